@@ -1,0 +1,142 @@
+// Byte streams the engine reads from and writes to.
+//
+// Documents keep their source stream open for lazy pixel decoding, so a
+// stream may be read long after it was handed over. Streams backed by a
+// caller's object (a foreign stream) can only be used from the calling
+// thread; file and memory streams also serve positioned reads from any
+// thread, which parallel decoders use.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemora::engine {
+
+enum class SeekOrigin : int { Begin = 0, Current = 1, End = 2 };
+
+class Stream {
+public:
+    virtual ~Stream();
+
+    virtual bool can_read() const = 0;
+    virtual bool can_write() const = 0;
+    virtual bool can_seek() const = 0;
+
+    // Reads up to n bytes; returns the count read, 0 only at the end.
+    virtual std::size_t read(void* dst, std::size_t n) = 0;
+    virtual void write(const void* src, std::size_t n) = 0;
+    virtual std::int64_t seek(std::int64_t offset, SeekOrigin origin) = 0;
+    virtual std::int64_t position() const = 0;
+    virtual std::int64_t length() const = 0;
+    virtual void set_length(std::int64_t length) = 0;
+    virtual void flush() = 0;
+
+    // True when read_at may be called from several threads at once.
+    virtual bool supports_concurrent_reads() const { return false; }
+    // Reads up to n bytes at an absolute position without moving the
+    // stream's own position (the default seeks and restores it).
+    virtual std::size_t read_at(std::int64_t pos, void* dst, std::size_t n);
+
+    // Reads exactly n bytes or throws EndOfStreamException.
+    void read_exact(void* dst, std::size_t n);
+    void read_exact_at(std::int64_t pos, void* dst, std::size_t n);
+    // Copies the rest of this stream into another.
+    void copy_to(Stream& target, std::size_t buffer_size = 1 << 20);
+
+protected:
+    std::mutex position_mutex_;  // guards the default read_at
+};
+
+enum class FileMode { Read, Create, ReadWrite };
+
+// A file opened by path. Read-mode streams never modify the file.
+class FileStream final : public Stream {
+public:
+    FileStream(const std::string& path, FileMode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool can_read() const override { return true; }
+    bool can_write() const override { return mode_ != FileMode::Read; }
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override;
+    void write(const void* src, std::size_t n) override;
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t position() const override { return pos_; }
+    std::int64_t length() const override;
+    void set_length(std::int64_t length) override;
+    void flush() override;
+    bool supports_concurrent_reads() const override { return true; }
+    std::size_t read_at(std::int64_t pos, void* dst, std::size_t n) override;
+    void close();
+
+private:
+    std::string path_;
+    FileMode mode_;
+    int fd_ = -1;
+    std::int64_t pos_ = 0;
+};
+
+// A growable in-memory stream, or a read-only view of bytes kept alive by
+// the caller's owner object.
+class MemoryStream final : public Stream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<std::uint8_t> bytes, bool writable = true);
+    // Read-only view; `owner` keeps the viewed bytes alive.
+    MemoryStream(std::span<const std::uint8_t> view, std::shared_ptr<const void> owner);
+
+    bool can_read() const override { return true; }
+    bool can_write() const override { return writable_; }
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override;
+    void write(const void* src, std::size_t n) override;
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t position() const override { return pos_; }
+    std::int64_t length() const override { return static_cast<std::int64_t>(size()); }
+    void set_length(std::int64_t length) override;
+    void flush() override {}
+    bool supports_concurrent_reads() const override { return true; }
+    std::size_t read_at(std::int64_t pos, void* dst, std::size_t n) override;
+
+    std::span<const std::uint8_t> bytes() const;
+    // Moves the written bytes out (writable streams only).
+    std::vector<std::uint8_t> take_bytes();
+
+private:
+    std::size_t size() const { return view_.data() ? view_.size() : buffer_.size(); }
+    std::vector<std::uint8_t> buffer_;
+    std::span<const std::uint8_t> view_;
+    std::shared_ptr<const void> owner_;
+    bool writable_ = true;
+    std::int64_t pos_ = 0;
+};
+
+// Writes a file through a temporary file in the same folder, renamed over
+// the target only by commit(). A writer dropped without commit() removes
+// the temporary file, so a failed save never leaves a truncated target.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(std::string target_path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    Stream& stream() { return *stream_; }
+    void commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    std::unique_ptr<FileStream> stream_;
+    bool committed_ = false;
+};
+
+}  // namespace vemora::engine
