@@ -1,0 +1,134 @@
+#include "vemora/engine/parallel.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vemora::engine {
+
+namespace {
+
+thread_local bool t_inside_pool = false;
+
+// One job of parallel_for: workers pull indices until none are left.
+struct Job {
+    const std::function<void(std::size_t)>* body;
+    std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex error_mutex;
+    std::atomic<unsigned> active{0};
+
+    void run() {
+        for (;;) {
+            std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= count || failed.load(std::memory_order_relaxed)) return;
+            try {
+                (*body)(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(error_mutex);
+                if (!error) error = std::current_exception();
+                failed = true;
+            }
+        }
+    }
+};
+
+class Pool {
+public:
+    explicit Pool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { loop(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : workers_) t.join();
+    }
+
+    void run(Job& job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(&job);
+        }
+        wake_.notify_all();
+        t_inside_pool = true;
+        job.run();
+        t_inside_pool = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The job leaves the queue once its indices are handed out; wait for
+        // the workers still inside it.
+        auto it = std::find(queue_.begin(), queue_.end(), &job);
+        if (it != queue_.end()) queue_.erase(it);
+        done_.wait(lock, [&] { return job.active.load() == 0; });
+    }
+
+private:
+    void loop() {
+        t_inside_pool = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            Job* job = queue_.front();
+            if (job->next.load() >= job->count) {
+                queue_.pop_front();
+                continue;
+            }
+            job->active.fetch_add(1);
+            lock.unlock();
+            job->run();
+            lock.lock();
+            if (job->active.fetch_sub(1) == 1) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<Job*> queue_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
+};
+
+Pool& pool() {
+    static Pool instance(worker_count() > 1 ? worker_count() - 1 : 0);
+    return instance;
+}
+
+}  // namespace
+
+unsigned worker_count() {
+    static const unsigned count = [] {
+        if (const char* env = std::getenv("VEMORA_THREADS")) {
+            long n = std::strtol(env, nullptr, 10);
+            if (n >= 1 && n <= 1024) return static_cast<unsigned>(n);
+        }
+        return std::max(1u, std::thread::hardware_concurrency());
+    }();
+    return count;
+}
+
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
+    if (count == 0) return;
+    if (count == 1 || t_inside_pool || worker_count() == 1) {
+        for (std::size_t i = 0; i < count; ++i) body(i);
+        return;
+    }
+    Job job;
+    job.body = &body;
+    job.count = count;
+    pool().run(job);
+    if (job.error) std::rethrow_exception(job.error);
+}
+
+}  // namespace vemora::engine
