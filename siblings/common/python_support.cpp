@@ -49,6 +49,17 @@ int add_capsule(PyObject* module, const char* capsule_name, const VemoraCapsuleS
     return add_object(module, attribute, PyCapsule_New(pointer, capsule_name, nullptr));
 }
 
+int add_exports(PyObject* const* modules, const TypeExport* exports, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        PyObject* module = modules[exports[i].module];
+        if (add_type(module, exports[i].type) < 0 ||
+            add_capsule(module, exports[i].capsule_name, exports[i].table) < 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
 PyObject* equality_result(int op, bool equal) {
     if (op != Py_EQ && op != Py_NE) {
         Py_RETURN_NOTIMPLEMENTED;

@@ -82,6 +82,22 @@ int add_capsule(PyObject* module, const char* capsule_name, const VemoraCapsuleS
 
 // One capsule element; naming the element's type makes the compiler check
 // the function against it.
+// A type and its converter capsule, stored in modules[module].
+struct TypeExport {
+    int module;
+    PyTypeObject* type;
+    const char* capsule_name;
+    const VemoraCapsuleSlot* table;
+};
+
+// Adds every type and its capsule to its module. 0, or -1 with an error set.
+int add_exports(PyObject* const* modules, const TypeExport* exports, size_t count);
+
+template <size_t Count>
+int add_exports(PyObject* const* modules, const TypeExport (&exports)[Count]) {
+    return add_exports(modules, exports, Count);
+}
+
 template <class Element>
 VemoraCapsuleSlot capsule_slot(Element function) {
     return reinterpret_cast<VemoraCapsuleSlot>(function);
@@ -89,12 +105,19 @@ VemoraCapsuleSlot capsule_slot(Element function) {
 
 // One attribute of a type's getset table (the name and doc fields are not
 // const before 3.7).
-inline PyGetSetDef getset_entry(const char* name, getter get, setter set = nullptr, const char* doc = nullptr,
-                                void* closure = nullptr) {
+constexpr PyGetSetDef getset_entry(const char* name, getter get, setter set = nullptr, const char* doc = nullptr,
+                                   void* closure = nullptr) {
     return {const_cast<char*>(name), get, set, const_cast<char*>(doc), closure};
 }
 
 inline constexpr PyGetSetDef kGetSetEnd{nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// A method-table function of any of the calling conventions; the detour
+// through void (*)(void) is the documented way to say the cast is meant.
+template <class Function>
+PyCFunction as_cfunction(Function function) {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(function));
+}
 
 // Rich comparison result for == and != from an equality answer; any other
 // operator is not supported.
