@@ -54,7 +54,7 @@ PyObject* obj(void* p) {
 // ------------------------------------------------------------- call paths
 
 bool refuse_keywords(PyMethodDef* def, PyObject* kwargs) {
-    if (kwargs && PyDict_Check(kwargs) && PyDict_GET_SIZE(kwargs) != 0) {
+    if (kwargs && PyDict_Check(kwargs) && PyDict_Size(kwargs) != 0) {
         PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", def->ml_name);
         return true;
     }

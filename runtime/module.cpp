@@ -66,7 +66,7 @@ PyObject* wrpPye_mlit_FFFFFFFF_common_wrappers(PyObject* root) {
     return package;
 }
 
-PyMODINIT_FUNC PyInit_psd() {
+VEMORA_PYINIT_FUNC PyInit_psd() {
     if (fn_intern_identifiers() < 0) return fail(kInitErrRootModule);
     if (wrpPyl_ciap_AFE8B5DB_psd() < 0) return fail(kInitErrSiblings);
 

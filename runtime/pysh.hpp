@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The module entry point, exported whatever the interpreter's own macro
+// does (before 3.9 it leaves visibility alone, and we build hidden).
+#define VEMORA_PYINIT_FUNC extern "C" __attribute__((visibility("default"))) PyObject*
+
 // A static type object with the interpreter's header for static objects;
 // every other field is set by the type's setup code before it is readied.
 inline PyTypeObject fn_static_type_base() {

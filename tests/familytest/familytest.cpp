@@ -51,7 +51,7 @@ PyModuleDef definition = fn_module_def("vemora_familytest", methods);
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit_vemora_familytest() {
+VEMORA_PYINIT_FUNC PyInit_vemora_familytest() {
     if (fn_intern_identifiers() < 0) return nullptr;
     return PyModule_Create(&definition);
 }

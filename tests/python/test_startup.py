@@ -328,7 +328,7 @@ class JoinerTest(unittest.TestCase):
         return sum(1 for l in text.splitlines() if l.rstrip("\r") == line)
 
     def test_psd_joins_a_runtime_started_by_another_module(self):
-        code = "import vemora_familytest\ninfo = vemora_familytest.start()\n" \
+        code = "import vemora, vemora_familytest\ninfo = vemora_familytest.start()\n" \
                "print(info['first_load'], info['domain_ready'])\n" + IMPORT_AND_REPORT
         r = run_python(code, COREHOST_TRACE="1", VEMORA_STANDIN_TRACE="1")
         self.assertIn("True True", r.stdout)
