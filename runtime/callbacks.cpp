@@ -160,30 +160,6 @@ void* fn_create_u16_buffer(const char16_t* data, int32_t count) {
     }
 }
 
-int fn_conv_py_string_to_clr_string_value(PyObject* object, PyStringArg* out) {
-#if PY_VERSION_HEX < 0x030C0000
-    if (PyUnicode_READY(object) < 0) {
-        PyErr_Clear();
-        PyErr_SetString(PyExc_TypeError, "unicode object is not ready");
-        return 0;
-    }
-#endif
-    int kind = PyUnicode_KIND(object);
-    if (kind != 1 && kind != 2 && kind != 4) {
-        PyErr_Format(PyExc_TypeError, "unknown unicode encoding '%i'", kind);
-        return 0;
-    }
-    Py_ssize_t length = PyUnicode_GET_LENGTH(object);
-    if (length > INT32_MAX) {
-        PyErr_Format(PyExc_OverflowError, "the string length (%zi) is out of the INT32 range", length);
-        return 0;
-    }
-    out->length = static_cast<int32_t>(length);
-    out->kind = kind;
-    out->data = PyUnicode_DATA(object);
-    return 1;
-}
-
 // -------------------------------------------------------------- object API
 
 PyObject* fn_get_py_none() {

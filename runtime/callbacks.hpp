@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pysh.hpp"
+#include "convert.hpp"
 #include "records.hpp"
 
 // Error translation.
@@ -22,9 +23,6 @@ PyObject* fn_get_py_none();
 void fn_xinc_ref(PyObject* object);
 void fn_xdec_ref(PyObject* object);
 extern void* const m_py_obj_api_callbacks[3];
-
-// The string value converter (the interpreter's own storage, no copy).
-int fn_conv_py_string_to_clr_string_value(PyObject* object, PyStringArg* out);
 
 // The per-element generic tables.
 void* const* get_all_pygn_generic_callbacks();
