@@ -134,8 +134,9 @@ class ValueRecordConversions(unittest.TestCase):
 
     def test_records_read_by_element_1(self):
         s = self.sketra
+        big = 2 ** 31 - 1
         for path, record, expected in [
-                ("_C_APITV1_Rectangle", ShlRectangleObject(-1, 2, 300, 2**31 - 1), s.Rectangle(-1, 2, 300, 2**31 - 1)),
+                ("_C_APITV1_Rectangle", ShlRectangleObject(-1, 2, 300, big), s.Rectangle(-1, 2, 300, big)),
                 ("_C_APITV1_RectangleF", ShlRectangleFObject(0.5, -1.0, 1e10, 0.0), s.RectangleF(0.5, -1.0, 1e10, 0.0))]:
             with self.subTest(capsule=path):
                 self.assertEqual(element(getattr(s, path), 1, CLR_TO_PY)(ctypes.addressof(record)), expected)
