@@ -5,6 +5,7 @@
 #include "sketra/sketra.h"
 #include "vemora/sketra/records.h"
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
@@ -212,22 +213,23 @@ PyObject* value_new(PyTypeObject* type, PyObject* args, PyObject* kwds) {
 
 void value_dealloc(PyObject* self) { Py_TYPE(self)->tp_free(self); }
 
+// "PointF(x=1.5, y=-2.0)": at most about 120 characters for these records.
 PyObject* value_repr(PyObject* self) {
     const ValueType& value_type = description(Py_TYPE(self));
     char text[256];
-    size_t used = static_cast<size_t>(std::snprintf(text, sizeof text, "%s(", siblings::short_name(Py_TYPE(self))));
-    for (int i = 0; i < value_type.field_count && used < sizeof text; ++i) {
-        const Field& field = value_type.fields[i];
-        used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s%s=", i ? ", " : "", field.name));
-        if (used < sizeof text) {
-            format_field(text + used, sizeof text - used, record_of(self), field);
-            used += std::strlen(text + used);
-        }
+    size_t used = 0;
+    auto append = [&](const char* separator, const char* name, const char* value) {
+        const int written = std::snprintf(text + used, sizeof text - used, "%s%s%s", separator, name, value);
+        used = std::min(used + static_cast<size_t>(written), sizeof text - 1);
+    };
+    append("", siblings::short_name(Py_TYPE(self)), "(");
+    for (int i = 0; i < value_type.field_count; ++i) {
+        char value[32];
+        format_field(value, sizeof value, record_of(self), value_type.fields[i]);
+        append(i ? ", " : "", value_type.fields[i].name, "=");
+        append("", value, "");
     }
-    if (used + 1 < sizeof text) {
-        text[used++] = ')';
-        text[used] = '\0';
-    }
+    append("", ")", "");
     return PyUnicode_FromString(text);
 }
 
@@ -283,26 +285,26 @@ template <class Record, size_t FieldCount>
 ValueType value_type(const char* name, const char* doc, const std::array<Field, FieldCount>& fields,
                      PyGetSetDef* getset, Mutability mutability, PyMethodDef* methods = nullptr) {
     static_assert(FieldCount <= kMaxFields);
-    ValueType value_type{};
-    value_type.type = siblings::static_type(name, sizeof(ValueObject), doc);
-    value_type.type.tp_new = value_new;
-    value_type.type.tp_dealloc = value_dealloc;
-    value_type.type.tp_repr = value_repr;
-    value_type.type.tp_richcompare = value_richcompare;
-    value_type.type.tp_hash = mutability == Mutability::kImmutable ? value_hash : PyObject_HashNotImplemented;
-    value_type.type.tp_getset = getset;
-    value_type.type.tp_methods = methods;
-    value_type.record_size = sizeof(Record);
-    value_type.fields = fields.data();
-    value_type.field_count = static_cast<int>(FieldCount);
-    int used = std::snprintf(value_type.format, sizeof value_type.format, "|");
+    ValueType result{};
+    result.type = siblings::static_type(name, sizeof(ValueObject), doc);
+    result.type.tp_new = value_new;
+    result.type.tp_dealloc = value_dealloc;
+    result.type.tp_repr = value_repr;
+    result.type.tp_richcompare = value_richcompare;
+    result.type.tp_hash = mutability == Mutability::kImmutable ? value_hash : PyObject_HashNotImplemented;
+    result.type.tp_getset = getset;
+    result.type.tp_methods = methods;
+    result.record_size = sizeof(Record);
+    result.fields = fields.data();
+    result.field_count = static_cast<int>(FieldCount);
+    int used = std::snprintf(result.format, sizeof result.format, "|");
     for (size_t i = 0; i < FieldCount; ++i) {
-        value_type.keywords[i] = const_cast<char*>(fields[i].name);
-        value_type.format[used++] = 'O';
+        result.keywords[i] = const_cast<char*>(fields[i].name);
+        result.format[used++] = 'O';
     }
-    std::snprintf(value_type.format + used, sizeof value_type.format - used, ":%s",
-                  siblings::short_name(&value_type.type));
-    return value_type;
+    std::snprintf(result.format + used, sizeof result.format - used, ":%s",
+                  siblings::short_name(&result.type));
+    return result;
 }
 
 // Color: an immutable 32-bit ARGB value.
