@@ -329,18 +329,15 @@ PyTypeObject stream_type = [] {
 
 PyTypeObject version = version_type("vemora.baskel._ModuleVersionType");
 
-PyModuleDef baskel_module = {
-    PyModuleDef_HEAD_INIT, "vemora.baskel", "Bytes-backed streams of the vemora family.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef baskel_module = module_definition("vemora.baskel", "Bytes-backed streams of the vemora family.");
 
 }  // namespace
 }  // namespace vemora::siblings
 
 VEMORA_SIBLING_INIT(baskel) {
     using namespace vemora::siblings;
-    PyRef module{PyModule_Create(&baskel_module)};
-    if (!module || add_version_attributes(module.get(), &version) < 0 || add_type(module.get(), &stream_type) < 0) {
+    PyRef module{create_module(&baskel_module, &version)};
+    if (!module || add_type(module.get(), &stream_type) < 0) {
         return nullptr;
     }
     return module.release();

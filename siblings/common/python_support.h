@@ -61,6 +61,11 @@ private:
     PyObject* traceback_ = nullptr;
 };
 
+// The definition of a single-phase module of the family (no module state).
+constexpr PyModuleDef module_definition(const char* name, const char* doc) {
+    return {PyModuleDef_HEAD_INIT, name, doc, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+}
+
 // A static type object with its header, name, size, default flags and doc
 // set and every slot empty; the caller fills the slots before readying it.
 PyTypeObject static_type(const char* name, Py_ssize_t basicsize, const char* doc);

@@ -127,4 +127,12 @@ int add_version_attributes(PyObject* module, PyTypeObject* type) {
     return 0;
 }
 
+PyObject* create_module(PyModuleDef* definition, PyTypeObject* version_type) {
+    PyRef module{PyModule_Create(definition)};
+    if (!module || add_version_attributes(module.get(), version_type) < 0) {
+        return nullptr;
+    }
+    return module.release();
+}
+
 }  // namespace vemora::siblings

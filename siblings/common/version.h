@@ -39,6 +39,10 @@ PyTypeObject version_type(const char* name);
 // VERSION and _BACKWARD_COMPATIBILITY_THRESHOLD. 0, or -1 with an error set.
 int add_version_attributes(PyObject* module, PyTypeObject* type);
 
+// A new module from the definition, carrying the version attributes of
+// the family; null with an error set.
+PyObject* create_module(PyModuleDef* definition, PyTypeObject* version_type);
+
 // A new version object of the type, or null with an error set.
 PyObject* version_new(PyTypeObject* type, const VersionSpec& spec);
 

@@ -22,17 +22,14 @@ const VemoraCapsuleSlot kEnumApi[] = {nullptr, capsule_slot<VemoraClrToPy>(handl
 
 PyTypeObject version = version_type("vemora.mirvane._ModuleVersionType");
 
-PyModuleDef mirvane_module = {
-    PyModuleDef_HEAD_INIT, "vemora.mirvane", ".NET reflection types of the vemora family.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef mirvane_module = module_definition("vemora.mirvane", ".NET reflection types of the vemora family.");
 
 }  // namespace
 }  // namespace vemora::siblings
 
 VEMORA_SIBLING_INIT(mirvane) {
     using namespace vemora::siblings;
-    PyRef module{PyModule_Create(&mirvane_module)};
+    PyRef module{create_module(&mirvane_module, &version)};
     if (!module) {
         return nullptr;
     }
@@ -42,7 +39,7 @@ VEMORA_SIBLING_INIT(mirvane) {
         {0, &type_type, "vemora.mirvane._C_APIT_Type", kTypeApi},
         {0, &enum_type, "vemora.mirvane._C_APIT_Enum", kEnumApi},
     };
-    if (add_version_attributes(module.get(), &version) < 0 || add_exports(modules, exports) < 0) {
+    if (add_exports(modules, exports) < 0) {
         return nullptr;
     }
     return module.release();

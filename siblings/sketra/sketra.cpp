@@ -14,20 +14,12 @@ using siblings::PyRef;
 
 PyTypeObject version = siblings::version_type("vemora.sketra._ModuleVersionType");
 
-PyModuleDef sketra_module = {
-    PyModuleDef_HEAD_INIT, kModuleName, "Drawing types of the vemora family.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef sketra_module = siblings::module_definition(kModuleName, "Drawing types of the vemora family.");
 
-PyModuleDef drawing2d_module = {
-    PyModuleDef_HEAD_INIT, "vemora.sketra.drawing2d", "Two-dimensional drawing types.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef drawing2d_module =
+    siblings::module_definition("vemora.sketra.drawing2d", "Two-dimensional drawing types.");
 
-PyModuleDef imaging_module = {
-    PyModuleDef_HEAD_INIT, "vemora.sketra.imaging", "Imaging types.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef imaging_module = siblings::module_definition("vemora.sketra.imaging", "Imaging types.");
 
 struct Child {
     PyModuleDef* definition;
@@ -44,7 +36,7 @@ VEMORA_SIBLING_INIT(sketra) {
     using namespace vemora::sketra;
     using namespace vemora::siblings;
     PyRef tree[kSubmoduleCount];
-    tree[kRoot].reset(PyModule_Create(&sketra_module));
+    tree[kRoot].reset(create_module(&sketra_module, &version));
     for (size_t i = 0; i < std::size(kChildren); ++i) {
         tree[i + 1].reset(PyModule_Create(kChildren[i].definition));
     }
@@ -55,8 +47,7 @@ VEMORA_SIBLING_INIT(sketra) {
         }
         modules[i] = tree[i].get();
     }
-    if (add_version_attributes(modules[kRoot], &version) < 0 || add_value_types(modules) < 0 ||
-        add_enumerations(modules) < 0 || add_handle_types(modules) < 0) {
+    if (add_value_types(modules) < 0 || add_enumerations(modules) < 0 || add_handle_types(modules) < 0) {
         return nullptr;
     }
     PyObject* sys_modules = PyImport_GetModuleDict();

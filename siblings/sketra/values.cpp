@@ -5,6 +5,8 @@
 #include "sketra/sketra.h"
 #include "vemora/sketra/records.h"
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -211,22 +213,23 @@ PyObject* value_new(PyTypeObject* type, PyObject* args, PyObject* kwds) {
 
 void value_dealloc(PyObject* self) { Py_TYPE(self)->tp_free(self); }
 
+// "PointF(x=1.5, y=-2.0)": at most about 120 characters for these records.
 PyObject* value_repr(PyObject* self) {
     const ValueType& value_type = description(Py_TYPE(self));
     char text[256];
-    size_t used = static_cast<size_t>(std::snprintf(text, sizeof text, "%s(", siblings::short_name(Py_TYPE(self))));
-    for (int i = 0; i < value_type.field_count && used < sizeof text; ++i) {
-        const Field& field = value_type.fields[i];
-        used += static_cast<size_t>(std::snprintf(text + used, sizeof text - used, "%s%s=", i ? ", " : "", field.name));
-        if (used < sizeof text) {
-            format_field(text + used, sizeof text - used, record_of(self), field);
-            used += std::strlen(text + used);
-        }
+    size_t used = 0;
+    auto append = [&](const char* separator, const char* name, const char* value) {
+        const int written = std::snprintf(text + used, sizeof text - used, "%s%s%s", separator, name, value);
+        used = std::min(used + static_cast<size_t>(written), sizeof text - 1);
+    };
+    append("", siblings::short_name(Py_TYPE(self)), "(");
+    for (int i = 0; i < value_type.field_count; ++i) {
+        char value[32];
+        format_field(value, sizeof value, record_of(self), value_type.fields[i]);
+        append(i ? ", " : "", value_type.fields[i].name, "=");
+        append("", value, "");
     }
-    if (used + 1 < sizeof text) {
-        text[used++] = ')';
-        text[used] = '\0';
-    }
+    append("", ")", "");
     return PyUnicode_FromString(text);
 }
 
@@ -278,33 +281,35 @@ constexpr PyGetSetDef field_entry(const Field& field, bool writable) {
 
 enum class Mutability { kImmutable, kMutable };
 
-ValueType value_type(const char* name, const char* doc, size_t record_size, const Field* fields, int field_count,
+template <class Record, size_t FieldCount>
+ValueType value_type(const char* name, const char* doc, const std::array<Field, FieldCount>& fields,
                      PyGetSetDef* getset, Mutability mutability, PyMethodDef* methods = nullptr) {
-    ValueType value_type{};
-    value_type.type = siblings::static_type(name, sizeof(ValueObject), doc);
-    value_type.type.tp_new = value_new;
-    value_type.type.tp_dealloc = value_dealloc;
-    value_type.type.tp_repr = value_repr;
-    value_type.type.tp_richcompare = value_richcompare;
-    value_type.type.tp_hash = mutability == Mutability::kImmutable ? value_hash : PyObject_HashNotImplemented;
-    value_type.type.tp_getset = getset;
-    value_type.type.tp_methods = methods;
-    value_type.record_size = record_size;
-    value_type.fields = fields;
-    value_type.field_count = field_count;
-    int used = std::snprintf(value_type.format, sizeof value_type.format, "|");
-    for (int i = 0; i < field_count; ++i) {
-        value_type.keywords[i] = const_cast<char*>(fields[i].name);
-        value_type.format[used++] = 'O';
+    static_assert(FieldCount <= kMaxFields);
+    ValueType result{};
+    result.type = siblings::static_type(name, sizeof(ValueObject), doc);
+    result.type.tp_new = value_new;
+    result.type.tp_dealloc = value_dealloc;
+    result.type.tp_repr = value_repr;
+    result.type.tp_richcompare = value_richcompare;
+    result.type.tp_hash = mutability == Mutability::kImmutable ? value_hash : PyObject_HashNotImplemented;
+    result.type.tp_getset = getset;
+    result.type.tp_methods = methods;
+    result.record_size = sizeof(Record);
+    result.fields = fields.data();
+    result.field_count = static_cast<int>(FieldCount);
+    int used = std::snprintf(result.format, sizeof result.format, "|");
+    for (size_t i = 0; i < FieldCount; ++i) {
+        result.keywords[i] = const_cast<char*>(fields[i].name);
+        result.format[used++] = 'O';
     }
-    std::snprintf(value_type.format + used, sizeof value_type.format - used, ":%s",
-                  siblings::short_name(&value_type.type));
-    return value_type;
+    std::snprintf(result.format + used, sizeof result.format - used, ":%s",
+                  siblings::short_name(&result.type));
+    return result;
 }
 
 // Color: an immutable 32-bit ARGB value.
 
-constexpr Field kColorFields[] = {{"argb", FieldKind::kUInt32, offsetof(ShlColorObject, argb)}};
+constexpr std::array<Field, 1> kColorFields{{{"argb", FieldKind::kUInt32, offsetof(ShlColorObject, argb)}}};
 
 PyObject* get_channel(PyObject* self, void* shift) {
     const uint32_t argb = as_value(self)->record.color.argb;
@@ -330,9 +335,8 @@ PyMethodDef color_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-ValueType color_type = value_type("vemora.sketra.Color", "Color(argb=0)\n--\n\nA 32-bit ARGB color.",
-                                  sizeof(ShlColorObject), kColorFields, 1, color_getset, Mutability::kImmutable,
-                                  color_methods);
+ValueType color_type = value_type<ShlColorObject>("vemora.sketra.Color", "Color(argb=0)\n--\n\nA 32-bit ARGB color.",
+                                                  kColorFields, color_getset, Mutability::kImmutable, color_methods);
 
 PyObject* color_from_argb(PyObject*, PyObject* args, PyObject* kwds) {
     static const char* keywords[] = {"alpha", "red", "green", "blue", nullptr};
@@ -360,53 +364,44 @@ PyObject* color_from_argb(PyObject*, PyObject* args, PyObject* kwds) {
 
 // PointF, Rectangle, RectangleF: mutable, as their .NET structs are.
 
-constexpr Field kPointFFields[] = {
-    {"x", FieldKind::kFloat32, offsetof(ShlPointFObject, x)},
-    {"y", FieldKind::kFloat32, offsetof(ShlPointFObject, y)},
-};
+template <size_t Count>
+constexpr std::array<PyGetSetDef, Count + 1> writable_fields(const std::array<Field, Count>& fields) {
+    std::array<PyGetSetDef, Count + 1> getset{};
+    for (size_t i = 0; i < Count; ++i) {
+        getset[i] = field_entry(fields[i], true);
+    }
+    getset[Count] = siblings::kGetSetEnd;
+    return getset;
+}
 
-PyGetSetDef point_f_getset[] = {
-    field_entry(kPointFFields[0], true),
-    field_entry(kPointFFields[1], true),
-    siblings::kGetSetEnd,
-};
+template <class Record>
+constexpr std::array<Field, 4> rectangle_fields(FieldKind kind) {
+    return {{{"x", kind, offsetof(Record, x)},
+             {"y", kind, offsetof(Record, y)},
+             {"width", kind, offsetof(Record, width)},
+             {"height", kind, offsetof(Record, height)}}};
+}
 
-ValueType point_f_type = value_type("vemora.sketra.PointF", "PointF(x=0.0, y=0.0)\n--\n\nA point of two floats.",
-                                    sizeof(ShlPointFObject), kPointFFields, 2, point_f_getset, Mutability::kMutable);
+constexpr std::array<Field, 2> kPointFFields{{{"x", FieldKind::kFloat32, offsetof(ShlPointFObject, x)},
+                                              {"y", FieldKind::kFloat32, offsetof(ShlPointFObject, y)}}};
+constexpr auto kRectangleFields = rectangle_fields<ShlRectangleObject>(FieldKind::kInt32);
+constexpr auto kRectangleFFields = rectangle_fields<ShlRectangleFObject>(FieldKind::kFloat32);
 
-constexpr Field kRectangleFields[] = {
-    {"x", FieldKind::kInt32, offsetof(ShlRectangleObject, x)},
-    {"y", FieldKind::kInt32, offsetof(ShlRectangleObject, y)},
-    {"width", FieldKind::kInt32, offsetof(ShlRectangleObject, width)},
-    {"height", FieldKind::kInt32, offsetof(ShlRectangleObject, height)},
-};
+auto point_f_getset = writable_fields(kPointFFields);
+auto rectangle_getset = writable_fields(kRectangleFields);
+auto rectangle_f_getset = writable_fields(kRectangleFFields);
 
-PyGetSetDef rectangle_getset[] = {
-    field_entry(kRectangleFields[0], true), field_entry(kRectangleFields[1], true),
-    field_entry(kRectangleFields[2], true), field_entry(kRectangleFields[3], true),
-    siblings::kGetSetEnd,
-};
+ValueType point_f_type = value_type<ShlPointFObject>(
+    "vemora.sketra.PointF", "PointF(x=0.0, y=0.0)\n--\n\nA point of two floats.", kPointFFields,
+    point_f_getset.data(), Mutability::kMutable);
 
-ValueType rectangle_type = value_type(
+ValueType rectangle_type = value_type<ShlRectangleObject>(
     "vemora.sketra.Rectangle", "Rectangle(x=0, y=0, width=0, height=0)\n--\n\nA rectangle of four 32-bit integers.",
-    sizeof(ShlRectangleObject), kRectangleFields, 4, rectangle_getset, Mutability::kMutable);
+    kRectangleFields, rectangle_getset.data(), Mutability::kMutable);
 
-constexpr Field kRectangleFFields[] = {
-    {"x", FieldKind::kFloat32, offsetof(ShlRectangleFObject, x)},
-    {"y", FieldKind::kFloat32, offsetof(ShlRectangleFObject, y)},
-    {"width", FieldKind::kFloat32, offsetof(ShlRectangleFObject, width)},
-    {"height", FieldKind::kFloat32, offsetof(ShlRectangleFObject, height)},
-};
-
-PyGetSetDef rectangle_f_getset[] = {
-    field_entry(kRectangleFFields[0], true), field_entry(kRectangleFFields[1], true),
-    field_entry(kRectangleFFields[2], true), field_entry(kRectangleFFields[3], true),
-    siblings::kGetSetEnd,
-};
-
-ValueType rectangle_f_type = value_type(
+ValueType rectangle_f_type = value_type<ShlRectangleFObject>(
     "vemora.sketra.RectangleF", "RectangleF(x=0.0, y=0.0, width=0.0, height=0.0)\n--\n\nA rectangle of four floats.",
-    sizeof(ShlRectangleFObject), kRectangleFFields, 4, rectangle_f_getset, Mutability::kMutable);
+    kRectangleFFields, rectangle_f_getset.data(), Mutability::kMutable);
 
 // Capsule elements: 0 writes the record of an instance through the
 // pointer, 1 makes a new instance from the record at the address.

@@ -91,19 +91,15 @@ const VemoraCapsuleSlot kCastApi[] = {capsule_slot<VemoraCastResultNew>(&cast_re
 
 PyTypeObject version = version_type("vemora.tennic._ModuleVersionType");
 
-PyModuleDef tennic_module = {
-    PyModuleDef_HEAD_INIT, "vemora.tennic", "Cast results of the vemora family.", -1,
-    nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+PyModuleDef tennic_module = module_definition("vemora.tennic", "Cast results of the vemora family.");
 
 }  // namespace
 }  // namespace vemora::siblings
 
 VEMORA_SIBLING_INIT(tennic) {
     using namespace vemora::siblings;
-    PyRef module{PyModule_Create(&tennic_module)};
-    if (!module || add_version_attributes(module.get(), &version) < 0 ||
-        add_type(module.get(), &cast_result_type) < 0 ||
+    PyRef module{create_module(&tennic_module, &version)};
+    if (!module || add_type(module.get(), &cast_result_type) < 0 ||
         add_capsule(module.get(), "vemora.tennic._C_APIF", kCastApi) < 0) {
         return nullptr;
     }
