@@ -36,3 +36,16 @@ private:
 PyTypeObject* get_py_type_object_by_obj(void* handle, int64_t identity);
 // The registered type, or null remembered as a miss (weak lookup).
 PyTypeObject* fn_weak_type_lookup(void* handle, int64_t identity);
+
+#include "records.hpp"
+
+// Entry 1 of the write table: a wrapper of the handle's registered type.
+PyObject* fn_write_py_tpo(void* handle, int64_t identity);
+// The type-object table: 1 with *out set, 0 when no type is registered,
+// -1 with *out null and an error pending.
+int32_t fn_try_write_py_tpo(void* handle, int64_t identity, PyObject** out);
+
+PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared);
+PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared);
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared);
