@@ -1,9 +1,9 @@
-// The root module vemora.psd: its definition, method table and support
-// types, and the tables of what it holds.
+// The root module vemora.psd: its definition, its one function and the
+// support types it holds. The tables of its types and submodules are
+// generated from the API description.
 #include "descriptors.hpp"
 #include "errors.hpp"
 #include "module.hpp"
-#include "module_builder.hpp"
 #include "sibling_capsules.hpp"
 
 namespace {
@@ -17,28 +17,13 @@ PyMethodDef wrpPy_mlmd_AFE8B5DB_psd[] = {
 };
 #pragma GCC diagnostic pop
 
-int add_support_types(PyObject* root) {
-    fn_setup_descriptor_types();
-    if (PyShModule_AddType(root, &wrpPy_tyds_FFFFFFFF_FieldDescrType, "_FieldDescrType") < 0) return -1;
-    return PyShModule_AddType(root, &wrpPy_tyds_FFFFFFFF_MixMethodDescrType, "_MixMethodDescrType");
-}
-
 }  // namespace
 
 PyModuleDef wrpPy_mlds_AFE8B5DB_psd = fn_module_def("vemora.psd", wrpPy_mlmd_AFE8B5DB_psd);
 
-PyObject* wrpPy_mlit_AFE8B5DB_psd() {
-    static const PyShModuleSpec spec{&wrpPy_mlds_AFE8B5DB_psd,
-                                     "vemora.psd",
-                                     true,
-                                     add_support_types,
-                                     nullptr,
-                                     0,
-                                     nullptr,
-                                     0,
-                                     nullptr,
-                                     0,
-                                     nullptr,
-                                     0};
-    return fn_build_module(spec);
+// The root's own step before its submodules: the support types.
+int fn_add_root_support_types(PyObject* root) {
+    fn_setup_descriptor_types();
+    if (PyShModule_AddType(root, &wrpPy_tyds_FFFFFFFF_FieldDescrType, "_FieldDescrType") < 0) return -1;
+    return PyShModule_AddType(root, &wrpPy_tyds_FFFFFFFF_MixMethodDescrType, "_MixMethodDescrType");
 }

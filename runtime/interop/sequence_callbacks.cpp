@@ -3,8 +3,8 @@
 // through them.
 #include "../pysh.hpp"
 
-void* const m_py_iter_callbacks[1] = {};
-void* const m_py_ucol_callbacks[11] = {};
-void* const m_py_olist_callbacks[11] = {};
-void* const m_py_oseq_callbacks[3] = {};
-void* const m_py_rawio_callbacks[13] = {};
+extern void* const m_py_iter_callbacks[1] = {};
+extern void* const m_py_ucol_callbacks[11] = {};
+extern void* const m_py_olist_callbacks[11] = {};
+extern void* const m_py_oseq_callbacks[3] = {};
+extern void* const m_py_rawio_callbacks[13] = {};

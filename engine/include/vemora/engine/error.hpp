@@ -41,6 +41,7 @@ VEMORA_ENGINE_EXCEPTION(NotImplementedException, SystemException, "System.NotImp
 VEMORA_ENGINE_EXCEPTION(NotSupportedException, SystemException, "System.NotSupportedException")
 VEMORA_ENGINE_EXCEPTION(IndexOutOfRangeException, SystemException, "System.IndexOutOfRangeException")
 VEMORA_ENGINE_EXCEPTION(NullReferenceException, SystemException, "System.NullReferenceException")
+VEMORA_ENGINE_EXCEPTION(InvalidCastException, SystemException, "System.InvalidCastException")
 VEMORA_ENGINE_EXCEPTION(OverflowException, SystemException, "System.OverflowException")
 VEMORA_ENGINE_EXCEPTION(FormatException, SystemException, "System.FormatException")
 VEMORA_ENGINE_EXCEPTION(KeyNotFoundException, SystemException, "System.Collections.Generic.KeyNotFoundException")
