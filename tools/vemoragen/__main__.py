@@ -55,12 +55,26 @@ def main(argv=None):
     ap.add_argument("--models", required=True, help="root of the hand-written interop models")
     ap.add_argument("--out", required=True, help="output folder")
     ap.add_argument("--list", action="store_true", help="print the files that would be generated")
+    ap.add_argument("--dump", metavar="TYPE", help="print a type's member keys in binding order (or 'all')")
     args = ap.parse_args(argv)
     try:
         api, files = generate(args.api, args.models)
     except DescriptionError as e:
         print("vemoragen: %s" % e, file=sys.stderr)
         return 1
+    if args.dump:
+        for t in api.types:
+            if args.dump in ("all", t.name):
+                print("%s %s (%s) %d keys" % (t.kind, t.clr_name, t.key, len(t.binding_order)))
+                for i, k in enumerate(t.binding_order, 1):
+                    print("  %3d %s" % (i, k))
+                for m in t.methods:
+                    print("  method %s%s: %s" % (m.python_name, " (static)" if m.static else "",
+                                                 ", ".join(a.key for a in m.attempts)))
+                for s, i in t.mixed:
+                    print("  mixed %s: static %s; instance %s" % (s.python_name, ", ".join(a.key for a in s.attempts),
+                                                               ", ".join(a.key for a in i.attempts)))
+        return 0
     if args.list:
         for rel in sorted(files):
             print(os.path.join(args.out, rel))
