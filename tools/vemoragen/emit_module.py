@@ -47,16 +47,8 @@ class ModuleEmitter:
     # ------------------------------------------------------- declarations
 
     def declarations(self):
-        out = [HEADER, "#pragma once\n", '#include "template.hpp"\n', "#include <string>\n"]
-        out.append("// The interop wrapper types and their services.")
-        for name, (tyobj, validity) in INTEROP_INTERFACES.items():
-            out.append("extern PyTypeObject %s;" % tyobj)
-            out.append("bool %s(std::string* msg);" % validity)
-        out.append("PyObject* wrpPye_disposable_enter(PyObject* self, PyObject* unused);")
-        out.append("PyObject* wrpPye_disposable_exit(PyObject* self, PyObject* args);")
-        out.append("extern PyTypeObject wrpPye_tyds_FFFFFFFF_StreamWrapper;")
-        out.append("int wrpPye_conv_py_to_clr_stream(PyObject* object, VariantArg* out);")
-        out.append("bool wrpPye_bltp_stream_is_not_valid(std::string* msg);")
+        out = [HEADER, "#pragma once\n", '#include "template.hpp"', '#include "interop/wrappers.hpp"\n',
+               "#include <string>\n"]
         arrays = set()
         for t in self.api.types:
             for word in self._words(t):
@@ -260,7 +252,7 @@ class ModuleEmitter:
         if k == "stream":
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
                     "%s%s;" % (indent, self._with_out(call)),
-                    "%sreturn fn_result_collection(out, &wrpPye_tyds_FFFFFFFF_StreamWrapper);" % indent]
+                    "%sreturn fn_result_collection(out, &wrpPye_tyds_StreamWrapper);" % indent]
         raise AssertionError(k)
 
     @staticmethod
@@ -312,8 +304,8 @@ class ModuleEmitter:
         group_prefix, single_prefix, prop_prefix = self.prefixes(t)
         table = []
         if t.disposable:
-            table.append('{"__enter__", reinterpret_cast<PyCFunction>(wrpPye_disposable_enter), METH_NOARGS, nullptr}')
-            table.append('{"__exit__", reinterpret_cast<PyCFunction>(wrpPye_disposable_exit), METH_VARARGS, nullptr}')
+            table.append('{"__enter__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_enter), METH_NOARGS, nullptr}')
+            table.append('{"__exit__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_exit), METH_VARARGS, nullptr}')
         groups = [m for m in t.methods if len(m.attempts) > 1]
         singles = [m for m in t.methods if len(m.attempts) == 1]
         for m in t.methods:

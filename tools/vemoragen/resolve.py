@@ -11,10 +11,10 @@ from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
 # Interop wrapper types that descriptions may name as interfaces, with the
 # validity query of the service behind them.
 INTEROP_INTERFACES = {
-    "_IDisposableWrapper": ("wrpPye_tyds_FFFFFFFF_IDisposableWrapper", "wrpPye_bltp_idisposable_is_not_valid"),
-    "_IterableWrapper": ("wrpPye_tyds_FFFFFFFF_IterableWrapper", "wrpPye_bltp_iterable_is_not_valid"),
-    "_IColWrapper": ("wrpPye_tyds_FFFFFFFF_IColWrapper", "wrpPye_bltp_icollection_is_not_valid"),
-    "_IListWrapper": ("wrpPye_tyds_FFFFFFFF_IListWrapper", "wrpPye_bltp_ilist_is_not_valid"),
+    "_IDisposableWrapper": ("wrpPye_tyds_IDisposableWrapper", "wrpPye_bltp_idisposable_is_not_valid"),
+    "_IterableWrapper": ("wrpPye_tyds_IterableWrapper", "wrpPye_bltp_iterable_is_not_valid"),
+    "_IColWrapper": ("wrpPye_tyds_IColWrapper", "wrpPye_bltp_icollection_is_not_valid"),
+    "_IListWrapper": ("wrpPye_tyds_IListWrapper", "wrpPye_bltp_ilist_is_not_valid"),
 }
 
 
