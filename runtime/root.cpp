@@ -21,6 +21,11 @@ PyMethodDef wrpPy_mlmd_AFE8B5DB_psd[] = {
 
 PyModuleDef wrpPy_mlds_AFE8B5DB_psd = fn_module_def("vemora.psd", wrpPy_mlmd_AFE8B5DB_psd);
 
+PyObject* wrpPy_bltp_FFFFFFFF_get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
+    static const char* const names[] = {"psd", "sketra", "mirvane", "tennic", "baskel"};
+    return fn_get_pyinstaller_hook_dirs(&wrpPy_mlds_AFE8B5DB_psd, names, 5, "__pyinstaller");
+}
+
 // The root's own step before its submodules: the support types.
 int fn_add_root_support_types(PyObject* root) {
     fn_setup_descriptor_types();

@@ -100,13 +100,6 @@ const char wrpPy_bltp_FFFFFFFF_get_pyinstaller_hook_dirs_doc[] =
     "Function required by PyInstaller. Returns paths to module\nPyInstaller hooks. Not intended to be called "
     "explicitly.\n\n";
 
-extern PyModuleDef wrpPy_mlds_AFE8B5DB_psd;
-
-PyObject* wrpPy_bltp_FFFFFFFF_get_pyinstaller_hook_dirs(PyObject*, PyObject*) {
-    static const char* const names[] = {"psd", "sketra", "mirvane", "tennic", "baskel"};
-    return fn_get_pyinstaller_hook_dirs(&wrpPy_mlds_AFE8B5DB_psd, names, 5, "__pyinstaller");
-}
-
 PyObject* fn_get_pyinstaller_hook_dirs(PyModuleDef* definition, const char* const names[], int count,
                                        const char* leaf) {
     PyObject* module = PyState_FindModule(definition);  // borrowed

@@ -37,9 +37,22 @@ PyObject* make_version(PyObject*, PyObject* args) {
     return PyShVersionAttr_Create(major, minor, patch, sub, text);
 }
 
+}  // namespace
+
+PyObject* probe_to_clr(PyObject*, PyObject* args);
+PyObject* probe_from_clr(PyObject*, PyObject* args);
+PyObject* probe_catch_and_clear(PyObject*, PyObject* exception);
+PyObject* probe_clr_exception(PyObject*, PyObject* args);
+
+namespace {
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 PyMethodDef methods[] = {
+    {"to_clr", probe_to_clr, METH_VARARGS, nullptr},
+    {"from_clr", probe_from_clr, METH_VARARGS, nullptr},
+    {"catch_and_clear", probe_catch_and_clear, METH_O, nullptr},
+    {"clr_exception", probe_clr_exception, METH_VARARGS, nullptr},
     {"start", start, METH_NOARGS, nullptr},
     {"create_delegate", create_delegate, METH_VARARGS, nullptr},
     {"make_version", make_version, METH_VARARGS, nullptr},

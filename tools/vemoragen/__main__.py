@@ -32,6 +32,9 @@ def generate(api_root, models_root):
         files["gen/module/%s.cpp" % stem(source)] = m.source_file(types)
     files["gen/module/modules.cpp"] = m.modules_file()
     files.update(InteropEmitter(api, models_root).files())
+    # Every type's member keys in binding order, for the tests that compare
+    # what the module binds with what the interop layer exports.
+    files["gen/keys.txt"] = "".join("%s %s %s\n" % (t.dotted, t.key, " ".join(t.binding_order)) for t in api.types)
     return api, files
 
 
