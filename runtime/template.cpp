@@ -265,10 +265,16 @@ PyObject* cast_result(int32_t code, PyObject* value) {
 }
 
 // Step 4 and 5 of the casts: the code and the out handle as a result.
+// A status that reports failure is a failure, with or without a reason.
+PyObject* failed_status(const char* what) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_RuntimeError, "%s failed without a reason", what);
+    return nullptr;
+}
+
 PyObject* finish_cast(int32_t code, void* out, PyTypeObject* type) {
-    if (code == -1 && PyErr_Occurred()) {
+    if (code == -1) {
         if (out) ExchangeHost::get_instance().free_instance(out);
-        return nullptr;
+        return failed_status("the cast");
     }
     if (code == 0) {
         if (out) ExchangeHost::get_instance().free_instance(out);
@@ -343,9 +349,9 @@ PyObject* fn_builtin_reinterpret(const PyShBuiltins& b, PyObject* x) {
     }
     void* out = nullptr;
     int32_t status = b.reinterpret(object, &out);
-    if (status != 0 || !PyErr_Occurred()) return fn_result_handle(out, b.type);
+    if (status != 0 && !PyErr_Occurred()) return fn_result_handle(out, b.type);
     if (out) ExchangeHost::get_instance().free_instance(out);
-    return nullptr;
+    return failed_status("the reinterpretation");
 }
 
 PyObject* fn_builtin_reinterpret_refused(PyTypeObject* type, PyObject* x) {
@@ -363,7 +369,7 @@ PyObject* fn_builtin_cast_from(const PyShBuiltins& b, PyObject* self, PyObject* 
     }
     void* out = nullptr;
     int32_t code = b.cast_from(fn_handle_of(self), type_handle, &out);
-    if (code == -1 && PyErr_Occurred()) return nullptr;
+    if (code == -1) return failed_status("the cast");
     if (code == 0) return cast_result(0, nullptr);
     PyObject* object = wrpPyl_convcaps_clr_to_py_359C4ED8_Object(out);
     if (!object) return PyErr_Occurred() ? nullptr : cast_result(code, nullptr);
@@ -460,7 +466,7 @@ PyObject* enum_member(const PyShEnumBuiltins& b, uint64_t raw) {
 }
 
 PyObject* enum_cast_finish(const PyShEnumBuiltins& b, int32_t code, uint64_t raw) {
-    if (code == -1 && PyErr_Occurred()) return nullptr;
+    if (code == -1) return failed_status("the cast");
     if (code == 0) return cast_result(0, nullptr);
     PyObject* member = enum_member(b, raw);
     if (!member) return PyErr_Occurred() ? nullptr : cast_result(code, nullptr);
@@ -523,8 +529,8 @@ PyObject* fn_enum_builtin_reinterpret(const PyShEnumBuiltins& b, PyObject* x) {
     }
     uint64_t raw = 0;
     int32_t status = b.reinterpret(object, &raw);
-    if (status != 0 || !PyErr_Occurred()) return enum_member(b, raw);
-    return nullptr;
+    if (status != 0 && !PyErr_Occurred()) return enum_member(b, raw);
+    return failed_status("the reinterpretation");
 }
 
 PyObject* fn_enum_builtin_is_assignable(const PyShEnumBuiltins& b, PyObject* x) {

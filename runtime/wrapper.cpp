@@ -31,7 +31,16 @@ void dealloc(PyObject* self, bool value_type) {
     Py_TYPE(self)->tp_free(self);
 }
 
+// A wrapper made by __new__ alone holds no handle; nothing of it may reach
+// .NET, so it hashes and prints by identity.
+Py_hash_t identity_hash(PyObject* self) {
+    auto p = reinterpret_cast<uintptr_t>(self);
+    Py_hash_t h = static_cast<Py_hash_t>((p >> 4) | (p << (8 * sizeof(p) - 4)));
+    return h == -1 ? -2 : h;
+}
+
 Py_hash_t hash(PyObject* self, bool value_type) {
+    if (!fn_handle_of(self)) return identity_hash(self);
     const ObjectHost& objects = ObjectHost::get_instance();
     int32_t h = value_type ? objects.get_hash_code_of_stc(fn_handle_of(self))
                            : objects.get_hash_code_of_obj(fn_handle_of(self));
@@ -46,7 +55,7 @@ PyObject* str(PyObject* self, bool value_type) {
 
     const ObjectHost& objects = ObjectHost::get_instance();
     PyObject* out = nullptr;
-    int32_t status = value_type ? objects.to_string_of_stc(fn_handle_of(self), &out)
+    int32_t status = !fn_handle_of(self) ? 0 : value_type ? objects.to_string_of_stc(fn_handle_of(self), &out)
                                 : objects.to_string_of_obj(fn_handle_of(self), &out);
     PyObject* result;
     if (status == 1 && out)
@@ -66,6 +75,7 @@ PyObject* str(PyObject* self, bool value_type) {
 PyObject* richcompare(PyObject* self, PyObject* other, int op, bool value_type) {
     if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
     if (self == other) return PyBool_FromLong(op == Py_EQ);
+    if (!fn_handle_of(self)) Py_RETURN_NOTIMPLEMENTED;
     VariantArg arg{0, 0, nullptr};
     if (!fn_conv_py_obj_to_clr_gen_handle(other, &arg)) Py_RETURN_NOTIMPLEMENTED;
     const ObjectHost& objects = ObjectHost::get_instance();
@@ -76,6 +86,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op, bool value_type) 
 }
 
 PyObject* get_type(PyObject* self, bool value_type) {
+    if (!fn_require_handle(self)) return nullptr;
     const ObjectHost& objects = ObjectHost::get_instance();
     void* out = nullptr;
     int32_t status = value_type ? objects.get_stc_type(fn_handle_of(self), &out)
@@ -143,6 +154,12 @@ int fn_py_unknown_to_clr_unknown(PyObject* object, void** out) {
 }
 
 PyObject* fn_py_return_none() { Py_RETURN_NONE; }
+
+void* fn_require_handle(PyObject* self) {
+    void* handle = fn_handle_of(self);
+    if (!handle) PyErr_Format(PyExc_ValueError, "the %.200s object is not initialized", Py_TYPE(self)->tp_name);
+    return handle;
+}
 
 void fn_set_wrapper_handle(PyObject* wrapper, void* handle, bool value_type) {
     PyClrObject* o = as_clr(wrapper);

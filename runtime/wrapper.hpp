@@ -36,6 +36,9 @@ int fn_py_unknown_to_clr_unknown(PyObject* object, void** out);
 PyObject* fn_py_return_none();
 
 inline void* fn_handle_of(PyObject* wrapper) { return reinterpret_cast<PyClrObject*>(wrapper)->handle; }
+// The handle of a wrapper on which a member is called, or null with
+// ValueError set when the wrapper was never constructed.
+void* fn_require_handle(PyObject* self);
 
 // Replaces the handle a wrapper holds (a second __init__ releases the first).
 void fn_set_wrapper_handle(PyObject* wrapper, void* handle, bool value_type);

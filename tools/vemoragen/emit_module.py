@@ -400,9 +400,12 @@ class ModuleEmitter:
                        self.attempt_name(t, m.python_name, i))
             if a.static:
                 out.append("    (void)self;")
+            else:
+                out.append("    void* h = fn_require_handle(self);")
+                out.append("    if (!h) return nullptr;")
             lines, passed = self.parse_block(a.params, "error_value")
             out += lines
-            call_args = ([] if a.static else ["fn_handle_of(self)"]) + passed
+            call_args = ([] if a.static else ["h"]) + passed
             out += self.result_code(a.result, self.call(a.owner, a.key, call_args))
             out.append("}")
         return out
@@ -444,16 +447,19 @@ class ModuleEmitter:
 
     def property_functions(self, t, p, prefix):
         tag = t.tag
-        out = ["PyObject* %s%s_000_get_%s(PyObject* self, void*) {" % (prefix, tag, p.python_name)]
-        out += self.result_code(p.word, self.call(t, p.get_key, ["fn_handle_of(self)"]))
+        out = ["PyObject* %s%s_000_get_%s(PyObject* self, void*) {" % (prefix, tag, p.python_name),
+               "    void* h = fn_require_handle(self);", "    if (!h) return nullptr;"]
+        out += self.result_code(p.word, self.call(t, p.get_key, ["h"]))
         out.append("}")
         if p.writable:
             pp = param_plan(self.api, p.word)
             out.append("int %s%s_000_set_%s(PyObject* self, PyObject* value, void*) {" % (prefix, tag, p.python_name))
             out.append("    if (fn_refuse_delete(value, %s) < 0) return -1;" % cstr(p.python_name))
+            out.append("    void* h = fn_require_handle(self);")
+            out.append("    if (!h) return -1;")
             out.append("    " + pp.decl.replace("{n}", "a0"))
             out.append("    if (!%s(value, %s)) return -1;" % (pp.converter, pp.address.replace("{n}", "a0")))
-            out.append("    %s;" % self.call(t, p.set_key, ["fn_handle_of(self)", pp.passed.replace("{n}", "a0")]))
+            out.append("    %s;" % self.call(t, p.set_key, ["h", pp.passed.replace("{n}", "a0")]))
             out.append("    return fn_call_failed() ? -1 : 0;")
             out.append("}")
         return out
