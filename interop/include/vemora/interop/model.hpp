@@ -14,6 +14,7 @@
 #include "vemora/interop/enums.hpp"
 #include "vemora/interop/object.hpp"
 #include "vemora/interop/records.hpp"
+#include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cstdint>
@@ -35,7 +36,6 @@ struct Bytes {
 };
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;
-using StreamRef = std::shared_ptr<engine::Stream>;
 
 template <class Derived> class ValueModel : public ValueObject {
 public:
