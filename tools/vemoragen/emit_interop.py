@@ -39,8 +39,9 @@ class InteropEmitter:
         return "gen/interop/%s/%s_model.hpp" % (self.area(t), snake(t.name))
 
     def handwritten(self, t):
-        """The hand-written model of a type: interop/api/<area>/<snake name>.hpp."""
-        rel = "%s/%s.hpp" % (self.area(t), snake(t.name))
+        """The hand-written models of a description file: interop/api/<file>.hpp.
+        When it exists it defines the model of every type of that file."""
+        rel = stem(t.source) + ".hpp"
         return ("api/" + rel) if os.path.exists(os.path.join(self.models_root, rel)) else None
 
     # --------------------------------------------------------- model types

@@ -230,8 +230,10 @@ class ModuleEmitter:
             parse_args.append("fn_converter(&%s), %s" % (pp.converter, pp.address.replace("{n}", n)))
             passed.append(pp.passed.replace("{n}", n))
         fmt = "O&" * len(params)
-        lines.append("%sif (!fn_parse_attempt(args, kwargs, %s, kw, %s%s)) return nullptr;" %
-                     (indent, cstr(fmt), error_value, "".join(", " + a for a in parse_args)))
+        # Without parameters the NOARGS entry calls the attempt with no tuple.
+        guard = "" if params else "args && "
+        lines.append("%sif (%s!fn_parse_attempt(args, kwargs, %s, kw, %s%s)) return nullptr;" %
+                     (indent, guard, cstr(fmt), error_value, "".join(", " + a for a in parse_args)))
         return lines, passed
 
     def result_code(self, word, call, indent="    "):
