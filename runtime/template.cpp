@@ -402,6 +402,14 @@ PyObject* fn_build_enum(const PyShEnumSpec& spec, PyObject** slot) {
     PyObject* type = PyObject_CallFunction(base.get(), "sO", spec.name, members.get());
     *slot = type;
     if (!type) return nullptr;
+    // The enum module guesses the module from the calling Python frame;
+    // there is none here, so name it.
+    std::string dotted = spec.dotted;
+    PyShRef module(PyUnicode_FromStringAndSize(dotted.data(), static_cast<Py_ssize_t>(dotted.rfind('.'))));
+    if (!module || PyObject_SetAttrString(type, "__module__", module.get()) < 0) {
+        Py_CLEAR(*slot);
+        return nullptr;
+    }
     PyTypeObject* as_type = reinterpret_cast<PyTypeObject*>(type);
     if (!fn_set_castable_type_markattr(as_type, Py_Ellipsis)) {
         PyShlErr_TypeInitializationInternalError(kInitErrCastableMarker, spec.dotted);
