@@ -384,7 +384,12 @@ PyObject* fn_builtin_cast_stub() {
 // ----------------------------------------------------------- enumerations
 
 PyObject* fn_build_enum(const PyShEnumSpec& spec, PyObject** slot) {
+    // CPython 3.5's enum module has no IntFlag: flag sets are IntEnum there.
+#if PY_VERSION_HEX >= 0x03060000
     PyShRef base(PyShImport_ImportType("enum", spec.flags ? "IntFlag" : "IntEnum"));
+#else
+    PyShRef base(PyShImport_ImportType("enum", "IntEnum"));
+#endif
     if (!base) return nullptr;
     PyShRef members(PyTuple_New(spec.member_count));
     if (!members) return nullptr;
