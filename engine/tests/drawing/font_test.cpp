@@ -1,6 +1,7 @@
 #include "vemora/engine/drawing/font.hpp"
 #include "vemora/engine/drawing/string_format.hpp"
 
+#include "expect_error.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
@@ -69,14 +70,7 @@ TEST(Font, ArgumentErrors) {
         {[] { Font(std::nullopt, 10); }, "Value cannot be null. (Parameter 'familyName')"},
         {[] { Font("", 10); }, "The font name must not be empty. (Parameter 'familyName')"},
     };
-    for (const auto& c : cases) {
-        try {
-            c.make();
-            ADD_FAILURE() << c.message;
-        } catch (const ArgumentException& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
+    for (const auto& c : cases) expect_error<ArgumentException>(c.make, c.message);
     EXPECT_THROW(Font("A", std::numeric_limits<float>::quiet_NaN()), ArgumentException);
 }
 
@@ -148,12 +142,8 @@ TEST(StringFormat, RefusesBadValuesAndDisposedUse) {
     EXPECT_THROW(f.set_trimming(static_cast<StringTrimming>(6)), InvalidEnumArgumentException);
     EXPECT_THROW(f.set_hotkey_prefix(static_cast<HotkeyPrefix>(-1)), InvalidEnumArgumentException);
     EXPECT_EQ(f.alignment(), StringAlignment::Near);
-    try {
-        f.set_tab_stops(-1, std::vector<float>{});
-        FAIL();
-    } catch (const ArgumentException& e) {
-        EXPECT_STREQ(e.what(), "Value of '-1' is not valid for 'firstTabOffset'.");
-    }
+    expect_error<ArgumentException>([&] { f.set_tab_stops(-1, std::vector<float>{}); },
+                                    "Value of '-1' is not valid for 'firstTabOffset'.");
     EXPECT_THROW(f.set_tab_stops(0, std::nullopt), ArgumentNullException);
     EXPECT_THROW(StringFormat(static_cast<const StringFormat*>(nullptr)), ArgumentNullException);
 

@@ -1,5 +1,6 @@
 #include "vemora/engine/drawing/pixel_data_format.hpp"
 
+#include "expect_error.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
@@ -65,11 +66,8 @@ TEST(PixelDataFormat, FactoriesAndEquality) {
     EXPECT_EQ(F::get_y_cb_cr(8, 4, 4)->bits_per_pixel(), 16);
     EXPECT_TRUE(F::get_rgb_indexed(4)->equals(*F::rgb_indexed_4_bpp()));
     EXPECT_EQ(F::get_grayscale_alpha(16, 8)->channel_bits(), (std::vector<std::int32_t>{16, 8}));
-    try {
-        F::get_rgba(8, 8, 8, 0);
-        FAIL();
-    } catch (const ArgumentOutOfRangeException& e) {
-        EXPECT_STREQ(e.what(), "The bit count must be from 1 to 32; got 0. (Parameter 'bitsPerAlphaChannel')");
-    }
+    expect_error<ArgumentOutOfRangeException>([] { F::get_rgba(8, 8, 8, 0); },
+                                              "The bit count must be from 1 to 32; got 0. (Parameter "
+                                              "'bitsPerAlphaChannel')");
     EXPECT_THROW(F::get_grayscale(33), ArgumentOutOfRangeException);
 }
