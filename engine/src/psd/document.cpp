@@ -103,6 +103,8 @@ struct DocumentReader {
                 const std::uint64_t info = psb ? r.u64("layer info length") : r.u32("layer info length");
                 r.require(info, "the layer info");
                 const std::int64_t info_outer = r.push_limit(r.pos() + static_cast<std::int64_t>(info), "the layer info");
+                // Photoshop pads the layer info to 4; keep what the file did.
+                d.layer_info_align_ = info % 4 == 0 ? 4 : info % 2 == 0 ? 2 : 1;
                 if (info > 0) {
                     LayerInfo li;
                     read_layer_info(r, ctx, li);
@@ -222,7 +224,7 @@ struct DocumentWriter {
         // Layer info (empty when the layers live in a block).
         Output info;
         if (!in_block && (!d.layers_.empty() || d.merged_alpha_))
-            write_layer_info(info, d.layers_, d.merged_alpha_, ctx, &d.layer_info_tail_, true);
+            write_layer_info(info, d.layers_, d.merged_alpha_, ctx, &d.layer_info_tail_, d.layer_info_align_);
         else if (!in_block)
             info.bytes().bytes(d.layer_info_tail_);
         s.bytes().length(info.size(), ctx.psb);
@@ -246,7 +248,7 @@ struct DocumentWriter {
         bool layers_written = !in_block;
         auto layer_block = [&](const TaggedBlock& b) {
             Output body;
-            write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, false);
+            write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
             const std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
             s.append(std::move(body));
             s.bytes().zeros(pad);
@@ -458,8 +460,12 @@ private:
             for (std::int64_t x = 0; x < width_; ++x) {
                 const int a = alpha[x];
                 if (a == 0 || a == 255) continue;
-                const int v = (static_cast<int>(row[x]) - (255 - a)) * 255;
-                row[x] = static_cast<std::uint8_t>(std::clamp((v + a / 2) / a, 0, 255));
+                // Rounded half to even, as the conversion of 8-bit canvases does.
+                const int n = std::max(0, static_cast<int>(row[x]) - (255 - a)) * 255;
+                int q = n / a;
+                const int r2 = 2 * (n % a);
+                if (r2 > a || (r2 == a && (q & 1))) ++q;
+                row[x] = static_cast<std::uint8_t>(std::min(q, 255));
             }
         }
     }

@@ -240,7 +240,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
 }
 
 void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
-                      const std::vector<std::uint8_t>* tail, bool pad_to_4) {
+                      const std::vector<std::uint8_t>* tail, int align) {
     // Channel data first, so that the records know its lengths.
     std::vector<std::vector<Output>> data(layers.size());
     std::vector<std::pair<std::size_t, std::size_t>> jobs;
@@ -290,14 +290,15 @@ void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged
             total += d.size();
             out.append(std::move(d));
         }
-    // Photoshop pads to 4 and so do we; other bytes found there are kept.
+    // Padding is rebuilt for the alignment (Photoshop: 4); other bytes found
+    // there are kept.
     const bool plain_padding =
         !tail || (tail->size() <= 3 && std::all_of(tail->begin(), tail->end(), [](std::uint8_t b) { return b == 0; }));
-    if (!pad_to_4 || !plain_padding) {
+    if (align <= 1 || !plain_padding) {
         if (tail) out.bytes().bytes(*tail);
     } else {
-        const std::size_t pad = static_cast<std::size_t>((4 - total % 4) % 4);
-        out.bytes().zeros(pad);
+        const std::size_t a = static_cast<std::size_t>(align);
+        out.bytes().zeros(static_cast<std::size_t>((a - total % a) % a));
     }
 }
 

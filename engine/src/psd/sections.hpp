@@ -62,11 +62,11 @@ struct LayerInfo {
 };
 // Reads a layer info body (count, records, channel data) up to the limit.
 void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out);
-// Writes a layer info body. With pad_to_4 it ends padded to a multiple of
-// 4 (bytes other than plain padding found there are kept instead); without,
-// `tail` follows as read.
+// Writes a layer info body, padded to a multiple of `align` (bytes other
+// than plain padding found there are kept instead); with align 1, `tail`
+// follows as read.
 void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
-                      const std::vector<std::uint8_t>* tail, bool pad_to_4);
+                      const std::vector<std::uint8_t>* tail, int align);
 
 // Stored bytes of a channel encoded as the writer wants it: the compression
 // word followed by the data.

@@ -151,6 +151,7 @@ private:
     std::vector<std::uint8_t> block_info_tail_;  // the same inside an Lr16/Lr32 block
     std::vector<std::uint8_t> section_tail_;     // after the last block, inside the section
     bool layer_info_present_ = true;             // false: the section had no layer info at all
+    int layer_info_align_ = 4;                   // the layer info's length is a multiple of this
 
     std::shared_ptr<Stream> source_;
     Compression merged_compression_ = Compression::Raw;
