@@ -300,8 +300,14 @@ Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode m
     d.header_ = Header{version, {}, static_cast<std::uint16_t>(channels), height, width, static_cast<std::uint16_t>(depth), mode};
     if (mode == ColorMode::Indexed) d.color_mode_data_.assign(768, 0);
     d.layer_info_present_ = false;
-    if (depth == 16) d.layer_storage_ = LayerStorage::Lr16;
-    if (depth == 32) d.layer_storage_ = LayerStorage::Lr32;
+    // Photoshop keeps the layers of deep documents in a section-level block.
+    if (depth == 16 || depth == 32) {
+        d.layer_storage_ = depth == 16 ? LayerStorage::Lr16 : LayerStorage::Lr32;
+        TaggedBlock marker;
+        marker.key = storage_key(d.layer_storage_);
+        marker.keep_layout = false;
+        d.global_blocks_.items().push_back(std::move(marker));
+    }
     // White colour planes (neutral a/b for Lab), transparent extra planes.
     const PlaneFormat f{width, height, depth};
     for (int c = 0; c < channels; ++c) {

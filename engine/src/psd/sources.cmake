@@ -12,4 +12,5 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

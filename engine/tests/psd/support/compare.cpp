@@ -1,10 +1,21 @@
 #include "compare.hpp"
 
+#include <algorithm>
+
 namespace vemora::engine::testing {
 
 using namespace psd;
 
 namespace {
+
+// Equal, or equal but for the zero padding a writer adds to a block.
+bool same_payload(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    const auto& shorter = a.size() <= b.size() ? a : b;
+    const auto& longer = a.size() <= b.size() ? b : a;
+    if (longer.size() - shorter.size() > 3) return false;
+    return std::equal(shorter.begin(), shorter.end(), longer.begin()) &&
+           std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(), [](auto v) { return v == 0; });
+}
 
 bool same_blocks(const TaggedBlocks& a, const TaggedBlocks& b, std::string& why, const std::string& where) {
     if (a.items().size() != b.items().size()) {
@@ -13,7 +24,7 @@ bool same_blocks(const TaggedBlocks& a, const TaggedBlocks& b, std::string& why,
     }
     for (std::size_t i = 0; i < a.items().size(); ++i) {
         const TaggedBlock &x = a.items()[i], &y = b.items()[i];
-        if (x.key != y.key || x.data != y.data) {
+        if (x.key != y.key || !same_payload(x.data, y.data)) {
             why = where + ": block " + fourcc_string(x.key) + " differs";
             return false;
         }
