@@ -98,6 +98,19 @@ Converter& Converter::operator=(Converter&&) noexcept = default;
 void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_t* alpha, std::size_t width,
                             std::uint8_t* dst, SampleType out) const {
     const int depth = format_.depth;
+    // The common case without arithmetic: 8-bit RGB or gray to 8-bit RGBA.
+    if (depth == 8 && out == SampleType::UInt8 &&
+        (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
+        const bool rgb = format_.model == SourceModel::RGB;
+        const std::uint8_t *r = planes[0], *g = rgb ? planes[1] : planes[0], *b = rgb ? planes[2] : planes[0];
+        for (std::size_t x = 0; x < width; ++x) {
+            dst[4 * x] = r[x];
+            dst[4 * x + 1] = g[x];
+            dst[4 * x + 2] = b[x];
+            dst[4 * x + 3] = alpha ? alpha[x] : 255;
+        }
+        return;
+    }
     const bool linear = depth == 32;
     constexpr std::size_t chunk = 256;
     float rgba[chunk * 4];
