@@ -387,15 +387,43 @@ std::vector<Channel>& Document::merged_mutable() {
 void Document::decode_all() const {
     std::vector<const Channel*> all;
     for (const Layer& l : layers_)
-        for (const Channel& c : l.channels()) all.push_back(&c);
-    for (const Channel& c : merged()) all.push_back(&c);
-    // Streams that can only be read from this thread are read here first.
-    const bool concurrent = !source_ || source_->supports_concurrent_reads();
-    if (!concurrent) {
-        for (const Channel* c : all) c->decode();
+        for (const Channel& c : l.channels())
+            if (!c.decoded()) all.push_back(&c);
+    for (const Channel& c : merged())
+        if (!c.decoded()) all.push_back(&c);
+    if (!source_ || source_->supports_concurrent_reads()) {
+        parallel_for(all.size(), [&](std::size_t i) { all[i]->decode(); });
         return;
     }
-    parallel_for(all.size(), [&](std::size_t i) { all[i]->decode(); });
+    // The source may only be read from this thread: read the stored bytes
+    // of a batch here, decode the batch in parallel, and put the source
+    // ranges back. Batches keep the read-ahead bounded.
+    constexpr std::uint64_t batch_bytes = 64 << 20;
+    for (std::size_t first = 0; first < all.size();) {
+        std::size_t last = first;
+        std::uint64_t bytes = 0;
+        std::vector<StoredBytes> saved;
+        while (last < all.size() && (last == first || bytes + all[last]->stored_.bytes.length <= batch_bytes)) {
+            Channel& c = const_cast<Channel&>(*all[last]);
+            saved.push_back(c.stored_.bytes);
+            if (c.stored_valid_ && !c.stored_.bytes.memory) {
+                bytes += c.stored_.bytes.length;
+                StoredBytes mem;
+                mem.memory = std::make_shared<const std::vector<std::uint8_t>>(c.stored_.bytes.read_all());
+                mem.length = c.stored_.bytes.length;
+                c.stored_.bytes = std::move(mem);
+            }
+            ++last;
+        }
+        try {
+            parallel_for(last - first, [&](std::size_t i) { all[first + i]->decode(); });
+        } catch (...) {
+            for (std::size_t i = first; i < last; ++i) const_cast<Channel&>(*all[i]).stored_.bytes = saved[i - first];
+            throw;
+        }
+        for (std::size_t i = first; i < last; ++i) const_cast<Channel&>(*all[i]).stored_.bytes = saved[i - first];
+        first = last;
+    }
 }
 
 std::vector<std::uint8_t> Document::icc_profile() const {

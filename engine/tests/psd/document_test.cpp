@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -147,6 +148,40 @@ TEST(PsdDocument, EditsAreWritten) {
     EXPECT_EQ(tree[1].children.size(), 1u);
     EXPECT_EQ(back.layers()[tree[1].layer].effective_blend_mode(), BlendMode::PassThrough);
     EXPECT_EQ(back.resources().get<VersionInfo>(resource_id::version_info)->writer_name, u"Vemora");
+}
+
+// A stream that, like one backed by a caller's object, may only be read
+// from the thread that made it.
+class CallerThreadStream final : public Stream {
+public:
+    explicit CallerThreadStream(Bytes b) : inner_(std::move(b), false), owner_(std::this_thread::get_id()) {}
+    bool can_read() const override { return true; }
+    bool can_write() const override { return false; }
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override { check(); return inner_.read(dst, n); }
+    void write(const void*, std::size_t) override { throw NotSupportedException("read-only"); }
+    std::int64_t seek(std::int64_t o, SeekOrigin w) override { check(); return inner_.seek(o, w); }
+    std::int64_t position() const override { return inner_.position(); }
+    std::int64_t length() const override { return inner_.length(); }
+    void set_length(std::int64_t) override { throw NotSupportedException("read-only"); }
+    void flush() override {}
+    int foreign_reads = 0;
+
+private:
+    void check() {
+        if (std::this_thread::get_id() != owner_) ++foreign_reads;
+    }
+    MemoryStream inner_;
+    std::thread::id owner_;
+};
+
+TEST(PsdDocument, CallerThreadStreamsAreOnlyReadOnTheirThread) {
+    Document d = sample(16);
+    auto stream = std::make_shared<CallerThreadStream>(save_bytes(d, {Compression::ZipPrediction, std::nullopt}));
+    Document back = Document::open(stream);
+    back.decode_all();
+    EXPECT_EQ(stream->foreign_reads, 0);
+    EXPECT_EQ(compare_documents(d, back), "");
 }
 
 TEST(PsdDocument, LayerTreeToleratesUnpairedDividers) {

@@ -76,6 +76,8 @@ public:
     std::unique_ptr<ChannelRowReader> row_reader() const;
 
 private:
+    friend class Document;  // swaps in stored bytes read ahead for parallel decoding
+
     std::int16_t id_ = 0;
     PlaneFormat format_{};
     StoredLayout stored_{};
