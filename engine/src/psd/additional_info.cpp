@@ -22,7 +22,7 @@ BlockValue read_unicode_name(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return UnicodeNameBlock{b.key, r.unicode()};
 }
-void write_unicode_name(const UnicodeNameBlock& v, ByteWriter& w) { w.unicode(v.name); }
+void write_value(const UnicodeNameBlock& v, ByteWriter& w) { w.unicode(v.name); }
 
 BlockValue read_section_divider(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
@@ -34,7 +34,7 @@ BlockValue read_section_divider(const TaggedBlock& b) {
     if (r.remaining() >= 4) v.subtype = r.i32();
     return v;
 }
-void write_section_divider(const SectionDividerBlock& v, ByteWriter& w) {
+void write_value(const SectionDividerBlock& v, ByteWriter& w) {
     w.u32(static_cast<std::uint32_t>(v.type));
     if (v.blend_mode || v.subtype) {
         w.u32(sig_8bim);
@@ -47,13 +47,13 @@ BlockValue read_layer_id(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return LayerIdBlock{b.key, r.u32()};
 }
-void write_layer_id(const LayerIdBlock& v, ByteWriter& w) { w.u32(v.id); }
+void write_value(const LayerIdBlock& v, ByteWriter& w) { w.u32(v.id); }
 
 BlockValue read_byte_value(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return ByteValueBlock{b.key, r.u8()};
 }
-void write_byte_value(const ByteValueBlock& v, ByteWriter& w) {
+void write_value(const ByteValueBlock& v, ByteWriter& w) {
     w.u8(v.value);
     w.zeros(3);
 }
@@ -62,7 +62,7 @@ BlockValue read_sheet_color(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return SheetColorBlock{b.key, r.u16()};
 }
-void write_sheet_color(const SheetColorBlock& v, ByteWriter& w) {
+void write_value(const SheetColorBlock& v, ByteWriter& w) {
     w.u16(v.color);
     w.zeros(6);
 }
@@ -71,13 +71,13 @@ BlockValue read_uint32(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return UInt32Block{b.key, r.u32()};
 }
-void write_uint32(const UInt32Block& v, ByteWriter& w) { w.u32(v.value); }
+void write_value(const UInt32Block& v, ByteWriter& w) { w.u32(v.value); }
 
 BlockValue read_name_source(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
     return NameSourceBlock{b.key, r.u32()};
 }
-void write_name_source(const NameSourceBlock& v, ByteWriter& w) { w.u32(v.source); }
+void write_value(const NameSourceBlock& v, ByteWriter& w) { w.u32(v.source); }
 
 BlockValue read_reference_point(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
@@ -86,7 +86,7 @@ BlockValue read_reference_point(const TaggedBlock& b) {
     v.y = r.f64();
     return v;
 }
-void write_reference_point(const ReferencePointBlock& v, ByteWriter& w) {
+void write_value(const ReferencePointBlock& v, ByteWriter& w) {
     w.f64(v.x);
     w.f64(v.y);
 }
@@ -107,7 +107,7 @@ BlockValue read_metadata(const TaggedBlock& b) {
     }
     return v;
 }
-void write_metadata(const MetadataBlock& v, ByteWriter& w) {
+void write_value(const MetadataBlock& v, ByteWriter& w) {
     w.u32(static_cast<std::uint32_t>(v.items.size()));
     for (const auto& item : v.items) {
         w.u32(item.signature);
@@ -129,7 +129,7 @@ BlockValue read_vector_mask(const TaggedBlock& b) {
     v.records = read_path_records(rest, &v.tail);
     return v;
 }
-void write_vector_mask(const VectorMaskBlock& v, ByteWriter& w) {
+void write_value(const VectorMaskBlock& v, ByteWriter& w) {
     w.u32(v.version);
     w.u32(v.flags);
     write_path_records(v.records, w.bytes());
@@ -146,7 +146,7 @@ BlockValue read_mask_display(const TaggedBlock& b) {
     if (!r.done()) v.flag = r.u8();
     return v;
 }
-void write_mask_display(const MaskDisplayBlock& v, ByteWriter& w) {
+void write_value(const MaskDisplayBlock& v, ByteWriter& w) {
     w.u16(v.color_space);
     for (auto c : v.color) w.u16(c);
     w.u16(v.opacity);
@@ -157,7 +157,7 @@ void write_mask_display(const MaskDisplayBlock& v, ByteWriter& w) {
 }
 
 BlockValue read_marker(const TaggedBlock& b) { return MarkerBlock{b.key}; }
-void write_marker(const MarkerBlock&, ByteWriter&) {}
+void write_value(const MarkerBlock&, ByteWriter&) {}
 
 BlockValue read_channel_list(const TaggedBlock& b) {
     ByteReader r = reader_for(b);
@@ -165,9 +165,11 @@ BlockValue read_channel_list(const TaggedBlock& b) {
     while (r.remaining() >= 4) v.channels.push_back(r.i32());
     return v;
 }
-void write_channel_list(const ChannelListBlock& v, ByteWriter& w) {
+void write_value(const ChannelListBlock& v, ByteWriter& w) {
     for (auto c : v.channels) w.i32(c);
 }
+
+void write_value(const std::monostate&, ByteWriter&) { throw ArgumentException("No block value to encode."); }
 
 using ReadFn = BlockValue (*)(const TaggedBlock&);
 
@@ -256,52 +258,17 @@ FourCC block_value_key(const BlockValue& value) {
 
 std::vector<std::uint8_t> encode_block(const BlockValue& value) {
     ByteWriter w;
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) throw ArgumentException("No block value to encode.");
-            else if constexpr (std::is_same_v<T, UnicodeNameBlock>) write_unicode_name(v, w);
-            else if constexpr (std::is_same_v<T, SectionDividerBlock>) write_section_divider(v, w);
-            else if constexpr (std::is_same_v<T, LayerIdBlock>) write_layer_id(v, w);
-            else if constexpr (std::is_same_v<T, ByteValueBlock>) write_byte_value(v, w);
-            else if constexpr (std::is_same_v<T, SheetColorBlock>) write_sheet_color(v, w);
-            else if constexpr (std::is_same_v<T, UInt32Block>) write_uint32(v, w);
-            else if constexpr (std::is_same_v<T, NameSourceBlock>) write_name_source(v, w);
-            else if constexpr (std::is_same_v<T, ReferencePointBlock>) write_reference_point(v, w);
-            else if constexpr (std::is_same_v<T, MetadataBlock>) write_metadata(v, w);
-            else if constexpr (std::is_same_v<T, VectorMaskBlock>) write_vector_mask(v, w);
-            else if constexpr (std::is_same_v<T, MaskDisplayBlock>) write_mask_display(v, w);
-            else if constexpr (std::is_same_v<T, MarkerBlock>) write_marker(v, w);
-            else if constexpr (std::is_same_v<T, ChannelListBlock>) write_channel_list(v, w);
-        },
-        value);
+    std::visit([&](const auto& v) { write_value(v, w); }, value);
     return std::move(w.bytes());
 }
 
 // ---- TaggedBlocks ---------------------------------------------------------
 
-TaggedBlock* TaggedBlocks::find(FourCC key) {
-    for (auto& b : items_)
-        if (b.key == key) return &b;
-    return nullptr;
-}
-const TaggedBlock* TaggedBlocks::find(FourCC key) const { return const_cast<TaggedBlocks*>(this)->find(key); }
-
-void TaggedBlocks::remove(FourCC key) {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const TaggedBlock& b) { return b.key == key; }),
-                 items_.end());
-}
-
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
-    TaggedBlock* b = find(key);
-    if (!b) {
-        items_.push_back(TaggedBlock{});
-        b = &items_.back();
-        b->key = key;
-    }
-    b->data = std::move(data);
-    b->keep_layout = false;
-    return *b;
+    TaggedBlock& b = find_or_add(key);
+    b.data = std::move(data);
+    b.keep_layout = false;
+    return b;
 }
 
 // ---- framing --------------------------------------------------------------

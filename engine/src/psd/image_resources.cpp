@@ -48,7 +48,7 @@ ResourceValue read_resolution(ByteReader& r, std::uint16_t) {
     v.height_unit = r.u16();
     return v;
 }
-void write_resolution(ByteWriter& w, const ResolutionInfo& v) {
+void write_value(ByteWriter& w, const ResolutionInfo& v) {
     write_fixed(w, v.h_dpi);
     w.u16(v.h_res_unit);
     w.u16(v.width_unit);
@@ -63,7 +63,7 @@ ResourceValue read_aspect(ByteReader& r, std::uint16_t) {
     v.aspect_ratio = r.f64();
     return v;
 }
-void write_aspect(ByteWriter& w, const PixelAspectRatio& v) {
+void write_value(ByteWriter& w, const PixelAspectRatio& v) {
     w.u32(v.version);
     w.f64(v.aspect_ratio);
 }
@@ -81,7 +81,7 @@ ResourceValue read_thumbnail(ByteReader& r, std::uint16_t) {
     v.image = r.rest();
     return v;
 }
-void write_thumbnail(ByteWriter& w, const Thumbnail& v) {
+void write_value(ByteWriter& w, const Thumbnail& v) {
     w.u32(v.format);
     w.u32(v.width);
     w.u32(v.height);
@@ -108,7 +108,7 @@ ResourceValue read_grid(ByteReader& r, std::uint16_t) {
     }
     return v;
 }
-void write_grid(ByteWriter& w, const GridAndGuides& v) {
+void write_value(ByteWriter& w, const GridAndGuides& v) {
     w.u32(v.version);
     w.u32(v.grid_cycle_x);
     w.u32(v.grid_cycle_y);
@@ -128,7 +128,7 @@ ResourceValue read_print_flags_info(ByteReader& r, std::uint16_t) {
     v.bleed_scale = r.u16();
     return v;
 }
-void write_print_flags_info(ByteWriter& w, const PrintFlagsInfo& v) {
+void write_value(ByteWriter& w, const PrintFlagsInfo& v) {
     w.u16(v.version);
     w.u8(v.center_crop_marks);
     w.u8(v.reserved);
@@ -137,7 +137,7 @@ void write_print_flags_info(ByteWriter& w, const PrintFlagsInfo& v) {
 }
 
 ResourceValue read_print_flags(ByteReader& r, std::uint16_t) { return PrintFlags{r.rest()}; }
-void write_print_flags(ByteWriter& w, const PrintFlags& v) { w.bytes(v.flags); }
+void write_value(ByteWriter& w, const PrintFlags& v) { w.bytes(v.flags); }
 
 ResourceValue read_print_scale(ByteReader& r, std::uint16_t) {
     PrintScale v;
@@ -147,7 +147,7 @@ ResourceValue read_print_scale(ByteReader& r, std::uint16_t) {
     v.scale = r.f32();
     return v;
 }
-void write_print_scale(ByteWriter& w, const PrintScale& v) {
+void write_value(ByteWriter& w, const PrintScale& v) {
     w.u16(v.style);
     w.f32(v.x);
     w.f32(v.y);
@@ -160,28 +160,28 @@ ResourceValue read_border(ByteReader& r, std::uint16_t) {
     v.unit = r.u16();
     return v;
 }
-void write_border(ByteWriter& w, const BorderInfo& v) {
+void write_value(ByteWriter& w, const BorderInfo& v) {
     write_fixed(w, v.width);
     w.u16(v.unit);
 }
 
 ResourceValue read_background(ByteReader& r, std::uint16_t) { return BackgroundColor{read_color(r)}; }
-void write_background(ByteWriter& w, const BackgroundColor& v) { write_color(w, v.color); }
+void write_value(ByteWriter& w, const BackgroundColor& v) { write_color(w, v.color); }
 
 ResourceValue read_int32(ByteReader& r, std::uint16_t id) { return Int32Resource{id, r.i32()}; }
-void write_int32(ByteWriter& w, const Int32Resource& v) { w.i32(v.value); }
+void write_value(ByteWriter& w, const Int32Resource& v) { w.i32(v.value); }
 
 ResourceValue read_int16_list(ByteReader& r, std::uint16_t id) {
     Int16ListResource v{id, {}};
     while (r.remaining() >= 2) v.values.push_back(r.u16());
     return v;
 }
-void write_int16_list(ByteWriter& w, const Int16ListResource& v) {
+void write_value(ByteWriter& w, const Int16ListResource& v) {
     for (auto x : v.values) w.u16(x);
 }
 
 ResourceValue read_byte_list(ByteReader& r, std::uint16_t id) { return ByteListResource{id, r.rest()}; }
-void write_byte_list(ByteWriter& w, const ByteListResource& v) { w.bytes(v.values); }
+void write_value(ByteWriter& w, const ByteListResource& v) { w.bytes(v.values); }
 
 ResourceValue read_selection_ids(ByteReader& r, std::uint16_t) {
     LayerSelectionIds v;
@@ -190,7 +190,7 @@ ResourceValue read_selection_ids(ByteReader& r, std::uint16_t) {
     for (std::uint16_t i = 0; i < n; ++i) v.ids.push_back(r.u32());
     return v;
 }
-void write_selection_ids(ByteWriter& w, const LayerSelectionIds& v) {
+void write_value(ByteWriter& w, const LayerSelectionIds& v) {
     w.u16(static_cast<std::uint16_t>(v.ids.size()));
     for (auto id : v.ids) w.u32(id);
 }
@@ -200,7 +200,7 @@ ResourceValue read_alpha_names(ByteReader& r, std::uint16_t) {
     while (r.remaining() >= 4) v.names.push_back(r.unicode());
     return v;
 }
-void write_alpha_names(ByteWriter& w, const UnicodeAlphaNames& v) {
+void write_value(ByteWriter& w, const UnicodeAlphaNames& v) {
     for (const auto& n : v.names) w.unicode(n);
 }
 
@@ -210,7 +210,7 @@ ResourceValue read_quick_mask(ByteReader& r, std::uint16_t) {
     v.mask_empty = r.u8();
     return v;
 }
-void write_quick_mask(ByteWriter& w, const QuickMaskInfo& v) {
+void write_value(ByteWriter& w, const QuickMaskInfo& v) {
     w.u16(v.channel_id);
     w.u8(v.mask_empty);
 }
@@ -222,7 +222,7 @@ ResourceValue read_path(ByteReader& r, std::uint16_t id) {
     v.records = read_path_records(bytes, &v.tail);
     return v;
 }
-void write_path(ByteWriter& w, const PathResource& v) {
+void write_value(ByteWriter& w, const PathResource& v) {
     write_path_records(v.records, w.bytes());
     w.bytes(v.tail);
 }
@@ -240,7 +240,7 @@ ResourceValue read_url_list(ByteReader& r, std::uint16_t) {
     }
     return v;
 }
-void write_url_list(ByteWriter& w, const UrlList& v) {
+void write_value(ByteWriter& w, const UrlList& v) {
     w.u32(static_cast<std::uint32_t>(v.entries.size()));
     for (const auto& e : v.entries) {
         w.u32(e.kind);
@@ -258,7 +258,7 @@ ResourceValue read_version(ByteReader& r, std::uint16_t) {
     v.file_version = r.u32();
     return v;
 }
-void write_version(ByteWriter& w, const VersionInfo& v) {
+void write_value(ByteWriter& w, const VersionInfo& v) {
     w.u32(v.version);
     w.u8(v.has_real_merged_data ? 1 : 0);
     w.unicode(v.writer_name);
@@ -273,13 +273,15 @@ ResourceValue read_plugin(ByteReader& r, std::uint16_t id) {
     v.payload = r.rest();
     return v;
 }
-void write_plugin(ByteWriter& w, const PluginResource& v) {
+void write_value(ByteWriter& w, const PluginResource& v) {
     if (v.key) w.u32(v.key);
     w.bytes(v.payload);
 }
 
 ResourceValue read_opaque(ByteReader& r, std::uint16_t id) { return OpaqueResource{id, r.rest()}; }
-void write_opaque(ByteWriter& w, const OpaqueResource& v) { w.bytes(v.data); }
+void write_value(ByteWriter& w, const OpaqueResource& v) { w.bytes(v.data); }
+
+void write_value(ByteWriter&, const std::monostate&) { throw ArgumentException("No resource value to encode."); }
 
 using ReadFn = ResourceValue (*)(ByteReader&, std::uint16_t);
 
@@ -379,56 +381,14 @@ std::uint16_t resource_value_id(const ResourceValue& v) {
 
 std::vector<std::uint8_t> encode_resource(const ResourceValue& value) {
     ByteWriter w;
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) throw ArgumentException("No resource value to encode.");
-            else if constexpr (std::is_same_v<T, ResolutionInfo>) write_resolution(w, v);
-            else if constexpr (std::is_same_v<T, PixelAspectRatio>) write_aspect(w, v);
-            else if constexpr (std::is_same_v<T, Thumbnail>) write_thumbnail(w, v);
-            else if constexpr (std::is_same_v<T, GridAndGuides>) write_grid(w, v);
-            else if constexpr (std::is_same_v<T, PrintFlagsInfo>) write_print_flags_info(w, v);
-            else if constexpr (std::is_same_v<T, PrintFlags>) write_print_flags(w, v);
-            else if constexpr (std::is_same_v<T, PrintScale>) write_print_scale(w, v);
-            else if constexpr (std::is_same_v<T, BorderInfo>) write_border(w, v);
-            else if constexpr (std::is_same_v<T, BackgroundColor>) write_background(w, v);
-            else if constexpr (std::is_same_v<T, Int32Resource>) write_int32(w, v);
-            else if constexpr (std::is_same_v<T, Int16ListResource>) write_int16_list(w, v);
-            else if constexpr (std::is_same_v<T, ByteListResource>) write_byte_list(w, v);
-            else if constexpr (std::is_same_v<T, LayerSelectionIds>) write_selection_ids(w, v);
-            else if constexpr (std::is_same_v<T, UnicodeAlphaNames>) write_alpha_names(w, v);
-            else if constexpr (std::is_same_v<T, QuickMaskInfo>) write_quick_mask(w, v);
-            else if constexpr (std::is_same_v<T, PathResource>) write_path(w, v);
-            else if constexpr (std::is_same_v<T, UrlList>) write_url_list(w, v);
-            else if constexpr (std::is_same_v<T, VersionInfo>) write_version(w, v);
-            else if constexpr (std::is_same_v<T, PluginResource>) write_plugin(w, v);
-            else if constexpr (std::is_same_v<T, OpaqueResource>) write_opaque(w, v);
-        },
-        value);
+    std::visit([&](const auto& v) { write_value(w, v); }, value);
     return std::move(w.bytes());
 }
 
-ImageResource* ImageResources::find(std::uint16_t id) {
-    for (auto& r : items_)
-        if (r.id == id) return &r;
-    return nullptr;
-}
-const ImageResource* ImageResources::find(std::uint16_t id) const { return const_cast<ImageResources*>(this)->find(id); }
-
-void ImageResources::remove(std::uint16_t id) {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [&](const ImageResource& r) { return r.id == id; }),
-                 items_.end());
-}
-
 ImageResource& ImageResources::set_data(std::uint16_t id, std::vector<std::uint8_t> data) {
-    ImageResource* r = find(id);
-    if (!r) {
-        items_.push_back(ImageResource{});
-        r = &items_.back();
-        r->id = id;
-    }
-    r->data = std::move(data);
-    return *r;
+    ImageResource& r = find_or_add(id);
+    r.data = std::move(data);
+    return r;
 }
 
 // ---- the section ----------------------------------------------------------

@@ -3,6 +3,7 @@
 // keyed by id.
 #pragma once
 
+#include "vemora/engine/psd/keyed_list.hpp"
 #include "vemora/engine/psd/paths.hpp"
 #include "vemora/engine/psd/types.hpp"
 
@@ -187,14 +188,9 @@ std::vector<std::uint8_t> encode_resource(const ResourceValue& value);
 // The id a typed value is written under (0 for monostate).
 std::uint16_t resource_value_id(const ResourceValue& value);
 
-class ImageResources {
+class ImageResources : public KeyedList<ImageResource, std::uint16_t, &ImageResource::id> {
 public:
-    std::vector<ImageResource>& items() { return items_; }
-    const std::vector<ImageResource>& items() const { return items_; }
-
-    ImageResource* find(std::uint16_t id);
-    const ImageResource* find(std::uint16_t id) const;
-    void remove(std::uint16_t id);
+    // Replaces the data of the resource with this id, or appends one.
     ImageResource& set_data(std::uint16_t id, std::vector<std::uint8_t> data);
 
     template <class T>
@@ -213,9 +209,6 @@ public:
 
     // Bytes after the last block that do not form a block, kept as read.
     std::vector<std::uint8_t> trailing;
-
-private:
-    std::vector<ImageResource> items_;
 };
 
 }  // namespace vemora::engine::psd

@@ -6,6 +6,7 @@
 // key; writing a typed value replaces the block's bytes.
 #pragma once
 
+#include "vemora/engine/psd/keyed_list.hpp"
 #include "vemora/engine/psd/paths.hpp"
 #include "vemora/engine/psd/types.hpp"
 
@@ -119,16 +120,8 @@ BlockValue decode_block(const TaggedBlock& block);
 std::vector<std::uint8_t> encode_block(const BlockValue& value);
 FourCC block_value_key(const BlockValue& value);
 
-class TaggedBlocks {
+class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
 public:
-    std::vector<TaggedBlock>& items() { return items_; }
-    const std::vector<TaggedBlock>& items() const { return items_; }
-    bool empty() const { return items_.empty(); }
-
-    TaggedBlock* find(FourCC key);
-    const TaggedBlock* find(FourCC key) const;
-    bool contains(FourCC key) const { return find(key) != nullptr; }
-    void remove(FourCC key);
     // Replaces the payload of the block with this key, or appends one.
     TaggedBlock& set_data(FourCC key, std::vector<std::uint8_t> data);
 
@@ -145,9 +138,6 @@ public:
     void set(const T& value) {
         set_data(value.key, encode_block(BlockValue(value)));
     }
-
-private:
-    std::vector<TaggedBlock> items_;
 };
 
 }  // namespace vemora::engine::psd
