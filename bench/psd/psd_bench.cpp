@@ -125,7 +125,8 @@ void report_file(const std::string& path) {
     });
     std::printf("  save unchanged (memory):   %8.1f ms\n", save);
     // Peak memory in a fresh process.
-    const std::string cmd = "'" + fs::read_symlink("/proc/self/exe").string() + "' --memory '" + path + "'";
+    std::string cmd = "'";
+    cmd.append(fs::read_symlink("/proc/self/exe").string()).append("' --memory '").append(path).append("'");
     if (FILE* p = popen(cmd.c_str(), "r")) {
         long base = 0, peak = 0;
         if (std::fscanf(p, "%ld %ld", &base, &peak) == 2)
