@@ -34,12 +34,21 @@ std::vector<std::uint8_t> replace_plane(const std::vector<std::uint8_t>& src, co
     std::vector<std::uint8_t> out(df.plane_bytes(), 0);
     const std::int64_t top = std::max(from.top, to.top), bottom = std::min(from.bottom, to.bottom);
     const std::int64_t left = std::max(from.left, to.left), right = std::min(from.right, to.right);
-    if (depth < 8 || top >= bottom || left >= right) return out;  // 1-bit planes start over
-    const std::size_t bpp = static_cast<std::size_t>(depth / 8);
-    for (std::int64_t y = top; y < bottom; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y - to.top) * df.row_bytes() + static_cast<std::size_t>(left - to.left) * bpp,
-                    src.data() + static_cast<std::size_t>(y - from.top) * sf.row_bytes() + static_cast<std::size_t>(left - from.left) * bpp,
+    if (top >= bottom || left >= right) return out;
+    for (std::int64_t y = top; y < bottom; ++y) {
+        const std::uint8_t* s = src.data() + static_cast<std::size_t>(y - from.top) * sf.row_bytes();
+        std::uint8_t* d = out.data() + static_cast<std::size_t>(y - to.top) * df.row_bytes();
+        if (depth == 1) {
+            for (std::int64_t x = left; x < right; ++x) {
+                const std::int64_t sx = x - from.left, dx = x - to.left;
+                if (s[sx >> 3] & (0x80 >> (sx & 7))) d[dx >> 3] |= static_cast<std::uint8_t>(0x80 >> (dx & 7));
+            }
+            continue;
+        }
+        const std::size_t bpp = static_cast<std::size_t>(depth / 8);
+        std::memcpy(d + static_cast<std::size_t>(left - to.left) * bpp, s + static_cast<std::size_t>(left - from.left) * bpp,
                     static_cast<std::size_t>(right - left) * bpp);
+    }
     return out;
 }
 

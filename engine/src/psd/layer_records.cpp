@@ -241,6 +241,17 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
 
 void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
                       const std::vector<std::uint8_t>* tail, int align) {
+    // Planes must fit the bounds they are written with.
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        for (const Channel& c : layers[i].channels()) {
+            const PlaneFormat expected = plane_for(layers[i], c.id(), ctx.depth);
+            if (!(c.format() == expected) && !(c.has_stored() && c.stored().bytes.length == 0 && c.format().plane_bytes() == 0))
+                throw ImageSaveException("Layer " + std::to_string(i) + " '" + layers[i].name() + "': channel " +
+                                         std::to_string(c.id()) + " holds " + std::to_string(c.format().width) + "x" +
+                                         std::to_string(c.format().height) + " samples of " + std::to_string(c.format().depth) +
+                                         " bits where its bounds need " + std::to_string(expected.width) + "x" +
+                                         std::to_string(expected.height) + " of " + std::to_string(expected.depth) + ".");
+        }
     // Channel data first, so that the records know its lengths.
     std::vector<std::vector<Output>> data(layers.size());
     std::vector<std::pair<std::size_t, std::size_t>> jobs;

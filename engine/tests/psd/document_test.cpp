@@ -1,4 +1,6 @@
 #include "support/compare.hpp"
+#include "vemora/engine/codecs/deflate.hpp"
+#include "vemora/engine/codecs/prediction.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 
@@ -182,6 +184,61 @@ TEST(PsdDocument, CallerThreadStreamsAreOnlyReadOnTheirThread) {
     back.decode_all();
     EXPECT_EQ(stream->foreign_reads, 0);
     EXPECT_EQ(compare_documents(d, back), "");
+}
+
+TEST(PsdDocument, MergedImageInEveryCompression) {
+    // Writers of ZIP merged images are rare; make them from a raw one, whose
+    // planes end the file.
+    for (int depth : {8, 16, 32}) {
+        const Document d = sample(depth);
+        const Bytes raw = save_bytes(d, {Compression::Raw, std::nullopt});
+        const PlaneFormat f{40, 30, depth};
+        const std::size_t planes = 4 * f.plane_bytes();
+        const Bytes prefix(raw.begin(), raw.end() - static_cast<std::ptrdiff_t>(planes + 2));
+        Bytes native;
+        for (const Channel& c : d.merged()) native.insert(native.end(), c.pixels().begin(), c.pixels().end());
+        for (Compression c : {Compression::Zip, Compression::ZipPrediction}) {
+            Bytes stored(planes);
+            for (int i = 0; i < 4; ++i) {
+                const Bytes one = encode_plane(f, native.data() + i * f.plane_bytes(), Compression::Raw, 2);
+                if (c == Compression::ZipPrediction)
+                    vemora::engine::codecs::predict(native.data() + i * f.plane_bytes(), stored.data() + i * f.plane_bytes(), 40, 30, depth);
+                else
+                    std::copy(one.begin(), one.end(), stored.begin() + static_cast<std::ptrdiff_t>(i * f.plane_bytes()));
+            }
+            Bytes file = prefix;
+            file.push_back(0);
+            file.push_back(static_cast<std::uint8_t>(c));
+            const Bytes z = vemora::engine::codecs::zlib_deflate(stored);
+            file.insert(file.end(), z.begin(), z.end());
+            const Document back = open_bytes(file);
+            EXPECT_EQ(back.merged_compression(), c);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(back.merged()[i].pixels(), d.merged()[i].pixels()) << depth << " " << int(c);
+        }
+    }
+}
+
+TEST(PsdDocument, InconsistentPlanesAreRefusedOnSave) {
+    Document d = sample(8);
+    Layer& base = d.layers()[0];
+    base.channels()[0] = Channel(0, PlaneFormat{3, 3, 8}, Bytes(9, 1));  // bounds are 40x30
+    try {
+        save_bytes(d);
+        FAIL() << "no error";
+    } catch (const ImageSaveException& e) {
+        EXPECT_NE(e.message().find("'Base': channel 0 holds 3x3"), std::string::npos) << e.message();
+    }
+    EXPECT_THROW(base.set_channel(1, PlaneFormat{3, 3, 8}, Bytes(9, 1)), ArgumentException);
+}
+
+TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
+    Document d = Document::create(16, 2, ColorMode::Bitmap, 1, 1);
+    Layer& l = d.add_layer("bits", Rect{0, 0, 2, 16});
+    l.set_channel(0, PlaneFormat{16, 2, 1}, Bytes{0xF0, 0x0F, 0xAA, 0x55});
+    l.set_bounds(Rect{0, 4, 2, 12});  // keep columns 4..11: 0000 0000, 1010 0101
+    EXPECT_EQ(l.channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
+    const Document back = open_bytes(save_bytes(d));
+    EXPECT_EQ(back.layers()[0].channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
 }
 
 TEST(PsdDocument, LayerTreeToleratesUnpairedDividers) {
