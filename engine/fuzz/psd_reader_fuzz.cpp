@@ -12,16 +12,21 @@ using namespace vemora::engine;
 
 namespace {
 
-// Pixels the reader may decode per input; larger documents are opened
-// but not decoded, so that the run stays within the fuzzer's memory.
-constexpr std::uint64_t pixel_budget = 64ull << 20;
+// Work the reader may do per input under the sanitizers: larger documents
+// are opened but not decoded, so that each run stays short.
+constexpr std::uint64_t pixel_budget = 16ull << 20;
+constexpr std::uint64_t row_budget = 1ull << 18;
 
-std::uint64_t decoded_size(const psd::Document& d) {
-    std::uint64_t total = 0;
+bool within_budget(const psd::Document& d) {
+    std::uint64_t bytes = 0, rows = 0;
+    auto add = [&](const psd::Channel& c) {
+        bytes += c.format().plane_bytes();
+        rows += static_cast<std::uint64_t>(c.format().height);
+    };
     for (const psd::Layer& l : d.layers())
-        for (const psd::Channel& c : l.channels()) total += c.format().plane_bytes();
-    for (const psd::Channel& c : d.merged()) total += c.format().plane_bytes();
-    return total;
+        for (const psd::Channel& c : l.channels()) add(c);
+    for (const psd::Channel& c : d.merged()) add(c);
+    return bytes <= pixel_budget && rows <= row_budget;
 }
 
 }  // namespace
@@ -42,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         (void)d.layer_tree();
-        if (decoded_size(d) > pixel_budget) return 0;
+        if (!within_budget(d)) return 0;
         d.decode_all();
         (void)d.merged_rgba();
         for (const psd::Layer& l : d.layers()) (void)d.layer_rgba(l);

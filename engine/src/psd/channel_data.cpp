@@ -17,8 +17,17 @@ std::string describe(std::int16_t id, const StoredLayout& s) {
            std::to_string(s.bytes.length) + " bytes at offset " + std::to_string(s.bytes.offset) + ")";
 }
 
-// Stored data can expand at most this much (deflate's limit is 1032:1).
-constexpr std::uint64_t max_expansion = 1100;
+// How much a stored byte can give: deflate reaches 1032:1, PackBits 64:1
+// (a 2-byte repeat of 128), raw data 1:1. Planes beyond that (with some
+// slack for short rows read as zeros) are refused before allocating, so
+// that memory stays bounded by the size of the file.
+std::uint64_t max_expansion(Compression c) {
+    switch (c) {
+    case Compression::Raw: return 1;
+    case Compression::RLE: return 64;
+    default: return 1100;
+    }
+}
 
 void check_plane(std::int16_t id, const PlaneFormat& f, const StoredLayout& s) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(f.row_bytes()) * static_cast<std::uint64_t>(f.height);
@@ -26,11 +35,11 @@ void check_plane(std::int16_t id, const PlaneFormat& f, const StoredLayout& s) {
         bytes > max_plane_bytes)
         throw ImageLoadException("Cannot decode " + describe(id, s) + ": a plane of " + std::to_string(f.width) + "x" +
                                  std::to_string(f.height) + " is too large.");
-    std::uint64_t available = s.bytes.length;
-    if (available == 0 && s.bytes.source) available = static_cast<std::uint64_t>(std::max<std::int64_t>(s.bytes.source->length(), 0));
-    if (bytes > 65536 && bytes / max_expansion > available)
-        throw ImageLoadException("Cannot decode " + describe(id, s) + ": " + std::to_string(bytes) +
-                                 " bytes of pixels cannot come from so little data.");
+    constexpr std::uint64_t slack = 1 << 16;
+    if (bytes > slack && (bytes - slack) / max_expansion(s.compression) > s.bytes.length)
+        throw ImageLoadException("Cannot decode " + describe(id, s) + ": " + std::to_string(f.width) + "x" +
+                                 std::to_string(f.height) + " pixels cannot come from " +
+                                 (s.bytes.length ? "so little data" : "no data") + ".");
 }
 
 std::uint64_t read_count(const std::uint8_t* p, int width) {
@@ -320,17 +329,14 @@ namespace detail {
 
 Output channel_output(const Channel& channel, const WriteContext& ctx) {
     Output out;
+    if (channel.has_stored() && channel.stored().absent) return out;  // nothing stored, as read
     const bool keep = channel.has_stored() && (!ctx.compression || *ctx.compression == channel.compression()) &&
                       (ctx.same_version || channel.compression() != Compression::RLE) &&
                       channel.stored().counts_offset == 0;
     if (keep) {
-        if (channel.stored().bytes.length == 0 && channel.format().plane_bytes() != 0) {
-            // Nothing was stored: write the zeros it stands for.
-        } else {
-            out.bytes().u16(static_cast<std::uint16_t>(channel.compression()));
-            out.append(channel.stored().bytes);
-            return out;
-        }
+        out.bytes().u16(static_cast<std::uint16_t>(channel.compression()));
+        out.append(channel.stored().bytes);
+        return out;
     }
     Compression c = ctx.compression.value_or(channel.has_stored() ? channel.compression() : Compression::RLE);
     if (c == Compression::ZipPrediction && channel.format().depth == 1) c = Compression::Zip;

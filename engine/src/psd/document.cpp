@@ -466,32 +466,40 @@ public:
             throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) + " are outside the image.");
         const std::size_t rb = PlaneFormat{width_, 1, depth_}.row_bytes();
         const std::size_t n = planes_.size() + (alpha_ ? 1 : 0);
-        buf_.resize(n * rb);
+        // Bands of about 256 KiB per plane; whole bands convert in one call
+        // when rows lie back to back (not for bit rows, padded per row).
+        const int band = static_cast<int>(std::clamp<std::size_t>((256 << 10) / std::max<std::size_t>(rb, 1), 1, static_cast<std::size_t>(std::max(count, 1))));
+        const std::size_t pixel = 4 * sample_size(type_);
+        const bool joined = depth_ != 1 && stride == static_cast<std::size_t>(width_) * pixel;
+        const std::size_t band_bytes = rb * static_cast<std::size_t>(band);
+        buf_.resize(n * band_bytes);
         std::vector<const std::uint8_t*> rows(planes_.size());
-        for (int i = 0; i < count; ++i) {
-            for (std::size_t p = 0; p < planes_.size(); ++p) {
-                if (planes_[p]) planes_[p]->read_rows(y + i, 1, &buf_[p * rb], rb);
-                else std::fill_n(&buf_[p * rb], rb, 0);
-                rows[p] = &buf_[p * rb];
+        for (int y0 = 0; y0 < count; y0 += band) {
+            const int b = std::min(band, count - y0);
+            for (std::size_t p = 0; p < n; ++p) {
+                ChannelRowReader* r = p < planes_.size() ? planes_[p].get() : alpha_.get();
+                if (r) r->read_rows(y + y0, b, &buf_[p * band_bytes], rb);
+                else std::fill_n(&buf_[p * band_bytes], band_bytes, 0);
             }
-            const std::uint8_t* alpha = nullptr;
-            if (alpha_) {
-                alpha_->read_rows(y + i, 1, &buf_[planes_.size() * rb], rb);
-                alpha = &buf_[planes_.size() * rb];
-                if (unmatte_) remove_white_matte(rows, alpha);
+            const int pieces = joined ? 1 : b;
+            const std::size_t width = joined ? static_cast<std::size_t>(width_) * b : static_cast<std::size_t>(width_);
+            for (int i = 0; i < pieces; ++i) {
+                for (std::size_t p = 0; p < planes_.size(); ++p) rows[p] = &buf_[p * band_bytes + i * rb];
+                const std::uint8_t* alpha = alpha_ ? &buf_[planes_.size() * band_bytes + i * rb] : nullptr;
+                if (alpha && unmatte_) remove_white_matte(rows, alpha, width);
+                converter_->convert_row(rows.data(), alpha, width, dst + static_cast<std::size_t>(y0 + i) * stride, type_);
             }
-            converter_->convert_row(rows.data(), alpha, static_cast<std::size_t>(width_), dst + static_cast<std::size_t>(i) * stride, type_);
         }
     }
 
 private:
     // The merged image stores colour blended over white where it is
     // transparent; this takes the white out again.
-    void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha) {
+    void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha, std::size_t width) {
         if (depth_ != 8) return;
         for (const std::uint8_t* r : rows) {
             auto* row = const_cast<std::uint8_t*>(r);
-            for (std::int64_t x = 0; x < width_; ++x) {
+            for (std::size_t x = 0; x < width; ++x) {
                 const int a = alpha[x];
                 if (a == 0 || a == 255) continue;
                 // Rounded half to even, as the conversion of 8-bit canvases does.

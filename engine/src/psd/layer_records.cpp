@@ -231,6 +231,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
                 // the plane reads as zeros.
                 s.bytes.source = ctx.source;
                 s.bytes.offset = at;
+                s.absent = true;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             }
             r.skip(e.length, "channel data");
@@ -245,7 +246,7 @@ void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged
     for (std::size_t i = 0; i < layers.size(); ++i)
         for (const Channel& c : layers[i].channels()) {
             const PlaneFormat expected = plane_for(layers[i], c.id(), ctx.depth);
-            if (!(c.format() == expected) && !(c.has_stored() && c.stored().bytes.length == 0 && c.format().plane_bytes() == 0))
+            if (!(c.format() == expected))
                 throw ImageSaveException("Layer " + std::to_string(i) + " '" + layers[i].name() + "': channel " +
                                          std::to_string(c.id()) + " holds " + std::to_string(c.format().width) + "x" +
                                          std::to_string(c.format().height) + " samples of " + std::to_string(c.format().depth) +

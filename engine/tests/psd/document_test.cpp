@@ -423,6 +423,24 @@ TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {
     EXPECT_THROW(huge.row_reader(), ImageLoadException);
 }
 
+TEST(PsdRobustness, ChannelsWithoutDataStayWithoutData) {
+    // A channel list entry of length 0 stores nothing; large bounds over it
+    // must not turn into large allocations, and saving keeps it as it was.
+    Document d = Document::create(8, 8);
+    Layer& tall = d.add_layer("tall", Rect{0, 0, 2000000, 1});
+    StoredLayout none;
+    none.absent = true;
+    for (Channel& c : tall.channels()) c = Channel(c.id(), c.format(), none);
+    Layer& small = d.add_layer("small", Rect{0, 0, 2, 2});
+    for (Channel& c : small.channels()) c = Channel(c.id(), c.format(), none);
+    for (const SaveOptions& o : {SaveOptions{}, SaveOptions{Compression::RLE, PsdVersion::Psb}}) {
+        Document back = open_bytes(save_bytes(d, o));
+        EXPECT_THROW(back.layers()[0].channel(0)->decode(), ImageLoadException);
+        EXPECT_EQ(back.layers()[1].channel(0)->pixels(), Bytes(4, 0));  // small planes read as zeros
+        EXPECT_TRUE(back.layers()[0].channel(0)->stored().absent);
+    }
+}
+
 TEST(PsdSave, FailedSaveKeepsTheTarget) {
     const fs::path dir = fs::temp_directory_path() / ("vemora-psd-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);

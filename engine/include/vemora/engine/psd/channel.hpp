@@ -42,6 +42,9 @@ struct StoredLayout {
     int count_width = 2;
     std::uint64_t counts_offset = 0;
     std::uint64_t rows_offset = 0;
+    // The channel list gave the channel no bytes at all, not even a
+    // compression word: its plane reads as zeros (when small).
+    bool absent = false;
 };
 
 class ChannelRowReader;
