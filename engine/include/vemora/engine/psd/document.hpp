@@ -16,6 +16,7 @@
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
