@@ -31,6 +31,14 @@ inline float sample(const std::uint8_t* row, std::size_t x, int depth) {
     }
 }
 
+// Palette index of an indexed sample: 8-bit samples are the index; other
+// depths (not written by Photoshop) are scaled to 0..255, NaN reading as 0.
+inline int palette_index(const std::uint8_t* row, std::size_t x, int depth) {
+    if (depth == 8) return row[x];
+    const float v = sample(row, x, depth) * 255.0f + 0.5f;
+    return v >= 0.0f ? static_cast<int>(std::min(v, 255.0f)) : 0;
+}
+
 struct ProfileDeleter {
     void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
 };
@@ -111,7 +119,9 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         }
         return;
     }
-    const bool linear = depth == 32;
+    // 32-bit samples are linear light; palettes and LittleCMS output are not.
+    const bool linear = depth == 32 && !transform_ && format_.model != SourceModel::Indexed &&
+                        format_.model != SourceModel::Bitmap;
     constexpr std::size_t chunk = 256;
     float rgba[chunk * 4];
     float in[chunk * 4];
@@ -133,7 +143,7 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
             break;
         case SourceModel::Indexed:
             for (std::size_t i = 0; i < n; ++i) {
-                const int index = depth == 8 ? planes[0][x0 + i] : static_cast<int>(sample(planes[0], x0 + i, depth) * 255.0f + 0.5f);
+                const int index = palette_index(planes[0], x0 + i, depth);
                 for (int c = 0; c < 3; ++c) rgba[4 * i + c] = format_.palette[c * 256 + index] / 255.0f;
             }
             break;
@@ -175,7 +185,7 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         for (std::size_t i = 0; i < n; ++i) {
             float a = alpha ? sample(alpha, x0 + i, depth) : 1.0f;
             if (format_.model == SourceModel::Indexed && format_.transparent_index &&
-                planes[0][x0 + i] == *format_.transparent_index)
+                palette_index(planes[0], x0 + i, depth) == *format_.transparent_index)
                 a = 0.0f;
             rgba[4 * i + 3] = a;
         }

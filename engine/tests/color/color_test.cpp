@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace vemora::engine;
@@ -88,6 +89,16 @@ TEST(ColorConvert, DeepSamplesAndAlpha) {
     EXPECT_EQ(out8[0], 188);  // sRGB of 0.5
     EXPECT_EQ(out8[2], 255);
     EXPECT_EQ(out8[3], 64);
+}
+
+TEST(ColorConvert, IndexedSamplesOfOtherDepthsStayInThePalette) {
+    SourceFormat f = fmt(SourceModel::Indexed, 32, 1);
+    f.palette.assign(768, 7);
+    const float samples[3] = {-1e25f, 1e25f, std::numeric_limits<float>::quiet_NaN()};
+    const std::uint8_t* planes[] = {reinterpret_cast<const std::uint8_t*>(samples)};
+    std::uint8_t out[12];
+    Converter(f).convert_row(planes, nullptr, 3, out, SampleType::UInt8);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(out[4 * i], 7);
 }
 
 TEST(ColorConvert, BadFormatsAreRefused) {
