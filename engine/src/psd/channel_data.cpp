@@ -112,7 +112,7 @@ public:
 
     void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
         const std::size_t rb = format_.row_bytes();
-        constexpr std::uint64_t chunk = 1 << 20;
+        constexpr std::uint64_t chunk = 256 << 10;  // packed bytes read at once
         std::int64_t i = 0;
         while (i < count) {
             // Read as many packed rows as fit a chunk (at least one).
