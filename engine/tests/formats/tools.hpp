@@ -1,0 +1,62 @@
+// Test helpers: synthetic images, pixel comparison, and the independent
+// decoders and encoders of the tests (Pillow under Debian's python3 and
+// ImageMagick's convert), run in a temporary folder.
+#pragma once
+
+#include "vemora/engine/raster.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::test {
+
+// A deterministic image with gradients, edges and some noise, in any format
+// the tests need (alpha varies across the image).
+Raster sample_image(int width, int height, PixelFormat format, unsigned seed = 1);
+
+// Peak signal-to-noise ratio in dB over all samples (infinity when equal).
+double psnr(const Raster& a, const Raster& b);
+// Number of samples that differ.
+std::size_t differing_samples(const Raster& a, const Raster& b);
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);
+
+// A temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+bool have_pillow();
+bool have_magick();
+
+// Decodes a file with Pillow, converted to `mode` ("L", "LA", "RGB", "RGBA",
+// "CMYK", "I;16"), frame `frame`.
+Raster pillow_decode(const std::filesystem::path& file, const std::string& mode, int frame = 0);
+// Encodes an 8-bit raster (mode as above) with Pillow; `kwargs` is a Python
+// dict literal of save arguments.
+void pillow_encode(const Raster& raster, const std::string& mode, const std::filesystem::path& file,
+                   const std::string& format, const std::string& kwargs = "{}");
+// Decodes with ImageMagick into `map` ("gray", "rgb", "rgba", "cmyk") at 8
+// or 16 bits.
+Raster magick_decode(const std::filesystem::path& file, const std::string& map, int depth, int frame = 0);
+// Runs convert with the given arguments; returns its exit code.
+int magick(const std::string& args);
+
+}  // namespace vemora::engine::test
+
+#define VEMORA_REQUIRE_PILLOW() \
+    if (!::vemora::engine::test::have_pillow()) GTEST_SKIP() << "Pillow (python3-pil under /usr/bin/python3) is not installed"
+#define VEMORA_REQUIRE_MAGICK() \
+    if (!::vemora::engine::test::have_magick()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed"
