@@ -72,6 +72,8 @@ PixelFormat format_of_mode(const std::string& mode) {
     if (mode == "RGBA") return PixelFormat::rgba8();
     if (mode == "CMYK") return {ColorModel::CMYK, false, SampleType::UInt8};
     if (mode == "I;16") return {ColorModel::Gray, false, SampleType::UInt16};
+    if (mode == "LAB") return {ColorModel::Lab, false, SampleType::UInt8};
+    if (mode == "F") return {ColorModel::Gray, false, SampleType::Float32};
     ADD_FAILURE() << "unknown mode " << mode;
     return {};
 }
@@ -115,6 +117,30 @@ Raster sample_image(int width, int height, PixelFormat format, unsigned seed) {
         }
     }
     return r;
+}
+
+Raster smooth_image(int width, int height, PixelFormat format) {
+    Raster rgba(width, height, {format.model, format.alpha, SampleType::Float32});
+    const int n = format.channels();
+    for (int y = 0; y < height; ++y) {
+        float* p = rgba.row_as<float>(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < n; ++c)
+                p[x * n + c] = 0.5f + 0.35f * std::sin(0.09f * x * (c + 1) + 0.05f * y) * std::cos(0.07f * y - 0.6f * c);
+    }
+    Raster out(width, height, format);
+    const std::size_t ss = sample_size(format.type);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * n; ++i) {
+            float v = rgba.row_as<float>(y)[i];
+            std::uint8_t* d = out.row(y) + static_cast<std::size_t>(i) * ss;
+            if (format.type == SampleType::UInt8) *d = static_cast<std::uint8_t>(v * 255 + 0.5f);
+            else if (format.type == SampleType::UInt16) {
+                auto s = static_cast<std::uint16_t>(v * 65535 + 0.5f);
+                std::memcpy(d, &s, 2);
+            } else std::memcpy(d, &v, 4);
+        }
+    return out;
 }
 
 double psnr(const Raster& a, const Raster& b) {
@@ -211,10 +237,10 @@ void pillow_encode(const Raster& raster, const std::string& mode, const fs::path
     ASSERT_EQ(status, 0) << "Pillow could not encode " << file << ": " << out;
 }
 
-Raster magick_decode(const fs::path& file, const std::string& map, int depth, int frame) {
+Raster magick_decode(const fs::path& file, const std::string& map, int depth, int frame, const std::string& options) {
     fs::path raw = file.string() + ".magick.raw";
     int status = 0;
-    std::string out = run(std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") +
+    std::string out = run(std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") + " " + options +
                               " -format '%w %h\\n' -write info:- -depth " + std::to_string(depth) + " -endian LSB " +
                               map + ":" + quote(raw),
                           &status);
@@ -224,7 +250,7 @@ Raster magick_decode(const fs::path& file, const std::string& map, int depth, in
     }
     int w = 0, h = 0;
     std::istringstream(out) >> w >> h;
-    ColorModel model = map == "gray" ? ColorModel::Gray : map == "cmyk" ? ColorModel::CMYK : ColorModel::RGB;
+    ColorModel model = map == "gray" ? ColorModel::Gray : map == "cmyk" ? ColorModel::CMYK : options.find("Lab") != std::string::npos ? ColorModel::Lab : ColorModel::RGB;
     PixelFormat f{model, map == "rgba", depth == 16 ? SampleType::UInt16 : SampleType::UInt8};
     return raster_from(read_file(raw), w, h, f);
 }

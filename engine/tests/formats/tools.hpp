@@ -18,6 +18,10 @@ namespace vemora::engine::test {
 // the tests need (alpha varies across the image).
 Raster sample_image(int width, int height, PixelFormat format, unsigned seed = 1);
 
+// A smooth, photo-like image (no hard edges), for the lossy codecs whose
+// quality bounds the tests state.
+Raster smooth_image(int width, int height, PixelFormat format);
+
 // Peak signal-to-noise ratio in dB over all samples (infinity when equal).
 double psnr(const Raster& a, const Raster& b);
 // Number of samples that differ.
@@ -49,8 +53,10 @@ Raster pillow_decode(const std::filesystem::path& file, const std::string& mode,
 void pillow_encode(const Raster& raster, const std::string& mode, const std::filesystem::path& file,
                    const std::string& format, const std::string& kwargs = "{}");
 // Decodes with ImageMagick into `map` ("gray", "rgb", "rgba", "cmyk") at 8
-// or 16 bits.
-Raster magick_decode(const std::filesystem::path& file, const std::string& map, int depth, int frame = 0);
+// or 16 bits; `options` go before the output (e.g. "-set colorspace sRGB"
+// to read Lab channels as they are, then a Lab raster comes back).
+Raster magick_decode(const std::filesystem::path& file, const std::string& map, int depth, int frame = 0,
+                     const std::string& options = "");
 // Runs convert with the given arguments; returns its exit code.
 int magick(const std::string& args);
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vemora::engine::formats {
@@ -118,17 +119,13 @@ void encode(const Raster& raster, Stream& out, const Options& options) {
     encode(rows, out, options);
 }
 
+// Source: a RowSource, a Raster, or what else the format's encode takes
+// (pages for TIFF and PDF).
 template <class Source, class Options>
-void save(Source& source, const std::string& path, const Options& options) {
+void save(Source&& source, const std::string& path, const Options& options) {
     AtomicFileWriter writer(path);
-    encode(source, writer.stream(), options);
+    encode(std::forward<Source>(source), writer.stream(), options);
     writer.commit();
-}
-
-template <class Options>
-void save(const Raster& raster, const std::string& path, const Options& options) {
-    RasterRowSource rows = borrow_rows(raster);
-    save(rows, path, options);
 }
 
 }  // namespace vemora::engine::formats
