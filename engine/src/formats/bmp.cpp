@@ -1,6 +1,7 @@
 #include "vemora/engine/formats/bmp.hpp"
 
 #include "common.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/quantize.hpp"
@@ -106,10 +107,9 @@ std::vector<std::uint8_t> header(int w, int h, int bpp, BitmapCompression comp, 
 }
 
 void encode_embedded(RowSource& source, Stream& out, const BmpOptions& o) {
-    if (o.compression == BitmapCompression::Jpeg)
-        throw NotImplementedException("BMP with embedded JPEG data is not implemented yet.");
     MemoryStream inner;
-    encode(source, inner, PngOptions{});
+    if (o.compression == BitmapCompression::Jpeg) encode(source, inner, JpegOptions{});
+    else encode(source, inner, PngOptions{});
     auto data = inner.take_bytes();
     auto h = header(source.width(), source.height(), 0, o.compression, static_cast<std::uint32_t>(data.size()), 0, nullptr,
                     o.resolution_settings);
@@ -330,10 +330,8 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
     const std::size_t data_size = size - data_offset;
 
     if (comp == 4 || comp == 5) {
-        if (comp == 4) throw NotImplementedException("BMP with embedded JPEG data is not implemented yet.");
         MemoryStream inner(std::span<const std::uint8_t>(data, data_size), nullptr);
-        auto png = decode_png(inner, limits);
-        result.raster = std::move(png.raster);
+        result.raster = comp == 4 ? decode_jpeg(inner, limits).raster : decode_png(inner, limits).raster;
         return result;
     }
     if (comp == static_cast<std::uint32_t>(BitmapCompression::Dxt1)) throw NotSupportedException("BMP DXT1 compression is not supported.");
