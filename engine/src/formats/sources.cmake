@@ -6,7 +6,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiff.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
@@ -14,4 +15,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/gif_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tiff_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg2000_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg2000_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/pdf_test.cpp)
