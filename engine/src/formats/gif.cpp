@@ -205,7 +205,7 @@ struct Reader {
 int read_fn(GifFileType* gif, GifByteType* dst, int n) {
     auto* r = static_cast<Reader*>(gif->UserData);
     const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(n), r->data.size() - r->pos);
-    std::memcpy(dst, r->data.data() + r->pos, take);
+    if (take) std::memcpy(dst, r->data.data() + r->pos, take);
     r->pos += take;
     return static_cast<int>(take);
 }
