@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <type_traits>
 
 namespace vemora::engine::formats {
 
@@ -100,25 +101,35 @@ void dest_term(j_compress_ptr c) {
     }
 }
 
-struct Compressor {
-    jpeg_compress_struct cinfo{};
+// A libjpeg object with its error manager; Info is the compress or
+// decompress struct.
+template <class Info>
+struct JpegSession {
+    Info cinfo{};
     ErrorManager errors;
-    Compressor() {
+    JpegSession() {
         init_errors(errors);
         cinfo.err = &errors.pub;
-        jpeg_create_compress(&cinfo);
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_create_compress(&cinfo);
+        else jpeg_create_decompress(&cinfo);
     }
-    ~Compressor() { jpeg_destroy_compress(&cinfo); }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
+    ~JpegSession() {
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_destroy_compress(&cinfo);
+        else jpeg_destroy_decompress(&cinfo);
+    }
+    JpegSession(const JpegSession&) = delete;
+    JpegSession& operator=(const JpegSession&) = delete;
+    // Runs libjpeg calls; an error becomes the exception of the direction.
     template <class F>
     void call(F&& body) {
-        if (!jpeg_guarded(errors, body)) {
-            if (errors.pending) std::rethrow_exception(errors.pending);
-            throw JpegException(std::string("Cannot write JPEG: ") + errors.message);
-        }
+        if (jpeg_guarded(errors, body)) return;
+        if (errors.pending) std::rethrow_exception(errors.pending);
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) throw JpegException(std::string("Cannot write JPEG: ") + errors.message);
+        else throw JpegLoadException(std::string("Cannot read JPEG: ") + errors.message);
     }
 };
+using Compressor = JpegSession<jpeg_compress_struct>;
+using Decompressor = JpegSession<jpeg_decompress_struct>;
 
 void write_app(Compressor& c, int marker, const char* prefix, std::size_t prefix_len, const std::vector<std::uint8_t>& data,
                const char* what) {
@@ -242,27 +253,6 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
 }
 
 // ------------------------------------------------------------ decoding
-
-namespace {
-
-struct Decompressor {
-    jpeg_decompress_struct cinfo{};
-    ErrorManager errors;
-    Decompressor() {
-        init_errors(errors);
-        cinfo.err = &errors.pub;
-        jpeg_create_decompress(&cinfo);
-    }
-    ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-    Decompressor(const Decompressor&) = delete;
-    Decompressor& operator=(const Decompressor&) = delete;
-    template <class F>
-    void call(F&& body) {
-        if (!jpeg_guarded(errors, body)) throw JpegLoadException(std::string("Cannot read JPEG: ") + errors.message);
-    }
-};
-
-}  // namespace
 
 DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     const std::vector<std::uint8_t> bytes = detail::read_rest(in);

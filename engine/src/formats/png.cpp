@@ -161,31 +161,48 @@ void filter_row(PngFilterType type, const std::uint8_t* cur, const std::uint8_t*
     }
 }
 
-class PngWriter {
+// A libpng read or write struct with its info struct and error state.
+template <bool Write>
+class PngSession {
 public:
-    PngWriter(Stream& out) : out_(out) {
-        png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
-        if (!png_) throw OutOfMemoryException("Cannot start the PNG writer.");
-        info_ = png_create_info_struct(png_);
-        if (!info_) {
-            png_destroy_write_struct(&png_, nullptr);
-            throw OutOfMemoryException("Cannot start the PNG writer.");
+    PngSession() {
+        if constexpr (Write) png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        else png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (!png_ || !info_) {
+            destroy();
+            throw OutOfMemoryException(Write ? "Cannot start the PNG writer." : "Cannot start the PNG reader.");
         }
-        png_set_write_fn(png_, this, write_fn, flush_fn);
     }
-    ~PngWriter() { png_destroy_write_struct(&png_, &info_); }
-    PngWriter(const PngWriter&) = delete;
-    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngSession() { destroy(); }
+    PngSession(const PngSession&) = delete;
+    PngSession& operator=(const PngSession&) = delete;
 
     template <class F>
     void call(F&& body) {
-        if (!png_guarded(png_, body)) error_.raise<PngImageException>("Cannot write PNG");
+        if (!png_guarded(png_, body)) error_.raise<PngImageException>(Write ? "Cannot write PNG" : "Cannot read PNG");
     }
     png_structp png() { return png_; }
     png_infop info() { return info_; }
 
+protected:
+    CallbackError error_;
+
+private:
+    void destroy() {
+        if constexpr (Write) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+        else png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+class PngWriter : public PngSession<true> {
+public:
+    explicit PngWriter(Stream& out) : out_(out) { png_set_write_fn(png(), this, write_fn, flush_fn); }
+
     void chunk(const char* type, const std::uint8_t* data, std::size_t n) {
-        call([&] { png_write_chunk(png_, reinterpret_cast<png_const_bytep>(type), data, n); });
+        call([&] { png_write_chunk(png(), reinterpret_cast<png_const_bytep>(type), data, n); });
     }
 
 private:
@@ -203,9 +220,6 @@ private:
     static void flush_fn(png_structp) {}
 
     Stream& out_;
-    CallbackError error_;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
 };
 
 // Filters and compresses consecutive runs of packed rows (the whole image, or
@@ -380,28 +394,9 @@ void encode(RowSource& source, Stream& out, const PngOptions& o) {
 
 namespace {
 
-class PngReader {
+class PngReader : public PngSession<false> {
 public:
-    explicit PngReader(Stream& in) : in_(in) {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
-        if (!png_) throw OutOfMemoryException("Cannot start the PNG reader.");
-        info_ = png_create_info_struct(png_);
-        if (!info_) {
-            png_destroy_read_struct(&png_, nullptr, nullptr);
-            throw OutOfMemoryException("Cannot start the PNG reader.");
-        }
-        png_set_read_fn(png_, this, read_fn);
-    }
-    ~PngReader() { png_destroy_read_struct(&png_, &info_, nullptr); }
-    PngReader(const PngReader&) = delete;
-    PngReader& operator=(const PngReader&) = delete;
-
-    template <class F>
-    void call(F&& body) {
-        if (!png_guarded(png_, body)) error_.raise<PngImageException>("Cannot read PNG");
-    }
-    png_structp png() { return png_; }
-    png_infop info() { return info_; }
+    explicit PngReader(Stream& in) : in_(in) { png_set_read_fn(png(), this, read_fn); }
 
 private:
     static void read_fn(png_structp png, png_bytep data, std::size_t n) {
@@ -426,9 +421,6 @@ private:
     }
 
     Stream& in_;
-    CallbackError error_;
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
 };
 
 }  // namespace

@@ -12,8 +12,8 @@ using namespace vemora::engine::test;
 
 namespace {
 
-const PixelFormat kRgb{ColorModel::RGB, false, SampleType::UInt8};
-const PixelFormat kGray{ColorModel::Gray, false, SampleType::UInt8};
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
 
 // An image of at most 16 colours, so that indexed depths keep it exactly.
 Raster few_colours(int w, int h, int levels_bits) {
@@ -172,8 +172,7 @@ TEST(BmpDecode, BadInputRaisesBmpImageException) {
     encode(few_colours(20, 20, 3), good_out, rle);
     const auto good = good_out.take_bytes();
     auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
-        MemoryStream in(std::move(bytes));
-        EXPECT_THROW(decode_bmp(in), BmpImageException) << what;
+        expect_rejected<BmpImageException>([](Stream& in) { decode_bmp(in); }, std::move(bytes), what);
     };
     expect_error({'B', 'M'}, "short");
     expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + 40), "truncated header");

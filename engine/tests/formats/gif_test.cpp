@@ -161,8 +161,7 @@ TEST(GifDecode, PillowFileWithTransparency) {
 TEST(GifDecode, BadInputRaisesGifImageException) {
     const auto good = gif_bytes(opaque(sample_image(40, 30, PixelFormat::rgba8())), GifOptions{});
     auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
-        MemoryStream in(std::move(bytes));
-        EXPECT_THROW(decode_gif(in), GifImageException) << what;
+        expect_rejected<GifImageException>([](Stream& in) { decode_gif(in); }, std::move(bytes), what);
     };
     expect_error({}, "empty");
     expect_error({'G', 'I', 'F', '8', '9', 'a'}, "header only");

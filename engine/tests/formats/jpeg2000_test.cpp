@@ -13,8 +13,7 @@ using namespace vemora::engine::test;
 
 namespace {
 
-const PixelFormat kRgb{ColorModel::RGB, false, SampleType::UInt8};
-const PixelFormat kGray16{ColorModel::Gray, false, SampleType::UInt16};
+const PixelFormat kRgb = kRgb8;
 
 struct EncodeCase {
     const char* name;
@@ -115,8 +114,7 @@ TEST(Jpeg2000Decode, BadInputRaisesJpeg2000Exception) {
     encode(smooth_image(40, 40, kRgb), out, o);
     const auto good = out.take_bytes();
     auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
-        MemoryStream in(std::move(bytes));
-        EXPECT_THROW(decode_jpeg2000(in), Jpeg2000Exception) << what;
+        expect_rejected<Jpeg2000Exception>([](Stream& in) { decode_jpeg2000(in); }, std::move(bytes), what);
     };
     expect_error({}, "empty");
     expect_error({'n', 'o', 'p', 'e'}, "not JPEG 2000");

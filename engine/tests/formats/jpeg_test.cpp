@@ -14,9 +14,9 @@ using namespace vemora::engine::test;
 namespace {
 
 using M = JpegCompressionColorMode;
-const PixelFormat kRgb{ColorModel::RGB, false, SampleType::UInt8};
-const PixelFormat kGray{ColorModel::Gray, false, SampleType::UInt8};
-const PixelFormat kCmyk{ColorModel::CMYK, false, SampleType::UInt8};
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
+const PixelFormat kCmyk = kCmyk8;
 
 struct EncodeCase {
     const char* name;

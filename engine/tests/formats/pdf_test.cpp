@@ -14,9 +14,9 @@ using namespace vemora::engine::test;
 
 namespace {
 
-const PixelFormat kRgb{ColorModel::RGB, false, SampleType::UInt8};
-const PixelFormat kGray{ColorModel::Gray, false, SampleType::UInt8};
-const PixelFormat kCmyk{ColorModel::CMYK, false, SampleType::UInt8};
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
+const PixelFormat kCmyk = kCmyk8;
 
 bool have_ghostscript() { return ::access("/usr/bin/gs", X_OK) == 0; }
 #define REQUIRE_GHOSTSCRIPT() \

@@ -80,13 +80,10 @@ TEST_P(TiffEncode, IndependentDecoderReadsTheSamePixels) {
     else EXPECT_GT(psnr(ours, expected), c.min_psnr);
 }
 
-const PixelFormat kRgb{ColorModel::RGB, false, SampleType::UInt8};
-const PixelFormat kGray{ColorModel::Gray, false, SampleType::UInt8};
-const PixelFormat kGray16{ColorModel::Gray, false, SampleType::UInt16};
-const PixelFormat kRgb16{ColorModel::RGB, false, SampleType::UInt16};
-const PixelFormat kCmyk{ColorModel::CMYK, false, SampleType::UInt8};
-const PixelFormat kLab{ColorModel::Lab, false, SampleType::UInt8};
-const PixelFormat kGrayF{ColorModel::Gray, false, SampleType::Float32};
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
+const PixelFormat kCmyk = kCmyk8;
+const PixelFormat kLab = kLab8;
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffEncode,
@@ -283,8 +280,7 @@ TEST(TiffDecode, BadInputRaisesTiffImageException) {
     encode(sample_image(40, 40, kRgb), out, opts(C::Lzw));
     const auto good = out.take_bytes();
     auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
-        MemoryStream in(std::move(bytes));
-        EXPECT_THROW(decode_tiff(in), TiffImageException) << what;
+        expect_rejected<TiffImageException>([](Stream& in) { decode_tiff(in); }, std::move(bytes), what);
     };
     expect_error({}, "empty");
     expect_error({'I', 'I', 42, 0, 8, 0, 0, 0}, "no directory");

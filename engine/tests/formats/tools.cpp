@@ -210,19 +210,25 @@ bool have_pillow() {
 
 bool have_magick() { return ::access(kConvert, X_OK) == 0; }
 
-Raster pillow_decode(const fs::path& file, const std::string& mode, int frame) {
-    fs::path raw = file.string() + ".pillow.raw";
+// Runs a decoder command that prints "width height" and writes raw samples.
+Raster decode_raw(const std::string& tool, const std::string& cmd, const fs::path& file, const fs::path& raw, PixelFormat f) {
     int status = 0;
-    std::string out = run(std::string(kPython) + " " + quote(script_path()) + " decode " + quote(file) + " " +
-                              quote(mode) + " " + quote(raw) + " " + std::to_string(frame),
-                          &status);
+    std::string out = run(cmd, &status);
     if (status != 0) {
-        ADD_FAILURE() << "Pillow could not decode " << file << ": " << out;
+        ADD_FAILURE() << tool << " could not decode " << file << ": " << out;
         return {};
     }
     int w = 0, h = 0;
     std::istringstream(out) >> w >> h;
-    return raster_from(read_file(raw), w, h, format_of_mode(mode));
+    return raster_from(read_file(raw), w, h, f);
+}
+
+Raster pillow_decode(const fs::path& file, const std::string& mode, int frame) {
+    fs::path raw = file.string() + ".pillow.raw";
+    return decode_raw("Pillow",
+                      std::string(kPython) + " " + quote(script_path()) + " decode " + quote(file) + " " + quote(mode) + " " +
+                          quote(raw) + " " + std::to_string(frame),
+                      file, raw, format_of_mode(mode));
 }
 
 void pillow_encode(const Raster& raster, const std::string& mode, const fs::path& file, const std::string& format,
@@ -239,20 +245,14 @@ void pillow_encode(const Raster& raster, const std::string& mode, const fs::path
 
 Raster magick_decode(const fs::path& file, const std::string& map, int depth, int frame, const std::string& options) {
     fs::path raw = file.string() + ".magick.raw";
-    int status = 0;
-    std::string out = run(std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") + " " + options +
-                              " -format '%w %h\\n' -write info:- -depth " + std::to_string(depth) + " -endian LSB " +
-                              map + ":" + quote(raw),
-                          &status);
-    if (status != 0) {
-        ADD_FAILURE() << "ImageMagick could not decode " << file << ": " << out;
-        return {};
-    }
-    int w = 0, h = 0;
-    std::istringstream(out) >> w >> h;
-    ColorModel model = map == "gray" ? ColorModel::Gray : map == "cmyk" ? ColorModel::CMYK : options.find("Lab") != std::string::npos ? ColorModel::Lab : ColorModel::RGB;
-    PixelFormat f{model, map == "rgba", depth == 16 ? SampleType::UInt16 : SampleType::UInt8};
-    return raster_from(read_file(raw), w, h, f);
+    ColorModel model = map == "gray" ? ColorModel::Gray
+                       : map == "cmyk" ? ColorModel::CMYK
+                       : options.find("Lab") != std::string::npos ? ColorModel::Lab
+                                                                  : ColorModel::RGB;
+    return decode_raw("ImageMagick",
+                      std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") + " " + options +
+                          " -format '%w %h\\n' -write info:- -depth " + std::to_string(depth) + " -endian LSB " + map + ":" + quote(raw),
+                      file, raw, PixelFormat{model, map == "rgba", depth == 16 ? SampleType::UInt16 : SampleType::UInt8});
 }
 
 int magick(const std::string& args) {

@@ -14,6 +14,21 @@
 
 namespace vemora::engine::test {
 
+inline constexpr PixelFormat kGray8{ColorModel::Gray, false, SampleType::UInt8};
+inline constexpr PixelFormat kGray16{ColorModel::Gray, false, SampleType::UInt16};
+inline constexpr PixelFormat kGrayF{ColorModel::Gray, false, SampleType::Float32};
+inline constexpr PixelFormat kRgb8{ColorModel::RGB, false, SampleType::UInt8};
+inline constexpr PixelFormat kRgb16{ColorModel::RGB, false, SampleType::UInt16};
+inline constexpr PixelFormat kCmyk8{ColorModel::CMYK, false, SampleType::UInt8};
+inline constexpr PixelFormat kLab8{ColorModel::Lab, false, SampleType::UInt8};
+
+// Decoding these bytes must raise E (and nothing else).
+template <class E, class Decode>
+void expect_rejected(Decode decode, std::vector<std::uint8_t> bytes, const std::string& what) {
+    MemoryStream in(std::move(bytes));
+    EXPECT_THROW(decode(in), E) << what;
+}
+
 // A deterministic image with gradients, edges and some noise, in any format
 // the tests need (alpha varies across the image).
 Raster sample_image(int width, int height, PixelFormat format, unsigned seed = 1);
