@@ -432,6 +432,11 @@ DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
     int depth = 0, color = 0, interlace = 0;
     r.call([&] {
         png_set_user_limits(r.png(), 0x7fffffff, 0x7fffffff);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Let the fuzzer past the checksums to the code behind them.
+        png_set_crc_action(r.png(), PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(r.png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
         png_read_info(r.png(), r.info());
         png_get_IHDR(r.png(), r.info(), &w, &h, &depth, &color, &interlace, nullptr, nullptr);
     });

@@ -594,7 +594,7 @@ void encode(std::span<RowSource* const> pages, Stream& out, const TiffOptions& o
     if (pages.empty()) throw ArgumentException("A TIFF file needs at least one page.");
     TiffIo io{out, {}};
     const char* mode = o.byte_order == TiffByteOrder::BigEndian ? "wb" : "wl";
-    TiffFile f(io, mode, 0);
+    TiffFile f(io, mode, std::int64_t(std::max(o.default_memory_allocation_limit, 0)) << 20);
     for (std::size_t i = 0; i < pages.size(); ++i) encode_page(f, *pages[i], o, static_cast<int>(i), static_cast<int>(pages.size()));
 }
 

@@ -15,13 +15,6 @@ using namespace vemora::engine::test;
 
 namespace {
 
-// Reduces an 8-bit image to samples exactly representable at `bits`.
-Raster posterize(Raster r, int bits) {
-    const int max = (1 << bits) - 1;
-    for (auto& b : r.bytes()) b = static_cast<std::uint8_t>(((b * max + 127) / 255) * 255 / max);
-    return r;
-}
-
 struct EncodeCase {
     const char* name;
     PngColorType color;

@@ -15,12 +15,6 @@ namespace {
 using C = TiffCompressions;
 using P = TiffPhotometrics;
 
-Raster levels(Raster r, int bits) {
-    const int max = (1 << bits) - 1;
-    for (auto& b : r.bytes()) b = static_cast<std::uint8_t>(((b * max + 127) / 255) * 255 / max);
-    return r;
-}
-
 struct EncodeCase {
     const char* name;
     PixelFormat source;
@@ -56,7 +50,7 @@ TEST_P(TiffEncode, IndependentDecoderReadsTheSamePixels) {
     }
     TempDir dir;
     Raster source = c.min_psnr ? smooth_image(77, 45, c.source) : sample_image(77, 45, c.source, 11);
-    if (c.levels) source = levels(std::move(source), c.levels);
+    if (c.levels) source = posterize(std::move(source), c.levels);
     auto file = dir / "out.tif";
     save(source, file.string(), c.options);
     Raster theirs;

@@ -119,6 +119,12 @@ Raster sample_image(int width, int height, PixelFormat format, unsigned seed) {
     return r;
 }
 
+Raster posterize(Raster r, int bits) {
+    const int max = (1 << bits) - 1;
+    for (auto& b : r.bytes()) b = static_cast<std::uint8_t>(((b * max + 127) / 255) * 255 / max);
+    return r;
+}
+
 Raster smooth_image(int width, int height, PixelFormat format) {
     Raster rgba(width, height, {format.model, format.alpha, SampleType::Float32});
     const int n = format.channels();

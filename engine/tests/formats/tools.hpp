@@ -33,6 +33,9 @@ void expect_rejected(Decode decode, std::vector<std::uint8_t> bytes, const std::
 // the tests need (alpha varies across the image).
 Raster sample_image(int width, int height, PixelFormat format, unsigned seed = 1);
 
+// Reduces an 8-bit image to samples exactly representable at `bits`.
+Raster posterize(Raster r, int bits);
+
 // A smooth, photo-like image (no hard edges), for the lossy codecs whose
 // quality bounds the tests state.
 Raster smooth_image(int width, int height, PixelFormat format);

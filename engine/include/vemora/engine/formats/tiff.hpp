@@ -62,8 +62,8 @@ struct TiffOptions : ImageOptionsBase {
     // Baseline refuses what baseline TIFF 6.0 readers need not read: tiles
     // and compressions other than none, CCITT RLE and PackBits.
     TiffFileStandards file_standard = TiffFileStandards::Extended;
-    // Largest single allocation libtiff may make while decoding, in MiB (0:
-    // libtiff's default).
+    // Largest single allocation libtiff may make while writing, in MiB (0:
+    // libtiff's default). Decoding obeys DecodeLimits.
     std::int32_t default_memory_allocation_limit = 0;
     // Alpha stored premultiplied (associated); overrides alpha_storage.
     bool premultiply_components = false;
