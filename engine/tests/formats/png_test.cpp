@@ -103,6 +103,18 @@ TEST(PngEncode, ManyBlocksJoinIntoOneStream) {
     EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA"), source), 0u);
 }
 
+// Rows are pulled forward in bands of a few megabytes, whatever the height.
+TEST(PngEncode, StreamsInBoundedBands) {
+    ForwardOnlySource source(1000, 20000);
+    MemoryStream out;
+    encode(source, out, PngOptions{});
+    EXPECT_LT(source.largest_read() * 4000, 64 << 20);
+    EXPECT_LT(source.largest_read(), 20000);
+    MemoryStream in(out.take_bytes());
+    auto d = decode_png(in);
+    EXPECT_EQ(d.raster.row(19999)[7], ForwardOnlySource::value(19999, 7));
+}
+
 TEST(PngEncode, ConvertsTheSourceToTheColourType) {
     VEMORA_REQUIRE_PILLOW();
     TempDir dir;

@@ -158,32 +158,17 @@ TEST(TiffEncode, PagesAndMetadata) {
 
 // Tiles are written a row of tiles at a time: the source is asked for no
 // more rows at once than a tile is high, and only forward.
-class ForwardSource final : public RowSource {
-public:
-    int width() const override { return 300; }
-    int height() const override { return 200; }
-    PixelFormat format() const override { return PixelFormat::rgba8(); }
-    void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override {
-        if (y < next) throw InvalidOperationException("went back");
-        next = y + count;
-        largest = std::max(largest, count);
-        for (int i = 0; i < count; ++i)
-            for (int x = 0; x < 300 * 4; ++x) dst[static_cast<std::size_t>(i) * stride + static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((y + i) * 3 + x);
-    }
-    int next = 0, largest = 0;
-};
-
 TEST(TiffEncode, TilesStreamInBands) {
-    ForwardSource source;
+    ForwardOnlySource source(300, 200);
     TiffOptions o;
     o.tile_width = 64, o.tile_length = 32;
     MemoryStream out;
     encode(source, out, o);
-    EXPECT_EQ(source.largest, 32);
+    EXPECT_EQ(source.largest_read(), 32);
     MemoryStream in(out.take_bytes());
     auto d = decode_tiff(in);
     ASSERT_EQ(d.size(), 1u);
-    EXPECT_EQ(d[0].raster.row(199)[5], static_cast<std::uint8_t>(199 * 3 + 5));
+    EXPECT_EQ(d[0].raster.row(199)[5], ForwardOnlySource::value(199, 5));
     EXPECT_EQ(d[0].options.tile_width, 64u);
 }
 

@@ -1,5 +1,7 @@
 #include "tools.hpp"
 
+#include "vemora/engine/error.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +149,14 @@ Raster smooth_image(int width, int height, PixelFormat format) {
             } else std::memcpy(d, &v, 4);
         }
     return out;
+}
+
+void ForwardOnlySource::read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) {
+    if (y < next_) throw InvalidOperationException("this source cannot go back");
+    next_ = y + count;
+    largest_ = std::max(largest_, count);
+    for (int r = 0; r < count; ++r)
+        for (int i = 0; i < width_ * 4; ++i) dst[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(i)] = value(y + r, i);
 }
 
 double psnr(const Raster& a, const Raster& b) {

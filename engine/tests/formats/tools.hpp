@@ -22,6 +22,23 @@ inline constexpr PixelFormat kRgb16{ColorModel::RGB, false, SampleType::UInt16};
 inline constexpr PixelFormat kCmyk8{ColorModel::CMYK, false, SampleType::UInt8};
 inline constexpr PixelFormat kLab8{ColorModel::Lab, false, SampleType::UInt8};
 
+// An RGBA8 source that refuses to go back and remembers the largest band it
+// was asked for: encoders that stream must keep that band small.
+class ForwardOnlySource final : public RowSource {
+public:
+    ForwardOnlySource(int width, int height) : width_(width), height_(height) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    PixelFormat format() const override { return PixelFormat::rgba8(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override;
+    int largest_read() const { return largest_; }
+    // The value the source gives sample i of row y.
+    static std::uint8_t value(int y, int i) { return static_cast<std::uint8_t>(y * 3 + i); }
+
+private:
+    int width_, height_, next_ = 0, largest_ = 0;
+};
+
 // Decoding these bytes must raise E (and nothing else).
 template <class E, class Decode>
 void expect_rejected(Decode decode, std::vector<std::uint8_t> bytes, const std::string& what) {
