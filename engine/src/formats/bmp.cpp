@@ -124,6 +124,7 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
     if (w <= 0 || h <= 0) throw ArgumentException("BMP cannot store an image without pixels.");
     const int bpp = o.bits_per_pixel;
     const auto comp = o.compression;
+    if (!o.xmp_data.empty()) throw NotSupportedException("BMP has no place for XMP metadata.");
     if (comp == BitmapCompression::Jpeg || comp == BitmapCompression::Png) return encode_embedded(source, out, o);
     if (comp == BitmapCompression::Dxt1) throw NotSupportedException("BMP DXT1 compression is not supported.");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)

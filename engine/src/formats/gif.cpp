@@ -94,6 +94,8 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         throw ArgumentOutOfRangeException("GIF colour resolution is 0 to 7 (got " + std::to_string(o.color_resolution) + ").");
     if (o.max_diff < 0) throw ArgumentOutOfRangeException("GIF max_diff must not be negative.");
     if (o.palette.size() > 256) throw ArgumentException("A GIF palette holds at most 256 colours.");
+    if (!o.resolution_settings.empty())
+        throw NotSupportedException("GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
 
     imaging::ConvertedRowSource rgba_rows(source, PixelFormat::rgba8());
     Raster image = read_all(rgba_rows);

@@ -10,6 +10,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tools.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/image_format_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/bmp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/gif_test.cpp

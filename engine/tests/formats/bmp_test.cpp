@@ -114,6 +114,9 @@ TEST(BmpEncode, RefusesInvalidOptions) {
     EXPECT_THROW(encode(source, out, with(24, BitmapCompression::Bitfields)), ArgumentException);
     EXPECT_THROW(encode(source, out, with(24, BitmapCompression::Dxt1)), NotSupportedException);
     EXPECT_THROW(encode(source, out, with(24, static_cast<BitmapCompression>(9))), ArgumentException);
+    BmpOptions xmp;
+    xmp.xmp_data = {'<', 'x', '/', '>'};
+    EXPECT_THROW(encode(source, out, xmp), NotSupportedException);
 }
 
 struct DecodeCase {

@@ -123,6 +123,9 @@ TEST(GifEncode, RefusesInvalidOptions) {
     o.palette.resize(257);
     EXPECT_THROW(encode(source, out, o), ArgumentException);
     EXPECT_THROW(encode(Raster(70000, 1, PixelFormat::rgba8()), out, GifOptions{}), ArgumentException);
+    o = {};
+    o.resolution_settings = {72, 72};
+    EXPECT_THROW(encode(source, out, o), NotSupportedException);
 }
 
 // An animation written by ImageMagick: every frame matches Pillow's.

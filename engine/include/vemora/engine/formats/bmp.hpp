@@ -30,6 +30,7 @@ struct BmpOptions : ImageOptionsBase {
     BitmapCompression compression = BitmapCompression::Rgb;
 };
 
+// BMP has no place for XMP: a set xmp_data is refused.
 void encode(RowSource& source, Stream& out, const BmpOptions& options);
 
 // Decodes to RGB8, RGBA8 (alpha masks) or Gray8 (a grey palette).

@@ -34,6 +34,7 @@ struct GifOptions : ImageOptionsBase {
     imaging::DitheringMethod dithering = imaging::DitheringMethod::FloydSteinbergDithering;
 };
 
+// GIF has no resolution: a set resolution_settings is refused.
 void encode(RowSource& source, Stream& out, const GifOptions& options);
 
 // Every frame, composed onto the logical screen, as RGBA8. `options` of each
