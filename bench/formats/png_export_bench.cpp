@@ -7,7 +7,8 @@
 // once as PAM for ImageMagick. Then, `runs` times each: `convert in.pam
 // out.png` (ImageMagick's defaults: zlib level 7, adaptive filtering),
 // `convert in.pam null:` (its reading alone, to separate the PNG writer's
-// share), and our encoder at its default and at level 9. Best times count.
+// share), and our encoder at level 6, its default (7, as ImageMagick's) and
+// level 9. Best times count.
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/parallel.hpp"
 
@@ -118,8 +119,8 @@ int main(int argc, char** argv) {
                 image.bytes().size() / 1e6, worker_count(), runs);
     std::printf("%-22s %8.3f s %12ju bytes  (reading the PAM alone: %.3f s)\n", "ImageMagick convert", t_magick,
                 magick_size, t_read);
-    ours(PngOptions::kDefaultCompressionLevel, "ours, level 6");
-    ours(7, "ours, level 7");
+    ours(6, "ours, level 6");
+    ours(PngOptions::kDefaultCompressionLevel, "ours, default (7)");
     ours(9, "ours, level 9");
     fs::remove_all(dir);
     return 0;

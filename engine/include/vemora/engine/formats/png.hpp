@@ -21,7 +21,7 @@ enum class PngColorType : std::int32_t {
 enum class PngFilterType : std::int32_t { None = 0, Sub = 1, Up = 2, Avg = 3, Paeth = 4, Adaptive = 5 };
 
 struct PngOptions : ImageOptionsBase {
-    static constexpr int kDefaultCompressionLevel = 6;
+    static constexpr int kDefaultCompressionLevel = 7;
 
     PngColorType color_type = PngColorType::TruecolorWithAlpha;
     // Adam7 interlacing. The whole image is held in memory to interlace it.
