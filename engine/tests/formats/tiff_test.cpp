@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"bilevel_fax4", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4), "pillow:L", 0, 1},
         EncodeCase{"bilevel_fax3", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax3), "pillow:L", 0, 1},
         EncodeCase{"bilevel_lzw", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffLzwBw), "pillow:L", 0, 1},
+        EncodeCase{"bilevel_ccitt_rle", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcitRle), "pillow:L", 0, 1},
         EncodeCase{"gray2", kGray, opts(C::None, P::MinIsBlack, {2}), "pillow:L", 0, 2},
         EncodeCase{"gray4_miniswhite", kGray, opts(C::Lzw, P::MinIsWhite, {4}), "pillow:L", 0, 4},
         EncodeCase{"palette8", kRgb, opts(C::Lzw, P::Palette, {8}), "pillow:RGB", 0, 1},
