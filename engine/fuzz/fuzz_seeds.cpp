@@ -2,6 +2,8 @@
 // starting corpus of the fuzz targets: fuzz_seeds <dir> makes <dir>/<format>/.
 #include "vemora/engine/formats/bmp.hpp"
 #include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
+#include "vemora/engine/formats/jpeg2000.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
 
@@ -58,5 +60,15 @@ int main(int argc, char** argv) {
     seed(root / "gif", "plain.gif", rgba, g);
     g.interlaced = true, g.xmp_data = {'<', 'x', '/', '>'};
     seed(root / "gif", "interlaced.gif", rgba, g);
+    JpegOptions j;
+    seed(root / "jpeg", "baseline.jpg", rgb, j);
+    j.compression_type = JpegCompressionMode::Progressive, j.comment = "c", j.xmp_data = {'<', 'x', '/', '>'};
+    seed(root / "jpeg", "progressive.jpg", rgb, j);
+    j = {}, j.color_type = JpegCompressionColorMode::Grayscale;
+    seed(root / "jpeg", "gray.jpg", rgb, j);
+    Jpeg2000Options k;
+    seed(root / "jpeg2000", "lossless.j2k", rgba, k);
+    k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};
+    seed(root / "jpeg2000", "lossy.jp2", rgb, k);
     return 0;
 }

@@ -292,7 +292,7 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     std::uint32_t prec = 0;
     for (int c = 0; c < n; ++c) {
         const opj_image_comp_t& comp = im->comps[c];
-        if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.prec == 0 || comp.prec > 16)
+        if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.w == 0 || comp.h == 0 || comp.prec == 0 || comp.prec > 16)
             throw Jpeg2000Exception("Cannot read JPEG 2000: component " + std::to_string(c) + " has an unsupported layout.");
         prec = std::max(prec, comp.prec);
     }
@@ -312,10 +312,13 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
             double v[5];
             for (int c = 0; c < out_n; ++c) {
                 const opj_image_comp_t& comp = im->comps[c];
-                // Subsampled components repeat over their cells.
-                const std::uint32_t cx = std::min((x + im->x0) / comp.dx - comp.x0 / comp.dx, comp.w - 1);
-                const std::uint32_t cy = std::min((y + im->y0) / comp.dy - comp.y0 / comp.dy, comp.h - 1);
-                double s = comp.data[static_cast<std::size_t>(cy) * comp.w + cx];
+                // Subsampled components repeat over their cells (comp.x0 and
+                // comp.y0 are in the component's own grid).
+                const std::int64_t gx = static_cast<std::int64_t>(x + im->x0) / comp.dx - comp.x0;
+                const std::int64_t gy = static_cast<std::int64_t>(y + im->y0) / comp.dy - comp.y0;
+                const auto cx = static_cast<std::size_t>(std::clamp<std::int64_t>(gx, 0, comp.w - 1));
+                const auto cy = static_cast<std::size_t>(std::clamp<std::int64_t>(gy, 0, comp.h - 1));
+                double s = comp.data[cy * comp.w + cx];
                 const double cmax = std::ldexp(1.0, static_cast<int>(comp.prec)) - 1;
                 if (comp.sgnd) s += (cmax + 1) / 2;
                 v[c] = std::clamp(s / cmax, 0.0, 1.0);
