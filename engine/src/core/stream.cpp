@@ -2,13 +2,13 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vemora::engine {
 
@@ -80,9 +80,15 @@ void Stream::copy_to(Stream& target, std::size_t buffer_size) {
 FileStream::FileStream(const std::string& path, FileMode mode) : path_(path), mode_(mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case FileMode::Read: flags |= O_RDONLY; break;
-    case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case FileMode::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case FileMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case FileMode::Create:
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+        case FileMode::ReadWrite:
+            flags |= O_RDWR | O_CREAT;
+            break;
     }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) throw_io("Cannot open file", path, errno);
@@ -94,7 +100,9 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path), mo
     }
 }
 
-FileStream::~FileStream() { close(); }
+FileStream::~FileStream() {
+    close();
+}
 
 void FileStream::close() {
     if (fd_ >= 0) ::close(fd_);

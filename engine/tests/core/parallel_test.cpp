@@ -18,10 +18,11 @@ TEST(ParallelFor, VisitsEveryIndexOnce) {
 
 TEST(ParallelFor, RethrowsTheFirstErrorAndStops) {
     std::atomic<int> ran{0};
-    EXPECT_THROW(parallel_for(100000, [&](std::size_t i) {
-                     ran++;
-                     if (i == 3) throw std::runtime_error("boom");
-                 }),
+    EXPECT_THROW(parallel_for(100000,
+                              [&](std::size_t i) {
+                                  ran++;
+                                  if (i == 3) throw std::runtime_error("boom");
+                              }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100000);
 }

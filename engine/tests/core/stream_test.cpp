@@ -1,5 +1,5 @@
-#include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
+#include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -24,23 +24,25 @@ private:
     std::string message_;
 };
 
-#define VEMORA_ENGINE_EXCEPTION(Name, Base, FullName)                               \
-    class Name : public Base {                                                      \
-    public:                                                                         \
-        using Base::Base;                                                           \
-        const char* type_name() const noexcept override { return FullName; }        \
+#define VEMORA_ENGINE_EXCEPTION(Name, Base, FullName)                        \
+    class Name : public Base {                                               \
+    public:                                                                  \
+        using Base::Base;                                                    \
+        const char* type_name() const noexcept override { return FullName; } \
     };
 
 VEMORA_ENGINE_EXCEPTION(SystemException, Exception, "System.SystemException")
 VEMORA_ENGINE_EXCEPTION(ArgumentException, SystemException, "System.ArgumentException")
 VEMORA_ENGINE_EXCEPTION(ArgumentNullException, ArgumentException, "System.ArgumentNullException")
 VEMORA_ENGINE_EXCEPTION(ArgumentOutOfRangeException, ArgumentException, "System.ArgumentOutOfRangeException")
+VEMORA_ENGINE_EXCEPTION(InvalidEnumArgumentException, ArgumentException, "System.ComponentModel.InvalidEnumArgumentException")
 VEMORA_ENGINE_EXCEPTION(InvalidOperationException, SystemException, "System.InvalidOperationException")
 VEMORA_ENGINE_EXCEPTION(ObjectDisposedException, InvalidOperationException, "System.ObjectDisposedException")
 VEMORA_ENGINE_EXCEPTION(NotImplementedException, SystemException, "System.NotImplementedException")
 VEMORA_ENGINE_EXCEPTION(NotSupportedException, SystemException, "System.NotSupportedException")
 VEMORA_ENGINE_EXCEPTION(IndexOutOfRangeException, SystemException, "System.IndexOutOfRangeException")
 VEMORA_ENGINE_EXCEPTION(NullReferenceException, SystemException, "System.NullReferenceException")
+VEMORA_ENGINE_EXCEPTION(InvalidCastException, SystemException, "System.InvalidCastException")
 VEMORA_ENGINE_EXCEPTION(OverflowException, SystemException, "System.OverflowException")
 VEMORA_ENGINE_EXCEPTION(FormatException, SystemException, "System.FormatException")
 VEMORA_ENGINE_EXCEPTION(KeyNotFoundException, SystemException, "System.Collections.Generic.KeyNotFoundException")
@@ -54,10 +56,14 @@ VEMORA_ENGINE_EXCEPTION(UnauthorizedAccessException, SystemException, "System.Un
 // The imaging library's own exceptions.
 VEMORA_ENGINE_EXCEPTION(FrameworkException, Exception, "Vemora.PSD.CoreExceptions.FrameworkException")
 VEMORA_ENGINE_EXCEPTION(CompressorException, FrameworkException, "Vemora.PSD.CoreExceptions.CompressorException")
-VEMORA_ENGINE_EXCEPTION(RleCompressorException, CompressorException, "Vemora.PSD.CoreExceptions.Compressors.RleCompressorException")
-VEMORA_ENGINE_EXCEPTION(DeflateCompressorException, CompressorException, "Vemora.PSD.CoreExceptions.Compressors.DeflateCompressorException")
-VEMORA_ENGINE_EXCEPTION(LzwCompressorException, CompressorException, "Vemora.PSD.CoreExceptions.Compressors.LzwCompressorException")
-VEMORA_ENGINE_EXCEPTION(OperationInterruptedException, FrameworkException, "Vemora.PSD.CoreExceptions.OperationInterruptedException")
+VEMORA_ENGINE_EXCEPTION(RleCompressorException, CompressorException,
+                        "Vemora.PSD.CoreExceptions.Compressors.RleCompressorException")
+VEMORA_ENGINE_EXCEPTION(DeflateCompressorException, CompressorException,
+                        "Vemora.PSD.CoreExceptions.Compressors.DeflateCompressorException")
+VEMORA_ENGINE_EXCEPTION(LzwCompressorException, CompressorException,
+                        "Vemora.PSD.CoreExceptions.Compressors.LzwCompressorException")
+VEMORA_ENGINE_EXCEPTION(OperationInterruptedException, FrameworkException,
+                        "Vemora.PSD.CoreExceptions.OperationInterruptedException")
 VEMORA_ENGINE_EXCEPTION(StreamReadException, FrameworkException, "Vemora.PSD.CoreExceptions.StreamReadException")
 VEMORA_ENGINE_EXCEPTION(XmpException, FrameworkException, "Vemora.PSD.CoreExceptions.XmpException")
 VEMORA_ENGINE_EXCEPTION(LimitMemoryException, Exception, "Vemora.PSD.CoreExceptions.LimitMemoryException")
@@ -67,8 +73,10 @@ VEMORA_ENGINE_EXCEPTION(ImageCreateException, ImageException, "Vemora.PSD.CoreEx
 VEMORA_ENGINE_EXCEPTION(ImageLoadException, ImageException, "Vemora.PSD.CoreExceptions.ImageLoadException")
 VEMORA_ENGINE_EXCEPTION(ImageSaveException, ImageException, "Vemora.PSD.CoreExceptions.ImageSaveException")
 VEMORA_ENGINE_EXCEPTION(PsdImageException, ImageException, "Vemora.PSD.CoreExceptions.ImageFormats.PsdImageException")
-VEMORA_ENGINE_EXCEPTION(PsdImageArgumentException, PsdImageException, "Vemora.PSD.CoreExceptions.ImageFormats.PsdImageArgumentException")
-VEMORA_ENGINE_EXCEPTION(PsdImageResourceException, PsdImageException, "Vemora.PSD.CoreExceptions.ImageFormats.PsdImageResourceException")
+VEMORA_ENGINE_EXCEPTION(PsdImageArgumentException, PsdImageException,
+                        "Vemora.PSD.CoreExceptions.ImageFormats.PsdImageArgumentException")
+VEMORA_ENGINE_EXCEPTION(PsdImageResourceException, PsdImageException,
+                        "Vemora.PSD.CoreExceptions.ImageFormats.PsdImageResourceException")
 VEMORA_ENGINE_EXCEPTION(BmpImageException, ImageException, "Vemora.PSD.CoreExceptions.ImageFormats.BmpImageException")
 VEMORA_ENGINE_EXCEPTION(GifImageException, ImageException, "Vemora.PSD.CoreExceptions.ImageFormats.GifImageException")
 VEMORA_ENGINE_EXCEPTION(Jpeg2000Exception, ImageException, "Vemora.PSD.CoreExceptions.ImageFormats.Jpeg2000Exception")

@@ -16,7 +16,9 @@ namespace vemora::engine {
 
 enum class SampleType : std::uint8_t { UInt8 = 1, UInt16 = 2, Float32 = 4 };
 
-constexpr std::size_t sample_size(SampleType t) { return static_cast<std::size_t>(t); }
+constexpr std::size_t sample_size(SampleType t) {
+    return static_cast<std::size_t>(t);
+}
 
 enum class ColorModel : std::uint8_t { Gray, RGB, CMYK, Lab };
 
@@ -54,8 +56,14 @@ public:
     std::span<std::uint8_t> bytes() { return data_; }
     std::span<const std::uint8_t> bytes() const { return data_; }
 
-    template <class T> T* row_as(int y) { return reinterpret_cast<T*>(row(y)); }
-    template <class T> const T* row_as(int y) const { return reinterpret_cast<const T*>(row(y)); }
+    template <class T>
+    T* row_as(int y) {
+        return reinterpret_cast<T*>(row(y));
+    }
+    template <class T>
+    const T* row_as(int y) const {
+        return reinterpret_cast<const T*>(row(y));
+    }
 
 private:
     int width_ = 0;

@@ -1,0 +1,37 @@
+// Every native entry point runs its body through guarded(): an exception
+// never leaves a delegate. It is reported through the module's exception
+// callback with its type name and message, and the entry point returns its
+// failure value; the module sees the pending error.
+#pragma once
+
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace vemora::interop {
+
+// Reports an error through the module's exception callback.
+void report_exception(std::string_view type_name, std::string_view message) noexcept;
+// Reports the exception currently being handled.
+void report_current_exception() noexcept;
+
+template <class R, class F>
+R guarded(R failure, F&& body) noexcept {
+    try {
+        return std::forward<F>(body)();
+    } catch (...) {
+        report_current_exception();
+        return failure;
+    }
+}
+
+template <class F>
+void guarded_void(F&& body) noexcept {
+    try {
+        std::forward<F>(body)();
+    } catch (...) {
+        report_current_exception();
+    }
+}
+
+}  // namespace vemora::interop

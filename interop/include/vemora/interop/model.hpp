@@ -1,0 +1,183 @@
+// What the generated delegates and the hand-written models share: the
+// model-side forms of arguments and results, unpacking records into them
+// and packing results back.
+//
+// A model class implements the behaviour of one exposed type. Its members
+// are named by their member keys (ctor_000_Point, call_001_Offset, get_X,
+// set_X, getsa_Empty); a key the model does not declare raises
+// NotImplementedException naming the member.
+#pragma once
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/stream.hpp"
+#include "vemora/interop/callbacks.hpp"
+#include "vemora/interop/enums.hpp"
+#include "vemora/interop/object.hpp"
+#include "vemora/interop/records.hpp"
+#include "vemora/interop/streams.hpp"
+#include "vemora/interop/text.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace vemora::interop {
+
+// A .NET string: UTF-8 text, or null.
+using String = std::optional<std::string>;
+// A .NET byte array argument viewed in place, or null.
+struct Bytes {
+    const std::uint8_t* data = nullptr;
+    std::int32_t length = -1;
+    bool is_null() const { return length < 0; }
+};
+// A .NET byte array that the callee fills: a writable view, or null.
+struct Buffer {
+    std::uint8_t* data = nullptr;
+    std::int32_t length = -1;
+    bool is_null() const { return length < 0; }
+    // Checks a range of the buffer as .NET's own argument checks do.
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const;
+};
+// A .NET byte array result: a copy, or null.
+using ByteArray = std::optional<std::vector<std::uint8_t>>;
+
+template <class Derived>
+class ValueModel : public ValueObject {
+public:
+    ObjectRef clone() const override { return std::make_shared<Derived>(static_cast<const Derived&>(*this)); }
+};
+
+// A value model whose equality, hash and text are those of the engine value
+// it holds (Base is the generated model base).
+template <class Derived, class Base, class Value>
+class EngineValue : public Base {
+public:
+    EngineValue() = default;
+    EngineValue(const Value& v) : value(v) {}  // NOLINT: models convert from engine values
+    Value value{};
+
+    std::u16string to_string() const override { return utf8_to_utf16(value.to_string()); }
+    std::int32_t hash_code() const override { return value.hash_code(); }
+    bool equals(const Object& other) const override {
+        auto* that = dynamic_cast<const Derived*>(&other);
+        return that && that->value == value;
+    }
+};
+
+[[noreturn]] void not_implemented(const char* member);
+[[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
+
+// The model of a handle, which must be a T (or derive from it).
+template <class T>
+T& self_of(void* handle) {
+    Object& object = deref_handle(handle);
+    auto* model = dynamic_cast<T*>(&object);
+    if (!model) invalid_cast(T::type_info, object);
+    return *model;
+}
+
+// An interface view of a handle's object.
+template <class I>
+I& interface_self(void* handle) {
+    Object& object = deref_handle(handle);
+    auto* view = dynamic_cast<I*>(&object);
+    if (!view) invalid_cast(I::type_info, object);
+    return *view;
+}
+
+template <class T>
+const T& value_arg(const VariantArg* arg) {
+    if (!arg) throw engine::ArgumentNullException("Value cannot be null.");
+    return self_of<T>(arg->value);
+}
+
+template <class T>
+std::shared_ptr<T> class_arg(void* handle) {
+    const ObjectRef& object = handle_target(handle);
+    if (!object) return nullptr;
+    auto model = std::dynamic_pointer_cast<T>(object);
+    if (!model) invalid_cast(T::type_info, *object);
+    return model;
+}
+
+template <class I>
+std::shared_ptr<I> interface_arg(const VariantArg* arg) {
+    if (!arg) return nullptr;
+    const ObjectRef& object = handle_target(arg->value);
+    if (!object) return nullptr;
+    auto view = std::dynamic_pointer_cast<I>(object);
+    if (!view) invalid_cast(I::type_info, *object);
+    return view;
+}
+
+String string_arg(const PyStringArg* arg);
+Bytes bytes_arg(const PyBytesArg* arg);
+Buffer buffer_arg(const PyBytesArg* arg);
+
+template <class T>
+void* box(T&& value) {
+    return make_handle(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
+}
+
+template <class T>
+void* class_result(const std::shared_ptr<T>& object) {
+    return make_handle(std::static_pointer_cast<Object>(object));
+}
+
+template <class I>
+void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
+    out->handle = nullptr;
+    out->type_identity = 0;
+    if (!view) return;
+    auto object = std::dynamic_pointer_cast<Object>(view);
+    if (!object) throw engine::InvalidOperationException("An interface result is not an object.");
+    out->type_identity = object->type().identity();
+    out->handle = make_handle(std::move(object));
+}
+
+PyRef string_result(const String& text);
+PyRef bytes_result(const ByteArray& bytes);
+
+// Whether a model declares a member itself (not through a base class):
+// the class of a member pointer is the class that declares the member.
+template <class M, class F>
+constexpr bool is_own(F) {
+    return true;
+}  // static members
+template <class M, class R, class C, class... A>
+constexpr bool is_own(R (C::*)(A...)) {
+    return std::is_same_v<C, M>;
+}
+template <class M, class R, class C, class... A>
+constexpr bool is_own(R (C::*)(A...) const) {
+    return std::is_same_v<C, M>;
+}
+
+// The casting builtins every class and value type shares.
+namespace builtins {
+std::int32_t type_of(const TypeInfo& type, void** out);
+std::int32_t cast_to(const TypeInfo& type, const VariantArg* source, void** out);
+std::int32_t cast_as(const TypeInfo& type, void* handle, void** out);
+std::int32_t cast_as(const TypeInfo& type, const VariantArg* source, void** out);
+std::int32_t reinterpret(const TypeInfo& type, void* object, void** out);
+std::int32_t is_assignable(const TypeInfo& type, void* handle);
+std::int32_t is_assignable(const TypeInfo& type, const VariantArg* source);
+std::int32_t cast_from(void* self, void* type_handle, void** out);
+}  // namespace builtins
+
+// Coverage of the generated delegates: which member keys have behaviour.
+struct MemberCoverage {
+    const char* type_key;
+    const char* member_key;
+    bool implemented;
+};
+void register_coverage(const MemberCoverage* members, std::size_t count);
+struct CoverageRegistrar {
+    CoverageRegistrar(const MemberCoverage* members, std::size_t count) { register_coverage(members, count); }
+};
+
+}  // namespace vemora::interop

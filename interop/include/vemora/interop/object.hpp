@@ -1,0 +1,97 @@
+// The interop layer's object model: every object reachable from the module
+// is an Object with a TypeInfo; the module holds it through a handle.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemora::interop {
+
+// One exposed type: its full name, stable 64-bit identity, base class and
+// implemented interfaces.
+class TypeInfo {
+public:
+    enum class Kind : std::uint8_t { Class, ValueType, Interface, StaticClass, Enum };
+
+    TypeInfo(const char* full_name, Kind kind, const TypeInfo* base = nullptr,
+             std::initializer_list<const TypeInfo*> interfaces = {});
+
+    const char* full_name() const { return full_name_; }
+    std::int64_t identity() const { return identity_; }
+    Kind kind() const { return kind_; }
+    bool is_value_type() const { return kind_ == Kind::ValueType; }
+    const TypeInfo* base() const { return base_; }
+    const std::vector<const TypeInfo*>& interfaces() const { return interfaces_; }
+
+    // True when a value of type `other` can be used where this type is
+    // expected: same type, a derived class, or a type implementing this
+    // interface (directly, through a base or through a base interface).
+    bool is_assignable_from(const TypeInfo& other) const;
+
+    // The identity of a full name: 64-bit FNV-1a of its UTF-8 bytes.
+    static std::int64_t identity_of(std::string_view full_name);
+
+private:
+    const char* full_name_;
+    std::int64_t identity_;
+    Kind kind_;
+    const TypeInfo* base_;
+    std::vector<const TypeInfo*> interfaces_;
+};
+
+// The root of every exposed type.
+extern const TypeInfo kObjectType;       // System.Object
+extern const TypeInfo kValueTypeType;    // System.ValueType
+extern const TypeInfo kRuntimeTypeType;  // System.RuntimeType
+
+class Object : public std::enable_shared_from_this<Object> {
+public:
+    virtual ~Object();
+    virtual const TypeInfo& type() const = 0;
+    // Defaults follow the usual object semantics: the type's full name,
+    // a hash of the object's identity, reference equality.
+    virtual std::u16string to_string() const;
+    virtual std::int32_t hash_code() const;
+    virtual bool equals(const Object& other) const;
+    virtual void dispose() {}
+};
+
+using ObjectRef = std::shared_ptr<Object>;
+
+// Boxed values (value types) copy on boxing; the copy is a new object.
+class ValueObject : public Object {
+public:
+    virtual ObjectRef clone() const = 0;
+};
+
+// A reflected type (the result of GetType and typeof).
+class RuntimeType final : public Object {
+public:
+    explicit RuntimeType(const TypeInfo& described) : described_(&described) {}
+    const TypeInfo& type() const override { return kRuntimeTypeType; }
+    const TypeInfo& described() const { return *described_; }
+    std::u16string to_string() const override;
+    std::int32_t hash_code() const override;
+    bool equals(const Object& other) const override;
+
+private:
+    const TypeInfo* described_;
+};
+
+ObjectRef type_object(const TypeInfo& type);
+
+// Handles: opaque pointers to a control block owning one reference.
+void* make_handle(ObjectRef object);  // null for a null object
+void release_handle(void* handle);    // null-tolerant
+// The object of a handle; null for a null handle. Throws
+// ArgumentException for a pointer that is not a live handle.
+const ObjectRef& handle_target(void* handle);
+// The object of a handle that must not be null (NullReferenceException).
+Object& deref_handle(void* handle);
+std::size_t live_handle_count();
+
+}  // namespace vemora::interop

@@ -1,0 +1,167 @@
+#include "vemora/interop/model.hpp"
+
+#include <mutex>
+#include <vector>
+
+namespace vemora::interop {
+
+void not_implemented(const char* member) {
+    throw engine::NotImplementedException(std::string("not implemented: ") + member);
+}
+
+void invalid_cast(const TypeInfo& expected, const Object& actual) {
+    throw engine::InvalidCastException(std::string("Unable to cast object of type '") + actual.type().full_name() +
+                                       "' to type '" + expected.full_name() + "'.");
+}
+
+String string_arg(const PyStringArg* arg) {
+    if (!arg || arg->length < 0) return std::nullopt;
+    return string_arg_to_utf8(*arg);
+}
+
+Bytes bytes_arg(const PyBytesArg* arg) {
+    if (!arg || arg->length < 0) return Bytes{};
+    if (arg->length > 0 && !arg->data) throw engine::ArgumentException("The byte record has no data.");
+    return Bytes{static_cast<const std::uint8_t*>(arg->data), arg->length};
+}
+
+Buffer buffer_arg(const PyBytesArg* arg) {
+    if (!arg || arg->length < 0) return Buffer{};
+    if (arg->length > 0 && !arg->data) throw engine::ArgumentException("The byte record has no data.");
+    return Buffer{static_cast<std::uint8_t*>(arg->data), arg->length};
+}
+
+void Buffer::check_range(std::int32_t offset, std::int32_t count, const char* offset_name) const {
+    if (is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
+    if (offset < 0)
+        throw engine::ArgumentOutOfRangeException(std::string("Non-negative number required. (Parameter '") +
+                                                  offset_name + "')");
+    if (count < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required. (Parameter 'count')");
+    if (offset > length - count)
+        throw engine::ArgumentException(
+            "Offset and length were out of bounds for the array or count is greater than the number of elements "
+            "from index to the end of the source collection.");
+}
+
+PyRef string_result(const String& text) {
+    if (!text) return nullptr;  // a null string: no object and no error
+    PyRef s = make_py_str_utf8(*text);
+    if (!s) throw engine::InvalidOperationException("The string result could not be built.");
+    return s;
+}
+
+PyRef bytes_result(const ByteArray& bytes) {
+    if (!bytes) return nullptr;
+    auto build = module_callbacks().bytes_builder;
+    if (!build) throw engine::InvalidOperationException("No bytes builder was registered.");
+    if (bytes->size() > static_cast<std::size_t>(INT32_MAX))
+        throw engine::OverflowException("Arrays larger than 2 GB cannot cross.");
+    PyRef b = build(bytes->data(), static_cast<std::int32_t>(bytes->size()));
+    if (!b) throw engine::InvalidOperationException("The byte array result could not be built.");
+    return b;
+}
+
+// ----------------------------------------------------------------- builtins
+
+namespace builtins {
+
+namespace {
+
+const ObjectRef& typed_operand(const VariantArg* source) {
+    if (!source) throw engine::ArgumentNullException("Value cannot be null.");
+    if (source->tag != variant_tags::TypedRef && source->tag != variant_tags::TypedValue)
+        throw engine::ArgumentException("Unexpected argument kind " + std::to_string(source->tag) + ".");
+    return handle_target(source->value);
+}
+
+// A handle to the object as the target type: the same object for
+// reference types, a copy for values.
+void* retarget(const ObjectRef& object) {
+    if (auto* value = dynamic_cast<const ValueObject*>(object.get())) return make_handle(value->clone());
+    return make_handle(object);
+}
+
+std::int32_t cast(const TypeInfo& type, const ObjectRef& object, void** out) {
+    *out = nullptr;
+    if (!object) return type.is_value_type() ? 0 : 1;  // null casts to any reference type
+    if (!type.is_assignable_from(object->type())) return 0;
+    *out = retarget(object);
+    return 1;
+}
+
+}  // namespace
+
+std::int32_t type_of(const TypeInfo& type, void** out) {
+    *out = make_handle(type_object(type));
+    return 1;
+}
+
+std::int32_t cast_to(const TypeInfo& type, const VariantArg* source, void** out) {
+    return cast(type, typed_operand(source), out);
+}
+
+std::int32_t cast_as(const TypeInfo& type, void* handle, void** out) {
+    return cast(type, handle_target(handle), out);
+}
+
+std::int32_t cast_as(const TypeInfo& type, const VariantArg* source, void** out) {
+    return cast(type, typed_operand(source), out);
+}
+
+std::int32_t reinterpret(const TypeInfo& type, void* object, void** out) {
+    const ObjectRef& target = handle_target(object);
+    *out = nullptr;
+    if (!target) return 1;
+    if (!type.is_assignable_from(target->type())) invalid_cast(type, *target);
+    *out = retarget(target);
+    return 1;
+}
+
+std::int32_t is_assignable(const TypeInfo& type, void* handle) {
+    const ObjectRef& object = handle_target(handle);
+    return object && type.is_assignable_from(object->type()) ? 1 : 0;
+}
+
+std::int32_t is_assignable(const TypeInfo& type, const VariantArg* source) {
+    const ObjectRef& object = typed_operand(source);
+    return object && type.is_assignable_from(object->type()) ? 1 : 0;
+}
+
+std::int32_t cast_from(void* self, void* type_handle, void** out) {
+    *out = nullptr;
+    const ObjectRef& object = handle_target(self);
+    auto* target = dynamic_cast<const RuntimeType*>(handle_target(type_handle).get());
+    if (!object || !target) return 0;
+    if (!target->described().is_assignable_from(object->type())) return 0;
+    *out = retarget(object);
+    return 1;
+}
+
+}  // namespace builtins
+
+// ----------------------------------------------------------------- coverage
+
+namespace {
+
+std::vector<std::pair<const MemberCoverage*, std::size_t>>& coverage_tables() {
+    static std::vector<std::pair<const MemberCoverage*, std::size_t>> tables;
+    return tables;
+}
+
+}  // namespace
+
+void register_coverage(const MemberCoverage* members, std::size_t count) {
+    coverage_tables().emplace_back(members, count);
+}
+
+}  // namespace vemora::interop
+
+using namespace vemora::interop;
+
+// For the build's coverage report: calls `visit` once per member key.
+extern "C" __attribute__((visibility("default"))) void vemora_standin_coverage(
+    void (*visit)(const char* type_key, const char* member_key, int implemented, void* context), void* context) {
+    for (const auto& [members, count] : coverage_tables())
+        for (std::size_t i = 0; i < count; ++i)
+            visit(members[i].type_key, members[i].member_key, members[i].implemented ? 1 : 0, context);
+}

@@ -1,0 +1,58 @@
+"""Helpers shared by the module's tests."""
+
+import os
+import subprocess
+import sys
+import textwrap
+
+BUILD_DIR = os.environ.get("VEMORA_BUILD_DIR", "")
+PLATFORM_DIR = os.path.join(BUILD_DIR, "platform")
+RUNTIME_ROOT = os.path.join(PLATFORM_DIR, "runtime")
+ASSEMBLY_ROOT = os.path.join(PLATFORM_DIR, "assemblies")
+INTEROP_LIBRARY = os.path.join(ASSEMBLY_ROOT, "psd", "Pontexa.Vemora.PSD.so")
+
+# Variables a child process must not inherit from the test run.
+_HOST_VARIABLES = ("COREHOST_TRACE", "VEMORA_STANDIN_HIDE", "VEMORA_STANDIN_INIT_ERROR", "VEMORA_STANDIN_TRACE",
+                   "NETCORE_WRAPPER_NETCORE_DIR_vemora", "NETCORE_WRAPPER_ASSEMBLY_DIR_vemora")
+
+
+class Result(object):
+    def __init__(self, returncode, stdout, stderr):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+
+
+def run_python(code, **env):
+    """Runs `code` in a fresh interpreter; keyword arguments set (a value
+    of None unsets) environment variables of the child."""
+    child_env = dict(os.environ)
+    for name in _HOST_VARIABLES:
+        child_env.pop(name, None)
+    for name, value in env.items():
+        if value is None:
+            child_env.pop(name, None)
+        else:
+            child_env[name] = value
+    proc = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)], env=child_env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    out, err = proc.communicate(timeout=120)
+    return Result(proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"))
+
+
+# Code run in a child: imports vemora.psd and prints the error chain, one
+# "type: message" line per link, following __cause__.
+IMPORT_AND_REPORT = """
+import sys
+def report(e):
+    while e is not None:
+        print("%s: %s" % (type(e).__name__, e))
+        if e.__cause__ is not None and e.__cause__ is not e.__context__:
+            print("!cause and context differ")
+        e = e.__cause__
+try:
+    import vemora.psd
+    print("imported")
+except ImportError as e:
+    report(e)
+"""

@@ -1,0 +1,157 @@
+"""The API description as objects: modules, types and their members."""
+
+from dataclasses import dataclass, field
+from typing import List, Optional
+
+
+class DescriptionError(Exception):
+    """An error in the API description, with its place."""
+
+    def __init__(self, where, message):
+        super().__init__("%s: %s" % (where, message))
+
+
+@dataclass
+class Param:
+    keyword: str
+    word: str
+
+
+@dataclass
+class Attempt:
+    """One overload: a constructor or a method signature."""
+    clr_name: str            # .NET method name, or the type name for constructors
+    params: List[Param]
+    result: str              # a word, or "void"
+    static: bool
+    where: str
+    index: int = 0           # NNN: position within the .NET name's group
+    key: str = ""            # member key, e.g. "call_000_Offset"
+    python_name: str = ""
+    owner: Optional["Type"] = None   # the type that declares it (inherited attempts)
+
+
+@dataclass
+class Method:
+    """A Python method: the attempts tried in order under one name."""
+    python_name: str
+    static: bool
+    attempts: List[Attempt] = field(default_factory=list)
+
+
+@dataclass
+class Property:
+    clr_name: str
+    python_name: str
+    word: str
+    writable: bool
+    static: bool
+    where: str
+
+    @property
+    def get_key(self):
+        return ("getsa_" if self.static else "get_") + self.clr_name
+
+    @property
+    def set_key(self):
+        return ("setsa_" if self.static else "set_") + self.clr_name
+
+
+@dataclass
+class EnumMember:
+    python_name: str
+    value: int
+
+
+@dataclass
+class Type:
+    kind: str                 # class, struct, interface, static, enum, flags
+    name: str
+    namespace: str
+    where: str
+    base_name: Optional[str] = None
+    underlying: str = "int32"
+    id: str = ""
+    key: str = ""             # full type key
+    clr_name: str = ""
+    interface_names: List[str] = field(default_factory=list)
+    depends_names: List[str] = field(default_factory=list)
+    cast_from: bool = False
+    stated_keys: Optional[int] = None
+    bind: List[str] = field(default_factory=list)
+    ctors: List[Attempt] = field(default_factory=list)
+    attempts: List[Attempt] = field(default_factory=list)   # methods, in file order
+    properties: List[Property] = field(default_factory=list)
+    enum_members: List[EnumMember] = field(default_factory=list)
+    source: str = ""          # the description file, relative to the api root
+    # Filled by resolution:
+    base: Optional["Type"] = None
+    interfaces: List["Type"] = field(default_factory=list)
+    depends: List["Type"] = field(default_factory=list)
+    methods: List[Method] = field(default_factory=list)      # method table order
+    mixed: List[tuple] = field(default_factory=list)        # (static Method, instance Method)
+    binding_order: List[str] = field(default_factory=list)
+
+    @property
+    def is_enum(self):
+        return self.kind in ("enum", "flags")
+
+    @property
+    def is_value(self):
+        return self.kind == "struct"
+
+    @property
+    def module(self):
+        from .naming import module_name
+        return module_name(self.namespace)
+
+    @property
+    def dotted(self):
+        return self.module + "." + self.name
+
+    @property
+    def tag(self):
+        """<H>_<Name>: the part every generated symbol of the type carries."""
+        return "%s_%s" % (self.id, self.name)
+
+    @property
+    def element_id(self):
+        """The second identifier of the type key (names generic wrappers)."""
+        return self.key.rsplit("_", 1)[1]
+
+    @property
+    def disposable(self):
+        return any(i.name == "_IDisposableWrapper" for i in self.all_interfaces())
+
+    def all_interfaces(self):
+        seen, out, t = set(), [], self
+        while t is not None:
+            for i in t.interfaces:
+                if i.name not in seen:
+                    seen.add(i.name)
+                    out.append(i)
+            t = t.base
+        return out
+
+    def instance_properties(self):
+        return [p for p in self.properties if not p.static]
+
+    def static_properties(self):
+        return [p for p in self.properties if p.static]
+
+
+@dataclass
+class Module:
+    name: str                 # dotted Python name
+    namespace: str
+    id: str
+    children: List["Module"] = field(default_factory=list)
+    types: List[Type] = field(default_factory=list)
+
+    @property
+    def is_package(self):
+        return bool(self.children)
+
+    @property
+    def short(self):
+        return self.name.rsplit(".", 1)[1]

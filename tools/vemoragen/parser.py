@@ -1,0 +1,154 @@
+"""Reads API description files.
+
+A description file holds types of one namespace or several:
+
+    namespace Vemora.PSD
+
+    struct Point
+      id 25E3123D
+      key 25E8868A
+      ctor (x: int32, y: int32)
+      method Offset (dx: int32, dy: int32)
+      static Add (point: Point, size: Size) -> Point
+      property X: int32 set
+      static property Empty: Point
+
+Blank lines and text after "#" are ignored. A type's body is indented.
+"""
+
+import re
+
+from .model import Attempt, DescriptionError, EnumMember, Param, Property, Type
+from .naming import snake, upper_snake
+
+KINDS = ("class", "struct", "interface", "static class", "enum", "flags")
+
+_HEADER = re.compile(r"^(class|struct|interface|static class|enum|flags)\s+(\w+)\s*(?::\s*([\w.]+))?\s*$")
+_SIGNATURE = re.compile(r"^(?P<name>\w+)?(?:=(?P<py>\w+))?\s*\((?P<params>[^)]*)\)\s*(?:->\s*(?P<result>\S+))?\s*$")
+_PROPERTY = re.compile(r"^(?P<name>\w+)(?:=(?P<py>\w+))?\s*:\s*(?P<word>\S+)(?P<set>\s+set)?\s*$")
+_ENUM_MEMBER = re.compile(r"^(?P<name>\w+)\s*=\s*(?P<value>-?(?:0x[0-9A-Fa-f]+|\d+))\s*$")
+_HEX8 = re.compile(r"^[0-9A-F]{8}$")
+
+
+def _params(text, where):
+    params = []
+    for item in filter(None, (p.strip() for p in text.split(","))):
+        keyword, sep, word = item.partition(":")
+        if not sep or not keyword.strip() or not word.strip():
+            raise DescriptionError(where, "parameter %r is not 'keyword: word'" % item)
+        params.append(Param(keyword.strip(), word.strip()))
+    return params
+
+
+def type_key(namespace, name, digits):
+    parts = namespace.split(".")
+    key = "WrpNs_Vemora.WrpNs_PSD"
+    for part in parts[2:]:
+        key += ".WrpNs_" + part
+    return key + ".WrpCs_%s_%s" % (name[:8], digits)
+
+
+def parse(text, source):
+    """The types of one description file."""
+    types, current, namespace = [], None, None
+    for number, raw in enumerate(text.splitlines(), 1):
+        where = "%s:%d" % (source, number)
+        line = raw.split("#", 1)[0].rstrip()
+        if not line.strip():
+            continue
+        indented = line.startswith(" ")
+        line = line.strip()
+        if not indented:
+            current = None
+            if line.startswith("namespace "):
+                namespace = line.split(None, 1)[1]
+                continue
+            m = _HEADER.match(line)
+            if not m:
+                raise DescriptionError(where, "expected 'namespace' or a type header, got %r" % line)
+            if namespace is None:
+                raise DescriptionError(where, "type before any 'namespace' line")
+            kind = "static" if m.group(1) == "static class" else m.group(1)
+            current = Type(kind=kind, name=m.group(2), namespace=namespace, where=where, source=source)
+            if current.is_enum:
+                current.underlying = m.group(3) or "int32"
+            else:
+                current.base_name = m.group(3)
+            types.append(current)
+            continue
+        if current is None:
+            raise DescriptionError(where, "indented line outside a type")
+        _body_line(current, line, where)
+    for t in types:
+        _finish(t)
+    return types
+
+
+def _body_line(t, line, where):
+    head, _, rest = line.partition(" ")
+    rest = rest.strip()
+    if head == "id":
+        if not _HEX8.match(rest):
+            raise DescriptionError(where, "type identifier must be eight upper-case hex digits")
+        t.id = rest
+    elif head == "key":
+        t.key = rest if "." in rest else type_key(t.namespace, t.name, rest)
+        if "." not in rest and not _HEX8.match(rest):
+            raise DescriptionError(where, "type key digits must be eight upper-case hex digits")
+    elif head == "clr":
+        t.clr_name = rest
+    elif head == "implements":
+        t.interface_names += [n.strip() for n in rest.split(",") if n.strip()]
+    elif head == "depends":
+        t.depends_names += [n.strip() for n in rest.split(",") if n.strip()]
+    elif head == "cast_from" and not rest:
+        t.cast_from = True
+    elif head == "keys":
+        t.stated_keys = int(rest)
+    elif head == "bind":
+        t.bind += rest.split()
+    elif head == "ctor":
+        m = _SIGNATURE.match(rest)
+        if not m or m.group("name") or m.group("result"):
+            raise DescriptionError(where, "expected 'ctor (params)'")
+        t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where))
+    elif head in ("method", "static") and not rest.startswith(("property ", "field ")):
+        m = _SIGNATURE.match(rest)
+        if not m or not m.group("name"):
+            raise DescriptionError(where, "expected '%s Name (params) [-> result]'" % head)
+        a = Attempt(m.group("name"), _params(m.group("params"), where), m.group("result") or "void",
+                    head == "static", where)
+        a.python_name = m.group("py") or snake(a.clr_name)
+        t.attempts.append(a)
+    elif head in ("property", "field") or (head == "static" and rest.startswith(("property ", "field "))):
+        static = head == "static"
+        kind = rest.split(None, 1)[0] if static else head
+        body = rest.split(None, 1)[1] if static else rest
+        m = _PROPERTY.match(body)
+        if not m:
+            raise DescriptionError(where, "expected '%s Name: word [set]'" % kind)
+        name = m.group("name")
+        python = m.group("py") or (upper_snake(name) if kind == "field" else snake(name))
+        t.properties.append(Property(name, python, m.group("word"), bool(m.group("set")), static, where))
+    elif t.is_enum and _ENUM_MEMBER.match(line):
+        m = _ENUM_MEMBER.match(line)
+        t.enum_members.append(EnumMember(m.group("name"), int(m.group("value"), 0)))
+    else:
+        raise DescriptionError(where, "unknown line %r" % line)
+
+
+def _finish(t):
+    if not t.id:
+        raise DescriptionError(t.where, "type %s has no 'id'" % t.name)
+    if not t.key:
+        raise DescriptionError(t.where, "type %s has no 'key'" % t.name)
+    if not t.clr_name:
+        t.clr_name = t.namespace + "." + t.name
+    # Overload indices count within each .NET name, in attempt order.
+    for i, a in enumerate(t.ctors):
+        a.index, a.key, a.owner = i, "ctor_%03d_%s" % (i, t.name), t
+    counts = {}
+    for a in t.attempts:
+        a.index = counts.get(a.clr_name, 0)
+        counts[a.clr_name] = a.index + 1
+        a.key, a.owner = "call_%03d_%s" % (a.index, a.clr_name), t

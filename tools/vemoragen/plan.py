@@ -1,0 +1,90 @@
+"""How each parameter and result word crosses, as the emitters need it."""
+
+from dataclasses import dataclass
+
+from .words import ENUM_UNDERLYING, RECORDS, SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
+
+
+@dataclass
+class ParamPlan:
+    decl: str         # module side: the local that receives the converted value ({n} is its name)
+    converter: str    # module side: the "O&" converter
+    address: str      # module side: what the parser gets ({n})
+    passed: str       # module side: what the proxy member gets ({n})
+    native: str       # the C type as it crosses
+    kind: str         # scalar, record, class, value, interface, enum, array, stream
+
+
+def element_id(api, word):
+    if word in SCALAR_ELEMENT_IDS:
+        return SCALAR_ELEMENT_IDS[word]
+    t = api.word_type(word)
+    if t is None:
+        raise KeyError("no generic element identifier for %r" % word)
+    return t.element_id
+
+
+def param_plan(api, word):
+    if word in SCALARS:
+        s = SCALARS[word]
+        return ParamPlan("%s {n}{};" % s.c_type, s.converter, "&{n}", "{n}", s.c_type, "scalar")
+    if is_array(word):
+        eid = element_id(api, element_of(word))
+        return ParamPlan("VariantArg {n}{0, 0, nullptr};", "wrpPygn_conv_py_to_clr_array_" + eid, "&{n}", "&{n}",
+                         "const VariantArg*", "array")
+    if word in RECORDS:
+        holder, conv, native, _ = RECORDS[word]
+        if holder == "PyStringArg":
+            return ParamPlan("PyStringArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", native, "record")
+        if holder == "PyEphStrArgBuilder":
+            return ParamPlan("PyEphStrArgBuilder {n};", conv, "&{n}", "{n}.str()", native, "record")
+        if holder == "PyBytesArgBuilder":  # bytes and buffer
+            return ParamPlan("PyBytesArgBuilder {n};", conv, "&{n}", "{n}.get_info()", native, "record")
+        return ParamPlan("VariantArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", native,
+                         "stream" if word == "stream" else "record")
+    t = api.word_type(word)
+    conv = "wrpPy_conv_py_to_clr_" + t.tag
+    if t.is_enum:
+        c = ENUM_UNDERLYING[t.underlying]
+        return ParamPlan("%s {n}{};" % c, conv, "&{n}", "{n}", c, "enum")
+    if t.kind == "class":
+        return ParamPlan("void* {n} = nullptr;", conv, "&{n}", "{n}", "void*", "class")
+    if t.kind in ("struct", "interface"):
+        return ParamPlan("VariantArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", "const VariantArg*",
+                         "value" if t.kind == "struct" else "interface")
+    raise KeyError("type %s cannot be a parameter" % t.name)
+
+
+@dataclass
+class ResultPlan:
+    native: str        # the C return type, "void" when the result comes through an out record
+    out_record: str    # "PyObjectOutArg" / "PyCollectionArg" / ""
+    kind: str
+
+
+def result_plan(api, word):
+    if word == "void":
+        return ResultPlan("void", "", "void")
+    if word in SCALARS:
+        return ResultPlan(SCALARS[word].c_type, "", "scalar")
+    if word in ("str", "bytes", "object"):
+        return ResultPlan("PyObject*", "", word)
+    if word == "stream":
+        return ResultPlan("void", "PyCollectionArg", "stream")
+    if is_array(word):
+        return ResultPlan("void*", "", "array")
+    t = api.word_type(word)
+    if t.is_enum:
+        return ResultPlan(ENUM_UNDERLYING[t.underlying], "", "enum")
+    if t.kind == "interface":
+        return ResultPlan("void", "PyObjectOutArg", "interface")
+    return ResultPlan("void*", "", "class")
+
+
+def native_signature(api, t, attempt_or_member, params, result_word, instance):
+    """(return type, [argument types]) of a member's native function."""
+    rp = result_plan(api, result_word)
+    args = (["void*"] if instance else []) + [param_plan(api, p.word).native for p in params]
+    if rp.out_record:
+        args.append(rp.out_record + "*")
+    return rp.native, args

@@ -1,0 +1,208 @@
+"""Links the described types, derives member keys and binding order, and
+checks what can be checked."""
+
+import os
+
+from .model import DescriptionError, Method, Module
+from .naming import module_name
+from .parser import parse
+from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
+
+# Interop wrapper types that descriptions may name as interfaces, with the
+# validity query of the service behind them.
+INTEROP_INTERFACES = {
+    "_IDisposableWrapper": ("wrpPye_tyds_IDisposableWrapper", "wrpPye_bltp_idisposable_is_not_valid"),
+    "_IterableWrapper": ("wrpPye_tyds_IterableWrapper", "wrpPye_bltp_iterable_is_not_valid"),
+    "_IColWrapper": ("wrpPye_tyds_IColWrapper", "wrpPye_bltp_icollection_is_not_valid"),
+    "_IListWrapper": ("wrpPye_tyds_IListWrapper", "wrpPye_bltp_ilist_is_not_valid"),
+}
+
+
+class InteropType:
+    """An interop wrapper type named in interface lists."""
+
+    def __init__(self, name):
+        self.name = name
+        self.type_object, self.validity = INTEROP_INTERFACES[name]
+        self.kind = "interop"
+        self.interfaces = []
+        self.base = None
+
+
+def builtin_keys(t):
+    if t.kind == "static":
+        return ["btp_TypeOf"]
+    if t.kind == "interface":
+        return ["btp_TypeOf", "btp_CastTo", "btp_CastAs", "btp_IsAssignable"]
+    if t.is_enum:
+        return ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_AsUniEnum", "btp_CastAs",
+                "btp_IsAssignable", "btp_GetType"]
+    keys = ["btp_TypeOf", "btp_CastTo"]
+    if t.cast_from:
+        keys.append("btp_CastFrom")
+    return keys + ["btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"]
+
+
+class Api:
+    """Every described type, linked."""
+
+    def __init__(self, root):
+        self.root = root
+        self.types = []
+        self.modules = {}
+        module_ids = {}
+        for dirpath, dirnames, filenames in os.walk(root):
+            dirnames.sort()
+            for f in sorted(filenames):
+                path = os.path.join(dirpath, f)
+                rel = os.path.relpath(path, root)
+                if f == "modules.api":
+                    module_ids.update(_read_modules(path, rel))
+                elif f.endswith(".api"):
+                    with open(path, encoding="utf-8") as fh:
+                        self.types += parse(fh.read(), rel)
+        self.by_name = {}
+        for t in self.types:
+            if t.name in self.by_name:
+                raise DescriptionError(t.where, "type %s is described twice (also %s)" %
+                                       (t.name, self.by_name[t.name].where))
+            self.by_name[t.name] = t
+        for t in self.types:
+            self._link(t)
+        for t in self.types:
+            _methods(t)
+            _binding_order(t)
+        self._check()
+        self._modules(module_ids)
+
+    def lookup(self, name, where):
+        if name in INTEROP_INTERFACES:
+            return InteropType(name)
+        t = self.by_name.get(name)
+        if t is None:
+            raise DescriptionError(where, "unknown type %r" % name)
+        return t
+
+    def _link(self, t):
+        if t.base_name:
+            t.base = self.lookup(t.base_name, t.where)
+        t.interfaces = [self.lookup(n, t.where) for n in t.interface_names]
+        t.depends = [self.lookup(n, t.where) for n in t.depends_names]
+        if t.is_enum and t.underlying not in ENUM_UNDERLYING:
+            raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
+        for a in t.ctors + t.attempts:
+            for p in a.params:
+                self.check_word(p.word, a.where)
+            if a.result != "void":
+                self.check_word(a.result, a.where)
+        for p in t.properties:
+            self.check_word(p.word, p.where)
+
+    def check_word(self, word, where):
+        if is_array(word):
+            return self.check_word(element_of(word), where)
+        if word in SCALARS or word in RECORDS:
+            return None
+        return self.lookup(word, where)
+
+    def word_type(self, word):
+        """The described type a word names, or None for scalars and records."""
+        if is_array(word) or word in SCALARS or word in RECORDS:
+            return None
+        return self.by_name[word]
+
+    def _check(self):
+        element_ids = {}
+        for t in self.types:
+            if t.stated_keys is not None and t.stated_keys != len(t.binding_order):
+                raise DescriptionError(t.where, "%s binds %d member keys, the description states %d" %
+                                       (t.name, len(t.binding_order), t.stated_keys))
+            eid = t.element_id
+            if not t.is_enum and eid in element_ids:
+                raise DescriptionError(t.where, "type key digits %s also used by %s" % (eid, element_ids[eid]))
+            element_ids[eid] = t.name
+
+    def _modules(self, module_ids):
+        for t in self.types:
+            ns = t.namespace
+            while True:
+                if ns not in self.modules:
+                    if ns not in module_ids:
+                        raise DescriptionError(t.where, "namespace %s has no entry in modules.api" % ns)
+                    self.modules[ns] = Module(module_name(ns), ns, module_ids[ns])
+                if ns == "Vemora.PSD":
+                    break
+                ns = ns.rsplit(".", 1)[0]
+            self.modules[t.namespace].types.append(t)
+        if "Vemora.PSD" not in self.modules:
+            self.modules["Vemora.PSD"] = Module("vemora.psd", "Vemora.PSD", module_ids.get("Vemora.PSD", "AFE8B5DB"))
+        for ns, m in self.modules.items():
+            if ns != "Vemora.PSD":
+                self.modules[ns.rsplit(".", 1)[0]].children.append(m)
+        for m in self.modules.values():
+            # Ordinal order of the .NET names (code units, case-sensitive).
+            m.children.sort(key=lambda c: c.namespace)
+            m.types.sort(key=lambda t: t.name)
+
+    @property
+    def root_module(self):
+        return self.modules["Vemora.PSD"]
+
+
+def _read_modules(path, rel):
+    ids = {}
+    with open(path, encoding="utf-8") as fh:
+        for number, raw in enumerate(fh, 1):
+            line = raw.split("#", 1)[0].split()
+            if not line:
+                continue
+            if len(line) != 3 or line[0] != "module":
+                raise DescriptionError("%s:%d" % (rel, number), "expected 'module <namespace> <id>'")
+            ids[line[1]] = line[2]
+    return ids
+
+
+def _methods(t):
+    """Python methods in method-table order; a name with static and instance
+    attempts becomes a mixed method."""
+    groups = {}
+    order = []
+    for a in t.attempts:
+        k = (a.python_name, a.static)
+        if k not in groups:
+            groups[k] = Method(a.python_name, a.static)
+            order.append(k)
+        groups[k].attempts.append(a)
+    mixed_names = {name for (name, static) in order if (name, not static) in groups}
+    for k in order:
+        name, static = k
+        if name in mixed_names:
+            if static:
+                t.mixed.append((groups[(name, True)], groups[(name, False)]))
+        else:
+            t.methods.append(groups[k])
+
+
+def _binding_order(t):
+    keys = [a.key for a in t.ctors]
+    by_name = {}
+    for a in t.attempts:
+        by_name.setdefault(a.clr_name, []).append(a)
+    groups = list(by_name.values())
+    for g in [g for g in groups if len(g) > 1] + [g for g in groups if len(g) == 1]:
+        keys += [a.key for a in g]
+    for static in (False, True):
+        for p in t.properties:
+            if p.static == static:
+                keys.append(p.get_key)
+                if p.writable:
+                    keys.append(p.set_key)
+    keys += builtin_keys(t)
+    if t.bind:
+        if sorted(t.bind) != sorted(keys):
+            missing = sorted(set(keys) - set(t.bind))
+            extra = sorted(set(t.bind) - set(keys))
+            raise DescriptionError(t.where, "'bind' of %s lists other keys than it has (missing %s, extra %s)" %
+                                   (t.name, missing, extra))
+        keys = list(t.bind)
+    t.binding_order = keys

@@ -1,0 +1,95 @@
+import os
+import tempfile
+import textwrap
+import unittest
+
+from vemoragen.model import DescriptionError
+from vemoragen.parser import parse, type_key
+from vemoragen.resolve import Api
+
+
+def api_from(files, modules="module Vemora.PSD AFE8B5DB\n"):
+    root = tempfile.mkdtemp()
+    with open(os.path.join(root, "modules.api"), "w") as fh:
+        fh.write(modules)
+    for name, text in files.items():
+        with open(os.path.join(root, name), "w") as fh:
+            fh.write(textwrap.dedent(text))
+    return Api(root)
+
+
+POINT = """
+    namespace Vemora.PSD
+    struct Point
+      id 25E3123D
+      key 25E8868A
+      cast_from
+      ctor (x: int32, y: int32)
+      ctor ()
+      method Offset (point: Point)
+      method Offset (dx: int32, dy: int32)
+      static Add (point: Point) -> Point
+      property X: int32 set
+      property IsEmpty: bool
+      static property Empty: Point
+"""
+
+
+class ParserTest(unittest.TestCase):
+
+    def test_keys_names_and_binding_order(self):
+        api = api_from({"p.api": POINT})
+        t = api.by_name["Point"]
+        self.assertEqual(t.key, "WrpNs_Vemora.WrpNs_PSD.WrpCs_Point_25E8868A")
+        self.assertEqual(t.binding_order, [
+            "ctor_000_Point", "ctor_001_Point", "call_000_Offset", "call_001_Offset", "call_000_Add",
+            "get_X", "set_X", "get_IsEmpty", "getsa_Empty", "btp_TypeOf", "btp_CastTo", "btp_CastFrom",
+            "btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"])
+        self.assertEqual([m.python_name for m in t.methods], ["offset", "add"])
+        self.assertEqual([p.python_name for p in t.properties], ["x", "is_empty", "empty"])
+
+    def test_type_key_of_nested_namespace_and_long_name(self):
+        self.assertEqual(type_key("Vemora.PSD.FileFormats.Psd", "PsdVersion", "ADC219E0"),
+                         "WrpNs_Vemora.WrpNs_PSD.WrpNs_FileFormats.WrpNs_Psd.WrpCs_PsdVersi_ADC219E0")
+
+    def test_mixed_methods(self):
+        api = api_from({"r.api": """
+            namespace Vemora.PSD
+            struct Rectangle
+              id 5021E3DF
+              key 50C6B2CE
+              static Inflate (rect: Rectangle, x: int32, y: int32) -> Rectangle
+              method Inflate (width: int32, height: int32)
+              method Contains (x: int32, y: int32) -> bool
+        """})
+        t = api.by_name["Rectangle"]
+        self.assertEqual([m.python_name for m in t.methods], ["contains"])
+        static, instance = t.mixed[0]
+        self.assertEqual([a.key for a in static.attempts], ["call_000_Inflate"])
+        self.assertEqual([a.key for a in instance.attempts], ["call_001_Inflate"])
+
+    def test_checks(self):
+        cases = [
+            (POINT.replace("      key 25E8868A\n", ""), "has no 'key'"),
+            (POINT.replace("id 25E3123D", "id 25e3123d"), "eight upper-case hex digits"),
+            (POINT + "      keys 3\n", "binds 15 member keys, the description states 3"),
+            (POINT.replace("(point: Point) -> Point", "(point: Pointe) -> Point"), "unknown type 'Pointe'"),
+            (POINT + "      bind get_X\n", "'bind' of Point lists other keys"),
+            (POINT + "      frobnicate\n", "unknown line"),
+            (POINT.replace("(x: int32, y: int32)", "(x int32)"), "is not 'keyword: word'"),
+        ]
+        for text, message in cases:
+            with self.assertRaises(DescriptionError) as cm:
+                api_from({"p.api": text})
+            self.assertIn(message, str(cm.exception))
+            self.assertIn("p.api:", str(cm.exception))
+
+    def test_duplicate_types_and_missing_modules(self):
+        with self.assertRaisesRegex(DescriptionError, "described twice"):
+            api_from({"a.api": POINT, "b.api": POINT})
+        with self.assertRaisesRegex(DescriptionError, "has no entry in modules.api"):
+            api_from({"a.api": POINT.replace("namespace Vemora.PSD", "namespace Vemora.PSD.Other")})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,60 @@
+"""The conversion vocabulary: what each parameter or result word means on
+both sides of the boundary."""
+
+from dataclasses import dataclass
+
+
+@dataclass(frozen=True)
+class Scalar:
+    word: str
+    c_type: str            # as it crosses
+    converter: str         # Python to .NET (an "O&" converter)
+    builder: str           # .NET to Python: a C expression template over {v}
+    model_type: str        # as the interop model sees it
+
+
+SCALARS = {s.word: s for s in [
+    Scalar("bool", "bool", "fn_conv_py_bool_to_clr_bool", "PyBool_FromLong({v})", "bool"),
+    Scalar("int8", "int8_t", "fn_conv_py_long_to_clr_int8", "PyLong_FromLong({v})", "int8_t"),
+    Scalar("int16", "int16_t", "fn_conv_py_long_to_clr_int16", "PyLong_FromLong({v})", "int16_t"),
+    Scalar("int32", "int32_t", "fn_conv_py_long_to_clr_int32", "PyLong_FromLong({v})", "int32_t"),
+    Scalar("int64", "int64_t", "fn_conv_py_long_to_clr_int64", "PyLong_FromLongLong({v})", "int64_t"),
+    Scalar("uint8", "uint8_t", "fn_conv_py_ulong_to_clr_uint8", "PyLong_FromUnsignedLong({v})", "uint8_t"),
+    Scalar("uint16", "uint16_t", "fn_conv_py_ulong_to_clr_uint16", "PyLong_FromUnsignedLong({v})", "uint16_t"),
+    Scalar("uint32", "uint32_t", "fn_conv_py_ulong_to_clr_uint32", "PyLong_FromUnsignedLong({v})", "uint32_t"),
+    Scalar("uint64", "uint64_t", "fn_conv_py_ulong_to_clr_uint64", "PyLong_FromUnsignedLongLong({v})", "uint64_t"),
+    Scalar("float", "float", "fn_conv_py_float_to_clr_float", "PyFloat_FromDouble({v})", "float"),
+    Scalar("double", "double", "fn_conv_py_float_to_clr_double", "PyFloat_FromDouble({v})", "double"),
+    Scalar("char", "uint16_t", "fn_conv_py_string_to_clr_char", "fn_conv_clr_char_to_py_string({v})", "char16_t"),
+]}
+
+# Words whose values cross as records filled by a holder object.
+RECORDS = {
+    # word: (holder type, converter, C type crossing, model type)
+    "str": ("PyStringArg", "fn_conv_py_string_to_clr_string", "const PyStringArg*", "String"),
+    "path": ("PyEphStrArgBuilder", "fn_conv_py_strorpath_to_clr_string", "const PyStringArg*", "String"),
+    "bytes": ("PyBytesArgBuilder", "fn_conv_py_bytes_to_clr_bytes", "const PyBytesArg*", "Bytes"),
+    "buffer": ("PyBytesArgBuilder", "fn_conv_py_buffer_to_clr_bytes", "const PyBytesArg*", "Buffer"),
+    "object": ("VariantArg", "fn_conv_py_variant_to_clr_variant", "const VariantArg*", "Variant"),
+    "stream": ("VariantArg", "wrpPye_conv_py_to_clr_stream", "const VariantArg*", "StreamRef"),
+}
+
+ENUM_UNDERLYING = {
+    "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",
+    "uint32": "uint32_t", "uint64": "uint64_t", "int64": "int64_t",
+}
+
+
+def is_array(word):
+    return word.endswith("[]")
+
+
+def element_of(word):
+    return word[:-2]
+
+# Element identifiers of the generic wrappers for non-described elements.
+SCALAR_ELEMENT_IDS = {
+    "int32": "A4A29720",
+    "str": "CBE911FC",
+    "float": "FCB07591",
+}
