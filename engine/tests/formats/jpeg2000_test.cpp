@@ -79,17 +79,12 @@ TEST(Jpeg2000Encode, CommentAndXmp) {
 TEST(Jpeg2000Encode, RefusesWhatItCannotWrite) {
     Raster source = smooth_image(8, 8, kRgb);
     MemoryStream out;
-    auto with = [](auto f) {
-        Jpeg2000Options o;
-        f(o);
-        return o;
-    };
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.codec = Jpeg2000Codec::Jpt; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.comments = {"a", "b"}; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.compression_ratios = {10, 20}; })), ArgumentException);
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.compression_ratios = {0}; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.xmp_data = {'x'}; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with([](auto& o) { o.resolution_settings = {72, 72}; })), NotSupportedException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.codec = Jpeg2000Codec::Jpt; })), NotSupportedException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.comments = {"a", "b"}; })), NotSupportedException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.compression_ratios = {10, 20}; })), ArgumentException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.compression_ratios = {0}; })), ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.xmp_data = {'x'}; })), NotSupportedException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.resolution_settings = {72, 72}; })), NotSupportedException);
 }
 
 TEST(Jpeg2000Decode, ReadsFilesOfAnotherWriter) {

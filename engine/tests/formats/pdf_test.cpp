@@ -141,18 +141,13 @@ TEST(PdfEncode, PdfAConformanceParts) {
 TEST(PdfEncode, RefusesInvalidOptions) {
     Raster rgb = sample_image(4, 4, kRgb);
     MemoryStream out;
-    auto with = [](auto f) {
-        PdfOptions o;
-        f(o);
-        return o;
-    };
-    EXPECT_THROW(encode(rgb, out, with([](auto& o) { o.pdf_core_options.jpeg_quality = 101; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(rgb, out, with([](auto& o) { o.pdf_core_options.pdf_compliance = static_cast<PdfComplianceVersion>(3); })), ArgumentException);
-    EXPECT_THROW(encode(rgb, out, with([](auto& o) { o.page_size = {100, 0}; })), ArgumentException);
-    EXPECT_THROW(encode(rgb, out, with([](auto& o) { o.pdf_core_options.bookmarks_outline_level = -1; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(sample_image(4, 4, kCmyk), out, with([](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b; })),
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.jpeg_quality = 101; })), ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = static_cast<PdfComplianceVersion>(3); })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.page_size = {100, 0}; })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.bookmarks_outline_level = -1; })), ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(sample_image(4, 4, kCmyk), out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b; })),
                  NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, with([](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b, o.xmp_data = {'x'}; })),
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b, o.xmp_data = {'x'}; })),
                  NotSupportedException);
     EXPECT_THROW(encode(std::span<const PdfPage>(), out, PdfOptions{}), ArgumentException);
 }

@@ -32,12 +32,6 @@ TiffOptions opts(C c, std::optional<P> p = {}, std::vector<std::uint16_t> bits =
     return o;
 }
 
-template <class F>
-TiffOptions with(TiffOptions o, F f) {
-    f(o);
-    return o;
-}
-
 class TiffEncode : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(TiffEncode, IndependentDecoderReadsTheSamePixels) {

@@ -39,6 +39,13 @@ private:
     int width_, height_, next_ = 0, largest_ = 0;
 };
 
+// A copy of options changed by f, for tables of cases.
+template <class Options, class F>
+Options with(Options o, F f) {
+    f(o);
+    return o;
+}
+
 // Decoding these bytes must raise E (and nothing else).
 template <class E, class Decode>
 void expect_rejected(Decode decode, std::vector<std::uint8_t> bytes, const std::string& what) {
