@@ -524,7 +524,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<const color::Converter> make_converter(const Document& d) {
+std::shared_ptr<const color::Converter> Document::color_converter() const {
+    const Document& d = *this;
     color::SourceFormat f;
     f.model = source_model(d.color_mode());
     f.depth = d.depth();
@@ -540,7 +541,7 @@ std::shared_ptr<const color::Converter> make_converter(const Document& d) {
 }
 
 std::unique_ptr<RowSource> Document::layer_rows(const Layer& layer, SampleType type) const {
-    auto conv = make_converter(*this);
+    auto conv = color_converter();
     const int n = color::model_planes(conv->format().model, conv->format().color_channels);
     std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c)
@@ -552,7 +553,7 @@ std::unique_ptr<RowSource> Document::layer_rows(const Layer& layer, SampleType t
 }
 
 std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
-    auto conv = make_converter(*this);
+    auto conv = color_converter();
     const int n = color::model_planes(conv->format().model, conv->format().color_channels);
     const std::vector<Channel>& m = merged();
     std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));

@@ -22,6 +22,10 @@
 #include <string>
 #include <vector>
 
+namespace vemora::engine::color {
+class Converter;
+}
+
 namespace vemora::engine::psd {
 
 struct Header {
@@ -134,6 +138,9 @@ public:
     std::unique_ptr<RowSource> merged_rows(SampleType type = SampleType::UInt8) const;
     // The embedded ICC profile (resource 1039), empty when there is none.
     std::vector<std::uint8_t> icc_profile() const;
+    // The conversion of this document's colour planes to RGBA (embedded
+    // profile, palette and transparent index included).
+    std::shared_ptr<const color::Converter> color_converter() const;
 
 private:
     friend struct DocumentReader;

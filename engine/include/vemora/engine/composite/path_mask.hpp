@@ -1,0 +1,52 @@
+// Antialiased coverage of vector paths: vector masks and the outlines of
+// shape layers.
+//
+// The path records are flattened once into line segments in document
+// pixels; coverage is then computed for any rectangle on demand, as the
+// exact area of each pixel the outline encloses (signed-area
+// accumulation), so that tiles rasterise independently and give the same
+// values as one whole-image pass. Subpaths combine as the format says:
+// consecutive subpaths without an operation form one shape (even-odd, or
+// non-zero winding when its length record asks for it), and shapes
+// combine in order by exclude, combine, subtract or intersect.
+#pragma once
+
+#include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace vemora::engine::composite {
+
+class PathMask {
+public:
+    PathMask() = default;
+    // Points are fractions of the document size: x of `width`, y of `height`.
+    PathMask(const std::vector<psd::PathRecord>& records, double width, double height);
+
+    // Coverage in [0, 1] of the pixels of `area` (document coordinates),
+    // written row by row, `stride` floats apart.
+    void render(const psd::Rect& area, float* out, std::size_t stride) const;
+    // Where coverage can be above 0 (the whole plane when the mask starts
+    // filled); empty when nothing is covered.
+    psd::Rect extent() const { return extent_; }
+
+private:
+    struct Line {
+        double x0, y0, x1, y1;
+    };
+    struct Shape {
+        psd::PathOperation operation = psd::PathOperation::Combine;
+        bool nonzero = false;
+        std::vector<Line> lines;
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    void rasterize(const Shape& shape, const psd::Rect& area, std::vector<float>& acc) const;
+
+    bool starts_filled_ = false;
+    std::vector<Shape> shapes_;
+    psd::Rect extent_;
+};
+
+}  // namespace vemora::engine::composite

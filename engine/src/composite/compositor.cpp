@@ -1,0 +1,241 @@
+// The public face of the compositor: planning once, rendering regions as
+// row sources whose bands are composited in parallel.
+#include "render.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/parallel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vemora::engine::composite {
+
+using detail::Node;
+using detail::Worker;
+
+namespace {
+
+std::size_t native_sample_size(int depth) { return depth == 16 ? 2 : depth == 32 ? 4 : 1; }
+
+// Turns composited tiles into output rows: the document's own samples, or
+// RGBA through the document's colour conversion.
+class Output {
+public:
+    Output(const Compositor::Plan& plan, bool native, SampleType type) : plan_(plan), native_(native), type_(type) {}
+
+    std::size_t pixel_size() const {
+        const int n = plan_.channels + 1;
+        return native_ ? static_cast<std::size_t>(n) * native_sample_size(plan_.depth) : 4 * sample_size(type_);
+    }
+    PixelFormat format() const { return {ColorModel::RGB, true, type_}; }
+
+    // Row y of the tile into dst.
+    void row(const Tile& t, int y, std::uint8_t* dst, std::vector<std::uint8_t>& scratch) const {
+        const int n = plan_.channels, w = t.width(), depth = plan_.depth;
+        const std::size_t ss = native_sample_size(depth);
+        auto put = [&](float v, std::uint8_t* p) {
+            if (depth == 32) {
+                std::memcpy(p, &v, 4);
+            } else if (depth == 16) {
+                const std::uint16_t s = static_cast<std::uint16_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f));
+                std::memcpy(p, &s, 2);
+            } else {
+                *p = static_cast<std::uint8_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
+            }
+        };
+        if (native_) {
+            const std::size_t px = static_cast<std::size_t>(n + 1) * ss;
+            for (int c = 0; c <= n; ++c) {
+                const float* r = t.row(c, y);
+                for (int x = 0; x < w; ++x) put(r[x], dst + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss);
+            }
+            return;
+        }
+        // Planar samples at the document's depth, then the colour conversion.
+        const std::size_t plane = depth == 1 ? (static_cast<std::size_t>(w) + 7) / 8 : static_cast<std::size_t>(w) * ss;
+        scratch.assign(plane * static_cast<std::size_t>(n + 1), 0);
+        const std::uint8_t* planes[17];
+        for (int c = 0; c <= n; ++c) {
+            std::uint8_t* p = scratch.data() + static_cast<std::size_t>(c) * plane;
+            planes[c] = p;
+            const float* r = t.row(c, y);
+            if (depth == 1 && c < n) {
+                for (int x = 0; x < w; ++x)
+                    if (r[x] >= 0.5f) p[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            } else if (depth == 1) {
+                for (int x = 0; x < w; ++x) p[x] = static_cast<std::uint8_t>(std::floor(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f));
+            } else {
+                for (int x = 0; x < w; ++x) put(r[x], p + static_cast<std::size_t>(x) * ss);
+            }
+        }
+        // Bitmap documents carry an 8-bit alpha; other depths their own.
+        if (depth == 1) {
+            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * 4 * sample_size(type_));
+            plan_.converter->convert_row(planes, nullptr, static_cast<std::size_t>(w), dst, type_);
+            const std::uint8_t* a = planes[n];
+            for (int x = 0; x < w; ++x) {
+                const float v = a[x] / 255.0f;
+                std::uint8_t* px = dst + static_cast<std::size_t>(x) * 4 * sample_size(type_) + 3 * sample_size(type_);
+                if (type_ == SampleType::UInt8) *px = a[x];
+                else if (type_ == SampleType::UInt16) {
+                    const std::uint16_t s = static_cast<std::uint16_t>(a[x] * 257);
+                    std::memcpy(px, &s, 2);
+                } else {
+                    std::memcpy(px, &v, 4);
+                }
+            }
+            return;
+        }
+        plan_.converter->convert_row(planes, planes[n], static_cast<std::size_t>(w), dst, type_);
+    }
+
+private:
+    const Compositor::Plan& plan_;
+    bool native_;
+    SampleType type_;
+};
+
+class CompositeRows final : public RowSource {
+public:
+    CompositeRows(std::shared_ptr<const Compositor::Plan> plan, const Node* solo, psd::Rect region, bool native,
+                  SampleType type)
+        : plan_(std::move(plan)), solo_(solo), region_(region), output_(*plan_, native, type) {
+        const int w = std::max<int>(1, static_cast<int>(region_.width()));
+        band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(131072 / w, 1, 256);
+        slots_ = std::max(1u, worker_count());
+    }
+
+    int width() const override { return static_cast<int>(region_.width()); }
+    int height() const override { return static_cast<int>(region_.height()); }
+    PixelFormat format() const override { return output_.format(); }
+
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        if (y < 0 || count < 0 || y > height() - count)
+            throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) +
+                                              " are outside the image.");
+        const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
+        while (count > 0) {
+            if (y < first_ || y >= first_ + rows_) render_window(y / band_ * band_);
+            const int n = std::min(count, first_ + rows_ - y);
+            for (int i = 0; i < n; ++i)
+                std::memcpy(dst + static_cast<std::size_t>(i) * dst_stride, cache_.data() + static_cast<std::size_t>(y - first_ + i) * rb, rb);
+            dst += static_cast<std::size_t>(n) * dst_stride;
+            y += n;
+            count -= n;
+        }
+    }
+
+private:
+    struct Slot {
+        std::unique_ptr<Worker> worker;
+        Tile tile;
+        std::vector<std::uint8_t> scratch;
+    };
+
+    // Composites the bands from row `top` on, one per slot, in parallel.
+    void render_window(int top) {
+        const int h = height();
+        const int bands = std::min<int>(static_cast<int>(slots_), (h - top + band_ - 1) / band_);
+        if (slots.size() < static_cast<std::size_t>(bands)) slots.resize(static_cast<std::size_t>(bands));
+        first_ = top;
+        rows_ = std::min(h - top, bands * band_);
+        const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
+        cache_.resize(rb * static_cast<std::size_t>(rows_));
+        parallel_for(static_cast<std::size_t>(bands), [&](std::size_t i) {
+            Slot& s = slots[i];
+            if (!s.worker) s.worker = std::make_unique<Worker>(*plan_);
+            const int y0 = top + static_cast<int>(i) * band_, y1 = std::min(h, y0 + band_);
+            const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
+            s.tile.reset(area, plan_->channels);
+            if (solo_) s.worker->composite_solo(*solo_, s.tile);
+            else s.worker->composite_document(s.tile);
+            for (int y = 0; y < y1 - y0; ++y)
+                output_.row(s.tile, y, cache_.data() + static_cast<std::size_t>(y0 - top + y) * rb, s.scratch);
+        });
+    }
+
+    std::shared_ptr<const Compositor::Plan> plan_;
+    const Node* solo_;
+    psd::Rect region_;
+    Output output_;
+    int band_ = 64;
+    unsigned slots_ = 1;
+    std::vector<Slot> slots;
+    int first_ = 0, rows_ = 0;
+    std::vector<std::uint8_t> cache_;
+};
+
+psd::Rect canvas_of(const psd::Document& d) {
+    return {0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
+}
+
+psd::Rect checked_region(std::optional<psd::Rect> region, const psd::Rect& fallback) {
+    if (!region) return fallback;
+    if (region->bottom < region->top || region->right < region->left)
+        throw ArgumentException("The region's bottom and right must not lie above or left of its top and left.");
+    return *region;
+}
+
+}  // namespace
+
+Compositor::Compositor(const psd::Document& document, CompositeOptions options) {
+    auto plan = std::make_shared<Plan>();
+    plan->document = &document;
+    plan->options = std::move(options);
+    plan->build();
+    plan_ = std::move(plan);
+}
+
+Compositor::~Compositor() = default;
+Compositor::Compositor(Compositor&&) noexcept = default;
+Compositor& Compositor::operator=(Compositor&&) noexcept = default;
+
+const psd::Document& Compositor::document() const { return *plan_->document; }
+const std::vector<std::string>& Compositor::report() const { return plan_->report; }
+NativeFormat Compositor::native_format() const { return {plan_->channels, plan_->depth == 1 ? 8 : plan_->depth}; }
+
+std::unique_ptr<RowSource> Compositor::rows(SampleType type, std::optional<psd::Rect> region) const {
+    return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), false, type);
+}
+
+std::unique_ptr<RowSource> Compositor::native_rows(std::optional<psd::Rect> region) const {
+    return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), true,
+                                           SampleType::UInt8);
+}
+
+Raster Compositor::render(SampleType type, std::optional<psd::Rect> region) const { return read_all(*rows(type, region)); }
+
+namespace {
+const Node& node_of(const Compositor::Plan& plan, std::size_t layer_index) {
+    if (layer_index >= plan.by_layer.size())
+        throw ArgumentOutOfRangeException("Layer " + std::to_string(layer_index) + " does not exist (the document has " +
+                                          std::to_string(plan.by_layer.size()) + " layer records).");
+    const Node* n = plan.by_layer[layer_index];
+    if (!n) throw ArgumentException("Layer record " + std::to_string(layer_index) + " ends a group; it has no appearance.");
+    return *n;
+}
+}  // namespace
+
+psd::Rect Compositor::layer_extent(std::size_t layer_index) const {
+    const Node& n = node_of(*plan_, layer_index);
+    return n.extent == detail::everywhere ? canvas_of(*plan_->document) : n.extent;
+}
+
+std::unique_ptr<RowSource> Compositor::layer_rows(std::size_t layer_index, SampleType type,
+                                                  std::optional<psd::Rect> region) const {
+    const Node& n = node_of(*plan_, layer_index);
+    return std::make_unique<CompositeRows>(plan_, &n, checked_region(region, layer_extent(layer_index)), false, type);
+}
+
+Raster Compositor::render_layer(std::size_t layer_index, SampleType type, std::optional<psd::Rect> region) const {
+    return read_all(*layer_rows(layer_index, type, region));
+}
+
+void Compositor::composite(Tile& tile) const {
+    if (tile.color_channels() != plan_->channels) tile.reset(tile.area(), plan_->channels);
+    Worker w(*plan_);
+    w.composite_document(tile);
+}
+
+}  // namespace vemora::engine::composite

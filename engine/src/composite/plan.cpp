@@ -1,0 +1,374 @@
+// Planning: the layer tree becomes a tree of nodes the renderer walks, and
+// everything the renderer cannot show becomes a line of the report.
+#include "plan.hpp"
+
+#include "descriptor.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace vemora::engine::composite::detail {
+
+psd::Rect intersect(const psd::Rect& a, const psd::Rect& b) {
+    psd::Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+    if (r.empty()) return {};
+    return r;
+}
+
+psd::Rect unite(const psd::Rect& a, const psd::Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.top, b.top), std::min(a.left, b.left), std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+}
+
+psd::Rect inflate(const psd::Rect& r, int by) {
+    if (r.empty()) return r;
+    auto grow = [](std::int32_t v, int d) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t(v) + d, -(1 << 30), 1 << 30));
+    };
+    return {grow(r.top, -by), grow(r.left, -by), grow(r.bottom, by), grow(r.right, by)};
+}
+
+namespace {
+
+using psd::fourcc;
+using psd::FourCC;
+using psd::Layer;
+
+bool has_block(const Layer& l, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+        if (l.blocks().contains(fourcc(k))) return true;
+    return false;
+}
+
+bool is_adjustment(const Layer& l) {
+    return has_block(l, {"brit", "levl", "curv", "hue2", "hue ", "blnc", "expA", "vibA", "mixr", "nvrt", "post", "thrs",
+                         "phfl", "selc", "grdm", "blwh", "clrL"});
+}
+bool is_fill(const Layer& l) { return has_block(l, {"SoCo", "GdFl", "PtFl"}); }
+bool is_text(const Layer& l) { return has_block(l, {"TySh", "tySh"}); }
+bool is_smart_object(const Layer& l) { return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"}); }
+
+// Names of the effects that are switched on, from the object-based
+// effects block (or the legacy one when there is no other).
+std::vector<std::string> enabled_effects(const Layer& l) {
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"DrSh", "drop shadow"},       {"dropShadowMulti", "drop shadow"},   {"IrSh", "inner shadow"},
+        {"innerShadowMulti", "inner shadow"}, {"OrGl", "outer glow"},       {"IrGl", "inner glow"},
+        {"ebbl", "bevel and emboss"},  {"ChFX", "satin"},                    {"SoFi", "color overlay"},
+        {"solidFillMulti", "color overlay"}, {"GrFl", "gradient overlay"}, {"gradientFillMulti", "gradient overlay"},
+        {"patternFill", "pattern overlay"}, {"FrFX", "stroke"},             {"frameFXMulti", "stroke"},
+    };
+    std::vector<std::string> out;
+    auto add = [&](const std::string& name) {
+        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
+    };
+    for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
+        const psd::TaggedBlock* b = l.blocks().find(fourcc(key));
+        if (!b) continue;
+        const Descriptor d = parse_versioned_descriptor(b->data, 4);
+        if (!d.boolean("masterFXSwitch", true)) return {};
+        for (const auto& [k, name] : kinds) {
+            const DescriptorValue* v = d.find(k);
+            if (!v) continue;
+            auto check = [&](const DescriptorValue& e) {
+                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true)) add(name);
+            };
+            if (v->type == DescriptorValue::Type::List)
+                for (const DescriptorValue& e : v->list) check(e);
+            else
+                check(*v);
+        }
+        return out;
+    }
+    const psd::TaggedBlock* legacy = l.blocks().find(fourcc("lrFX"));
+    if (!legacy) return out;
+    // u16 version, u16 count, then per effect: signature, key, u32 size, body.
+    const auto& p = legacy->data;
+    auto u32 = [&](std::size_t at) {
+        return (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16) | (std::uint32_t(p[at + 2]) << 8) | p[at + 3];
+    };
+    static const std::map<std::string, std::pair<std::size_t, const char*>> enabled_at = {
+        {"dsdw", {38, "drop shadow"}}, {"isdw", {38, "inner shadow"}},     {"oglw", {30, "outer glow"}},
+        {"iglw", {30, "inner glow"}},  {"bevl", {55, "bevel and emboss"}}, {"sofi", {23, "color overlay"}},
+    };
+    std::size_t at = 4;
+    std::vector<std::string> found;
+    bool master = true;
+    while (at + 12 <= p.size()) {
+        const std::string key(reinterpret_cast<const char*>(&p[at + 4]), 4);
+        const std::size_t size = u32(at + 8), body = at + 12;
+        if (size > p.size() - body) break;
+        if (key == "cmnS" && size > 4) master = p[body + 4] != 0;
+        if (auto it = enabled_at.find(key); it != enabled_at.end() && it->second.first < size && p[body + it->second.first])
+            found.push_back(it->second.second);
+        at = body + size;
+    }
+    return master ? found : std::vector<std::string>{};
+}
+
+std::string quoted(const Layer& l) { return "layer '" + l.name() + "'"; }
+
+BlendIf blend_if_of(const psd::BlendingRanges& r, int channels) {
+    BlendIf b;
+    b.gray_source = r.composite.source;
+    b.gray_destination = r.composite.destination;
+    for (int c = 0; c < channels; ++c) {
+        const psd::BlendRangePair pair =
+            static_cast<std::size_t>(c) < r.channels.size() ? r.channels[static_cast<std::size_t>(c)] : psd::BlendRangePair{};
+        b.source.push_back(pair.source);
+        b.destination.push_back(pair.destination);
+    }
+    return b;
+}
+
+bool neutral(const psd::BlendingRanges& r, int channels) {
+    if (!r.present) return true;
+    if (!(r.composite == psd::BlendRangePair{})) return false;
+    for (std::size_t c = 0; c < r.channels.size() && c < static_cast<std::size_t>(channels); ++c)
+        if (!(r.channels[c] == psd::BlendRangePair{})) return false;
+    return true;
+}
+
+// Three standard deviations of a feather, the reach of its blur.
+int feather_reach(double sigma) { return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0; }
+
+}  // namespace
+
+}  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite {
+
+using namespace detail;
+
+namespace {
+
+struct Builder {
+    Compositor::Plan& plan;
+    const psd::Document& doc;
+
+    void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
+
+    void masks(Node& n, const psd::Layer& l, bool shape_in_pixels) {
+        const psd::Rect canvas{0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+        std::optional<psd::VectorMaskBlock> vm;
+        for (const char* key : {"vmsk", "vsms"})
+            if (!vm) vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key));
+        const bool vector_on = vm && !(vm->flags & 4);
+        if (const auto& m = l.mask()) {
+            const bool rendered_vector = (m->flags & psd::mask_flags::from_rendering_other_data) && vm;
+            if (!m->disabled() && !rendered_vector) {
+                UserMask u;
+                u.channel = l.channel(psd::channel_id::user_mask);
+                u.rect = m->bounds;
+                u.default_value = m->default_color >= 128 ? 1.0f : 0.0f;
+                u.density = m->user_density / 255.0f;
+                u.feather = std::isfinite(m->user_feather) ? std::clamp(m->user_feather, 0.0, 1000.0) : 0.0;
+                n.user_mask = u;
+            }
+        }
+        if (vector_on && !shape_in_pixels) {
+            VectorMask v;
+            v.path = std::make_shared<PathMask>(vm->records, doc.width(), doc.height());
+            v.invert = vm->flags & 1;
+            if (const auto& m = l.mask()) {
+                v.density = m->vector_density / 255.0f;
+                v.feather = std::isfinite(m->vector_feather) ? std::clamp(m->vector_feather, 0.0, 1000.0) : 0.0;
+            }
+            n.vector_mask = v;
+        }
+        (void)canvas;
+    }
+
+    // The area a node's masks leave visible.
+    psd::Rect mask_extent(const Node& n) const {
+        psd::Rect r = everywhere;
+        if (n.user_mask) {
+            const UserMask& u = *n.user_mask;
+            if (u.density >= 1 && u.default_value == 0)
+                r = intersect(r, inflate(u.channel ? u.rect : psd::Rect{}, feather_reach(u.feather)));
+        }
+        if (n.vector_mask) {
+            const VectorMask& v = *n.vector_mask;
+            if (v.density >= 1 && !v.invert) r = intersect(r, inflate(v.path->extent(), feather_reach(v.feather)));
+        }
+        return r;
+    }
+
+    Node layer_node(const psd::LayerNode& t, bool visible_parent) {
+        const psd::Layer& l = doc.layers()[t.layer];
+        Node n;
+        n.index = t.layer;
+        n.visible = visible_parent && l.visible();
+        n.opacity = l.opacity() / 255.0f;
+        n.fill = l.fill_opacity() / 255.0f;
+        n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
+        if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
+            n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;
+        const BlendMode mode = l.effective_blend_mode();
+        n.mode = mode;
+        if (!psd::is_known_blend_mode(static_cast<std::uint32_t>(mode)) || mode == BlendMode::Absent) {
+            if (mode != BlendMode::Absent)
+                note(n, quoted(l) + ": unknown blend mode '" + psd::fourcc_string(static_cast<FourCC>(mode)) +
+                            "' composited as normal");
+            n.mode = BlendMode::Normal;
+        }
+        if (auto b = l.blocks().get<psd::ChannelListBlock>(fourcc("brst")))
+            for (std::int32_t c : b->channels)
+                if (c >= 0 && c < plan.channels) n.excluded_channels.push_back(c);
+        if (!neutral(l.blending_ranges(), plan.channels)) n.blend_if = blend_if_of(l.blending_ranges(), plan.channels);
+
+        if (plan.options.renderer)
+            if (auto c = plan.options.renderer->content(doc, t.layer)) {
+                n.content = std::shared_ptr<const LayerContent>(std::move(c));
+                n.notes = n.content->unrendered();
+            }
+
+        try {
+            for (const std::string& e : enabled_effects(l)) note(n, quoted(l) + ": " + e + " effect not rendered");
+        } catch (const Exception&) {
+            note(n, quoted(l) + ": layer effects unreadable, not rendered");
+        }
+
+        if (l.is_group()) {
+            n.kind = Node::Kind::Group;
+            n.isolated = mode != BlendMode::PassThrough;
+            if (!n.isolated) n.mode = BlendMode::Normal;
+            n.children = siblings(t.children, n.visible);
+            // A pass-through group with reduced fill composites on its own.
+            if (!n.isolated && n.fill < 1) n.isolated = true;
+            masks(n, l, false);
+            if (l.blocks().contains(fourcc("artb")) || l.blocks().contains(fourcc("abdd")))
+                note(n, quoted(l) + ": artboard background and clipping not rendered");
+            return n;
+        }
+        if (n.content) {
+            n.kind = n.content->kind() == LayerContent::Kind::Adjustment ? Node::Kind::Adjustment : Node::Kind::Pixels;
+            n.bounds = n.kind == Node::Kind::Pixels ? n.content->bounds() : everywhere;
+            masks(n, l, false);
+            return n;
+        }
+        if (is_adjustment(l)) {
+            n.kind = Node::Kind::Nothing;
+            note(n, quoted(l) + ": adjustment layer not rendered");
+            return n;
+        }
+        const bool fill = is_fill(l);
+        n.kind = Node::Kind::Pixels;
+        n.bounds = l.bounds();
+        if (fill && n.bounds.empty()) {
+            n.kind = Node::Kind::Nothing;
+            note(n, quoted(l) + ": fill layer without stored pixels not rendered");
+        } else if (fill) {
+            note(n, quoted(l) + ": fill layer rendered from its stored pixels");
+        } else if (is_text(l)) {
+            note(n, quoted(l) + ": text layer rendered from its stored pixels");
+        } else if (is_smart_object(l)) {
+            note(n, quoted(l) + ": smart object rendered from its stored pixels");
+        }
+        for (int c = 0; c < plan.channels && c < static_cast<int>(n.color.size()); ++c)
+            n.color[static_cast<std::size_t>(c)] = l.channel(static_cast<std::int16_t>(c));
+        n.alpha = l.channel(psd::channel_id::transparency);
+        // Shape layers carry their outline in their transparency already.
+        masks(n, l, fill);
+        if (mode == BlendMode::Dissolve) {
+            n.dissolve = true;
+            note(n, quoted(l) + ": dissolve rendered with its own noise pattern");
+        }
+        const bool limited_modes = plan.mode == psd::ColorMode::Grayscale || plan.mode == psd::ColorMode::Duotone ||
+                                   plan.mode == psd::ColorMode::Multichannel || plan.mode == psd::ColorMode::Lab;
+        if (limited_modes && is_nonseparable(n.mode)) {
+            note(n, quoted(l) + ": " + std::string(psd::blend_mode_name(n.mode)) +
+                        " mode has no meaning in this colour mode; composited as normal");
+            n.mode = BlendMode::Normal;
+        } else if (plan.mode == psd::ColorMode::Lab && n.mode != BlendMode::Normal && n.mode != BlendMode::Dissolve) {
+            note(n, quoted(l) + ": " + std::string(psd::blend_mode_name(n.mode)) +
+                        " mode applied to the encoded Lab values, an approximation");
+        }
+        return n;
+    }
+
+    // A list of siblings (bottom first) with clipped layers moved under
+    // their bases. A clipped group does not clip (and ends the run).
+    std::vector<Node> siblings(const std::vector<psd::LayerNode>& tree, bool visible_parent) {
+        std::vector<Node> out;
+        for (const psd::LayerNode& t : tree) {
+            const psd::Layer& l = doc.layers()[t.layer];
+            if (l.is_section_divider() && t.children.empty() && !l.is_group()) continue;
+            Node n = layer_node(t, visible_parent);
+            const bool clipped = l.clipping() != 0 && !l.is_group() && !out.empty() && out.back().kind != Node::Kind::Nothing;
+            if (clipped) {
+                Node& base = out.back();
+                n.visible = n.visible && base.visible;
+                base.clipped.push_back(std::move(n));
+                // So does a pass-through group that others are clipped to.
+                if (base.kind == Node::Kind::Group) base.isolated = true;
+            } else {
+                out.push_back(std::move(n));
+            }
+        }
+        return out;
+    }
+
+    // Extents, bottom-up, and the by-layer index.
+    void finish(Node& n) {
+        for (Node& c : n.children) finish(c);
+        for (Node& c : n.clipped) finish(c);
+        psd::Rect e;
+        switch (n.kind) {
+        case Node::Kind::Pixels: e = n.bounds; break;
+        case Node::Kind::Adjustment: e = everywhere; break;
+        case Node::Kind::Group:
+            for (const Node& c : n.children)
+                if (c.visible) e = unite(e, c.extent);
+            break;
+        case Node::Kind::Nothing: break;
+        }
+        n.extent = intersect(e, mask_extent(n));
+        if (n.index < plan.by_layer.size()) plan.by_layer[n.index] = &n;
+    }
+
+    void collect_notes(const Node& n) {
+        if (!n.visible) return;
+        for (const std::string& s : n.notes) plan.report.push_back(s);
+        for (const Node& c : n.children) collect_notes(c);
+        for (const Node& c : n.clipped) collect_notes(c);
+    }
+};
+
+}  // namespace
+
+void Compositor::Plan::build() {
+    const psd::Document& doc = *document;
+    mode = doc.color_mode();
+    depth = doc.depth();
+    precision = precision_of_depth(depth);
+    channels = std::min(psd::color_channel_count(mode, doc.header().channels), 16);
+    converter = doc.color_converter();
+    by_layer.assign(doc.layers().size(), nullptr);
+    Builder b{*this, doc};
+    if (doc.layers().empty()) {
+        // Without layers the merged image is the document's appearance.
+        const std::vector<psd::Channel>& m = doc.merged();
+        detail::Node n;
+        n.kind = detail::Node::Kind::Pixels;
+        n.index = static_cast<std::size_t>(-1);
+        n.bounds = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+        const int planes = color::model_planes(converter->format().model, converter->format().color_channels);
+        for (int c = 0; c < planes && c < static_cast<int>(m.size()) && c < 16; ++c) n.color[static_cast<std::size_t>(c)] = &m[static_cast<std::size_t>(c)];
+        channels = std::min(planes, 16);
+        if (doc.merged_alpha() && static_cast<int>(m.size()) > planes) {
+            n.alpha = &m[static_cast<std::size_t>(planes)];
+            n.unmatte = true;
+        }
+        roots.push_back(std::move(n));
+    } else {
+        roots = b.siblings(doc.layer_tree(), true);
+    }
+    for (detail::Node& n : roots) b.finish(n);
+    for (const detail::Node& n : roots) b.collect_notes(n);
+}
+
+}  // namespace vemora::engine::composite

@@ -1,0 +1,96 @@
+// What the compositor decided about each layer before rendering: the tree
+// of nodes, with clipped layers hung under their bases, masks, blending
+// options and the report of what is left out.
+#pragma once
+
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/composite/blend.hpp"
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/path_mask.hpp"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::composite::detail {
+
+// A rectangle that contains every other (for content without bounds).
+constexpr psd::Rect everywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
+psd::Rect intersect(const psd::Rect& a, const psd::Rect& b);
+psd::Rect unite(const psd::Rect& a, const psd::Rect& b);
+psd::Rect inflate(const psd::Rect& r, int by);
+
+enum class Knockout : std::uint8_t { None, Shallow, Deep };
+
+struct UserMask {
+    const psd::Channel* channel = nullptr;  // null: the default colour everywhere
+    psd::Rect rect;
+    float default_value = 0;
+    float density = 1;
+    double feather = 0;  // Gaussian standard deviation, pixels
+};
+
+struct VectorMask {
+    std::shared_ptr<const PathMask> path;
+    bool invert = false;
+    float density = 1;
+    double feather = 0;
+};
+
+// Blend If: weights of "this layer" and "underlying" ranges, per channel
+// and for the composite gray. Values are 0..255.
+struct BlendIf {
+    std::array<std::uint8_t, 4> gray_source{0, 0, 255, 255}, gray_destination{0, 0, 255, 255};
+    std::vector<std::array<std::uint8_t, 4>> source, destination;  // per colour channel
+};
+
+struct Node {
+    enum class Kind : std::uint8_t { Pixels, Group, Adjustment, Nothing };
+    Kind kind = Kind::Nothing;
+    std::size_t index = 0;  // into Document::layers(); the merged pseudo layer has none
+    bool visible = true;
+    BlendMode mode = BlendMode::Normal;
+    bool isolated = true;  // groups: false for pass through
+    float opacity = 1, fill = 1;
+    Knockout knockout = Knockout::None;
+    bool clip_as_group = true;  // clipping base: blend clipped layers as a group
+    bool dissolve = false;
+    psd::Rect bounds;  // where the pixels are
+    psd::Rect extent;  // where compositing the node can change anything
+    std::vector<Node> children;  // groups, bottom first
+    std::vector<Node> clipped;   // layers clipped to this one, bottom first
+    std::optional<UserMask> user_mask;
+    std::optional<VectorMask> vector_mask;
+    std::optional<BlendIf> blend_if;
+    std::vector<int> excluded_channels;  // channels the layer does not change
+    std::shared_ptr<const LayerContent> content;
+    std::array<const psd::Channel*, 16> color{};  // colour planes (null: zeros)
+    const psd::Channel* alpha = nullptr;          // null: opaque
+    bool unmatte = false;  // the merged image: colour stored over white
+    std::vector<std::string> notes;  // this layer's report lines
+
+    bool has_masks() const { return user_mask || vector_mask; }
+};
+
+}  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite {
+
+struct Compositor::Plan {
+    const psd::Document* document = nullptr;
+    CompositeOptions options;
+    int channels = 3;  // colour channels of the working space
+    int depth = 8;
+    Precision precision = Precision::Bits8;
+    psd::ColorMode mode = psd::ColorMode::RGB;
+    std::vector<detail::Node> roots;
+    std::vector<const detail::Node*> by_layer;  // layer index -> its node (null for dividers)
+    std::vector<std::string> report;
+    std::shared_ptr<const color::Converter> converter;
+
+    void build();
+};
+
+}  // namespace vemora::engine::composite

@@ -1,0 +1,563 @@
+// The tile compositor: content, masks, clipping, groups and the blend
+// kernels, on planar float tiles.
+#include "render.hpp"
+
+#include "blend_ops.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vemora::engine::composite {
+
+void Tile::reset(const psd::Rect& area, int color_channels) {
+    area_ = area.empty() ? psd::Rect{} : area;
+    channels_ = color_channels;
+    data_.resize(plane_size() * static_cast<std::size_t>(color_channels + 1));
+}
+
+void Tile::clear() { std::fill(data_.begin(), data_.end(), 0.0f); }
+
+}  // namespace vemora::engine::composite
+
+namespace vemora::engine::composite::detail {
+
+namespace {
+
+// Rounds to the grid a document of this precision keeps its layers on.
+void quantize(Tile& t, const psd::Rect& area, Precision p) {
+    if (p == Precision::Float || area.empty()) return;
+    const float scale = p == Precision::Bits8 ? 255.0f : 32768.0f, inv = 1.0f / scale;
+    const int x0 = area.left - t.area().left, w = static_cast<int>(area.width());
+    for (int c = 0; c <= t.color_channels(); ++c)
+        for (int y = area.top - t.area().top, end = y + static_cast<int>(area.height()); y < end; ++y) {
+            float* r = t.row(c, y) + x0;
+            for (int x = 0; x < w; ++x) r[x] = std::floor(std::clamp(r[x], 0.0f, 1.0f) * scale + 0.5f) * inv;
+        }
+}
+
+// Deterministic noise in [0, 1) for dissolve, the same for a pixel in any tile.
+float noise(std::int64_t x, std::int64_t y, std::size_t seed) {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+                      (seed + 1) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
+float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
+    const float b0 = r[0], b1 = r[1], w0 = r[2], w1 = r[3];
+    if (v < b0 || v > w1) return 0.0f;
+    if (v < b1) return (v - b0) / (b1 - b0);
+    if (v > w0) return (w1 - v) / (w1 - w0);
+    return 1.0f;
+}
+
+// Gaussian blur of a padded plane (w + 2r by h + 2r) into its centre.
+void blur(std::vector<float>& plane, int w, int h, int r, double sigma, std::vector<float>& out) {
+    const int pw = w + 2 * r;
+    std::vector<float> k(static_cast<std::size_t>(2 * r + 1));
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (float& v : k) v = static_cast<float>(v / sum);
+    std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
+    // Vertical into the centre rows, then horizontal.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < pw; ++x) {
+            float a = 0;
+            for (int i = 0; i <= 2 * r; ++i) a += k[static_cast<std::size_t>(i)] * plane[static_cast<std::size_t>(y + i) * pw + x];
+            tmp[static_cast<std::size_t>(y) * pw + x] = a;
+        }
+    out.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float a = 0;
+            for (int i = 0; i <= 2 * r; ++i) a += k[static_cast<std::size_t>(i)] * tmp[static_cast<std::size_t>(y) * pw + x + i];
+            out[static_cast<std::size_t>(y) * w + x] = a;
+        }
+}
+
+struct BlendSpec {
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1, fill = 1;
+    Knockout knockout = Knockout::None;
+    const Tile* backdrop = nullptr;  // knockout: what to knock out to (null: transparent)
+    bool dissolve = false;
+    std::size_t seed = 0;
+    const std::vector<int>* excluded = nullptr;
+    Precision precision = Precision::Bits8;
+    bool cmyk = false;
+};
+
+// Pointers to one row of the planes of a tile, from a document column on.
+struct Rows {
+    float* c[17];
+    void at(Tile& t, int doc_y, int doc_x) {
+        const int y = doc_y - t.area().top, x = doc_x - t.area().left;
+        for (int i = 0; i <= t.color_channels(); ++i) c[i] = t.row(i, y) + x;
+    }
+    void at(const Tile& t, int doc_y, int doc_x) { at(const_cast<Tile&>(t), doc_y, doc_x); }
+};
+
+// Blends `s` (straight colour, alpha with masks applied) into `acc` over
+// s's area, by the group equations: a normal element composites over what
+// is beneath; a knockout element replaces it, within its shape, by the
+// backdrop it knocks out to, and composites over that.
+void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
+    const psd::Rect& a = s.area();
+    if (a.empty()) return;
+    const int n = s.color_channels(), w = static_cast<int>(a.width());
+    const bool knockout = spec.knockout != Knockout::None;
+    const bool nonsep = is_nonseparable(spec.mode);
+    std::vector<float> f(static_cast<std::size_t>(w)), q(f.size()), ao(f.size()), b0a(f.size(), 0.0f);
+    std::vector<std::vector<float>> kept;
+    if (spec.excluded) kept.assign(spec.excluded->size(), std::vector<float>(f.size()));
+    std::vector<float> zeros(f.size(), 0.0f);
+    const float k = spec.opacity * spec.fill;
+    Rows src, dst, bk;
+    for (int y = a.top; y < a.bottom; ++y) {
+        src.at(s, y, a.left);
+        dst.at(acc, y, a.left);
+        const float* sa = src.c[n];
+        float* da = dst.c[n];
+        const float* b0[17];
+        if (knockout && spec.backdrop) {
+            bk.at(*spec.backdrop, y, a.left);
+            for (int c = 0; c <= n; ++c) b0[c] = bk.c[c];
+        } else {
+            for (int c = 0; c <= n; ++c) b0[c] = zeros.data();
+        }
+        for (int x = 0; x < w; ++x) {
+            float alpha = sa[x];
+            if (spec.dissolve) {
+                alpha = noise(a.left + x, y, spec.seed) < k ? alpha : 0.0f;
+                f[static_cast<std::size_t>(x)] = alpha;
+                q[static_cast<std::size_t>(x)] = alpha;
+            } else {
+                f[static_cast<std::size_t>(x)] = alpha * spec.opacity;
+                q[static_cast<std::size_t>(x)] = alpha * k;
+            }
+        }
+        if (spec.excluded)
+            for (std::size_t i = 0; i < spec.excluded->size(); ++i)
+                std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], f.size() * sizeof(float));
+        if (knockout)
+            for (int x = 0; x < w; ++x) {
+                const float fx = f[static_cast<std::size_t>(x)], qx = q[static_cast<std::size_t>(x)];
+                ao[static_cast<std::size_t>(x)] = (1 - fx) * da[x] + (fx - qx) * b0[n][x] + qx;
+            }
+        else
+            for (int x = 0; x < w; ++x) {
+                const float qx = q[static_cast<std::size_t>(x)];
+                ao[static_cast<std::size_t>(x)] = qx + da[x] - qx * da[x];
+            }
+        if (!nonsep) {
+            with_separable(spec.mode, spec.precision, [&](auto op) {
+                for (int c = 0; c < n; ++c) {
+                    const float* cs = src.c[c];
+                    float* cb = dst.c[c];
+                    const float* c0 = b0[c];
+                    if (knockout) {
+                        for (int x = 0; x < w; ++x) {
+                            const std::size_t i = static_cast<std::size_t>(x);
+                            if (f[i] <= 0 || ao[i] <= 0) continue;
+                            const float a0 = b0[n][x];
+                            const float v = (1 - f[i]) * da[x] * cb[x] + (f[i] - q[i]) * a0 * c0[x] +
+                                            q[i] * ((1 - a0) * cs[x] + a0 * op(c0[x], cs[x]));
+                            cb[x] = v / ao[i];
+                        }
+                    } else {
+                        for (int x = 0; x < w; ++x) {
+                            const std::size_t i = static_cast<std::size_t>(x);
+                            const float qx = q[i], ab = da[x];
+                            const float v = qx * (1 - ab) * cs[x] + qx * ab * op(cb[x], cs[x]) + (1 - qx) * ab * cb[x];
+                            cb[x] = qx > 0 ? v / ao[i] : cb[x];
+                        }
+                    }
+                }
+                return 0;
+            });
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(x);
+                if (q[i] <= 0 && (!knockout || f[i] <= 0)) continue;
+                const bool ko = knockout;
+                const float ab = ko ? b0[n][x] : da[x];
+                float under[4], over[4];
+                for (int c = 0; c < n && c < 4; ++c) under[c] = ko ? b0[c][x] : dst.c[c][x], over[c] = src.c[c][x];
+                float mixed[4] = {over[0], over[1], over[2], n > 3 ? over[3] : 0};
+                if (n >= 3) {
+                    Rgb cb{under[0], under[1], under[2]}, cs{over[0], over[1], over[2]};
+                    if (spec.cmyk && (spec.mode == BlendMode::DarkerColor || spec.mode == BlendMode::LighterColor)) {
+                        // Whole pixels, compared by the luminosity of their naive RGB.
+                        const Rgb lb{cb[0] * under[3], cb[1] * under[3], cb[2] * under[3]};
+                        const Rgb ls{cs[0] * over[3], cs[1] * over[3], cs[2] * over[3]};
+                        const bool take = spec.mode == BlendMode::DarkerColor ? luminosity(ls) < luminosity(lb)
+                                                                              : luminosity(ls) > luminosity(lb);
+                        for (int c = 0; c < 4; ++c) mixed[c] = take ? over[c] : under[c];
+                    } else {
+                        const Rgb r = blend_nonseparable(spec.mode, cb, cs);
+                        mixed[0] = r[0], mixed[1] = r[1], mixed[2] = r[2];
+                        // CMYK keeps K from the backdrop, except for luminosity.
+                        if (spec.cmyk) mixed[3] = spec.mode == BlendMode::Luminosity ? over[3] : under[3];
+                    }
+                }
+                if (ao[i] <= 0) continue;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = src.c[c][x], cbv = dst.c[c][x];
+                    const float m = c < 4 ? mixed[c] : cs;
+                    float v;
+                    if (ko) {
+                        const float a0 = b0[n][x];
+                        v = (1 - f[i]) * da[x] * cbv + (f[i] - q[i]) * a0 * b0[c][x] + q[i] * ((1 - a0) * cs + a0 * m);
+                    } else {
+                        v = q[i] * (1 - ab) * cs + q[i] * ab * m + (1 - q[i]) * ab * cbv;
+                    }
+                    dst.c[c][x] = v / ao[i];
+                }
+            }
+        }
+        std::memcpy(da, ao.data(), f.size() * sizeof(float));
+        if (spec.excluded)
+            for (std::size_t i = 0; i < spec.excluded->size(); ++i)
+                std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), f.size() * sizeof(float));
+    }
+}
+
+// Copies the area of `from` into `to` (both cover it).
+void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {
+    const int w = static_cast<int>(area.width());
+    Rows a, b;
+    for (int y = area.top; y < area.bottom; ++y) {
+        a.at(from, y, area.left);
+        b.at(to, y, area.left);
+        for (int c = 0; c <= from.color_channels(); ++c) std::memcpy(b.c[c], a.c[c], static_cast<std::size_t>(w) * sizeof(float));
+    }
+}
+
+}  // namespace
+
+Tile& Worker::Lease::take(const psd::Rect& area, int channels) {
+    if (w_.used_ == w_.pool_.size()) w_.pool_.push_back(std::make_unique<Tile>());
+    Tile& t = *w_.pool_[w_.used_++];
+    t.reset(area, channels);
+    return t;
+}
+
+void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
+                        float* out, std::size_t stride) {
+    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+    for (int y = 0; y < h; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, w, outside);
+    if (!channel) return;
+    const psd::PlaneFormat& f = channel->format();
+    const psd::Rect plane{where.top, where.left, static_cast<std::int32_t>(where.top + std::min<std::int64_t>(f.height, where.height())),
+                          static_cast<std::int32_t>(where.left + std::min<std::int64_t>(f.width, where.width()))};
+    const psd::Rect r = intersect(plane, area);
+    if (r.empty()) return;
+    auto& reader = readers_[channel];
+    if (!reader) reader = channel->row_reader();
+    const std::size_t rb = f.row_bytes();
+    const int rows = static_cast<int>(r.height());
+    bytes_.resize(rb * static_cast<std::size_t>(rows));
+    reader->read_rows(r.top - where.top, rows, bytes_.data(), rb);
+    const int x0 = r.left - where.left, n = static_cast<int>(r.width());
+    const float k16 = plan_.precision == Precision::Bits16 ? 32768.0f / 65535.0f : 1.0f / 65535.0f;
+    const float s16 = plan_.precision == Precision::Bits16 ? 1.0f / 32768.0f : 1.0f;
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* src = bytes_.data() + static_cast<std::size_t>(y) * rb;
+        float* d = out + static_cast<std::size_t>(r.top - area.top + y) * stride + (r.left - area.left);
+        switch (f.depth) {
+        case 1:
+            for (int x = 0; x < n; ++x) d[x] = (src[(x0 + x) >> 3] >> (7 - ((x0 + x) & 7))) & 1 ? 1.0f : 0.0f;
+            break;
+        case 8:
+            for (int x = 0; x < n; ++x) d[x] = src[x0 + x] * (1.0f / 255.0f);
+            break;
+        case 16:
+            for (int x = 0; x < n; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, src + 2 * (x0 + x), 2);
+                d[x] = plan_.precision == Precision::Bits16 ? std::floor(v * k16 + 0.5f) * s16 : v * k16;
+            }
+            break;
+        default:
+            for (int x = 0; x < n; ++x) {
+                float v;
+                std::memcpy(&v, src + 4 * (x0 + x), 4);
+                d[x] = std::isfinite(v) ? v : 0.0f;
+            }
+            break;
+        }
+    }
+}
+
+void Worker::load_pixels(const Node& n, Tile& s) {
+    const psd::Rect& a = s.area();
+    const std::size_t stride = static_cast<std::size_t>(s.width());
+    for (int c = 0; c < s.color_channels(); ++c)
+        read_plane(n.color[static_cast<std::size_t>(c)], n.bounds, a, 0.0f, s.plane(c), stride);
+    if (n.alpha) {
+        read_plane(n.alpha, n.bounds, a, 0.0f, s.alpha(), stride);
+    } else {
+        float* al = s.alpha();
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) {
+                const int dy = a.top + y, dx = a.left + x;
+                al[static_cast<std::size_t>(y) * stride + x] =
+                    dy >= n.bounds.top && dy < n.bounds.bottom && dx >= n.bounds.left && dx < n.bounds.right ? 1.0f : 0.0f;
+            }
+    }
+    if (n.unmatte) {
+        // The merged image holds colour blended over white.
+        const float* al = s.alpha();
+        for (int c = 0; c < s.color_channels(); ++c) {
+            float* p = s.plane(c);
+            for (std::size_t i = 0; i < s.plane_size(); ++i)
+                if (al[i] > 0 && al[i] < 1) p[i] = std::clamp((p[i] - (1 - al[i])) / al[i], 0.0f, 1.0f);
+        }
+    }
+}
+
+bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out) {
+    if (!n.has_masks()) return false;
+    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+    out.assign(static_cast<std::size_t>(w) * h, 1.0f);
+    std::vector<float> padded, plane;
+    auto apply = [&](int reach, double sigma, float density, bool invert, auto&& fill) {
+        const psd::Rect big = inflate(area, reach);
+        const int pw = static_cast<int>(big.width()), ph = static_cast<int>(big.height());
+        padded.resize(static_cast<std::size_t>(pw) * ph);
+        fill(big, padded.data(), static_cast<std::size_t>(pw));
+        if (invert)
+            for (float& v : padded) v = 1 - v;
+        const std::vector<float>* m = &padded;
+        if (reach > 0) {
+            blur(padded, w, h, reach, sigma, plane);
+            m = &plane;
+        }
+        for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)
+            for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
+                const float v = reach > 0 ? (*m)[y * w + x] : (*m)[y * pw + x];
+                out[y * w + x] *= density * v + (1 - density);
+            }
+    };
+    if (n.user_mask) {
+        const UserMask& u = *n.user_mask;
+        const int reach = u.feather > 0 ? static_cast<int>(std::ceil(3 * u.feather)) : 0;
+        apply(reach, u.feather, u.density, false, [&](const psd::Rect& big, float* dst, std::size_t stride) {
+            read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
+        });
+    }
+    if (n.vector_mask) {
+        const VectorMask& v = *n.vector_mask;
+        const int reach = v.feather > 0 ? static_cast<int>(std::ceil(3 * v.feather)) : 0;
+        apply(reach, v.feather, v.density, v.invert,
+              [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
+    }
+    return true;
+}
+
+void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_done) {
+    fill_done = false;
+    switch (n.kind) {
+    case Node::Kind::Pixels:
+        if (n.content) n.content->render(s);
+        else load_pixels(n, s);
+        break;
+    case Node::Kind::Group:
+        s.clear();
+        composite_list(n.children, s, {});
+        break;
+    default: s.clear(); break;
+    }
+    (void)backdrops;
+    if (n.clipped.empty() || !n.clip_as_group) return;
+    // Blend clipped layers as a group: they composite onto the base's
+    // colour inside the base's shape, which they never extend; the base's
+    // fill only weighs its own pixels.
+    Lease lease(*this);
+    const psd::Rect& a = s.area();
+    Tile& sub = lease.take(a, s.color_channels());
+    copy_area(s, sub, a);
+    float* sa = sub.alpha();
+    for (std::size_t i = 0; i < sub.plane_size(); ++i) sa[i] = s.alpha()[i] > 0 ? n.fill : 0.0f;
+    Tile& start = lease.take(a, s.color_channels());
+    copy_area(sub, start, a);
+    composite_list(n.clipped, sub, {&start, backdrops.deep});
+    float* out = s.alpha();
+    for (int c = 0; c < s.color_channels(); ++c) std::memcpy(s.plane(c), sub.plane(c), s.plane_size() * sizeof(float));
+    for (std::size_t i = 0; i < s.plane_size(); ++i) out[i] *= sa[i];
+    fill_done = true;
+}
+
+void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops) {
+    for (const Node& n : nodes)
+        if (n.visible) composite_node(n, acc, backdrops, false);
+}
+
+void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool solo) {
+    const psd::Rect a = intersect(acc.area(), n.extent);
+    if (a.empty() || n.kind == Node::Kind::Nothing) return;
+    const int channels = acc.color_channels();
+    Lease lease(*this);
+    std::vector<float> m;
+    const bool masked = mask(n, a, m);
+
+    if (n.kind == Node::Kind::Group && !n.isolated && !solo) {
+        // Pass through: the children composite straight onto the backdrop,
+        // and opacity and mask fade their whole effect.
+        bool knocks = false;
+        for (const Node& c : n.children) knocks = knocks || c.knockout != Knockout::None;
+        if (!masked && n.opacity >= 1) {
+            Tile* start = nullptr;
+            if (knocks) {
+                start = &lease.take(a, channels);
+                copy_area(acc, *start, a);
+            }
+            composite_list(n.children, acc, {knocks ? start : backdrops.shallow, backdrops.deep});
+            return;
+        }
+        // The children work on a copy of the backdrop (which stays what
+        // they knock out to); the result is faded in by opacity and mask.
+        Tile& work = lease.take(a, channels);
+        copy_area(acc, work, a);
+        composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
+        Rows now, was;
+        const int w = static_cast<int>(a.width());
+        for (int y = a.top; y < a.bottom; ++y) {
+            was.at(acc, y, a.left);
+            now.at(work, y, a.left);
+            const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const float t = n.opacity * (mr ? mr[x] : 1.0f);
+                const float a0 = was.c[channels][x], a1 = now.c[channels][x];
+                const float ao = a0 + t * (a1 - a0);
+                for (int c = 0; c < channels; ++c) {
+                    const float v = was.c[c][x] * a0 + t * (now.c[c][x] * a1 - was.c[c][x] * a0);
+                    was.c[c][x] = ao > 0 ? v / ao : 0.0f;
+                }
+                was.c[channels][x] = ao;
+            }
+        }
+        quantize(acc, a, plan_.precision);
+        return;
+    }
+
+    if (n.kind == Node::Kind::Adjustment) {
+        if (!n.content) return;
+        Tile& adjusted = lease.take(a, channels);
+        copy_area(acc, adjusted, a);
+        n.content->adjust(adjusted);
+        const int w = static_cast<int>(a.width());
+        Rows now, adj;
+        with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
+            for (int y = a.top; y < a.bottom; ++y) {
+                now.at(acc, y, a.left);
+                adj.at(adjusted, y, a.left);
+                const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
+                for (int x = 0; x < w; ++x) {
+                    const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                    for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
+                }
+            }
+            return 0;
+        });
+        quantize(acc, a, plan_.precision);
+        return;
+    }
+
+    Tile& s = lease.take(a, channels);
+    bool fill_done = false;
+    content(n, s, backdrops, fill_done);
+    // The base's shape, for layers clipped to it without grouping.
+    std::vector<float> shape;
+    if (masked) {
+        float* al = s.alpha();
+        for (std::size_t i = 0; i < s.plane_size(); ++i) al[i] *= m[i];
+    }
+    if (n.blend_if && !solo) {
+        const BlendIf& b = *n.blend_if;
+        const int w = static_cast<int>(a.width());
+        Rows src, dst;
+        for (int y = a.top; y < a.bottom; ++y) {
+            src.at(s, y, a.left);
+            dst.at(acc, y, a.left);
+            for (int x = 0; x < w; ++x) {
+                auto gray = [&](float* const* c) {
+                    return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x];
+                };
+                float wgt = range_weight(gray(src.c) * 255.0f, b.gray_source);
+                if (dst.c[channels][x] > 0) wgt *= range_weight(gray(dst.c) * 255.0f, b.gray_destination);
+                for (int c = 0; c < channels; ++c) {
+                    wgt *= range_weight(src.c[c][x] * 255.0f, b.source[static_cast<std::size_t>(c)]);
+                    if (dst.c[channels][x] > 0) wgt *= range_weight(dst.c[c][x] * 255.0f, b.destination[static_cast<std::size_t>(c)]);
+                }
+                src.c[channels][x] *= wgt;
+            }
+        }
+    }
+    if (!n.clip_as_group && !n.clipped.empty()) shape.assign(s.alpha(), s.alpha() + s.plane_size());
+
+    BlendSpec spec;
+    spec.mode = solo ? BlendMode::Normal : n.mode;
+    spec.opacity = n.opacity;
+    spec.fill = fill_done ? 1.0f : n.fill;
+    spec.knockout = solo ? Knockout::None : n.knockout;
+    spec.backdrop = spec.knockout == Knockout::Deep ? backdrops.deep : backdrops.shallow;
+    spec.dissolve = n.dissolve;
+    spec.seed = n.index;
+    spec.excluded = n.excluded_channels.empty() || solo ? nullptr : &n.excluded_channels;
+    spec.precision = plan_.precision;
+    spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    blend(s, acc, spec);
+    quantize(acc, a, plan_.precision);
+
+    if (!shape.empty()) {
+        // Clipped layers that do not blend as a group blend straight into
+        // the backdrop, each with its own mode, inside the base's shape.
+        for (float& v : shape) v *= n.opacity;
+        for (const Node& c : n.clipped) {
+            if (!c.visible) continue;
+            const psd::Rect ca = intersect(a, c.extent);
+            if (ca.empty()) continue;
+            Lease inner(*this);
+            Tile& cs = inner.take(ca, channels);
+            bool done = false;
+            content(c, cs, backdrops, done);
+            std::vector<float> cm;
+            const bool cmasked = mask(c, ca, cm);
+            for (int y = 0; y < cs.height(); ++y) {
+                float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
+                const float* sh = shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left);
+                for (int x = 0; x < cs.width(); ++x)
+                    al[x] *= sh[x] * (cmasked ? cm[static_cast<std::size_t>(y) * cs.width() + x] : 1.0f);
+            }
+            BlendSpec cspec = spec;
+            cspec.mode = c.mode;
+            cspec.opacity = c.opacity;
+            cspec.fill = done ? 1.0f : c.fill;
+            cspec.knockout = Knockout::None;
+            cspec.dissolve = c.dissolve;
+            cspec.seed = c.index;
+            cspec.excluded = c.excluded_channels.empty() ? nullptr : &c.excluded_channels;
+            blend(cs, acc, cspec);
+            quantize(acc, ca, plan_.precision);
+        }
+    }
+}
+
+void Worker::composite_document(Tile& tile) {
+    tile.clear();
+    used_ = 0;
+    composite_list(plan_.roots, tile, {});
+}
+
+void Worker::composite_solo(const Node& node, Tile& tile) {
+    tile.clear();
+    used_ = 0;
+    composite_node(node, tile, {}, true);
+}
+
+}  // namespace vemora::engine::composite::detail

@@ -1,0 +1,57 @@
+// Rendering a plan: one worker per thread composites bands of rows.
+#pragma once
+
+#include "plan.hpp"
+
+#include <unordered_map>
+
+namespace vemora::engine::composite::detail {
+
+// What a thread keeps between the bands it renders: its channel readers
+// (read forward, so that compressed channels are not inflated again from
+// their start for every band) and a stack of working tiles.
+class Worker {
+public:
+    explicit Worker(const Compositor::Plan& plan) : plan_(plan) {}
+
+    // Composites the document (or one node alone) into `tile`.
+    void composite_document(Tile& tile);
+    void composite_solo(const Node& node, Tile& tile);
+
+private:
+    struct Backdrops {
+        const Tile* shallow = nullptr;  // null: transparent
+        const Tile* deep = nullptr;
+    };
+    // Tiles are handed out in stack order and given back by the lease.
+    class Lease {
+    public:
+        explicit Lease(Worker& w) : w_(w), mark_(w.used_) {}
+        ~Lease() { w_.used_ = mark_; }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Tile& take(const psd::Rect& area, int channels);
+
+    private:
+        Worker& w_;
+        std::size_t mark_;
+    };
+
+    void composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops);
+    void composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool solo);
+    // The node's own content (pixels, or its children composited) with its
+    // clipped layers; `fill_done` tells that the fill went into the alpha.
+    void content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_done);
+    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
+                    float* out, std::size_t stride);
+    void load_pixels(const Node& n, Tile& s);
+
+    const Compositor::Plan& plan_;
+    std::unordered_map<const psd::Channel*, std::unique_ptr<psd::ChannelRowReader>> readers_;
+    std::vector<std::uint8_t> bytes_;
+    std::vector<std::unique_ptr<Tile>> pool_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace vemora::engine::composite::detail
