@@ -1,0 +1,204 @@
+// Conformance on real files: the composite of every document equals the
+// merged image the file stores, where the file says that image is real.
+//
+// The comparison runs in the file's own channels and depth (CMYK as
+// stored, Lab encoded), with our result matted onto white as the merged
+// image is. A file passes when the mean error is at most one level (of
+// 255) and the largest error stays within the bound below. Files whose
+// composite differs for a reason the compositor reports (effects,
+// adjustment layers not rendered yet) are listed with that reason and do
+// not fail; files without layers or without real merged data are skipped
+// with theirs. Ends with "N passed, N failed"; exits non-zero only on
+// failures.
+//
+// The corpus root comes from VEMORA_CORPUS (default: the shared corpus
+// beside the project).
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+
+namespace {
+
+// Largest error allowed per sample, in levels of 255: each layer may round
+// one level apart from Photoshop, and a few blend modes reach two.
+constexpr double max_error_levels = 3.0;
+constexpr double max_mean_levels = 1.0;
+
+struct Result {
+    enum Kind { Pass, Fail, Skip } kind = Pass;
+    std::string text;
+};
+
+struct Stats {
+    double max = 0, sum = 0;
+    std::size_t count = 0, over_one = 0;
+    int max_x = 0, max_y = 0, max_c = 0;
+    void add(double e, int x, int y, int c) {
+        if (e > max) max = e, max_x = x, max_y = y, max_c = c;
+        sum += e;
+        ++count;
+        if (e > 1.0 + 1e-9) ++over_one;
+    }
+    double mean() const { return count ? sum / count : 0; }
+};
+
+double sample(const std::uint8_t* p, int depth) {
+    if (depth == 8) return *p / 255.0;
+    if (depth == 16) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v / 65535.0;
+    }
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+std::string reason_of(const std::vector<std::string>& report) {
+    static const std::pair<const char*, const char*> reasons[] = {
+        {"effect not rendered", "has effects"},
+        {"effects unreadable", "has effects"},
+        {"adjustment layer not rendered", "has adjustment layers"},
+        {"fill layer without stored pixels", "has fill layers without pixels"},
+        {"artboard", "has artboards"},
+        {"text layer", "has text layers"},
+        {"smart object", "has smart objects"},
+        {"dissolve", "has dissolve layers"},
+    };
+    std::string out;
+    for (const auto& [needle, reason] : reasons)
+        for (const std::string& line : report)
+            if (line.find(needle) != std::string::npos) {
+                if (out.find(reason) == std::string::npos) out += (out.empty() ? "" : ", ") + std::string(reason);
+                break;
+            }
+    return out;
+}
+
+Result check(const fs::path& file) {
+    Document d = Document::open(file.string());
+    if (auto v = d.resources().get<VersionInfo>(resource_id::version_info); v && !v->has_real_merged_data)
+        return {Result::Skip, "no real merged data to compare with"};
+    if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
+    const composite::Compositor c(d);
+    const composite::NativeFormat f = c.native_format();
+    if (d.depth() == 1) return {Result::Skip, "bitmap document"};
+    const int n = f.color_channels, depth = d.depth(), w = static_cast<int>(d.width()), h = static_cast<int>(d.height());
+    const std::vector<Channel>& merged = d.merged();
+    if (static_cast<int>(merged.size()) < n) return {Result::Fail, "the merged image has fewer planes than colours"};
+    const bool has_alpha = d.merged_alpha() && static_cast<int>(merged.size()) > n;
+    std::vector<std::unique_ptr<ChannelRowReader>> planes;
+    for (int i = 0; i < n + (has_alpha ? 1 : 0); ++i) planes.push_back(merged[static_cast<std::size_t>(i)].row_reader());
+    auto ours = c.native_rows();
+    const std::size_t ss = depth == 8 ? 1 : depth == 16 ? 2 : 4;
+    std::vector<std::uint8_t> row(f.pixel_size() * static_cast<std::size_t>(w));
+    std::vector<std::vector<std::uint8_t>> ref(planes.size(), std::vector<std::uint8_t>(ss * static_cast<std::size_t>(w)));
+    // White (no ink, full lightness) is where every stored channel is at
+    // its maximum, except the neutral a and b of Lab.
+    std::vector<double> white(static_cast<std::size_t>(n), 1.0);
+    if (d.color_mode() == ColorMode::Lab)
+        for (int i = 1; i < n; ++i) white[static_cast<std::size_t>(i)] = depth == 8 ? 128 / 255.0 : 32768 / 65535.0;
+    const bool dissolve = reason_of(c.report()).find("dissolve") != std::string::npos;
+    Stats stats;
+    std::vector<double> mean_ours(static_cast<std::size_t>(n + 1)), mean_ref(static_cast<std::size_t>(n + 1));
+    const double unit = depth == 32 ? 255.0 : 255.0;
+    for (int y = 0; y < h; ++y) {
+        ours->read_rows(y, 1, row.data(), row.size());
+        for (std::size_t p = 0; p < planes.size(); ++p) planes[p]->read_rows(y, 1, ref[p].data(), ref[p].size());
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* px = row.data() + static_cast<std::size_t>(x) * f.pixel_size();
+            const double a = std::clamp(sample(px + static_cast<std::size_t>(n) * ss, depth), 0.0, 1.0);
+            for (int ch = 0; ch < n; ++ch) {
+                const double v = sample(px + static_cast<std::size_t>(ch) * ss, depth);
+                const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
+                const double r = sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
+                stats.add(std::fabs(matted - r) * unit, x, y, ch);
+                mean_ours[static_cast<std::size_t>(ch)] += matted, mean_ref[static_cast<std::size_t>(ch)] += r;
+            }
+            if (has_alpha) {
+                const double r = sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth);
+                stats.add(std::fabs(a - r) * unit, x, y, n);
+                mean_ours[static_cast<std::size_t>(n)] += a, mean_ref[static_cast<std::size_t>(n)] += r;
+            }
+        }
+    }
+    char buf[256];
+    if (dissolve) {
+        // Dissolve's noise is Photoshop's own; compare what it keeps on average.
+        double worst = 0;
+        for (std::size_t i = 0; i < mean_ours.size(); ++i)
+            worst = std::max(worst, std::fabs(mean_ours[i] - mean_ref[i]) / (double(w) * h) * 255.0);
+        std::snprintf(buf, sizeof buf, "dissolve compared on average: mean differs by %.2f levels", worst);
+        return {worst <= 3.0 ? Result::Pass : Result::Fail, buf};
+    }
+    std::snprintf(buf, sizeof buf, "max %.2f levels at %d,%d channel %d, mean %.3f, %.3f%% above 1 level", stats.max, stats.max_x,
+                  stats.max_y, stats.max_c, stats.mean(), stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
+    const bool ok = stats.mean() <= max_mean_levels && stats.max <= max_error_levels;
+    if (ok) return {Result::Pass, buf};
+    const std::string why = reason_of(c.report());
+    const bool excused = why.find("has effects") != std::string::npos || why.find("adjustment") != std::string::npos ||
+                         why.find("without pixels") != std::string::npos || why.find("artboards") != std::string::npos;
+    if (excused) return {Result::Skip, why + " (" + buf + ")"};
+    return {Result::Fail, buf};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const fs::path root = env && *env ? env : VEMORA_DEFAULT_CORPUS;
+    if (!fs::is_directory(root)) {
+        std::printf("corpus not found at %s\n0 passed, 1 failed\n", root.string().c_str());
+        return 1;
+    }
+    const bool verbose = argc > 1 && std::string(argv[1]) == "-v";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".psd" || ext == ".psb")) files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    int passed = 0, failed = 0, skipped = 0;
+    std::map<std::string, int> skip_reasons;
+    for (const fs::path& f : files) {
+        const std::string name = fs::relative(f, root).string();
+        Result r;
+        try {
+            r = check(f);
+        } catch (const std::exception& e) {
+            r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        switch (r.kind) {
+        case Result::Pass:
+            ++passed;
+            if (verbose) std::printf("PASS %s: %s\n", name.c_str(), r.text.c_str());
+            break;
+        case Result::Fail:
+            ++failed;
+            std::printf("FAIL %s: %s\n", name.c_str(), r.text.c_str());
+            break;
+        case Result::Skip:
+            ++skipped;
+            std::printf("SKIP %s: %s\n", name.c_str(), r.text.c_str());
+            ++skip_reasons[r.text.substr(0, r.text.find(" ("))];
+            break;
+        }
+    }
+    std::printf("%d skipped:", skipped);
+    for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
+    std::printf("\n%d passed, %d failed\n", passed, failed);
+    return failed ? 1 : 0;
+}
