@@ -47,7 +47,7 @@ bool is_adjustment(const Layer& l) {
     return has_block(l, {"brit", "levl", "curv", "hue2", "hue ", "blnc", "expA", "vibA", "mixr", "nvrt", "post", "thrs",
                          "phfl", "selc", "grdm", "blwh", "clrL"});
 }
-bool is_fill(const Layer& l) { return has_block(l, {"SoCo", "GdFl", "PtFl"}); }
+bool is_fill(const Layer& l) { return has_block(l, {"SoCo", "GdFl", "PtFl", "vscg"}); }
 bool is_text(const Layer& l) { return has_block(l, {"TySh", "tySh"}); }
 bool is_smart_object(const Layer& l) { return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"}); }
 
@@ -268,6 +268,14 @@ struct Builder {
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }
+        if (const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"))) {
+            try {
+                if (parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false))
+                    note(n, quoted(l) + ": vector stroke not rendered");
+            } catch (const Exception&) {
+                note(n, quoted(l) + ": vector stroke unreadable, not rendered");
+            }
+        }
         for (int c = 0; c < plan.channels && c < static_cast<int>(n.color.size()); ++c)
             n.color[static_cast<std::size_t>(c)] = l.channel(static_cast<std::int16_t>(c));
         n.alpha = l.channel(psd::channel_id::transparency);
@@ -303,8 +311,6 @@ struct Builder {
                 Node& base = out.back();
                 n.visible = n.visible && base.visible;
                 base.clipped.push_back(std::move(n));
-                // So does a pass-through group that others are clipped to.
-                if (base.kind == Node::Kind::Group) base.isolated = true;
             } else {
                 out.push_back(std::move(n));
             }

@@ -417,6 +417,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 copy_area(acc, *start, a);
             }
             composite_list(n.children, acc, {knocks ? start : backdrops.shallow, backdrops.deep});
+            clip_to_group(n, a, acc, backdrops);
             return;
         }
         // The children work on a copy of the backdrop (which stays what
@@ -441,6 +442,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 was.c[channels][x] = ao;
             }
         }
+        clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
         return;
     }
@@ -507,44 +509,61 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.knockout = solo ? Knockout::None : n.knockout;
     spec.backdrop = spec.knockout == Knockout::Deep ? backdrops.deep : backdrops.shallow;
     spec.dissolve = n.dissolve;
-    spec.seed = n.index;
+    spec.seed = 0;
     spec.excluded = n.excluded_channels.empty() || solo ? nullptr : &n.excluded_channels;
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
     blend(s, acc, spec);
     quantize(acc, a, plan_.precision);
 
-    if (!shape.empty()) {
-        // Clipped layers that do not blend as a group blend straight into
-        // the backdrop, each with its own mode, inside the base's shape.
-        for (float& v : shape) v *= n.opacity;
-        for (const Node& c : n.clipped) {
-            if (!c.visible) continue;
-            const psd::Rect ca = intersect(a, c.extent);
-            if (ca.empty()) continue;
-            Lease inner(*this);
-            Tile& cs = inner.take(ca, channels);
-            bool done = false;
-            content(c, cs, backdrops, done);
-            std::vector<float> cm;
-            const bool cmasked = mask(c, ca, cm);
-            for (int y = 0; y < cs.height(); ++y) {
-                float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
-                const float* sh = shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left);
-                for (int x = 0; x < cs.width(); ++x)
-                    al[x] *= sh[x] * (cmasked ? cm[static_cast<std::size_t>(y) * cs.width() + x] : 1.0f);
-            }
-            BlendSpec cspec = spec;
-            cspec.mode = c.mode;
-            cspec.opacity = c.opacity;
-            cspec.fill = done ? 1.0f : c.fill;
-            cspec.knockout = Knockout::None;
-            cspec.dissolve = c.dissolve;
-            cspec.seed = c.index;
-            cspec.excluded = c.excluded_channels.empty() ? nullptr : &c.excluded_channels;
-            blend(cs, acc, cspec);
-            quantize(acc, ca, plan_.precision);
+    if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+}
+
+void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {
+    if (n.clipped.empty() || a.empty()) return;
+    // The group's own shape: its children's coverage, as if isolated.
+    Lease lease(*this);
+    Tile& own = lease.take(a, acc.color_channels());
+    own.clear();
+    composite_list(n.children, own, {});
+    std::vector<float> shape(own.alpha(), own.alpha() + own.plane_size());
+    std::vector<float> m;
+    if (mask(n, a, m))
+        for (std::size_t i = 0; i < shape.size(); ++i) shape[i] *= m[i];
+    clip_each(n, shape, a, acc, backdrops);
+}
+
+void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops) {
+    const int channels = acc.color_channels();
+    for (float& v : shape) v *= n.opacity;
+    for (const Node& c : n.clipped) {
+        if (!c.visible) continue;
+        const psd::Rect ca = intersect(a, c.extent);
+        if (ca.empty()) continue;
+        Lease inner(*this);
+        Tile& cs = inner.take(ca, channels);
+        bool done = false;
+        content(c, cs, backdrops, done);
+        std::vector<float> cm;
+        const bool cmasked = mask(c, ca, cm);
+        for (int y = 0; y < cs.height(); ++y) {
+            float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
+            const float* sh = shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left);
+            for (int x = 0; x < cs.width(); ++x)
+                al[x] *= sh[x] * (cmasked ? cm[static_cast<std::size_t>(y) * cs.width() + x] : 1.0f);
         }
+        BlendSpec cspec;
+        cspec.precision = plan_.precision;
+        cspec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+        cspec.mode = c.mode;
+        cspec.opacity = c.opacity;
+        cspec.fill = done ? 1.0f : c.fill;
+        cspec.knockout = Knockout::None;
+        cspec.dissolve = c.dissolve;
+        cspec.seed = 0;
+        cspec.excluded = c.excluded_channels.empty() ? nullptr : &c.excluded_channels;
+        blend(cs, acc, cspec);
+        quantize(acc, ca, plan_.precision);
     }
 }
 

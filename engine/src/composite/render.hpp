@@ -42,6 +42,11 @@ private:
     // The node's own content (pixels, or its children composited) with its
     // clipped layers; `fill_done` tells that the fill went into the alpha.
     void content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_done);
+    // Layers clipped to `base` without grouping: each blends into `acc`
+    // with its own mode inside the base's shape (over area `a`).
+    // The same inside the shape of a pass-through group.
+    void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
+    void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
