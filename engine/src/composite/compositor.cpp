@@ -38,7 +38,8 @@ public:
             if (depth == 32) {
                 std::memcpy(p, &v, 4);
             } else if (depth == 16) {
-                const std::uint16_t s = static_cast<std::uint16_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f));
+                // In double: float has too few fraction bits at this scale.
+                const std::uint16_t s = static_cast<std::uint16_t>(std::floor(std::clamp(double(v), 0.0, 1.0) * 65535.0 + 0.5));
                 std::memcpy(p, &s, 2);
             } else {
                 *p = static_cast<std::uint8_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));

@@ -102,26 +102,29 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;
     std::fill(acc.begin(), acc.end(), 0.0f);
+    // Positions along an edge are computed from its own end points in
+    // document rows, so that a row gets the same values in any tile.
+    const double top_row = area.top;
     auto line = [&](double x0, double y0, double x1, double y1) {
         if (y0 == y1) return;
         double dir = 1;
         if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1), dir = -1;
-        const double top = std::max(y0, 0.0), bottom = std::min(y1, static_cast<double>(h));
+        const double top = std::max(y0, top_row), bottom = std::min(y1, top_row + h);
         if (top >= bottom) return;
         const double dxdy = (x1 - x0) / (y1 - y0);
-        double x = x0 + (top - y0) * dxdy;
-        for (int row = static_cast<int>(std::floor(top)); row < h && row < bottom; ++row) {
-            const double ry0 = std::max(static_cast<double>(row), top), ry1 = std::min(row + 1.0, bottom);
+        for (int row = static_cast<int>(std::floor(top - top_row)); row < h && row + top_row < bottom; ++row) {
+            const double ry0 = std::max(row + top_row, top), ry1 = std::min(row + top_row + 1.0, bottom);
             if (ry1 <= ry0) continue;
             const double dy = ry1 - ry0;
-            const double xnext = x + dxdy * dy;
+            const double x = x0 + (ry0 - y0) * dxdy, xnext = x0 + (ry1 - y0) * dxdy;
             const double d = dy * dir;
             float* cells = acc.data() + static_cast<std::size_t>(row) * pitch;
-            const double xa = std::min(x, xnext), xb = std::max(x, xnext);
+            const double xa = std::clamp(std::min(x, xnext), 0.0, static_cast<double>(w));
+            const double xb = std::clamp(std::max(x, xnext), 0.0, static_cast<double>(w));
             const int ia = static_cast<int>(std::floor(xa));
             const int ib = static_cast<int>(std::ceil(xb));
             if (ib <= ia + 1) {
-                const double xm = 0.5 * (x + xnext) - ia;
+                const double xm = 0.5 * (xa + xb) - ia;
                 cells[ia] += static_cast<float>(d - d * xm);
                 cells[ia + 1] += static_cast<float>(d * xm);
             } else {
@@ -142,15 +145,14 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
                 }
                 cells[ib] += static_cast<float>(d * am);
             }
-            x = xnext;
         }
     };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.
     const double right = static_cast<double>(w);
     for (const Line& ln : shape.lines) {
-        double x0 = ln.x0 - area.left, y0 = ln.y0 - area.top, x1 = ln.x1 - area.left, y1 = ln.y1 - area.top;
-        if (std::max(y0, y1) <= 0 || std::min(y0, y1) >= h) continue;
+        const double x0 = ln.x0 - area.left, y0 = ln.y0, x1 = ln.x1 - area.left, y1 = ln.y1;
+        if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
         int n = 0;
         double cuts[2];

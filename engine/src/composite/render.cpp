@@ -28,12 +28,17 @@ namespace {
 // Rounds to the grid a document of this precision keeps its layers on.
 void quantize(Tile& t, const psd::Rect& area, Precision p) {
     if (p == Precision::Float || area.empty()) return;
-    const float scale = p == Precision::Bits8 ? 255.0f : 32768.0f, inv = 1.0f / scale;
     const int x0 = area.left - t.area().left, w = static_cast<int>(area.width());
     for (int c = 0; c <= t.color_channels(); ++c)
         for (int y = area.top - t.area().top, end = y + static_cast<int>(area.height()); y < end; ++y) {
             float* r = t.row(c, y) + x0;
-            for (int x = 0; x < w; ++x) r[x] = std::floor(std::clamp(r[x], 0.0f, 1.0f) * scale + 0.5f) * inv;
+            if (p == Precision::Bits8) {
+                for (int x = 0; x < w; ++x) r[x] = std::floor(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f) * (1.0f / 255.0f);
+            } else {
+                // The 32768 scale leaves float too few fraction bits to round.
+                for (int x = 0; x < w; ++x)
+                    r[x] = static_cast<float>(std::floor(std::clamp(double(r[x]), 0.0, 1.0) * 32768.0 + 0.5) / 32768.0);
+            }
         }
 }
 

@@ -1,0 +1,324 @@
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using composite::Compositor;
+
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+Document rgb_document(int w, int h, int depth = 8) { return Document::create(w, h, ColorMode::RGB, depth, 3); }
+
+// A layer filled with one colour; `alpha` fills the transparency channel.
+Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c, std::optional<std::size_t> at = std::nullopt) {
+    Layer& l = d.add_layer(name, r, at);
+    const PlaneFormat f{r.width(), r.height(), d.depth()};
+    for (int ch = 0; ch < 3; ++ch) l.set_channel(static_cast<std::int16_t>(ch), f, std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
+    l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
+    return l;
+}
+
+Pixel at(const Raster& r, int x, int y) {
+    const std::uint8_t* p = r.row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void expect_near(Pixel got, Pixel want, int tolerance, const std::string& what) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], tolerance) << what << " component " << i;
+}
+
+void set_fill(Layer& l, std::uint8_t v) { l.blocks().set(ByteValueBlock{fourcc("iOpa"), v}); }
+
+// Turns the group starting at `start` into an isolated group of `mode`.
+void isolate(Document& d, std::size_t start, BlendMode mode) {
+    d.layers()[start].blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, mode, std::nullopt});
+    d.layers()[start].set_blend_mode(mode);
+}
+
+}  // namespace
+
+TEST(Compositor, OpacityFillAndHiddenLayers) {
+    Document d = rgb_document(4, 1);
+    solid(d, "white", {0, 0, 1, 4}, {255, 255, 255, 255});
+    Layer& red = solid(d, "red", {0, 0, 1, 2}, {255, 0, 0, 255});
+    red.set_opacity(128);
+    Layer& blue = solid(d, "blue", {0, 2, 1, 4}, {0, 0, 255, 255});
+    set_fill(blue, 128);
+    solid(d, "hidden", {0, 0, 1, 4}, {0, 255, 0, 255}).set_visible(false);
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {255, 127, 127, 255}, 0, "red at opacity 128 over white");
+    expect_near(at(r, 3, 0), {127, 127, 255, 255}, 0, "blue at fill 128 over white");
+}
+
+TEST(Compositor, GroupsIsolatedAndPassThrough) {
+    // A multiply layer in a group over gray: pass through multiplies the
+    // gray beneath, an isolated group only sees the group's own content.
+    for (bool isolated : {false, true}) {
+        Document d = rgb_document(2, 1);
+        solid(d, "gray", {0, 0, 1, 2}, {128, 128, 128, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "multiply", {0, 0, 1, 2}, {128, 255, 255, 255}, g).set_blend_mode(BlendMode::Multiply);
+        if (isolated) isolate(d, g + 1, BlendMode::Normal);
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), isolated ? Pixel{128, 255, 255, 255} : Pixel{64, 128, 128, 255}, 0,
+                    isolated ? "isolated" : "pass through");
+    }
+    // A pass-through group at opacity 0 leaves the backdrop alone.
+    Document d = rgb_document(1, 1);
+    solid(d, "gray", {0, 0, 1, 1}, {128, 128, 128, 255});
+    const std::size_t g = d.add_group("faded");
+    solid(d, "black", {0, 0, 1, 1}, {0, 0, 0, 255}, g);
+    d.layers()[g + 1].set_opacity(0);
+    expect_near(at(Compositor(d).render(), 0, 0), {128, 128, 128, 255}, 0, "faded group");
+}
+
+TEST(Compositor, ClippingKeepsTheBaseShape) {
+    Document d = rgb_document(4, 1);
+    solid(d, "base", {0, 0, 1, 2}, {255, 0, 0, 255});
+    solid(d, "clipped", {0, 0, 1, 4}, {0, 0, 255, 255}).set_clipping(1);
+    Layer& base = d.layers()[0];
+    Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {0, 0, 255, 255}, 0, "clipped inside the base");
+    expect_near(at(r, 3, 0), {0, 0, 0, 0}, 0, "nothing outside the base");
+    // With the base's fill at 0 its own pixels vanish, the clipped layer stays.
+    set_fill(base, 0);
+    r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {0, 0, 255, 255}, 0, "base fill 0");
+    // A hidden base hides what is clipped to it.
+    base.set_visible(false);
+    expect_near(at(Compositor(d).render(), 0, 0), {0, 0, 0, 0}, 0, "hidden base");
+}
+
+TEST(Compositor, LayerMasks) {
+    auto make = [](std::uint8_t default_color, std::uint8_t flags, std::uint8_t density) {
+        Document d = rgb_document(4, 1);
+        Layer& l = solid(d, "layer", {0, 0, 1, 4}, {255, 0, 0, 255});
+        LayerMask m;
+        m.bounds = {0, 1, 1, 2};  // one pixel, smaller than the layer
+        m.default_color = default_color;
+        m.flags = flags;
+        m.user_density = density;
+        l.mask() = m;
+        l.set_channel(channel_id::user_mask, {1, 1, 8}, {128});
+        return d;
+    };
+    Raster r = Compositor(make(0, 0, 255)).render();
+    expect_near(at(r, 0, 0), {0, 0, 0, 0}, 0, "outside the mask: default black");
+    expect_near(at(r, 1, 0), {255, 0, 0, 128}, 0, "inside: the mask value");
+    r = Compositor(make(255, 0, 255)).render();
+    expect_near(at(r, 0, 0), {255, 0, 0, 255}, 0, "default white");
+    r = Compositor(make(0, mask_flags::disabled, 255)).render();
+    expect_near(at(r, 0, 0), {255, 0, 0, 255}, 0, "disabled mask");
+    r = Compositor(make(0, mask_flags::has_parameters, 128)).render();
+    expect_near(at(r, 0, 0), {255, 0, 0, 127}, 1, "density 50%: black lets half through");
+}
+
+TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
+    Document d = rgb_document(4, 1);
+    Layer& l = solid(d, "layer", {0, 0, 1, 4}, {0, 255, 0, 255});
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.625, 0.0),
+                 knot(0.625, 1.0), knot(0.0, 1.0)};  // x up to 2.5 pixels
+    l.blocks().set(v);
+    Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 1, 0)[3], 255);
+    EXPECT_EQ(at(r, 2, 0)[3], 128);
+    EXPECT_EQ(at(r, 3, 0)[3], 0);
+    v.flags = 1;  // inverted
+    l.blocks().set(v);
+    EXPECT_EQ(at(Compositor(d).render(), 3, 0)[3], 255);
+    v.flags = 4;  // disabled
+    l.blocks().set(v);
+    EXPECT_EQ(at(Compositor(d).render(), 3, 0)[3], 255);
+}
+
+TEST(Compositor, KnockoutPunchesToTheGroupBackdrop) {
+    Document d = rgb_document(1, 1);
+    solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
+    const std::size_t g = d.add_group("group");
+    solid(d, "red", {0, 0, 1, 1}, {255, 0, 0, 255}, g);
+    Layer& hole = solid(d, "hole", {0, 0, 1, 1}, {0, 0, 255, 255}, g + 1);
+    set_fill(hole, 0);
+    hole.blocks().set(ByteValueBlock{fourcc("knko"), 1});
+    // Pass through: knocks out to what lies beneath the group.
+    expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "shallow knockout in pass through");
+    // Isolated: to the group's own transparent start.
+    isolate(d, g + 2, BlendMode::Normal);
+    expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "knockout in an isolated group");
+    hole.blocks().set(ByteValueBlock{fourcc("knko"), 0});
+    expect_near(at(Compositor(d).render(), 0, 0), {255, 0, 0, 255}, 0, "no knockout: fill 0 shows nothing");
+}
+
+TEST(Compositor, BlendIfRanges) {
+    Document d = rgb_document(2, 1);
+    Layer& under = d.add_layer("under", {0, 0, 1, 2});
+    const PlaneFormat f{2, 1, 8};
+    for (int c = 0; c < 3; ++c) under.set_channel(static_cast<std::int16_t>(c), f, {0, 255});
+    under.set_channel(channel_id::transparency, f, {255, 255});
+    Layer& top = solid(d, "top", {0, 0, 1, 2}, {255, 0, 0, 255});
+    // "Underlying layer": only where the composite beneath is at least 128.
+    top.blending_ranges().composite.destination = {128, 128, 255, 255};
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {0, 0, 0, 255}, 0, "dark underlying pixel excluded");
+    expect_near(at(r, 1, 0), {255, 0, 0, 255}, 0, "light underlying pixel blended");
+}
+
+TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
+    Document d = rgb_document(37, 29);
+    Layer& a = d.add_layer("gradient", {-3, -5, 31, 33});
+    const PlaneFormat f{38, 34, 8};
+    std::vector<std::uint8_t> p(f.plane_bytes());
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 7);
+    for (int c = -1; c < 3; ++c) a.set_channel(static_cast<std::int16_t>(c), f, p);
+    Layer& b = solid(d, "screen", {4, 6, 20, 30}, {40, 90, 200, 200});
+    b.set_blend_mode(BlendMode::Screen);
+    LayerMask m;
+    m.bounds = {0, 0, 10, 10};
+    m.default_color = 255;
+    m.flags = mask_flags::has_parameters;
+    m.parameters = 2;
+    m.user_feather = 1.5;
+    b.mask() = m;
+    b.set_channel(channel_id::user_mask, {10, 10, 8}, std::vector<std::uint8_t>(100, 0));
+    const Raster whole = Compositor(d).render();
+    composite::CompositeOptions one_row;
+    one_row.band_rows = 1;
+    const Raster rows = Compositor(d, one_row).render();
+    ASSERT_EQ(whole.bytes().size(), rows.bytes().size());
+    EXPECT_TRUE(std::equal(whole.bytes().begin(), whole.bytes().end(), rows.bytes().begin()));
+    const Rect roi{3, 5, 20, 31};
+    const Raster part = Compositor(d).render(SampleType::UInt8, roi);
+    ASSERT_EQ(part.width(), 26);
+    for (int y = 0; y < part.height(); ++y)
+        EXPECT_EQ(std::memcmp(part.row(y), whole.row(y + 3) + 4 * 5, 4 * 26), 0) << "row " << y;
+    // A layer alone, over its own extent.
+    const Compositor c(d);
+    const Raster layer = c.render_layer(1);
+    EXPECT_EQ(c.layer_extent(1), (Rect{4, 6, 20, 30}));
+    expect_near(at(layer, 10, 10), {40, 90, 200, 200}, 0, "the layer alone");
+}
+
+TEST(Compositor, OddStructuresDoNotBreakIt) {
+    Document d = rgb_document(8, 8);
+    d.add_layer("empty", {0, 0, 0, 0});
+    solid(d, "outside", {100, 100, 110, 110}, {1, 2, 3, 255});
+    solid(d, "transparent", {0, 0, 8, 8}, {9, 9, 9, 255}).set_opacity(0);
+    solid(d, "clip without base", {0, 0, 4, 4}, {255, 0, 0, 255}).set_clipping(1);
+    // A group start without its end, and an end without a start.
+    Layer& start = d.add_layer("open group", {0, 0, 0, 0});
+    start.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Multiply, std::nullopt});
+    Layer& end = d.add_layer("stray end", {0, 0, 0, 0}, 0);
+    end.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
+    Layer& odd = solid(d, "unknown mode", {2, 2, 6, 6}, {0, 0, 255, 255});
+    odd.set_blend_mode(static_cast<BlendMode>(fourcc("zzzz")));
+    const Compositor c(d);
+    const Raster r = c.render();
+    EXPECT_EQ(r.width(), 8);
+    expect_near(at(r, 3, 3), {0, 0, 255, 255}, 0, "unknown mode blends as normal");
+    bool reported = false;
+    for (const std::string& line : c.report()) reported = reported || line.find("unknown blend mode 'zzzz'") != std::string::npos;
+    EXPECT_TRUE(reported);
+    EXPECT_THROW(c.layer_rows(99), ArgumentOutOfRangeException);
+    EXPECT_THROW(c.render(SampleType::UInt8, Rect{5, 5, 0, 0}), ArgumentException);
+    EXPECT_EQ(c.render(SampleType::UInt8, Rect{2, 2, 2, 2}).width(), 0);
+}
+
+TEST(Compositor, ReportsWhatItCannotRender) {
+    Document d = rgb_document(2, 2);
+    Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});
+    curves.blocks().set_data(fourcc("curv"), std::vector<std::uint8_t>(20, 0));
+    Layer& text = solid(d, "Text", {0, 0, 2, 2}, {0, 0, 0, 255});
+    text.blocks().set_data(fourcc("TySh"), {});
+    solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
+    d.layers().back().blocks().set_data(fourcc("TySh"), {});
+    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment layer not rendered",
+                                               "layer 'Text': text layer rendered from its stored pixels"};
+    EXPECT_EQ(Compositor(d).report(), expected);
+}
+
+namespace {
+
+// Later code contributes pixels and adjustments through the renderer.
+class Renderer final : public composite::LayerRenderer {
+public:
+    class Flat final : public composite::LayerContent {
+    public:
+        Kind kind() const override { return Kind::Pixels; }
+        Rect bounds() const override { return {0, 0, 1, 2}; }
+        void render(composite::Tile& t) const override {
+            for (int c = 0; c < 3; ++c) std::fill_n(t.plane(c), t.plane_size(), c == 1 ? 1.0f : 0.0f);
+            std::fill_n(t.alpha(), t.plane_size(), 1.0f);
+        }
+        std::vector<std::string> unrendered() const override { return {"layer 'Fill': drawn by the renderer"}; }
+    };
+    class Invert final : public composite::LayerContent {
+    public:
+        Kind kind() const override { return Kind::Adjustment; }
+        Rect bounds() const override { return {}; }
+        void render(composite::Tile&) const override {}
+        void adjust(composite::Tile& t) const override {
+            for (int c = 0; c < 3; ++c)
+                for (std::size_t i = 0; i < t.plane_size(); ++i) t.plane(c)[i] = 1 - t.plane(c)[i];
+        }
+    };
+    std::unique_ptr<composite::LayerContent> content(const Document& d, std::size_t i) const override {
+        if (d.layers()[i].name() == "Fill") return std::make_unique<Flat>();
+        if (d.layers()[i].name() == "Invert") return std::make_unique<Invert>();
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(Compositor, RendererContributesContent) {
+    Document d = rgb_document(2, 1);
+    d.add_layer("Fill", {0, 0, 0, 0});
+    d.add_layer("Invert", {0, 0, 0, 0}).blocks().set_data(fourcc("nvrt"), {});
+    composite::CompositeOptions o;
+    o.renderer = std::make_shared<Renderer>();
+    const Compositor c(d, o);
+    expect_near(at(c.render(), 1, 0), {255, 0, 255, 255}, 0, "green fill, inverted");
+    EXPECT_EQ(c.report(), std::vector<std::string>{"layer 'Fill': drawn by the renderer"});
+}
+
+TEST(Compositor, DeepDocuments) {
+    // 16 bits: results stay on the 0..32768 grid and come out at 16 bits.
+    Document d = rgb_document(1, 1, 16);
+    Layer& l = d.add_layer("half", {0, 0, 1, 1});
+    auto plane = [](std::uint16_t v) {
+        std::vector<std::uint8_t> b(2);
+        std::memcpy(b.data(), &v, 2);
+        return b;
+    };
+    for (int c = 0; c < 3; ++c) l.set_channel(static_cast<std::int16_t>(c), {1, 1, 16}, plane(65535));
+    l.set_channel(channel_id::transparency, {1, 1, 16}, plane(65535));
+    l.set_opacity(128);
+    const Raster r = Compositor(d).render(SampleType::UInt16);
+    std::uint16_t a;
+    std::memcpy(&a, r.row(0) + 6, 2);
+    EXPECT_EQ(a, 32895);  // 128/255 is 16448 of 32768
+    const Raster n = read_all(*Compositor(d).native_rows());
+    std::memcpy(&a, n.row(0) + 6, 2);
+    EXPECT_EQ(a, 32895);
+    // 32 bits: float, values above 1 survive compositing.
+    Document f = rgb_document(1, 1, 32);
+    Layer& hdr = f.add_layer("bright", {0, 0, 1, 1});
+    auto fplane = [](float v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    for (int c = 0; c < 3; ++c) hdr.set_channel(static_cast<std::int16_t>(c), {1, 1, 32}, fplane(2.5f));
+    hdr.set_channel(channel_id::transparency, {1, 1, 32}, fplane(1.0f));
+    const Raster fr = Compositor(f).render(SampleType::Float32);
+    EXPECT_FLOAT_EQ(fr.row_as<float>(0)[0], 2.5f);
+}
