@@ -70,7 +70,7 @@ float linear_to_srgb(float v) {
     return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
-Converter::Converter(SourceFormat format) : format_(std::move(format)) {
+Converter::Converter(SourceFormat format, ConvertOptions options) : format_(std::move(format)), options_(std::move(options)) {
     if (format_.depth != 1 && format_.depth != 8 && format_.depth != 16 && format_.depth != 32)
         throw ArgumentException("Colour depth " + std::to_string(format_.depth) + " is not 1, 8, 16 or 32.");
     if (format_.model == SourceModel::Indexed && format_.palette.size() < 768)
@@ -83,18 +83,27 @@ Converter::Converter(SourceFormat format) : format_(std::move(format)) {
     if (format_.model == SourceModel::Lab) {
         source.reset(cmsCreateLab4Profile(nullptr));
         in_format = TYPE_Lab_FLT;
-    } else if (cmyk && !format_.icc_profile.empty()) {
-        source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(),
-                                           static_cast<cmsUInt32Number>(format_.icc_profile.size())));
-        if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != cmsSigCmykData) source.reset();
+    } else if (cmyk) {
+        for (const auto* bytes : {&format_.icc_profile, &options_.default_cmyk_profile}) {
+            if (bytes->empty() || source) continue;
+            source.reset(cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())));
+            if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != cmsSigCmykData) source.reset();
+        }
         in_format = TYPE_CMYK_FLT;
+    } else if (options_.manage_rgb && !format_.icc_profile.empty() &&
+               (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
+        source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(), static_cast<cmsUInt32Number>(format_.icc_profile.size())));
+        const cmsColorSpaceSignature want = format_.model == SourceModel::RGB ? cmsSigRgbData : cmsSigGrayData;
+        if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != want) source.reset();
+        in_format = format_.model == SourceModel::RGB ? TYPE_RGB_FLT : TYPE_GRAY_FLT;
     }
     if (source) {
         Profile srgb(cmsCreate_sRGBProfile());
         transform_ = std::make_unique<Transform>();
+        const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (options_.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
         transform_->handle =
             cmsCreateTransform(static_cast<cmsHPROFILE>(source.get()), in_format, static_cast<cmsHPROFILE>(srgb.get()),
-                               TYPE_RGB_FLT, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+                               TYPE_RGB_FLT, static_cast<cmsUInt32Number>(options_.intent), flags);
         if (!transform_->handle) transform_.reset();  // fall back to the naive formulas
     }
 }
@@ -107,7 +116,7 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
                             std::uint8_t* dst, SampleType out) const {
     const int depth = format_.depth;
     // The common case without arithmetic: 8-bit RGB or gray to 8-bit RGBA.
-    if (depth == 8 && out == SampleType::UInt8 &&
+    if (depth == 8 && out == SampleType::UInt8 && !transform_ &&
         (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
         const bool rgb = format_.model == SourceModel::RGB;
         const std::uint8_t *r = planes[0], *g = rgb ? planes[1] : planes[0], *b = rgb ? planes[2] : planes[0];
@@ -131,11 +140,12 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         switch (format_.model) {
         case SourceModel::RGB:
             for (std::size_t i = 0; i < n; ++i)
-                for (int c = 0; c < 3; ++c) rgba[4 * i + c] = sample(planes[c], x0 + i, depth);
+                for (int c = 0; c < 3; ++c) rgba[4 * i + c] = in[3 * i + c] = sample(planes[c], x0 + i, depth);
             break;
         case SourceModel::Gray:
         case SourceModel::Duotone:
-            for (std::size_t i = 0; i < n; ++i) rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = sample(planes[0], x0 + i, depth);
+            for (std::size_t i = 0; i < n; ++i)
+                rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = in[i] = sample(planes[0], x0 + i, depth);
             break;
         case SourceModel::Bitmap:
             for (std::size_t i = 0; i < n; ++i)
@@ -198,9 +208,14 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         case SampleType::UInt8:
         case SampleType::UInt16: {
             const float scale = out == SampleType::UInt8 ? 255.0f : 65535.0f;
+            const float gain = std::exp2(options_.exposure);
             for (std::size_t i = 0; i < n * 4; ++i) {
                 float v = rgba[i];
-                if (linear && (i & 3) != 3) v = linear_to_srgb(v);
+                if (linear && (i & 3) != 3) {
+                    v *= gain;
+                    v = options_.linear == LinearEncoding::Srgb ? linear_to_srgb(v)
+                                                                : (v > 0 ? std::pow(std::min(v, 1.0f), 1 / 2.2f) : 0.0f);
+                }
                 v = std::clamp(v, 0.0f, 1.0f) * scale + 0.5f;
                 if (out == SampleType::UInt8) {
                     dst[base + i] = static_cast<std::uint8_t>(v);

@@ -1,4 +1,5 @@
 target_sources(vemora_engine PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/convert.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/model.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/color/color_test.cpp)

@@ -2,6 +2,7 @@
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstring>
 #include <limits>
@@ -108,4 +109,113 @@ TEST(ColorConvert, BadFormatsAreRefused) {
     SourceFormat f = fmt(SourceModel::CMYK, 8, 4);
     f.icc_profile = {1, 2, 3};
     EXPECT_EQ(rgba8(f, {{255}, {255}, {255}, {255}}), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
+namespace {
+
+std::vector<std::uint8_t> convert(PixelFormat from, PixelFormat to, const std::vector<std::uint8_t>& src,
+                                  const ModelProfiles& p = {}) {
+    ModelConverter c(from, to, p);
+    const std::size_t n = src.size() / from.pixel_size();
+    std::vector<std::uint8_t> out(n * to.pixel_size());
+    c.convert(src.data(), out.data(), n);
+    return out;
+}
+
+constexpr PixelFormat rgb8{ColorModel::RGB, false, SampleType::UInt8};
+constexpr PixelFormat cmyk8{ColorModel::CMYK, false, SampleType::UInt8};
+
+void expect_near(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want, int tolerance,
+                 const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], tolerance) << what << " sample " << i;
+}
+
+}  // namespace
+
+TEST(ColorModels, RgbToCmykGrayAndLabForSaving) {
+    // Without a profile CMYK is the naive ink formula (raster CMYK counts ink).
+    expect_near(convert(rgb8, cmyk8, {255, 255, 255, 255, 0, 0, 0, 0, 0, 128, 128, 128}),
+                {0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 0, 127}, 0, "naive CMYK");
+    // Gray keeps the sRGB curve, so neutral RGB maps to the same level.
+    expect_near(convert(rgb8, {ColorModel::Gray, false, SampleType::UInt8}, {255, 255, 255, 0, 0, 0, 128, 128, 128}),
+                {255, 0, 128}, 1, "gray");
+    // Lab is encoded as the formats store it: white is L 100, a and b neutral.
+    expect_near(convert(rgb8, {ColorModel::Lab, false, SampleType::UInt8}, {255, 255, 255}), {255, 128, 128}, 1, "Lab");
+    const std::vector<std::uint8_t> colours = {200, 30, 90, 10, 180, 240, 128, 128, 128};
+    const PixelFormat lab16{ColorModel::Lab, false, SampleType::UInt16};
+    ModelConverter to_lab(rgb8, lab16), back(lab16, rgb8);
+    std::vector<std::uint8_t> lab(3 * 6), rgb(9);
+    to_lab.convert(colours.data(), lab.data(), 3);
+    back.convert(lab.data(), rgb.data(), 3);
+    expect_near(rgb, colours, 1, "RGB through 16-bit Lab");
+    // Alpha is kept, dropped or added opaque.
+    expect_near(convert({ColorModel::RGB, true, SampleType::UInt8}, {ColorModel::CMYK, true, SampleType::UInt8}, {0, 0, 0, 77}),
+                {0, 0, 0, 255, 77}, 0, "alpha kept");
+    expect_near(convert(rgb8, {ColorModel::Gray, true, SampleType::UInt8}, {0, 0, 0}), {0, 255}, 0, "alpha added");
+    // A profile of the wrong model is refused.
+    ModelProfiles wrong;
+    wrong.target = {1, 2, 3};
+    EXPECT_THROW(ModelConverter(rgb8, cmyk8, wrong), ArgumentException);
+}
+
+TEST(ColorModels, CmykThroughAProfile) {
+    ModelProfiles p;
+    p.target = installed_cmyk_profile();
+    if (p.target.empty()) GTEST_SKIP() << "no CMYK profile installed";
+    const std::vector<std::uint8_t> colours = {200, 60, 90, 90, 140, 110};  // inside the press gamut
+    const std::vector<std::uint8_t> ink = convert(rgb8, cmyk8, colours, p);
+    ModelProfiles q;
+    q.source = p.target;
+    expect_near(convert(cmyk8, rgb8, ink, q), colours, 12, "RGB through press CMYK");
+    // The same profile serves documents without an embedded one.
+    SourceFormat f = fmt(SourceModel::CMYK, 8, 4);
+    ConvertOptions o;
+    o.default_cmyk_profile = p.target;
+    Converter c(f, o);
+    const std::uint8_t stored[4] = {static_cast<std::uint8_t>(255 - ink[0]), static_cast<std::uint8_t>(255 - ink[1]),
+                                    static_cast<std::uint8_t>(255 - ink[2]), static_cast<std::uint8_t>(255 - ink[3])};
+    const std::uint8_t* planes[] = {&stored[0], &stored[1], &stored[2], &stored[3]};
+    std::uint8_t out[4];
+    c.convert_row(planes, nullptr, 1, out, SampleType::UInt8);
+    expect_near({out[0], out[1], out[2]}, {200, 60, 90}, 12, "document CMYK with the default profile");
+}
+
+TEST(ColorConvert, LinearEncodingExposureAndManagedRgb) {
+    const float half = 0.5f, quarter = 0.25f;
+    const std::uint8_t* planes[] = {reinterpret_cast<const std::uint8_t*>(&half), reinterpret_cast<const std::uint8_t*>(&half),
+                                    reinterpret_cast<const std::uint8_t*>(&half)};
+    std::uint8_t out[4];
+    ConvertOptions gamma;
+    gamma.linear = LinearEncoding::Gamma22;
+    Converter(fmt(SourceModel::RGB, 32, 3), gamma).convert_row(planes, nullptr, 1, out, SampleType::UInt8);
+    EXPECT_EQ(out[0], 186);  // 0.5 ^ (1 / 2.2)
+    ConvertOptions brighter;
+    brighter.exposure = 1;
+    const std::uint8_t* q[] = {reinterpret_cast<const std::uint8_t*>(&quarter), reinterpret_cast<const std::uint8_t*>(&quarter),
+                               reinterpret_cast<const std::uint8_t*>(&quarter)};
+    Converter(fmt(SourceModel::RGB, 32, 3), brighter).convert_row(q, nullptr, 1, out, SampleType::UInt8);
+    EXPECT_EQ(out[0], 188);  // one stop up from 0.25 is sRGB 0.5
+    // An embedded wide-gamut profile: its values mean other colours than
+    // the same sRGB values, so managed conversion changes them.
+    const cmsCIExyYTRIPLE wide = {{0.7347, 0.2653, 1}, {0.1152, 0.8264, 1}, {0.1566, 0.0177, 1}};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {linear, linear, linear};
+    cmsHPROFILE p = cmsCreateRGBProfile(cmsD50_xyY(), &wide, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    SourceFormat f = fmt(SourceModel::RGB, 8, 3);
+    f.icc_profile.resize(size);
+    cmsSaveProfileToMem(p, f.icc_profile.data(), &size);
+    cmsCloseProfile(p);
+    cmsFreeToneCurve(linear);
+    const std::uint8_t r = 128, g = 200, b = 50;
+    const std::uint8_t* colour[] = {&r, &g, &b};
+    Converter(f).convert_row(colour, nullptr, 1, out, SampleType::UInt8);
+    EXPECT_EQ(out[0], 128);
+    EXPECT_EQ(out[1], 200);
+    ConvertOptions managed;
+    managed.manage_rgb = true;
+    Converter(f, managed).convert_row(colour, nullptr, 1, out, SampleType::UInt8);
+    EXPECT_GT(std::abs(out[0] - 128) + std::abs(out[1] - 200) + std::abs(out[2] - 50), 20);
 }

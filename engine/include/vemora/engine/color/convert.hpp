@@ -43,9 +43,36 @@ struct SourceFormat {
 // Colour planes the model needs (1 for bitmap, gray, indexed, duotone).
 int model_planes(SourceModel model, int color_channels);
 
+enum class RenderingIntent : std::uint8_t { Perceptual = 0, RelativeColorimetric = 1, Saturation = 2, AbsoluteColorimetric = 3 };
+
+// How 32-bit (linear) samples are encoded for integer output.
+enum class LinearEncoding : std::uint8_t {
+    Srgb,     // the sRGB transfer curve (the default)
+    Gamma22,  // a plain 1/2.2 power
+};
+
+struct ConvertOptions {
+    RenderingIntent intent = RenderingIntent::Perceptual;
+    bool black_point_compensation = true;
+    // CMYK documents without an embedded profile use this one; empty: the
+    // naive ink formula.
+    std::vector<std::uint8_t> default_cmyk_profile;
+    // RGB and gray documents with an embedded profile are converted to
+    // sRGB through it; otherwise their values are kept as they are (the
+    // profile, embedded in an export, still describes them).
+    bool manage_rgb = false;
+    LinearEncoding linear = LinearEncoding::Srgb;
+    // Exposure of 32-bit samples in stops, applied before the encoding.
+    float exposure = 0;
+};
+
+// A CMYK profile installed on this machine (Ghostscript's default CMYK,
+// a SWOP-like press), or empty when there is none.
+std::vector<std::uint8_t> installed_cmyk_profile();
+
 class Converter {
 public:
-    explicit Converter(SourceFormat format);
+    explicit Converter(SourceFormat format, ConvertOptions options = {});
     ~Converter();
     Converter(Converter&&) noexcept;
     Converter& operator=(Converter&&) noexcept;
@@ -60,7 +87,57 @@ public:
 private:
     struct Transform;
     SourceFormat format_;
+    ConvertOptions options_;
     std::unique_ptr<Transform> transform_;
+};
+
+// Profiles and intent for a conversion between colour models of rasters.
+struct ModelProfiles {
+    std::vector<std::uint8_t> source;  // empty: the model's default
+    std::vector<std::uint8_t> target;
+    RenderingIntent intent = RenderingIntent::Perceptual;
+    bool black_point_compensation = true;
+};
+
+// Converts interleaved pixels between colour models, for export and for
+// the save options that ask for another model: RGB to CMYK or gray, and
+// back. Raster conventions: CMYK counts ink (the maximum is full ink), Lab
+// is encoded as L * max / 100 with a and b offset by half the range (16
+// bits: 256 per unit), gray is white at the maximum. Without a profile RGB
+// is sRGB, gray has the sRGB curve, Lab is D50, and CMYK uses the naive ink
+// formula (K the darkest part, C, M, Y what remains). Alpha is kept,
+// dropped or added (opaque) as the formats ask.
+class ModelConverter {
+public:
+    ModelConverter(PixelFormat from, PixelFormat to, const ModelProfiles& profiles = {});
+    ~ModelConverter();
+    ModelConverter(ModelConverter&&) noexcept;
+    ModelConverter& operator=(ModelConverter&&) noexcept;
+
+    PixelFormat from() const { return from_; }
+    PixelFormat to() const { return to_; }
+    // Safe to call from several threads at once.
+    void convert(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) const;
+
+private:
+    struct Transform;
+    PixelFormat from_, to_;
+    std::unique_ptr<Transform> transform_;
+};
+
+// Hands out the rows of another source in another colour model.
+class ModelRowSource final : public RowSource {
+public:
+    ModelRowSource(RowSource& source, PixelFormat to, const ModelProfiles& profiles = {});
+    int width() const override { return source_.width(); }
+    int height() const override { return source_.height(); }
+    PixelFormat format() const override { return converter_.to(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override;
+
+private:
+    RowSource& source_;
+    ModelConverter converter_;
+    std::vector<std::uint8_t> buffer_;
 };
 
 // sRGB transfer curve of a linear value in [0, 1].
