@@ -39,10 +39,10 @@ public:
                 std::memcpy(p, &v, 4);
             } else if (depth == 16) {
                 // In double: float has too few fraction bits at this scale.
-                const std::uint16_t s = static_cast<std::uint16_t>(std::floor(std::clamp(double(v), 0.0, 1.0) * 65535.0 + 0.5));
+                const std::uint16_t s = static_cast<std::uint16_t>(std::clamp(double(v), 0.0, 1.0) * 65535.0 + 0.5);
                 std::memcpy(p, &s, 2);
             } else {
-                *p = static_cast<std::uint8_t>(std::floor(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f));
+                *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
             }
         };
         if (native_) {
@@ -65,7 +65,7 @@ public:
                 for (int x = 0; x < w; ++x)
                     if (r[x] >= 0.5f) p[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
             } else if (depth == 1) {
-                for (int x = 0; x < w; ++x) p[x] = static_cast<std::uint8_t>(std::floor(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f));
+                for (int x = 0; x < w; ++x) p[x] = static_cast<std::uint8_t>(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f);
             } else {
                 for (int x = 0; x < w; ++x) put(r[x], p + static_cast<std::size_t>(x) * ss);
             }
@@ -103,7 +103,7 @@ public:
                   SampleType type)
         : plan_(std::move(plan)), solo_(solo), region_(region), output_(*plan_, native, type) {
         const int w = std::max<int>(1, static_cast<int>(region_.width()));
-        band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(131072 / w, 1, 256);
+        band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(32768 / w, 1, 256);
         slots_ = std::max(1u, worker_count());
     }
 

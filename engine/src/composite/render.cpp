@@ -32,12 +32,19 @@ void quantize(Tile& t, const psd::Rect& area, Precision p) {
     for (int c = 0; c <= t.color_channels(); ++c)
         for (int y = area.top - t.area().top, end = y + static_cast<int>(area.height()); y < end; ++y) {
             float* r = t.row(c, y) + x0;
+            // Rounded to nearest, then clamped as integers (which keeps the
+            // loop free of branches).
             if (p == Precision::Bits8) {
-                for (int x = 0; x < w; ++x) r[x] = std::floor(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f) * (1.0f / 255.0f);
+                for (int x = 0; x < w; ++x) {
+                    const int v = static_cast<int>(r[x] * 255.0f + 0.5f);
+                    r[x] = static_cast<float>(v < 0 ? 0 : v > 255 ? 255 : v) * (1.0f / 255.0f);
+                }
             } else {
                 // The 32768 scale leaves float too few fraction bits to round.
-                for (int x = 0; x < w; ++x)
-                    r[x] = static_cast<float>(std::floor(std::clamp(double(r[x]), 0.0, 1.0) * 32768.0 + 0.5) / 32768.0);
+                for (int x = 0; x < w; ++x) {
+                    const int v = static_cast<int>(double(r[x]) * 32768.0 + 0.5);
+                    r[x] = static_cast<float>(v < 0 ? 0 : v > 32768 ? 32768 : v) * (1.0f / 32768.0f);
+                }
             }
         }
 }
@@ -190,7 +197,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 if (q[i] <= 0 && (!knockout || f[i] <= 0)) continue;
                 const bool ko = knockout;
                 const float ab = ko ? b0[n][x] : da[x];
-                float under[4], over[4];
+                float under[4] = {}, over[4] = {};
                 for (int c = 0; c < n && c < 4; ++c) under[c] = ko ? b0[c][x] : dst.c[c][x], over[c] = src.c[c][x];
                 float mixed[4] = {over[0], over[1], over[2], n > 3 ? over[3] : 0};
                 if (n >= 3) {
@@ -291,7 +298,11 @@ void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, con
             for (int x = 0; x < n; ++x) {
                 float v;
                 std::memcpy(&v, src + 4 * (x0 + x), 4);
-                d[x] = std::isfinite(v) ? v : 0.0f;
+                // Not a number and infinities read as 0 (tested on the bits:
+                // this file is compiled for finite arithmetic).
+                std::uint32_t bits;
+                std::memcpy(&bits, &v, 4);
+                d[x] = (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
             }
             break;
         }
