@@ -1,5 +1,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/formats/tiff.hpp"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +323,31 @@ TEST(Compositor, DeepDocuments) {
     hdr.set_channel(channel_id::transparency, {1, 1, 32}, fplane(1.0f));
     const Raster fr = Compositor(f).render(SampleType::Float32);
     EXPECT_FLOAT_EQ(fr.row_as<float>(0)[0], 2.5f);
+}
+
+// A PSB composites band by band straight into the encoders: a PNG written
+// row by row and a tiled TIFF decode to the composite.
+TEST(Compositor, StreamsIntoRowEncoders) {
+    Document d = Document::create(300, 200, ColorMode::RGB, 8, 3, PsdVersion::Psb);
+    solid(d, "back", {0, 0, 200, 300}, {20, 40, 60, 255});
+    solid(d, "screen", {50, 40, 180, 260}, {200, 100, 50, 180}).set_blend_mode(BlendMode::Screen);
+    auto bytes = std::make_shared<MemoryStream>();
+    d.save(*bytes);
+    const Document psb = Document::open(std::make_shared<MemoryStream>(bytes->take_bytes(), false));
+    const Compositor c(psb);
+    const Raster expected = c.render();
+    MemoryStream png;
+    formats::encode(*c.rows(), png, formats::PngOptions{});
+    png.seek(0, SeekOrigin::Begin);
+    const Raster from_png = formats::decode_png(png).raster;
+    ASSERT_EQ(from_png.bytes().size(), expected.bytes().size());
+    EXPECT_TRUE(std::equal(expected.bytes().begin(), expected.bytes().end(), from_png.bytes().begin()));
+    formats::TiffOptions tiled;
+    tiled.tile_width = tiled.tile_length = 64;
+    MemoryStream tiff;
+    formats::encode(*c.rows(), tiff, tiled);
+    tiff.seek(0, SeekOrigin::Begin);
+    const Raster from_tiff = formats::decode_tiff(tiff).at(0).raster;
+    ASSERT_EQ(from_tiff.bytes().size(), expected.bytes().size());
+    EXPECT_TRUE(std::equal(expected.bytes().begin(), expected.bytes().end(), from_tiff.bytes().begin()));
 }
