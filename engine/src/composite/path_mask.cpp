@@ -31,11 +31,11 @@ int bezier_segments(Point p0, Point c0, Point c1, Point p1) {
 PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, double height) {
     auto to_px = [&](const PathPoint& p) { return Point{p.x * width, p.y * height}; };
     Shape* shape = nullptr;
-    bool first_shape = true;
+    bool first_shape = true, all_pixels = false;
     for (std::size_t i = 0; i < records.size(); ++i) {
         const psd::PathRecord& r = records[i];
         if (r.type() == psd::PathRecordType::InitialFillRule) {
-            starts_filled_ = r.fill_starts_with_all_pixels();
+            all_pixels = r.fill_starts_with_all_pixels();
             continue;
         }
         if (!r.is_length()) continue;
@@ -73,6 +73,9 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
             }
         }
     }
+    // "Fill starts with all pixels" fills a mask that has no paths; with
+    // paths, Photoshop's own files show only the paths' shapes.
+    if (shapes_.empty() && all_pixels) starts_filled_ = true;
     constexpr double inf = std::numeric_limits<double>::infinity();
     double l = inf, t = inf, rr = -inf, b = -inf;
     for (Shape& s : shapes_) {

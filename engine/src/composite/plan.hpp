@@ -69,6 +69,7 @@ struct Node {
     std::array<const psd::Channel*, 16> color{};  // colour planes (null: zeros)
     const psd::Channel* alpha = nullptr;          // null: opaque
     bool unmatte = false;  // the merged image: colour stored over white
+    std::optional<std::array<float, 16>> solid;  // a solid colour fill over the whole plane
     std::vector<std::string> notes;  // this layer's report lines
 
     bool has_masks() const { return user_mask || vector_mask; }

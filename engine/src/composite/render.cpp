@@ -311,6 +311,11 @@ void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, con
 
 void Worker::load_pixels(const Node& n, Tile& s) {
     const psd::Rect& a = s.area();
+    if (n.solid) {
+        for (int c = 0; c < s.color_channels(); ++c) std::fill_n(s.plane(c), s.plane_size(), (*n.solid)[static_cast<std::size_t>(c)]);
+        std::fill_n(s.alpha(), s.plane_size(), 1.0f);
+        return;
+    }
     const std::size_t stride = static_cast<std::size_t>(s.width());
     for (int c = 0; c < s.color_channels(); ++c)
         read_plane(n.color[static_cast<std::size_t>(c)], n.bounds, a, 0.0f, s.plane(c), stride);

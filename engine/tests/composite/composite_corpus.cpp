@@ -33,8 +33,11 @@ using namespace vemora::engine::psd;
 namespace {
 
 // Largest error allowed per sample, in levels of 255: each layer may round
-// one level apart from Photoshop, and a few blend modes reach two.
+// one level apart from Photoshop, and a few blend modes reach two. 32-bit
+// documents compare linear values (times 255): Photoshop antialiases their
+// vector edges in another space, up to 10 levels apart at edge pixels.
 constexpr double max_error_levels = 3.0;
+constexpr double max_error_levels_float = 12.0;
 constexpr double max_mean_levels = 1.0;
 // Dissolve keeps each pixel by chance: the averages of each channel must
 // agree this closely.
@@ -163,7 +166,7 @@ Result check(const fs::path& file) {
     }
     std::snprintf(buf, sizeof buf, "max %.2f levels at %d,%d channel %d, mean %.3f, %.3f%% above 1 level", stats.max, stats.max_x,
                   stats.max_y, stats.max_c, stats.mean(), stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
-    const bool ok = stats.mean() <= max_mean_levels && stats.max <= max_error_levels;
+    const bool ok = stats.mean() <= max_mean_levels && stats.max <= (depth == 32 ? max_error_levels_float : max_error_levels);
     if (ok) return {Result::Pass, buf};
     const std::string why = reason_of(c.report());
     // Text and smart objects are drawn from the pixels the file keeps for

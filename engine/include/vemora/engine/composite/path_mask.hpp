@@ -8,7 +8,9 @@
 // values as one whole-image pass. Subpaths combine as the format says:
 // consecutive subpaths without an operation form one shape (even-odd, or
 // non-zero winding when its length record asks for it), and shapes
-// combine in order by exclude, combine, subtract or intersect.
+// combine in order by exclude, combine, subtract or intersect. A first
+// shape that subtracts or intersects starts from a filled plane, as does a
+// mask without paths whose fill rule starts with all pixels.
 #pragma once
 
 #include "vemora/engine/psd/paths.hpp"
