@@ -153,6 +153,11 @@ TEST(PathMask, OperationsCombineShapes) {
     const PathMask hole(rectangle(0.2, 0.2, 0.8, 0.8, Op::Subtract), 10, 10);
     EXPECT_EQ(at(hole, 0, 0), 1.0f);
     EXPECT_EQ(at(hole, 5, 5), 0.0f);
+    // "Fill starts with all pixels" fills a mask without paths only.
+    EXPECT_EQ(at(PathMask({psd::PathRecord::initial_fill_rule(true)}, 10, 10), 5, 5), 1.0f);
+    auto with_paths = rectangle(0.0, 0.0, 0.5, 1.0, Op::Combine);
+    with_paths.insert(with_paths.begin(), psd::PathRecord::initial_fill_rule(true));
+    EXPECT_EQ(at(PathMask(with_paths, 10, 10), 8, 5), 0.0f);
     // Even-odd inside one shape: a square inside a square is a hole.
     auto nested = rectangle(0.0, 0.0, 1.0, 1.0, Op::Combine);
     auto inner = rectangle(0.3, 0.3, 0.7, 0.7, Op::None);
