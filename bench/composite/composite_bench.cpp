@@ -8,6 +8,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "support/measure.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,22 +23,9 @@
 namespace fs = std::filesystem;
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
-using Clock = std::chrono::steady_clock;
+using namespace vemora::bench;
 
 namespace {
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-template <class F>
-double best_ms(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        best = std::min(best, ms_since(t));
-    }
-    return best;
-}
 
 // Smooth colour fields with a soft round coverage, so that every blend
 // mode meets a spread of values and edges are antialiased.
@@ -108,14 +96,6 @@ void make_document(const std::string& path) {
         d.merged_mutable()[static_cast<std::size_t>(c)].set_pixels({w, h, 8}, std::move(p));
     }
     d.save(path);
-}
-
-long peak_rss_kb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
 }
 
 void report_file(const std::string& path) {

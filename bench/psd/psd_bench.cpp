@@ -9,6 +9,7 @@
 #include "vemora/engine/codecs/packbits.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "support/measure.hpp"
 
 #include <zlib.h>
 
@@ -26,22 +27,9 @@
 namespace fs = std::filesystem;
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
-using Clock = std::chrono::steady_clock;
+using namespace vemora::bench;
 
 namespace {
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-template <class F>
-double best_ms(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        best = std::min(best, ms_since(t));
-    }
-    return best;
-}
 
 // Image-like rows: smooth gradients, flat areas and noise, so that RLE
 // gets runs and literals as in real documents.
@@ -66,14 +54,6 @@ std::uint64_t decoded_bytes(const Document& d) {
         for (const Channel& c : l.channels()) n += c.format().plane_bytes();
     for (const Channel& c : d.merged()) n += c.format().plane_bytes();
     return n;
-}
-
-long peak_rss_kb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
 }
 
 void make_document(const std::string& path) {
