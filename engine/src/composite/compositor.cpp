@@ -72,7 +72,6 @@ public:
         }
         // Bitmap documents carry an 8-bit alpha; other depths their own.
         if (depth == 1) {
-            std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * 4 * sample_size(type_));
             plan_.converter->convert_row(planes, nullptr, static_cast<std::size_t>(w), dst, type_);
             const std::uint8_t* a = planes[n];
             for (int x = 0; x < w; ++x) {
@@ -138,13 +137,13 @@ private:
     void render_window(int top) {
         const int h = height();
         const int bands = std::min<int>(static_cast<int>(slots_), (h - top + band_ - 1) / band_);
-        if (slots.size() < static_cast<std::size_t>(bands)) slots.resize(static_cast<std::size_t>(bands));
+        if (slot_states_.size() < static_cast<std::size_t>(bands)) slot_states_.resize(static_cast<std::size_t>(bands));
         first_ = top;
         rows_ = std::min(h - top, bands * band_);
         const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
         cache_.resize(rb * static_cast<std::size_t>(rows_));
         parallel_for(static_cast<std::size_t>(bands), [&](std::size_t i) {
-            Slot& s = slots[i];
+            Slot& s = slot_states_[i];
             if (!s.worker) s.worker = std::make_unique<Worker>(*plan_);
             const int y0 = top + static_cast<int>(i) * band_, y1 = std::min(h, y0 + band_);
             const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
@@ -162,7 +161,7 @@ private:
     Output output_;
     int band_ = 64;
     unsigned slots_ = 1;
-    std::vector<Slot> slots;
+    std::vector<Slot> slot_states_;
     int first_ = 0, rows_ = 0;
     std::vector<std::uint8_t> cache_;
 };

@@ -133,6 +133,10 @@ bool neutral(const psd::BlendingRanges& r, int channels) {
     return true;
 }
 
+// Feathers beyond this many pixels blur as this many: a band's blur reads
+// three times as far around it, which bounds what it holds.
+constexpr double max_feather = 250;
+
 // Three standard deviations of a feather, the reach of its blur.
 int feather_reach(double sigma) { return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0; }
 
@@ -209,7 +213,6 @@ struct Builder {
     }
 
     void masks(Node& n, const psd::Layer& l, bool shape_in_pixels) {
-        const psd::Rect canvas{0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         std::optional<psd::VectorMaskBlock> vm;
         for (const char* key : {"vmsk", "vsms"})
             if (!vm) vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key));
@@ -222,7 +225,7 @@ struct Builder {
                 u.rect = m->bounds;
                 u.default_value = m->default_color >= 128 ? 1.0f : 0.0f;
                 u.density = m->user_density / 255.0f;
-                u.feather = std::isfinite(m->user_feather) ? std::clamp(m->user_feather, 0.0, 1000.0) : 0.0;
+                u.feather = std::isfinite(m->user_feather) ? std::clamp(m->user_feather, 0.0, max_feather) : 0.0;
                 n.user_mask = u;
             }
         }
@@ -232,11 +235,10 @@ struct Builder {
             v.invert = vm->flags & 1;
             if (const auto& m = l.mask()) {
                 v.density = m->vector_density / 255.0f;
-                v.feather = std::isfinite(m->vector_feather) ? std::clamp(m->vector_feather, 0.0, 1000.0) : 0.0;
+                v.feather = std::isfinite(m->vector_feather) ? std::clamp(m->vector_feather, 0.0, max_feather) : 0.0;
             }
             n.vector_mask = v;
         }
-        (void)canvas;
     }
 
     // The area a node's masks leave visible.

@@ -67,28 +67,63 @@ float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
     return 1.0f;
 }
 
-// Gaussian blur of a padded plane (w + 2r by h + 2r) into its centre.
-void blur(std::vector<float>& plane, int w, int h, int r, double sigma, std::vector<float>& out) {
-    const int pw = w + 2 * r;
-    std::vector<float> k(static_cast<std::size_t>(2 * r + 1));
-    double sum = 0;
-    for (int i = -r; i <= r; ++i) sum += k[static_cast<std::size_t>(i + r)] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-    for (float& v : k) v = static_cast<float>(v / sum);
-    std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
-    // Vertical into the centre rows, then horizontal.
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < pw; ++x) {
-            float a = 0;
-            for (int i = 0; i <= 2 * r; ++i) a += k[static_cast<std::size_t>(i)] * plane[static_cast<std::size_t>(y + i) * pw + x];
-            tmp[static_cast<std::size_t>(y) * pw + x] = a;
+// One box pass along rows (step 1) or columns (step pitch) of a plane,
+// radius r, edges held.
+void box_pass(const float* in, float* out, int length, int lines, std::size_t step, std::size_t line_step, int r) {
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    for (int l = 0; l < lines; ++l) {
+        const float* src = in + static_cast<std::size_t>(l) * line_step;
+        float* dst = out + static_cast<std::size_t>(l) * line_step;
+        auto at = [&](int i) { return src[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * step]; };
+        float sum = 0;
+        for (int i = -r; i <= r; ++i) sum += at(i);
+        for (int i = 0; i < length; ++i) {
+            dst[static_cast<std::size_t>(i) * step] = sum * scale;
+            sum += at(i + r + 1) - at(i - r);
         }
+    }
+}
+
+// Gaussian blur of a padded plane (w + 2 reach by h + 2 reach) into its
+// centre: with its own kernel while that is short, beyond as three box
+// blurs, whose cost does not grow with the radius.
+void blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std::vector<float>& out) {
+    const int pw = w + 2 * reach, ph = h + 2 * reach;
+    if (reach <= 8) {
+        float k[17];
+        double sum = 0;
+        for (int i = -reach; i <= reach; ++i) sum += k[i + reach] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+        for (int i = 0; i <= 2 * reach; ++i) k[i] = static_cast<float>(k[i] / sum);
+        std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < pw; ++x) {
+                float a = 0;
+                for (int i = 0; i <= 2 * reach; ++i) a += k[i] * plane[static_cast<std::size_t>(y + i) * pw + x];
+                tmp[static_cast<std::size_t>(y) * pw + x] = a;
+            }
+        out.resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                float a = 0;
+                for (int i = 0; i <= 2 * reach; ++i) a += k[i] * tmp[static_cast<std::size_t>(y) * pw + x + i];
+                out[static_cast<std::size_t>(y) * w + x] = a;
+            }
+        return;
+    }
+    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+    int lower = static_cast<int>(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int m = static_cast<int>(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
+    std::vector<float> tmp(plane.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        const int r = ((pass < m ? lower : lower + 2) - 1) / 2;
+        box_pass(plane.data(), tmp.data(), pw, ph, 1, static_cast<std::size_t>(pw), r);
+        box_pass(tmp.data(), plane.data(), ph, pw, static_cast<std::size_t>(pw), 1, r);
+    }
     out.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float a = 0;
-            for (int i = 0; i <= 2 * r; ++i) a += k[static_cast<std::size_t>(i)] * tmp[static_cast<std::size_t>(y) * pw + x + i];
-            out[static_cast<std::size_t>(y) * w + x] = a;
-        }
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * w, plane.data() + static_cast<std::size_t>(y + reach) * pw + reach,
+                    static_cast<std::size_t>(w) * sizeof(float));
 }
 
 struct BlendSpec {
@@ -123,7 +158,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
     const int n = s.color_channels(), w = static_cast<int>(a.width());
     const bool knockout = spec.knockout != Knockout::None;
     const bool nonsep = is_nonseparable(spec.mode);
-    std::vector<float> f(static_cast<std::size_t>(w)), q(f.size()), ao(f.size()), b0a(f.size(), 0.0f);
+    std::vector<float> f(static_cast<std::size_t>(w)), q(f.size()), ao(f.size());
     std::vector<std::vector<float>> kept;
     if (spec.excluded) kept.assign(spec.excluded->size(), std::vector<float>(f.size()));
     std::vector<float> zeros(f.size(), 0.0f);
@@ -393,7 +428,6 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
         break;
     default: s.clear(); break;
     }
-    (void)backdrops;
     if (n.clipped.empty() || !n.clip_as_group) return;
     // Blend clipped layers as a group: they composite onto the base's
     // colour inside the base's shape, which they never extend; the base's

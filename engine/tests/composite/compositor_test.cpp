@@ -121,6 +121,17 @@ TEST(Compositor, LayerMasks) {
     expect_near(at(r, 0, 0), {255, 0, 0, 255}, 0, "disabled mask");
     r = Compositor(make(0, mask_flags::has_parameters, 128)).render();
     expect_near(at(r, 0, 0), {255, 0, 0, 127}, 1, "density 50%: black lets half through");
+    // Feather blurs the mask: a white pixel between black spreads evenly.
+    Document f = make(0, mask_flags::has_parameters, 255);
+    f.layers()[0].set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+    f.layers()[0].mask()->parameters = 2;
+    f.layers()[0].mask()->user_feather = 1;
+    r = Compositor(f).render();
+    EXPECT_EQ(at(r, 0, 0)[3], at(r, 2, 0)[3]);
+    EXPECT_EQ(at(r, 1, 0)[3], 41);  // 0.399 of a Gaussian of 1 pixel, twice (rows and columns)
+    EXPECT_GT(at(r, 0, 0)[3], 20);
+    EXPECT_LT(at(r, 1, 0)[3], 255);
+    EXPECT_GT(at(r, 1, 0)[3], at(r, 0, 0)[3]);
 }
 
 TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
@@ -188,7 +199,7 @@ TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
     m.default_color = 255;
     m.flags = mask_flags::has_parameters;
     m.parameters = 2;
-    m.user_feather = 1.5;
+    m.user_feather = 4;  // blurred by boxes
     b.mask() = m;
     b.set_channel(channel_id::user_mask, {10, 10, 8}, std::vector<std::uint8_t>(100, 0));
     const Raster whole = Compositor(d).render();
