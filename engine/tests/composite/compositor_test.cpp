@@ -217,7 +217,7 @@ TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
     const Compositor c(d);
     const Raster layer = c.render_layer(1);
     EXPECT_EQ(c.layer_extent(1), (Rect{4, 6, 20, 30}));
-    expect_near(at(layer, 10, 10), {40, 90, 200, 200}, 0, "the layer alone");
+    expect_near(at(layer, 22, 14), {40, 90, 200, 200}, 0, "the layer alone, away from its mask");
 }
 
 TEST(Compositor, OddStructuresDoNotBreakIt) {
