@@ -18,6 +18,26 @@ namespace {
 
 std::size_t native_sample_size(int depth) { return depth == 16 ? 2 : depth == 32 ? 4 : 1; }
 
+// The raster model of a document's own colour, where there is one.
+std::optional<ColorModel> native_model(psd::ColorMode mode) {
+    switch (mode) {
+    case psd::ColorMode::Grayscale:
+    case psd::ColorMode::Duotone: return ColorModel::Gray;
+    case psd::ColorMode::RGB: return ColorModel::RGB;
+    case psd::ColorMode::CMYK: return ColorModel::CMYK;
+    case psd::ColorMode::Lab: return ColorModel::Lab;
+    default: return std::nullopt;
+    }
+}
+
+PixelFormat native_pixel_format(const Compositor::Plan& plan) {
+    const auto model = native_model(plan.mode);
+    if (!model || color_channels(*model) != plan.channels)
+        throw NotSupportedException("Rows in the document's own colour are available for gray, RGB, CMYK and Lab "
+                                    "documents; use RGBA rows for this one.");
+    return {*model, true, plan.depth == 16 ? SampleType::UInt16 : plan.depth == 32 ? SampleType::Float32 : SampleType::UInt8};
+}
+
 // Turns composited tiles into output rows: the document's own samples, or
 // RGBA through the document's colour conversion.
 class Output {
@@ -28,7 +48,7 @@ public:
         const int n = plan_.channels + 1;
         return native_ ? static_cast<std::size_t>(n) * native_sample_size(plan_.depth) : 4 * sample_size(type_);
     }
-    PixelFormat format() const { return {ColorModel::RGB, true, type_}; }
+    PixelFormat format() const { return native_ ? native_pixel_format(plan_) : PixelFormat{ColorModel::RGB, true, type_}; }
 
     // Row y of the tile into dst.
     void row(const Tile& t, int y, std::uint8_t* dst, std::vector<std::uint8_t>& scratch) const {
@@ -46,10 +66,14 @@ public:
             }
         };
         if (native_) {
+            // CMYK is stored as what is left of the ink; rasters count ink.
+            const bool ink = plan_.mode == psd::ColorMode::CMYK;
             const std::size_t px = static_cast<std::size_t>(n + 1) * ss;
             for (int c = 0; c <= n; ++c) {
                 const float* r = t.row(c, y);
-                for (int x = 0; x < w; ++x) put(r[x], dst + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss);
+                const bool flip = ink && c < n;
+                for (int x = 0; x < w; ++x)
+                    put(flip ? 1 - r[x] : r[x], dst + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss);
             }
             return;
         }
@@ -193,13 +217,14 @@ Compositor& Compositor::operator=(Compositor&&) noexcept = default;
 
 const psd::Document& Compositor::document() const { return *plan_->document; }
 const std::vector<std::string>& Compositor::report() const { return plan_->report; }
-NativeFormat Compositor::native_format() const { return {plan_->channels, plan_->depth == 1 ? 8 : plan_->depth}; }
+PixelFormat Compositor::native_format() const { return native_pixel_format(*plan_); }
 
 std::unique_ptr<RowSource> Compositor::rows(SampleType type, std::optional<psd::Rect> region) const {
     return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), false, type);
 }
 
 std::unique_ptr<RowSource> Compositor::native_rows(std::optional<psd::Rect> region) const {
+    (void)native_pixel_format(*plan_);  // refuses the colour modes without a raster model
     return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), true,
                                            SampleType::UInt8);
 }

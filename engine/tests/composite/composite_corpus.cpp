@@ -111,9 +111,9 @@ Result check(const fs::path& file) {
         return {Result::Skip, "no real merged data to compare with"};
     if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
     const composite::Compositor c(d);
-    const composite::NativeFormat f = c.native_format();
-    if (d.depth() == 1) return {Result::Skip, "bitmap document"};
-    const int n = f.color_channels, depth = d.depth(), w = static_cast<int>(d.width()), h = static_cast<int>(d.height());
+    const PixelFormat f = c.native_format();
+    const int n = f.channels() - 1, depth = d.depth(), w = static_cast<int>(d.width()), h = static_cast<int>(d.height());
+    const bool ink = f.model == ColorModel::CMYK;  // the file stores CMYK inverted
     const std::vector<Channel>& merged = d.merged();
     if (static_cast<int>(merged.size()) < n) return {Result::Fail, "the merged image has fewer planes than colours"};
     const bool has_alpha = d.merged_alpha() && static_cast<int>(merged.size()) > n;
@@ -142,7 +142,7 @@ Result check(const fs::path& file) {
             const bool clear = has_alpha && a == 0 &&
                                sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
             for (int ch = 0; ch < n && !clear; ++ch) {
-                const double v = sample(px + static_cast<std::size_t>(ch) * ss, depth);
+                const double s = sample(px + static_cast<std::size_t>(ch) * ss, depth), v = ink ? 1 - s : s;
                 const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
                 const double r = sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
                 stats.add(std::fabs(matted - r) * unit, x, y, ch);

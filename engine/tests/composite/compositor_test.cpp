@@ -362,3 +362,21 @@ TEST(Compositor, StreamsIntoRowEncoders) {
     ASSERT_EQ(from_tiff.bytes().size(), expected.bytes().size());
     EXPECT_TRUE(std::equal(expected.bytes().begin(), expected.bytes().end(), from_tiff.bytes().begin()));
 }
+
+TEST(Compositor, NativeRowsInTheDocumentsModel) {
+    // CMYK composites as stored (what is left of the ink) and comes out as
+    // ink amounts, the raster convention.
+    Document d = Document::create(1, 1, ColorMode::CMYK, 8, 4);
+    Layer& l = d.add_layer("cyan", {0, 0, 1, 1});
+    const std::uint8_t stored[4] = {0, 255, 255, 255};
+    for (int c = 0; c < 4; ++c) l.set_channel(static_cast<std::int16_t>(c), {1, 1, 8}, {stored[c]});
+    l.set_channel(channel_id::transparency, {1, 1, 8}, {255});
+    const Compositor c(d);
+    EXPECT_EQ(c.native_format(), (PixelFormat{ColorModel::CMYK, true, SampleType::UInt8}));
+    const Raster r = read_all(*c.native_rows());
+    EXPECT_EQ(std::vector<std::uint8_t>(r.row(0), r.row(0) + 5), (std::vector<std::uint8_t>{255, 0, 0, 0, 255}));
+    // Indexed documents have no raster model of their own.
+    Document indexed = Document::create(1, 1, ColorMode::Indexed, 8, 1);
+    EXPECT_THROW(Compositor(indexed).native_rows(), NotSupportedException);
+    EXPECT_EQ(Compositor(indexed).render().width(), 1);
+}

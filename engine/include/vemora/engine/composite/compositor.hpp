@@ -99,16 +99,6 @@ struct CompositeOptions {
     int band_rows = 0;
 };
 
-// The output of a render in the document's own channels: colour planes as
-// the file stores them (CMYK inverted, Lab encoded) and alpha, interleaved,
-// at the document's depth (uint8, uint16 or float samples).
-struct NativeFormat {
-    int color_channels = 3;
-    int depth = 8;
-    int channels() const { return color_channels + 1; }
-    std::size_t pixel_size() const { return static_cast<std::size_t>(channels()) * (depth == 8 ? 1 : depth == 16 ? 2 : 4); }
-};
-
 class Compositor {
 public:
     // The document must outlive the compositor and not change while it
@@ -122,14 +112,19 @@ public:
     // What the renders leave out or only approximate, one line each
     // ("layer 'Shadow': drop shadow effect not rendered").
     const std::vector<std::string>& report() const;
-    NativeFormat native_format() const;
+    // The format of native_rows: the document's colour model at its depth
+    // (8, 16 or 32 bits), with alpha.
+    PixelFormat native_format() const;
 
     // The document's appearance over `region` (default: the canvas), as
     // RGBA rows of `type`.
     std::unique_ptr<RowSource> rows(SampleType type = SampleType::UInt8,
                                     std::optional<psd::Rect> region = std::nullopt) const;
     Raster render(SampleType type = SampleType::UInt8, std::optional<psd::Rect> region = std::nullopt) const;
-    // The same in the document's channels (see NativeFormat).
+    // The same in the document's own colour model, without a colour
+    // conversion: gray (and duotone), RGB, CMYK (as ink amounts, the raster
+    // convention) or Lab (encoded as the file stores it), at the
+    // document's depth. Other colour modes raise NotSupportedException.
     std::unique_ptr<RowSource> native_rows(std::optional<psd::Rect> region = std::nullopt) const;
 
     // One layer or group alone over transparency: its pixels (or its
