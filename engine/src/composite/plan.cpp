@@ -256,11 +256,11 @@ struct Builder {
         return r;
     }
 
-    Node layer_node(const psd::LayerNode& t, bool visible_parent) {
+    Node layer_node(const psd::LayerNode& t) {
         const psd::Layer& l = doc.layers()[t.layer];
         Node n;
         n.index = t.layer;
-        n.visible = visible_parent && l.visible();
+        n.visible = l.visible();  // a hidden group or base hides the rest by not being drawn
         n.opacity = l.opacity() / 255.0f;
         n.fill = l.fill_opacity() / 255.0f;
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
@@ -295,7 +295,7 @@ struct Builder {
             n.kind = Node::Kind::Group;
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
-            n.children = siblings(t.children, n.visible);
+            n.children = siblings(t.children);
             // A pass-through group with reduced fill composites on its own.
             if (!n.isolated && n.fill < 1) n.isolated = true;
             masks(n, l, false);
@@ -366,16 +366,15 @@ struct Builder {
 
     // A list of siblings (bottom first) with clipped layers moved under
     // their bases. A clipped group does not clip (and ends the run).
-    std::vector<Node> siblings(const std::vector<psd::LayerNode>& tree, bool visible_parent) {
+    std::vector<Node> siblings(const std::vector<psd::LayerNode>& tree) {
         std::vector<Node> out;
         for (const psd::LayerNode& t : tree) {
             const psd::Layer& l = doc.layers()[t.layer];
             if (l.is_section_divider() && t.children.empty() && !l.is_group()) continue;
-            Node n = layer_node(t, visible_parent);
+            Node n = layer_node(t);
             const bool clipped = l.clipping() != 0 && !l.is_group() && !out.empty() && out.back().kind != Node::Kind::Nothing;
             if (clipped) {
                 Node& base = out.back();
-                n.visible = n.visible && base.visible;
                 base.clipped.push_back(std::move(n));
             } else {
                 out.push_back(std::move(n));
@@ -437,7 +436,7 @@ void Compositor::Plan::build() {
         }
         roots.push_back(std::move(n));
     } else {
-        roots = b.siblings(doc.layer_tree(), true);
+        roots = b.siblings(doc.layer_tree());
     }
     for (detail::Node& n : roots) b.finish(n);
     for (const detail::Node& n : roots) b.collect_notes(n);

@@ -50,7 +50,7 @@ struct Node {
     enum class Kind : std::uint8_t { Pixels, Group, Adjustment, Nothing };
     Kind kind = Kind::Nothing;
     std::size_t index = 0;  // into Document::layers(); the merged pseudo layer has none
-    bool visible = true;
+    bool visible = true;  // the layer's own flag
     BlendMode mode = BlendMode::Normal;
     bool isolated = true;  // groups: false for pass through
     float opacity = 1, fill = 1;

@@ -94,9 +94,10 @@ TEST(Compositor, ClippingKeepsTheBaseShape) {
     set_fill(base, 0);
     r = Compositor(d).render();
     expect_near(at(r, 0, 0), {0, 0, 255, 255}, 0, "base fill 0");
-    // A hidden base hides what is clipped to it.
+    // A hidden base hides what is clipped to it; alone it renders.
     base.set_visible(false);
     expect_near(at(Compositor(d).render(), 0, 0), {0, 0, 0, 0}, 0, "hidden base");
+    expect_near(at(Compositor(d).render_layer(0), 0, 0), {0, 0, 255, 255}, 0, "hidden base alone");
 }
 
 TEST(Compositor, LayerMasks) {
