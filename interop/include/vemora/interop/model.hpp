@@ -181,3 +181,7 @@ struct CoverageRegistrar {
 };
 
 }  // namespace vemora::interop
+
+// Arrays, lists, collections and streams, which use the forms above.
+#include "vemora/interop/collections.hpp"
+#include "vemora/interop/streams.hpp"
