@@ -174,7 +174,7 @@ ObjectRef variant_value(const VariantArg& arg) {
         }
         case variant_tags::List: return std::make_shared<PyListView>(arg.value);
         case Tuple: return std::make_shared<PySequenceView>(arg.value);
-        case Buffer: not_boxed("buffer");
+        case variant_tags::Buffer: not_boxed("buffer");
         case Decimal:
         case DecimalTuple: not_boxed("decimal");
         case DateTime:

@@ -18,12 +18,7 @@ namespace {
 
 using engine::NotSupportedException;
 
-template <class I> I& as(void* handle, const TypeInfo& expected) {
-    Object& object = deref_handle(handle);
-    auto* view = dynamic_cast<I*>(&object);
-    if (!view) invalid_cast(expected, object);
-    return *view;
-}
+template <class I> I& as(void* handle, const TypeInfo& expected) { return object_of<I>(handle, expected); }
 
 IList& list_of(void* h) { return as<IList>(h, kIListType); }
 IList& array_of(void* h) {

@@ -145,10 +145,12 @@ void stream_result(const StreamRef& stream, PyCollectionArg* out) {
 
 namespace {
 
-engine::Stream& open_stream(void* handle) { return self_of<StreamObject>(handle).stream(); }
+StreamObject& stream_object(void* handle) { return object_of<StreamObject>(handle, kStreamType); }
+
+engine::Stream& open_stream(void* handle) { return stream_object(handle).stream(); }
 
 bool can(void* handle, bool (engine::Stream::*test)() const) {
-    auto& object = self_of<StreamObject>(handle);
+    auto& object = stream_object(handle);
     return !object.closed() && (object.stream().*test)();
 }
 
@@ -158,7 +160,7 @@ bool CanWrite(void* h) { return guarded<bool>(false, [&] { return can(h, &engine
 
 std::int64_t Length(void* h) { return guarded<std::int64_t>(-1, [&] { return open_stream(h).length(); }); }
 std::int64_t Position(void* h) { return guarded<std::int64_t>(-1, [&] { return open_stream(h).position(); }); }
-void Close(void* h) { guarded_void([&] { self_of<StreamObject>(h).close(); }); }
+void Close(void* h) { guarded_void([&] { stream_object(h).close(); }); }
 void Flush(void* h) { guarded_void([&] { open_stream(h).flush(); }); }
 
 std::int32_t Read(void* h, std::uint8_t* destination, std::int32_t count) {

@@ -26,6 +26,14 @@
 
 namespace vemora::interop {
 
+// The object of a handle as a T (InvalidCastException naming `expected`).
+template <class T> T& object_of(void* handle, const TypeInfo& expected) {
+    Object& object = deref_handle(handle);
+    auto* t = dynamic_cast<T*>(&object);
+    if (!t) invalid_cast(expected, object);
+    return *t;
+}
+
 // ---------------------------------------------------- non-generic interfaces
 
 extern const TypeInfo kIDisposableType;   // System.IDisposable
@@ -278,10 +286,12 @@ template <class T> constexpr ElementCategory category_of() {
     else if constexpr (std::is_same_v<T, String>) return ElementCategory::String;
     else if constexpr (std::is_same_v<T, ObjectRef>) return ElementCategory::Object;
     else if constexpr (std::is_enum_v<T>) return ElementCategory::Enum;
-    else if constexpr (IsSharedPtr<T>::value && IsArray<typename IsSharedPtr<T>::element>::value)
-        return ElementCategory::InnerArray;
-    else if constexpr (IsSharedPtr<T>::value) return ElementCategory::Reference;
-    else return ElementCategory::Value;
+    else if constexpr (IsSharedPtr<T>::value) {
+        if constexpr (IsArray<typename IsSharedPtr<T>::element>::value) return ElementCategory::InnerArray;
+        else return ElementCategory::Reference;
+    } else {
+        return ElementCategory::Value;
+    }
 }
 
 template <class A> std::shared_ptr<A> array_arg(const VariantArg* arg);
@@ -370,7 +380,7 @@ template <class T> struct ElementTraits<T, ElementCategory::Value> {
     static void preset(Holder& h) { h = VariantArg{0, 0, nullptr}; }
     static T from_arg(Arg a) { return value_arg<T>(a); }
     static T from_holder(Holder& h) { return value_arg<T>(&h); }
-    static void to_out(const T& v, Out* out) { *out = box(T(v)); }
+    static void to_out(const T& v, Out* out) { *out = make_handle(std::make_shared<T>(v)); }
     static ObjectRef box(const T& v) { return std::make_shared<T>(v); }
     static T unbox(const ObjectRef& o) {
         if (!o) throw engine::InvalidCastException("Null object cannot be converted to a value type.");

@@ -26,8 +26,8 @@ template <class T> struct Members {
     // "SqGetItemNoCheck" returns the element, or writes a record through a pointer.
     using NoCheck = std::conditional_t<kOutPointer, void (*)(void*, std::int32_t, Out*), Out (*)(void*, std::int32_t)>;
 
-    static Sequence<T>& array_of(void* h) { return self_of<Array<T>>(h); }
-    static List<T>& list_of(void* h) { return self_of<List<T>>(h); }
+    static Sequence<T>& array_of(void* h) { return object_of<Array<T>>(h, Array<T>::array_type()); }
+    static List<T>& list_of(void* h) { return object_of<List<T>>(h, List<T>::list_type()); }
     static Sequence<T>& list_sequence(void* h) { return list_of(h); }
     static const TypeInfo& array_type() { return Array<T>::array_type(); }
     static const TypeInfo& list_type() { return List<T>::list_type(); }
@@ -177,7 +177,7 @@ template <class T> struct Members {
 
     static std::int32_t MoveNext(void* h, Out* out) {
         return guarded<std::int32_t>(-1, [&] {
-            auto& e = self_of<Enumerator<T>>(h);
+            auto& e = object_of<Enumerator<T>>(h, enumerator_type());
             T current{};
             if (!e.next(current)) return 1;
             Traits::to_out(current, out);
