@@ -439,6 +439,7 @@ namespace {
 struct KindRegistry {
     std::mutex mutex;
     std::unordered_map<std::string, ElementKind> by_name;
+    std::unordered_map<std::string, ElementKind> by_id;
 };
 
 KindRegistry& kinds() {
@@ -452,6 +453,14 @@ void register_element_kind(const ElementKind& kind) {
     KindRegistry& r = kinds();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.by_name[kind.full_name] = kind;
+    r.by_id[kind.element_id] = kind;
+}
+
+const ElementKind* element_kind_of(const std::string& element_id) {
+    KindRegistry& r = kinds();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.by_id.find(element_id);
+    return it == r.by_id.end() ? nullptr : &it->second;
 }
 
 int reader_position(const char* element_full_name) {

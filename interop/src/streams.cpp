@@ -89,6 +89,18 @@ void PyStream::flush() {
     if (raw<std::int32_t (*)(PyRef)>(tables::RawFlush)(file_.get()) < 0) throw_python_error();
 }
 
+int PyStream::read_byte() {
+    std::int32_t r = raw<std::int32_t (*)(PyRef)>(tables::RawReadByte)(file_.get());
+    if (r == -2) throw_python_error();
+    return r;
+}
+
+void PyStream::write_byte(std::uint8_t byte) {
+    std::int32_t r = raw<std::int32_t (*)(PyRef, std::int32_t)>(tables::RawWriteByte)(file_.get(), byte);
+    if (r < 0) throw_python_error();
+    if (r != 1) throw IOException("The Python stream took none of the byte written to it.");
+}
+
 void PyStream::close() { raw<void (*)(PyRef)>(tables::RawClose)(file_.get()); }
 
 // ----------------------------------------------------------- StreamObject

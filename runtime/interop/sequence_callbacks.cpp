@@ -85,7 +85,9 @@ PyObject** fn_clbk_ucol_create_fast_longlist(int64_t n, PyObject** list) {
     PyObject* made = PyList_New(static_cast<Py_ssize_t>(n));
     if (!made) return nullptr;
     *list = made;
-    return reinterpret_cast<PyListObject*>(made)->ob_item;
+    PyListObject* l = reinterpret_cast<PyListObject*>(made);
+    // An empty list has no slots; any non-null place serves, none is written.
+    return l->ob_item ? l->ob_item : reinterpret_cast<PyObject**>(&l->ob_item);
 }
 
 PyObject** fn_clbk_ucol_create_fast_list(int32_t n, PyObject** list) { return fn_clbk_ucol_create_fast_longlist(n, list); }

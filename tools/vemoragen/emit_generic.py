@@ -400,8 +400,8 @@ class GenericEmitter:
                 flags = ["kArgumentOnly"]
             out.append("")
             out.append("// %s %s" % (e.id, e.full_name))
-            out.append('const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d});' %
-                       (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader))
+            out.append('const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d, array_from_arg<%s>});' %
+                       (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader, self.interop_type(e)))
             out.append('const ElementExports kExports_%s = ElementExports::of<%s>("%s", %s);' %
                        (e.id, self.interop_type(e), e.id, " | ".join(flags)))
             out.append("const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id))

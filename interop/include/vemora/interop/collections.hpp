@@ -267,6 +267,9 @@ struct ElementKind {
     const char* full_name;
     const char* element_id;
     int reader_position;  // -1: none
+    // A new handle of an array of the element type read from an array
+    // argument record (for the tests' export type).
+    void* (*array_from_arg)(const VariantArg* arg);
 };
 void register_element_kind(const ElementKind& kind);
 struct ElementKindRegistrar {
@@ -275,6 +278,8 @@ struct ElementKindRegistrar {
 // The reader position of an element type: throws NotSupportedException
 // when the module reads no Python sequences of it.
 int reader_position(const char* element_full_name);
+// The registered kind of an element identifier, or null.
+const ElementKind* element_kind_of(const std::string& element_id);
 
 // How one element type crosses: boxed as an untyped object, compared, and
 // in its native forms (Arg: a delegate parameter; Holder: what an element

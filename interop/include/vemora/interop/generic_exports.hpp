@@ -373,6 +373,10 @@ template <class T> struct Members {
     }
 };
 
+template <class T> void* array_from_arg(const VariantArg* arg) {
+    return guarded<void*>(nullptr, [&] { return class_result(array_arg<Array<T>>(arg)); });
+}
+
 // What the generated code registers for one element identifier.
 enum ExportedTypes : unsigned { kArray = 1, kEnumerator = 2, kEnumerable = 4, kFullEnumerable = 8, kList = 16,
                                 kArgumentOnly = 32 };

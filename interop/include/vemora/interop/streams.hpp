@@ -36,6 +36,9 @@ public:
     std::int64_t length() const override;
     void set_length(std::int64_t length) override;
     void flush() override;
+    // One byte through the single-byte entries: the byte, or -1 at the end.
+    int read_byte();
+    void write_byte(std::uint8_t byte);
     // Calls the object's close(); a failure there is reported as
     // unraisable by the module and does not throw.
     void close();
