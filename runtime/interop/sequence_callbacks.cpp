@@ -250,14 +250,23 @@ int32_t fn_clbk_oseq_index_of(PyObject* sequence, PyObject* item) {
 
 // ------------------------------------------------------------------ raw I/O
 
-// Calls a method of the stream with a view of .NET's memory, ended when
-// the method returns. A count it answers must lie within the buffer.
+// Calls a method of the stream with .NET's memory for the duration of the
+// call: a memoryview over a buffer view of it, as io hands buffers to raw
+// streams. Both are ended when the method returns, so a view the stream
+// keeps can no longer reach the memory; a buffer it still exports then
+// fails the call. A count it answers must lie within the buffer.
 PyObject* call_with_view(PyObject* stream, PyObject* method, void* data, int32_t length, bool readonly) {
     PyShRef view(fn_create_shlbuffer_view(data, length, readonly));
     if (!view) return nullptr;
-    PyObject* result = PyObject_CallMethodObjArgs(stream, method, view.get(), nullptr);
+    PyShRef lent(PyMemoryView_FromObject(view.get()));
+    if (!lent) return nullptr;
+    PyObject* result = PyObject_CallMethodObjArgs(stream, method, lent.get(), nullptr);
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyShRef released(PyObject_CallMethod(lent.get(), "release", nullptr));
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
     if (!fn_detach_shlbuffer_view(view.get()) && result) {
-        // A buffer of the view outlives the loan: its memory is .NET's.
         Py_CLEAR(result);
         PyErr_Format(PyExc_BufferError, "%U() kept a buffer of the memory lent to it for the call", method);
     }
