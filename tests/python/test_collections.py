@@ -266,6 +266,35 @@ class ArrayRulesTest(unittest.TestCase):
             a[0] = None
 
 
+class ArrayArgumentTest(unittest.TestCase):
+    """What a generated member with an array parameter accepts: a wrapper of
+    the array, None, a list or any sequence with a length, passed to .NET
+    as themselves."""
+
+    def messages(self, value):
+        with self.assertRaises(TypeError) as cm:
+            psd.CmykColorHelper.to_cmyk(value)
+        return [str(m) for m in cm.exception.args[0]]
+
+    def reaches_dotnet(self, value):
+        try:
+            psd.CmykColorHelper.to_cmyk(value)
+        except RuntimeError as e:  # the member's own behaviour may still be missing
+            self.assertIn("Proxy error", str(e))
+
+    def test_refused_values(self):
+        cases = [({1, 2}, "set"), ({1: 2}, "dict"), ((x for x in [1]), "generator"), (1.5, "float"),
+                 (psd.Point(1, 1), "vemora.psd.Point"),
+                 (ia.array("CBE911FC", []), "vemora.psd._drelon._generic._ArrayWrapper_CBE911FC")]
+        for value, name in cases:
+            with self.subTest(value=name):
+                self.assertIn("can't build Array value from '%s'" % name, self.messages(value))
+
+    def test_accepted_values(self):
+        for value in ([1, 2], (1, 2), range(2), [], None, int_array(1), ia.untyped_array("A4A29720", [1])):
+            self.reaches_dotnet(value)
+
+
 class ArrayTypeTest(unittest.TestCase):
 
     def test_module_holds_the_types_of_the_generated_element_kinds(self):
