@@ -43,7 +43,26 @@ template <class S> const char* type_key(const char* kind) {
 
 // ------------------------------------------------------------------ proxies
 
-template <class S> class ArrayProxy final : public PyShHostProxy {
+// The builtins of the interface-like proxies (enumerators, enumerables):
+// the object to test or cast goes as a {kind, handle} record.
+struct RecordBuiltins {
+    int32_t (*m_btp_TypeOf)(void**) = nullptr;
+    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
+};
+
+// The builtins of the class-like proxies (arrays, lists): the reference
+// handle itself.
+struct HandleBuiltins {
+    int32_t (*m_btp_TypeOf)(void**) = nullptr;
+    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
+    int32_t (*m_btp_ReInterpretObj)(void*, void**) = nullptr;
+    int32_t (*m_btp_CastAs)(void*, void**) = nullptr;
+    int32_t (*m_btp_IsAssignable)(void*) = nullptr;
+};
+
+template <class S> class ArrayProxy final : public PyShHostProxy, public HandleBuiltins {
 public:
     using K = typename S::Kind;
     using Pass = typename K::Pass;
@@ -66,11 +85,6 @@ public:
     void (*m_Sort)(void*, int32_t) = nullptr;
     int32_t (*m_IndexBy)(void*, int32_t, int32_t, int32_t, int32_t, Pass) = nullptr;
     int32_t (*m_CountOf)(void*, Pass) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_ReInterpretObj)(void*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(void*, void**) = nullptr;
-    int32_t (*m_btp_IsAssignable)(void*) = nullptr;
 
 private:
     ArrayProxy() : PyShHostProxy(type_key<S>("A")) {
@@ -88,7 +102,7 @@ private:
     }
 };
 
-template <class S> class IterProxy final : public PyShHostProxy {
+template <class S> class IterProxy final : public PyShHostProxy, public RecordBuiltins {
 public:
     using Out = typename S::Kind::Out;
     static const IterProxy& get_instance() {
@@ -97,10 +111,6 @@ public:
     }
     // 0 an element in out, 1 the end, other: failure.
     int32_t (*m_MoveNext)(void*, Out*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
 
 private:
     IterProxy() : PyShHostProxy(type_key<S>("E")) {
@@ -111,17 +121,13 @@ private:
 
 // Without a Python enumerable type of its own an element's enumerable only
 // lends "GetEnumerator" to the array's iteration.
-template <class S> class IterableProxy final : public PyShHostProxy {
+template <class S> class IterableProxy final : public PyShHostProxy, public RecordBuiltins {
 public:
     static const IterableProxy& get_instance() {
         static const IterableProxy instance;
         return instance;
     }
     int32_t (*m_GetEnumerator)(void*, PyObjectOutArg*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
 
 private:
     IterableProxy() : PyShHostProxy(type_key<S>("I")) {
@@ -135,7 +141,7 @@ private:
     }
 };
 
-template <class S> class ListProxy final : public PyShHostProxy {
+template <class S> class ListProxy final : public PyShHostProxy, public HandleBuiltins {
 public:
     using K = typename S::Kind;
     using Pass = typename K::Pass;
@@ -168,11 +174,6 @@ public:
     int32_t (*m_IndexBy)(void*, int32_t, int32_t, int32_t, int32_t, Pass) = nullptr;
     int32_t (*m_CountOf)(void*, Pass) = nullptr;
     void (*m_EnsureCapacity)(void*, int32_t) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_ReInterpretObj)(void*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(void*, void**) = nullptr;
-    int32_t (*m_btp_IsAssignable)(void*) = nullptr;
 
 private:
     ListProxy() : PyShHostProxy(type_key<S>("L")) {

@@ -32,6 +32,14 @@ inline void release_handle(void* h) {
     if (h) ExchangeHost::get_instance().free_instance(h);
 }
 
+// The kinds whose argument is a {kind, handle} record.
+struct RecordArgument {
+    using Arg = VariantArg;
+    using Pass = const VariantArg*;
+    static void preset(Arg& a) { a = VariantArg{0, 0, nullptr}; }
+    static Pass pass(Arg& a) { return &a; }
+};
+
 // Integers and floating-point numbers, by value.
 template <class T, int (*Convert)(PyObject*, T*), PyObject* (*Build)(T)> struct ScalarKind {
     using Arg = T;
@@ -64,14 +72,10 @@ struct StringKind {
 };
 
 // Untyped elements (arguments only): the variant tags.
-struct ObjectKind {
-    using Arg = VariantArg;
-    using Pass = const VariantArg*;
+struct ObjectKind : RecordArgument {
     using Out = PyObject*;
     static constexpr bool kOutPointer = false;
-    static void preset(Arg& a) { a = VariantArg{0, 0, nullptr}; }
     static int convert(PyObject* o, Arg* a) { return fn_conv_py_variant_to_clr_variant(o, a); }
-    static Pass pass(Arg& a) { return &a; }
     static PyObject* result(Out& o) { return StringKind::result(o); }
     static void discard(Out& o) { Py_CLEAR(o); }
 };
@@ -90,14 +94,10 @@ template <int (*Convert)(PyObject*, void**), PyObject* (*Result)(void*)> struct 
 };
 
 // Value types: {kind, handle} records; a result is a boxed value handle.
-template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)> struct ValueKind {
-    using Arg = VariantArg;
-    using Pass = const VariantArg*;
+template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)> struct ValueKind : RecordArgument {
     using Out = void*;
     static constexpr bool kOutPointer = false;
-    static void preset(Arg& a) { a = VariantArg{0, 0, nullptr}; }
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
-    static Pass pass(Arg& a) { return &a; }
     static PyObject* result(Out& o) { return Result(o); }
     static void discard(Out& o) {
         if (o) ExchangeHost::get_instance().free_struct(o);
@@ -105,14 +105,10 @@ template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)> st
 };
 
 // Interfaces: a result is typed at run time from {handle, identity}.
-template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(const PyObjectOutArg&)> struct InterfaceKind {
-    using Arg = VariantArg;
-    using Pass = const VariantArg*;
+template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(const PyObjectOutArg&)> struct InterfaceKind : RecordArgument {
     using Out = PyObjectOutArg;
     static constexpr bool kOutPointer = true;
-    static void preset(Arg& a) { a = VariantArg{0, 0, nullptr}; }
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
-    static Pass pass(Arg& a) { return &a; }
     static PyObject* result(Out& o) { return Result(o); }
     static void discard(Out& o) { release_handle(o.handle); }
 };
@@ -132,14 +128,10 @@ template <int (*Convert)(PyObject*, int32_t*), PyObject* (*Result)(int32_t)> str
 
 // Arrays as elements: an array argument record in, an array handle out,
 // wrapped as the inner array type.
-template <int (*Convert)(PyObject*, VariantArg*), PyTypeObject* Inner> struct InnerArrayKind {
-    using Arg = VariantArg;
-    using Pass = const VariantArg*;
+template <int (*Convert)(PyObject*, VariantArg*), PyTypeObject* Inner> struct InnerArrayKind : RecordArgument {
     using Out = void*;
     static constexpr bool kOutPointer = false;
-    static void preset(Arg& a) { a = VariantArg{0, 0, nullptr}; }
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
-    static Pass pass(Arg& a) { return &a; }
     static PyObject* result(Out& o) { return fn_conv_clr_clsobj_to_py_clsobj(o, Inner); }
     static void discard(Out& o) { release_handle(o); }
 };

@@ -195,30 +195,28 @@ template <class T> PyRef write_scalar(int entry, T value) {
     return r;
 }
 
+// The Python form of a Boxed<T> through write entry `entry`, taking W; null
+// when `value` is no Boxed<T>.
+template <class T, class W> PyRef as_scalar(const Object& value, int entry) {
+    auto* b = dynamic_cast<const Boxed<T>*>(&value);
+    return b ? write_scalar<W>(entry, static_cast<W>(b->value)) : nullptr;
+}
+
 // A boxed scalar's Python form, or null when `value` is no boxed scalar.
-PyRef scalar_result(const Object& value) {
+PyRef scalar_result(const Object& v) {
     using namespace tables;
-    if (auto* b = dynamic_cast<const Boxed<bool>*>(&value)) return write_scalar<std::uint8_t>(WriteBool, b->value);
-    if (auto* c = dynamic_cast<const Boxed<char16_t>*>(&value))
-        return write_scalar<std::uint16_t>(WriteChar, c->value);
-    if (auto* i = dynamic_cast<const Boxed<std::int8_t>*>(&value)) return write_scalar<std::int32_t>(WriteLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::uint8_t>*>(&value))
-        return write_scalar<std::int32_t>(WriteLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::int16_t>*>(&value))
-        return write_scalar<std::int32_t>(WriteLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::uint16_t>*>(&value))
-        return write_scalar<std::int32_t>(WriteLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::int32_t>*>(&value))
-        return write_scalar<std::int32_t>(WriteLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::uint32_t>*>(&value))
-        return write_scalar<std::uint32_t>(WriteULong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::int64_t>*>(&value))
-        return write_scalar<std::int64_t>(WriteLongLong, i->value);
-    if (auto* i = dynamic_cast<const Boxed<std::uint64_t>*>(&value))
-        return write_scalar<std::uint64_t>(WriteULongLong, i->value);
-    if (auto* f = dynamic_cast<const Boxed<float>*>(&value)) return write_scalar<double>(WriteDouble, f->value);
-    if (auto* d = dynamic_cast<const Boxed<double>*>(&value)) return write_scalar<double>(WriteDouble, d->value);
-    return nullptr;
+    PyRef r = nullptr;
+    (r = as_scalar<bool, std::uint8_t>(v, WriteBool)) || (r = as_scalar<char16_t, std::uint16_t>(v, WriteChar)) ||
+        (r = as_scalar<std::int8_t, std::int32_t>(v, WriteLong)) ||
+        (r = as_scalar<std::uint8_t, std::int32_t>(v, WriteLong)) ||
+        (r = as_scalar<std::int16_t, std::int32_t>(v, WriteLong)) ||
+        (r = as_scalar<std::uint16_t, std::int32_t>(v, WriteLong)) ||
+        (r = as_scalar<std::int32_t, std::int32_t>(v, WriteLong)) ||
+        (r = as_scalar<std::uint32_t, std::uint32_t>(v, WriteULong)) ||
+        (r = as_scalar<std::int64_t, std::int64_t>(v, WriteLongLong)) ||
+        (r = as_scalar<std::uint64_t, std::uint64_t>(v, WriteULongLong)) ||
+        (r = as_scalar<float, double>(v, WriteDouble)) || (r = as_scalar<double, double>(v, WriteDouble));
+    return r;
 }
 
 // A new wrapper made by the module from a new handle of the object.

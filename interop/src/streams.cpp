@@ -95,7 +95,7 @@ int PyStream::read_byte() {
     return r;
 }
 
-void PyStream::write_byte(std::uint8_t byte) {
+void PyStream::write_byte(std::int32_t byte) {
     std::int32_t r = raw<std::int32_t (*)(PyRef, std::int32_t)>(tables::RawWriteByte)(file_.get(), byte);
     if (r < 0) throw_python_error();
     if (r != 1) throw IOException("The Python stream took none of the byte written to it.");

@@ -219,9 +219,9 @@ PyRef StreamScript(const VariantArg* stream, const char* script) {
                 if (op == "b") {
                     word = std::to_string(python->read_byte());
                 } else if (op == "B") {
-                    int byte;
+                    std::int32_t byte;
                     in >> byte;
-                    python->write_byte(static_cast<std::uint8_t>(byte));
+                    python->write_byte(byte);
                     word = "ok";
                 } else {
                     python->close();

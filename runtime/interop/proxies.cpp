@@ -90,15 +90,7 @@ PyHost_ph_ArrList::PyHost_ph_ArrList() : PyShHostProxy("Vemora.Drelon.Interop.Si
           member("btp_CastAs", m_btp_CastAs)});
 }
 
-PyHost_ph_ColBase::PyHost_ph_ColBase() : PyShHostProxy("Vemora.Drelon.Interop.SiApiCollectionBase") {
-    bind({member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
-          member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-          member("btp_CastAs", m_btp_CastAs)});
-}
-
-PyHost_ph_RoColBase::PyHost_ph_RoColBase() : PyShHostProxy("Vemora.Drelon.Interop.SiApiReadOnlyCollectionBase") {
+PyShCollectionBaseProxy::PyShCollectionBaseProxy(const char* type_key) : PyShHostProxy(type_key) {
     bind({member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
           member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
           member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),

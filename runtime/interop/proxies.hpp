@@ -135,24 +135,30 @@ private:
     PyHost_ph_ArrList();
 };
 
-class PyHost_ph_ColBase final : public PyShHostProxy, public PyShClassBuiltinMembers {
+// The two collection-base proxies: the same members under their own keys.
+class PyShCollectionBaseProxy : public PyShHostProxy, public PyShClassBuiltinMembers {
 public:
-    static const PyHost_ph_ColBase& get_instance();
     void* (*m_CreateInstanceFromPyList)(void* list) = nullptr;
     void* (*m_CreateInstanceFromPySequence)(void* sequence) = nullptr;
 
-private:
-    PyHost_ph_ColBase();
+protected:
+    explicit PyShCollectionBaseProxy(const char* type_key);
 };
 
-class PyHost_ph_RoColBase final : public PyShHostProxy, public PyShClassBuiltinMembers {
+class PyHost_ph_ColBase final : public PyShCollectionBaseProxy {
 public:
-    static const PyHost_ph_RoColBase& get_instance();
-    void* (*m_CreateInstanceFromPyList)(void* list) = nullptr;
-    void* (*m_CreateInstanceFromPySequence)(void* sequence) = nullptr;
+    static const PyHost_ph_ColBase& get_instance();
 
 private:
-    PyHost_ph_RoColBase();
+    PyHost_ph_ColBase() : PyShCollectionBaseProxy("Vemora.Drelon.Interop.SiApiCollectionBase") {}
+};
+
+class PyHost_ph_RoColBase final : public PyShCollectionBaseProxy {
+public:
+    static const PyHost_ph_RoColBase& get_instance();
+
+private:
+    PyHost_ph_RoColBase() : PyShCollectionBaseProxy("Vemora.Drelon.Interop.SiApiReadOnlyCollectionBase") {}
 };
 
 class PyHost_ph_Stream final : public PyShHostProxy, public PyShClassBuiltinMembers {

@@ -503,6 +503,21 @@ class ListRulesTest(unittest.TestCase):
             ia.elements(5, 2)
         self.assertIn("TypeError", str(cm.exception))
 
+    def test_untyped_values_read_from_python(self):
+        class Untrue:
+            def __bool__(self):
+                raise ValueError("no truth")
+
+        # Tag 5 reads a truth value: a failing test is an error, not False.
+        self.assertEqual((ia.variant(5, True), ia.variant(5, []), ia.variant(6, 2 ** 40), ia.variant(3, "s")),
+                         (True, False, 2 ** 40, "s"))
+        with self.assertRaises(RuntimeError) as cm:
+            ia.variant(5, Untrue())
+        self.assertIn("ValueError: no truth", str(cm.exception))
+        with self.assertRaises(RuntimeError) as cm:
+            ia.variant(8, 1)
+        self.assertIn("NotImplementedException", str(cm.exception))
+
     def test_code_units(self):
         self.assertEqual((ia.code_units("AB"), ia.code_units(""), ia.code_units("\U0001F600")),
                          ([0x41, 0x42], [], [0xD83D, 0xDE00]))

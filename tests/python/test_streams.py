@@ -200,12 +200,12 @@ class PythonStreamTest(unittest.TestCase):
     """Python streams as .NET drives them."""
 
     def test_every_kind_of_python_stream(self):
-        script = "c l t r 3 t s 1 0 r 2 s -2 2 r 5 s 7 0 L 3 t w 4142 t s 0 0 a s 2 0 b B 122 f t l"
+        script = "c l t r 3 t s 1 0 r 2 s -2 2 r 5 s 7 0 L 3 t w 4142 t s 0 0 a s 2 0 b B 378 f t l"
         expected = "rws 10 0 303132 3 1 3132 8 3839 7 ok 3 ok 5 0 3031324142 2 50 ok ok 4 5"
         for stream, contents in python_streams(b"0123456789"):
             with self.subTest(stream=type(stream).__name__):
                 self.assertEqual(ia.stream_script(stream, script), expected)
-                self.assertEqual(contents(), b"012zB")
+                self.assertEqual(contents(), b"012zB")  # 378 is 0x17A: its low byte, z
                 stream.close()
 
     def test_truncation_keeps_the_position_inside(self):

@@ -15,22 +15,17 @@ import re
 
 from .emit_interop import InteropEmitter
 from .model import DescriptionError
-from .words import SCALAR_ELEMENT_IDS, element_of, is_array
+from .words import SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
 MODULE = "vemora.psd._drelon._generic"
 READERS = 50  # list readers; the sequence readers follow
 
-# word: (C type as it crosses, module converter, builder, .NET full name)
+# The scalar element kinds with their .NET full names; their C types and
+# converters are those of the scalar words, their builders gn::<word>_to_py.
 SCALAR_KINDS = {
-    "int8": ("int8_t", "fn_conv_py_long_to_clr_int8", "gn::int8_to_py", "System.SByte"),
-    "int16": ("int16_t", "fn_conv_py_long_to_clr_int16", "gn::int16_to_py", "System.Int16"),
-    "int32": ("int32_t", "fn_conv_py_long_to_clr_int32", "gn::int32_to_py", "System.Int32"),
-    "int64": ("int64_t", "fn_conv_py_long_to_clr_int64", "gn::int64_to_py", "System.Int64"),
-    "uint16": ("uint16_t", "fn_conv_py_ulong_to_clr_uint16", "gn::uint16_to_py", "System.UInt16"),
-    "uint32": ("uint32_t", "fn_conv_py_ulong_to_clr_uint32", "gn::uint32_to_py", "System.UInt32"),
-    "float": ("float", "fn_conv_py_float_to_clr_float", "gn::float_to_py", "System.Single"),
-    "double": ("double", "fn_conv_py_float_to_clr_double", "gn::double_to_py", "System.Double"),
+    "int8": "System.SByte", "int16": "System.Int16", "int32": "System.Int32", "int64": "System.Int64",
+    "uint16": "System.UInt16", "uint32": "System.UInt32", "float": "System.Single", "double": "System.Double",
 }
 
 # The drawing types of vemora.sketra: (record type or None for a handle,
@@ -63,7 +58,7 @@ class Element:
     @property
     def full_name(self):
         if self.word in SCALAR_KINDS:
-            return SCALAR_KINDS[self.word][3]
+            return SCALAR_KINDS[self.word]
         return {"str": "System.String", "object": "System.Object", "float[]": "System.Single[]"}.get(
             self.word, self.type.clr_name if self.type else self.word)
 
@@ -215,8 +210,8 @@ class GenericEmitter:
         """The module-side kind: (C++ type, Arg C type)."""
         k = e.kind
         if k == "scalar":
-            c, conv, build, _ = SCALAR_KINDS[e.word]
-            return "gn::ScalarKind<%s, %s, %s>" % (c, conv, build), c
+            scalar = SCALARS[e.word]
+            return "gn::ScalarKind<%s, %s, gn::%s_to_py>" % (scalar.c_type, scalar.converter, e.word), scalar.c_type
         if k == "string":
             return "gn::StringKind", "PyStringArg"
         if k == "object":
@@ -375,7 +370,7 @@ class GenericEmitter:
         """The element type T of the interop side's templates."""
         k = e.kind
         if k == "scalar":
-            c = SCALAR_KINDS[e.word][0]
+            c = SCALARS[e.word].c_type
             return c if c in ("float", "double") else "std::" + c
         if k in ("string", "object", "inner"):
             return {"string": "String", "object": "ObjectRef", "inner": "std::shared_ptr<Array<float>>"}[k]

@@ -36,9 +36,10 @@ public:
     std::int64_t length() const override;
     void set_length(std::int64_t length) override;
     void flush() override;
-    // One byte through the single-byte entries: the byte, or -1 at the end.
+    // One byte through the single-byte entries: the byte, or -1 at the
+    // end; of the value written only the low 8 bits count.
     int read_byte();
-    void write_byte(std::uint8_t byte);
+    void write_byte(std::int32_t byte);
     // Calls the object's close(); a failure there is reported as
     // unraisable by the module and does not throw.
     void close();
