@@ -295,6 +295,41 @@ class ArrayArgumentTest(unittest.TestCase):
             self.reaches_dotnet(value)
 
 
+class ApiArraysTest(unittest.TestCase):
+    """Arrays through members of the API. The behaviour of these members
+    comes with their own types; until it is there a test skips."""
+
+    def call(self, function, *args):
+        try:
+            return function(*args)
+        except RuntimeError as e:
+            if "NotImplementedException" in str(e):
+                self.skipTest("waits for %s" % function.__name__)
+            raise
+
+    def test_int32_arrays(self):
+        argb = [-16777216, -1]  # opaque black and white
+        cmyk = self.call(psd.CmykColorHelper.to_cmyk, argb)
+        self.assertIs(type(cmyk), generic._ArrayWrapper_A4A29720)
+        self.assertEqual(list(self.call(psd.CmykColorHelper.to_argb_32, cmyk)), argb)
+        self.assertEqual(list(self.call(psd.CmykColorHelper.to_argb_32, tuple(cmyk))), argb)
+
+    def test_color_arrays(self):
+        colors = [self.call(psd.Color.from_argb, 255, r, 0, 0) for r in (0, 255)]
+        cmyk = self.call(psd.CmykColorHelper.to_cmyk, colors)
+        self.assertEqual(list(self.call(psd.CmykColorHelper.to_argb, cmyk)), colors)
+        back = self.call(psd.CmykColor.to_color, self.call(psd.CmykColor.to_cmyk, colors))
+        self.assertIs(type(back), generic._ArrayWrapper_342FE80E)
+        self.assertEqual(list(back), colors)
+
+    def test_float_and_string_arrays(self):
+        f = self.call(psd.StringFormat)
+        self.call(f.set_tab_stops, 0.5, [1.5, 2.25])
+        self.assertEqual(list(self.call(lambda: f.tab_stops)), [1.5, 2.25])
+        folders = self.call(psd.FontSettings.get_fonts_folders)
+        self.assertIs(type(folders), generic._ArrayWrapper_CBE911FC)
+
+
 class ArrayTypeTest(unittest.TestCase):
 
     def test_module_holds_the_types_of_the_generated_element_kinds(self):
