@@ -182,6 +182,5 @@ struct CoverageRegistrar {
 
 }  // namespace vemora::interop
 
-// Arrays, lists, collections and streams, which use the forms above.
+// Arrays, lists and collections, which use the forms above.
 #include "vemora/interop/collections.hpp"
-#include "vemora/interop/streams.hpp"
