@@ -320,17 +320,28 @@ class ApiArraysTest(unittest.TestCase):
         argb = [-16777216, -1]  # opaque black and white
         cmyk = self.call(helper.to_cmyk, argb)
         self.assertIs(type(cmyk), generic._ArrayWrapper_A4A29720)
-        self.assertEqual(list(self.call(helper.to_argb_32, cmyk)), argb)
-        self.assertEqual(list(self.call(helper.to_argb_32, tuple(cmyk))), argb)
+        self.assertEqual(list(self.call(helper.to_argb32, cmyk)), argb)
+        self.assertEqual(list(self.call(helper.to_argb32, tuple(cmyk))), argb)
 
     def test_color_arrays(self):
         color, cmyk_color, helper = api("Color"), api("CmykColor"), api("CmykColorHelper")
         colors = [self.call(color.from_argb, 255, r, 0, 0) for r in (0, 255)]
-        cmyk = self.call(helper.to_cmyk, colors)
-        self.assertEqual(list(self.call(helper.to_argb, cmyk)), colors)
-        back = self.call(cmyk_color.to_color, self.call(cmyk_color.to_cmyk, colors))
+        cmyk = self.call(color.to_cmyk, colors)
+        self.assertIs(type(cmyk), generic._ArrayWrapper_A8DABD8E)
+        back = self.call(cmyk_color.to_color, cmyk)
         self.assertIs(type(back), generic._ArrayWrapper_342FE80E)
         self.assertEqual(list(back), colors)
+        self.assertEqual(list(self.call(cmyk_color.to_color, tuple(cmyk))), colors)
+        black_white = self.call(helper.to_argb, self.call(helper.to_cmyk, [-16777216, -1]))
+        self.assertEqual(list(black_white), [self.call(color.from_argb, 255, v, v, v) for v in (0, 255)])
+
+    def test_a_list_binds_to_the_first_array_overload(self):
+        # The converter does not look at the items: Colors given to an
+        # overload set that tries Int32[] first fail while .NET reads them.
+        color, helper = api("Color"), api("CmykColorHelper")
+        with self.assertRaises(RuntimeError) as cm:
+            self.call(helper.to_cmyk, [self.call(color.from_argb, 255, 0, 0, 0)])
+        self.assertIn("integer argument expected, got 'vemora.psd.Color'", str(cm.exception))
 
     def test_float_and_string_arrays(self):
         f = self.call(api("StringFormat"))
