@@ -6,48 +6,46 @@
 
 #include "../template.hpp"
 
-class PyHost_ph_Disposable final : public PyShHostProxy {
-public:
-    static const PyHost_ph_Disposable& get_instance();
+// The builtins of the interface-like kinds (disposables, enumerators,
+// enumerables, collections, lists): the object goes as a {kind, handle}
+// record.
+struct PyShInterfaceBuiltinMembers {
     int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
     int32_t (*m_btp_TypeOf)(void**) = nullptr;
     int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
     int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
+};
+
+class PyHost_ph_Disposable final : public PyShHostProxy, public PyShInterfaceBuiltinMembers {
+public:
+    static const PyHost_ph_Disposable& get_instance();
 
 private:
     PyHost_ph_Disposable();
 };
 
-class PyHost_ph_Iter final : public PyShHostProxy {
+class PyHost_ph_Iter final : public PyShHostProxy, public PyShInterfaceBuiltinMembers {
 public:
     static const PyHost_ph_Iter& get_instance();
     // 0 a new reference to the next element in out, 1 exhausted, else failure.
     int32_t (*m_MoveNext)(void* enumerator, PyObject** out) = nullptr;
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
 
 private:
     PyHost_ph_Iter();
 };
 
-class PyHost_ph_Iterable final : public PyShHostProxy {
+class PyHost_ph_Iterable final : public PyShHostProxy, public PyShInterfaceBuiltinMembers {
 public:
     static const PyHost_ph_Iterable& get_instance();
     // Negative on failure; otherwise the enumerator in out.
     int32_t (*m_GetEnumerator)(void* enumerable, PyObjectOutArg* out) = nullptr;
     void* (*m_CreateInstanceFromPyIterable)(void* iterable) = nullptr;
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
 
 private:
     PyHost_ph_Iterable();
 };
 
-class PyHost_ph_ICol final : public PyShHostProxy {
+class PyHost_ph_ICol final : public PyShHostProxy, public PyShInterfaceBuiltinMembers {
 public:
     static const PyHost_ph_ICol& get_instance();
     int32_t (*m_SqLength)(void*) = nullptr;
@@ -55,10 +53,6 @@ public:
     int32_t (*m_CountOf)(void*, const VariantArg*) = nullptr;
     void* (*m_CreateInstanceFromPyList)(void* list) = nullptr;
     void* (*m_CreateInstanceFromPyIterable)(void* iterable) = nullptr;
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
 
 private:
     PyHost_ph_ICol();
@@ -97,13 +91,10 @@ struct PyShUntypedListMembers {
     void* (*m_CreateInstanceFromPySequence)(void* sequence) = nullptr;
 };
 
-class PyHost_ph_IList final : public PyShHostProxy, public PyShUntypedListMembers {
+class PyHost_ph_IList final : public PyShHostProxy, public PyShUntypedListMembers,
+                              public PyShInterfaceBuiltinMembers {
 public:
     static const PyHost_ph_IList& get_instance();
-    int32_t (*m_btp_IsAssignable)(const VariantArg*) = nullptr;
-    int32_t (*m_btp_TypeOf)(void**) = nullptr;
-    int32_t (*m_btp_CastTo)(const VariantArg*, void**) = nullptr;
-    int32_t (*m_btp_CastAs)(const VariantArg*, void**) = nullptr;
 
 private:
     PyHost_ph_IList();
