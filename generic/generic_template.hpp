@@ -28,16 +28,21 @@ namespace gn {
 // crosses as array arguments.
 enum TypeFlags : unsigned { kArray = 1, kIterable = 2, kList = 4 };
 
-template <class S> const char* type_key(const char* kind) {
+template <class S>
+const char* type_key(const char* kind) {
     static const std::string array = std::string("Vemora.Drelon.Generic.SiApiArray_") + S::kId;
     static const std::string iter = std::string("Vemora.Drelon.Generic.SiApiEnumerator_") + S::kId;
     static const std::string iterable = std::string("Vemora.Drelon.Generic.SiApiEnumerable_") + S::kId;
     static const std::string list = std::string("Vemora.Drelon.Generic.SiApiList_") + S::kId;
     switch (kind[0]) {
-        case 'A': return array.c_str();
-        case 'E': return iter.c_str();
-        case 'I': return iterable.c_str();
-        default: return list.c_str();
+        case 'A':
+            return array.c_str();
+        case 'E':
+            return iter.c_str();
+        case 'I':
+            return iterable.c_str();
+        default:
+            return list.c_str();
     }
 }
 
@@ -62,7 +67,8 @@ struct HandleBuiltins {
     int32_t (*m_btp_IsAssignable)(void*) = nullptr;
 };
 
-template <class S> class ArrayProxy final : public PyShHostProxy, public HandleBuiltins {
+template <class S>
+class ArrayProxy final : public PyShHostProxy, public HandleBuiltins {
 public:
     using K = typename S::Kind;
     using Pass = typename K::Pass;
@@ -102,7 +108,8 @@ private:
     }
 };
 
-template <class S> class IterProxy final : public PyShHostProxy, public RecordBuiltins {
+template <class S>
+class IterProxy final : public PyShHostProxy, public RecordBuiltins {
 public:
     using Out = typename S::Kind::Out;
     static const IterProxy& get_instance() {
@@ -121,7 +128,8 @@ private:
 
 // Without a Python enumerable type of its own an element's enumerable only
 // lends "GetEnumerator" to the array's iteration.
-template <class S> class IterableProxy final : public PyShHostProxy, public RecordBuiltins {
+template <class S>
+class IterableProxy final : public PyShHostProxy, public RecordBuiltins {
 public:
     static const IterableProxy& get_instance() {
         static const IterableProxy instance;
@@ -141,7 +149,8 @@ private:
     }
 };
 
-template <class S> class ListProxy final : public PyShHostProxy, public HandleBuiltins {
+template <class S>
+class ListProxy final : public PyShHostProxy, public HandleBuiltins {
 public:
     using K = typename S::Kind;
     using Pass = typename K::Pass;
@@ -177,61 +186,87 @@ public:
 
 private:
     ListProxy() : PyShHostProxy(type_key<S>("L")) {
-        bind({member("SqLength", m_SqLength), member("Add", m_Add), member("Remove", m_Remove),
-              member("Clear", m_Clear), member("SqContains", m_SqContains), member("SqGetItem", m_SqGetItem),
-              member("SqGetItemNoCheck", m_SqGetItemNoCheck), member("SqSetItem", m_SqSetItem),
-              member("SqSetItemNoChek", m_SqSetItemNoChek), member("Insert", m_Insert),
-              member("RemoveAt", m_RemoveAt), member("Pop", m_Pop), member("SqInplaceConcat", m_SqInplaceConcat),
-              member("SqInplaceRepeat", m_SqInplaceRepeat), member("MpSetItems", m_MpSetItems),
-              member("MpRemoveItems", m_MpRemoveItems), member("Reverse", m_Reverse), member("Sort", m_Sort),
-              member("IndexBy", m_IndexBy), member("CountOf", m_CountOf),
-              member("EnsureCapacity", m_EnsureCapacity), member("btp_TypeOf", m_btp_TypeOf),
-              member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-              member("btp_CastAs", m_btp_CastAs), member("btp_IsAssignable", m_btp_IsAssignable)});
+        bind({member("SqLength", m_SqLength),
+              member("Add", m_Add),
+              member("Remove", m_Remove),
+              member("Clear", m_Clear),
+              member("SqContains", m_SqContains),
+              member("SqGetItem", m_SqGetItem),
+              member("SqGetItemNoCheck", m_SqGetItemNoCheck),
+              member("SqSetItem", m_SqSetItem),
+              member("SqSetItemNoChek", m_SqSetItemNoChek),
+              member("Insert", m_Insert),
+              member("RemoveAt", m_RemoveAt),
+              member("Pop", m_Pop),
+              member("SqInplaceConcat", m_SqInplaceConcat),
+              member("SqInplaceRepeat", m_SqInplaceRepeat),
+              member("MpSetItems", m_MpSetItems),
+              member("MpRemoveItems", m_MpRemoveItems),
+              member("Reverse", m_Reverse),
+              member("Sort", m_Sort),
+              member("IndexBy", m_IndexBy),
+              member("CountOf", m_CountOf),
+              member("EnsureCapacity", m_EnsureCapacity),
+              member("btp_TypeOf", m_btp_TypeOf),
+              member("btp_CastTo", m_btp_CastTo),
+              member("btp_ReInterpretObj", m_btp_ReInterpretObj),
+              member("btp_CastAs", m_btp_CastAs),
+              member("btp_IsAssignable", m_btp_IsAssignable)});
     }
 };
 
 // ----------------------------------------------------------------- validity
 
-template <class S> bool proxy_not_valid(const PyShHostProxy& proxy, std::string* msg) {
+template <class S>
+bool proxy_not_valid(const PyShHostProxy& proxy, std::string* msg) {
     if (!proxy.is_not_valid()) return false;
     if (msg) *msg = proxy.error_msg();
     return true;
 }
 
-template <class S> bool iterable_is_not_valid(std::string* msg) {
+template <class S>
+bool iterable_is_not_valid(std::string* msg) {
     return proxy_not_valid<S>(IterableProxy<S>::get_instance(), msg);
 }
-template <class S> bool iter_proxy_is_not_valid(std::string* msg) {
+template <class S>
+bool iter_proxy_is_not_valid(std::string* msg) {
     return proxy_not_valid<S>(IterProxy<S>::get_instance(), msg);
 }
 
 // An array type stands on its own proxy, the interop array base and the
 // element's enumerable; an argument-only element on its proxy alone.
-template <class S> const PyHostState& array_state() {
+template <class S>
+const PyHostState& array_state() {
     static const PyHostState state =
         S::kTypes & kArray ? fn_build_host_state(ArrayProxy<S>::get_instance(),
                                                  {wrpPye_bltp_array_is_not_valid, iterable_is_not_valid<S>})
                            : fn_build_host_state(ArrayProxy<S>::get_instance(), {});
     return state;
 }
-template <class S> const PyHostState& iter_state() {
+template <class S>
+const PyHostState& iter_state() {
     static const PyHostState state =
         fn_build_host_state(IterProxy<S>::get_instance(), {wrpPye_bltp_idisposable_is_not_valid});
     return state;
 }
-template <class S> const PyHostState& iterable_state() {
+template <class S>
+const PyHostState& iterable_state() {
     static const PyHostState state = fn_build_host_state(IterableProxy<S>::get_instance(), {});
     return state;
 }
-template <class S> const PyHostState& list_state() {
+template <class S>
+const PyHostState& list_state() {
     static const PyHostState state = fn_build_host_state(ListProxy<S>::get_instance(), {iterable_is_not_valid<S>});
     return state;
 }
 
-template <const PyHostState& (*State)()> bool invalidate() { return fn_raise_host_state(State()); }
+template <const PyHostState& (*State)()>
+bool invalidate() {
+    return fn_raise_host_state(State());
+}
 
-template <const PyHostState& (*State)()> PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+template <const PyHostState& (*State)()>
+PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (invalidate<State>()) return nullptr;
     return PyType_GenericNew(type, args, kwargs);
 }
@@ -240,7 +275,8 @@ template <const PyHostState& (*State)()> PyObject* tp_new(PyTypeObject* type, Py
 
 // How an array or list proxy's elements cross, for the sequence
 // algorithms.
-template <class S, class Proxy, bool Fixed> struct ElementPolicy {
+template <class S, class Proxy, bool Fixed>
+struct ElementPolicy {
     using K = typename S::Kind;
     using Elem = typename K::Arg;
     static constexpr bool kFixedSize = Fixed, kByEnumeration = false, kEnsureCapacity = !Fixed,
@@ -311,14 +347,17 @@ template <class S, class Proxy, bool Fixed> struct ElementPolicy {
     static void ensure_capacity(void* h, int32_t n) { p().m_EnsureCapacity(h, n); }
 };
 
-template <class S> using ArraySeq = PyShSeq<ElementPolicy<S, ArrayProxy<S>, true>>;
-template <class S> using ListSeq = PyShSeq<ElementPolicy<S, ListProxy<S>, false>>;
+template <class S>
+using ArraySeq = PyShSeq<ElementPolicy<S, ArrayProxy<S>, true>>;
+template <class S>
+using ListSeq = PyShSeq<ElementPolicy<S, ListProxy<S>, false>>;
 
 // --------------------------------------------------------------- iteration
 
 // Every type with this slot holds the enumerable proxy in its validity;
 // should "GetEnumerator" still be unbound, its text is raised.
-template <class S> PyObject* iterable_iter(PyObject* self) {
+template <class S>
+PyObject* iterable_iter(PyObject* self) {
     const IterableProxy<S>& proxy = IterableProxy<S>::get_instance();
     if (!proxy.m_GetEnumerator) {
         PyErr_SetString(PyExc_TypeError, proxy.error_msg().c_str());
@@ -339,7 +378,8 @@ inline PyObject* iter_iter(PyObject* self) {
     return self;
 }
 
-template <class S> PyObject* iter_next(PyObject* self) {
+template <class S>
+PyObject* iter_next(PyObject* self) {
     using K = typename S::Kind;
     typename K::Out o{};
     int32_t rc = IterProxy<S>::get_instance().m_MoveNext(fn_handle_of(self), &o);
@@ -362,8 +402,8 @@ struct Builtins {
     static const PyShBuiltins& get() {
         static const PyShBuiltins b = [] {
             const Proxy& p = Proxy::get_instance();
-            PyShBuiltins r{*Type, invalidate<State>, ClassLike, p.m_btp_TypeOf, p.m_btp_CastTo, nullptr,
-                           nullptr, nullptr, nullptr, nullptr, nullptr};
+            PyShBuiltins r{*Type,   invalidate<State>, ClassLike, p.m_btp_TypeOf, p.m_btp_CastTo, nullptr,
+                           nullptr, nullptr,           nullptr,   nullptr,        nullptr};
             if constexpr (ClassLike) {
                 r.reinterpret = p.m_btp_ReInterpretObj;
                 r.cast_as_handle = p.m_btp_CastAs;
@@ -389,7 +429,8 @@ struct Builtins {
     }
 };
 
-template <class S> struct Types {
+template <class S>
+struct Types {
     static constexpr PyTypeObject* const kArray = S::kArrayType;
     static constexpr PyTypeObject* const kIter = S::kIterType;
     static constexpr PyTypeObject* const kIterable = S::kIterableType;
@@ -398,32 +439,38 @@ template <class S> struct Types {
 
 template <class S>
 using ArrayBuiltins = Builtins<S, ArrayProxy<S>, &Types<S>::kArray, array_state<S>, true>;
-template <class S> using IterBuiltins = Builtins<S, IterProxy<S>, &Types<S>::kIter, iter_state<S>, false>;
+template <class S>
+using IterBuiltins = Builtins<S, IterProxy<S>, &Types<S>::kIter, iter_state<S>, false>;
 template <class S>
 using IterableBuiltins = Builtins<S, IterableProxy<S>, &Types<S>::kIterable, iterable_state<S>, false>;
-template <class S> using ListBuiltins = Builtins<S, ListProxy<S>, &Types<S>::kList, list_state<S>, true>;
+template <class S>
+using ListBuiltins = Builtins<S, ListProxy<S>, &Types<S>::kList, list_state<S>, true>;
 
-#define VEMORA_GN_M(name, function, flags) {name, fn_method(function), flags, nullptr}
-#define VEMORA_GN_BUILTINS(B)                                                                                  \
-    VEMORA_GN_M("_type_of", B::type_of, METH_NOARGS | METH_STATIC),                                            \
+#define VEMORA_GN_M(name, function, flags) \
+    { name, fn_method(function), flags, nullptr }
+#define VEMORA_GN_BUILTINS(B)                                                                                       \
+    VEMORA_GN_M("_type_of", B::type_of, METH_NOARGS | METH_STATIC),                                                 \
         VEMORA_GN_M("_cast_to", B::cast_to, METH_O | METH_STATIC), VEMORA_GN_M("_cast_from", B::cast_from, METH_O), \
-        VEMORA_GN_M("_reinterpret_obj", B::reinterpret_obj, METH_O | METH_STATIC),                             \
-        VEMORA_GN_M("_cast_as", B::cast_as, METH_O | METH_STATIC),                                             \
-        VEMORA_GN_M("_is_assignable", B::is_assignable, METH_O | METH_STATIC),                                 \
+        VEMORA_GN_M("_reinterpret_obj", B::reinterpret_obj, METH_O | METH_STATIC),                                  \
+        VEMORA_GN_M("_cast_as", B::cast_as, METH_O | METH_STATIC),                                                  \
+        VEMORA_GN_M("_is_assignable", B::is_assignable, METH_O | METH_STATIC),                                      \
         VEMORA_GN_M("get_type", wrapClrObject_get_type, METH_NOARGS)
-#define VEMORA_GN_SEARCH(Seq)                                                                                  \
-    VEMORA_GN_M("index", Seq::index, METH_VARARGS), VEMORA_GN_M("count", Seq::count, METH_O),                \
-        VEMORA_GN_M("sort", Seq::sort, METH_VARARGS | METH_KEYWORDS), VEMORA_GN_M("reverse", Seq::reverse, METH_NOARGS), \
-        VEMORA_GN_M("copy", Seq::copy, METH_NOARGS), VEMORA_GN_M("contains", Seq::contains, METH_O)
+#define VEMORA_GN_SEARCH(Seq)                                                                           \
+    VEMORA_GN_M("index", Seq::index, METH_VARARGS), VEMORA_GN_M("count", Seq::count, METH_O),           \
+        VEMORA_GN_M("sort", Seq::sort, METH_VARARGS | METH_KEYWORDS),                                   \
+        VEMORA_GN_M("reverse", Seq::reverse, METH_NOARGS), VEMORA_GN_M("copy", Seq::copy, METH_NOARGS), \
+        VEMORA_GN_M("contains", Seq::contains, METH_O)
 
-template <class S> PyMethodDef* array_methods() {
+template <class S>
+PyMethodDef* array_methods() {
     using Seq = ArraySeq<S>;
-    static PyMethodDef table[] = {VEMORA_GN_BUILTINS(ArrayBuiltins<S>), VEMORA_GN_SEARCH(Seq),
-                                  {nullptr, nullptr, 0, nullptr}};
+    static PyMethodDef table[] = {
+        VEMORA_GN_BUILTINS(ArrayBuiltins<S>), VEMORA_GN_SEARCH(Seq), {nullptr, nullptr, 0, nullptr}};
     return table;
 }
 
-template <class S> PyMethodDef* iter_methods() {
+template <class S>
+PyMethodDef* iter_methods() {
     static PyMethodDef table[] = {VEMORA_GN_BUILTINS(IterBuiltins<S>),
                                   VEMORA_GN_M("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS),
                                   VEMORA_GN_M("__exit__", wrpPye_bltp_idisposable_exit, METH_VARARGS),
@@ -431,12 +478,14 @@ template <class S> PyMethodDef* iter_methods() {
     return table;
 }
 
-template <class S> PyMethodDef* iterable_methods() {
+template <class S>
+PyMethodDef* iterable_methods() {
     static PyMethodDef table[] = {VEMORA_GN_BUILTINS(IterableBuiltins<S>), {nullptr, nullptr, 0, nullptr}};
     return table;
 }
 
-template <class S> PyMethodDef* list_methods() {
+template <class S>
+PyMethodDef* list_methods() {
     using Seq = ListSeq<S>;
     static PyMethodDef table[] = {VEMORA_GN_BUILTINS(ListBuiltins<S>),
                                   VEMORA_GN_M("extend", Seq::extend, METH_O),
@@ -456,23 +505,27 @@ template <class S> PyMethodDef* list_methods() {
 
 // ------------------------------------------------------------ type objects
 
-template <class S> PyTypeObject array_type(const char* name) {
+template <class S>
+PyTypeObject array_type(const char* name) {
     using Seq = ArraySeq<S>;
     return fn_interop_type({name, 0, tp_new<array_state<S>>, iterable_iter<S>, nullptr, Seq::sequence_slots(),
                             Seq::mapping_slots(), Seq::properties(), array_methods<S>(), &wrpPye_tyds_ArrayWrapper});
 }
 
-template <class S> PyTypeObject iter_type(const char* name) {
-    return fn_interop_type(
-        {name, 0, tp_new<iter_state<S>>, iter_iter, iter_next<S>, nullptr, nullptr, nullptr, iter_methods<S>(), nullptr});
+template <class S>
+PyTypeObject iter_type(const char* name) {
+    return fn_interop_type({name, 0, tp_new<iter_state<S>>, iter_iter, iter_next<S>, nullptr, nullptr, nullptr,
+                            iter_methods<S>(), nullptr});
 }
 
-template <class S> PyTypeObject iterable_type(const char* name) {
+template <class S>
+PyTypeObject iterable_type(const char* name) {
     return fn_interop_type({name, 0, tp_new<iterable_state<S>>, iterable_iter<S>, nullptr, nullptr, nullptr, nullptr,
                             iterable_methods<S>(), nullptr});
 }
 
-template <class S> PyTypeObject list_type(const char* name) {
+template <class S>
+PyTypeObject list_type(const char* name) {
     using Seq = ListSeq<S>;
     return fn_interop_type({name, 0, tp_new<list_state<S>>, iterable_iter<S>, nullptr, Seq::sequence_slots(),
                             Seq::mapping_slots(), Seq::properties(), list_methods<S>(), nullptr});
@@ -483,7 +536,8 @@ template <class S> PyTypeObject list_type(const char* name) {
 // An array argument: the .NET array of a wrapper, or the Python list or
 // sequence itself, which .NET reads through the element readers during the
 // call. Nothing is copied and no reference taken.
-template <class S> int array_arg(PyObject* object, VariantArg* out) {
+template <class S>
+int array_arg(PyObject* object, VariantArg* out) {
     out->reserved = 0;
     if (object == Py_None) {
         out->tag = 0;
@@ -523,7 +577,8 @@ template <class S> int array_arg(PyObject* object, VariantArg* out) {
 
 // The list reader: borrows item `index` (no wrapping of negative indices)
 // and converts it into `out`.
-template <class S> int32_t list_reader(PyObject* list, int32_t index, typename S::Kind::Arg* out) {
+template <class S>
+int32_t list_reader(PyObject* list, int32_t index, typename S::Kind::Arg* out) {
     PyObject* item = PyList_GetItem(list, index);
     if (!item) return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
     return S::Kind::convert(item, out) ? 0 : -1;

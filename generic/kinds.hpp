@@ -19,14 +19,30 @@
 
 namespace gn {
 
-inline PyObject* int32_to_py(int32_t v) { return PyLong_FromLong(v); }
-inline PyObject* int8_to_py(int8_t v) { return PyLong_FromLong(v); }
-inline PyObject* int16_to_py(int16_t v) { return PyLong_FromLong(v); }
-inline PyObject* int64_to_py(int64_t v) { return PyLong_FromLongLong(v); }
-inline PyObject* uint16_to_py(uint16_t v) { return PyLong_FromUnsignedLong(v); }
-inline PyObject* uint32_to_py(uint32_t v) { return PyLong_FromUnsignedLong(v); }
-inline PyObject* float_to_py(float v) { return PyFloat_FromDouble(v); }
-inline PyObject* double_to_py(double v) { return PyFloat_FromDouble(v); }
+inline PyObject* int32_to_py(int32_t v) {
+    return PyLong_FromLong(v);
+}
+inline PyObject* int8_to_py(int8_t v) {
+    return PyLong_FromLong(v);
+}
+inline PyObject* int16_to_py(int16_t v) {
+    return PyLong_FromLong(v);
+}
+inline PyObject* int64_to_py(int64_t v) {
+    return PyLong_FromLongLong(v);
+}
+inline PyObject* uint16_to_py(uint16_t v) {
+    return PyLong_FromUnsignedLong(v);
+}
+inline PyObject* uint32_to_py(uint32_t v) {
+    return PyLong_FromUnsignedLong(v);
+}
+inline PyObject* float_to_py(float v) {
+    return PyFloat_FromDouble(v);
+}
+inline PyObject* double_to_py(double v) {
+    return PyFloat_FromDouble(v);
+}
 
 inline void release_handle(void* h) {
     if (h) ExchangeHost::get_instance().free_instance(h);
@@ -41,7 +57,8 @@ struct RecordArgument {
 };
 
 // Integers and floating-point numbers, by value.
-template <class T, int (*Convert)(PyObject*, T*), PyObject* (*Build)(T)> struct ScalarKind {
+template <class T, int (*Convert)(PyObject*, T*), PyObject* (*Build)(T)>
+struct ScalarKind {
     using Arg = T;
     using Pass = T;
     using Out = T;
@@ -81,7 +98,8 @@ struct ObjectKind : RecordArgument {
 };
 
 // Classes: object handles; a result is a wrapper of the declared class.
-template <int (*Convert)(PyObject*, void**), PyObject* (*Result)(void*)> struct ClassKind {
+template <int (*Convert)(PyObject*, void**), PyObject* (*Result)(void*)>
+struct ClassKind {
     using Arg = void*;
     using Pass = void*;
     using Out = void*;
@@ -94,7 +112,8 @@ template <int (*Convert)(PyObject*, void**), PyObject* (*Result)(void*)> struct 
 };
 
 // Value types: {kind, handle} records; a result is a boxed value handle.
-template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)> struct ValueKind : RecordArgument {
+template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)>
+struct ValueKind : RecordArgument {
     using Out = void*;
     static constexpr bool kOutPointer = false;
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
@@ -105,7 +124,8 @@ template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(void*)> st
 };
 
 // Interfaces: a result is typed at run time from {handle, identity}.
-template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(const PyObjectOutArg&)> struct InterfaceKind : RecordArgument {
+template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(const PyObjectOutArg&)>
+struct InterfaceKind : RecordArgument {
     using Out = PyObjectOutArg;
     static constexpr bool kOutPointer = true;
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
@@ -114,7 +134,8 @@ template <int (*Convert)(PyObject*, VariantArg*), PyObject* (*Result)(const PyOb
 };
 
 // Enumerations: the underlying int32; a result is the member.
-template <int (*Convert)(PyObject*, int32_t*), PyObject* (*Result)(int32_t)> struct EnumKind {
+template <int (*Convert)(PyObject*, int32_t*), PyObject* (*Result)(int32_t)>
+struct EnumKind {
     using Arg = int32_t;
     using Pass = int32_t;
     using Out = int32_t;
@@ -128,7 +149,8 @@ template <int (*Convert)(PyObject*, int32_t*), PyObject* (*Result)(int32_t)> str
 
 // Arrays as elements: an array argument record in, an array handle out,
 // wrapped as the inner array type.
-template <int (*Convert)(PyObject*, VariantArg*), PyTypeObject* Inner> struct InnerArrayKind : RecordArgument {
+template <int (*Convert)(PyObject*, VariantArg*), PyTypeObject* Inner>
+struct InnerArrayKind : RecordArgument {
     using Out = void*;
     static constexpr bool kOutPointer = false;
     static int convert(PyObject* o, Arg* a) { return Convert(o, a); }
@@ -138,7 +160,8 @@ template <int (*Convert)(PyObject*, VariantArg*), PyTypeObject* Inner> struct In
 
 // Value records of the drawing sibling, through its capsule functions
 // (taken at start-up, hence pointers to the pointers).
-template <class Record, PyShConvPyToClr* Convert, PyShConvClrToPy* Result> struct RecordKind {
+template <class Record, PyShConvPyToClr* Convert, PyShConvClrToPy* Result>
+struct RecordKind {
     using Arg = Record;
     using Pass = const Record*;
     using Out = Record;
@@ -151,7 +174,8 @@ template <class Record, PyShConvPyToClr* Convert, PyShConvClrToPy* Result> struc
 };
 
 // Handle types of the drawing sibling.
-template <PyShConvPyToClr* Convert, PyShConvClrToPy* Result> struct SiblingHandleKind {
+template <PyShConvPyToClr* Convert, PyShConvClrToPy* Result>
+struct SiblingHandleKind {
     using Arg = void*;
     using Pass = void*;
     using Out = void*;

@@ -1,10 +1,10 @@
 // vemora.psd._drelon._generic: the typed array, list, iterator and
 // iterable wrappers of every element type the API uses, registered from
 // the generated table in its fixed order.
+#include "../runtime/module.hpp"
 #include "../runtime/errors.hpp"
 #include "../runtime/identifiers.hpp"
 #include "../runtime/markers.hpp"
-#include "../runtime/module.hpp"
 #include "generic_template.hpp"
 
 // The generated registration table and callback table.
@@ -18,7 +18,9 @@ PyModuleDef wrpPygn_mlds_FFFFFFFF_generic_wrappers = fn_module_def("vemora.psd._
 
 }  // namespace
 
-void* const* get_all_pygn_generic_callbacks() { return m_all_py_generic_callbacks; }
+void* const* get_all_pygn_generic_callbacks() {
+    return m_all_py_generic_callbacks;
+}
 
 PyObject* wrpPygn_mlit_FFFFFFFF_generic_wrappers() {
     const char* module_name = wrpPygn_mlds_FFFFFFFF_generic_wrappers.m_name;

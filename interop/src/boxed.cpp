@@ -11,10 +11,11 @@
 
 namespace vemora::interop {
 
-#define VEMORA_SCALAR_TYPE(T, name)                                                      \
-    template <> const TypeInfo& scalar_type_info<T>() {                                 \
-        static const TypeInfo info(name, TypeInfo::Kind::ValueType, &kValueTypeType);   \
-        return info;                                                                     \
+#define VEMORA_SCALAR_TYPE(T, name)                                                   \
+    template <>                                                                       \
+    const TypeInfo& scalar_type_info<T>() {                                           \
+        static const TypeInfo info(name, TypeInfo::Kind::ValueType, &kValueTypeType); \
+        return info;                                                                  \
     }
 VEMORA_SCALAR_TYPE(bool, "System.Boolean")
 VEMORA_SCALAR_TYPE(char16_t, "System.Char")
@@ -34,7 +35,8 @@ const TypeInfo kStringType("System.String", TypeInfo::Kind::Class, &kObjectType)
 
 // -------------------------------------------------------------- Boxed<T>
 
-template <class T> std::u16string Boxed<T>::to_string() const {
+template <class T>
+std::u16string Boxed<T>::to_string() const {
     if constexpr (std::is_same_v<T, bool>) {
         return value ? u"True" : u"False";
     } else if constexpr (std::is_same_v<T, char16_t>) {
@@ -50,17 +52,20 @@ template <class T> std::u16string Boxed<T>::to_string() const {
     }
 }
 
-template <class T> std::int32_t Boxed<T>::hash_code() const {
+template <class T>
+std::int32_t Boxed<T>::hash_code() const {
     auto h = static_cast<std::uint64_t>(std::hash<T>{}(value));
     return static_cast<std::int32_t>(h ^ (h >> 32));
 }
 
-template <class T> bool Boxed<T>::equals(const Object& other) const {
+template <class T>
+bool Boxed<T>::equals(const Object& other) const {
     auto* o = dynamic_cast<const Boxed*>(&other);
     return o && ElementTraits<T>::equals(value, o->value);
 }
 
-template <class T> int Boxed<T>::compare_to(const Object& other) const {
+template <class T>
+int Boxed<T>::compare_to(const Object& other) const {
     auto* o = dynamic_cast<const Boxed*>(&other);
     if (!o) throw engine::ArgumentException(std::string("Object must be of type ") + type().full_name() + ".");
     if (ElementTraits<T>::less(value, o->value)) return -1;
@@ -82,7 +87,9 @@ template class Boxed<double>;
 
 // ----------------------------------------------------------- BoxedString
 
-std::u16string BoxedString::to_string() const { return utf8_to_utf16(value); }
+std::u16string BoxedString::to_string() const {
+    return utf8_to_utf16(value);
+}
 
 std::int32_t BoxedString::hash_code() const {
     auto h = static_cast<std::uint64_t>(std::hash<std::string>{}(value));
@@ -136,28 +143,37 @@ ObjectRef read_integer(PyRef object) {
     auto read = static_entry<std::int32_t (*)(PyRef, std::int64_t*)>(tables::Read, tables::ReadLong);
     std::int64_t v = 0;
     switch (read(object, &v)) {
-        case 1: return std::make_shared<Boxed<std::int32_t>>(static_cast<std::int32_t>(v));
-        case 2: return std::make_shared<Boxed<std::int64_t>>(v);
-        case 3: return std::make_shared<Boxed<std::uint64_t>>(static_cast<std::uint64_t>(v));
-        default: throw_python_error();
+        case 1:
+            return std::make_shared<Boxed<std::int32_t>>(static_cast<std::int32_t>(v));
+        case 2:
+            return std::make_shared<Boxed<std::int64_t>>(v);
+        case 3:
+            return std::make_shared<Boxed<std::uint64_t>>(static_cast<std::uint64_t>(v));
+        default:
+            throw_python_error();
     }
 }
 
 }  // namespace
 
-ObjectRef variant_arg(const VariantArg* arg) { return arg ? variant_value(*arg) : nullptr; }
+ObjectRef variant_arg(const VariantArg* arg) {
+    return arg ? variant_value(*arg) : nullptr;
+}
 
 ObjectRef variant_value(const VariantArg& arg) {
     using namespace variant_tags;
     switch (arg.tag) {
-        case None: return nullptr;
-        case RefHandle: return handle_target(arg.value);
+        case None:
+            return nullptr;
+        case RefHandle:
+            return handle_target(arg.value);
         case ValueHandle: {
             const ObjectRef& value = handle_target(arg.value);
             auto* v = dynamic_cast<const ValueObject*>(value.get());
             return v ? v->clone() : value;
         }
-        case Str: return read_string(arg.value);
+        case Str:
+            return read_string(arg.value);
         case Bool: {
             auto read = static_entry<std::uint8_t (*)(PyRef)>(tables::Read, tables::ReadBool);
             bool v = read(arg.value) != 0;
@@ -165,30 +181,39 @@ ObjectRef variant_value(const VariantArg& arg) {
             throw_if_python_error();
             return std::make_shared<Boxed<bool>>(v);
         }
-        case Int: return read_integer(arg.value);
+        case Int:
+            return read_integer(arg.value);
         case Float: {
             auto read = static_entry<std::uint8_t (*)(PyRef, double*)>(tables::Read, tables::ReadDouble);
             double v = 0;
             if (!read(arg.value, &v)) throw_python_error();
             return std::make_shared<Boxed<double>>(v);
         }
-        case variant_tags::List: return std::make_shared<PyListView>(arg.value);
-        case Tuple: return std::make_shared<PySequenceView>(arg.value);
-        case variant_tags::Buffer: not_boxed("buffer");
+        case variant_tags::List:
+            return std::make_shared<PyListView>(arg.value);
+        case Tuple:
+            return std::make_shared<PySequenceView>(arg.value);
+        case variant_tags::Buffer:
+            not_boxed("buffer");
         case Decimal:
-        case DecimalTuple: not_boxed("decimal");
+        case DecimalTuple:
+            not_boxed("decimal");
         case DateTime:
         case Date:
         case Time:
-        case TimeDelta: not_boxed("date and time");
-        case Uuid: not_boxed("UUID");
-        default: throw engine::ArgumentException("Unknown variant kind " + std::to_string(arg.tag) + ".");
+        case TimeDelta:
+            not_boxed("date and time");
+        case Uuid:
+            not_boxed("UUID");
+        default:
+            throw engine::ArgumentException("Unknown variant kind " + std::to_string(arg.tag) + ".");
     }
 }
 
 namespace {
 
-template <class T> PyRef write_scalar(int entry, T value) {
+template <class T>
+PyRef write_scalar(int entry, T value) {
     auto write = static_entry<PyRef (*)(T)>(tables::Write, entry);
     PyRef r = write(value);
     if (!r) throw_python_error();
@@ -197,7 +222,8 @@ template <class T> PyRef write_scalar(int entry, T value) {
 
 // The Python form of a Boxed<T> through write entry `entry`, taking W; null
 // when `value` is no Boxed<T>.
-template <class T, class W> PyRef as_scalar(const Object& value, int entry) {
+template <class T, class W>
+PyRef as_scalar(const Object& value, int entry) {
     auto* b = dynamic_cast<const Boxed<T>*>(&value);
     return b ? write_scalar<W>(entry, static_cast<W>(b->value)) : nullptr;
 }

@@ -18,21 +18,32 @@ namespace {
 
 using engine::NotSupportedException;
 
-template <class I> I& as(void* handle, const TypeInfo& expected) { return object_of<I>(handle, expected); }
+template <class I>
+I& as(void* handle, const TypeInfo& expected) {
+    return object_of<I>(handle, expected);
+}
 
-IList& list_of(void* h) { return as<IList>(h, kIListType); }
+IList& list_of(void* h) {
+    return as<IList>(h, kIListType);
+}
 IList& array_of(void* h) {
     Object& object = deref_handle(h);
     if (!kArrayType.is_assignable_from(object.type())) invalid_cast(kArrayType, object);
     return as<IList>(h, kArrayType);
 }
-ArrayList& arraylist_of(void* h) { return as<ArrayList>(h, kArrayListType); }
+ArrayList& arraylist_of(void* h) {
+    return as<ArrayList>(h, kArrayListType);
+}
 
-bool in_range(IList& list, std::int32_t index) { return index >= 0 && index < list.count(); }
+bool in_range(IList& list, std::int32_t index) {
+    return index >= 0 && index < list.count();
+}
 
 // ----------------------------------------------------- shared list members
 
-std::int32_t sq_length(ICollection& c) { return c.count(); }
+std::int32_t sq_length(ICollection& c) {
+    return c.count();
+}
 
 std::int32_t count_of(IEnumerable& e, const VariantArg* v) {
     ObjectRef value = variant_arg(v);
@@ -82,7 +93,9 @@ void insert(IList& list, std::int32_t index, const VariantArg* v) {
     list.insert(static_cast<std::int32_t>(python_insert_index(index, static_cast<std::size_t>(list.count()))), value);
 }
 
-std::int32_t remove(IList& list, const VariantArg* v) { return list.remove(variant_arg(v)) ? 1 : 0; }
+std::int32_t remove(IList& list, const VariantArg* v) {
+    return list.remove(variant_arg(v)) ? 1 : 0;
+}
 
 // The source of a slice assignment or an extension: the elements of a .NET
 // enumerable, or null when .NET leaves the source to the module.
@@ -121,7 +134,8 @@ std::int32_t mp_set_items(IList& list, const VariantArg* source, std::int32_t st
 }
 
 void mp_remove_items(IList& list, std::int32_t start, std::int32_t count, std::int32_t step, bool lowest_contiguous) {
-    for (std::size_t i : removal_positions(start, count, step, lowest_contiguous, static_cast<std::size_t>(list.count())))
+    for (std::size_t i :
+         removal_positions(start, count, step, lowest_contiguous, static_cast<std::size_t>(list.count())))
         list.remove_at(static_cast<std::int32_t>(i));
 }
 
@@ -174,11 +188,14 @@ void* AbstractFromPython(void*) {
 
 // Interface-like kinds take argument records; class-like kinds the
 // reference handle and have btp_ReInterpretObj.
-template <const TypeInfo& T> struct InterfaceBuiltins {
+template <const TypeInfo& T>
+struct InterfaceBuiltins {
     static std::int32_t IsAssignable(const VariantArg* s) {
         return guarded<std::int32_t>(0, [&] { return builtins::is_assignable(T, s); });
     }
-    static std::int32_t TypeOf(void** out) { return guarded<std::int32_t>(0, [&] { return builtins::type_of(T, out); }); }
+    static std::int32_t TypeOf(void** out) {
+        return guarded<std::int32_t>(0, [&] { return builtins::type_of(T, out); });
+    }
     static std::int32_t CastTo(const VariantArg* s, void** out) {
         return guarded<std::int32_t>(-1, [&] { return builtins::cast_to(T, s, out); });
     }
@@ -187,7 +204,8 @@ template <const TypeInfo& T> struct InterfaceBuiltins {
     }
 };
 
-template <const TypeInfo& T> struct ClassBuiltins : InterfaceBuiltins<T> {
+template <const TypeInfo& T>
+struct ClassBuiltins : InterfaceBuiltins<T> {
     static std::int32_t IsAssignable(void* h) {
         return guarded<std::int32_t>(0, [&] { return builtins::is_assignable(T, h); });
     }
@@ -196,13 +214,18 @@ template <const TypeInfo& T> struct ClassBuiltins : InterfaceBuiltins<T> {
     }
 };
 
-#define VEMORA_BUILTIN_EXPORTS(B)                                                                              \
-    {"btp_IsAssignable", export_fn(&B::IsAssignable)}, {"btp_TypeOf", export_fn(&B::TypeOf)},                \
-        {"btp_CastTo", export_fn(&B::CastTo)}, { "btp_CastAs", export_fn(&B::CastAs) }
-#define VEMORA_CLASS_BUILTIN_EXPORTS(B) VEMORA_BUILTIN_EXPORTS(B), {"btp_ReInterpretObj", export_fn(&B::ReInterpretObj)}
+#define VEMORA_BUILTIN_EXPORTS(B)                                                             \
+    {"btp_IsAssignable", export_fn(&B::IsAssignable)}, {"btp_TypeOf", export_fn(&B::TypeOf)}, \
+        {"btp_CastTo", export_fn(&B::CastTo)}, {                                              \
+        "btp_CastAs", export_fn(&B::CastAs)                                                   \
+    }
+#define VEMORA_CLASS_BUILTIN_EXPORTS(B)                     \
+    VEMORA_BUILTIN_EXPORTS(B), {                            \
+        "btp_ReInterpretObj", export_fn(&B::ReInterpretObj) \
+    }
 
-#define VEMORA_REGISTER(Name, key, members)                                           \
-    const TypeExport k##Name##Export{key, members, std::size(members)};               \
+#define VEMORA_REGISTER(Name, key, members)                             \
+    const TypeExport k##Name##Export{key, members, std::size(members)}; \
     const TypeExportRegistrar k##Name##Registrar(k##Name##Export);
 
 // ---------------------------------------------- disposable and enumeration
@@ -246,16 +269,20 @@ std::int32_t ColContains(void* h, const VariantArg* v) {
 std::int32_t ColCountOf(void* h, const VariantArg* v) {
     return guarded<std::int32_t>(0, [&] { return count_of(as<ICollection>(h, kICollectionType), v); });
 }
-const MemberExport kCollectionMembers[] = {
-    {"SqLength", export_fn(&ColLength)}, {"SqContains", export_fn(&ColContains)}, {"CountOf", export_fn(&ColCountOf)},
-    {"CreateInstanceFromPyList", export_fn(&FromPyList)},
-    {"CreateInstanceFromPyIterable", export_fn(&FromPyIterable)},
-    VEMORA_BUILTIN_EXPORTS(InterfaceBuiltins<kICollectionType>)};
+const MemberExport kCollectionMembers[] = {{"SqLength", export_fn(&ColLength)},
+                                           {"SqContains", export_fn(&ColContains)},
+                                           {"CountOf", export_fn(&ColCountOf)},
+                                           {"CreateInstanceFromPyList", export_fn(&FromPyList)},
+                                           {"CreateInstanceFromPyIterable", export_fn(&FromPyIterable)},
+                                           VEMORA_BUILTIN_EXPORTS(InterfaceBuiltins<kICollectionType>)};
 VEMORA_REGISTER(Collection, "Vemora.Drelon.Interop.SiApiCntCollection", kCollectionMembers)
 
 // The list members of one list kind, found on the handle by `Of`.
-template <IList& (*Of)(void*), bool LowestContiguous> struct ListMembers {
-    static std::int32_t SqLength(void* h) { return guarded<std::int32_t>(-1, [&] { return Of(h).count(); }); }
+template <IList& (*Of)(void*), bool LowestContiguous>
+struct ListMembers {
+    static std::int32_t SqLength(void* h) {
+        return guarded<std::int32_t>(-1, [&] { return Of(h).count(); });
+    }
     static std::int32_t SqContains(void* h, const VariantArg* v) {
         return guarded<std::int32_t>(0, [&] { return contains(Of(h), v); });
     }
@@ -277,7 +304,9 @@ template <IList& (*Of)(void*), bool LowestContiguous> struct ListMembers {
     static std::int32_t Add(void* h, const VariantArg* v) {
         return guarded<std::int32_t>(-1, [&] { return Of(h).add(variant_arg(v)); });
     }
-    static void Insert(void* h, std::int32_t i, const VariantArg* v) { guarded_void([&] { insert(Of(h), i, v); }); }
+    static void Insert(void* h, std::int32_t i, const VariantArg* v) {
+        guarded_void([&] { insert(Of(h), i, v); });
+    }
     static std::int32_t Remove(void* h, const VariantArg* v) {
         return guarded<std::int32_t>(0, [&] { return remove(Of(h), v); });
     }
@@ -287,11 +316,15 @@ template <IList& (*Of)(void*), bool LowestContiguous> struct ListMembers {
     static std::int32_t Pop(void* h, std::int32_t has_index, std::int32_t i, PyRef* out) {
         return guarded<std::int32_t>(-1, [&] { return pop(Of(h), has_index, i, out); });
     }
-    static void Clear(void* h) { guarded_void([&] { Of(h).clear(); }); }
+    static void Clear(void* h) {
+        guarded_void([&] { Of(h).clear(); });
+    }
     static std::int32_t SqInplaceConcat(void* h, const VariantArg* source) {
         return guarded<std::int32_t>(0, [&] { return inplace_concat(Of(h), source); });
     }
-    static void SqInplaceRepeat(void* h, std::int32_t n) { guarded_void([&] { inplace_repeat(Of(h), n); }); }
+    static void SqInplaceRepeat(void* h, std::int32_t n) {
+        guarded_void([&] { inplace_repeat(Of(h), n); });
+    }
     static std::int32_t MpSetItems(void* h, const VariantArg* source, std::int32_t start, std::int32_t count,
                                    std::int32_t step) {
         return guarded<std::int32_t>(0, [&] { return mp_set_items(Of(h), source, start, count, step); });
@@ -299,8 +332,12 @@ template <IList& (*Of)(void*), bool LowestContiguous> struct ListMembers {
     static void MpRemoveItems(void* h, std::int32_t start, std::int32_t count, std::int32_t step) {
         guarded_void([&] { mp_remove_items(Of(h), start, count, step, LowestContiguous); });
     }
-    static void Reverse(void* h) { guarded_void([&] { reverse(Of(h)); }); }
-    static void Sort(void* h, std::int32_t descending) { guarded_void([&] { sort(Of(h), descending); }); }
+    static void Reverse(void* h) {
+        guarded_void([&] { reverse(Of(h)); });
+    }
+    static void Sort(void* h, std::int32_t descending) {
+        guarded_void([&] { sort(Of(h), descending); });
+    }
     static std::int32_t IndexBy(void* h, std::int32_t has_start, std::int32_t start, std::int32_t has_stop,
                                 std::int32_t stop, const VariantArg* v) {
         return guarded<std::int32_t>(-1, [&] { return index_by(Of(h), has_start, start, has_stop, stop, v); });
@@ -308,51 +345,51 @@ template <IList& (*Of)(void*), bool LowestContiguous> struct ListMembers {
 };
 
 using IListMembers = ListMembers<list_of, false>;
-const MemberExport kListMembers[] = {
-    {"SqGetItem", export_fn(&IListMembers::SqGetItem)},
-    {"SqGetItemNoCheck", export_fn(&IListMembers::SqGetItemNoCheck)},
-    {"SqSetItem", export_fn(&IListMembers::SqSetItem)},
-    {"SqSetItemNoCheck", export_fn(&IListMembers::SqSetItemNoCheck)},
-    {"Add", export_fn(&IListMembers::Add)},
-    {"Insert", export_fn(&IListMembers::Insert)},
-    {"Remove", export_fn(&IListMembers::Remove)},
-    {"RemoveAt", export_fn(&IListMembers::RemoveAt)},
-    {"Pop", export_fn(&IListMembers::Pop)},
-    {"Clear", export_fn(&IListMembers::Clear)},
-    {"SqInplaceConcat", export_fn(&IListMembers::SqInplaceConcat)},
-    {"SqInplaceRepeat", export_fn(&IListMembers::SqInplaceRepeat)},
-    {"MpSetItems", export_fn(&IListMembers::MpSetItems)},
-    {"MpRemoveItems", export_fn(&IListMembers::MpRemoveItems)},
-    {"Reverse", export_fn(&IListMembers::Reverse)},
-    {"Sort", export_fn(&IListMembers::Sort)},
-    {"IndexBy", export_fn(&IListMembers::IndexBy)},
-    {"SqContains", export_fn(&IListMembers::SqContains)},
-    {"CountOf", export_fn(&IListMembers::CountOf)},
-    {"CreateInstanceFromPyList", export_fn(&FromPyList)},
-    {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
-    VEMORA_BUILTIN_EXPORTS(InterfaceBuiltins<kIListType>)};
+const MemberExport kListMembers[] = {{"SqGetItem", export_fn(&IListMembers::SqGetItem)},
+                                     {"SqGetItemNoCheck", export_fn(&IListMembers::SqGetItemNoCheck)},
+                                     {"SqSetItem", export_fn(&IListMembers::SqSetItem)},
+                                     {"SqSetItemNoCheck", export_fn(&IListMembers::SqSetItemNoCheck)},
+                                     {"Add", export_fn(&IListMembers::Add)},
+                                     {"Insert", export_fn(&IListMembers::Insert)},
+                                     {"Remove", export_fn(&IListMembers::Remove)},
+                                     {"RemoveAt", export_fn(&IListMembers::RemoveAt)},
+                                     {"Pop", export_fn(&IListMembers::Pop)},
+                                     {"Clear", export_fn(&IListMembers::Clear)},
+                                     {"SqInplaceConcat", export_fn(&IListMembers::SqInplaceConcat)},
+                                     {"SqInplaceRepeat", export_fn(&IListMembers::SqInplaceRepeat)},
+                                     {"MpSetItems", export_fn(&IListMembers::MpSetItems)},
+                                     {"MpRemoveItems", export_fn(&IListMembers::MpRemoveItems)},
+                                     {"Reverse", export_fn(&IListMembers::Reverse)},
+                                     {"Sort", export_fn(&IListMembers::Sort)},
+                                     {"IndexBy", export_fn(&IListMembers::IndexBy)},
+                                     {"SqContains", export_fn(&IListMembers::SqContains)},
+                                     {"CountOf", export_fn(&IListMembers::CountOf)},
+                                     {"CreateInstanceFromPyList", export_fn(&FromPyList)},
+                                     {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
+                                     VEMORA_BUILTIN_EXPORTS(InterfaceBuiltins<kIListType>)};
 VEMORA_REGISTER(List, "Vemora.Drelon.Interop.SiApiCntList", kListMembers)
 
 // Arrays and array lists: the same members, keyed "SqSetItemNoChek".
 using ArrayMembers = ListMembers<array_of, false>;
-const MemberExport kArrayMembers[] = {
-    {"SqLength", export_fn(&ArrayMembers::SqLength)},
-    {"SqContains", export_fn(&ArrayMembers::SqContains)},
-    {"SqGetItem", export_fn(&ArrayMembers::SqGetItem)},
-    {"SqGetItemNoCheck", export_fn(&ArrayMembers::SqGetItemNoCheck)},
-    {"SqSetItem", export_fn(&ArrayMembers::SqSetItem)},
-    {"SqSetItemNoChek", export_fn(&ArrayMembers::SqSetItemNoCheck)},
-    {"MpSetItems", export_fn(&ArrayMembers::MpSetItems)},
-    {"Reverse", export_fn(&ArrayMembers::Reverse)},
-    {"Sort", export_fn(&ArrayMembers::Sort)},
-    {"IndexBy", export_fn(&ArrayMembers::IndexBy)},
-    {"CountOf", export_fn(&ArrayMembers::CountOf)},
-    {"CreateInstanceFromPyList", export_fn(&FromPyList)},
-    {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
-    VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kArrayType>)};
+const MemberExport kArrayMembers[] = {{"SqLength", export_fn(&ArrayMembers::SqLength)},
+                                      {"SqContains", export_fn(&ArrayMembers::SqContains)},
+                                      {"SqGetItem", export_fn(&ArrayMembers::SqGetItem)},
+                                      {"SqGetItemNoCheck", export_fn(&ArrayMembers::SqGetItemNoCheck)},
+                                      {"SqSetItem", export_fn(&ArrayMembers::SqSetItem)},
+                                      {"SqSetItemNoChek", export_fn(&ArrayMembers::SqSetItemNoCheck)},
+                                      {"MpSetItems", export_fn(&ArrayMembers::MpSetItems)},
+                                      {"Reverse", export_fn(&ArrayMembers::Reverse)},
+                                      {"Sort", export_fn(&ArrayMembers::Sort)},
+                                      {"IndexBy", export_fn(&ArrayMembers::IndexBy)},
+                                      {"CountOf", export_fn(&ArrayMembers::CountOf)},
+                                      {"CreateInstanceFromPyList", export_fn(&FromPyList)},
+                                      {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
+                                      VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kArrayType>)};
 VEMORA_REGISTER(Array, "Vemora.Drelon.Interop.SiApiArray", kArrayMembers)
 
-IList& arraylist_list(void* h) { return arraylist_of(h); }
+IList& arraylist_list(void* h) {
+    return arraylist_of(h);
+}
 using ArrayListMembers = ListMembers<arraylist_list, true>;
 void EnsureCapacity(void* h, std::int32_t count) {
     guarded_void([&] {
@@ -360,37 +397,35 @@ void EnsureCapacity(void* h, std::int32_t count) {
         if (count > 0) list.items.reserve(list.items.size() + static_cast<std::size_t>(count));
     });
 }
-const MemberExport kArrayListMembers[] = {
-    {"SqLength", export_fn(&ArrayListMembers::SqLength)},
-    {"Add", export_fn(&ArrayListMembers::Add)},
-    {"Remove", export_fn(&ArrayListMembers::Remove)},
-    {"Clear", export_fn(&ArrayListMembers::Clear)},
-    {"SqContains", export_fn(&ArrayListMembers::SqContains)},
-    {"SqGetItem", export_fn(&ArrayListMembers::SqGetItem)},
-    {"SqGetItemNoCheck", export_fn(&ArrayListMembers::SqGetItemNoCheck)},
-    {"SqSetItem", export_fn(&ArrayListMembers::SqSetItem)},
-    {"SqSetItemNoChek", export_fn(&ArrayListMembers::SqSetItemNoCheck)},
-    {"Insert", export_fn(&ArrayListMembers::Insert)},
-    {"RemoveAt", export_fn(&ArrayListMembers::RemoveAt)},
-    {"Pop", export_fn(&ArrayListMembers::Pop)},
-    {"SqInplaceConcat", export_fn(&ArrayListMembers::SqInplaceConcat)},
-    {"SqInplaceRepeat", export_fn(&ArrayListMembers::SqInplaceRepeat)},
-    {"MpSetItems", export_fn(&ArrayListMembers::MpSetItems)},
-    {"MpRemoveItems", export_fn(&ArrayListMembers::MpRemoveItems)},
-    {"Reverse", export_fn(&ArrayListMembers::Reverse)},
-    {"Sort", export_fn(&ArrayListMembers::Sort)},
-    {"IndexBy", export_fn(&ArrayListMembers::IndexBy)},
-    {"CountOf", export_fn(&ArrayListMembers::CountOf)},
-    {"EnsureCapacity", export_fn(&EnsureCapacity)},
-    {"CreateInstanceFromPyList", export_fn(&FromPyList)},
-    {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
-    VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kArrayListType>)};
+const MemberExport kArrayListMembers[] = {{"SqLength", export_fn(&ArrayListMembers::SqLength)},
+                                          {"Add", export_fn(&ArrayListMembers::Add)},
+                                          {"Remove", export_fn(&ArrayListMembers::Remove)},
+                                          {"Clear", export_fn(&ArrayListMembers::Clear)},
+                                          {"SqContains", export_fn(&ArrayListMembers::SqContains)},
+                                          {"SqGetItem", export_fn(&ArrayListMembers::SqGetItem)},
+                                          {"SqGetItemNoCheck", export_fn(&ArrayListMembers::SqGetItemNoCheck)},
+                                          {"SqSetItem", export_fn(&ArrayListMembers::SqSetItem)},
+                                          {"SqSetItemNoChek", export_fn(&ArrayListMembers::SqSetItemNoCheck)},
+                                          {"Insert", export_fn(&ArrayListMembers::Insert)},
+                                          {"RemoveAt", export_fn(&ArrayListMembers::RemoveAt)},
+                                          {"Pop", export_fn(&ArrayListMembers::Pop)},
+                                          {"SqInplaceConcat", export_fn(&ArrayListMembers::SqInplaceConcat)},
+                                          {"SqInplaceRepeat", export_fn(&ArrayListMembers::SqInplaceRepeat)},
+                                          {"MpSetItems", export_fn(&ArrayListMembers::MpSetItems)},
+                                          {"MpRemoveItems", export_fn(&ArrayListMembers::MpRemoveItems)},
+                                          {"Reverse", export_fn(&ArrayListMembers::Reverse)},
+                                          {"Sort", export_fn(&ArrayListMembers::Sort)},
+                                          {"IndexBy", export_fn(&ArrayListMembers::IndexBy)},
+                                          {"CountOf", export_fn(&ArrayListMembers::CountOf)},
+                                          {"EnsureCapacity", export_fn(&EnsureCapacity)},
+                                          {"CreateInstanceFromPyList", export_fn(&FromPyList)},
+                                          {"CreateInstanceFromPySequence", export_fn(&FromPySequence)},
+                                          VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kArrayListType>)};
 VEMORA_REGISTER(ArrayList, "Vemora.Drelon.Interop.SiApiArrayList", kArrayListMembers)
 
-const MemberExport kCollectionBaseMembers[] = {
-    {"CreateInstanceFromPyList", export_fn(&AbstractFromPython)},
-    {"CreateInstanceFromPySequence", export_fn(&AbstractFromPython)},
-    VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kCollectionBaseType>)};
+const MemberExport kCollectionBaseMembers[] = {{"CreateInstanceFromPyList", export_fn(&AbstractFromPython)},
+                                               {"CreateInstanceFromPySequence", export_fn(&AbstractFromPython)},
+                                               VEMORA_CLASS_BUILTIN_EXPORTS(ClassBuiltins<kCollectionBaseType>)};
 VEMORA_REGISTER(CollectionBase, "Vemora.Drelon.Interop.SiApiCollectionBase", kCollectionBaseMembers)
 
 const MemberExport kReadOnlyCollectionBaseMembers[] = {

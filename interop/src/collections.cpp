@@ -26,8 +26,7 @@ const TypeInfo kReadOnlyCollectionBaseType("System.Collections.ReadOnlyCollectio
 namespace {
 
 const TypeInfo kPyListType("Vemora.Drelon.Interop.PyList", TypeInfo::Kind::Class, &kObjectType, {&kIListType});
-const TypeInfo kPySequenceType("Vemora.Drelon.Interop.PySequence", TypeInfo::Kind::Class, &kObjectType,
-                               {&kIListType});
+const TypeInfo kPySequenceType("Vemora.Drelon.Interop.PySequence", TypeInfo::Kind::Class, &kObjectType, {&kIListType});
 const TypeInfo kPyIterableType("Vemora.Drelon.Interop.PyIterable", TypeInfo::Kind::Class, &kObjectType,
                                {&kIEnumerableType});
 const TypeInfo kPyIteratorType("Vemora.Drelon.Interop.PyIterator", TypeInfo::Kind::Class, &kObjectType,
@@ -119,15 +118,15 @@ const TypeInfo& list_type_info(const std::string& element) {
 const TypeInfo& enumerable_type_info(const std::string& element) {
     static const TypeInfo kGenericEnumerable("System.Collections.Generic.IEnumerable`1", TypeInfo::Kind::Interface,
                                              nullptr, {&kIEnumerableType});
-    return cached_type("System.Collections.Generic.IEnumerable`1[" + element + "]", TypeInfo::Kind::Interface,
-                       nullptr, &kGenericEnumerable);
+    return cached_type("System.Collections.Generic.IEnumerable`1[" + element + "]", TypeInfo::Kind::Interface, nullptr,
+                       &kGenericEnumerable);
 }
 
 const TypeInfo& enumerator_type_info(const std::string& element) {
     static const TypeInfo kGenericEnumerator("System.Collections.Generic.IEnumerator`1", TypeInfo::Kind::Interface,
                                              nullptr, {&kIEnumeratorType, &kIDisposableType});
-    return cached_type("System.Collections.Generic.IEnumerator`1[" + element + "]", TypeInfo::Kind::Interface,
-                       nullptr, &kGenericEnumerator);
+    return cached_type("System.Collections.Generic.IEnumerator`1[" + element + "]", TypeInfo::Kind::Interface, nullptr,
+                       &kGenericEnumerator);
 }
 
 const TypeInfo& enumerator_class_info(const std::string& element) {
@@ -139,16 +138,25 @@ const TypeInfo& enumerator_class_info(const std::string& element) {
 // ------------------------------------------------------------------ errors
 
 void throw_index_out_of_range(std::int64_t index, std::int64_t count) {
-    throw ArgumentOutOfRangeException("Index was out of range. Must be non-negative and less than the size of the "
-                                      "collection. (Parameter 'index', " + std::to_string(index) + " of " +
-                                      std::to_string(count) + ")");
+    throw ArgumentOutOfRangeException(
+        "Index was out of range. Must be non-negative and less than the size of the "
+        "collection. (Parameter 'index', " +
+        std::to_string(index) + " of " + std::to_string(count) + ")");
 }
 
-void throw_fixed_size() { throw NotSupportedException("Collection was of a fixed size."); }
-void throw_read_only() { throw NotSupportedException("Collection is read-only."); }
-void throw_no_order() { throw InvalidOperationException("Failed to compare two elements in the array."); }
+void throw_fixed_size() {
+    throw NotSupportedException("Collection was of a fixed size.");
+}
+void throw_read_only() {
+    throw NotSupportedException("Collection is read-only.");
+}
+void throw_no_order() {
+    throw InvalidOperationException("Failed to compare two elements in the array.");
+}
 
-void throw_not_an_array(const Object& object, const TypeInfo& expected) { invalid_cast(expected, object); }
+void throw_not_an_array(const Object& object, const TypeInfo& expected) {
+    invalid_cast(expected, object);
+}
 
 // ---------------------------------------------------------------- IList
 
@@ -211,9 +219,10 @@ std::vector<std::size_t> removal_positions(std::int32_t start, std::int32_t coun
     positions.reserve(static_cast<std::size_t>(count));
     for (std::int64_t k = 0; k < count; ++k) {
         // The lowest index of a contiguous run stands for the run.
-        std::int64_t i = lowest_contiguous && step == -1 ? std::int64_t{start} + count - 1 - k
-                                                         : std::int64_t{start} + k * step;
-        if (i < 0 || static_cast<std::uint64_t>(i) >= size) throw_index_out_of_range(i, static_cast<std::int64_t>(size));
+        std::int64_t i =
+            lowest_contiguous && step == -1 ? std::int64_t{start} + count - 1 - k : std::int64_t{start} + k * step;
+        if (i < 0 || static_cast<std::uint64_t>(i) >= size)
+            throw_index_out_of_range(i, static_cast<std::int64_t>(size));
         positions.push_back(static_cast<std::size_t>(i));
     }
     return positions;
@@ -221,7 +230,9 @@ std::vector<std::size_t> removal_positions(std::int32_t start, std::int32_t coun
 
 // ---------------------------------------------------------------- ArrayList
 
-std::int32_t ArrayList::count() const { return static_cast<std::int32_t>(items.size()); }
+std::int32_t ArrayList::count() const {
+    return static_cast<std::int32_t>(items.size());
+}
 
 ObjectRef ArrayList::get(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= items.size()) throw_index_out_of_range(index, count());
@@ -259,7 +270,9 @@ ObjectRef ReadOnlyCollectionBase::get_enumerator() {
 
 // ------------------------------------------------------------ Python views
 
-const TypeInfo& PyListView::type() const { return kPyListType; }
+const TypeInfo& PyListView::type() const {
+    return kPyListType;
+}
 
 std::int32_t PyListView::count() const {
     auto length = static_entry<std::int32_t (*)(PyRef)>(tables::Collection, tables::ListLength);
@@ -267,8 +280,8 @@ std::int32_t PyListView::count() const {
 }
 
 ObjectRef PyListView::get(std::int32_t index) const {
-    auto get_item = static_entry<std::int32_t (*)(PyRef, std::int32_t, VariantArg*)>(tables::ObjectList,
-                                                                                      tables::OListGetItem);
+    auto get_item =
+        static_entry<std::int32_t (*)(PyRef, std::int32_t, VariantArg*)>(tables::ObjectList, tables::OListGetItem);
     VariantArg item{0, 0, nullptr};
     std::int32_t code = get_item(list_.get(), index, &item);
     if (code != 0) throw_python_error(code);
@@ -276,8 +289,8 @@ ObjectRef PyListView::get(std::int32_t index) const {
 }
 
 void PyListView::set(std::int32_t index, const ObjectRef& value) {
-    auto set_item = static_entry<std::int32_t (*)(PyRef, std::int32_t, PyRef)>(tables::ObjectList,
-                                                                                tables::OListSetItem);
+    auto set_item =
+        static_entry<std::int32_t (*)(PyRef, std::int32_t, PyRef)>(tables::ObjectList, tables::OListSetItem);
     std::int32_t code = set_item(list_.get(), index, variant_result(value));
     if (code != 0) throw_python_error(code);
 }
@@ -290,8 +303,8 @@ std::int32_t PyListView::add(const ObjectRef& value) {
 }
 
 void PyListView::insert(std::int32_t index, const ObjectRef& value) {
-    auto insert_item = static_entry<std::int32_t (*)(PyRef, std::int32_t, PyRef)>(tables::ObjectList,
-                                                                                   tables::OListInsert);
+    auto insert_item =
+        static_entry<std::int32_t (*)(PyRef, std::int32_t, PyRef)>(tables::ObjectList, tables::OListInsert);
     std::int32_t code = insert_item(list_.get(), index, variant_result(value));
     if (code != 0) throw_python_error(code);
 }
@@ -314,7 +327,9 @@ std::int32_t PyListView::index_of(const ObjectRef& value) const {
     return r;
 }
 
-const TypeInfo& PySequenceView::type() const { return kPySequenceType; }
+const TypeInfo& PySequenceView::type() const {
+    return kPySequenceType;
+}
 
 std::int32_t PySequenceView::count() const {
     auto length = static_entry<std::int32_t (*)(PyRef)>(tables::Collection, tables::SequenceLength);
@@ -328,8 +343,8 @@ ObjectRef PySequenceView::get(std::int32_t index) const {
     static const int position = reader_position("System.Object");
     void* table = element_reader(position + tables::kElementKinds);
     if (!table) throw NotSupportedException("The module reads no Python sequences of untyped elements.");
-    auto read = reinterpret_cast<std::int32_t (*)(PyRef, std::int32_t, PyRef*, VariantArg*)>(
-        *static_cast<void* const*>(table));
+    auto read =
+        reinterpret_cast<std::int32_t (*)(PyRef, std::int32_t, PyRef*, VariantArg*)>(*static_cast<void* const*>(table));
     PyRef item = nullptr;
     VariantArg value{0, 0, nullptr};
     std::int32_t code = read(sequence_.get(), index, &item, &value);
@@ -345,7 +360,9 @@ std::int32_t PySequenceView::index_of(const ObjectRef& value) const {
     return r;
 }
 
-const TypeInfo& PyIterableView::type() const { return kPyIterableType; }
+const TypeInfo& PyIterableView::type() const {
+    return kPyIterableType;
+}
 
 ObjectRef PyIterableView::get_enumerator() {
     auto get = static_entry<PyRef (*)(PyRef)>(tables::Collection, tables::GetEnumerator);
@@ -363,7 +380,8 @@ PyRef python_object_of(const Object& object) {
 
 namespace {
 
-template <class I> std::shared_ptr<I> handle_as(const VariantArg& arg, const TypeInfo& expected) {
+template <class I>
+std::shared_ptr<I> handle_as(const VariantArg& arg, const TypeInfo& expected) {
     ObjectRef object = arg.tag == variant_tags::ColValue ? nullptr : handle_target(arg.value);
     if (arg.tag == variant_tags::ColValue) {
         const ObjectRef& value = handle_target(arg.value);
@@ -386,10 +404,14 @@ std::shared_ptr<IList> list_arg(const VariantArg* arg) {
     if (!arg) return nullptr;
     switch (arg->tag) {
         case variant_tags::ColHandle:
-        case variant_tags::ColValue: return handle_as<IList>(*arg, kIListType);
-        case variant_tags::ColPyObject: return std::make_shared<PyListView>(arg->value);
-        case variant_tags::ColPySequence: return std::make_shared<PySequenceView>(arg->value);
-        default: bad_kind(*arg);
+        case variant_tags::ColValue:
+            return handle_as<IList>(*arg, kIListType);
+        case variant_tags::ColPyObject:
+            return std::make_shared<PyListView>(arg->value);
+        case variant_tags::ColPySequence:
+            return std::make_shared<PySequenceView>(arg->value);
+        default:
+            bad_kind(*arg);
     }
 }
 
@@ -399,7 +421,8 @@ std::shared_ptr<ICollection> collection_arg(const VariantArg* arg) {
     if (!arg) return nullptr;
     switch (arg->tag) {
         case variant_tags::ColHandle:
-        case variant_tags::ColValue: return handle_as<ICollection>(*arg, kICollectionType);
+        case variant_tags::ColValue:
+            return handle_as<ICollection>(*arg, kICollectionType);
         case variant_tags::ColPyObject: {
             auto length = static_entry<std::int32_t (*)(PyRef)>(tables::Collection, tables::ObjectLength);
             // A sized iterable: counted by len(), enumerated through iter().
@@ -416,8 +439,10 @@ std::shared_ptr<ICollection> collection_arg(const VariantArg* arg) {
             };
             return std::make_shared<SizedIterable>(arg->value, length);
         }
-        case variant_tags::ColPySequence: return std::make_shared<PySequenceView>(arg->value);
-        default: bad_kind(*arg);
+        case variant_tags::ColPySequence:
+            return std::make_shared<PySequenceView>(arg->value);
+        default:
+            bad_kind(*arg);
     }
 }
 
@@ -425,10 +450,14 @@ std::shared_ptr<IEnumerable> enumerable_arg(const VariantArg* arg) {
     if (!arg) return nullptr;
     switch (arg->tag) {
         case variant_tags::ColHandle:
-        case variant_tags::ColValue: return handle_as<IEnumerable>(*arg, kIEnumerableType);
-        case variant_tags::ColPyObject: return std::make_shared<PyIterableView>(arg->value);
-        case variant_tags::ColPySequence: return std::make_shared<PySequenceView>(arg->value);
-        default: bad_kind(*arg);
+        case variant_tags::ColValue:
+            return handle_as<IEnumerable>(*arg, kIEnumerableType);
+        case variant_tags::ColPyObject:
+            return std::make_shared<PyIterableView>(arg->value);
+        case variant_tags::ColPySequence:
+            return std::make_shared<PySequenceView>(arg->value);
+        default:
+            bad_kind(*arg);
     }
 }
 

@@ -24,7 +24,10 @@ const TypeInfo kFileStreamType("System.IO.FileStream", TypeInfo::Kind::Class, &k
 
 namespace {
 
-template <class F> F raw(int entry) { return static_entry<F>(tables::RawIo, entry); }
+template <class F>
+F raw(int entry) {
+    return static_entry<F>(tables::RawIo, entry);
+}
 
 bool capability(PyRef file, int entry) {
     std::int32_t r = raw<std::int32_t (*)(PyRef)>(entry)(file);
@@ -34,9 +37,15 @@ bool capability(PyRef file, int entry) {
 
 }  // namespace
 
-bool PyStream::can_read() const { return capability(file_.get(), tables::RawReadable); }
-bool PyStream::can_write() const { return capability(file_.get(), tables::RawWritable); }
-bool PyStream::can_seek() const { return capability(file_.get(), tables::RawSeekable); }
+bool PyStream::can_read() const {
+    return capability(file_.get(), tables::RawReadable);
+}
+bool PyStream::can_write() const {
+    return capability(file_.get(), tables::RawWritable);
+}
+bool PyStream::can_seek() const {
+    return capability(file_.get(), tables::RawSeekable);
+}
 
 std::size_t PyStream::read(void* dst, std::size_t n) {
     auto want = static_cast<std::int32_t>(std::min<std::size_t>(n, INT32_MAX));
@@ -101,7 +110,9 @@ void PyStream::write_byte(std::int32_t byte) {
     if (r != 1) throw IOException("The Python stream took none of the byte written to it.");
 }
 
-void PyStream::close() { raw<void (*)(PyRef)>(tables::RawClose)(file_.get()); }
+void PyStream::close() {
+    raw<void (*)(PyRef)>(tables::RawClose)(file_.get());
+}
 
 // ----------------------------------------------------------- StreamObject
 
@@ -125,7 +136,9 @@ const StreamRef& StreamObject::ref() const {
     return stream_;
 }
 
-engine::Stream& StreamObject::stream() const { return *ref(); }
+engine::Stream& StreamObject::stream() const {
+    return *ref();
+}
 
 StreamRef stream_arg(const VariantArg* arg) {
     if (!arg || (arg->tag == variant_tags::ColHandle && !arg->value)) return nullptr;
@@ -157,23 +170,41 @@ void stream_result(const StreamRef& stream, PyCollectionArg* out) {
 
 namespace {
 
-StreamObject& stream_object(void* handle) { return object_of<StreamObject>(handle, kStreamType); }
+StreamObject& stream_object(void* handle) {
+    return object_of<StreamObject>(handle, kStreamType);
+}
 
-engine::Stream& open_stream(void* handle) { return stream_object(handle).stream(); }
+engine::Stream& open_stream(void* handle) {
+    return stream_object(handle).stream();
+}
 
 bool can(void* handle, bool (engine::Stream::*test)() const) {
     auto& object = stream_object(handle);
     return !object.closed() && (object.stream().*test)();
 }
 
-bool CanRead(void* h) { return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_read); }); }
-bool CanSeek(void* h) { return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_seek); }); }
-bool CanWrite(void* h) { return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_write); }); }
+bool CanRead(void* h) {
+    return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_read); });
+}
+bool CanSeek(void* h) {
+    return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_seek); });
+}
+bool CanWrite(void* h) {
+    return guarded<bool>(false, [&] { return can(h, &engine::Stream::can_write); });
+}
 
-std::int64_t Length(void* h) { return guarded<std::int64_t>(-1, [&] { return open_stream(h).length(); }); }
-std::int64_t Position(void* h) { return guarded<std::int64_t>(-1, [&] { return open_stream(h).position(); }); }
-void Close(void* h) { guarded_void([&] { stream_object(h).close(); }); }
-void Flush(void* h) { guarded_void([&] { open_stream(h).flush(); }); }
+std::int64_t Length(void* h) {
+    return guarded<std::int64_t>(-1, [&] { return open_stream(h).length(); });
+}
+std::int64_t Position(void* h) {
+    return guarded<std::int64_t>(-1, [&] { return open_stream(h).position(); });
+}
+void Close(void* h) {
+    guarded_void([&] { stream_object(h).close(); });
+}
+void Flush(void* h) {
+    guarded_void([&] { open_stream(h).flush(); });
+}
 
 std::int32_t Read(void* h, std::uint8_t* destination, std::int32_t count) {
     return guarded<std::int32_t>(0, [&] {
@@ -196,7 +227,8 @@ std::int64_t Seek(void* h, std::int64_t offset, std::int32_t origin) {
 std::int64_t SetLength(void* h, std::int32_t at_position, std::int64_t length) {
     return guarded<std::int64_t>(-1, [&] {
         engine::Stream& s = open_stream(h);
-        if (!s.can_seek() || !s.can_write()) throw NotSupportedException("Stream does not support seeking and writing.");
+        if (!s.can_seek() || !s.can_write())
+            throw NotSupportedException("Stream does not support seeking and writing.");
         std::int64_t size = at_position ? s.position() : length;
         if (size < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required. (Parameter 'value')");
         s.set_length(size);
@@ -213,8 +245,12 @@ void Write(void* h, const std::uint8_t* source, std::int32_t count) {
     });
 }
 
-std::int32_t IsAssignable(void* h) { return guarded<std::int32_t>(0, [&] { return builtins::is_assignable(kStreamType, h); }); }
-std::int32_t TypeOf(void** out) { return guarded<std::int32_t>(0, [&] { return builtins::type_of(kStreamType, out); }); }
+std::int32_t IsAssignable(void* h) {
+    return guarded<std::int32_t>(0, [&] { return builtins::is_assignable(kStreamType, h); });
+}
+std::int32_t TypeOf(void** out) {
+    return guarded<std::int32_t>(0, [&] { return builtins::type_of(kStreamType, out); });
+}
 std::int32_t CastTo(const VariantArg* s, void** out) {
     return guarded<std::int32_t>(-1, [&] { return builtins::cast_to(kStreamType, s, out); });
 }
@@ -226,14 +262,22 @@ std::int32_t CastAs(const VariantArg* s, void** out) {
 }
 
 const MemberExport kStreamMembers[] = {
-    {"CanRead", export_fn(&CanRead)},     {"CanSeek", export_fn(&CanSeek)},
-    {"CanWrite", export_fn(&CanWrite)},   {"Length", export_fn(&Length)},
-    {"Position", export_fn(&Position)},   {"Close", export_fn(&Close)},
-    {"Flush", export_fn(&Flush)},         {"Read", export_fn(&Read)},
-    {"Seek", export_fn(&Seek)},           {"SetLength", export_fn(&SetLength)},
-    {"Write", export_fn(&Write)},         {"btp_IsAssignable", export_fn(&IsAssignable)},
-    {"btp_TypeOf", export_fn(&TypeOf)},   {"btp_CastTo", export_fn(&CastTo)},
-    {"btp_ReInterpretObj", export_fn(&ReInterpretObj)}, {"btp_CastAs", export_fn(&CastAs)},
+    {"CanRead", export_fn(&CanRead)},
+    {"CanSeek", export_fn(&CanSeek)},
+    {"CanWrite", export_fn(&CanWrite)},
+    {"Length", export_fn(&Length)},
+    {"Position", export_fn(&Position)},
+    {"Close", export_fn(&Close)},
+    {"Flush", export_fn(&Flush)},
+    {"Read", export_fn(&Read)},
+    {"Seek", export_fn(&Seek)},
+    {"SetLength", export_fn(&SetLength)},
+    {"Write", export_fn(&Write)},
+    {"btp_IsAssignable", export_fn(&IsAssignable)},
+    {"btp_TypeOf", export_fn(&TypeOf)},
+    {"btp_CastTo", export_fn(&CastTo)},
+    {"btp_ReInterpretObj", export_fn(&ReInterpretObj)},
+    {"btp_CastAs", export_fn(&CastAs)},
 };
 const TypeExport kStreamExport{"Vemora.Drelon.Interop.SiApiStream", kStreamMembers, std::size(kStreamMembers)};
 const TypeExportRegistrar kStreamRegistrar(kStreamExport);

@@ -15,8 +15,7 @@ namespace {
 
 using engine::ArgumentException;
 
-const TypeInfo kTestCollectionType("Vemora.Drelon.Testing.TestCollection", TypeInfo::Kind::Class,
-                                   &kCollectionBaseType);
+const TypeInfo kTestCollectionType("Vemora.Drelon.Testing.TestCollection", TypeInfo::Kind::Class, &kCollectionBaseType);
 const TypeInfo kTestReadOnlyCollectionType("Vemora.Drelon.Testing.TestReadOnlyCollection", TypeInfo::Kind::Class,
                                            &kReadOnlyCollectionBaseType);
 
@@ -54,13 +53,13 @@ void* ArrayListFrom(const VariantArg* source) {
 }
 
 void* CollectionFrom(const VariantArg* source) {
-    return guarded<void*>(nullptr, [&] { return class_result(std::make_shared<TestCollection>(elements_of_arg(source))); });
+    return guarded<void*>(nullptr,
+                          [&] { return class_result(std::make_shared<TestCollection>(elements_of_arg(source))); });
 }
 
 void* ReadOnlyCollectionFrom(const VariantArg* source) {
-    return guarded<void*>(nullptr, [&] {
-        return class_result(std::make_shared<TestReadOnlyCollection>(elements_of_arg(source)));
-    });
+    return guarded<void*>(
+        nullptr, [&] { return class_result(std::make_shared<TestReadOnlyCollection>(elements_of_arg(source))); });
 }
 
 // The live views .NET keeps of Python objects (each with its own reference).
@@ -161,7 +160,8 @@ std::string hex(const std::uint8_t* data, std::size_t n) {
 
 std::vector<std::uint8_t> unhex(const std::string& text) {
     std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     return out;
 }
 

@@ -22,12 +22,14 @@ struct PyShInteropTypeSlots {
 PyTypeObject fn_interop_type(const PyShInteropTypeSlots& slots);
 
 // A method-table entry for any of the interpreter's calling conventions.
-template <class F> PyCFunction fn_method(F* f) {
+template <class F>
+PyCFunction fn_method(F* f) {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 // A one-property table (a read-only attribute) per getter.
-template <getter Get> PyGetSetDef* fn_property_table(const char* name) {
+template <getter Get>
+PyGetSetDef* fn_property_table(const char* name) {
     static PyGetSetDef table[] = {{const_cast<char*>(name), Get, nullptr, nullptr, nullptr},
                                   {nullptr, nullptr, nullptr, nullptr, nullptr}};
     return table;

@@ -1,9 +1,9 @@
 // vemora.psd._drelon._interop: the wrappers of .NET streams, collections,
 // enumerables and disposables, their casting builtins, type objects and
 // the module initialiser.
+#include "../module.hpp"
 #include "../errors.hpp"
 #include "../identifiers.hpp"
-#include "../module.hpp"
 #include "interop_types.hpp"
 #include "proxies.hpp"
 #include "wrappers.hpp"
@@ -16,7 +16,8 @@ namespace {
 
 // The six builtins of one interop type. They always make wrappers of that
 // same type; `_cast_as` builds its argument as `_cast_to` does.
-template <class Proxy, PyTypeObject* Type, const PyHostState& (*State)()> struct Builtins {
+template <class Proxy, PyTypeObject* Type, const PyHostState& (*State)()>
+struct Builtins {
     static constexpr bool kClassLike = std::is_same_v<decltype(Proxy::m_btp_IsAssignable), int32_t (*)(void*)>;
 
     static bool invalidate() { return fn_raise_host_state(State()); }
@@ -63,8 +64,8 @@ template <class Proxy, PyTypeObject* Type, const PyHostState& (*State)()> struct
     }
 };
 
-using DisposableB = Builtins<PyHost_ph_Disposable, &wrpPye_tyds_IDisposableWrapper,
-                             wrpPye_uafn_idisposable_get_aggregate_host_state>;
+using DisposableB =
+    Builtins<PyHost_ph_Disposable, &wrpPye_tyds_IDisposableWrapper, wrpPye_uafn_idisposable_get_aggregate_host_state>;
 using IterB = Builtins<PyHost_ph_Iter, &wrpPye_tyds_IterWrapper, wrpPye_uafn_iter_get_aggregate_host_state>;
 using IterableB =
     Builtins<PyHost_ph_Iterable, &wrpPye_tyds_IterableWrapper, wrpPye_uafn_iterable_get_aggregate_host_state>;
@@ -72,34 +73,34 @@ using IColB = Builtins<PyHost_ph_ICol, &wrpPye_tyds_IColWrapper, wrpPye_uafn_ico
 using IListB = Builtins<PyHost_ph_IList, &wrpPye_tyds_IListWrapper, wrpPye_uafn_ilist_get_aggregate_host_state>;
 using RoColBaseB =
     Builtins<PyHost_ph_RoColBase, &wrpPye_tyds_RoColBaseWrapper, wrpPye_uafn_rocolbase_get_aggregate_host_state>;
-using ColBaseB =
-    Builtins<PyHost_ph_ColBase, &wrpPye_tyds_ColBaseWrapper, wrpPye_uafn_colbase_get_aggregate_host_state>;
+using ColBaseB = Builtins<PyHost_ph_ColBase, &wrpPye_tyds_ColBaseWrapper, wrpPye_uafn_colbase_get_aggregate_host_state>;
 using ArrayB = Builtins<PyHost_ph_Array, &wrpPye_tyds_ArrayWrapper, wrpPye_aufn_array_get_aggregate_host_state>;
-using ArrListB =
-    Builtins<PyHost_ph_ArrList, &wrpPye_tyds_ArrListWrapper, wrpPye_uafn_arrlist_get_aggregate_host_state>;
+using ArrListB = Builtins<PyHost_ph_ArrList, &wrpPye_tyds_ArrListWrapper, wrpPye_uafn_arrlist_get_aggregate_host_state>;
 using StreamB = Builtins<PyHost_ph_Stream, &wrpPye_tyds_StreamWrapper, wrpPye_uafn_stream_get_aggregate_host_state>;
 
 // --------------------------------------------------------- method tables
 
-#define M(name, function, flags) {name, fn_method(function), flags, nullptr}
+#define M(name, function, flags) \
+    { name, fn_method(function), flags, nullptr }
 #define GET_TYPE M("get_type", wrapClrObject_get_type, METH_NOARGS)
-#define BUILTINS(B)                                                                                        \
-    M("_type_of", B::type_of, METH_NOARGS | METH_STATIC), M("_cast_to", B::cast_to, METH_O | METH_STATIC), \
-        M("_cast_from", B::cast_from, METH_O), M("_is_assignable", B::is_assignable, METH_O | METH_STATIC),  \
-        M("_reinterpret_obj", B::reinterpret_obj, METH_O | METH_STATIC),                                   \
-        M("_cast_as", B::cast_as, METH_O | METH_STATIC), {nullptr, nullptr, 0, nullptr}
-#define ENTER_EXIT(exit)                                                   \
-    M("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS), M("__exit__", exit, METH_VARARGS)
-#define COLLECTION_METHODS                                                                           \
-    M("count", wrpPye_bltp_icol_count, METH_O), M("copy", wrpPye_bltp_icol_copy, METH_NOARGS),      \
+#define BUILTINS(B)                                                                                         \
+    M("_type_of", B::type_of, METH_NOARGS | METH_STATIC), M("_cast_to", B::cast_to, METH_O | METH_STATIC),  \
+        M("_cast_from", B::cast_from, METH_O), M("_is_assignable", B::is_assignable, METH_O | METH_STATIC), \
+        M("_reinterpret_obj", B::reinterpret_obj, METH_O | METH_STATIC),                                    \
+        M("_cast_as", B::cast_as, METH_O | METH_STATIC), {                                                  \
+        nullptr, nullptr, 0, nullptr                                                                        \
+    }
+#define ENTER_EXIT(exit) M("__enter__", wrpPye_bltp_idisposable_enter, METH_NOARGS), M("__exit__", exit, METH_VARARGS)
+#define COLLECTION_METHODS                                                                     \
+    M("count", wrpPye_bltp_icol_count, METH_O), M("copy", wrpPye_bltp_icol_copy, METH_NOARGS), \
         M("contains", wrpPye_bltp_icol_contains, METH_O)
-#define LIST_METHODS                                                                                             \
-    M("append", wrpPye_bltp_ilist_append, METH_O), M("insert", wrpPye_bltp_ilist_insert, METH_VARARGS),          \
-        M("extend", wrpPye_bltp_ilist_extend, METH_O), M("remove", wrpPye_bltp_ilist_remove, METH_O),            \
-        M("pop", wrpPye_bltp_ilist_pop, METH_VARARGS), M("clear", wrpPye_bltp_ilist_clear, METH_NOARGS),         \
-        M("index", wrpPye_bltp_ilist_index_by, METH_VARARGS), M("count", wrpPye_bltp_ilist_count, METH_O),      \
-        M("contains", wrpPye_bltp_ilist_contains, METH_O),                                                       \
-        M("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS),                                         \
+#define LIST_METHODS                                                                                       \
+    M("append", wrpPye_bltp_ilist_append, METH_O), M("insert", wrpPye_bltp_ilist_insert, METH_VARARGS),    \
+        M("extend", wrpPye_bltp_ilist_extend, METH_O), M("remove", wrpPye_bltp_ilist_remove, METH_O),      \
+        M("pop", wrpPye_bltp_ilist_pop, METH_VARARGS), M("clear", wrpPye_bltp_ilist_clear, METH_NOARGS),   \
+        M("index", wrpPye_bltp_ilist_index_by, METH_VARARGS), M("count", wrpPye_bltp_ilist_count, METH_O), \
+        M("contains", wrpPye_bltp_ilist_contains, METH_O),                                                 \
+        M("sort", wrpPye_bltp_ilist_sort, METH_VARARGS | METH_KEYWORDS),                                   \
         M("reverse", wrpPye_bltp_ilist_reverse, METH_NOARGS), M("copy", wrpPye_bltp_ilist_copy, METH_NOARGS)
 
 PyMethodDef wrpPye_tymd_IDisposableWrapper[] = {ENTER_EXIT(wrpPye_bltp_idisposable_exit), GET_TYPE,
@@ -110,30 +111,48 @@ PyMethodDef wrpPye_tymd_IColWrapper[] = {COLLECTION_METHODS, GET_TYPE, BUILTINS(
 PyMethodDef wrpPye_tymd_IListWrapper[] = {LIST_METHODS, GET_TYPE, BUILTINS(IListB)};
 PyMethodDef wrpPye_tymd_RoColBaseWrapper[] = {COLLECTION_METHODS, GET_TYPE, BUILTINS(RoColBaseB)};
 PyMethodDef wrpPye_tymd_ColBaseWrapper[] = {LIST_METHODS, GET_TYPE, BUILTINS(ColBaseB)};
-PyMethodDef wrpPye_tymd_ArrayWrapper[] = {
-    M("index", wrpPye_bltp_array_index, METH_VARARGS), M("count", wrpPye_bltp_array_count, METH_O),
-    M("sort", wrpPye_bltp_array_sort, METH_VARARGS | METH_KEYWORDS),
-    M("reverse", wrpPye_bltp_array_reverse, METH_NOARGS), M("copy", wrpPye_bltp_array_copy, METH_NOARGS),
-    M("contains", wrpPye_bltp_array_contains, METH_O), GET_TYPE, BUILTINS(ArrayB)};
-PyMethodDef wrpPye_tymd_ArrListWrapper[] = {
-    M("extend", wrpPye_bltp_arrlist_extend, METH_O), M("append", wrpPye_bltp_arrlist_append, METH_O),
-    M("insert", wrpPye_bltp_arrlist_insert, METH_VARARGS), M("remove", wrpPye_bltp_arrlist_remove, METH_O),
-    M("pop", wrpPye_bltp_arrlist_pop, METH_VARARGS), M("clear", wrpPye_bltp_arrlist_clear, METH_NOARGS),
-    M("index", wrpPye_bltp_arrlist_index, METH_VARARGS), M("count", wrpPye_bltp_arrlist_count, METH_O),
-    M("sort", wrpPye_bltp_arrlist_sort, METH_VARARGS | METH_KEYWORDS),
-    M("reverse", wrpPye_bltp_arrlist_reverse, METH_NOARGS), M("copy", wrpPye_bltp_arrlist_copy, METH_NOARGS),
-    M("contains", wrpPye_bltp_arrlist_contains, METH_O), GET_TYPE, BUILTINS(ArrListB)};
-PyMethodDef wrpPye_tymd_StreamWrapper[] = {
-    M("close", wrpPye_bltp_stream_close, METH_NOARGS), M("flush", wrpPye_bltp_stream_flush, METH_NOARGS),
-    M("readable", wrpPye_bltp_stream_readable, METH_NOARGS), M("seekable", wrpPye_bltp_stream_seekable, METH_NOARGS),
-    M("writable", wrpPye_bltp_stream_writable, METH_NOARGS), M("tell", wrpPye_bltp_stream_tell, METH_NOARGS),
-    M("seek", wrpPye_bltp_stream_seek, METH_VARARGS), M("truncate", wrpPye_bltp_stream_truncate, METH_VARARGS),
-    M("write", wrpPye_bltp_stream_write, METH_O), M("writelines", wrpPye_bltp_stream_writelines, METH_O),
-    M("readline", wrpPye_bltp_stream_readline, METH_VARARGS),
-    M("readlines", wrpPye_bltp_stream_readlines, METH_VARARGS), M("readinto", wrpPye_bltp_stream_readinto, METH_O),
-    M("read", wrpPye_bltp_stream_read, METH_VARARGS), M("readall", wrpPye_bltp_stream_readall, METH_NOARGS),
-    M("fileno", wrpPye_bltp_stream_fileno, METH_NOARGS), M("isatty", wrpPye_bltp_stream_isatty, METH_NOARGS),
-    GET_TYPE, ENTER_EXIT(wrpPye_bltp_stream_exit), BUILTINS(StreamB)};
+PyMethodDef wrpPye_tymd_ArrayWrapper[] = {M("index", wrpPye_bltp_array_index, METH_VARARGS),
+                                          M("count", wrpPye_bltp_array_count, METH_O),
+                                          M("sort", wrpPye_bltp_array_sort, METH_VARARGS | METH_KEYWORDS),
+                                          M("reverse", wrpPye_bltp_array_reverse, METH_NOARGS),
+                                          M("copy", wrpPye_bltp_array_copy, METH_NOARGS),
+                                          M("contains", wrpPye_bltp_array_contains, METH_O),
+                                          GET_TYPE,
+                                          BUILTINS(ArrayB)};
+PyMethodDef wrpPye_tymd_ArrListWrapper[] = {M("extend", wrpPye_bltp_arrlist_extend, METH_O),
+                                            M("append", wrpPye_bltp_arrlist_append, METH_O),
+                                            M("insert", wrpPye_bltp_arrlist_insert, METH_VARARGS),
+                                            M("remove", wrpPye_bltp_arrlist_remove, METH_O),
+                                            M("pop", wrpPye_bltp_arrlist_pop, METH_VARARGS),
+                                            M("clear", wrpPye_bltp_arrlist_clear, METH_NOARGS),
+                                            M("index", wrpPye_bltp_arrlist_index, METH_VARARGS),
+                                            M("count", wrpPye_bltp_arrlist_count, METH_O),
+                                            M("sort", wrpPye_bltp_arrlist_sort, METH_VARARGS | METH_KEYWORDS),
+                                            M("reverse", wrpPye_bltp_arrlist_reverse, METH_NOARGS),
+                                            M("copy", wrpPye_bltp_arrlist_copy, METH_NOARGS),
+                                            M("contains", wrpPye_bltp_arrlist_contains, METH_O),
+                                            GET_TYPE,
+                                            BUILTINS(ArrListB)};
+PyMethodDef wrpPye_tymd_StreamWrapper[] = {M("close", wrpPye_bltp_stream_close, METH_NOARGS),
+                                           M("flush", wrpPye_bltp_stream_flush, METH_NOARGS),
+                                           M("readable", wrpPye_bltp_stream_readable, METH_NOARGS),
+                                           M("seekable", wrpPye_bltp_stream_seekable, METH_NOARGS),
+                                           M("writable", wrpPye_bltp_stream_writable, METH_NOARGS),
+                                           M("tell", wrpPye_bltp_stream_tell, METH_NOARGS),
+                                           M("seek", wrpPye_bltp_stream_seek, METH_VARARGS),
+                                           M("truncate", wrpPye_bltp_stream_truncate, METH_VARARGS),
+                                           M("write", wrpPye_bltp_stream_write, METH_O),
+                                           M("writelines", wrpPye_bltp_stream_writelines, METH_O),
+                                           M("readline", wrpPye_bltp_stream_readline, METH_VARARGS),
+                                           M("readlines", wrpPye_bltp_stream_readlines, METH_VARARGS),
+                                           M("readinto", wrpPye_bltp_stream_readinto, METH_O),
+                                           M("read", wrpPye_bltp_stream_read, METH_VARARGS),
+                                           M("readall", wrpPye_bltp_stream_readall, METH_NOARGS),
+                                           M("fileno", wrpPye_bltp_stream_fileno, METH_NOARGS),
+                                           M("isatty", wrpPye_bltp_stream_isatty, METH_NOARGS),
+                                           GET_TYPE,
+                                           ENTER_EXIT(wrpPye_bltp_stream_exit),
+                                           BUILTINS(StreamB)};
 
 #undef LIST_METHODS
 #undef COLLECTION_METHODS
@@ -168,18 +187,18 @@ PySequenceMethods wrpPye_tysd_IListWrapper = [] {
 PyMappingMethods wrpPye_tygd_IListWrapper{wrpPye_bltp_icol_sq_length, wrpPye_bltp_ilist_mp_subscript,
                                           wrpPye_bltp_ilist_mp_ssubscript};
 
-#define VEMORA_ARRAY_SLOTS(Name, prefix, inplace)                                     \
-    PySequenceMethods wrpPye_tysd_##Name = [] {                                        \
-        PySequenceMethods s{};                                                         \
-        s.sq_length = prefix##_sq_length;                                              \
-        s.sq_concat = prefix##_sq_concat;                                              \
-        s.sq_repeat = prefix##_sq_repeat;                                              \
-        s.sq_item = prefix##_sq_item;                                                  \
-        s.sq_ass_item = prefix##_sq_ssitem;                                            \
-        s.sq_contains = prefix##_sq_contains;                                          \
-        inplace;                                                                       \
-        return s;                                                                      \
-    }();                                                                               \
+#define VEMORA_ARRAY_SLOTS(Name, prefix, inplace) \
+    PySequenceMethods wrpPye_tysd_##Name = [] {   \
+        PySequenceMethods s{};                    \
+        s.sq_length = prefix##_sq_length;         \
+        s.sq_concat = prefix##_sq_concat;         \
+        s.sq_repeat = prefix##_sq_repeat;         \
+        s.sq_item = prefix##_sq_item;             \
+        s.sq_ass_item = prefix##_sq_ssitem;       \
+        s.sq_contains = prefix##_sq_contains;     \
+        inplace;                                  \
+        return s;                                 \
+    }();                                          \
     PyMappingMethods wrpPye_tygd_##Name{prefix##_sq_length, prefix##_mp_subscript, prefix##_mp_ssubscript};
 
 VEMORA_ARRAY_SLOTS(ArrayWrapper, wrpPye_bltp_array, (void)0)
@@ -215,42 +234,43 @@ PyTypeObject fn_interop_type(const PyShInteropTypeSlots& s) {
     return type;
 }
 
-PyTypeObject wrpPye_tyds_IDisposableWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._IDisposableWrapper", 0, DisposableB::tp_new, nullptr, nullptr, nullptr, nullptr,
-     nullptr, wrpPye_tymd_IDisposableWrapper, nullptr});
+PyTypeObject wrpPye_tyds_IDisposableWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._IDisposableWrapper", 0, DisposableB::tp_new, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, wrpPye_tymd_IDisposableWrapper, nullptr});
 PyTypeObject wrpPye_tyds_IterWrapper =
     fn_interop_type({"vemora.psd._drelon._interop._IterWrapper", 0, IterB::tp_new, wrpPye_bltp_iter_iter,
                      wrpPye_bltp_iter_iternext, nullptr, nullptr, nullptr, wrpPye_tymd_IterWrapper, nullptr});
 PyTypeObject wrpPye_tyds_IterableWrapper =
     fn_interop_type({"vemora.psd._drelon._interop._IterableWrapper", 0, IterableB::tp_new, wrpPye_bltp_iterable_iter,
                      nullptr, nullptr, nullptr, nullptr, wrpPye_tymd_IterableWrapper, nullptr});
-PyTypeObject wrpPye_tyds_IColWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._IColWrapper", 0, IColB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_IColWrapper, nullptr, fn_property_table<wrpPye_bltp_icol_length>("length"), wrpPye_tymd_IColWrapper, nullptr});
-PyTypeObject wrpPye_tyds_IListWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._IListWrapper", 0, IListB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_IListWrapper, &wrpPye_tygd_IListWrapper, fn_property_table<wrpPye_bltp_icol_length>("length"),
-     wrpPye_tymd_IListWrapper, nullptr});
-PyTypeObject wrpPye_tyds_RoColBaseWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._RoColBaseWrapper", 0, RoColBaseB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_IColWrapper, nullptr, fn_property_table<wrpPye_bltp_icol_length>("length"), wrpPye_tymd_RoColBaseWrapper,
-     nullptr});
-PyTypeObject wrpPye_tyds_ColBaseWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._ColBaseWrapper", 0, ColBaseB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_IListWrapper, &wrpPye_tygd_IListWrapper, fn_property_table<wrpPye_bltp_icol_length>("length"),
-     wrpPye_tymd_ColBaseWrapper, nullptr});
-PyTypeObject wrpPye_tyds_ArrayWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._ArrayWrapper", 0, ArrayB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_ArrayWrapper, &wrpPye_tygd_ArrayWrapper, fn_property_table<wrpPye_bltp_array_length>("length"),
-     wrpPye_tymd_ArrayWrapper, nullptr});
-PyTypeObject wrpPye_tyds_ArrListWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._ArrListWrapper", 0, ArrListB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
-     &wrpPye_tysd_ArrListWrapper, &wrpPye_tygd_ArrListWrapper, fn_property_table<wrpPye_bltp_arrlist_length>("length"),
-     wrpPye_tymd_ArrListWrapper, nullptr});
-PyTypeObject wrpPye_tyds_StreamWrapper = fn_interop_type(
-    {"vemora.psd._drelon._interop._StreamWrapper", static_cast<Py_ssize_t>(sizeof(PyShStreamObject)), StreamB::tp_new,
-     wrpPye_bltp_stream_iter, wrpPye_bltp_stream_iternext, nullptr, nullptr,
-     fn_property_table<wrpPye_bltp_stream_closed>("closed"), wrpPye_tymd_StreamWrapper, nullptr});
+PyTypeObject wrpPye_tyds_IColWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._IColWrapper", 0, IColB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
+                     &wrpPye_tysd_IColWrapper, nullptr, fn_property_table<wrpPye_bltp_icol_length>("length"),
+                     wrpPye_tymd_IColWrapper, nullptr});
+PyTypeObject wrpPye_tyds_IListWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._IListWrapper", 0, IListB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
+                     &wrpPye_tysd_IListWrapper, &wrpPye_tygd_IListWrapper,
+                     fn_property_table<wrpPye_bltp_icol_length>("length"), wrpPye_tymd_IListWrapper, nullptr});
+PyTypeObject wrpPye_tyds_RoColBaseWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._RoColBaseWrapper", 0, RoColBaseB::tp_new, wrpPye_bltp_iterable_iter,
+                     nullptr, &wrpPye_tysd_IColWrapper, nullptr, fn_property_table<wrpPye_bltp_icol_length>("length"),
+                     wrpPye_tymd_RoColBaseWrapper, nullptr});
+PyTypeObject wrpPye_tyds_ColBaseWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._ColBaseWrapper", 0, ColBaseB::tp_new, wrpPye_bltp_iterable_iter,
+                     nullptr, &wrpPye_tysd_IListWrapper, &wrpPye_tygd_IListWrapper,
+                     fn_property_table<wrpPye_bltp_icol_length>("length"), wrpPye_tymd_ColBaseWrapper, nullptr});
+PyTypeObject wrpPye_tyds_ArrayWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._ArrayWrapper", 0, ArrayB::tp_new, wrpPye_bltp_iterable_iter, nullptr,
+                     &wrpPye_tysd_ArrayWrapper, &wrpPye_tygd_ArrayWrapper,
+                     fn_property_table<wrpPye_bltp_array_length>("length"), wrpPye_tymd_ArrayWrapper, nullptr});
+PyTypeObject wrpPye_tyds_ArrListWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._ArrListWrapper", 0, ArrListB::tp_new, wrpPye_bltp_iterable_iter,
+                     nullptr, &wrpPye_tysd_ArrListWrapper, &wrpPye_tygd_ArrListWrapper,
+                     fn_property_table<wrpPye_bltp_arrlist_length>("length"), wrpPye_tymd_ArrListWrapper, nullptr});
+PyTypeObject wrpPye_tyds_StreamWrapper =
+    fn_interop_type({"vemora.psd._drelon._interop._StreamWrapper", static_cast<Py_ssize_t>(sizeof(PyShStreamObject)),
+                     StreamB::tp_new, wrpPye_bltp_stream_iter, wrpPye_bltp_stream_iternext, nullptr, nullptr,
+                     fn_property_table<wrpPye_bltp_stream_closed>("closed"), wrpPye_tymd_StreamWrapper, nullptr});
 
 // Only a buffer slot: no constructor, default release.
 PyTypeObject wrpPye_tyds_ShlBufferView = [] {

@@ -4,10 +4,10 @@
 
 // ------------------------------------------------------------------ proxies
 
-#define VEMORA_PROXY_INSTANCE(Proxy)                 \
-    const Proxy& Proxy::get_instance() {             \
-        static const Proxy instance;                 \
-        return instance;                             \
+#define VEMORA_PROXY_INSTANCE(Proxy)     \
+    const Proxy& Proxy::get_instance() { \
+        static const Proxy instance;     \
+        return instance;                 \
     }
 
 VEMORA_PROXY_INSTANCE(PyHost_ph_Disposable)
@@ -48,17 +48,31 @@ PyHost_ph_ICol::PyHost_ph_ICol() : PyShHostProxy("Vemora.Drelon.Interop.SiApiCnt
 }
 
 PyHost_ph_IList::PyHost_ph_IList() : PyShHostProxy("Vemora.Drelon.Interop.SiApiCntList") {
-    bind({member("SqGetItem", m_SqGetItem), member("SqGetItemNoCheck", m_SqGetItemNoCheck),
-          member("SqSetItem", m_SqSetItem), member("SqSetItemNoCheck", m_SqSetItemNoCheck), member("Add", m_Add),
-          member("Insert", m_Insert), member("Remove", m_Remove), member("RemoveAt", m_RemoveAt),
-          member("Pop", m_Pop), member("Clear", m_Clear), member("SqInplaceConcat", m_SqInplaceConcat),
-          member("SqInplaceRepeat", m_SqInplaceRepeat), member("MpSetItems", m_MpSetItems),
-          member("MpRemoveItems", m_MpRemoveItems), member("Reverse", m_Reverse), member("Sort", m_Sort),
-          member("IndexBy", m_IndexBy), member("SqContains", m_SqContains), member("CountOf", m_CountOf),
+    bind({member("SqGetItem", m_SqGetItem),
+          member("SqGetItemNoCheck", m_SqGetItemNoCheck),
+          member("SqSetItem", m_SqSetItem),
+          member("SqSetItemNoCheck", m_SqSetItemNoCheck),
+          member("Add", m_Add),
+          member("Insert", m_Insert),
+          member("Remove", m_Remove),
+          member("RemoveAt", m_RemoveAt),
+          member("Pop", m_Pop),
+          member("Clear", m_Clear),
+          member("SqInplaceConcat", m_SqInplaceConcat),
+          member("SqInplaceRepeat", m_SqInplaceRepeat),
+          member("MpSetItems", m_MpSetItems),
+          member("MpRemoveItems", m_MpRemoveItems),
+          member("Reverse", m_Reverse),
+          member("Sort", m_Sort),
+          member("IndexBy", m_IndexBy),
+          member("SqContains", m_SqContains),
+          member("CountOf", m_CountOf),
           member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
           member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs)});
+          member("btp_IsAssignable", m_btp_IsAssignable),
+          member("btp_TypeOf", m_btp_TypeOf),
+          member("btp_CastTo", m_btp_CastTo),
+          member("btp_CastAs", m_btp_CastAs)});
 }
 
 // The key is "SqSetItemNoChek" in the array and array-list types.
@@ -75,18 +89,33 @@ PyHost_ph_Array::PyHost_ph_Array() : PyShHostProxy("Vemora.Drelon.Interop.SiApiA
 }
 
 PyHost_ph_ArrList::PyHost_ph_ArrList() : PyShHostProxy("Vemora.Drelon.Interop.SiApiArrayList") {
-    bind({member("SqLength", m_SqLength), member("Add", m_Add), member("Remove", m_Remove), member("Clear", m_Clear),
-          member("SqContains", m_SqContains), member("SqGetItem", m_SqGetItem),
-          member("SqGetItemNoCheck", m_SqGetItemNoCheck), member("SqSetItem", m_SqSetItem),
-          member("SqSetItemNoChek", m_SqSetItemNoCheck), member("Insert", m_Insert), member("RemoveAt", m_RemoveAt),
-          member("Pop", m_Pop), member("SqInplaceConcat", m_SqInplaceConcat),
-          member("SqInplaceRepeat", m_SqInplaceRepeat), member("MpSetItems", m_MpSetItems),
-          member("MpRemoveItems", m_MpRemoveItems), member("Reverse", m_Reverse), member("Sort", m_Sort),
-          member("IndexBy", m_IndexBy), member("CountOf", m_CountOf), member("EnsureCapacity", m_EnsureCapacity),
+    bind({member("SqLength", m_SqLength),
+          member("Add", m_Add),
+          member("Remove", m_Remove),
+          member("Clear", m_Clear),
+          member("SqContains", m_SqContains),
+          member("SqGetItem", m_SqGetItem),
+          member("SqGetItemNoCheck", m_SqGetItemNoCheck),
+          member("SqSetItem", m_SqSetItem),
+          member("SqSetItemNoChek", m_SqSetItemNoCheck),
+          member("Insert", m_Insert),
+          member("RemoveAt", m_RemoveAt),
+          member("Pop", m_Pop),
+          member("SqInplaceConcat", m_SqInplaceConcat),
+          member("SqInplaceRepeat", m_SqInplaceRepeat),
+          member("MpSetItems", m_MpSetItems),
+          member("MpRemoveItems", m_MpRemoveItems),
+          member("Reverse", m_Reverse),
+          member("Sort", m_Sort),
+          member("IndexBy", m_IndexBy),
+          member("CountOf", m_CountOf),
+          member("EnsureCapacity", m_EnsureCapacity),
           member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
           member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
+          member("btp_IsAssignable", m_btp_IsAssignable),
+          member("btp_TypeOf", m_btp_TypeOf),
+          member("btp_CastTo", m_btp_CastTo),
+          member("btp_ReInterpretObj", m_btp_ReInterpretObj),
           member("btp_CastAs", m_btp_CastAs)});
 }
 
@@ -111,10 +140,10 @@ PyHost_ph_Stream::PyHost_ph_Stream() : PyShHostProxy("Vemora.Drelon.Interop.SiAp
 
 // Each record consults exactly the proxies whose members the type's own
 // slots and methods call, own proxy first.
-#define VEMORA_HOST_STATE(function, Proxy, ...)                                                   \
-    const PyHostState& function() {                                                              \
+#define VEMORA_HOST_STATE(function, Proxy, ...)                                                     \
+    const PyHostState& function() {                                                                 \
         static const PyHostState state = fn_build_host_state(Proxy::get_instance(), {__VA_ARGS__}); \
-        return state;                                                                            \
+        return state;                                                                               \
     }
 
 VEMORA_HOST_STATE(wrpPye_uafn_idisposable_get_aggregate_host_state, PyHost_ph_Disposable)
@@ -146,14 +175,18 @@ bool proxy_not_valid(const PyShHostProxy& proxy, std::string* msg) {
 bool wrpPye_bltp_idisposable_is_not_valid(std::string* msg) {
     return proxy_not_valid(PyHost_ph_Disposable::get_instance(), msg);
 }
-bool wrpPye_bltp_iter_is_not_valid(std::string* msg) { return proxy_not_valid(PyHost_ph_Iter::get_instance(), msg); }
+bool wrpPye_bltp_iter_is_not_valid(std::string* msg) {
+    return proxy_not_valid(PyHost_ph_Iter::get_instance(), msg);
+}
 bool wrpPye_bltp_iterable_is_not_valid(std::string* msg) {
     return proxy_not_valid(PyHost_ph_Iterable::get_instance(), msg);
 }
 bool wrpPye_bltp_icollection_is_not_valid(std::string* msg) {
     return proxy_not_valid(PyHost_ph_ICol::get_instance(), msg);
 }
-bool wrpPye_bltp_ilist_is_not_valid(std::string* msg) { return proxy_not_valid(PyHost_ph_IList::get_instance(), msg); }
+bool wrpPye_bltp_ilist_is_not_valid(std::string* msg) {
+    return proxy_not_valid(PyHost_ph_IList::get_instance(), msg);
+}
 bool wrpPye_bltp_array_is_not_valid(std::string* msg) {
     return fn_query_host_state(wrpPye_aufn_array_get_aggregate_host_state(), msg);
 }

@@ -91,8 +91,7 @@ struct PyShUntypedListMembers {
     void* (*m_CreateInstanceFromPySequence)(void* sequence) = nullptr;
 };
 
-class PyHost_ph_IList final : public PyShHostProxy, public PyShUntypedListMembers,
-                              public PyShInterfaceBuiltinMembers {
+class PyHost_ph_IList final : public PyShHostProxy, public PyShUntypedListMembers, public PyShInterfaceBuiltinMembers {
 public:
     static const PyHost_ph_IList& get_instance();
 

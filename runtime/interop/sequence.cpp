@@ -7,8 +7,11 @@ bool fn_check_args_count_out_of_range(Py_ssize_t count, const char* name, Py_ssi
     bool below = count < min;
     Py_ssize_t bound = below ? min : max;
     PyErr_Format(PyExc_TypeError, "%.150s%s takes %s %d argument%s (%zd given)", name ? name : "function",
-                 name ? "()" : "", min == max ? "exactly" : below ? "at least" : "at most", static_cast<int>(bound),
-                 bound == 1 ? "" : "s", count);
+                 name ? "()" : "",
+                 min == max ? "exactly"
+                 : below    ? "at least"
+                            : "at most",
+                 static_cast<int>(bound), bound == 1 ? "" : "s", count);
     return true;
 }
 
@@ -34,7 +37,9 @@ bool PyShlObject_HasLength(PyObject* object) {
     return (t->tp_as_sequence && t->tp_as_sequence->sq_length) || (t->tp_as_mapping && t->tp_as_mapping->mp_length);
 }
 
-bool PyShlObject_HasIter(PyObject* object) { return Py_TYPE(object)->tp_iter || PySequence_Check(object); }
+bool PyShlObject_HasIter(PyObject* object) {
+    return Py_TYPE(object)->tp_iter || PySequence_Check(object);
+}
 
 #if PY_VERSION_HEX < 0x03070000
 
@@ -140,8 +145,7 @@ int fn_bad_key(PyObject* key) {
 
 PyObject* fn_new_result_list(Py_ssize_t length, Py_ssize_t copies, Py_ssize_t extra) {
     const Py_ssize_t most = PY_SSIZE_T_MAX / static_cast<Py_ssize_t>(sizeof(PyObject*));
-    if (length < 0 || copies < 0 || extra < 0 || (copies && length > most / copies) ||
-        length * copies > most - extra)
+    if (length < 0 || copies < 0 || extra < 0 || (copies && length > most / copies) || length * copies > most - extra)
         return PyErr_NoMemory();
     return PyList_New(length * copies + extra);
 }

@@ -65,7 +65,9 @@ int fn_index_key(PyObject* key, Py_ssize_t length, Py_ssize_t* index);
 bool fn_slice_key(PyObject* key, Py_ssize_t length, PyShSlice* slice);
 int fn_bad_key(PyObject* key);
 // A length read from .NET: false when negative with an error pending.
-inline bool fn_length_ok(int32_t length) { return length >= 0 || !PyErr_Occurred(); }
+inline bool fn_length_ok(int32_t length) {
+    return length >= 0 || !PyErr_Occurred();
+}
 // The result list of an operation (length x copies + extra places), or
 // MemoryError when that does not fit a list.
 PyObject* fn_new_result_list(Py_ssize_t length, Py_ssize_t copies, Py_ssize_t extra = 0);
@@ -77,7 +79,8 @@ void fn_failed_code(int code, const char* index_error);
 
 // A converted element that borrows its Python object: both live until the
 // element has been passed to .NET.
-template <class P> struct PyShElem {
+template <class P>
+struct PyShElem {
     typename P::Elem value;
     PyShElem() { P::preset(value); }
     int convert(PyObject* object) { return P::convert(object, &value); }
@@ -85,7 +88,8 @@ template <class P> struct PyShElem {
 
 // -------------------------------------------------------------- algorithms
 
-template <class P> struct PyShSeq {
+template <class P>
+struct PyShSeq {
     static void* handle(PyObject* self) { return fn_handle_of(self); }
 
     // Reads the length: false when .NET failed.
@@ -192,7 +196,8 @@ template <class P> struct PyShSeq {
 
     static int assign_slice(PyObject* self, const PyShSlice& s, PyObject* value) {
         if (PyList_CheckExact(value) || PyTuple_CheckExact(value)) {
-            if (PySequence_Fast_GET_SIZE(value) != s.count) return size_mismatch(PySequence_Fast_GET_SIZE(value), s.count);
+            if (PySequence_Fast_GET_SIZE(value) != s.count)
+                return size_mismatch(PySequence_Fast_GET_SIZE(value), s.count);
             for (Py_ssize_t k = 0; k < s.count; ++k) {
                 // A converter may run Python code that changes the list.
                 if (k >= PySequence_Fast_GET_SIZE(value)) {
@@ -289,8 +294,7 @@ template <class P> struct PyShSeq {
     static PyObject* index(PyObject* self, PyObject* args) {
         PyShElem<P> e;
         Py_ssize_t start = 0, stop = 0;
-        if (!PyArg_ParseTuple(args, "O&|nn:index", fn_converter(&P::convert), &e.value, &start, &stop))
-            return nullptr;
+        if (!PyArg_ParseTuple(args, "O&|nn:index", fn_converter(&P::convert), &e.value, &start, &stop)) return nullptr;
         if (!fn_check_int32_index(start) || !fn_check_int32_index(stop)) return nullptr;
         Py_ssize_t given = PyTuple_GET_SIZE(args);
         int32_t r = P::index_by(handle(self), given > 1, static_cast<int32_t>(start), given > 2,

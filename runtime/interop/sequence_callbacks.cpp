@@ -15,7 +15,10 @@
 
 namespace {
 
-template <class F> void* entry(F* f) { return reinterpret_cast<void*>(f); }
+template <class F>
+void* entry(F* f) {
+    return reinterpret_cast<void*>(f);
+}
 
 int32_t int32_length(Py_ssize_t n) {
     if (n < 0) return -1;
@@ -26,7 +29,9 @@ int32_t int32_length(Py_ssize_t n) {
     return static_cast<int32_t>(n);
 }
 
-int32_t index_error_or_failure() { return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1; }
+int32_t index_error_or_failure() {
+    return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+}
 
 // ---------------------------------------------------------------- iterator
 
@@ -44,8 +49,12 @@ int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** owner, VariantArg* out)
 
 // -------------------------------------------------------------- collection
 
-int32_t fn_clbk_ucol_list_length(PyObject* list) { return int32_length(PyList_Size(list)); }
-int64_t fn_clbk_ucol_list_longlength(PyObject* list) { return PyList_Size(list); }
+int32_t fn_clbk_ucol_list_length(PyObject* list) {
+    return int32_length(PyList_Size(list));
+}
+int64_t fn_clbk_ucol_list_longlength(PyObject* list) {
+    return PyList_Size(list);
+}
 
 int32_t fn_clbk_ucol_remove_at(PyObject* object, int32_t index) {
     PyShRef i(PyLong_FromLong(index));
@@ -59,8 +68,12 @@ int32_t fn_clbk_ucol_clear(PyObject* object) {
     return r ? 0 : -1;
 }
 
-int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) { return int32_length(PySequence_Size(sequence)); }
-int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) { return PySequence_Size(sequence); }
+int32_t fn_clbk_ucol_sequence_length(PyObject* sequence) {
+    return int32_length(PySequence_Size(sequence));
+}
+int64_t fn_clbk_ucol_sequence_longlength(PyObject* sequence) {
+    return PySequence_Size(sequence);
+}
 
 PyObject* fn_clbk_ucol_get_enumerator(PyObject* object) {
     PyObject* iterator = PyObject_GetIter(object);
@@ -74,7 +87,9 @@ PyObject* fn_clbk_ucol_get_enumerator(PyObject* object) {
     return nullptr;
 }
 
-int32_t fn_clbk_ucol_object_length(PyObject* object) { return int32_length(PyObject_Length(object)); }
+int32_t fn_clbk_ucol_object_length(PyObject* object) {
+    return int32_length(PyObject_Length(object));
+}
 
 // A new list of n empty places that .NET fills with set_fast_item.
 PyObject** fn_clbk_ucol_create_fast_longlist(int64_t n, PyObject** list) {
@@ -90,7 +105,9 @@ PyObject** fn_clbk_ucol_create_fast_longlist(int64_t n, PyObject** list) {
     return l->ob_item ? l->ob_item : reinterpret_cast<PyObject**>(&l->ob_item);
 }
 
-PyObject** fn_clbk_ucol_create_fast_list(int32_t n, PyObject** list) { return fn_clbk_ucol_create_fast_longlist(n, list); }
+PyObject** fn_clbk_ucol_create_fast_list(int32_t n, PyObject** list) {
+    return fn_clbk_ucol_create_fast_longlist(n, list);
+}
 
 // The UTF-16 code units of a str, in a bytes object that .NET releases
 // after copying them.
@@ -183,9 +200,13 @@ int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
     return r == -2 ? -1 : r >= 0 ? 1 : 0;
 }
 
-int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) { return list_index(list, item, -2); }
+int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
+    return list_index(list, item, -2);
+}
 
-void fn_clbk_olist_set_fast_item(PyObject** slots, int32_t index, PyObject* item) { slots[index] = item; }
+void fn_clbk_olist_set_fast_item(PyObject** slots, int32_t index, PyObject* item) {
+    slots[index] = item;
+}
 
 PyObject* fn_clbk_olist_write_clr_ilist(void* handle) {
     return fn_py_clr_type_generic_new(handle, &wrpPye_tyds_IListWrapper);
@@ -390,11 +411,19 @@ int32_t capability(PyObject* stream, PyObject* method) {
     return closed ? 0 : call_bool(stream, method);
 }
 
-int32_t fn_clbk_rawio_readable(PyObject* stream) { return capability(stream, PyWrpIdRawIo_Readable); }
-int32_t fn_clbk_rawio_writable(PyObject* stream) { return capability(stream, PyWrpIdRawIo_Writable); }
-int32_t fn_clbk_rawio_seekable(PyObject* stream) { return capability(stream, PyWrpIdRawIo_Seekable); }
+int32_t fn_clbk_rawio_readable(PyObject* stream) {
+    return capability(stream, PyWrpIdRawIo_Readable);
+}
+int32_t fn_clbk_rawio_writable(PyObject* stream) {
+    return capability(stream, PyWrpIdRawIo_Writable);
+}
+int32_t fn_clbk_rawio_seekable(PyObject* stream) {
+    return capability(stream, PyWrpIdRawIo_Seekable);
+}
 
-int64_t fn_clbk_rawio_tell(PyObject* stream) { return call_int64(stream, PyWrpIdRawIo_Tell); }
+int64_t fn_clbk_rawio_tell(PyObject* stream) {
+    return call_int64(stream, PyWrpIdRawIo_Tell);
+}
 
 // The length; -1 failure, -2 not seekable, -3 closed. The position is
 // back where it was.
@@ -428,17 +457,26 @@ int64_t fn_clbk_rawio_length(PyObject* stream) {
 extern void* const m_py_iter_callbacks[1] = {entry(fn_clbk_iter_next)};
 
 extern void* const m_py_ucol_callbacks[11] = {
-    entry(fn_clbk_ucol_list_length),      entry(fn_clbk_ucol_list_longlength),  entry(fn_clbk_ucol_remove_at),
-    entry(fn_clbk_ucol_clear),            entry(fn_clbk_ucol_sequence_length),  entry(fn_clbk_ucol_sequence_longlength),
-    entry(fn_clbk_ucol_get_enumerator),   entry(fn_clbk_ucol_object_length),    entry(fn_clbk_ucol_create_fast_list),
-    entry(fn_clbk_ucol_create_fast_longlist), entry(fn_clbk_ucol_get_unicode_bytes),
+    entry(fn_clbk_ucol_list_length),       entry(fn_clbk_ucol_list_longlength),
+    entry(fn_clbk_ucol_remove_at),         entry(fn_clbk_ucol_clear),
+    entry(fn_clbk_ucol_sequence_length),   entry(fn_clbk_ucol_sequence_longlength),
+    entry(fn_clbk_ucol_get_enumerator),    entry(fn_clbk_ucol_object_length),
+    entry(fn_clbk_ucol_create_fast_list),  entry(fn_clbk_ucol_create_fast_longlist),
+    entry(fn_clbk_ucol_get_unicode_bytes),
 };
 
 extern void* const m_py_olist_callbacks[11] = {
-    entry(fn_clbk_olist_get_item),        entry(fn_clbk_olist_set_item),         entry(fn_clbk_olist_add),
-    entry(fn_clbk_olist_insert),          entry(fn_clbk_olist_remove),           entry(fn_clbk_olist_contains),
-    entry(fn_clbk_olist_index_of),        entry(fn_clbk_olist_set_fast_item),    entry(fn_clbk_olist_write_clr_ilist),
-    entry(fn_clbk_olist_write_clr_arrlist), entry(fn_clbk_olist_write_clr_array),
+    entry(fn_clbk_olist_get_item),
+    entry(fn_clbk_olist_set_item),
+    entry(fn_clbk_olist_add),
+    entry(fn_clbk_olist_insert),
+    entry(fn_clbk_olist_remove),
+    entry(fn_clbk_olist_contains),
+    entry(fn_clbk_olist_index_of),
+    entry(fn_clbk_olist_set_fast_item),
+    entry(fn_clbk_olist_write_clr_ilist),
+    entry(fn_clbk_olist_write_clr_arrlist),
+    entry(fn_clbk_olist_write_clr_array),
 };
 
 extern void* const m_py_oseq_callbacks[3] = {

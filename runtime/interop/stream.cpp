@@ -12,9 +12,15 @@
 
 namespace {
 
-PyShStreamObject* as_stream(PyObject* self) { return reinterpret_cast<PyShStreamObject*>(self); }
-const PyHost_ph_Stream& proxy() { return PyHost_ph_Stream::get_instance(); }
-void* handle(PyObject* self) { return fn_handle_of(self); }
+PyShStreamObject* as_stream(PyObject* self) {
+    return reinterpret_cast<PyShStreamObject*>(self);
+}
+const PyHost_ph_Stream& proxy() {
+    return PyHost_ph_Stream::get_instance();
+}
+void* handle(PyObject* self) {
+    return fn_handle_of(self);
+}
 
 bool check_open(PyObject* self) {
     if (!as_stream(self)->closed) return true;
@@ -55,7 +61,9 @@ bool grow(Py_ssize_t total, Py_ssize_t* capacity, Py_ssize_t maximum) {
     return true;
 }
 
-int32_t chunk(Py_ssize_t left) { return static_cast<int32_t>(std::min<Py_ssize_t>(left, INT32_MAX)); }
+int32_t chunk(Py_ssize_t left) {
+    return static_cast<int32_t>(std::min<Py_ssize_t>(left, INT32_MAX));
+}
 
 // Reads to the end, or `limit` bytes when it is not negative.
 PyObject* fn_stream_read_bytes_impl(PyObject* self, Py_ssize_t limit) {
@@ -132,8 +140,9 @@ PyObject* fn_stream_read_line_impl(PyObject* self, Py_ssize_t limit) {
 bool check_seekable(PyObject* self) {
     bool seekable = proxy().m_CanSeek(handle(self));
     if (PyErr_Occurred()) {
-        PyShlErr_ChainFormat(PyExc_TypeError, "the operation supported only for seekable inner streams. an exception "
-                                              "was thrown during 'CanSeek' check");
+        PyShlErr_ChainFormat(PyExc_TypeError,
+                             "the operation supported only for seekable inner streams. an exception "
+                             "was thrown during 'CanSeek' check");
         return false;
     }
     if (!seekable) {
@@ -167,11 +176,15 @@ struct BufferGuard {
     }
 };
 
-PyObject* as_bool(bool value) { return PyErr_Occurred() ? nullptr : PyBool_FromLong(value); }
+PyObject* as_bool(bool value) {
+    return PyErr_Occurred() ? nullptr : PyBool_FromLong(value);
+}
 
 }  // namespace
 
-PyObject* wrpPye_bltp_stream_closed(PyObject* self, void*) { return PyBool_FromLong(as_stream(self)->closed != 0); }
+PyObject* wrpPye_bltp_stream_closed(PyObject* self, void*) {
+    return PyBool_FromLong(as_stream(self)->closed != 0);
+}
 
 PyObject* wrpPye_bltp_stream_close(PyObject* self, PyObject*) {
     if (as_stream(self)->closed) Py_RETURN_NONE;
@@ -359,7 +372,9 @@ PyObject* wrpPye_bltp_stream_iternext(PyObject* self) {
     return line;
 }
 
-void wrpPye_init_fields_stream(PyObject* self) { as_stream(self)->closed = 0; }
+void wrpPye_init_fields_stream(PyObject* self) {
+    as_stream(self)->closed = 0;
+}
 
 // ------------------------------------------------------------ buffer view
 
@@ -406,7 +421,8 @@ int wrpPye_conv_py_to_clr_stream(PyObject* object, VariantArg* out) {
         out->value = nullptr;
         return 1;
     }
-    if (Py_TYPE(object) == &wrpPye_tyds_StreamWrapper || PyType_IsSubtype(Py_TYPE(object), &wrpPye_tyds_StreamWrapper)) {
+    if (Py_TYPE(object) == &wrpPye_tyds_StreamWrapper ||
+        PyType_IsSubtype(Py_TYPE(object), &wrpPye_tyds_StreamWrapper)) {
         out->tag = 0;
         out->value = fn_handle_of(object);
         return 1;

@@ -73,21 +73,21 @@ PyObject* wrpPye_bltp_ilist_reverse(PyObject* self, PyObject* unused);
 PyObject* wrpPye_bltp_ilist_sort(PyObject* self, PyObject* args, PyObject* kwargs);
 
 // The array and array-list slots and methods.
-#define VEMORA_DECLARE_SEQUENCE_FUNCTIONS(prefix)                                  \
-    Py_ssize_t prefix##_sq_length(PyObject* self);                                 \
-    PyObject* prefix##_length(PyObject* self, void* closure);                      \
-    PyObject* prefix##_sq_concat(PyObject* self, PyObject* other);                 \
-    PyObject* prefix##_sq_repeat(PyObject* self, Py_ssize_t n);                    \
-    PyObject* prefix##_sq_item(PyObject* self, Py_ssize_t index);                  \
-    int prefix##_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);     \
-    int prefix##_sq_contains(PyObject* self, PyObject* value);                     \
-    PyObject* prefix##_mp_subscript(PyObject* self, PyObject* key);                \
-    int prefix##_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value);    \
-    PyObject* prefix##_index(PyObject* self, PyObject* args);                      \
-    PyObject* prefix##_count(PyObject* self, PyObject* value);                     \
-    PyObject* prefix##_sort(PyObject* self, PyObject* args, PyObject* kwargs);     \
-    PyObject* prefix##_reverse(PyObject* self, PyObject* unused);                  \
-    PyObject* prefix##_copy(PyObject* self, PyObject* unused);                     \
+#define VEMORA_DECLARE_SEQUENCE_FUNCTIONS(prefix)                               \
+    Py_ssize_t prefix##_sq_length(PyObject* self);                              \
+    PyObject* prefix##_length(PyObject* self, void* closure);                   \
+    PyObject* prefix##_sq_concat(PyObject* self, PyObject* other);              \
+    PyObject* prefix##_sq_repeat(PyObject* self, Py_ssize_t n);                 \
+    PyObject* prefix##_sq_item(PyObject* self, Py_ssize_t index);               \
+    int prefix##_sq_ssitem(PyObject* self, Py_ssize_t index, PyObject* value);  \
+    int prefix##_sq_contains(PyObject* self, PyObject* value);                  \
+    PyObject* prefix##_mp_subscript(PyObject* self, PyObject* key);             \
+    int prefix##_mp_ssubscript(PyObject* self, PyObject* key, PyObject* value); \
+    PyObject* prefix##_index(PyObject* self, PyObject* args);                   \
+    PyObject* prefix##_count(PyObject* self, PyObject* value);                  \
+    PyObject* prefix##_sort(PyObject* self, PyObject* args, PyObject* kwargs);  \
+    PyObject* prefix##_reverse(PyObject* self, PyObject* unused);               \
+    PyObject* prefix##_copy(PyObject* self, PyObject* unused);                  \
     PyObject* prefix##_contains(PyObject* self, PyObject* value);
 VEMORA_DECLARE_SEQUENCE_FUNCTIONS(wrpPye_bltp_array)
 VEMORA_DECLARE_SEQUENCE_FUNCTIONS(wrpPye_bltp_arrlist)
@@ -108,9 +108,10 @@ struct PyShStreamObject {
 };
 void wrpPye_init_fields_stream(PyObject* self);
 
-#define VEMORA_STREAM_METHODS(X)                                                                      \
-    X(close) X(flush) X(readable) X(seekable) X(writable) X(tell) X(seek) X(truncate) X(write)        \
-    X(writelines) X(readline) X(readlines) X(readinto) X(read) X(readall) X(fileno) X(isatty) X(exit)
+#define VEMORA_STREAM_METHODS(X)                                                                                \
+    X(close)                                                                                                    \
+    X(flush) X(readable) X(seekable) X(writable) X(tell) X(seek) X(truncate) X(write) X(writelines) X(readline) \
+        X(readlines) X(readinto) X(read) X(readall) X(fileno) X(isatty) X(exit)
 #define VEMORA_DECLARE_STREAM_METHOD(name) PyObject* wrpPye_bltp_stream_##name(PyObject* self, PyObject* args);
 VEMORA_STREAM_METHODS(VEMORA_DECLARE_STREAM_METHOD)
 #undef VEMORA_DECLARE_STREAM_METHOD
@@ -121,8 +122,7 @@ PyObject* wrpPye_bltp_stream_iternext(PyObject* self);
 // The buffer view that lends .NET memory to a Python stream for one
 // raw-I/O callback.
 struct PyShlBufferView {
-    PyObject_HEAD
-    void* data;  // owned by .NET; null once the lending call has returned
+    PyObject_HEAD void* data;  // owned by .NET; null once the lending call has returned
     Py_ssize_t length;
     int32_t readonly;
     int32_t exports;  // buffers handed out and not yet released

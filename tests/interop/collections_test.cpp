@@ -16,9 +16,13 @@ struct Handle {
     void* value;
 };
 
-std::vector<std::int32_t> items(void* h) { return object_of<List<std::int32_t>>(h, List<std::int32_t>::list_type()).items; }
+std::vector<std::int32_t> items(void* h) {
+    return object_of<List<std::int32_t>>(h, List<std::int32_t>::list_type()).items;
+}
 
-Handle list_of(std::vector<std::int32_t> v) { return Handle(std::make_shared<List<std::int32_t>>(std::move(v))); }
+Handle list_of(std::vector<std::int32_t> v) {
+    return Handle(std::make_shared<List<std::int32_t>>(std::move(v)));
+}
 
 TEST(RemovalPositions, BothRulesWalkFromTheHighestIndexDown) {
     struct Case {
@@ -29,8 +33,7 @@ TEST(RemovalPositions, BothRulesWalkFromTheHighestIndexDown) {
         {1, 3, -1, true, {3, 2, 1}},   // del a[1:4] on an array list: lowest index, count, -1
         {3, 3, -1, false, {3, 2, 1}},  // the same slice on a list: highest index
         {4, 3, -2, true, {4, 2, 0}},   // del a[::2] on six elements
-        {4, 3, -2, false, {4, 2, 0}},
-        {0, 0, -1, false, {}},
+        {4, 3, -2, false, {4, 2, 0}}, {0, 0, -1, false, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(removal_positions(c.start, c.count, c.step, c.lowest, 6), c.positions) << c.start << "," << c.count;

@@ -23,9 +23,11 @@ public:
 };
 
 // System.Int32 and the other scalars.
-template <class T> const TypeInfo& scalar_type_info();
+template <class T>
+const TypeInfo& scalar_type_info();
 
-template <class T> class Boxed final : public ValueObject, public Comparable {
+template <class T>
+class Boxed final : public ValueObject, public Comparable {
 public:
     static_assert(std::is_arithmetic_v<T>);
     explicit Boxed(T value) : value(value) {}

@@ -27,7 +27,8 @@
 namespace vemora::interop {
 
 // The object of a handle as a T (InvalidCastException naming `expected`).
-template <class T> T& object_of(void* handle, const TypeInfo& expected) {
+template <class T>
+T& object_of(void* handle, const TypeInfo& expected) {
     Object& object = deref_handle(handle);
     auto* t = dynamic_cast<T*>(&object);
     if (!t) invalid_cast(expected, object);
@@ -36,13 +37,13 @@ template <class T> T& object_of(void* handle, const TypeInfo& expected) {
 
 // ---------------------------------------------------- non-generic interfaces
 
-extern const TypeInfo kIDisposableType;   // System.IDisposable
-extern const TypeInfo kIEnumerableType;   // System.Collections.IEnumerable
-extern const TypeInfo kIEnumeratorType;   // System.Collections.IEnumerator
-extern const TypeInfo kICollectionType;   // System.Collections.ICollection
-extern const TypeInfo kIListType;         // System.Collections.IList
-extern const TypeInfo kArrayType;         // System.Array
-extern const TypeInfo kArrayListType;     // System.Collections.ArrayList
+extern const TypeInfo kIDisposableType;             // System.IDisposable
+extern const TypeInfo kIEnumerableType;             // System.Collections.IEnumerable
+extern const TypeInfo kIEnumeratorType;             // System.Collections.IEnumerator
+extern const TypeInfo kICollectionType;             // System.Collections.ICollection
+extern const TypeInfo kIListType;                   // System.Collections.IList
+extern const TypeInfo kArrayType;                   // System.Array
+extern const TypeInfo kArrayListType;               // System.Collections.ArrayList
 extern const TypeInfo kCollectionBaseType;          // System.Collections.CollectionBase
 extern const TypeInfo kReadOnlyCollectionBaseType;  // System.Collections.ReadOnlyCollectionBase
 
@@ -220,15 +221,21 @@ PyRef python_object_of(const Object& object);
 
 // ------------------------------------------------------------ typed arrays
 
-template <class T> class Array;
-template <class T> class List;
+template <class T>
+class Array;
+template <class T>
+class List;
 
-template <class T> struct IsSharedPtr : std::false_type {};
-template <class U> struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {
+template <class T>
+struct IsSharedPtr : std::false_type {};
+template <class U>
+struct IsSharedPtr<std::shared_ptr<U>> : std::true_type {
     using element = U;
 };
-template <class T> struct IsArray : std::false_type {};
-template <class U> struct IsArray<Array<U>> : std::true_type {};
+template <class T>
+struct IsArray : std::false_type {};
+template <class U>
+struct IsArray<Array<U>> : std::true_type {};
 
 // The type of `T[]`, `List<T>` and their enumeration interfaces, made on
 // first use and kept for the process.
@@ -239,7 +246,8 @@ const TypeInfo& enumerator_type_info(const std::string& element_full_name);
 const TypeInfo& enumerator_class_info(const std::string& element_full_name);
 
 // The element types' full names.
-template <class T> struct ElementName {
+template <class T>
+struct ElementName {
     static const char* full_name() {
         if constexpr (std::is_arithmetic_v<T>) {
             return scalar_type_info<T>().full_name();
@@ -286,26 +294,36 @@ const ElementKind* element_kind_of(const std::string& element_id);
 // reader writes; Out: an output slot).
 enum class ElementCategory { Scalar, String, Object, Enum, Value, Reference, InnerArray };
 
-template <class T> constexpr ElementCategory category_of() {
-    if constexpr (std::is_arithmetic_v<T>) return ElementCategory::Scalar;
-    else if constexpr (std::is_same_v<T, String>) return ElementCategory::String;
-    else if constexpr (std::is_same_v<T, ObjectRef>) return ElementCategory::Object;
-    else if constexpr (std::is_enum_v<T>) return ElementCategory::Enum;
+template <class T>
+constexpr ElementCategory category_of() {
+    if constexpr (std::is_arithmetic_v<T>)
+        return ElementCategory::Scalar;
+    else if constexpr (std::is_same_v<T, String>)
+        return ElementCategory::String;
+    else if constexpr (std::is_same_v<T, ObjectRef>)
+        return ElementCategory::Object;
+    else if constexpr (std::is_enum_v<T>)
+        return ElementCategory::Enum;
     else if constexpr (IsSharedPtr<T>::value) {
-        if constexpr (IsArray<typename IsSharedPtr<T>::element>::value) return ElementCategory::InnerArray;
-        else return ElementCategory::Reference;
+        if constexpr (IsArray<typename IsSharedPtr<T>::element>::value)
+            return ElementCategory::InnerArray;
+        else
+            return ElementCategory::Reference;
     } else {
         return ElementCategory::Value;
     }
 }
 
-template <class A> std::shared_ptr<A> array_arg(const VariantArg* arg);
+template <class A>
+std::shared_ptr<A> array_arg(const VariantArg* arg);
 
 [[noreturn]] void throw_no_order();
 
-template <class T, ElementCategory C = category_of<T>()> struct ElementTraits;
+template <class T, ElementCategory C = category_of<T>()>
+struct ElementTraits;
 
-template <class T> struct ElementTraits<T, ElementCategory::Scalar> {
+template <class T>
+struct ElementTraits<T, ElementCategory::Scalar> {
     using Arg = T;
     using Holder = T;
     using Out = T;
@@ -319,17 +337,22 @@ template <class T> struct ElementTraits<T, ElementCategory::Scalar> {
         invalid_element(o);
     }
     static bool equals(const T& a, const T& b) {
-        if constexpr (std::is_floating_point_v<T>) return a == b || (a != a && b != b);  // NaN equals NaN
-        else return a == b;
+        if constexpr (std::is_floating_point_v<T>)
+            return a == b || (a != a && b != b);  // NaN equals NaN
+        else
+            return a == b;
     }
     static bool less(const T& a, const T& b) {
-        if constexpr (std::is_floating_point_v<T>) return (a != a && b == b) || a < b;  // NaN first
-        else return a < b;
+        if constexpr (std::is_floating_point_v<T>)
+            return (a != a && b == b) || a < b;  // NaN first
+        else
+            return a < b;
     }
     [[noreturn]] static void invalid_element(const ObjectRef& o);
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::String> {
+template <class T>
+struct ElementTraits<T, ElementCategory::String> {
     using Arg = const PyStringArg*;
     using Holder = PyStringArg;
     using Out = PyRef;
@@ -343,7 +366,8 @@ template <class T> struct ElementTraits<T, ElementCategory::String> {
     static bool less(const T& a, const T& b) { return a < b; }  // null first, then by code points
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::Object> {
+template <class T>
+struct ElementTraits<T, ElementCategory::Object> {
     using Arg = const VariantArg*;
     using Holder = VariantArg;
     using Out = PyRef;
@@ -357,7 +381,8 @@ template <class T> struct ElementTraits<T, ElementCategory::Object> {
     static bool less(const T& a, const T& b) { return object_compare(a, b) < 0; }
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::Enum> {
+template <class T>
+struct ElementTraits<T, ElementCategory::Enum> {
     using Underlying = std::underlying_type_t<T>;
     using Arg = Underlying;
     using Holder = Underlying;
@@ -378,7 +403,8 @@ template <class T> struct ElementTraits<T, ElementCategory::Enum> {
     static bool less(const T& a, const T& b) { return static_cast<Underlying>(a) < static_cast<Underlying>(b); }
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::Value> {
+template <class T>
+struct ElementTraits<T, ElementCategory::Value> {
     using Arg = const VariantArg*;
     using Holder = VariantArg;
     using Out = void*;
@@ -396,27 +422,36 @@ template <class T> struct ElementTraits<T, ElementCategory::Value> {
     static bool less(const T&, const T&) { throw_no_order(); }
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::Reference> {
+template <class T>
+struct ElementTraits<T, ElementCategory::Reference> {
     using U = typename IsSharedPtr<T>::element;
     static constexpr bool kInterface = !std::is_base_of_v<Object, U>;
     using Arg = std::conditional_t<kInterface, const VariantArg*, void*>;
     using Holder = std::conditional_t<kInterface, VariantArg, void*>;
     using Out = std::conditional_t<kInterface, PyObjectOutArg, void*>;
     static void preset(Holder& h) {
-        if constexpr (kInterface) h = VariantArg{0, 0, nullptr};
-        else h = nullptr;
+        if constexpr (kInterface)
+            h = VariantArg{0, 0, nullptr};
+        else
+            h = nullptr;
     }
     static T from_arg(Arg a) {
-        if constexpr (kInterface) return interface_arg<U>(a);
-        else return class_arg<U>(a);
+        if constexpr (kInterface)
+            return interface_arg<U>(a);
+        else
+            return class_arg<U>(a);
     }
     static T from_holder(Holder& h) {
-        if constexpr (kInterface) return interface_arg<U>(&h);
-        else return class_arg<U>(h);
+        if constexpr (kInterface)
+            return interface_arg<U>(&h);
+        else
+            return class_arg<U>(h);
     }
     static void to_out(const T& v, Out* out) {
-        if constexpr (kInterface) interface_result(v, out);
-        else *out = class_result(v);
+        if constexpr (kInterface)
+            interface_result(v, out);
+        else
+            *out = class_result(v);
     }
     static ObjectRef box(const T& v) { return std::dynamic_pointer_cast<Object>(v); }
     static T unbox(const ObjectRef& o) {
@@ -433,7 +468,8 @@ template <class T> struct ElementTraits<T, ElementCategory::Reference> {
     static bool less(const T&, const T&) { throw_no_order(); }
 };
 
-template <class T> struct ElementTraits<T, ElementCategory::InnerArray> {
+template <class T>
+struct ElementTraits<T, ElementCategory::InnerArray> {
     using A = typename IsSharedPtr<T>::element;
     using Arg = const VariantArg*;
     using Holder = VariantArg;
@@ -453,12 +489,14 @@ template <class T> struct ElementTraits<T, ElementCategory::InnerArray> {
     static bool less(const T&, const T&) { throw_no_order(); }
 };
 
-template <class T> [[noreturn]] void ElementTraits<T, ElementCategory::Scalar>::invalid_element(const ObjectRef& o) {
+template <class T>
+[[noreturn]] void ElementTraits<T, ElementCategory::Scalar>::invalid_element(const ObjectRef& o) {
     if (!o) throw engine::InvalidCastException("Null object cannot be converted to a value type.");
     invalid_cast(scalar_type_info<T>(), *o);
 }
 
-template <class T> T ElementTraits<T, ElementCategory::String>::unbox(const ObjectRef& o) {
+template <class T>
+T ElementTraits<T, ElementCategory::String>::unbox(const ObjectRef& o) {
     if (!o) return std::nullopt;
     if (auto* s = dynamic_cast<const BoxedString*>(o.get())) return s->value;
     invalid_cast(kStringType, *o);
@@ -466,7 +504,8 @@ template <class T> T ElementTraits<T, ElementCategory::String>::unbox(const Obje
 
 // Typed storage with the untyped IList view that .NET gives every array
 // and list. `version` changes with every change an enumerator must see.
-template <class T> class Sequence : public IList {
+template <class T>
+class Sequence : public IList {
 public:
     using element_type = T;
     using Traits = ElementTraits<T>;
@@ -506,10 +545,11 @@ public:
 };
 
 // The enumerator of a typed array or list: fails once the list changed.
-template <class T> class Enumerator final : public Object, public IEnumerator {
+template <class T>
+class Enumerator final : public Object, public IEnumerator {
 public:
-    Enumerator(ObjectRef owner, Sequence<T>& source) : owner_(std::move(owner)), source_(&source),
-                                                       version_(source.version) {}
+    Enumerator(ObjectRef owner, Sequence<T>& source)
+        : owner_(std::move(owner)), source_(&source), version_(source.version) {}
     const TypeInfo& type() const override { return enumerator_class_info(ElementName<T>::full_name()); }
     bool next(T& out) {
         if (source_->version != version_)
@@ -536,7 +576,8 @@ private:
 
 // A .NET array of T: fixed length. Through IList, Clear resets every
 // element and growing is refused, as .NET does.
-template <class T> class Array final : public Object, public Sequence<T> {
+template <class T>
+class Array final : public Object, public Sequence<T> {
 public:
     Array() = default;
     explicit Array(std::vector<T> items) : Sequence<T>(std::move(items)) {}
@@ -556,7 +597,8 @@ public:
 };
 
 // A .NET List<T>.
-template <class T> class List final : public Object, public Sequence<T> {
+template <class T>
+class List final : public Object, public Sequence<T> {
 public:
     List() = default;
     explicit List(std::vector<T> items) : Sequence<T>(std::move(items)) {}
@@ -607,7 +649,8 @@ std::int32_t python_length(const VariantArg& arg);
 // a Python list and tag 3 a Python sequence, read during the call through
 // the module's element readers (a sequence item is released once its
 // element has been converted).
-template <class A> std::shared_ptr<A> array_arg(const VariantArg* arg) {
+template <class A>
+std::shared_ptr<A> array_arg(const VariantArg* arg) {
     static_assert(IsArray<A>::value, "array_arg reads arrays");
     if (!arg || (arg->tag == variant_tags::ColHandle && !arg->value)) return nullptr;
     if (arg->tag == variant_tags::ColHandle) {
@@ -624,8 +667,9 @@ template <class A> std::shared_ptr<A> array_arg(const VariantArg* arg) {
     static const int position = reader_position(ElementName<T>::full_name());
     bool list = arg->tag == variant_tags::ColPyObject;
     void* table = element_reader(list ? position : position + tables::kElementKinds);
-    if (!table) throw engine::NotSupportedException(std::string("The module reads no Python sequences of ") +
-                                                    ElementName<T>::full_name() + ".");
+    if (!table)
+        throw engine::NotSupportedException(std::string("The module reads no Python sequences of ") +
+                                            ElementName<T>::full_name() + ".");
     void* reader = *static_cast<void* const*>(table);
     std::int32_t n = python_length(*arg);
     auto array = std::make_shared<A>();

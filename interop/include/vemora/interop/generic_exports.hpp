@@ -18,7 +18,8 @@
 
 namespace vemora::interop::generic {
 
-template <class T> struct Members {
+template <class T>
+struct Members {
     using Traits = ElementTraits<T>;
     using Arg = typename Traits::Arg;
     using Out = typename Traits::Out;
@@ -36,8 +37,11 @@ template <class T> struct Members {
 
     // ------------------------------------------------ shared by both kinds
 
-    template <Sequence<T>& (*Of)(void*)> struct Common {
-        static std::int32_t SqLength(void* h) { return guarded<std::int32_t>(-1, [&] { return Of(h).count(); }); }
+    template <Sequence<T>& (*Of)(void*)>
+    struct Common {
+        static std::int32_t SqLength(void* h) {
+            return guarded<std::int32_t>(-1, [&] { return Of(h).count(); });
+        }
         static std::int32_t SqContains(void* h, Arg v) {
             return guarded<std::int32_t>(0, [&] { return find(Of(h), Traits::from_arg(v), 0, SIZE_MAX) >= 0; });
         }
@@ -45,8 +49,8 @@ template <class T> struct Members {
             return guarded<std::int32_t>(0, [&] {
                 auto& items = Of(h).items;
                 T value = Traits::from_arg(v);
-                return static_cast<std::int32_t>(std::count_if(items.begin(), items.end(),
-                                                               [&](const T& x) { return Traits::equals(x, value); }));
+                return static_cast<std::int32_t>(
+                    std::count_if(items.begin(), items.end(), [&](const T& x) { return Traits::equals(x, value); }));
             });
         }
         static std::int32_t SqGetItem(void* h, std::int32_t i, Out* out) {
@@ -108,7 +112,9 @@ template <class T> struct Members {
                 s.changed();
             });
         }
-        static void Sort(void* h, std::int32_t descending) { guarded_void([&] { Of(h).sort(descending != 0); }); }
+        static void Sort(void* h, std::int32_t descending) {
+            guarded_void([&] { Of(h).sort(descending != 0); });
+        }
         static std::int32_t IndexBy(void* h, std::int32_t has_start, std::int32_t start, std::int32_t has_stop,
                                     std::int32_t stop, Arg v) {
             return guarded<std::int32_t>(-1, [&] {
@@ -140,7 +146,8 @@ template <class T> struct Members {
 
     // ------------------------------------------------------- builtins
 
-    template <const TypeInfo& (*Type)()> struct ClassBuiltins {
+    template <const TypeInfo& (*Type)()>
+    struct ClassBuiltins {
         static std::int32_t TypeOf(void** out) {
             return guarded<std::int32_t>(0, [&] { return builtins::type_of(Type(), out); });
         }
@@ -158,7 +165,8 @@ template <class T> struct Members {
         }
     };
 
-    template <const TypeInfo& (*Type)()> struct InterfaceBuiltins {
+    template <const TypeInfo& (*Type)()>
+    struct InterfaceBuiltins {
         static std::int32_t TypeOf(void** out) {
             return guarded<std::int32_t>(0, [&] { return builtins::type_of(Type(), out); });
         }
@@ -199,7 +207,9 @@ template <class T> struct Members {
 
     // ------------------------------------------------------ typed lists
 
-    static void Add(void* h, Arg v) { guarded_void([&] { list_of(h).push(Traits::from_arg(v)); }); }
+    static void Add(void* h, Arg v) {
+        guarded_void([&] { list_of(h).push(Traits::from_arg(v)); });
+    }
     static std::int32_t Remove(void* h, Arg v) {
         return guarded<std::int32_t>(0, [&] {
             List<T>& l = list_of(h);
@@ -209,7 +219,9 @@ template <class T> struct Members {
             return 1;
         });
     }
-    static void Clear(void* h) { guarded_void([&] { list_of(h).clear(); }); }
+    static void Clear(void* h) {
+        guarded_void([&] { list_of(h).clear(); });
+    }
     static void Insert(void* h, std::int32_t i, Arg v) {
         guarded_void([&] {
             List<T>& l = list_of(h);
@@ -230,8 +242,8 @@ template <class T> struct Members {
         return guarded<std::int32_t>(-1, [&] {
             List<T>& l = list_of(h);
             if (l.items.empty()) return 1;
-            std::optional<std::size_t> at = has_index ? python_index(i, l.items.size())
-                                                      : std::optional<std::size_t>(l.items.size() - 1);
+            std::optional<std::size_t> at =
+                has_index ? python_index(i, l.items.size()) : std::optional<std::size_t>(l.items.size() - 1);
             if (!at) return 2;
             Traits::to_out(l.items[*at], out);
             l.erase_at(*at);
@@ -284,12 +296,16 @@ template <class T> struct Members {
     using EnumeratorBuiltins = InterfaceBuiltins<enumerator_type>;
 
     static NoCheck no_check() {
-        if constexpr (kOutPointer) return &ArrayCommon::SqGetItemNoCheckInto;
-        else return &ArrayCommon::SqGetItemNoCheck;
+        if constexpr (kOutPointer)
+            return &ArrayCommon::SqGetItemNoCheckInto;
+        else
+            return &ArrayCommon::SqGetItemNoCheck;
     }
     static NoCheck list_no_check() {
-        if constexpr (kOutPointer) return &ListCommon::SqGetItemNoCheckInto;
-        else return &ListCommon::SqGetItemNoCheck;
+        if constexpr (kOutPointer)
+            return &ListCommon::SqGetItemNoCheckInto;
+        else
+            return &ListCommon::SqGetItemNoCheck;
     }
 
     static std::pair<const MemberExport*, std::size_t> array_members() {
@@ -373,18 +389,26 @@ template <class T> struct Members {
     }
 };
 
-template <class T> void* array_from_arg(const VariantArg* arg) {
+template <class T>
+void* array_from_arg(const VariantArg* arg) {
     return guarded<void*>(nullptr, [&] { return class_result(array_arg<Array<T>>(arg)); });
 }
 
 // What the generated code registers for one element identifier.
-enum ExportedTypes : unsigned { kArray = 1, kEnumerator = 2, kEnumerable = 4, kFullEnumerable = 8, kList = 16,
-                                kArgumentOnly = 32 };
+enum ExportedTypes : unsigned {
+    kArray = 1,
+    kEnumerator = 2,
+    kEnumerable = 4,
+    kFullEnumerable = 8,
+    kList = 16,
+    kArgumentOnly = 32
+};
 
 // The type keys of one element identifier and their export tables.
 class ElementExports {
 public:
-    template <class T> static ElementExports of(const char* element_id, unsigned types) {
+    template <class T>
+    static ElementExports of(const char* element_id, unsigned types) {
         using M = Members<T>;
         ElementExports e(element_id);
         if (types & kArgumentOnly) e.add("SiApiArray_", M::argument_array_members());

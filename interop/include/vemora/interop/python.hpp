@@ -26,28 +26,77 @@ public:
 
 // The positions of the nine static tables and of their entries.
 namespace tables {
-enum Static : int { Read = 0, Write = 1, Buffer = 2, TypeObject = 3, Iter = 4, Collection = 5, ObjectList = 6,
-                    ObjectSequence = 7, RawIo = 8 };
+enum Static : int {
+    Read = 0,
+    Write = 1,
+    Buffer = 2,
+    TypeObject = 3,
+    Iter = 4,
+    Collection = 5,
+    ObjectList = 6,
+    ObjectSequence = 7,
+    RawIo = 8
+};
 enum ReadEntry : int { ReadString = 0, ReadBool = 1, ReadLong = 2, ReadDouble = 3 };
-enum WriteEntry : int { WriteBool = 1, WriteLong = 2, WriteULong = 3, WriteLongLong = 4, WriteULongLong = 5,
-                        WriteDouble = 6, WriteChar = 13 };
-enum CollectionEntry : int { ListLength = 0, ListLongLength = 1, RemoveAt = 2, Clear = 3, SequenceLength = 4,
-                             SequenceLongLength = 5, GetEnumerator = 6, ObjectLength = 7, CreateFastList = 8,
-                             CreateFastLongList = 9, GetUnicodeBytes = 10 };
-enum ObjectListEntry : int { OListGetItem = 0, OListSetItem = 1, OListAdd = 2, OListInsert = 3, OListRemove = 4,
-                             OListContains = 5, OListIndexOf = 6, OListSetFastItem = 7, WriteClrIList = 8,
-                             WriteClrArrayList = 9, WriteClrArray = 10 };
+enum WriteEntry : int {
+    WriteBool = 1,
+    WriteLong = 2,
+    WriteULong = 3,
+    WriteLongLong = 4,
+    WriteULongLong = 5,
+    WriteDouble = 6,
+    WriteChar = 13
+};
+enum CollectionEntry : int {
+    ListLength = 0,
+    ListLongLength = 1,
+    RemoveAt = 2,
+    Clear = 3,
+    SequenceLength = 4,
+    SequenceLongLength = 5,
+    GetEnumerator = 6,
+    ObjectLength = 7,
+    CreateFastList = 8,
+    CreateFastLongList = 9,
+    GetUnicodeBytes = 10
+};
+enum ObjectListEntry : int {
+    OListGetItem = 0,
+    OListSetItem = 1,
+    OListAdd = 2,
+    OListInsert = 3,
+    OListRemove = 4,
+    OListContains = 5,
+    OListIndexOf = 6,
+    OListSetFastItem = 7,
+    WriteClrIList = 8,
+    WriteClrArrayList = 9,
+    WriteClrArray = 10
+};
 enum ObjectSequenceEntry : int { OSeqGetItem = 0, OSeqContains = 1, OSeqIndexOf = 2 };
-enum RawIoEntry : int { RawWrite = 0, RawWriteByte = 1, RawRead = 2, RawReadByte = 3, RawSeek = 4, RawTruncate = 5,
-                        RawFlush = 6, RawClose = 7, RawReadable = 8, RawWritable = 9, RawSeekable = 10, RawTell = 11,
-                        RawLength = 12 };
+enum RawIoEntry : int {
+    RawWrite = 0,
+    RawWriteByte = 1,
+    RawRead = 2,
+    RawReadByte = 3,
+    RawSeek = 4,
+    RawTruncate = 5,
+    RawFlush = 6,
+    RawClose = 7,
+    RawReadable = 8,
+    RawWritable = 9,
+    RawSeekable = 10,
+    RawTell = 11,
+    RawLength = 12
+};
 // The per-element table: list readers first, then the sequence readers.
 constexpr int kElementKinds = 50;
 }  // namespace tables
 
 // Entry `entry` of static table `table` as a function of type F; throws
 // InvalidOperationException when the module handed over no such table.
-template <class F> F static_entry(int table, int entry) {
+template <class F>
+F static_entry(int table, int entry) {
     void* const* tables = module_callbacks().static_tables;
     void* const* t = tables ? static_cast<void* const*>(tables[table]) : nullptr;
     void* f = t ? t[entry] : nullptr;
