@@ -9,7 +9,9 @@ namespace {
 
 // ------------------------------------------------------------------ read
 
-int32_t fn_read_py_string(PyObject* object, PyStringArg* out) { return fn_conv_py_string_to_clr_string_value(object, out); }
+int32_t fn_read_py_string(PyObject* object, PyStringArg* out) {
+    return fn_conv_py_string_to_clr_string_value(object, out);
+}
 
 uint8_t fn_read_py_bool(PyObject* object) {
     int r = PyObject_IsTrue(object);
@@ -45,30 +47,60 @@ uint8_t fn_read_py_double(PyObject* object, double* out) {
     return 1;
 }
 
-int32_t fn_read_py_decimal(PyObject* object, uint32_t* out) { return fn_conv_py_decimal_to_clr_decimal(object, out); }
+int32_t fn_read_py_decimal(PyObject* object, uint32_t* out) {
+    return fn_conv_py_decimal_to_clr_decimal(object, out);
+}
 int32_t fn_read_py_decimal_tuple(PyObject* object, uint32_t* out) {
     return fn_conv_py_decimal_tuple_to_clr_decimal(object, out);
 }
-void fn_read_py_guid(PyObject* object, uint8_t* out) { fn_conv_py_uuid_to_clr_guid_value(object, out); }
+void fn_read_py_guid(PyObject* object, uint8_t* out) {
+    fn_conv_py_uuid_to_clr_guid_value(object, out);
+}
 
 // ----------------------------------------------------------------- write
 
-PyObject* fn_write_py_bool(uint8_t value) { return PyBool_FromLong(value != 0); }
-PyObject* fn_write_py_long(int32_t value) { return PyLong_FromLong(value); }
-PyObject* fn_write_py_ulong(uint32_t value) { return PyLong_FromUnsignedLong(value); }
-PyObject* fn_write_py_longlong(int64_t value) { return PyLong_FromLongLong(value); }
-PyObject* fn_write_py_ulonglong(uint64_t value) { return PyLong_FromUnsignedLongLong(value); }
-PyObject* fn_write_py_double(double value) { return PyFloat_FromDouble(value); }
-PyObject* fn_write_py_decimal(uint32_t* value) { return fn_conv_clr_decimal_to_py_decimal(value); }
-PyObject* fn_write_py_date_time(const int64_t* value) { return fn_conv_clr_datetime_to_py_datetime(value); }
-PyObject* fn_write_py_date_time_offset(const int64_t* value) { return fn_conv_clr_datetimeoffset_to_py_datetime(value); }
-PyObject* fn_write_py_datetimedelta(int64_t ticks) { return fn_conv_clr_timespan_to_py_datetimedelta(ticks); }
-PyObject* fn_write_py_guid(const uint8_t* value) { return fn_conv_clr_guid_to_py_uuid(value); }
-PyObject* fn_write_py_char(uint16_t unit) { return fn_conv_clr_char_to_py_string(unit); }
+PyObject* fn_write_py_bool(uint8_t value) {
+    return PyBool_FromLong(value != 0);
+}
+PyObject* fn_write_py_long(int32_t value) {
+    return PyLong_FromLong(value);
+}
+PyObject* fn_write_py_ulong(uint32_t value) {
+    return PyLong_FromUnsignedLong(value);
+}
+PyObject* fn_write_py_longlong(int64_t value) {
+    return PyLong_FromLongLong(value);
+}
+PyObject* fn_write_py_ulonglong(uint64_t value) {
+    return PyLong_FromUnsignedLongLong(value);
+}
+PyObject* fn_write_py_double(double value) {
+    return PyFloat_FromDouble(value);
+}
+PyObject* fn_write_py_decimal(uint32_t* value) {
+    return fn_conv_clr_decimal_to_py_decimal(value);
+}
+PyObject* fn_write_py_date_time(const int64_t* value) {
+    return fn_conv_clr_datetime_to_py_datetime(value);
+}
+PyObject* fn_write_py_date_time_offset(const int64_t* value) {
+    return fn_conv_clr_datetimeoffset_to_py_datetime(value);
+}
+PyObject* fn_write_py_datetimedelta(int64_t ticks) {
+    return fn_conv_clr_timespan_to_py_datetimedelta(ticks);
+}
+PyObject* fn_write_py_guid(const uint8_t* value) {
+    return fn_conv_clr_guid_to_py_uuid(value);
+}
+PyObject* fn_write_py_char(uint16_t unit) {
+    return fn_conv_clr_char_to_py_string(unit);
+}
 
 // ---------------------------------------------------------------- buffer
 
-std::size_t fn_get_sizeof_py_byffer() { return sizeof(Py_buffer); }
+std::size_t fn_get_sizeof_py_byffer() {
+    return sizeof(Py_buffer);
+}
 
 int32_t fn_create_py_byffer(Py_buffer* record) {
     *record = Py_buffer{};
@@ -83,21 +115,26 @@ void fn_release_py_buffer(Py_buffer* record) {
     if (record->obj) PyBuffer_Release(record);
 }
 
-template <class F> void* entry(F* f) { return reinterpret_cast<void*>(f); }
+template <class F>
+void* entry(F* f) {
+    return reinterpret_cast<void*>(f);
+}
 
 void* const m_py_read_callbacks[11] = {
-    entry(fn_read_py_string),      entry(fn_read_py_bool),          entry(fn_read_py_vers_long),
-    entry(fn_read_py_double),      entry(fn_read_py_decimal),       entry(fn_read_py_decimal_tuple),
-    entry(fn_read_py_vers_datetime), entry(fn_read_py_vers_date),   entry(fn_read_py_vers_time),
+    entry(fn_read_py_string),        entry(fn_read_py_bool),      entry(fn_read_py_vers_long),
+    entry(fn_read_py_double),        entry(fn_read_py_decimal),   entry(fn_read_py_decimal_tuple),
+    entry(fn_read_py_vers_datetime), entry(fn_read_py_vers_date), entry(fn_read_py_vers_time),
     entry(fn_read_py_datetimedelta), entry(fn_read_py_guid),
 };
 
 void* const m_py_write_callbacks[14] = {
-    entry(fn_write_py_tpo),          entry(fn_write_py_bool),         entry(fn_write_py_long),
-    entry(fn_write_py_ulong),        entry(fn_write_py_longlong),     entry(fn_write_py_ulonglong),
-    entry(fn_write_py_double),       entry(fn_write_py_decimal),      entry(fn_write_py_date_time),
-    entry(fn_write_py_date_time_offset), entry(fn_write_py_datetimedelta), entry(fn_write_py_timezone),
-    entry(fn_write_py_guid),         entry(fn_write_py_char),
+    entry(fn_write_py_tpo),           entry(fn_write_py_bool),
+    entry(fn_write_py_long),          entry(fn_write_py_ulong),
+    entry(fn_write_py_longlong),      entry(fn_write_py_ulonglong),
+    entry(fn_write_py_double),        entry(fn_write_py_decimal),
+    entry(fn_write_py_date_time),     entry(fn_write_py_date_time_offset),
+    entry(fn_write_py_datetimedelta), entry(fn_write_py_timezone),
+    entry(fn_write_py_guid),          entry(fn_write_py_char),
 };
 
 void* const m_py_buffer_callbacks[4] = {
@@ -130,4 +167,6 @@ void* const m_all_py_wrapper_callbacks[9] = {
 
 }  // namespace
 
-void* const* get_all_py_wrapper_callbacks() { return m_all_py_wrapper_callbacks; }
+void* const* get_all_py_wrapper_callbacks() {
+    return m_all_py_wrapper_callbacks;
+}

@@ -2,8 +2,8 @@
 // the callback tables handed over at host start.
 #pragma once
 
-#include "pysh.hpp"
 #include "convert.hpp"
+#include "pysh.hpp"
 #include "records.hpp"
 
 // Error translation.

@@ -102,8 +102,7 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out);
 bool fn_conv_py_obj_to_clr_refobj_not_null_handle(PyObject* object, void** handle);
 bool fn_conv_py_obj_to_clr_gen_not_null_handle(PyObject* object, VariantArg* out);
 bool fn_conv_py_obj_to_clr_gen_handle(PyObject* object, VariantArg* out);
-PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& result, PyTypeObject* class_type,
-                                        PyTypeObject* struct_type);
+PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& result, PyTypeObject* class_type, PyTypeObject* struct_type);
 
 using PyShConverter = int (*)(PyObject*, void*);
 

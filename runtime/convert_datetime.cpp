@@ -1,17 +1,15 @@
 // datetime, date, time and timedelta to and from the .NET wire forms.
 #include "convert.hpp"
 
+#include "callbacks.hpp"
 #include "datetime_builders.hpp"
 #include "errors.hpp"
-#include "callbacks.hpp"
 #include "identifiers.hpp"
 
 #include <datetime.h>
 
-const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {0,   31,  59,  90,  120, 151, 181,
-                                                            212, 243, 273, 304, 334, 365};
-const int32_t DateTimeArgBuilder::m_days_to_month366[13] = {0,   31,  60,  91,  121, 152, 182,
-                                                            213, 244, 274, 305, 335, 366};
+const int32_t DateTimeArgBuilder::m_days_to_month365[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+const int32_t DateTimeArgBuilder::m_days_to_month366[13] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335, 366};
 
 bool DateTimeArgBuilder::to_ticks_non_kind(int64_t& out) const {
     if (year < 1 || year > 9999 || month < 1 || month > 12) return false;

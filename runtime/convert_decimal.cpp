@@ -24,7 +24,9 @@ struct TenPow {
 
 class DecimalArgOutBuilder {
 public:
-    explicit DecimalArgOutBuilder(uint32_t* words) : words_(words) { words_[0] = words_[1] = words_[2] = words_[3] = 0; }
+    explicit DecimalArgOutBuilder(uint32_t* words) : words_(words) {
+        words_[0] = words_[1] = words_[2] = words_[3] = 0;
+    }
 
     void begin_accept_decimal(int32_t sign, int64_t exponent, int32_t round_position) {
         sign_ = sign;
@@ -83,7 +85,8 @@ public:
             imul_and_add(1000000000u, 0);
             exponent_ -= 9;
         }
-        if (exponent_ > 0 && !overflow_) imul_and_add(static_cast<uint32_t>(TenPow::pow(static_cast<int>(exponent_))), 0);
+        if (exponent_ > 0 && !overflow_)
+            imul_and_add(static_cast<uint32_t>(TenPow::pow(static_cast<int>(exponent_))), 0);
         exponent_ = 0;
     }
 

@@ -26,7 +26,8 @@ bool require_integer(PyObject* object) {
     return r == 1;
 }
 
-template <class T> int convert_signed(PyObject* object, T* out, const char* range_message) {
+template <class T>
+int convert_signed(PyObject* object, T* out, const char* range_message) {
     if (!require_integer(object)) return 0;
     long long v = PyLong_AsLongLong(object);
     if (v == -1 && PyErr_Occurred()) return 0;
@@ -38,7 +39,8 @@ template <class T> int convert_signed(PyObject* object, T* out, const char* rang
     return 1;
 }
 
-template <class T> int convert_unsigned(PyObject* object, T* out, const char* range_message) {
+template <class T>
+int convert_unsigned(PyObject* object, T* out, const char* range_message) {
     if (!require_integer(object)) return 0;
     unsigned long long v = PyLong_AsUnsignedLongLong(object);
     if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return 0;

@@ -7,15 +7,29 @@
 #include "markers.hpp"
 #include "wrapper.hpp"
 
-#include <cstring>
 #include <datetime.h>
+#include <cstring>
 
 namespace {
 
 enum VariantTag : int32_t {
-    kNone = 0, kRefHandle = 1, kValueHandle = 2, kStr = 3, kBuffer = 4, kBool = 5, kInt = 6, kFloat = 7,
-    kDecimal = 8, kDecimalTuple = 9, kDateTime = 10, kDate = 11, kTime = 12, kTimeDelta = 13, kUuid = 14,
-    kList = 15, kTuple = 16,
+    kNone = 0,
+    kRefHandle = 1,
+    kValueHandle = 2,
+    kStr = 3,
+    kBuffer = 4,
+    kBool = 5,
+    kInt = 6,
+    kFloat = 7,
+    kDecimal = 8,
+    kDecimalTuple = 9,
+    kDateTime = 10,
+    kDate = 11,
+    kTime = 12,
+    kTimeDelta = 13,
+    kUuid = 14,
+    kList = 15,
+    kTuple = 16,
 };
 
 // 1 instance, 0 not, -1 error (import or instance test failed).
@@ -56,9 +70,8 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
         const char* module;
         const char* type;
         int32_t tag;
-    } kStandardTypes[] = {{"decimal", "DecimalTuple", kDecimalTuple},
-                          {"decimal", "Decimal", kDecimal},
-                          {"uuid", "UUID", kUuid}};
+    } kStandardTypes[] = {
+        {"decimal", "DecimalTuple", kDecimalTuple}, {"decimal", "Decimal", kDecimal}, {"uuid", "UUID", kUuid}};
     for (const auto& t : kStandardTypes) {
         r = is_instance_of(object, t.module, t.type);
         if (r < 0) return 0;
@@ -89,7 +102,8 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
         out->tag = kStr;
         return 1;
     }
-    if ((PyBytes_Check(object) || PyByteArray_Check(object) || Py_TYPE(object) == &PyMemoryView_Type) && has_buffer(object)) {
+    if ((PyBytes_Check(object) || PyByteArray_Check(object) || Py_TYPE(object) == &PyMemoryView_Type) &&
+        has_buffer(object)) {
         out->tag = kBuffer;
         return 1;
     }
@@ -134,8 +148,7 @@ bool fn_conv_py_obj_to_clr_gen_handle(PyObject* object, VariantArg* out) {
     return fn_conv_py_obj_to_clr_gen_not_null_handle(object, out);
 }
 
-PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& result, PyTypeObject* class_type,
-                                        PyTypeObject* struct_type) {
+PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& result, PyTypeObject* class_type, PyTypeObject* struct_type) {
     if (!result.value) Py_RETURN_NONE;
     return fn_py_clr_type_generic_new(result.value, result.tag == 0 ? class_type : struct_type);
 }

@@ -65,4 +65,3 @@ ObjectHost::ObjectHost() {
     not_valid_ = b.failed();
     error_ = b.error_msg();
 }
-

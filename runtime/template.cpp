@@ -143,7 +143,9 @@ PyObject* fn_result_str(PyObject* result) {
     return result;
 }
 
-PyObject* fn_result_bytes(PyObject* result) { return fn_result_str(result); }
+PyObject* fn_result_bytes(PyObject* result) {
+    return fn_result_str(result);
+}
 
 PyObject* fn_result_handle(void* handle, PyTypeObject* type) {
     if (PyErr_Occurred()) {
@@ -193,8 +195,7 @@ bool is_instance(PyObject* object, PyTypeObject* type) {
 
 }  // namespace
 
-int fn_conv_py_to_clr_class(PyObject* object, void** out, const PyShWrapperType& t,
-                            int32_t (*is_assignable)(void*)) {
+int fn_conv_py_to_clr_class(PyObject* object, void** out, const PyShWrapperType& t, int32_t (*is_assignable)(void*)) {
     if (object == Py_None) {
         *out = nullptr;
         return 1;
@@ -376,7 +377,9 @@ PyObject* fn_builtin_cast_from(const PyShBuiltins& b, PyObject* self, PyObject* 
     return cast_result(code, object);
 }
 
-PyObject* fn_builtin_cast_stub() { return PyShCastOpResult_New(0, nullptr); }
+PyObject* fn_builtin_cast_stub() {
+    return PyShCastOpResult_New(0, nullptr);
+}
 
 // ----------------------------------------------------------- enumerations
 
@@ -454,13 +457,19 @@ bool enum_value(const PyShEnumBuiltins& b, PyObject* self, uint64_t* out) {
 PyObject* enum_member(const PyShEnumBuiltins& b, uint64_t raw) {
     PyObject* v;
     switch (b.width) {
-    case 1: v = PyLong_FromLong(static_cast<uint8_t>(raw)); break;
-    case 2: v = b.is_unsigned ? PyLong_FromLong(static_cast<uint16_t>(raw)) : PyLong_FromLong(static_cast<int16_t>(raw)); break;
-    case 4:
-        v = b.is_unsigned ? PyLong_FromUnsignedLong(static_cast<uint32_t>(raw))
-                          : PyLong_FromLong(static_cast<int32_t>(raw));
-        break;
-    default: v = b.is_unsigned ? PyLong_FromUnsignedLongLong(raw) : PyLong_FromLongLong(static_cast<int64_t>(raw));
+        case 1:
+            v = PyLong_FromLong(static_cast<uint8_t>(raw));
+            break;
+        case 2:
+            v = b.is_unsigned ? PyLong_FromLong(static_cast<uint16_t>(raw))
+                              : PyLong_FromLong(static_cast<int16_t>(raw));
+            break;
+        case 4:
+            v = b.is_unsigned ? PyLong_FromUnsignedLong(static_cast<uint32_t>(raw))
+                              : PyLong_FromLong(static_cast<int32_t>(raw));
+            break;
+        default:
+            v = b.is_unsigned ? PyLong_FromUnsignedLongLong(raw) : PyLong_FromLongLong(static_cast<int64_t>(raw));
     }
     return fn_conv_clr_to_py_enum(*b.type, v);
 }

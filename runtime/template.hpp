@@ -27,7 +27,8 @@ public:
 
 protected:
     explicit PyShHostProxy(const char* type_key) : type_key_(type_key) {}
-    template <class F> static std::pair<const char*, void**> member(const char* key, F& slot) {
+    template <class F>
+    static std::pair<const char*, void**> member(const char* key, F& slot) {
         return {key, reinterpret_cast<void**>(&slot)};
     }
     // Binds the members in order, stopping at the first that is missing.
@@ -66,14 +67,19 @@ bool fn_parse_attempt(PyObject* args, PyObject* kwargs, const char* format, cons
 PyObject* fn_dispatch(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count);
 int fn_dispatch_init(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count);
 
-template <class F> PyShConverter fn_converter(F* f) { return reinterpret_cast<PyShConverter>(f); }
+template <class F>
+PyShConverter fn_converter(F* f) {
+    return reinterpret_cast<PyShConverter>(f);
+}
 
 // Refuses deleting a property before any conversion.
 int fn_refuse_delete(PyObject* value, const char* name);
 
 // ------------------------------------------------------------------ results
 
-inline bool fn_call_failed() { return PyErr_Occurred() != nullptr; }
+inline bool fn_call_failed() {
+    return PyErr_Occurred() != nullptr;
+}
 PyObject* fn_result_void();
 PyObject* fn_result_str(PyObject* result);
 PyObject* fn_result_bytes(PyObject* result);
@@ -87,8 +93,8 @@ int fn_result_ctor(PyObject* self, void* handle, bool value_type);
 
 struct PyShWrapperType {
     PyTypeObject* type;
-    bool (*invalidate)();                      // raises when not valid
-    const char* build_error;                   // "can't build X value from '%s'"
+    bool (*invalidate)();     // raises when not valid
+    const char* build_error;  // "can't build X value from '%s'"
 };
 
 int fn_conv_py_to_clr_class(PyObject* object, void** out, const PyShWrapperType& t,
@@ -126,14 +132,14 @@ PyObject* fn_builtin_cast_stub();
 // ----------------------------------------------------------- enumerations
 
 struct PyShEnumSpec {
-    const char* name;         // .NET simple name
-    const char* dotted;       // for messages
-    bool flags;               // IntFlag rather than IntEnum
+    const char* name;    // .NET simple name
+    const char* dotted;  // for messages
+    bool flags;          // IntFlag rather than IntEnum
     bool is_unsigned;
     const char* const* member_names;
     const int64_t* member_values;
     int member_count;
-    PyMethodDef* builtins;    // the eight, in order
+    PyMethodDef* builtins;  // the eight, in order
 };
 
 // Builds the class and stores it in *slot: a new reference, or null.
@@ -169,8 +175,8 @@ PyObject* fn_enum_builtin_is_assignable(const PyShEnumBuiltins& b, PyObject* x);
 
 struct PyShStaticEntry {
     const char* name;
-    PyGetSetDef* field;        // a static property, or
-    PyMethodDef* class_side;   // a mixed method: static record
+    PyGetSetDef* field;          // a static property, or
+    PyMethodDef* class_side;     // a mixed method: static record
     PyMethodDef* instance_side;  //            and instance record
 };
 

@@ -144,7 +144,8 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTy
         return object;
     }
     PyTypeObject* found = fn_weak_type_lookup(arg.value, arg.type_identity);
-    if (found && fn_contains_implicit_ifc_markattr(found, declared)) return fn_py_clr_type_generic_new(arg.value, found);
+    if (found && fn_contains_implicit_ifc_markattr(found, declared))
+        return fn_py_clr_type_generic_new(arg.value, found);
     void* handle = arg.value;
     if (arg.kind == 1) {
         // The boxed copy replaces the value handle, which is ours to drop.

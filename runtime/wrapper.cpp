@@ -8,7 +8,9 @@
 
 namespace {
 
-PyClrObject* as_clr(PyObject* o) { return reinterpret_cast<PyClrObject*>(o); }
+PyClrObject* as_clr(PyObject* o) {
+    return reinterpret_cast<PyClrObject*>(o);
+}
 
 void release(void* handle, bool value_type) {
     if (!handle) return;
@@ -55,8 +57,9 @@ PyObject* str(PyObject* self, bool value_type) {
 
     const ObjectHost& objects = ObjectHost::get_instance();
     PyObject* out = nullptr;
-    int32_t status = !fn_handle_of(self) ? 0 : value_type ? objects.to_string_of_stc(fn_handle_of(self), &out)
-                                : objects.to_string_of_obj(fn_handle_of(self), &out);
+    int32_t status = !fn_handle_of(self) ? 0
+                     : value_type        ? objects.to_string_of_stc(fn_handle_of(self), &out)
+                                         : objects.to_string_of_obj(fn_handle_of(self), &out);
     PyObject* result;
     if (status == 1 && out)
         result = out;
@@ -79,8 +82,8 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op, bool value_type) 
     VariantArg arg{0, 0, nullptr};
     if (!fn_conv_py_obj_to_clr_gen_handle(other, &arg)) Py_RETURN_NOTIMPLEMENTED;
     const ObjectHost& objects = ObjectHost::get_instance();
-    bool equal = value_type ? objects.equals_of_stc(fn_handle_of(self), &arg)
-                            : objects.equals_of_obj(fn_handle_of(self), &arg);
+    bool equal =
+        value_type ? objects.equals_of_stc(fn_handle_of(self), &arg) : objects.equals_of_obj(fn_handle_of(self), &arg);
     if (PyErr_Occurred()) return nullptr;
     return PyBool_FromLong(op == Py_EQ ? equal : !equal);
 }
@@ -89,28 +92,44 @@ PyObject* get_type(PyObject* self, bool value_type) {
     if (!fn_require_handle(self)) return nullptr;
     const ObjectHost& objects = ObjectHost::get_instance();
     void* out = nullptr;
-    int32_t status = value_type ? objects.get_stc_type(fn_handle_of(self), &out)
-                                : objects.get_obj_type(fn_handle_of(self), &out);
+    int32_t status =
+        value_type ? objects.get_stc_type(fn_handle_of(self), &out) : objects.get_obj_type(fn_handle_of(self), &out);
     if (status == 0 && PyErr_Occurred()) return nullptr;
     return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
 }
 
 }  // namespace
 
-void wrapClrObject_tp_dealloc(PyObject* self) { dealloc(self, false); }
-void wrapClrStruct_tp_dealloc(PyObject* self) { dealloc(self, true); }
-Py_hash_t wrapClrObject_hash(PyObject* self) { return hash(self, false); }
-Py_hash_t wrapClrStruct_hash(PyObject* self) { return hash(self, true); }
-PyObject* wrapClrObject_str(PyObject* self) { return str(self, false); }
-PyObject* wrapClrStruct_str(PyObject* self) { return str(self, true); }
+void wrapClrObject_tp_dealloc(PyObject* self) {
+    dealloc(self, false);
+}
+void wrapClrStruct_tp_dealloc(PyObject* self) {
+    dealloc(self, true);
+}
+Py_hash_t wrapClrObject_hash(PyObject* self) {
+    return hash(self, false);
+}
+Py_hash_t wrapClrStruct_hash(PyObject* self) {
+    return hash(self, true);
+}
+PyObject* wrapClrObject_str(PyObject* self) {
+    return str(self, false);
+}
+PyObject* wrapClrStruct_str(PyObject* self) {
+    return str(self, true);
+}
 PyObject* wrapClrObject_tp_richcompare(PyObject* self, PyObject* other, int op) {
     return richcompare(self, other, op, false);
 }
 PyObject* wrapClrStruct_tp_richcompare(PyObject* self, PyObject* other, int op) {
     return richcompare(self, other, op, true);
 }
-PyObject* wrapClrObject_get_type(PyObject* self, PyObject*) { return get_type(self, false); }
-PyObject* wrapClrStruct_get_type(PyObject* self, PyObject*) { return get_type(self, true); }
+PyObject* wrapClrObject_get_type(PyObject* self, PyObject*) {
+    return get_type(self, false);
+}
+PyObject* wrapClrStruct_get_type(PyObject* self, PyObject*) {
+    return get_type(self, true);
+}
 
 int wrapClrObject_tp_init_fault(PyObject*, PyObject*, PyObject*) {
     PyErr_SetString(PyExc_TypeError, "type has no available constructor");
@@ -146,14 +165,18 @@ bool fn_is_this_module_clr_instance(PyObject* object, int* kind) {
     return false;
 }
 
-bool fn_is_this_module_clr_object(PyObject* object) { return Py_TYPE(object)->tp_dealloc == wrapClrObject_tp_dealloc; }
+bool fn_is_this_module_clr_object(PyObject* object) {
+    return Py_TYPE(object)->tp_dealloc == wrapClrObject_tp_dealloc;
+}
 
 int fn_py_unknown_to_clr_unknown(PyObject* object, void** out) {
     *out = fn_handle_of(object);
     return 1;
 }
 
-PyObject* fn_py_return_none() { Py_RETURN_NONE; }
+PyObject* fn_py_return_none() {
+    Py_RETURN_NONE;
+}
 
 void* fn_require_handle(PyObject* self) {
     void* handle = fn_handle_of(self);

@@ -7,8 +7,7 @@
 #include "records.hpp"
 
 struct PyClrObject {
-    PyObject_HEAD
-    void* handle;  // owned; null until constructed
+    PyObject_HEAD void* handle;  // owned; null until constructed
 };
 
 // Slots of reference wrappers and of value-type wrappers.
@@ -35,7 +34,9 @@ bool fn_is_this_module_clr_object(PyObject* object);
 int fn_py_unknown_to_clr_unknown(PyObject* object, void** out);
 PyObject* fn_py_return_none();
 
-inline void* fn_handle_of(PyObject* wrapper) { return reinterpret_cast<PyClrObject*>(wrapper)->handle; }
+inline void* fn_handle_of(PyObject* wrapper) {
+    return reinterpret_cast<PyClrObject*>(wrapper)->handle;
+}
 // The handle of a wrapper on which a member is called, or null with
 // ValueError set when the wrapper was never constructed.
 void* fn_require_handle(PyObject* self);
@@ -45,7 +46,8 @@ void fn_set_wrapper_handle(PyObject* wrapper, void* handle, bool value_type);
 
 // A fixed stack of N temporary references handed over one after another;
 // those not handed over are released.
-template <unsigned N> class PyTrPyObjStack {
+template <unsigned N>
+class PyTrPyObjStack {
 public:
     PyTrPyObjStack() = default;
     PyTrPyObjStack(const PyTrPyObjStack&) = delete;

@@ -46,7 +46,9 @@ std::int32_t box(const EnumInfo& info, std::uint64_t value, void** out) {
     return 1;
 }
 
-std::int32_t is_assignable(const EnumInfo& info, void* handle) { return member_of(info, handle) ? 1 : 0; }
+std::int32_t is_assignable(const EnumInfo& info, void* handle) {
+    return member_of(info, handle) ? 1 : 0;
+}
 
 }  // namespace enum_builtins
 

@@ -82,7 +82,9 @@ std::int32_t cast_to(const TypeInfo& type, const VariantArg* source, void** out)
     return cast(type, typed_operand(source), out);
 }
 
-std::int32_t cast_as(const TypeInfo& type, void* handle, void** out) { return cast(type, handle_target(handle), out); }
+std::int32_t cast_as(const TypeInfo& type, void* handle, void** out) {
+    return cast(type, handle_target(handle), out);
+}
 
 std::int32_t cast_as(const TypeInfo& type, const VariantArg* source, void** out) {
     return cast(type, typed_operand(source), out);

@@ -18,7 +18,8 @@ PyObject* string_view(const PyStringArg& s) {
     return Py_BuildValue("(iiO)", s.length, s.kind, text.get());
 }
 
-template <class T, class F> PyObject* scalar(PyObject* value, F convert) {
+template <class T, class F>
+PyObject* scalar(PyObject* value, F convert) {
     T out{};
     if (!convert(value, &out)) return nullptr;
     if constexpr (std::is_same_v<T, bool>) return PyBool_FromLong(out);

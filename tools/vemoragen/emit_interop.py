@@ -6,6 +6,7 @@ import os
 
 from .plan import param_plan, result_plan
 from .resolve import builtin_keys
+from .naming import snake
 from .words import ENUM_UNDERLYING, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
@@ -27,16 +28,21 @@ class InteropEmitter:
 
     # ---------------------------------------------------------- file names
 
-    def base_header(self, source):
-        return "gen/interop/%s_base.hpp" % stem(source)
+    @staticmethod
+    def area(t):
+        return os.path.dirname(t.source)
 
-    def model_header(self, source):
-        return "gen/interop/%s_model.hpp" % stem(source)
+    def base_header(self, t):
+        return "gen/interop/%s/%s_base.hpp" % (self.area(t), snake(t.name))
 
-    def handwritten(self, source):
-        rel = stem(source) + ".hpp"
-        path = os.path.join(self.models_root, rel)
-        return ("api/" + rel) if os.path.exists(path) else None
+    def model_header(self, t):
+        return "gen/interop/%s/%s_model.hpp" % (self.area(t), snake(t.name))
+
+    def handwritten(self, t):
+        """The hand-written models of a description file: interop/api/<file>.hpp.
+        When it exists it defines the model of every type of that file."""
+        rel = stem(t.source) + ".hpp"
+        return ("api/" + rel) if os.path.exists(os.path.join(self.models_root, rel)) else None
 
     # --------------------------------------------------------- model types
 
@@ -142,6 +148,11 @@ class InteropEmitter:
         return ["return class_result(%s);" % expr]
 
     @staticmethod
+    def native(c_type):
+        """A native type as the interop layer spells it (Python objects are opaque)."""
+        return c_type.replace("PyObject*", "PyRef")
+
+    @staticmethod
     def failure(ret):
         if ret == "void":
             return None
@@ -182,34 +193,29 @@ class InteropEmitter:
 
     # ---------------------------------------------------------- base header
 
-    def base_header_text(self, source, types):
-        includes = set()
-        for t in types:
-            for other in self.referenced(t):
-                if other.source != source:
-                    includes.add(self.model_header(other.source))
-        out = [HEADER, "#pragma once\n", '#include "vemora/interop/model.hpp"']
-        out += ['#include "%s"' % i for i in sorted(includes)]
-        out.append("\nnamespace vemora::interop::api {\n")
-        for t in types:
-            if t.is_enum:
-                c = ENUM_UNDERLYING[t.underlying]
-                out.append("enum class %s : %s {" % (t.name, c))
-                for m in t.enum_members:
-                    out.append("    %s = %s," % (m.python_name, self.enum_literal(m.value, t.underlying)))
-                out.append("};")
-                out.append("extern const TypeInfo %s_type_info;" % t.name)
-                out.append("extern const EnumInfo %s_enum_info;" % t.name)
-        for t in types:
-            if not t.is_enum and t.kind != "interface":
-                out.append("class %s;" % t.name)
-        for t in types:
-            if t.kind == "interface":
-                out += self.interface_class(t)
-        out.append("\nnamespace gen {\n")
-        for t in types:
-            if t.is_enum or t.kind == "interface":
-                continue
+    def base_header_text(self, t):
+        includes = ['#include "vemora/interop/model.hpp"', '#include "vemora/interop/collections.hpp"']
+        for other in self.complete_needs(t):
+            includes.append('#include "%s"' % self.model_header(other))
+        out = [HEADER, "#pragma once\n"] + includes + ["\nnamespace vemora::interop::api {\n"]
+        for other in self.referenced(t):
+            if other not in self.complete_needs(t):
+                if other.is_enum:
+                    out.append("enum class %s : %s;" % (other.name, ENUM_UNDERLYING[other.underlying]))
+                else:
+                    out.append("class %s;" % other.name)
+        if t.is_enum:
+            c = ENUM_UNDERLYING[t.underlying]
+            out.append("enum class %s : %s {" % (t.name, c))
+            for m in t.enum_members:
+                out.append("    %s = %s," % (m.python_name, self.enum_literal(m.value, t.underlying)))
+            out.append("};")
+            out.append("extern const TypeInfo %s_type_info;" % t.name)
+            out.append("extern const EnumInfo %s_enum_info;" % t.name)
+        elif t.kind == "interface":
+            out += self.interface_class(t)
+        else:
+            out.append("class %s;" % t.name)
             bases = []
             if t.kind == "struct":
                 bases.append("ValueModel<%s>" % t.name)
@@ -218,15 +224,24 @@ class InteropEmitter:
             for i in t.interfaces:
                 if getattr(i, "kind", None) != "interop":
                     bases.append(i.name)
+            out.append("namespace gen {")
             out.append("class %sBase%s {" % (t.name, (" : " + ", ".join("public " + b for b in bases)) if bases else ""))
             out.append("public:")
             out.append("    static const TypeInfo type_info;")
             if t.kind in ("class", "struct"):
                 out.append("    const TypeInfo& type() const override { return type_info; }")
             out.append("};")
-        out.append("\n}  // namespace gen")
-        out.append("}  // namespace vemora::interop::api")
+            out.append("}  // namespace gen")
+        out.append("\n}  // namespace vemora::interop::api")
         return "\n".join(out) + "\n"
+
+    def complete_needs(self, t):
+        """Types whose complete models the type's base header needs."""
+        out = []
+        if t.base is not None:
+            out.append(t.base)
+        out += [i for i in t.interfaces if getattr(i, "kind", None) != "interop"]
+        return out
 
     @staticmethod
     def enum_literal(value, underlying):
@@ -238,9 +253,16 @@ class InteropEmitter:
         out = ["class %s%s {" % (t.name, (" : " + ", ".join("public virtual " + b for b in bases)) if bases else ""),
                "public:", "    static const TypeInfo type_info;", "    virtual ~%s() = default;" % t.name]
         for key, kind, params, result, static, item in self.members(t):
-            out.append("    virtual %s { not_implemented(%s); }" % (self.model_signature(key, params, result),
-                                                                 cstr(self.describe(t, kind, item))))
+            out.append("    virtual %s;" % self.model_signature(key, params, result))
         out.append("};")
+        return out
+
+    def interface_defaults(self, t):
+        """The interface's members as the .NET interface itself has them: not implemented."""
+        out = []
+        for key, kind, params, result, static, item in self.members(t):
+            sig = self.model_signature(key, params, result).replace(" %s(" % key, " %s::%s(" % (t.name, key), 1)
+            out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
         return out
 
     def referenced(self, t):
@@ -265,31 +287,32 @@ class InteropEmitter:
 
     # --------------------------------------------------------- model header
 
-    def model_header_text(self, source, types):
-        out = [HEADER, "#pragma once\n", '#include "%s"' % self.base_header(source)]
-        hand = self.handwritten(source)
+    def model_header_text(self, t):
+        out = [HEADER, "#pragma once\n", '#include "%s"' % self.base_header(t)]
+        hand = self.handwritten(t)
         if hand:
             out.append('#include "%s"' % hand)
-        else:
-            out.append("\nnamespace vemora::interop::api {\n")
-            for t in types:
-                if not t.is_enum and t.kind != "interface":
-                    out.append("class %s final : public gen::%sBase {};" % (t.name, t.name))
-            out.append("\n}  // namespace vemora::interop::api")
+        elif not t.is_enum and t.kind != "interface":
+            out.append("\nnamespace vemora::interop::api {")
+            out.append("class %s : public gen::%sBase {};" % (t.name, t.name))
+            out.append("}  // namespace vemora::interop::api")
         return "\n".join(out) + "\n"
 
     # ------------------------------------------------------------ delegates
 
     def delegates_text(self, source, types):
-        includes = {self.model_header(source)}
+        includes = set()
         for t in types:
+            includes.add(self.model_header(t))
             for other in self.referenced(t):
-                includes.add(self.model_header(other.source))
+                includes.add(self.model_header(other))
         out = [HEADER, '#include "vemora/interop/exports.hpp"', '#include "vemora/interop/guard.hpp"']
         out += ['#include "%s"' % i for i in sorted(includes)]
         out.append("\nnamespace vemora::interop::api {\n")
         for t in types:
             out += self.type_info(t)
+            if t.kind == "interface":
+                out += self.interface_defaults(t)
         out.append("\n}  // namespace vemora::interop::api\n")
         out.append("namespace {\n")
         out.append("using namespace vemora::interop;")
@@ -333,7 +356,8 @@ class InteropEmitter:
 
     def type_delegates(self, t):
         from .emit_module import ModuleEmitter
-        signatures = {k: (r, a) for k, r, a in ModuleEmitter(self.api).member_signatures(t)}
+        signatures = {k: (self.native(r), [self.native(x) for x in a])
+                      for k, r, a in ModuleEmitter(self.api).member_signatures(t)}
         out = ["// %s" % t.clr_name]
         exports = []
         coverage = []
@@ -373,8 +397,10 @@ class InteropEmitter:
 
     def coverage_expr(self, t, key, kind, static):
         if t.kind == "interface":
-            impls = [x for x in self.implementers(t) if not x.is_enum]
-            return " || ".join("has_%s_%s<%s>()" % (x.name, key, x.name) for x in impls) or "false"
+            impls = [x for x in self.implementers(t) if x.kind in ("class", "struct")]
+            checks = ["[] { if constexpr (requires { &%s::%s; }) return is_own<%s>(&%s::%s); else return false; }()"
+                      % (x.name, key, x.name, x.name, key) for x in impls]
+            return " || ".join(checks) or "false"
         return "has_%s_%s<%s>()" % (t.name, key, t.name)
 
     def delegate(self, t, key, kind, params, result, static, item, ret, args):
@@ -464,12 +490,12 @@ class InteropEmitter:
 
     def files(self):
         """{path: text} of every generated interop file."""
+        out = {}
         by_source = {}
         for t in self.api.types:
             by_source.setdefault(t.source, []).append(t)
-        out = {}
+            out[self.base_header(t)] = self.base_header_text(t)
+            out[self.model_header(t)] = self.model_header_text(t)
         for source, types in by_source.items():
-            out[self.base_header(source)] = self.base_header_text(source, types)
-            out[self.model_header(source)] = self.model_header_text(source, types)
             out["gen/interop/%s.cpp" % stem(source)] = self.delegates_text(source, types)
         return out

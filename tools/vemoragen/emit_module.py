@@ -12,6 +12,19 @@ def cstr(text):
     return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
+class ProxyCall(str):
+    """A call of a proxy member; with_out() adds the out record."""
+
+    def __new__(cls, proxy, key, args):
+        obj = super().__new__(cls, "%s::get_instance().%s(%s)" % (proxy, key, ", ".join(args)))
+        obj.parts = (proxy, key, list(args))
+        return obj
+
+    def with_out(self):
+        proxy, key, args = self.parts
+        return "%s::get_instance().%s(%s)" % (proxy, key, ", ".join(args + ["&out"]))
+
+
 class ModuleEmitter:
 
     def __init__(self, api):
@@ -83,9 +96,9 @@ class ModuleEmitter:
                 else:
                     out.append("PyObject* wrpPy_conv_clr_to_py_%s(const PyObjectOutArg& out);" % t.tag)
             for m in t.methods:
-                for i, a in enumerate(m.attempts):
+                for a in m.attempts:
                     out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_value);"
-                               % self.attempt_name(t, m.python_name, i))
+                               % self.attempt_name(t, a))
         for m in self.api.modules.values():
             out.append("PyObject* wrpPy_mlit_%s_%s();" % (m.id, m.short))
         return "\n".join(out) + "\n"
@@ -102,8 +115,8 @@ class ModuleEmitter:
     def _has_statics(t):
         return bool(t.static_properties() or t.mixed)
 
-    def attempt_name(self, t, python_name, index):
-        return "wrpPy_htgn_%s_%03d_%s" % (t.tag, index, python_name)
+    def attempt_name(self, t, a):
+        return "wrpPy_htgn_%s_%03d_%s" % (t.tag, a.index, a.python_name)
 
     # -------------------------------------------------------------- files
 
@@ -217,8 +230,10 @@ class ModuleEmitter:
             parse_args.append("fn_converter(&%s), %s" % (pp.converter, pp.address.replace("{n}", n)))
             passed.append(pp.passed.replace("{n}", n))
         fmt = "O&" * len(params)
-        lines.append("%sif (!fn_parse_attempt(args, kwargs, %s, kw, %s%s)) return nullptr;" %
-                     (indent, cstr(fmt), error_value, "".join(", " + a for a in parse_args)))
+        # Without parameters the NOARGS entry calls the attempt with no tuple.
+        guard = "" if params else "args && "
+        lines.append("%sif (%s!fn_parse_attempt(args, kwargs, %s, kw, %s%s)) return nullptr;" %
+                     (indent, guard, cstr(fmt), error_value, "".join(", " + a for a in parse_args)))
         return lines, passed
 
     def result_code(self, word, call, indent="    "):
@@ -247,22 +262,16 @@ class ModuleEmitter:
             return ["%sreturn fn_result_handle(%s, &%s);" % (indent, call, self.type_object(t))]
         if k == "interface":
             t = self.api.word_type(word)
-            return ["%sPyObjectOutArg out{nullptr, 0};" % indent, "%s%s;" % (indent, self._with_out(call)),
+            return ["%sPyObjectOutArg out{nullptr, 0};" % indent, "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_interface(out, &%s);" % (indent, self.type_object(t))]
         if k == "stream":
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
-                    "%s%s;" % (indent, self._with_out(call)),
+                    "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_collection(out, &wrpPye_tyds_StreamWrapper);" % indent]
         raise AssertionError(k)
 
-    @staticmethod
-    def _with_out(call):
-        head, _, rest = call.rpartition(")")
-        inner = head[head.index("(") + 1:]
-        return head + (", &out)" if inner.strip() else "&out)") + rest
-
     def call(self, t, key, args):
-        return "%s::get_instance().%s(%s)" % (self.proxy(t), key, ", ".join(args))
+        return ProxyCall(self.proxy(t), key, args)
 
     # ------------------------------------------------------ wrapper types
 
@@ -395,9 +404,9 @@ class ModuleEmitter:
 
     def attempts(self, t, m):
         out = []
-        for i, a in enumerate(m.attempts):
+        for a in m.attempts:
             out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_value) {" %
-                       self.attempt_name(t, m.python_name, i))
+                       self.attempt_name(t, a))
             if a.static:
                 out.append("    (void)self;")
             else:
@@ -411,7 +420,7 @@ class ModuleEmitter:
         return out
 
     def group_function(self, t, m, fn):
-        names = ", ".join(self.attempt_name(t, m.python_name, i) for i in range(len(m.attempts)))
+        names = ", ".join(self.attempt_name(t, a) for a in m.attempts)
         out = ["PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % fn]
         if m.static:
             out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
@@ -425,13 +434,13 @@ class ModuleEmitter:
             out = ["PyObject* %s(PyObject* self, PyObject*) {" % fn]
             if m.static:
                 out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
-            out.append("    return %s(self, nullptr, nullptr, nullptr);" % self.attempt_name(t, m.python_name, 0))
+            out.append("    return %s(self, nullptr, nullptr, nullptr);" % self.attempt_name(t, m.attempts[0]))
             out.append("}")
             return out
         out = ["PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % fn]
         if m.static:
             out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
-        out.append("    return %s(self, args, kwargs, nullptr);" % self.attempt_name(t, m.python_name, 0))
+        out.append("    return %s(self, args, kwargs, nullptr);" % self.attempt_name(t, m.attempts[0]))
         out.append("}")
         return out
 
@@ -441,7 +450,7 @@ class ModuleEmitter:
         out = ["PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % fn]
         if m.static:
             out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
-        out.append("    return %s(self, args, kwargs, nullptr);" % self.attempt_name(t, m.python_name, 0))
+        out.append("    return %s(self, args, kwargs, nullptr);" % self.attempt_name(t, m.attempts[0]))
         out.append("}")
         return out
 

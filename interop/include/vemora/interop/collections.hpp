@@ -1,8 +1,8 @@
 // .NET arrays as interop objects, and array arguments.
 #pragma once
 
-#include "vemora/interop/object.hpp"
 #include "vemora/interop/model.hpp"
+#include "vemora/interop/object.hpp"
 #include "vemora/interop/records.hpp"
 
 #include <memory>
@@ -12,10 +12,12 @@
 namespace vemora::interop {
 
 // The element types' names, for the array types' full names.
-template <class T> struct ElementName;
+template <class T>
+struct ElementName;
 
 // A .NET array of T (T a model value, a scalar, String, or a reference).
-template <class T> class Array final : public Object {
+template <class T>
+class Array final : public Object {
 public:
     Array() = default;
     explicit Array(std::vector<T> items) : items(std::move(items)) {}
@@ -26,13 +28,15 @@ public:
 extern const TypeInfo kArrayType;  // System.Array
 const TypeInfo& array_type_info(const std::string& element_full_name);
 
-template <class T> const TypeInfo& Array<T>::type() const {
+template <class T>
+const TypeInfo& Array<T>::type() const {
     static const TypeInfo& info = array_type_info(ElementName<T>::full_name());
     return info;
 }
 
 // An array argument: null, or a handle to an array of that type.
-template <class A> std::shared_ptr<A> array_arg(const VariantArg* arg) {
+template <class A>
+std::shared_ptr<A> array_arg(const VariantArg* arg) {
     if (!arg || (arg->tag == variant_tags::ColHandle && !arg->value)) return nullptr;
     if (arg->tag != variant_tags::ColHandle)
         throw engine::NotSupportedException("Array arguments read from Python sequences are not supported yet.");

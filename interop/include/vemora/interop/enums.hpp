@@ -37,24 +37,30 @@ private:
 };
 
 namespace enum_builtins {
-template <class T> std::int32_t cast_to(const EnumInfo& info, const VariantArg* source, T* out);
-template <class T> std::int32_t cast_as(const EnumInfo& info, void* handle, T* out);
-template <class T> std::int32_t reinterpret(const EnumInfo& info, void* handle, T* out);
+template <class T>
+std::int32_t cast_to(const EnumInfo& info, const VariantArg* source, T* out);
+template <class T>
+std::int32_t cast_as(const EnumInfo& info, void* handle, T* out);
+template <class T>
+std::int32_t reinterpret(const EnumInfo& info, void* handle, T* out);
 std::int32_t box(const EnumInfo& info, std::uint64_t value, void** out);
 std::int32_t is_assignable(const EnumInfo& info, void* handle);
 // The boxed value of a handle when it is a member of `info`'s enumeration.
 const EnumValue* member_of(const EnumInfo& info, void* handle);
 
-template <class T> std::int32_t cast_as(const EnumInfo& info, void* handle, T* out) {
+template <class T>
+std::int32_t cast_as(const EnumInfo& info, void* handle, T* out) {
     const EnumValue* v = member_of(info, handle);
     if (!v) return 0;
     *out = static_cast<T>(v->value());
     return 1;
 }
-template <class T> std::int32_t cast_to(const EnumInfo& info, const VariantArg* source, T* out) {
+template <class T>
+std::int32_t cast_to(const EnumInfo& info, const VariantArg* source, T* out) {
     return source ? cast_as(info, source->value, out) : 0;
 }
-template <class T> std::int32_t reinterpret(const EnumInfo& info, void* handle, T* out) {
+template <class T>
+std::int32_t reinterpret(const EnumInfo& info, void* handle, T* out) {
     return cast_as(info, handle, out);
 }
 }  // namespace enum_builtins

@@ -14,6 +14,7 @@
 #include "vemora/interop/enums.hpp"
 #include "vemora/interop/object.hpp"
 #include "vemora/interop/records.hpp"
+#include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cstdint>
@@ -35,18 +36,36 @@ struct Bytes {
 };
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;
-using StreamRef = std::shared_ptr<engine::Stream>;
 
-template <class Derived> class ValueModel : public ValueObject {
+template <class Derived>
+class ValueModel : public ValueObject {
 public:
     ObjectRef clone() const override { return std::make_shared<Derived>(static_cast<const Derived&>(*this)); }
+};
+
+// A value model whose equality, hash and text are those of the engine value
+// it holds (Base is the generated model base).
+template <class Derived, class Base, class Value>
+class EngineValue : public Base {
+public:
+    EngineValue() = default;
+    EngineValue(const Value& v) : value(v) {}  // NOLINT: models convert from engine values
+    Value value{};
+
+    std::u16string to_string() const override { return utf8_to_utf16(value.to_string()); }
+    std::int32_t hash_code() const override { return value.hash_code(); }
+    bool equals(const Object& other) const override {
+        auto* that = dynamic_cast<const Derived*>(&other);
+        return that && that->value == value;
+    }
 };
 
 [[noreturn]] void not_implemented(const char* member);
 [[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
 
 // The model of a handle, which must be a T (or derive from it).
-template <class T> T& self_of(void* handle) {
+template <class T>
+T& self_of(void* handle) {
     Object& object = deref_handle(handle);
     auto* model = dynamic_cast<T*>(&object);
     if (!model) invalid_cast(T::type_info, object);
@@ -54,19 +73,22 @@ template <class T> T& self_of(void* handle) {
 }
 
 // An interface view of a handle's object.
-template <class I> I& interface_self(void* handle) {
+template <class I>
+I& interface_self(void* handle) {
     Object& object = deref_handle(handle);
     auto* view = dynamic_cast<I*>(&object);
     if (!view) invalid_cast(I::type_info, object);
     return *view;
 }
 
-template <class T> const T& value_arg(const VariantArg* arg) {
+template <class T>
+const T& value_arg(const VariantArg* arg) {
     if (!arg) throw engine::ArgumentNullException("Value cannot be null.");
     return self_of<T>(arg->value);
 }
 
-template <class T> std::shared_ptr<T> class_arg(void* handle) {
+template <class T>
+std::shared_ptr<T> class_arg(void* handle) {
     const ObjectRef& object = handle_target(handle);
     if (!object) return nullptr;
     auto model = std::dynamic_pointer_cast<T>(object);
@@ -74,7 +96,8 @@ template <class T> std::shared_ptr<T> class_arg(void* handle) {
     return model;
 }
 
-template <class I> std::shared_ptr<I> interface_arg(const VariantArg* arg) {
+template <class I>
+std::shared_ptr<I> interface_arg(const VariantArg* arg) {
     if (!arg) return nullptr;
     const ObjectRef& object = handle_target(arg->value);
     if (!object) return nullptr;
@@ -86,15 +109,18 @@ template <class I> std::shared_ptr<I> interface_arg(const VariantArg* arg) {
 String string_arg(const PyStringArg* arg);
 Bytes bytes_arg(const PyBytesArg* arg);
 
-template <class T> void* box(T&& value) {
+template <class T>
+void* box(T&& value) {
     return make_handle(std::make_shared<std::decay_t<T>>(std::forward<T>(value)));
 }
 
-template <class T> void* class_result(const std::shared_ptr<T>& object) {
+template <class T>
+void* class_result(const std::shared_ptr<T>& object) {
     return make_handle(std::static_pointer_cast<Object>(object));
 }
 
-template <class I> void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
+template <class I>
+void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
     out->handle = nullptr;
     out->type_identity = 0;
     if (!view) return;
@@ -109,9 +135,16 @@ PyRef bytes_result(const ByteArray& bytes);
 
 // Whether a model declares a member itself (not through a base class):
 // the class of a member pointer is the class that declares the member.
-template <class M, class F> constexpr bool is_own(F) { return true; }  // static members
-template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...)) { return std::is_same_v<C, M>; }
-template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...) const) {
+template <class M, class F>
+constexpr bool is_own(F) {
+    return true;
+}  // static members
+template <class M, class R, class C, class... A>
+constexpr bool is_own(R (C::*)(A...)) {
+    return std::is_same_v<C, M>;
+}
+template <class M, class R, class C, class... A>
+constexpr bool is_own(R (C::*)(A...) const) {
     return std::is_same_v<C, M>;
 }
 
