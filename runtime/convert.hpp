@@ -73,6 +73,8 @@ private:
 int fn_read_py_buffer(PyObject* object, Py_buffer* view, PyBytesArg* info, bool writable = false);
 int fn_conv_py_bytes_to_clr_bytes_value(PyObject* object, Py_buffer* view, PyBytesArg* info);
 int fn_conv_py_bytes_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out);
+// A buffer .NET writes into: None or a writable buffer-protocol object.
+int fn_conv_py_buffer_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out);
 
 // --------------------------------------------------------- date and time
 

@@ -274,3 +274,20 @@ int fn_conv_py_bytes_to_clr_bytes_value(PyObject* object, Py_buffer* view, PyByt
 int fn_conv_py_bytes_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out) {
     return fn_conv_py_bytes_to_clr_bytes_value(object, out->get_view(), out->get_info());
 }
+
+int fn_conv_py_buffer_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out) {
+    if (object == Py_None) {
+        out->get_info()->length = -1;
+        return 1;
+    }
+    if (!Py_TYPE(object)->tp_as_buffer || !Py_TYPE(object)->tp_as_buffer->bf_getbuffer) {
+        PyErr_Format(PyExc_TypeError, "can't build byte[] from '%s'", Py_TYPE(object)->tp_name);
+        return 0;
+    }
+    if (!fn_read_py_buffer(object, out->get_view(), out->get_info(), true)) {
+        if (out->get_view()->readonly || !out->get_info()->acquired)
+            PyErr_Format(PyExc_TypeError, "a writable buffer is required, not '%s'", Py_TYPE(object)->tp_name);
+        return 0;
+    }
+    return 1;
+}

@@ -25,6 +25,24 @@ Bytes bytes_arg(const PyBytesArg* arg) {
     return Bytes{static_cast<const std::uint8_t*>(arg->data), arg->length};
 }
 
+Buffer buffer_arg(const PyBytesArg* arg) {
+    if (!arg || arg->length < 0) return Buffer{};
+    if (arg->length > 0 && !arg->data) throw engine::ArgumentException("The byte record has no data.");
+    return Buffer{static_cast<std::uint8_t*>(arg->data), arg->length};
+}
+
+void Buffer::check_range(std::int32_t offset, std::int32_t count, const char* offset_name) const {
+    if (is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
+    if (offset < 0)
+        throw engine::ArgumentOutOfRangeException(std::string("Non-negative number required. (Parameter '") +
+                                                  offset_name + "')");
+    if (count < 0) throw engine::ArgumentOutOfRangeException("Non-negative number required. (Parameter 'count')");
+    if (offset > length - count)
+        throw engine::ArgumentException(
+            "Offset and length were out of bounds for the array or count is greater than the number of elements "
+            "from index to the end of the source collection.");
+}
+
 PyRef string_result(const String& text) {
     if (!text) return nullptr;  // a null string: no object and no error
     PyRef s = make_py_str_utf8(*text);

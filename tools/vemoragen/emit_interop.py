@@ -53,6 +53,8 @@ class InteropEmitter:
             return "const String&"
         if word == "bytes":
             return "const Bytes&"
+        if word == "buffer":
+            return "const Buffer&"
         if word == "stream":
             return "const StreamRef&"
         if word == "object":
@@ -105,6 +107,8 @@ class InteropEmitter:
             return "string_arg(%s)" % name
         if word == "bytes":
             return "bytes_arg(%s)" % name
+        if word == "buffer":
+            return "buffer_arg(%s)" % name
         if word == "stream":
             return "stream_arg(%s)" % name
         if word == "object":

@@ -99,6 +99,16 @@ class ModuleEmitter:
                 for a in m.attempts:
                     out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_value);"
                                % self.attempt_name(t, a))
+            if t.kind == "interface":
+                # Interfaces that extend this one list these in their own tables.
+                for m, fn, noargs in self.method_functions(t):
+                    out.append("PyObject* %s(PyObject* self, PyObject* args%s);" % (fn, "" if noargs else
+                                                                                    ", PyObject* kwargs"))
+                for p in t.instance_properties():
+                    getter, setter = self.property_names(t, p)
+                    out.append("PyObject* %s(PyObject* self, void*);" % getter)
+                    if p.writable:
+                        out.append("int %s(PyObject* self, PyObject* value, void*);" % setter)
         for m in self.api.modules.values():
             out.append("PyObject* wrpPy_mlit_%s_%s();" % (m.id, m.short))
         return "\n".join(out) + "\n"
@@ -110,6 +120,33 @@ class ModuleEmitter:
             yield a.result
         for p in t.properties:
             yield p.word
+
+    def method_functions(self, t):
+        """(method, function name, noargs) of the method table's own methods."""
+        group_prefix, single_prefix, _ = self.prefixes(t)
+        out = []
+        for m in [m for m in t.methods if len(m.attempts) > 1]:
+            out.append((m, "%s%s_000_%s" % (group_prefix, t.tag, m.python_name), False))
+        for m in [m for m in t.methods if len(m.attempts) == 1]:
+            out.append((m, "%s%s_000_%s" % (single_prefix, t.tag, m.python_name), not m.attempts[0].params))
+        return out
+
+    def property_names(self, t, p):
+        prefix = self.prefixes(t)[2]
+        return ("%s%s_000_get_%s" % (prefix, t.tag, p.python_name),
+                "%s%s_000_set_%s" % (prefix, t.tag, p.python_name) if p.writable else "nullptr")
+
+    def base_interfaces(self, t):
+        """The described interfaces an interface extends, depth first, once each."""
+        out = []
+
+        def walk(i):
+            for b in i.interfaces:
+                if getattr(b, "kind", None) == "interface" and b not in out:
+                    out.append(b)
+                    walk(b)
+        walk(t)
+        return out
 
     @staticmethod
     def _has_statics(t):
@@ -315,20 +352,20 @@ class ModuleEmitter:
         if t.disposable:
             table.append('{"__enter__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_enter), METH_NOARGS, nullptr}')
             table.append('{"__exit__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_exit), METH_VARARGS, nullptr}')
-        groups = [m for m in t.methods if len(m.attempts) > 1]
-        singles = [m for m in t.methods if len(m.attempts) == 1]
         for m in t.methods:
             out += self.attempts(t, m)
-        for m in groups:
-            fn = "%s%s_000_%s" % (group_prefix, tag, m.python_name)
-            out += self.group_function(t, m, fn)
-            table.append(self.method_entry(m.python_name, fn, "METH_VARARGS | METH_KEYWORDS", m.static))
-        for m in singles:
-            fn = "%s%s_000_%s" % (single_prefix, tag, m.python_name)
-            noargs = not m.attempts[0].params
-            out += self.single_function(t, m, fn, noargs)
+        for m, fn, noargs in self.method_functions(t):
+            if len(m.attempts) > 1:
+                out += self.group_function(t, m, fn)
+            else:
+                out += self.single_function(t, m, fn, noargs)
             table.append(self.method_entry(m.python_name, fn, "METH_NOARGS" if noargs else
                                            "METH_VARARGS | METH_KEYWORDS", m.static))
+        if t.kind == "interface":
+            for base in self.base_interfaces(t):
+                for m, fn, noargs in self.method_functions(base):
+                    table.append(self.method_entry(m.python_name, fn, "METH_NOARGS" if noargs else
+                                                   "METH_VARARGS | METH_KEYWORDS", m.static))
         mixed_records = []
         for static_m, instance_m in t.mixed:
             out += self.attempts(t, static_m) + self.attempts(t, instance_m)
@@ -347,11 +384,15 @@ class ModuleEmitter:
                      ("wrapClrStruct_get_type" if t.is_value else "wrapClrObject_get_type"))
         # properties
         getset = []
-        for i, p in enumerate(t.instance_properties()):
+        for p in t.instance_properties():
             out += self.property_functions(t, p, prop_prefix)
-            getter = "%s%s_%03d_get_%s" % (prop_prefix, tag, 0, p.python_name)
-            setter = "%s%s_%03d_set_%s" % (prop_prefix, tag, 0, p.python_name) if p.writable else "nullptr"
+            getter, setter = self.property_names(t, p)
             getset.append("{%s, %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
+        if t.kind == "interface":
+            for base in self.base_interfaces(t):
+                for p in base.instance_properties():
+                    getter, setter = self.property_names(base, p)
+                    getset.append("{%s, %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
         statics = []
         for i, p in enumerate(t.static_properties()):
             out += self.static_property_functions(t, p, i)

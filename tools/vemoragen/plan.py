@@ -38,7 +38,7 @@ def param_plan(api, word):
             return ParamPlan("PyStringArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", native, "record")
         if holder == "PyEphStrArgBuilder":
             return ParamPlan("PyEphStrArgBuilder {n};", conv, "&{n}", "{n}.str()", native, "record")
-        if holder == "PyBytesArgBuilder":
+        if holder == "PyBytesArgBuilder":  # bytes and buffer
             return ParamPlan("PyBytesArgBuilder {n};", conv, "&{n}", "{n}.get_info()", native, "record")
         return ParamPlan("VariantArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", native,
                          "stream" if word == "stream" else "record")

@@ -34,6 +34,7 @@ RECORDS = {
     "str": ("PyStringArg", "fn_conv_py_string_to_clr_string", "const PyStringArg*", "String"),
     "path": ("PyEphStrArgBuilder", "fn_conv_py_strorpath_to_clr_string", "const PyStringArg*", "String"),
     "bytes": ("PyBytesArgBuilder", "fn_conv_py_bytes_to_clr_bytes", "const PyBytesArg*", "Bytes"),
+    "buffer": ("PyBytesArgBuilder", "fn_conv_py_buffer_to_clr_bytes", "const PyBytesArg*", "Buffer"),
     "object": ("VariantArg", "fn_conv_py_variant_to_clr_variant", "const VariantArg*", "Variant"),
     "stream": ("VariantArg", "wrpPye_conv_py_to_clr_stream", "const VariantArg*", "StreamRef"),
 }

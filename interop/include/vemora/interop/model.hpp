@@ -34,6 +34,14 @@ struct Bytes {
     std::int32_t length = -1;
     bool is_null() const { return length < 0; }
 };
+// A .NET byte array that the callee fills: a writable view, or null.
+struct Buffer {
+    std::uint8_t* data = nullptr;
+    std::int32_t length = -1;
+    bool is_null() const { return length < 0; }
+    // Checks a range of the buffer as .NET's own argument checks do.
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const;
+};
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;
 
@@ -108,6 +116,7 @@ std::shared_ptr<I> interface_arg(const VariantArg* arg) {
 
 String string_arg(const PyStringArg* arg);
 Bytes bytes_arg(const PyBytesArg* arg);
+Buffer buffer_arg(const PyBytesArg* arg);
 
 template <class T>
 void* box(T&& value) {
