@@ -191,8 +191,9 @@ class InteropEmitter:
             return "%s.%s(%s)" % (t.clr_name, item.clr_name, sig)
         return "%s.%s (%s)" % (t.clr_name, item.clr_name, kind)
 
-    def model_signature(self, key, params, result):
-        args = ", ".join("%s %s" % (self.model_param(p.word), p.keyword) for p in params)
+    def model_signature(self, key, params, result, names=True):
+        args = ", ".join(("%s %s" % (self.model_param(p.word), p.keyword)) if names else self.model_param(p.word)
+                         for p in params)
         return "%s %s(%s)" % (self.model_result(result), key, args)
 
     # ---------------------------------------------------------- base header
@@ -265,7 +266,8 @@ class InteropEmitter:
         """The interface's members as the .NET interface itself has them: not implemented."""
         out = []
         for key, kind, params, result, static, item in self.members(t):
-            sig = self.model_signature(key, params, result).replace(" %s(" % key, " %s::%s(" % (t.name, key), 1)
+            sig = self.model_signature(key, params, result, names=False).replace(" %s(" % key,
+                                                                                 " %s::%s(" % (t.name, key), 1)
             out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
         return out
 
@@ -487,7 +489,7 @@ class InteropEmitter:
             "btp_AsUniEnum": "enum_builtins::box(%s, static_cast<std::uint64_t>(p0), p1)" % info,
             "btp_CastAs": "enum_builtins::cast_as(%s, p0, p1)" % info,
             "btp_IsAssignable": "enum_builtins::is_assignable(%s, p0)" % info,
-            "btp_GetType": "builtins::type_of(%s_type_info, p1)" % t.name,
+            "btp_GetType": "((void)p0, builtins::type_of(%s_type_info, p1))" % t.name,
         }
         return ["%s d_%s_%s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (
             ret, t.name, key, decl, ret, "-1" if key in ("btp_CastTo", "btp_CastAs") else "0", bodies[key])]
