@@ -226,9 +226,12 @@ class InteropEmitter:
                 bases.append("ValueModel<%s>" % t.name)
             elif t.kind == "class":
                 bases.append(t.base.name if t.base is not None else "Object")
-            for i in t.interfaces:
-                if getattr(i, "kind", None) != "interop":
-                    bases.append(i.name)
+            inherited = set(x.name for x in t.base.all_interfaces()) if t.base is not None else set()
+            own = [i for i in t.interfaces if getattr(i, "kind", None) != "interop" and i.name not in inherited]
+            implied = set()
+            for i in own:
+                implied |= set(x.name for x in i.all_interfaces())
+            bases += ["virtual " + i.name for i in own if i.name not in implied]
             out.append("namespace gen {")
             out.append("class %sBase%s {" % (t.name, (" : " + ", ".join("public " + b for b in bases)) if bases else ""))
             out.append("public:")
