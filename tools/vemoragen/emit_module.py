@@ -387,12 +387,12 @@ class ModuleEmitter:
         for p in t.instance_properties():
             out += self.property_functions(t, p, prop_prefix)
             getter, setter = self.property_names(t, p)
-            getset.append("{%s, %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
+            getset.append("{const_cast<char*>(%s), %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
         if t.kind == "interface":
             for base in self.base_interfaces(t):
                 for p in base.instance_properties():
                     getter, setter = self.property_names(base, p)
-                    getset.append("{%s, %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
+                    getset.append("{const_cast<char*>(%s), %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
         statics = []
         for i, p in enumerate(t.static_properties()):
             out += self.static_property_functions(t, p, i)
@@ -520,7 +520,8 @@ class ModuleEmitter:
                "    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % tag]
         out += self.result_code(p.word, self.call(t, p.get_key, []))
         out.append("}")
-        out.append("PyGetSetDef wrpPy_sgsf_%s_%03d_%s[] = {{%s, wrpPy_spvg_%s_%03d_get_%s, nullptr, nullptr, nullptr}, "
+        out.append("PyGetSetDef wrpPy_sgsf_%s_%03d_%s[] = {{const_cast<char*>(%s), wrpPy_spvg_%s_%03d_get_%s, nullptr, "
+                   "nullptr, nullptr}, "
                    "{nullptr, nullptr, nullptr, nullptr, nullptr}};" % (tag, i, p.python_name, cstr(p.python_name),
                                                                       tag, i, p.python_name))
         if p.writable:
