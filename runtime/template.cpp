@@ -384,7 +384,12 @@ PyObject* fn_builtin_cast_stub() {
 // ----------------------------------------------------------- enumerations
 
 PyObject* fn_build_enum(const PyShEnumSpec& spec, PyObject** slot) {
+    // CPython 3.5's enum module has no IntFlag: flag sets are IntEnum there.
+#if PY_VERSION_HEX >= 0x03060000
     PyShRef base(PyShImport_ImportType("enum", spec.flags ? "IntFlag" : "IntEnum"));
+#else
+    PyShRef base(PyShImport_ImportType("enum", "IntEnum"));
+#endif
     if (!base) return nullptr;
     PyShRef members(PyTuple_New(spec.member_count));
     if (!members) return nullptr;
@@ -402,6 +407,14 @@ PyObject* fn_build_enum(const PyShEnumSpec& spec, PyObject** slot) {
     PyObject* type = PyObject_CallFunction(base.get(), "sO", spec.name, members.get());
     *slot = type;
     if (!type) return nullptr;
+    // The enum module guesses the module from the calling Python frame;
+    // there is none here, so name it.
+    std::string dotted = spec.dotted;
+    PyShRef module(PyUnicode_FromStringAndSize(dotted.data(), static_cast<Py_ssize_t>(dotted.rfind('.'))));
+    if (!module || PyObject_SetAttrString(type, "__module__", module.get()) < 0) {
+        Py_CLEAR(*slot);
+        return nullptr;
+    }
     PyTypeObject* as_type = reinterpret_cast<PyTypeObject*>(type);
     if (!fn_set_castable_type_markattr(as_type, Py_Ellipsis)) {
         PyShlErr_TypeInitializationInternalError(kInitErrCastableMarker, spec.dotted);

@@ -4,8 +4,20 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmyk_color.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/icc.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/icc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_translator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_data_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_palette.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_palette_helper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/string_format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/font_settings.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/color_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/cmyk_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/cmyk_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/color_translator_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/pixel_data_format_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/palette_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_settings_test.cpp)

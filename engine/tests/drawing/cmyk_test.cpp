@@ -1,6 +1,7 @@
 #include "vemora/engine/drawing/cmyk_color.hpp"
 
 #include "drawing/cmyk_formula.hpp"
+#include "expect_error.hpp"
 #include "drawing/icc.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
@@ -98,14 +99,9 @@ TEST(CmykColor, PackingValueAndText) {
     EXPECT_FALSE(CmykColor::from_params(0, 0, 0, 0).is_empty());
     EXPECT_NE(CmykColor::from_params(0, 0, 0, 0).hash_code(), CmykColor::empty().hash_code());
 
-    try {
-        CmykColor::from_params(0, 0, 256, 0);
-        FAIL();
-    } catch (const ArgumentException& e) {
-        EXPECT_STREQ(e.what(),
-                     "Value of '256' is not valid for 'yellow'. 'yellow' should be greater than or equal to 0 and less "
-                     "than or equal to 255.");
-    }
+    expect_error<ArgumentException>([] { CmykColor::from_params(0, 0, 256, 0); },
+                                    "Value of '256' is not valid for 'yellow'. 'yellow' should be greater than or "
+                                    "equal to 0 and less than or equal to 255.");
     EXPECT_THROW(CmykColorHelper::from_components(-1, 0, 0, 0), ArgumentException);
 }
 

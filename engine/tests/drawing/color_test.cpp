@@ -1,5 +1,6 @@
 #include "vemora/engine/drawing/color.hpp"
 
+#include "expect_error.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
@@ -115,15 +116,8 @@ TEST(Color, FromArgbChecksEachComponent) {
          "Value of '300' is not valid for 'alpha'. 'alpha' should be greater than or equal to 0 and less than or "
          "equal to 255."},
     };
-    for (const auto& c : cases) {
-        try {
-            c.make();
-            ADD_FAILURE() << c.message;
-        } catch (const ArgumentException& e) {
-            EXPECT_STREQ(e.what(), c.message);
-            EXPECT_STREQ(e.type_name(), "System.ArgumentException");
-        }
-    }
+    for (const auto& c : cases) expect_error<ArgumentException>(c.make, c.message);
+    EXPECT_STREQ(ArgumentException("").type_name(), "System.ArgumentException");
     Color half = Color::from_argb(128, Color::red());
     EXPECT_EQ(static_cast<std::uint32_t>(half.to_argb()), 0x80FF0000u);
     EXPECT_FALSE(half.is_named_color());
