@@ -5,15 +5,31 @@
 #include "vemora/interop/object.hpp"
 #include "vemora/interop/records.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vemora::interop {
 
-// The element types' names, for the array types' full names.
+// The element types' names, for the array types' full names: a model's
+// own full name, or the system type of a scalar or a string.
 template <class T>
-struct ElementName;
+struct ElementName {
+    static const char* full_name() { return T::type_info.full_name(); }
+};
+template <>
+struct ElementName<std::int32_t> {
+    static const char* full_name() { return "System.Int32"; }
+};
+template <>
+struct ElementName<float> {
+    static const char* full_name() { return "System.Single"; }
+};
+template <>
+struct ElementName<String> {
+    static const char* full_name() { return "System.String"; }
+};
 
 // A .NET array of T (T a model value, a scalar, String, or a reference).
 template <class T>

@@ -68,6 +68,30 @@ public:
     }
 };
 
+// A reference model over the engine object it stands for (Base is the
+// generated model base). Several models may share one engine object.
+template <class Base, class Engine>
+class EngineObject : public Base {
+public:
+    explicit EngineObject(std::shared_ptr<Engine> object) : object(std::move(object)) {}
+    std::shared_ptr<Engine> object;  // never null
+};
+
+// A reference model whose equality, hash and text are those of its engine
+// object, for the types whose objects compare by content.
+template <class Derived, class Base, class Engine>
+class EngineEquatable : public EngineObject<Base, Engine> {
+public:
+    using EngineObject<Base, Engine>::EngineObject;
+
+    std::u16string to_string() const override { return utf8_to_utf16(this->object->to_string()); }
+    std::int32_t hash_code() const override { return this->object->hash_code(); }
+    bool equals(const Object& other) const override {
+        auto* that = dynamic_cast<const Derived*>(&other);
+        return that && this->object->equals(*that->object);
+    }
+};
+
 [[noreturn]] void not_implemented(const char* member);
 [[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
 
