@@ -12,7 +12,6 @@ namespace vemora::interop::api {
 class CmykColor final : public EngineValue<CmykColor, gen::CmykColorBase, engine::drawing::CmykColor> {
 public:
     using EngineValue::EngineValue;
-    using Engine = engine::drawing::CmykColor;
 
     static CmykColor ctor_000_CmykColor() { return {}; }
 

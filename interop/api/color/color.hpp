@@ -10,7 +10,6 @@ namespace vemora::interop::api {
 class Color final : public EngineValue<Color, gen::ColorBase, engine::drawing::Color> {
 public:
     using EngineValue::EngineValue;
-    using Engine = engine::drawing::Color;
 
     static Color ctor_000_Color() { return {}; }
 

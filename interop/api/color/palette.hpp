@@ -15,7 +15,6 @@ namespace vemora::interop::api {
 class ColorPalette final : public EngineObject<gen::ColorPaletteBase, engine::drawing::ColorPalette> {
 public:
     using EngineObject::EngineObject;
-    using Engine = engine::drawing::ColorPalette;
     using Ptr = std::shared_ptr<ColorPalette>;
     using IntArray = std::shared_ptr<Array<std::int32_t>>;
     using ColorArray = std::shared_ptr<Array<Color>>;

@@ -12,7 +12,6 @@ class PixelDataFormat final
     : public EngineEquatable<PixelDataFormat, gen::PixelDataFormatBase, engine::drawing::PixelDataFormat> {
 public:
     using EngineEquatable::EngineEquatable;
-    using Engine = engine::drawing::PixelDataFormat;
     using Ptr = std::shared_ptr<PixelDataFormat>;
 
     static Ptr call_000_GetGrayscaleAlpha(std::int32_t bits_per_sample) {

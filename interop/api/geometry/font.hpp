@@ -12,7 +12,6 @@ namespace vemora::interop::api {
 class Font final : public EngineEquatable<Font, gen::FontBase, engine::drawing::Font> {
 public:
     using EngineEquatable::EngineEquatable;
-    using Engine = engine::drawing::Font;
     using Ptr = std::shared_ptr<Font>;
 
     static Ptr ctor_000_Font(const Ptr& prototype, FontStyle new_style) {

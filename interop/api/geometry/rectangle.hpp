@@ -10,16 +10,14 @@
 #include "gen/interop/geometry/size_model.hpp"
 #include "vemora/engine/drawing/geometry.hpp"
 
-// The members both rectangles have, over the model (Rect, also the engine
-// type's name), its point and size models and its coordinate type. The
-// delegates bind only the members a model declares itself, so the two
-// models take their common members from this one list.
+// The members both rectangles have, over the model, its point and size
+// models and its coordinate type. The delegates bind only the members a
+// model declares itself, so the two models take their common members from
+// this one list.
 #define VEMORA_INTEROP_RECTANGLE_PROPERTY(Coord, Name, name, set_name) \
     Coord get_##Name() { return value.name(); }                     \
     void set_##Name(Coord name) { value.set_name(name); }
 #define VEMORA_INTEROP_RECTANGLE_MEMBERS(Rect, Pt, Sz, Coord)                                                   \
-    using Engine = engine::drawing::Rect;                                                                       \
-                                                                                                                \
     static Rect ctor_000_##Rect(Coord x, Coord y, Coord width, Coord height) { return Engine(x, y, width, height); } \
     static Rect ctor_001_##Rect(const Pt& location, const Sz& size) { return Engine(location.value, size.value); } \
     static Rect ctor_002_##Rect() { return {}; }                                                                \

@@ -17,7 +17,6 @@ namespace vemora::interop::api {
 class StringFormat final : public EngineObject<gen::StringFormatBase, engine::drawing::StringFormat> {
 public:
     using EngineObject::EngineObject;
-    using Engine = engine::drawing::StringFormat;
     using Ptr = std::shared_ptr<StringFormat>;
 
     static Ptr ctor_000_StringFormat() { return of(std::make_shared<Engine>()); }
