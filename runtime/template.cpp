@@ -504,22 +504,27 @@ PyObject* fn_enum_builtin_type_of(const PyShEnumBuiltins& b) {
     return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
 }
 
-PyObject* fn_enum_builtin_get_type(const PyShEnumBuiltins& b, PyObject* self) {
+namespace {
+
+// Hands a member's value to .NET and wraps the handle it gives back.
+PyObject* enum_value_to_object(const PyShEnumBuiltins& b, PyObject* self, int32_t (*call)(uint64_t, void**),
+                               PyShConvClrToPy wrap) {
     if (b.invalidate()) return nullptr;
     uint64_t v;
     if (!enum_value(b, self, &v)) return nullptr;
     void* out = nullptr;
-    if (b.get_type(v, &out) == 0 && PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    if (call(v, &out) == 0 && PyErr_Occurred()) return nullptr;
+    return wrap(out);
+}
+
+}  // namespace
+
+PyObject* fn_enum_builtin_get_type(const PyShEnumBuiltins& b, PyObject* self) {
+    return enum_value_to_object(b, self, b.get_type, wrpPyl_convcaps_clr_to_py_C08ECFAB_Type);
 }
 
 PyObject* fn_enum_builtin_as_uni_enum(const PyShEnumBuiltins& b, PyObject* self) {
-    if (b.invalidate()) return nullptr;
-    uint64_t v;
-    if (!enum_value(b, self, &v)) return nullptr;
-    void* out = nullptr;
-    if (b.as_uni_enum(v, &out) == 0 && PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_738AFABA_Enum(out);
+    return enum_value_to_object(b, self, b.as_uni_enum, wrpPyl_convcaps_clr_to_py_738AFABA_Enum);
 }
 
 PyObject* fn_enum_builtin_cast_to(const PyShEnumBuiltins& b, PyObject* x) {

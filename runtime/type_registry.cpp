@@ -1,6 +1,8 @@
 #include "type_registry.hpp"
 
+#include "markers.hpp"
 #include "services.hpp"
+#include "wrapper.hpp"
 
 #include <memory>
 
@@ -9,13 +11,9 @@ PyWrpTypesMap& PyWrpTypesMap::get_instance() {
     return instance;
 }
 
-PyWrpTypesMap::PyWrpTypesMap() : names_(10), strict_(10), weak_(10) {
-    names_.max_load_factor(1.0f);
-}
+PyWrpTypesMap::PyWrpTypesMap() : names_(10) { names_.max_load_factor(1.0f); }
 
-void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) {
-    names_[name] = type;
-}
+void PyWrpTypesMap::add(const std::u16string& name, PyTypeObject* type) { names_[name] = type; }
 
 bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& type) const {
     auto it = names_.find(name);
@@ -24,36 +22,27 @@ bool PyWrpTypesMap::find(const std::u16string& name, PyTypeObject*& type) const 
     return true;
 }
 
-bool PyWrpTypesMap::find(int64_t identity, PyTypeObject*& type) {
-    std::lock_guard<std::mutex> lock(strict_mutex_);
-    auto it = strict_.find(identity);
-    if (it == strict_.end()) return false;
-    type = it->second;
-    return true;
-}
-
-void PyWrpTypesMap::add(int64_t identity, PyTypeObject* type) {
-    std::lock_guard<std::mutex> lock(strict_mutex_);
-    strict_[identity] = type;
-}
-
-bool PyWrpTypesMap::find_weak(int64_t identity, PyTypeObject*& type) {
-    std::lock_guard<std::mutex> lock(weak_mutex_);
-    auto it = weak_.find(identity);
-    if (it == weak_.end()) return false;
-    type = it->second;
-    return true;
-}
-
-void PyWrpTypesMap::add_weak(int64_t identity, PyTypeObject* type) {
-    std::lock_guard<std::mutex> lock(weak_mutex_);
-    weak_[identity] = type;
-}
-
 void PyWrpTypesMap::reserve(std::size_t count) {
     names_.reserve(count);
-    std::lock_guard<std::mutex> lock(strict_mutex_);
     strict_.reserve(count);
+}
+
+bool PyWrpTypesMap::IdentityCache::find(int64_t identity, PyTypeObject*& type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = map_.find(identity);
+    if (it == map_.end()) return false;
+    type = it->second;
+    return true;
+}
+
+void PyWrpTypesMap::IdentityCache::add(int64_t identity, PyTypeObject* type) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map_[identity] = type;
+}
+
+void PyWrpTypesMap::IdentityCache::reserve(std::size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    map_.reserve(count);
 }
 
 namespace {
@@ -85,9 +74,6 @@ PyTypeObject* fn_weak_type_lookup(void* handle, int64_t identity) {
     map.add_weak(identity, type);
     return type;
 }
-
-#include "markers.hpp"
-#include "wrapper.hpp"
 
 PyObject* fn_write_py_tpo(void* handle, int64_t identity) {
     PyTypeObject* type = get_py_type_object_by_obj(handle, identity);

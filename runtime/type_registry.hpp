@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pysh.hpp"
+#include "records.hpp"
 
 #include <mutex>
 #include <string>
@@ -15,29 +16,38 @@ public:
     void add(const std::u16string& name, PyTypeObject* type);
     bool find(const std::u16string& name, PyTypeObject*& type) const;
     // The strict identity cache: only successful lookups.
-    bool find(int64_t identity, PyTypeObject*& type);
-    void add(int64_t identity, PyTypeObject* type);
+    bool find(int64_t identity, PyTypeObject*& type) { return strict_.find(identity, type); }
+    void add(int64_t identity, PyTypeObject* type) { strict_.add(identity, type); }
     // The weak identity cache: lookups and remembered misses (null type).
-    bool find_weak(int64_t identity, PyTypeObject*& type);
-    void add_weak(int64_t identity, PyTypeObject* type);
+    bool find_weak(int64_t identity, PyTypeObject*& type) { return weak_.find(identity, type); }
+    void add_weak(int64_t identity, PyTypeObject* type) { weak_.add(identity, type); }
     void reserve(std::size_t count);
 
 private:
     PyWrpTypesMap();
 
+    // An identity cache; each call takes its own mutex.
+    class IdentityCache {
+    public:
+        IdentityCache() : map_(10) {}
+        bool find(int64_t identity, PyTypeObject*& type);
+        void add(int64_t identity, PyTypeObject* type);
+        void reserve(std::size_t count);
+
+    private:
+        std::unordered_map<int64_t, PyTypeObject*> map_;
+        std::mutex mutex_;
+    };
+
     std::unordered_map<std::u16string, PyTypeObject*> names_;
-    std::unordered_map<int64_t, PyTypeObject*> strict_;
-    std::unordered_map<int64_t, PyTypeObject*> weak_;
-    std::mutex strict_mutex_;
-    std::mutex weak_mutex_;
+    IdentityCache strict_;
+    IdentityCache weak_;
 };
 
 // The registered type of a handle's run-time class (strict lookup), or null.
 PyTypeObject* get_py_type_object_by_obj(void* handle, int64_t identity);
 // The registered type, or null remembered as a miss (weak lookup).
 PyTypeObject* fn_weak_type_lookup(void* handle, int64_t identity);
-
-#include "records.hpp"
 
 // Entry 1 of the write table: a wrapper of the handle's registered type.
 PyObject* fn_write_py_tpo(void* handle, int64_t identity);

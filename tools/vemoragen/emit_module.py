@@ -488,12 +488,7 @@ class ModuleEmitter:
     def group_or_single(self, t, m, fn):
         if len(m.attempts) > 1:
             return self.group_function(t, m, fn)
-        out = ["PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % fn]
-        if m.static:
-            out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
-        out.append("    return %s(self, args, kwargs, nullptr);" % self.attempt_name(t, m.attempts[0]))
-        out.append("}")
-        return out
+        return self.single_function(t, m, fn, False)
 
     def property_functions(self, t, p, prefix):
         tag = t.tag

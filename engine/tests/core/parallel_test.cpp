@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -18,10 +20,13 @@ TEST(ParallelFor, VisitsEveryIndexOnce) {
 
 TEST(ParallelFor, RethrowsTheFirstErrorAndStops) {
     std::atomic<int> ran{0};
+    // Every other item takes a while, so the failure is seen long before
+    // the items run out, however slowly the throw unwinds.
     EXPECT_THROW(parallel_for(100000,
                               [&](std::size_t i) {
-                                  ran++;
                                   if (i == 3) throw std::runtime_error("boom");
+                                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+                                  ran++;
                               }),
                  std::runtime_error);
     EXPECT_LT(ran.load(), 100000);

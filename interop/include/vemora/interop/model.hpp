@@ -168,19 +168,19 @@ void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
 PyRef string_result(const String& text);
 PyRef bytes_result(const ByteArray& bytes);
 
-// Whether a model declares a member itself (not through a base class):
-// the class of a member pointer is the class that declares the member.
-template <class M, class F>
-constexpr bool is_own(F) {
-    return true;
-}  // static members
-template <class M, class R, class C, class... A>
-constexpr bool is_own(R (C::*)(A...)) {
-    return std::is_same_v<C, M>;
+// The interfaces' own member functions are the .NET interface's: they
+// raise. A member counts as the model's behaviour unless it is one of them.
+struct GeneratedInterface {
+    virtual ~GeneratedInterface() = default;
+};
+template <class C>
+constexpr bool is_generated_interface = std::is_base_of_v<GeneratedInterface, C> && !std::is_base_of_v<Object, C>;
+template <class M, class F> constexpr bool is_own(F) { return true; }  // static members
+template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...)) {
+    return !is_generated_interface<C>;
 }
-template <class M, class R, class C, class... A>
-constexpr bool is_own(R (C::*)(A...) const) {
-    return std::is_same_v<C, M>;
+template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...) const) {
+    return !is_generated_interface<C>;
 }
 
 // The casting builtins every class and value type shares.

@@ -1,0 +1,198 @@
+// Measures the PSD engine: open (records only), open and decode every
+// channel (in parallel and on one thread), peak memory of open and decode,
+// PackBits and deflate throughput. Runs on a document it makes itself and
+// on any PSD/PSB paths given.
+//
+//   psd_bench [--make-only PATH] [FILE...]
+//   psd_bench --memory FILE    (internal: one open and decode, then prints peak memory)
+#include "vemora/engine/codecs/deflate.hpp"
+#include "vemora/engine/codecs/packbits.hpp"
+#include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+template <class F>
+double best_ms(int runs, F&& f) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto t = Clock::now();
+        f();
+        best = std::min(best, ms_since(t));
+    }
+    return best;
+}
+
+// Image-like rows: smooth gradients, flat areas and noise, so that RLE
+// gets runs and literals as in real documents.
+std::vector<std::uint8_t> image_plane(int w, int h, unsigned seed) {
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(w) * h);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* r = p.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) {
+            const int band = (x / 64 + y / 64 + static_cast<int>(seed)) % 4;
+            if (band == 0) r[x] = static_cast<std::uint8_t>(seed * 40);
+            else if (band == 1) r[x] = static_cast<std::uint8_t>((x + y) / 8);
+            else r[x] = static_cast<std::uint8_t>((x * 3 + y) / 4 + (rng() & 15));
+        }
+    }
+    return p;
+}
+
+std::uint64_t decoded_bytes(const Document& d) {
+    std::uint64_t n = 0;
+    for (const Layer& l : d.layers())
+        for (const Channel& c : l.channels()) n += c.format().plane_bytes();
+    for (const Channel& c : d.merged()) n += c.format().plane_bytes();
+    return n;
+}
+
+long peak_rss_kb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+void make_document(const std::string& path) {
+    // About 60 MB: four full-size layers and the merged image, RLE, plus
+    // small layers for a realistic record count.
+    const int w = 2800, h = 2000, layers = 4;
+    Document d = Document::create(w, h, ColorMode::RGB, 8, 4);
+    d.set_merged_alpha(true);
+    for (Channel& c : d.merged_mutable()) c.set_pixels(c.format(), image_plane(w, h, 7 + c.id()));
+    for (int i = 0; i < layers; ++i) {
+        Layer& l = d.add_layer("Layer " + std::to_string(i), Rect{0, 0, h, w});
+        for (Channel& c : l.channels()) c.set_pixels(c.format(), image_plane(w, h, static_cast<unsigned>(i * 5 + c.id() + 1)));
+    }
+    for (int i = 0; i < 40; ++i) {
+        Layer& l = d.add_layer("Small " + std::to_string(i), Rect{i * 40, i * 60, i * 40 + 90, i * 60 + 120});
+        for (Channel& c : l.channels()) c.set_pixels(c.format(), image_plane(120, 90, static_cast<unsigned>(i + c.id() + 3)));
+    }
+    d.save(path);
+}
+
+void report_file(const std::string& path) {
+    const auto size = fs::file_size(path);
+    std::printf("\n%s (%.1f MB)\n", path.c_str(), size / 1e6);
+    const double open_ms = best_ms(20, [&] { (void)Document::open(path); });
+    Document d = Document::open(path);
+    const double decoded = static_cast<double>(decoded_bytes(d));
+    std::printf("  open, records only:        %8.3f ms  (%zu layers)\n", open_ms, d.layers().size());
+    const double par = best_ms(5, [&] {
+        Document x = Document::open(path);
+        x.decode_all();
+    });
+    std::printf("  open + decode, %2u threads: %8.1f ms  (%.0f MB of pixels, %.2f GB/s)\n", worker_count(), par,
+                decoded / 1e6, decoded / par / 1e6);
+    const double serial = best_ms(3, [&] {
+        Document x = Document::open(path);
+        for (const Layer& l : x.layers())
+            for (const Channel& c : l.channels()) c.decode();
+        for (const Channel& c : x.merged()) c.decode();
+    });
+    std::printf("  open + decode, 1 thread:   %8.1f ms  (%.2f GB/s)\n", serial, decoded / serial / 1e6);
+    const double rgba = best_ms(3, [&] {
+        Document x = Document::open(path);
+        (void)x.merged_rgba();
+    });
+    std::printf("  open + merged RGBA:        %8.1f ms\n", rgba);
+    const double save = best_ms(3, [&] {
+        MemoryStream out;
+        d.save(out);
+    });
+    std::printf("  save unchanged (memory):   %8.1f ms\n", save);
+    // Peak memory in a fresh process.
+    std::string cmd = "'";
+    cmd.append(fs::read_symlink("/proc/self/exe").string()).append("' --memory '").append(path).append("'");
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        long base = 0, peak = 0;
+        if (std::fscanf(p, "%ld %ld", &base, &peak) == 2)
+            std::printf("  peak memory of open + decode: %.0f MB over a %.0f MB start = %.2f x the decoded pixels\n",
+                        (peak - base) / 1024.0, base / 1024.0, (peak - base) * 1024.0 / decoded);
+        pclose(p);
+    }
+}
+
+void codec_throughput() {
+    std::printf("\ncodecs, one thread\n");
+    const int w = 4000, h = 3000;
+    const std::vector<std::uint8_t> plane = image_plane(w, h, 3);
+    std::vector<std::uint8_t> packed(codecs::packbits_bound(w) * h);
+    std::vector<std::size_t> sizes(h);
+    const double enc = best_ms(5, [&] {
+        std::size_t o = 0;
+        for (int y = 0; y < h; ++y) o += sizes[y] = codecs::packbits_encode(plane.data() + y * w, w, packed.data() + o);
+    });
+    std::vector<std::uint8_t> out(plane.size());
+    const double dec = best_ms(5, [&] {
+        std::size_t o = 0;
+        for (int y = 0; y < h; ++y) {
+            codecs::packbits_decode(packed.data() + o, sizes[y], out.data() + y * w, w);
+            o += sizes[y];
+        }
+    });
+    std::size_t total = 0;
+    for (auto s : sizes) total += s;
+    std::printf("  PackBits encode: %6.2f GB/s, decode: %6.2f GB/s (%.0f%% of the raw size)\n", plane.size() / enc / 1e6,
+                plane.size() / dec / 1e6, 100.0 * total / plane.size());
+    if (out != plane) std::printf("  PackBits round trip FAILED\n");
+    const std::vector<std::uint8_t> z = codecs::zlib_deflate(plane, 6);
+    const double inflate_libdeflate = best_ms(5, [&] { codecs::zlib_inflate(z, out); });
+    const double inflate_zlib = best_ms(5, [&] {
+        uLongf n = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &n, z.data(), static_cast<uLong>(z.size()));
+    });
+    std::printf("  inflate, libdeflate: %6.2f GB/s, zlib: %6.2f GB/s (output bytes per second)\n",
+                plane.size() / inflate_libdeflate / 1e6, plane.size() / inflate_zlib / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc == 3 && std::string(argv[1]) == "--memory") {
+            const long base = peak_rss_kb();
+            Document d = Document::open(argv[2]);
+            d.decode_all();
+            std::printf("%ld %ld\n", base, peak_rss_kb());
+            return 0;
+        }
+        if (argc == 3 && std::string(argv[1]) == "--make-only") {
+            make_document(argv[2]);
+            return 0;
+        }
+        const fs::path made = fs::temp_directory_path() / ("vemora-psd-bench-" + std::to_string(::getpid()) + ".psd");
+        make_document(made.string());
+        report_file(made.string());
+        for (int i = 1; i < argc; ++i) report_file(argv[i]);
+        fs::remove(made);
+        codec_throughput();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "psd_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+// Writes small files of every decoder's format, with varied options, as the
+// starting corpus of the fuzz targets: fuzz_seeds <dir> makes <dir>/<format>/.
+#include "vemora/engine/formats/bmp.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
+#include "vemora/engine/formats/jpeg2000.hpp"
+#include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/formats/tiff.hpp"
+
+#include <filesystem>
+#include <string>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats;
+namespace fs = std::filesystem;
+
+namespace {
+
+Raster image(int w, int h, PixelFormat f) {
+    Raster r(w, h, f);
+    std::uint8_t v = 7;
+    for (auto& b : r.bytes()) b = v = static_cast<std::uint8_t>(v * 31 + (&b - r.bytes().data()) / 5);
+    return r;
+}
+
+template <class Options>
+void seed(const fs::path& dir, const std::string& name, const Raster& r, const Options& o) {
+    fs::create_directories(dir);
+    save(r, (dir / name).string(), o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const fs::path root = argv[1];
+    const Raster rgba = image(9, 7, PixelFormat::rgba8()), rgb = image(9, 7, {ColorModel::RGB, false, SampleType::UInt8}),
+                 gray16 = image(9, 7, {ColorModel::Gray, false, SampleType::UInt16});
+    PngOptions p;
+    seed(root / "png", "rgba.png", rgba, p);
+    p.progressive = true, p.color_type = PngColorType::IndexedColor, p.bit_depth = 4;
+    seed(root / "png", "indexed.png", rgba, p);
+    p = {}, p.color_type = PngColorType::Grayscale, p.bit_depth = 16;
+    seed(root / "png", "gray16.png", gray16, p);
+    TiffOptions t;
+    seed(root / "tiff", "lzw.tif", rgba, t);
+    t.tile_width = t.tile_length = 16, t.compression = TiffCompressions::AdobeDeflate, t.planar_configuration = TiffPlanarConfigs::Separate;
+    seed(root / "tiff", "tiled.tif", rgb, t);
+    seed(root / "tiff", "fax4.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4));
+    seed(root / "tiff", "jpeg.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr));
+    BmpOptions b;
+    seed(root / "bmp", "rgb24.bmp", rgb, b);
+    b.bits_per_pixel = 8, b.compression = BitmapCompression::Rle8;
+    seed(root / "bmp", "rle8.bmp", rgb, b);
+    b.bits_per_pixel = 4, b.compression = BitmapCompression::Rle4;
+    seed(root / "bmp", "rle4.bmp", rgb, b);
+    b.bits_per_pixel = 32, b.compression = BitmapCompression::Bitfields;
+    seed(root / "bmp", "fields.bmp", rgba, b);
+    GifOptions g;
+    seed(root / "gif", "plain.gif", rgba, g);
+    g.interlaced = true, g.xmp_data = {'<', 'x', '/', '>'};
+    seed(root / "gif", "interlaced.gif", rgba, g);
+    JpegOptions j;
+    seed(root / "jpeg", "baseline.jpg", rgb, j);
+    j.compression_type = JpegCompressionMode::Progressive, j.comment = "c", j.xmp_data = {'<', 'x', '/', '>'};
+    seed(root / "jpeg", "progressive.jpg", rgb, j);
+    j = {}, j.color_type = JpegCompressionColorMode::Grayscale;
+    seed(root / "jpeg", "gray.jpg", rgb, j);
+    Jpeg2000Options k;
+    seed(root / "jpeg2000", "lossless.j2k", rgba, k);
+    k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};
+    seed(root / "jpeg2000", "lossy.jp2", rgb, k);
+    return 0;
+}

@@ -1,0 +1,131 @@
+// What every raster file format shares: the format flags, the options all
+// save options carry, what a decoder hands back, the limits a decoder obeys,
+// and the generic encode/save entry points.
+//
+// Each format header declares
+//   void encode(RowSource&, Stream&, const XOptions&);
+//   XDecoded decode_x(Stream&, const DecodeLimits& = {});
+// and the templates below give every format the Raster overload and the
+// save-to-path form (through AtomicFileWriter, so a failed save leaves no
+// truncated file behind).
+#pragma once
+
+#include "vemora/engine/raster.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vemora::engine::formats {
+
+// Image file formats; a value may combine several flags.
+enum class FileFormat : std::uint64_t {
+    Undefined = 0,
+    Custom = 1,
+    Bmp = 2,
+    Gif = 4,
+    Jpeg = 8,
+    Png = 16,
+    Tiff = 32,
+    Psd = 64,
+    Jpeg2000 = 512,
+    Djvu = 1024,
+    Webp = 2048,
+    Emf = 4096,
+    Dicom = 8192,
+    Svg = 16384,
+    Wmf = 32768,
+    Dng = 65536,
+    Odg = 131072,
+    Cdr = 524288,
+    Cmx = 1048576,
+    Otg = 2097152,
+    Ai = 4194304,
+    Html5Canvas = 8388608,
+    Eps = 262144,
+    Apng = 16777216,
+    Tga = 33554432,
+};
+
+// Recognises a file by its first bytes (16 are enough); Undefined when no
+// format matches. PSD and PSB both answer Psd.
+FileFormat detect_format(std::span<const std::uint8_t> head);
+// Reads the first bytes of a seekable stream and restores its position.
+FileFormat detect_format(Stream& stream);
+
+// Horizontal and vertical resolution in dots per inch; 0 means not stored.
+struct ResolutionSetting {
+    double horizontal_resolution = 0;
+    double vertical_resolution = 0;
+    bool empty() const { return horizontal_resolution <= 0 || vertical_resolution <= 0; }
+};
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// The options every save options class carries.
+struct ImageOptionsBase {
+    // Resolution to store; empty stores none (or the format's default).
+    ResolutionSetting resolution_settings;
+    // An XMP packet, written as the format's XMP block where it has one.
+    std::vector<std::uint8_t> xmp_data;
+    // A fixed palette for the indexed outputs (GIF, indexed PNG, 1/4/8-bit
+    // BMP and TIFF); empty lets the quantiser choose one.
+    std::vector<Rgba> palette;
+};
+
+// Opaque metadata blocks found in a file, kept as their bytes.
+struct ImageMetadata {
+    std::vector<std::uint8_t> icc_profile;
+    std::vector<std::uint8_t> xmp_data;
+    std::vector<std::uint8_t> exif_data;  // TIFF structure, without the "Exif\0\0" prefix
+    std::vector<std::string> comments;
+};
+
+// One decoded image (a page or a frame) and the options that describe how
+// the file stores it, so that saving with them writes the same layout.
+template <class Options>
+struct DecodedImage {
+    Raster raster;
+    ResolutionSetting resolution;
+    ImageMetadata metadata;
+    Options options;
+};
+
+// What a decoder may allocate. A header asking for more is refused with the
+// format's exception before any pixel memory is taken; decoders also check
+// the claimed size against the input's length where the format bounds the
+// ratio (uncompressed or deflated data).
+struct DecodeLimits {
+    std::uint64_t max_pixels = std::uint64_t(1) << 30;  // per image
+    std::uint32_t max_frames = 10000;                    // pages or frames per file
+};
+
+// A RowSource over a raster the caller keeps alive.
+inline RasterRowSource borrow_rows(const Raster& raster) {
+    return RasterRowSource(std::shared_ptr<const Raster>(std::shared_ptr<const Raster>(), &raster));
+}
+
+template <class Options>
+void encode(const Raster& raster, Stream& out, const Options& options) {
+    RasterRowSource rows = borrow_rows(raster);
+    encode(rows, out, options);
+}
+
+// Source: a RowSource, a Raster, or what else the format's encode takes
+// (pages for TIFF and PDF).
+template <class Source, class Options>
+void save(Source&& source, const std::string& path, const Options& options) {
+    AtomicFileWriter writer(path);
+    encode(std::forward<Source>(source), writer.stream(), options);
+    writer.commit();
+}
+
+}  // namespace vemora::engine::formats

@@ -1,0 +1,78 @@
+// JPEG through libjpeg-turbo: baseline and progressive, grey, YCbCr, RGB,
+// CMYK and YCCK, chosen sampling factors, comments and the EXIF, XMP and
+// ICC blocks kept as opaque bytes.
+#pragma once
+
+#include "vemora/engine/formats/image_format.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::formats {
+
+enum class JpegCompressionColorMode : std::int32_t { Grayscale = 0, YCbCr = 1, Cmyk = 2, Ycck = 3, Rgb = 4 };
+enum class JpegCompressionMode : std::int32_t { Baseline = 0, Progressive = 1, Lossless = 2, JpegLs = 3 };
+enum class JpegLsInterleaveMode : std::int32_t { None = 0, Line = 1, Sample = 2 };
+enum class SampleRoundingMode : std::int32_t { Extrapolate = 0, Truncate = 1 };
+enum class JfifDensityUnits : std::uint8_t { NoUnits = 0, PixelsPerInch = 1, PixelsPerCm = 2 };
+enum class ResolutionUnit : std::uint8_t { None = 0, Inch = 1, Cm = 2 };
+
+// The values of a JFIF header.
+struct JfifData {
+    JfifDensityUnits density_units = JfifDensityUnits::NoUnits;
+    std::int16_t version = 0x0101;  // major in the high byte
+    std::int16_t x_density = 1;
+    std::int16_t y_density = 1;
+    // A thumbnail in the header (not written yet: a non-empty one is refused).
+    Raster thumbnail;
+};
+
+// JPEG-LS preset parameters (MAXVAL, T1, T2, T3, RESET).
+struct JpegLsPresetCodingParameters {
+    std::int32_t maximum_sample_value = 0, threshold1 = 0, threshold2 = 0, threshold3 = 0, reset_value = 0;
+};
+
+struct JpegOptions : ImageOptionsBase {
+    // Largest memory libjpeg may use, in MiB (0: no limit of its own).
+    std::int32_t default_memory_allocation_limit = 0;
+    // Written for grey and YCbCr; empty: a header with resolution_settings.
+    std::optional<JfifData> jfif;
+    std::string comment;
+    std::vector<std::uint8_t> exif_data;  // TIFF structure, without "Exif\0\0"
+    JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless and JpegLs are refused
+    JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
+    std::uint8_t bits_per_channel = 8;  // only 8
+    std::int32_t quality = 75;          // 1..100
+    // ICC profiles embedded for RGB/YCbCr and for CMYK/YCCK output. They
+    // describe the pixels as given: converting between models is the colour
+    // module's.
+    std::vector<std::uint8_t> rgb_color_profile;
+    std::vector<std::uint8_t> cmyk_color_profile;
+    // For JPEG-LS, which is refused; kept so the options read back.
+    std::int32_t jpeg_ls_allowed_lossy_error = 0;
+    JpegLsInterleaveMode jpeg_ls_interleave_mode = JpegLsInterleaveMode::Line;
+    std::optional<JpegLsPresetCodingParameters> jpeg_ls_preset;
+    // Sampling factors (1..4) per component; empty: 2x2 for Y (and K of YCCK),
+    // 1x1 elsewhere.
+    std::vector<std::uint8_t> horizontal_sampling;
+    std::vector<std::uint8_t> vertical_sampling;
+    // Partial blocks at the right and bottom edges are filled by repeating
+    // the last pixels (Extrapolate); Truncate is refused.
+    SampleRoundingMode sample_rounding_mode = SampleRoundingMode::Extrapolate;
+    // Blend an alpha channel onto white instead of dropping it.
+    bool preblend_alpha_if_present = false;
+    ResolutionUnit resolution_unit = ResolutionUnit::Inch;
+
+    // libjpeg's scaling of the quality (percent of the standard tables).
+    int scaled_quality() const;
+};
+
+// CMYK rasters hold ink amounts (255: full ink); Adobe JPEGs store them
+// inverted, which the codec undoes both ways.
+void encode(RowSource& source, Stream& out, const JpegOptions& options);
+
+// Decodes to Gray8, RGB8 (YCbCr and RGB files) or CMYK8 (CMYK and YCCK).
+DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits = {});
+
+}  // namespace vemora::engine::formats

@@ -1,0 +1,167 @@
+// A PSD or PSB document: header, colour mode data, image resources, layer
+// and mask information, merged image.
+//
+// Opening reads the structure and keeps the source stream for lazy pixel
+// decoding; nothing is written to it. Saving writes everything the model
+// holds; blocks, resources and channels that were not changed are written
+// from their original bytes, so an unchanged document saves byte for byte
+// as it was read wherever the format allows one writing only.
+#pragma once
+
+#include "vemora/engine/psd/channel.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/layer.hpp"
+#include "vemora/engine/psd/tagged_blocks.hpp"
+#include "vemora/engine/psd/types.hpp"
+#include "vemora/engine/raster.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+struct Header {
+    PsdVersion version = PsdVersion::Psd;
+    std::array<std::uint8_t, 6> reserved{};
+    std::uint16_t channels = 3;  // merged image channels, extra alpha and spot channels included
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint16_t depth = 8;
+    ColorMode color_mode = ColorMode::RGB;
+};
+
+struct GlobalLayerMaskInfo {
+    bool present = false;  // the section had the structure (length may be 0)
+    std::uint16_t overlay_color_space = 0;
+    std::array<std::uint16_t, 4> color{};
+    std::uint16_t opacity = 0;
+    std::uint8_t kind = 0;
+    bool has_fields = false;  // length was at least 13
+    std::vector<std::uint8_t> filler;  // after the fields
+};
+
+// Where the layer records were found.
+enum class LayerStorage : std::uint8_t {
+    LayerInfo,  // the layer info of the layer and mask section
+    Lr16,       // a section-level Lr16 block (16-bit documents)
+    Lr32,       // Lr32 (32-bit documents)
+    Layr,
+};
+
+struct OpenOptions {
+    // Decode every channel while opening (in parallel), instead of on
+    // first use.
+    bool decode_pixels = false;
+};
+
+struct SaveOptions {
+    // Channels not changed are written as stored unless a compression is
+    // given here; changed and new channels use this, or RLE when unset.
+    std::optional<Compression> compression;
+    // The file version; unset keeps the document's, switching to PSB when
+    // the document does not fit a PSD.
+    std::optional<PsdVersion> version;
+};
+
+class Document {
+public:
+    Document() = default;
+    // A new document with empty resources, no layers and a white merged
+    // image (transparent when the channels include an alpha).
+    static Document create(std::uint32_t width, std::uint32_t height, ColorMode mode = ColorMode::RGB, int depth = 8,
+                           int channels = 3, PsdVersion version = PsdVersion::Psd);
+
+    static Document open(const std::string& path, const OpenOptions& options = {});
+    static Document open(std::shared_ptr<Stream> stream, const OpenOptions& options = {});
+
+    void save(const std::string& path, const SaveOptions& options = {}) const;
+    void save(Stream& out, const SaveOptions& options = {}) const;
+
+    Header& header() { return header_; }
+    const Header& header() const { return header_; }
+    std::uint32_t width() const { return header_.width; }
+    std::uint32_t height() const { return header_.height; }
+    int depth() const { return header_.depth; }
+    ColorMode color_mode() const { return header_.color_mode; }
+    PsdVersion version() const { return header_.version; }
+
+    std::vector<std::uint8_t>& color_mode_data() { return color_mode_data_; }
+    const std::vector<std::uint8_t>& color_mode_data() const { return color_mode_data_; }
+    ImageResources& resources() { return resources_; }
+    const ImageResources& resources() const { return resources_; }
+
+    // Layer records bottom first, group starts and ends included.
+    std::vector<Layer>& layers() { return layers_; }
+    const std::vector<Layer>& layers() const { return layers_; }
+    std::vector<LayerNode> layer_tree() const { return build_layer_tree(layers_); }
+    // A new pixel layer of the document's depth at `index` (default: top).
+    Layer& add_layer(std::string_view name, const Rect& bounds, std::optional<std::size_t> index = std::nullopt);
+    // A new empty group: its start record at `index` + 1 and its divider at
+    // `index` (default: top). Returns the index of the start record.
+    std::size_t add_group(std::string_view name, std::optional<std::size_t> index = std::nullopt, bool open = true);
+
+    // True when the merged image carries transparency as its first extra
+    // channel (a negative layer count in the file).
+    bool merged_alpha() const { return merged_alpha_; }
+    void set_merged_alpha(bool v) { merged_alpha_ = v; }
+    LayerStorage layer_storage() const { return layer_storage_; }
+    GlobalLayerMaskInfo& global_mask() { return global_mask_; }
+    const GlobalLayerMaskInfo& global_mask() const { return global_mask_; }
+    // Section-level tagged blocks (the Lr16/Lr32 block holding the layers
+    // stays in this list as a marker of its place; its bytes are rebuilt).
+    TaggedBlocks& global_blocks() { return global_blocks_; }
+    const TaggedBlocks& global_blocks() const { return global_blocks_; }
+
+    // The merged image: one channel per header channel.
+    const std::vector<Channel>& merged() const;
+    std::vector<Channel>& merged_mutable();
+    Compression merged_compression() const { return merged_compression_; }
+
+    // Decodes every channel of every layer (and the merged image) in
+    // parallel.
+    void decode_all() const;
+
+    // Colour conversion to RGBA (straight alpha): 8 or 16 bits, or float.
+    // Layer pixels are cropped to the layer bounds; the mask is not applied.
+    Raster layer_rgba(const Layer& layer, SampleType type = SampleType::UInt8) const;
+    Raster merged_rgba(SampleType type = SampleType::UInt8) const;
+    // The same, band by band.
+    std::unique_ptr<RowSource> layer_rows(const Layer& layer, SampleType type = SampleType::UInt8) const;
+    std::unique_ptr<RowSource> merged_rows(SampleType type = SampleType::UInt8) const;
+    // The embedded ICC profile (resource 1039), empty when there is none.
+    std::vector<std::uint8_t> icc_profile() const;
+
+private:
+    friend struct DocumentReader;
+    friend struct DocumentWriter;
+
+    Header header_;
+    std::vector<std::uint8_t> color_mode_data_;
+    ImageResources resources_;
+    std::vector<Layer> layers_;
+    bool merged_alpha_ = false;
+    LayerStorage layer_storage_ = LayerStorage::LayerInfo;
+    GlobalLayerMaskInfo global_mask_;
+    TaggedBlocks global_blocks_;
+    // Original bytes kept for unchanged saves.
+    std::vector<std::uint8_t> layer_info_tail_;  // after the channel data, inside the layer info
+    std::vector<std::uint8_t> block_info_tail_;  // the same inside an Lr16/Lr32 block
+    std::vector<std::uint8_t> section_tail_;     // after the last block, inside the section
+    bool layer_info_present_ = true;             // false: the section had no layer info at all
+    int layer_info_align_ = 4;                   // the layer info's length is a multiple of this
+
+    std::shared_ptr<Stream> source_;
+    Compression merged_compression_ = Compression::Raw;
+    std::int64_t merged_offset_ = 0;      // first byte after the compression word
+    std::int64_t merged_end_ = 0;         // end of the source (trailing bytes included)
+    bool merged_missing_ = false;         // the file ends before the merged image
+    mutable bool merged_loaded_ = false;  // merged_ planes set up
+    mutable bool merged_changed_ = false;
+    mutable std::vector<Channel> merged_;
+};
+
+}  // namespace vemora::engine::psd

@@ -1,0 +1,158 @@
+// A layer record of the layer and mask section, with its channels, mask,
+// blending ranges and tagged blocks. Groups are records too: the record
+// that starts a group carries a section divider block of type open or
+// closed folder, and a hidden record of type section divider ends it
+// (below its children, since records run bottom-first).
+#pragma once
+
+#include "vemora/engine/psd/channel.hpp"
+#include "vemora/engine/psd/tagged_blocks.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+struct LayerMask {
+    Rect bounds;  // the user mask (channel -2)
+    std::uint8_t default_color = 0;
+    std::uint8_t flags = 0;  // mask_flags
+    // The real mask (channel -3): the mask in effect when a layer has both
+    // a pixel mask and a vector mask.
+    bool has_real = false;
+    std::uint8_t real_flags = 0;
+    std::uint8_t real_default_color = 0;
+    Rect real_bounds;
+    // Parameters, present when flags has mask_flags::has_parameters.
+    std::uint8_t parameters = 0;  // bit 0 user density, 1 user feather, 2 vector density, 3 vector feather
+    std::uint8_t user_density = 255;
+    double user_feather = 0;
+    std::uint8_t vector_density = 255;
+    double vector_feather = 0;
+    std::vector<std::uint8_t> padding;  // bytes after the fields, kept as read
+
+    bool disabled() const { return flags & mask_flags::disabled; }
+    bool relative_to_layer() const { return flags & mask_flags::relative_to_layer; }
+};
+
+// One range: black low, black high, white low, white high.
+using BlendRange = std::array<std::uint8_t, 4>;
+constexpr BlendRange neutral_blend_range{0, 0, 255, 255};
+
+struct BlendRangePair {
+    BlendRange source = neutral_blend_range;
+    BlendRange destination = neutral_blend_range;
+    friend bool operator==(const BlendRangePair&, const BlendRangePair&) = default;
+};
+
+struct BlendingRanges {
+    bool present = false;  // false: stored with length 0
+    BlendRangePair composite;
+    std::vector<BlendRangePair> channels;
+    std::vector<std::uint8_t> tail;  // bytes that do not form a whole pair
+};
+
+class Layer {
+public:
+    Layer();
+
+    // Record fields.
+    const Rect& bounds() const { return bounds_; }
+    // Moves or resizes the layer. Pixels keep their place in the document;
+    // what the new bounds add is transparent.
+    void set_bounds(const Rect& bounds);
+    FourCC blend_signature() const { return blend_signature_; }
+    void set_blend_signature(FourCC s) { blend_signature_ = s; }
+    BlendMode blend_mode() const { return blend_mode_; }
+    void set_blend_mode(BlendMode m) { blend_mode_ = m; }
+    std::uint8_t opacity() const { return opacity_; }
+    void set_opacity(std::uint8_t v) { opacity_ = v; }
+    std::uint8_t clipping() const { return clipping_; }
+    void set_clipping(std::uint8_t v) { clipping_ = v; }
+    std::uint8_t flags() const { return flags_; }
+    void set_flags(std::uint8_t v) { flags_ = v; }
+    std::uint8_t filler() const { return filler_; }
+    void set_filler(std::uint8_t v) { filler_ = v; }
+    bool visible() const { return !(flags_ & layer_flags::hidden); }
+    void set_visible(bool v);
+
+    // The layer name: the Unicode name when there is one, else the legacy
+    // name (UTF-8 when it is valid UTF-8, else Mac Roman). UTF-8 text.
+    std::string name() const;
+    // Sets the Unicode name and a legacy name derived from it.
+    void set_name(std::string_view utf8);
+    const std::vector<std::uint8_t>& legacy_name() const { return legacy_name_; }
+    void set_legacy_name(std::vector<std::uint8_t> bytes) { legacy_name_ = std::move(bytes); }
+
+    std::optional<LayerMask>& mask() { return mask_; }
+    const std::optional<LayerMask>& mask() const { return mask_; }
+    BlendingRanges& blending_ranges() { return blending_ranges_; }
+    const BlendingRanges& blending_ranges() const { return blending_ranges_; }
+
+    std::vector<Channel>& channels() { return channels_; }
+    const std::vector<Channel>& channels() const { return channels_; }
+    Channel* channel(std::int16_t id);
+    const Channel* channel(std::int16_t id) const;
+    // Sets a channel's pixels (native samples of the plane), adding the
+    // channel when the layer has none with this id. Colour and transparency
+    // planes must match the layer bounds, mask planes the mask bounds.
+    void set_channel(std::int16_t id, PlaneFormat format, std::vector<std::uint8_t> pixels);
+    void remove_channel(std::int16_t id);
+
+    TaggedBlocks& blocks() { return blocks_; }
+    const TaggedBlocks& blocks() const { return blocks_; }
+
+    // From the blocks.
+    SectionType section_type() const;
+    bool is_group() const;            // open or closed folder
+    bool is_section_divider() const;  // the hidden record that ends a group
+    // The blend mode in effect: for groups the section divider's key (pass
+    // through lives only there), else the record's key.
+    BlendMode effective_blend_mode() const;
+    std::optional<std::uint32_t> layer_id() const;
+    std::uint8_t fill_opacity() const;  // 255 without an iOpa block
+    bool blend_flag(FourCC key, bool when_absent) const;  // clbl, infx, knko, tsly, lmgm, vmgm
+
+    // Extra data bytes after the last block that do not form a block.
+    std::vector<std::uint8_t>& extra_tail() { return extra_tail_; }
+    const std::vector<std::uint8_t>& extra_tail() const { return extra_tail_; }
+
+    // Document depth, for channels this layer makes.
+    int depth() const { return depth_; }
+    void set_depth(int depth) { depth_ = depth; }
+
+private:
+    Rect bounds_;
+    FourCC blend_signature_;
+    BlendMode blend_mode_ = BlendMode::Normal;
+    std::uint8_t opacity_ = 255;
+    std::uint8_t clipping_ = 0;
+    std::uint8_t flags_ = layer_flags::has_useful_information;
+    std::uint8_t filler_ = 0;
+    std::optional<LayerMask> mask_;
+    BlendingRanges blending_ranges_;
+    std::vector<std::uint8_t> legacy_name_;
+    std::vector<Channel> channels_;
+    TaggedBlocks blocks_;
+    std::vector<std::uint8_t> extra_tail_;
+    int depth_ = 8;
+};
+
+// The layer tree: records in document order (bottom first), groups with
+// their children. `layer` and `divider` index Document::layers().
+struct LayerNode {
+    std::size_t layer = 0;
+    std::optional<std::size_t> divider;  // groups: the record that ends them
+    std::vector<LayerNode> children;     // bottom first
+};
+
+// Builds the tree from the section divider blocks. Tolerates files whose
+// dividers do not pair up: an unmatched group start becomes a group of
+// the layers below it, an unmatched end is ignored.
+std::vector<LayerNode> build_layer_tree(const std::vector<Layer>& layers);
+
+}  // namespace vemora::engine::psd

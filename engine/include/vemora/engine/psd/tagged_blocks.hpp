@@ -1,0 +1,143 @@
+// Additional layer information ("tagged blocks"), in layer records and at
+// the end of the layer and mask section.
+//
+// Every block is kept as its bytes. Keys with a typed form are decoded on
+// request through one registry of handlers, each reading and writing one
+// key; writing a typed value replaces the block's bytes.
+#pragma once
+
+#include "vemora/engine/psd/keyed_list.hpp"
+#include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+struct TaggedBlock {
+    FourCC signature = fourcc("8BIM");
+    FourCC key = 0;
+    std::vector<std::uint8_t> data;  // the payload as its length counts it
+    bool long_length = false;        // 8-byte length (PSB only)
+    std::uint8_t padding = 0;        // zero bytes after the payload that the length does not count
+    // True while the framing (length width, padding) is as read; blocks set
+    // through TaggedBlocks::set_data are framed by the writer's rules.
+    bool keep_layout = true;
+};
+
+// Typed blocks. Each carries its key, so that one type can serve the
+// keys that share a layout.
+struct UnicodeNameBlock {  // luni
+    FourCC key = fourcc("luni");
+    std::u16string name;
+};
+struct SectionDividerBlock {  // lsct, lsdk
+    FourCC key = fourcc("lsct");
+    SectionType type = SectionType::Layer;
+    std::optional<BlendMode> blend_mode;  // present from 12 bytes on
+    std::optional<std::int32_t> subtype;  // present from 16 bytes on
+};
+struct LayerIdBlock {  // lyid
+    FourCC key = fourcc("lyid");
+    std::uint32_t id = 0;
+};
+struct ByteValueBlock {  // iOpa (fill opacity), clbl, infx, knko, tsly, lmgm, vmgm: u8 + 3 bytes
+    FourCC key = fourcc("iOpa");
+    std::uint8_t value = 0;
+};
+struct SheetColorBlock {  // lclr
+    FourCC key = fourcc("lclr");
+    std::uint16_t color = 0;
+};
+struct UInt32Block {  // lspf (protection bits), lyvr (reader version), sn2P, ffxi, vowv
+    FourCC key = fourcc("lspf");
+    std::uint32_t value = 0;
+};
+struct NameSourceBlock {  // lnsr
+    FourCC key = fourcc("lnsr");
+    FourCC source = 0;
+};
+struct ReferencePointBlock {  // fxrp
+    FourCC key = fourcc("fxrp");
+    double x = 0, y = 0;
+};
+struct MetadataBlock {  // shmd
+    struct Item {
+        FourCC signature = fourcc("8BIM");
+        FourCC key = 0;
+        std::uint8_t copy_on_duplicate = 0;
+        std::array<std::uint8_t, 3> reserved{};
+        std::vector<std::uint8_t> data;
+    };
+    FourCC key = fourcc("shmd");
+    std::vector<Item> items;
+};
+struct VectorMaskBlock {  // vmsk, vsms
+    FourCC key = fourcc("vmsk");
+    std::uint32_t version = 3;
+    std::uint32_t flags = 0;  // bit 0 invert, bit 1 not linked, bit 2 disabled
+    std::vector<PathRecord> records;
+    std::vector<std::uint8_t> tail;
+};
+struct MaskDisplayBlock {  // LMsk (user mask display), FMsk (filter mask display)
+    FourCC key = fourcc("LMsk");
+    std::uint16_t color_space = 0;
+    std::array<std::uint16_t, 4> color{};
+    std::uint16_t opacity = 0;  // percent
+    std::optional<std::uint8_t> flag;  // LMsk only
+};
+struct MarkerBlock {  // Mtrn, Mt16, Mt32: merged transparency markers without payload
+    FourCC key = fourcc("Mtrn");
+};
+struct ChannelListBlock {  // brst: blending restrictions
+    FourCC key = fourcc("brst");
+    std::vector<std::int32_t> channels;
+};
+
+using BlockValue = std::variant<std::monostate, UnicodeNameBlock, SectionDividerBlock, LayerIdBlock, ByteValueBlock,
+                                SheetColorBlock, UInt32Block, NameSourceBlock, ReferencePointBlock, MetadataBlock,
+                                VectorMaskBlock, MaskDisplayBlock, MarkerBlock, ChannelListBlock>;
+
+// What the registry knows of a key.
+struct BlockInfo {
+    FourCC key;
+    const char* name;
+    bool long_in_psb;  // takes an 8-byte length in PSB files
+};
+// Null for keys the registry does not know.
+const BlockInfo* find_block_info(FourCC key);
+
+// Decodes a block through the handler of its key; monostate when the key
+// has no typed form. Throws ImageLoadException naming the key when the
+// bytes do not fit the layout.
+BlockValue decode_block(const TaggedBlock& block);
+// Encodes a typed value into block bytes (the key comes with the value).
+std::vector<std::uint8_t> encode_block(const BlockValue& value);
+FourCC block_value_key(const BlockValue& value);
+
+class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
+public:
+    // Replaces the payload of the block with this key, or appends one.
+    TaggedBlock& set_data(FourCC key, std::vector<std::uint8_t> data);
+
+    // The typed value of the block with this key, if the block is there.
+    template <class T>
+    std::optional<T> get(FourCC key) const {
+        const TaggedBlock* b = find(key);
+        if (!b) return std::nullopt;
+        BlockValue v = decode_block(*b);
+        if (T* t = std::get_if<T>(&v)) return std::move(*t);
+        return std::nullopt;
+    }
+    template <class T>
+    void set(const T& value) {
+        set_data(value.key, encode_block(BlockValue(value)));
+    }
+};
+
+}  // namespace vemora::engine::psd

@@ -1,0 +1,509 @@
+#include "vemora/engine/formats/png.hpp"
+
+#include "common.hpp"
+#include "parallel_deflate.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/imaging/quantize.hpp"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+namespace vemora::engine::formats {
+
+namespace {
+
+using detail::CallbackError;
+
+// ------------------------------------------------------------ libpng glue
+//
+// libpng reports errors by longjmp. Every libpng call runs inside
+// png_guarded, whose frame and the lambda's hold nothing with a destructor,
+// so the jump skips no C++ cleanup. Callbacks catch C++ exceptions, keep
+// them, and only then let libpng jump.
+
+void on_error(png_structp png, png_const_charp message) {
+    static_cast<CallbackError*>(png_get_error_ptr(png))->message = message ? message : "";
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+template <class F>
+bool png_guarded(png_structp png, F&& body) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    body();
+    return true;
+}
+
+// ------------------------------------------------------------ encoding
+
+struct Layout {
+    PixelFormat unpacked;  // the samples one pixel has before packing
+    int channels;          // samples per pixel in the file
+    int depth;             // bits per sample in the file
+    bool indexed;
+    bool packed_gray;      // grey below 8 bits, scaled from 8
+    std::size_t row_bytes(int width) const {
+        return (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
+    }
+    int filter_bpp() const { return std::max(1, channels * depth / 8); }
+};
+
+Layout layout_for(const PngOptions& o) {
+    const int d = o.bit_depth;
+    auto allowed = [&](std::initializer_list<int> depths, const char* list, const char* type) {
+        if (std::find(depths.begin(), depths.end(), d) == depths.end())
+            throw ArgumentException("PNG bit depth " + std::to_string(d) + " is not allowed for colour type " + type +
+                                    " (allowed: " + list + ").");
+    };
+    const SampleType st = d == 16 ? SampleType::UInt16 : SampleType::UInt8;
+    switch (o.color_type) {
+    case PngColorType::Grayscale:
+        allowed({1, 2, 4, 8, 16}, "1, 2, 4, 8, 16", "Grayscale");
+        return {{ColorModel::Gray, false, st}, 1, d, false, d < 8};
+    case PngColorType::Truecolor:
+        allowed({8, 16}, "8, 16", "Truecolor");
+        return {{ColorModel::RGB, false, st}, 3, d, false, false};
+    case PngColorType::IndexedColor:
+        allowed({1, 2, 4, 8}, "1, 2, 4, 8", "IndexedColor");
+        return {{ColorModel::Gray, false, SampleType::UInt8}, 1, d, true, false};
+    case PngColorType::GrayscaleWithAlpha:
+        allowed({8, 16}, "8, 16", "GrayscaleWithAlpha");
+        return {{ColorModel::Gray, true, st}, 2, d, false, false};
+    case PngColorType::TruecolorWithAlpha:
+        allowed({8, 16}, "8, 16", "TruecolorWithAlpha");
+        return {{ColorModel::RGB, true, st}, 4, d, false, false};
+    }
+    throw ArgumentException("PNG colour type " + std::to_string(static_cast<int>(o.color_type)) +
+                            " is not one of 0, 2, 3, 4, 6.");
+}
+
+// Unpacked row (one byte per index or low-depth grey, native 16-bit) to the
+// file's byte layout.
+void pack_row(const Layout& l, const std::uint8_t* src, int width, std::uint8_t* dst) {
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(l.channels);
+    if (l.depth == 8) {
+        std::memcpy(dst, src, n);
+    } else if (l.depth == 16) {
+        for (std::size_t i = 0; i < n; ++i) {
+            dst[2 * i] = src[2 * i + 1];
+            dst[2 * i + 1] = src[2 * i];
+        }
+    } else {
+        const int max = (1 << l.depth) - 1;
+        const int per_byte = 8 / l.depth;
+        std::memset(dst, 0, l.row_bytes(width));
+        for (int x = 0; x < width; ++x) {
+            int v = l.packed_gray ? (src[x] * max + 127) / 255 : src[x];
+            dst[x / per_byte] |= static_cast<std::uint8_t>(v << (8 - l.depth * (x % per_byte + 1)));
+        }
+    }
+}
+
+inline std::uint8_t paeth(int a, int b, int c) {
+    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp, std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(type);
+    std::uint8_t* o = out + 1;
+    const std::size_t b = static_cast<std::size_t>(bpp);
+    switch (type) {
+    case 0: std::memcpy(o, cur, n); break;
+    case 1:
+        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - (i >= b ? cur[i - b] : 0));
+        break;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+        break;
+    case 3:
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = static_cast<std::uint8_t>(cur[i] - ((i >= b ? cur[i - b] : 0) + prev[i]) / 2);
+        break;
+    case 4:
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = static_cast<std::uint8_t>(cur[i] - paeth(i >= b ? cur[i - b] : 0, prev[i], i >= b ? prev[i - b] : 0));
+        break;
+    }
+}
+
+// Sum of the filtered bytes read as signed: the usual estimate of how well a
+// filtered row compresses.
+std::uint64_t row_cost(const std::uint8_t* f, std::size_t n) {
+    std::uint64_t s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += f[i] < 128 ? f[i] : 256 - f[i];
+    return s;
+}
+
+void filter_row(PngFilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
+                std::uint8_t* out, std::vector<std::uint8_t>& scratch) {
+    if (type != PngFilterType::Adaptive) {
+        apply_filter(static_cast<int>(type), cur, prev, n, bpp, out);
+        return;
+    }
+    scratch.resize(n + 1);
+    std::uint64_t best = UINT64_MAX;
+    for (int t = 0; t < 5; ++t) {
+        std::uint8_t* dst = t == 0 ? out : scratch.data();
+        apply_filter(t, cur, prev, n, bpp, dst);
+        std::uint64_t c = row_cost(dst + 1, n);
+        if (c < best) {
+            best = c;
+            if (dst != out) std::memcpy(out, dst, n + 1);
+        }
+    }
+}
+
+// A libpng read or write struct with its info struct and error state.
+template <bool Write>
+class PngSession {
+public:
+    PngSession() {
+        if constexpr (Write) png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        else png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        if (png_) info_ = png_create_info_struct(png_);
+        if (!png_ || !info_) {
+            destroy();
+            throw OutOfMemoryException(Write ? "Cannot start the PNG writer." : "Cannot start the PNG reader.");
+        }
+    }
+    ~PngSession() { destroy(); }
+    PngSession(const PngSession&) = delete;
+    PngSession& operator=(const PngSession&) = delete;
+
+    template <class F>
+    void call(F&& body) {
+        if (!png_guarded(png_, body)) error_.raise<PngImageException>(Write ? "Cannot write PNG" : "Cannot read PNG");
+    }
+    png_structp png() { return png_; }
+    png_infop info() { return info_; }
+
+protected:
+    CallbackError error_;
+
+private:
+    void destroy() {
+        if constexpr (Write) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+        else png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+class PngWriter : public PngSession<true> {
+public:
+    explicit PngWriter(Stream& out) : out_(out) { png_set_write_fn(png(), this, write_fn, flush_fn); }
+
+    void chunk(const char* type, const std::uint8_t* data, std::size_t n) {
+        call([&] { png_write_chunk(png(), reinterpret_cast<png_const_bytep>(type), data, n); });
+    }
+
+private:
+    static void write_fn(png_structp png, png_bytep data, std::size_t n) {
+        auto* self = static_cast<PngWriter*>(png_get_io_ptr(png));
+        bool failed = false;
+        try {
+            self->out_.write(data, n);
+        } catch (...) {
+            self->error_.pending = std::current_exception();
+            failed = true;
+        }
+        if (failed) png_error(png, "write failed");
+    }
+    static void flush_fn(png_structp) {}
+
+    Stream& out_;
+};
+
+// Filters and compresses consecutive runs of packed rows (the whole image, or
+// each Adam7 pass) into IDAT chunks.
+class IdatWriter {
+public:
+    IdatWriter(PngWriter& png, const PngOptions& o, int bpp)
+        : png_(png), filter_(o.filter_type), bpp_(bpp),
+          deflate_(o.compression_level, o.filter_type == PngFilterType::None ? Z_DEFAULT_STRATEGY : Z_FILTERED,
+                   [this](const std::uint8_t* p, std::size_t n) { collect(p, n); }) {}
+
+    using FillRows = std::function<void(int first, int count, std::uint8_t* dst)>;
+
+    // Rows of one run, `row_bytes` each, pulled in batches through `fill`.
+    void run(int rows, std::size_t row_bytes, const FillRows& fill) {
+        if (rows == 0 || row_bytes == 0) return;
+        const int rows_per_block = static_cast<int>(std::max<std::size_t>(1, (std::size_t(512) << 10) / (row_bytes + 1)));
+        const int batch_rows = rows_per_block * static_cast<int>(detail::ParallelDeflate::batch_size());
+        // Row 0 of `raw` is the row above the batch (zero before the first).
+        std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1), 0);
+        for (int y = 0; y < rows; y += batch_rows) {
+            const int n = std::min(batch_rows, rows - y);
+            fill(y, n, raw.data() + row_bytes);
+            const std::size_t blocks = static_cast<std::size_t>((n + rows_per_block - 1) / rows_per_block);
+            deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
+                const int r0 = static_cast<int>(b) * rows_per_block, r1 = std::min(n, r0 + rows_per_block);
+                out.resize(static_cast<std::size_t>(r1 - r0) * (row_bytes + 1));
+                std::vector<std::uint8_t> scratch;
+                for (int r = r0; r < r1; ++r) {
+                    const std::uint8_t* cur = raw.data() + static_cast<std::size_t>(r + 1) * row_bytes;
+                    filter_row(filter_, cur, cur - row_bytes, row_bytes, bpp_,
+                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1), scratch);
+                }
+            });
+            std::memcpy(raw.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);
+        }
+    }
+
+    void finish() {
+        deflate_.finish();
+        flush();
+    }
+
+private:
+    void collect(const std::uint8_t* p, std::size_t n) {
+        pending_.insert(pending_.end(), p, p + n);
+        if (pending_.size() >= (std::size_t(1) << 20)) flush();
+    }
+    void flush() {
+        if (!pending_.empty()) png_.chunk("IDAT", pending_.data(), pending_.size());
+        pending_.clear();
+    }
+
+    PngWriter& png_;
+    PngFilterType filter_;
+    int bpp_;
+    detail::ParallelDeflate deflate_;
+    std::vector<std::uint8_t> pending_;
+};
+
+struct Adam7Pass {
+    int x0, y0, dx, dy;
+};
+constexpr Adam7Pass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                 {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+
+}  // namespace
+
+void encode(RowSource& source, Stream& out, const PngOptions& o) {
+    const Layout layout = layout_for(o);
+    if (o.compression_level < 0 || o.compression_level > 9)
+        throw ArgumentOutOfRangeException("PNG compression level must be 0 to 9 (got " +
+                                          std::to_string(o.compression_level) + ").");
+    if (static_cast<int>(o.filter_type) < 0 || static_cast<int>(o.filter_type) > 5)
+        throw ArgumentException("PNG filter type " + std::to_string(static_cast<int>(o.filter_type)) +
+                                " is not one of 0 to 5.");
+    const int w = source.width(), h = source.height();
+    if (w <= 0 || h <= 0) throw ArgumentException("PNG cannot store an image without pixels.");
+
+    // Where the unpacked rows come from.
+    std::optional<imaging::ConvertedRowSource> converted;
+    imaging::IndexedImage indexed;
+    if (layout.indexed) {
+        imaging::ConvertedRowSource rgba(source, PixelFormat::rgba8());
+        Raster image = read_all(rgba);
+        const int max_colors = 1 << layout.depth;
+        std::vector<Rgba> palette = o.palette;
+        if (palette.size() > static_cast<std::size_t>(max_colors))
+            throw ArgumentException("PNG palette of " + std::to_string(palette.size()) + " colours does not fit " +
+                                    std::to_string(layout.depth) + " bits.");
+        if (palette.empty()) palette = imaging::build_palette(image, max_colors);
+        indexed = imaging::remap(image, palette, imaging::DitheringMethod::ThresholdDithering);
+    } else {
+        converted.emplace(source, layout.unpacked);
+    }
+    const std::size_t unpacked_px = layout.unpacked.pixel_size();
+    auto read_unpacked = [&](int y, int count, std::uint8_t* dst) {
+        if (layout.indexed)
+            std::memcpy(dst, indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                        static_cast<std::size_t>(count) * static_cast<std::size_t>(w));
+        else
+            converted->read_rows(y, count, dst, static_cast<std::size_t>(w) * unpacked_px);
+    };
+
+    PngWriter png(out);
+    std::vector<png_color> plte;
+    std::vector<png_byte> trns;
+    for (const Rgba& c : indexed.palette) {
+        plte.push_back(png_color{c.r, c.g, c.b});
+        trns.push_back(c.a);
+    }
+    while (!trns.empty() && trns.back() == 255) trns.pop_back();
+    png_text xmp{};
+    std::string xmp_text(o.xmp_data.begin(), o.xmp_data.end());
+    png.call([&] {
+        png_set_IHDR(png.png(), png.info(), static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), layout.depth,
+                     static_cast<int>(o.color_type), o.progressive ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (!plte.empty()) png_set_PLTE(png.png(), png.info(), plte.data(), static_cast<int>(plte.size()));
+        if (!trns.empty()) png_set_tRNS(png.png(), png.info(), trns.data(), static_cast<int>(trns.size()), nullptr);
+        if (!o.resolution_settings.empty())
+            png_set_pHYs(png.png(), png.info(),
+                         static_cast<png_uint_32>(o.resolution_settings.horizontal_resolution / 0.0254 + 0.5),
+                         static_cast<png_uint_32>(o.resolution_settings.vertical_resolution / 0.0254 + 0.5),
+                         PNG_RESOLUTION_METER);
+        if (!xmp_text.empty()) {
+            xmp.compression = PNG_ITXT_COMPRESSION_NONE;
+            xmp.key = const_cast<char*>("XML:com.adobe.xmp");
+            xmp.text = xmp_text.data();
+            xmp.itxt_length = xmp_text.size();
+            png_set_text(png.png(), png.info(), &xmp, 1);
+        }
+        png_write_info(png.png(), png.info());
+    });
+
+    IdatWriter idat(png, o, layout.filter_bpp());
+    std::vector<std::uint8_t> unpacked;
+    if (!o.progressive) {
+        idat.run(h, layout.row_bytes(w), [&](int y, int count, std::uint8_t* dst) {
+            unpacked.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(w) * unpacked_px);
+            read_unpacked(y, count, unpacked.data());
+            for (int i = 0; i < count; ++i)
+                pack_row(layout, unpacked.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w) * unpacked_px,
+                         w, dst + static_cast<std::size_t>(i) * layout.row_bytes(w));
+        });
+    } else {
+        const std::size_t row = static_cast<std::size_t>(w) * unpacked_px;
+        unpacked.resize(row * static_cast<std::size_t>(h));
+        read_unpacked(0, h, unpacked.data());
+        std::vector<std::uint8_t> pass_row;
+        for (const Adam7Pass& p : kAdam7) {
+            const int pw = w > p.x0 ? (w - p.x0 + p.dx - 1) / p.dx : 0;
+            const int ph = h > p.y0 ? (h - p.y0 + p.dy - 1) / p.dy : 0;
+            if (pw == 0 || ph == 0) continue;
+            pass_row.resize(static_cast<std::size_t>(pw) * unpacked_px);
+            idat.run(ph, layout.row_bytes(pw), [&](int y, int count, std::uint8_t* dst) {
+                for (int i = 0; i < count; ++i) {
+                    const std::uint8_t* src = unpacked.data() + static_cast<std::size_t>(p.y0 + (y + i) * p.dy) * row;
+                    for (int x = 0; x < pw; ++x)
+                        std::memcpy(pass_row.data() + static_cast<std::size_t>(x) * unpacked_px,
+                                    src + static_cast<std::size_t>(p.x0 + x * p.dx) * unpacked_px, unpacked_px);
+                    pack_row(layout, pass_row.data(), pw, dst + static_cast<std::size_t>(i) * layout.row_bytes(pw));
+                }
+            });
+        }
+    }
+    idat.finish();
+    png.chunk("IEND", nullptr, 0);
+}
+
+// ------------------------------------------------------------ decoding
+
+namespace {
+
+class PngReader : public PngSession<false> {
+public:
+    explicit PngReader(Stream& in) : in_(in) { png_set_read_fn(png(), this, read_fn); }
+
+private:
+    static void read_fn(png_structp png, png_bytep data, std::size_t n) {
+        auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
+        bool failed = false;
+        try {
+            std::size_t got = 0;
+            while (got < n) {
+                std::size_t r = self->in_.read(data + got, n - got);
+                if (r == 0) break;
+                got += r;
+            }
+            if (got < n) {
+                self->error_.message = "unexpected end of file";
+                failed = true;
+            }
+        } catch (...) {
+            self->error_.pending = std::current_exception();
+            failed = true;
+        }
+        if (failed) png_error(png, self->error_.message.empty() ? "read failed" : self->error_.message.c_str());
+    }
+
+    Stream& in_;
+};
+
+}  // namespace
+
+DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
+    const std::uint64_t input = detail::remaining(in);
+    PngReader r(in);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, color = 0, interlace = 0;
+    r.call([&] {
+        png_set_user_limits(r.png(), 0x7fffffff, 0x7fffffff);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        // Let the fuzzer past the checksums to the code behind them.
+        png_set_crc_action(r.png(), PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+        png_set_option(r.png(), PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+        png_read_info(r.png(), r.info());
+        png_get_IHDR(r.png(), r.info(), &w, &h, &depth, &color, &interlace, nullptr, nullptr);
+    });
+    detail::check_dimensions<PngImageException>("PNG", w, h, limits);
+    const int file_channels = color == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : color == PNG_COLOR_TYPE_RGB ? 3
+                              : color == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    // Deflate expands at most 1032 times; the filtered data is one byte per row
+    // larger than the packed pixels.
+    if (input)
+        detail::check_expansion<PngImageException>(
+            "PNG", (std::uint64_t(w) * std::uint64_t(file_channels * depth) + 7) / 8 * h + h, input, 1032);
+
+    DecodedImage<PngOptions> result;
+    result.options.color_type = static_cast<PngColorType>(color);
+    result.options.bit_depth = static_cast<std::uint8_t>(depth);
+    result.options.progressive = interlace != PNG_INTERLACE_NONE;
+
+    int channels = 0, out_depth = 0;
+    r.call([&] {
+        if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(r.png());
+        if (color == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(r.png());
+        if (png_get_valid(r.png(), r.info(), PNG_INFO_tRNS)) png_set_tRNS_to_alpha(r.png());
+        if (depth == 16 && std::endian::native == std::endian::little) png_set_swap(r.png());
+        png_set_interlace_handling(r.png());
+        png_read_update_info(r.png(), r.info());
+        channels = png_get_channels(r.png(), r.info());
+        out_depth = png_get_bit_depth(r.png(), r.info());
+    });
+    const PixelFormat format{channels >= 3 ? ColorModel::RGB : ColorModel::Gray, channels == 2 || channels == 4,
+                             out_depth == 16 ? SampleType::UInt16 : SampleType::UInt8};
+    if (format.channels() != channels) throw PngImageException("Cannot read PNG: unexpected channel layout.");
+    result.raster = Raster(static_cast<int>(w), static_cast<int>(h), format);
+    std::vector<png_bytep> rows(h);
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = result.raster.row(static_cast<int>(y));
+    r.call([&] {
+        png_read_image(r.png(), rows.data());
+        png_read_end(r.png(), r.info());
+    });
+
+    png_uint_32 rx = 0, ry = 0;
+    int unit = 0;
+    if (png_get_pHYs(r.png(), r.info(), &rx, &ry, &unit) && unit == PNG_RESOLUTION_METER) {
+        result.resolution = {rx * 0.0254, ry * 0.0254};
+        result.options.resolution_settings = result.resolution;
+    }
+    png_charp icc_name = nullptr;
+    png_bytep icc = nullptr;
+    png_uint_32 icc_len = 0;
+    int icc_comp = 0;
+    if (png_get_iCCP(r.png(), r.info(), &icc_name, &icc_comp, &icc, &icc_len) && icc)
+        result.metadata.icc_profile.assign(icc, icc + icc_len);
+    png_bytep exif = nullptr;
+    png_uint_32 exif_len = 0;
+    if (png_get_eXIf_1(r.png(), r.info(), &exif_len, &exif) && exif) result.metadata.exif_data.assign(exif, exif + exif_len);
+    png_textp text = nullptr;
+    int text_count = 0;
+    png_get_text(r.png(), r.info(), &text, &text_count);
+    for (int i = 0; i < text_count; ++i) {
+        const std::size_t len = text[i].compression > 0 ? text[i].itxt_length : text[i].text_length;
+        if (std::strcmp(text[i].key, "XML:com.adobe.xmp") == 0) {
+            result.metadata.xmp_data.assign(text[i].text, text[i].text + len);
+            result.options.xmp_data = result.metadata.xmp_data;
+        } else {
+            result.metadata.comments.push_back(std::string(text[i].key) + ": " + std::string(text[i].text, len));
+        }
+    }
+    return result;
+}
+
+}  // namespace vemora::engine::formats

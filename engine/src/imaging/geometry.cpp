@@ -1,0 +1,312 @@
+#include "vemora/engine/imaging/geometry.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/parallel.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::imaging {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+double sinc(double x) {
+    if (x == 0) return 1;
+    x *= kPi;
+    return std::sin(x) / x;
+}
+
+double box(double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }
+double triangle(double x) { return std::max(0.0, 1.0 - std::fabs(x)); }
+
+// The Mitchell-Netravali family of cubics.
+template <int B6, int C6>  // B and C times 6
+double bc_cubic(double x) {
+    constexpr double B = B6 / 6.0, C = C6 / 6.0;
+    x = std::fabs(x);
+    if (x < 1) return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
+    if (x < 2) return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
+    return 0;
+}
+
+double keys_cubic(double x) {
+    constexpr double a = -0.75;
+    x = std::fabs(x);
+    if (x < 1) return (a + 2) * x * x * x - (a + 3) * x * x + 1;
+    if (x < 2) return a * x * x * x - 5 * a * x * x + 8 * a * x - 4 * a;
+    return 0;
+}
+
+template <int Lobes>
+double lanczos(double x) {
+    return std::fabs(x) < Lobes ? sinc(x) * sinc(x / Lobes) : 0.0;
+}
+
+double truncated_sinc(double x) { return std::fabs(x) < 4 ? sinc(x) : 0.0; }
+
+double bell(double x) {
+    x = std::fabs(x);
+    if (x < 0.5) return 0.75 - x * x;
+    if (x < 1.5) return 0.5 * (x - 1.5) * (x - 1.5);
+    return 0;
+}
+
+void require_size(int w, int h) {
+    if (w <= 0 || h <= 0)
+        throw ArgumentOutOfRangeException("New image size must be positive (got " + std::to_string(w) + "x" +
+                                          std::to_string(h) + ").");
+}
+
+// Weights of every output position along one axis, all positions sharing
+// one taps count.
+struct Contributions {
+    int taps = 0;
+    std::vector<int> first;      // first source index per output
+    std::vector<float> weights;  // taps per output
+};
+
+Contributions contributions(int src, int dst, ResampleKernel k) {
+    const double scale = static_cast<double>(src) / dst;
+    const double stretch = std::max(1.0, scale);
+    const double support = k.support * stretch;
+    Contributions c;
+    c.taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+    c.first.resize(static_cast<std::size_t>(dst));
+    c.weights.assign(static_cast<std::size_t>(dst) * static_cast<std::size_t>(c.taps), 0.0f);
+    for (int i = 0; i < dst; ++i) {
+        const double centre = (i + 0.5) * scale;
+        int lo = std::max(0, static_cast<int>(std::floor(centre - support)));
+        int hi = std::min(src, static_cast<int>(std::ceil(centre + support)));
+        hi = std::min(hi, lo + c.taps);
+        double sum = 0;
+        float* w = &c.weights[static_cast<std::size_t>(i) * static_cast<std::size_t>(c.taps)];
+        for (int j = lo; j < hi; ++j) {
+            double v = k.weight((j + 0.5 - centre) / stretch);
+            w[j - lo] = static_cast<float>(v);
+            sum += v;
+        }
+        if (sum == 0) {  // a kernel narrower than the pixel spacing
+            int nearest = std::clamp(static_cast<int>(centre), lo, hi - 1);
+            w[nearest - lo] = 1.0f;
+            sum = 1;
+        }
+        for (int j = 0; j < hi - lo; ++j) w[j] = static_cast<float>(w[j] / sum);
+        c.first[static_cast<std::size_t>(i)] = lo;
+    }
+    return c;
+}
+
+// Samples of a row as floats, alpha premultiplied.
+void load_row(const Raster& r, int y, std::vector<float>& out) {
+    const PixelFormat f = r.format();
+    const int n = f.channels(), nc = n - (f.alpha ? 1 : 0);
+    const std::size_t count = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n);
+    out.resize(count);
+    const std::uint8_t* p = r.row(y);
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (f.type) {
+        case SampleType::UInt8: out[i] = p[i]; break;
+        case SampleType::UInt16: {
+            std::uint16_t v;
+            std::memcpy(&v, p + 2 * i, 2);
+            out[i] = v;
+            break;
+        }
+        case SampleType::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
+        }
+    }
+    if (f.alpha) {
+        const float unit = f.type == SampleType::UInt8 ? 255.0f : f.type == SampleType::UInt16 ? 65535.0f : 1.0f;
+        for (std::size_t i = 0; i < count; i += static_cast<std::size_t>(n)) {
+            float a = out[i + static_cast<std::size_t>(nc)] / unit;
+            for (int c = 0; c < nc; ++c) out[i + static_cast<std::size_t>(c)] *= a;
+        }
+    }
+}
+
+void store_row(Raster& r, int y, std::vector<float>& in) {
+    const PixelFormat f = r.format();
+    const int n = f.channels(), nc = n - (f.alpha ? 1 : 0);
+    const std::size_t count = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n);
+    const float unit = f.type == SampleType::UInt8 ? 255.0f : f.type == SampleType::UInt16 ? 65535.0f : 1.0f;
+    if (f.alpha) {
+        for (std::size_t i = 0; i < count; i += static_cast<std::size_t>(n)) {
+            float a = in[i + static_cast<std::size_t>(nc)] / unit;
+            if (f.type != SampleType::Float32) a = std::clamp(a, 0.0f, 1.0f);
+            for (int c = 0; c < nc; ++c) in[i + static_cast<std::size_t>(c)] = a > 0 ? in[i + static_cast<std::size_t>(c)] / a : 0;
+        }
+    }
+    std::uint8_t* p = r.row(y);
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (f.type) {
+        case SampleType::UInt8: p[i] = static_cast<std::uint8_t>(std::clamp(std::lround(in[i]), 0L, 255L)); break;
+        case SampleType::UInt16: {
+            auto v = static_cast<std::uint16_t>(std::clamp(std::lround(in[i]), 0L, 65535L));
+            std::memcpy(p + 2 * i, &v, 2);
+            break;
+        }
+        case SampleType::Float32: std::memcpy(p + 4 * i, &in[i], 4); break;
+        }
+    }
+}
+
+Raster resample(const Raster& src, int w, int h, ResampleKernel k) {
+    const int n = src.format().channels();
+    const Contributions cx = contributions(src.width(), w, k), cy = contributions(src.height(), h, k);
+    // Horizontal pass into float rows of the new width.
+    std::vector<float> mid(static_cast<std::size_t>(w) * static_cast<std::size_t>(n) * static_cast<std::size_t>(src.height()));
+    const std::size_t mid_stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(n);
+    parallel_for(static_cast<std::size_t>(src.height()), [&](std::size_t y) {
+        std::vector<float> row;
+        load_row(src, static_cast<int>(y), row);
+        float* out = &mid[y * mid_stride];
+        for (int x = 0; x < w; ++x) {
+            const float* wt = &cx.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(cx.taps)];
+            const int lo = cx.first[static_cast<std::size_t>(x)];
+            const int taps = std::min(cx.taps, src.width() - lo);
+            for (int c = 0; c < n; ++c) {
+                float s = 0;
+                for (int t = 0; t < taps; ++t) s += wt[t] * row[static_cast<std::size_t>((lo + t) * n + c)];
+                out[x * n + c] = s;
+            }
+        }
+    });
+    Raster dst(w, h, src.format());
+    parallel_for(static_cast<std::size_t>(h), [&](std::size_t y) {
+        std::vector<float> row(mid_stride, 0.0f);
+        const float* wt = &cy.weights[y * static_cast<std::size_t>(cy.taps)];
+        const int lo = cy.first[y];
+        const int taps = std::min(cy.taps, src.height() - lo);
+        for (int t = 0; t < taps; ++t) {
+            const float* in = &mid[static_cast<std::size_t>(lo + t) * mid_stride];
+            for (std::size_t i = 0; i < mid_stride; ++i) row[i] += wt[t] * in[i];
+        }
+        store_row(dst, static_cast<int>(y), row);
+    });
+    return dst;
+}
+
+Raster nearest(const Raster& src, int w, int h) {
+    Raster dst(w, h, src.format());
+    const std::size_t px = src.format().pixel_size();
+    std::vector<int> xs(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x)
+        xs[static_cast<std::size_t>(x)] = std::min(src.width() - 1, static_cast<int>((x + 0.5) * src.width() / w));
+    parallel_for(static_cast<std::size_t>(h), [&](std::size_t y) {
+        const int sy = std::min(src.height() - 1, static_cast<int>((y + 0.5) * src.height() / h));
+        const std::uint8_t* in = src.row(sy);
+        std::uint8_t* out = dst.row(static_cast<int>(y));
+        for (int x = 0; x < w; ++x)
+            std::memcpy(out + static_cast<std::size_t>(x) * px, in + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]) * px, px);
+    });
+    return dst;
+}
+
+Raster recanvas(const Raster& src, int w, int h, ResizeType type) {
+    int dx = 0, dy = 0;  // where the source's top left lands
+    const bool right = type == ResizeType::RightTopToRightTop || type == ResizeType::RightBottomToRightBottom;
+    const bool bottom = type == ResizeType::RightBottomToRightBottom || type == ResizeType::LeftBottomToLeftBottom;
+    if (right) dx = w - src.width();
+    if (bottom) dy = h - src.height();
+    if (type == ResizeType::CenterToCenter) dx = (w - src.width()) / 2, dy = (h - src.height()) / 2;
+    Raster dst(w, h, src.format());
+    const std::size_t px = src.format().pixel_size();
+    const int x0 = std::max(0, dx), x1 = std::min(w, dx + src.width());
+    for (int y = std::max(0, dy); y < std::min(h, dy + src.height()); ++y)
+        if (x1 > x0)
+            std::memcpy(dst.row(y) + static_cast<std::size_t>(x0) * px, src.row(y - dy) + static_cast<std::size_t>(x0 - dx) * px,
+                        static_cast<std::size_t>(x1 - x0) * px);
+    return dst;
+}
+
+}  // namespace
+
+bool is_canvas_resize(ResizeType t) {
+    return t >= ResizeType::LeftTopToLeftTop && t <= ResizeType::CenterToCenter;
+}
+
+ResampleKernel kernel_of(ResizeType type) {
+    switch (type) {
+    case ResizeType::None:
+    case ResizeType::NearestNeighbourResample: return {0.5, box};
+    case ResizeType::LanczosResample: return {3, lanczos<3>};
+    case ResizeType::AdaptiveResample:
+    case ResizeType::BilinearResample: return {1, triangle};
+    case ResizeType::HighQualityResample: return {4, lanczos<4>};
+    case ResizeType::CatmullRom: return {2, bc_cubic<0, 3>};
+    case ResizeType::CubicConvolution: return {2, keys_cubic};
+    case ResizeType::CubicBSpline: return {2, bc_cubic<6, 0>};
+    case ResizeType::Mitchell: return {2, bc_cubic<2, 2>};
+    case ResizeType::SinC: return {4, truncated_sinc};
+    case ResizeType::Bell: return {1.5, bell};
+    default: break;
+    }
+    throw ArgumentException("Resize type " + std::to_string(static_cast<int>(type)) + " has no resampling kernel.");
+}
+
+Raster resize(const Raster& src, int w, int h, ResizeType type) {
+    require_size(w, h);
+    if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
+    if (is_canvas_resize(type)) return recanvas(src, w, h, type);
+    if (type == ResizeType::None || type == ResizeType::NearestNeighbourResample) return nearest(src, w, h);
+    if (type == ResizeType::AdaptiveResample && (w < src.width() || h < src.height())) {
+        // Reducing: the area average, in both directions where either shrinks.
+        return resample(src, w, h, ResampleKernel{0.5, box});
+    }
+    return resample(src, w, h, kernel_of(type));
+}
+
+Raster rotate_flip(const Raster& src, RotateFlipType type) {
+    const int v = static_cast<int>(type);
+    if (v < 0 || v > 15) throw ArgumentException("Rotate-flip type " + std::to_string(v) + " is not one of 0 to 15.");
+    const int rotation = v & 3, flip = v >> 2;  // flip: 1 X, 2 Y, 3 both
+    const bool swap = rotation & 1;
+    const int w = swap ? src.height() : src.width(), h = swap ? src.width() : src.height();
+    Raster dst(w, h, src.format());
+    const std::size_t px = src.format().pixel_size();
+    const int sw = src.width(), sh = src.height();
+    parallel_for(static_cast<std::size_t>(h), [&](std::size_t row) {
+        std::uint8_t* out = dst.row(static_cast<int>(row));
+        for (int x = 0; x < w; ++x) {
+            // Undo the flip, then the clockwise rotation.
+            int u = flip & 1 ? w - 1 - x : x;
+            int t = flip & 2 ? h - 1 - static_cast<int>(row) : static_cast<int>(row);
+            int sx = 0, sy = 0;
+            switch (rotation) {
+            case 0: sx = u, sy = t; break;
+            case 1: sx = t, sy = sh - 1 - u; break;
+            case 2: sx = sw - 1 - u, sy = sh - 1 - t; break;
+            case 3: sx = sw - 1 - t, sy = u; break;
+            }
+            std::memcpy(out + static_cast<std::size_t>(x) * px, src.row(sy) + static_cast<std::size_t>(sx) * px, px);
+        }
+    });
+    return dst;
+}
+
+Raster crop(const Raster& src, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > src.width() - width || y > src.height() - height)
+        throw ArgumentOutOfRangeException("Crop rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                          std::to_string(width) + "x" + std::to_string(height) +
+                                          ") does not lie within the image of " + std::to_string(src.width()) + "x" +
+                                          std::to_string(src.height()) + ".");
+    Raster dst(width, height, src.format());
+    const std::size_t px = src.format().pixel_size();
+    for (int r = 0; r < height; ++r)
+        std::memcpy(dst.row(r), src.row(y + r) + static_cast<std::size_t>(x) * px, static_cast<std::size_t>(width) * px);
+    return dst;
+}
+
+Raster crop_edges(const Raster& src, int left, int right, int top, int bottom) {
+    if (left < 0 || right < 0 || top < 0 || bottom < 0)
+        throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
+    return crop(src, left, top, src.width() - left - right, src.height() - top - bottom);
+}
+
+}  // namespace vemora::engine::imaging

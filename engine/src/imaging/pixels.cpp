@@ -1,0 +1,142 @@
+#include "vemora/engine/imaging/pixels.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace vemora::engine::imaging {
+
+namespace {
+
+const char* model_name(ColorModel m) {
+    switch (m) {
+    case ColorModel::Gray: return "Gray";
+    case ColorModel::RGB: return "RGB";
+    case ColorModel::CMYK: return "CMYK";
+    case ColorModel::Lab: return "Lab";
+    }
+    return "?";
+}
+
+inline float load(const std::uint8_t* p, SampleType t) {
+    switch (t) {
+    case SampleType::UInt8: return *p * (1.0f / 255.0f);
+    case SampleType::UInt16: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v * (1.0f / 65535.0f);
+    }
+    case SampleType::Float32: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+    return 0;
+}
+
+inline void store(std::uint8_t* p, SampleType t, float v) {
+    switch (t) {
+    case SampleType::UInt8: *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); break;
+    case SampleType::UInt16: {
+        auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+        std::memcpy(p, &s, 2);
+        break;
+    }
+    case SampleType::Float32: std::memcpy(p, &v, 4); break;
+    }
+}
+
+// 8-bit rows with the same colour model that only gain or lose alpha: the
+// common case of every encoder, kept free of float round trips.
+bool convert_alpha_only_8(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst, PixelFormat to,
+                          std::size_t count, float matte) {
+    if (from.type != SampleType::UInt8 || to.type != SampleType::UInt8 || from.model != to.model) return false;
+    if (matte >= 0 && from.alpha && !to.alpha) return false;
+    const int nc = color_channels(from.model);
+    const int fs = from.channels(), ts = to.channels();
+    for (std::size_t i = 0; i < count; ++i, src += fs, dst += ts) {
+        for (int c = 0; c < nc; ++c) dst[c] = src[c];
+        if (to.alpha) dst[nc] = from.alpha ? src[nc] : 255;
+    }
+    return true;
+}
+
+}  // namespace
+
+static void require_convertible(PixelFormat from, PixelFormat to) {
+    if (!can_convert(from, to))
+        throw NotImplementedException(std::string("Converting ") + model_name(from.model) + " pixels to " +
+                                      model_name(to.model) + " needs colour management, which is not implemented yet.");
+}
+
+bool can_convert(PixelFormat from, PixelFormat to) {
+    auto gray_or_rgb = [](ColorModel m) { return m == ColorModel::Gray || m == ColorModel::RGB; };
+    return from.model == to.model || (gray_or_rgb(from.model) && gray_or_rgb(to.model));
+}
+
+void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst, PixelFormat to, std::size_t count,
+                    float matte) {
+    if (from == to) {
+        std::memcpy(dst, src, count * from.pixel_size());
+        return;
+    }
+    require_convertible(from, to);
+    if (convert_alpha_only_8(src, from, dst, to, count, matte)) return;
+
+    const std::size_t fss = sample_size(from.type), tss = sample_size(to.type);
+    const int fc = color_channels(from.model), tc = color_channels(to.model);
+    const int fn = from.channels(), tn = to.channels();
+    const bool blend = matte >= 0 && from.alpha && !to.alpha;
+    float c[4];
+    for (std::size_t i = 0; i < count; ++i, src += fn * fss, dst += tn * tss) {
+        for (int k = 0; k < fc; ++k) c[k] = load(src + k * fss, from.type);
+        float a = from.alpha ? load(src + fc * fss, from.type) : 1.0f;
+        if (fc == 3 && tc == 1) c[0] = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+        else if (fc == 1 && tc == 3) c[1] = c[2] = c[0];
+        if (blend) {
+            float ca = std::clamp(a, 0.0f, 1.0f);
+            for (int k = 0; k < tc; ++k) c[k] = c[k] * ca + matte * (1 - ca);
+        }
+        for (int k = 0; k < tc; ++k) store(dst + k * tss, to.type, c[k]);
+        if (to.alpha) store(dst + tc * tss, to.type, a);
+    }
+}
+
+Raster convert(const Raster& raster, PixelFormat to, float matte) {
+    Raster out(raster.width(), raster.height(), to);
+    for (int y = 0; y < raster.height(); ++y)
+        convert_pixels(raster.row(y), raster.format(), out.row(y), to, static_cast<std::size_t>(raster.width()), matte);
+    return out;
+}
+
+ConvertedRowSource::ConvertedRowSource(RowSource& source, PixelFormat to, float matte)
+    : source_(source), to_(to), matte_(matte) {
+    require_convertible(source.format(), to);
+}
+
+void ConvertedRowSource::read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) {
+    const PixelFormat from = source_.format();
+    if (from == to_) {
+        source_.read_rows(y, count, dst, dst_stride);
+        return;
+    }
+    const std::size_t w = static_cast<std::size_t>(width());
+    const std::size_t src_stride = w * from.pixel_size();
+    // Convert in bands so the buffer stays small whatever `count` is.
+    const int band = static_cast<int>(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(src_stride, 1)));
+    for (int done = 0; done < count;) {
+        int n = std::min(band, count - done);
+        buffer_.resize(src_stride * static_cast<std::size_t>(n));
+        source_.read_rows(y + done, n, buffer_.data(), src_stride);
+        for (int i = 0; i < n; ++i)
+            convert_pixels(buffer_.data() + i * src_stride, from, dst + static_cast<std::size_t>(done + i) * dst_stride,
+                           to_, w, matte_);
+        done += n;
+    }
+}
+
+}  // namespace vemora::engine::imaging

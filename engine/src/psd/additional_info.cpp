@@ -1,0 +1,393 @@
+// Additional layer information: block framing and the registry of typed
+// handlers, one per key, each reading and writing its layout.
+#include "additional_info.hpp"
+
+#include <algorithm>
+
+namespace vemora::engine::psd {
+
+using detail::ByteReader;
+using detail::ByteWriter;
+
+namespace {
+
+constexpr FourCC sig_8bim = fourcc("8BIM");
+constexpr FourCC sig_8b64 = fourcc("8B64");
+
+ByteReader reader_for(const TaggedBlock& b) { return ByteReader(b.data, "the '" + fourcc_string(b.key) + "' block"); }
+
+// ---- handlers: read and write side by side ------------------------------
+
+BlockValue read_unicode_name(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return UnicodeNameBlock{b.key, r.unicode()};
+}
+void write_value(const UnicodeNameBlock& v, ByteWriter& w) { w.unicode(v.name); }
+
+BlockValue read_section_divider(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    SectionDividerBlock v{b.key, static_cast<SectionType>(r.u32()), std::nullopt, std::nullopt};
+    if (r.remaining() >= 8) {
+        r.skip(4);  // '8BIM'
+        v.blend_mode = static_cast<BlendMode>(r.u32());
+    }
+    if (r.remaining() >= 4) v.subtype = r.i32();
+    return v;
+}
+void write_value(const SectionDividerBlock& v, ByteWriter& w) {
+    w.u32(static_cast<std::uint32_t>(v.type));
+    if (v.blend_mode || v.subtype) {
+        w.u32(sig_8bim);
+        w.u32(static_cast<std::uint32_t>(v.blend_mode.value_or(BlendMode::Normal)));
+    }
+    if (v.subtype) w.i32(*v.subtype);
+}
+
+BlockValue read_layer_id(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return LayerIdBlock{b.key, r.u32()};
+}
+void write_value(const LayerIdBlock& v, ByteWriter& w) { w.u32(v.id); }
+
+BlockValue read_byte_value(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return ByteValueBlock{b.key, r.u8()};
+}
+void write_value(const ByteValueBlock& v, ByteWriter& w) {
+    w.u8(v.value);
+    w.zeros(3);
+}
+
+BlockValue read_sheet_color(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return SheetColorBlock{b.key, r.u16()};
+}
+void write_value(const SheetColorBlock& v, ByteWriter& w) {
+    w.u16(v.color);
+    w.zeros(6);
+}
+
+BlockValue read_uint32(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return UInt32Block{b.key, r.u32()};
+}
+void write_value(const UInt32Block& v, ByteWriter& w) { w.u32(v.value); }
+
+BlockValue read_name_source(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    return NameSourceBlock{b.key, r.u32()};
+}
+void write_value(const NameSourceBlock& v, ByteWriter& w) { w.u32(v.source); }
+
+BlockValue read_reference_point(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    ReferencePointBlock v{b.key, 0, 0};
+    v.x = r.f64();
+    v.y = r.f64();
+    return v;
+}
+void write_value(const ReferencePointBlock& v, ByteWriter& w) {
+    w.f64(v.x);
+    w.f64(v.y);
+}
+
+BlockValue read_metadata(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    MetadataBlock v{b.key, {}};
+    const std::uint32_t count = r.u32();
+    if (count > r.remaining() / 16) r.fail(std::to_string(count) + " metadata items do not fit");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        MetadataBlock::Item item;
+        item.signature = r.u32();
+        item.key = r.u32();
+        item.copy_on_duplicate = r.u8();
+        for (auto& c : item.reserved) c = r.u8();
+        item.data = r.bytes(r.u32());
+        v.items.push_back(std::move(item));
+    }
+    return v;
+}
+void write_value(const MetadataBlock& v, ByteWriter& w) {
+    w.u32(static_cast<std::uint32_t>(v.items.size()));
+    for (const auto& item : v.items) {
+        w.u32(item.signature);
+        w.u32(item.key);
+        w.u8(item.copy_on_duplicate);
+        for (auto c : item.reserved) w.u8(c);
+        w.u32(static_cast<std::uint32_t>(item.data.size()));
+        w.bytes(item.data);
+    }
+}
+
+BlockValue read_vector_mask(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    VectorMaskBlock v;
+    v.key = b.key;
+    v.version = r.u32();
+    v.flags = r.u32();
+    std::vector<std::uint8_t> rest = r.rest();
+    v.records = read_path_records(rest, &v.tail);
+    return v;
+}
+void write_value(const VectorMaskBlock& v, ByteWriter& w) {
+    w.u32(v.version);
+    w.u32(v.flags);
+    write_path_records(v.records, w.bytes());
+    w.bytes(v.tail);
+}
+
+BlockValue read_mask_display(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    MaskDisplayBlock v;
+    v.key = b.key;
+    v.color_space = r.u16();
+    for (auto& c : v.color) c = r.u16();
+    v.opacity = r.u16();
+    if (!r.done()) v.flag = r.u8();
+    return v;
+}
+void write_value(const MaskDisplayBlock& v, ByteWriter& w) {
+    w.u16(v.color_space);
+    for (auto c : v.color) w.u16(c);
+    w.u16(v.opacity);
+    if (v.flag) {
+        w.u8(*v.flag);
+        w.u8(0);
+    }
+}
+
+BlockValue read_marker(const TaggedBlock& b) { return MarkerBlock{b.key}; }
+void write_value(const MarkerBlock&, ByteWriter&) {}
+
+BlockValue read_channel_list(const TaggedBlock& b) {
+    ByteReader r = reader_for(b);
+    ChannelListBlock v{b.key, {}};
+    while (r.remaining() >= 4) v.channels.push_back(r.i32());
+    return v;
+}
+void write_value(const ChannelListBlock& v, ByteWriter& w) {
+    for (auto c : v.channels) w.i32(c);
+}
+
+void write_value(const std::monostate&, ByteWriter&) { throw ArgumentException("No block value to encode."); }
+
+using ReadFn = BlockValue (*)(const TaggedBlock&);
+
+struct Handler {
+    BlockInfo info;
+    bool sig64;  // Photoshop frames it with '8B64' in PSB files
+    ReadFn read;  // null: kept as bytes only
+};
+
+const Handler handlers[] = {
+    {{fourcc("luni"), "unicode name", false}, false, read_unicode_name},
+    {{fourcc("lsct"), "section divider", false}, false, read_section_divider},
+    {{fourcc("lsdk"), "nested section divider", false}, false, read_section_divider},
+    {{fourcc("lyid"), "layer id", false}, false, read_layer_id},
+    {{fourcc("iOpa"), "fill opacity", false}, false, read_byte_value},
+    {{fourcc("clbl"), "blend clipped elements", false}, false, read_byte_value},
+    {{fourcc("infx"), "blend interior elements", false}, false, read_byte_value},
+    {{fourcc("knko"), "knockout", false}, false, read_byte_value},
+    {{fourcc("tsly"), "transparency shapes layer", false}, false, read_byte_value},
+    {{fourcc("lmgm"), "layer mask as global mask", false}, false, read_byte_value},
+    {{fourcc("vmgm"), "vector mask as global mask", false}, false, read_byte_value},
+    {{fourcc("lclr"), "sheet colour", false}, false, read_sheet_color},
+    {{fourcc("lspf"), "protection flags", false}, false, read_uint32},
+    {{fourcc("lyvr"), "reader version", false}, false, read_uint32},
+    {{fourcc("sn2P"), "aligned rendering", false}, false, read_uint32},
+    {{fourcc("ffxi"), "foreign effect id", false}, false, read_uint32},
+    {{fourcc("vowv"), "vector origination version", false}, false, read_uint32},
+    {{fourcc("lnsr"), "name source", false}, false, read_name_source},
+    {{fourcc("fxrp"), "reference point", false}, false, read_reference_point},
+    {{fourcc("shmd"), "metadata", false}, false, read_metadata},
+    {{fourcc("vmsk"), "vector mask", false}, false, read_vector_mask},
+    {{fourcc("vsms"), "vector mask", false}, false, read_vector_mask},
+    {{fourcc("brst"), "blending restrictions", false}, false, read_channel_list},
+    {{fourcc("LMsk"), "user mask display", true}, false, read_mask_display},
+    {{fourcc("FMsk"), "filter mask display", true}, true, read_mask_display},
+    {{fourcc("Mtrn"), "merged transparency", true}, false, read_marker},
+    {{fourcc("Mt16"), "merged transparency (16-bit)", true}, false, read_marker},
+    {{fourcc("Mt32"), "merged transparency (32-bit)", true}, false, read_marker},
+    // The layer records of 16- and 32-bit documents; the document reads them.
+    {{fourcc("Lr16"), "16-bit layers", true}, true, nullptr},
+    {{fourcc("Lr32"), "32-bit layers", true}, true, nullptr},
+    {{fourcc("Layr"), "layers", true}, true, nullptr},
+    // Kept as bytes; listed for their PSB framing.
+    {{fourcc("Alph"), "alpha data", true}, false, nullptr},
+    {{fourcc("lnk2"), "linked files", true}, false, nullptr},
+    {{fourcc("lnk3"), "linked files", true}, false, nullptr},
+    {{fourcc("lnkE"), "external linked files", true}, true, nullptr},
+    {{fourcc("FEid"), "filter effects", true}, false, nullptr},
+    {{fourcc("FXid"), "filter effects", true}, false, nullptr},
+    {{fourcc("FELS"), "filter effects", true}, false, nullptr},
+    {{fourcc("PxSD"), "3D and video data", true}, false, nullptr},
+    {{fourcc("pths"), "path names", true}, true, nullptr},
+    {{fourcc("cinf"), "compositor info", true}, true, nullptr},
+    {{fourcc("extd"), "export data", true}, false, nullptr},
+    {{fourcc("extn"), "export settings", true}, false, nullptr},
+    {{fourcc("artd"), "artboard settings", true}, false, nullptr},
+};
+
+const Handler* find_handler(FourCC key) {
+    for (const Handler& h : handlers)
+        if (h.info.key == key) return &h;
+    return nullptr;
+}
+
+}  // namespace
+
+const BlockInfo* find_block_info(FourCC key) {
+    const Handler* h = find_handler(key);
+    return h ? &h->info : nullptr;
+}
+
+BlockValue decode_block(const TaggedBlock& block) {
+    const Handler* h = find_handler(block.key);
+    if (!h || !h->read) return std::monostate{};
+    return h->read(block);
+}
+
+FourCC block_value_key(const BlockValue& value) {
+    return std::visit(
+        [](const auto& v) -> FourCC {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) return 0;
+            else return v.key;
+        },
+        value);
+}
+
+std::vector<std::uint8_t> encode_block(const BlockValue& value) {
+    ByteWriter w;
+    std::visit([&](const auto& v) { write_value(v, w); }, value);
+    return std::move(w.bytes());
+}
+
+// ---- TaggedBlocks ---------------------------------------------------------
+
+TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
+    TaggedBlock& b = find_or_add(key);
+    b.data = std::move(data);
+    b.keep_layout = false;
+    return b;
+}
+
+// ---- framing --------------------------------------------------------------
+
+namespace detail {
+
+namespace {
+
+bool is_signature(FourCC s) { return s == sig_8bim || s == sig_8b64; }
+
+// True when a block ending at `end` is followed by another block, by up to
+// three zero bytes and another block, or by the end of the area.
+bool lands_well(Reader& r, std::int64_t end) {
+    if (end > r.limit()) return false;
+    for (int pad = 0; pad <= 3; ++pad) {
+        const std::int64_t at = end + pad;
+        if (r.limit() - at < 12) return at <= r.limit();
+        std::uint8_t b[4];
+        const std::int64_t saved = r.pos();
+        r.seek(at);
+        const bool ok = r.peek(b, 4);
+        r.seek(saved);
+        if (ok && is_signature(fourcc(std::string_view(reinterpret_cast<char*>(b), 4)))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_t>& tail, const InlineReader& inline_reader) {
+    while (r.remaining() >= 12) {
+        const std::int64_t start = r.pos();
+        std::uint8_t head[8];
+        r.peek(head, 8);
+        const FourCC sig = fourcc(std::string_view(reinterpret_cast<char*>(head), 4));
+        if (!is_signature(sig)) break;
+        r.skip(4, "block signature");
+        const FourCC key = r.u32("block key");
+        const BlockInfo* info = find_block_info(key);
+        bool wide = psb && (sig == sig_8b64 || (info && info->long_in_psb));
+        if (wide && r.remaining() < 8) wide = false;
+        const std::int64_t at = r.pos();
+        std::uint64_t length = wide ? r.u64("block length") : r.u32("block length");
+        auto end_of = [&](bool w, std::uint64_t len) -> std::int64_t {
+            const std::int64_t data = at + (w ? 8 : 4);
+            return len > static_cast<std::uint64_t>(r.limit() - data) ? r.limit() + 1 : data + static_cast<std::int64_t>(len);
+        };
+        if (psb && !lands_well(r, end_of(wide, length))) {
+            // The width implied by the key was wrong; try the other one.
+            r.seek(at);
+            const bool other = !wide;
+            if (!other || r.remaining() >= 8) {
+                const std::uint64_t alt = other ? r.u64("block length") : r.u32("block length");
+                if (lands_well(r, end_of(other, alt))) {
+                    wide = other;
+                    length = alt;
+                } else {
+                    r.seek(at);
+                    length = wide ? r.u64("block length") : r.u32("block length");
+                }
+            } else {
+                r.seek(at + 4);
+            }
+        }
+        if (length > static_cast<std::uint64_t>(r.remaining()))
+            r.fail("the '" + fourcc_string(key) + "' block starting at " + std::to_string(start) + " claims " +
+                   std::to_string(length) + " bytes but only " + std::to_string(r.remaining()) + " remain");
+        TaggedBlock b;
+        b.signature = sig;
+        b.key = key;
+        b.long_length = wide;
+        const std::int64_t data_end = r.pos() + static_cast<std::int64_t>(length);
+        if (inline_reader && inline_reader(b, length)) r.seek(data_end);
+        else b.data = r.bytes(length, "block data");
+        // Padding the length does not count: skip zero bytes up to the next
+        // signature (at most three).
+        while (b.padding < 3 && r.remaining() > 0) {
+            std::uint8_t next[4];
+            if (r.remaining() >= 4 && r.peek(next, 4) &&
+                is_signature(fourcc(std::string_view(reinterpret_cast<char*>(next), 4))))
+                break;
+            std::uint8_t z;
+            r.peek(&z, 1);
+            if (z != 0) break;
+            r.skip(1, "block padding");
+            ++b.padding;
+        }
+        out.items().push_back(std::move(b));
+    }
+    tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "trailing bytes");
+}
+
+std::size_t write_block_header(ByteWriter& w, const TaggedBlock& b, const BlockFraming& f, std::uint64_t payload) {
+    const BlockInfo* info = find_block_info(b.key);
+    const Handler* h = find_handler(b.key);
+    const bool as_read = b.keep_layout && f.same_version;
+    const bool wide = f.psb && (as_read ? b.long_length : info && info->long_in_psb);
+    FourCC sig = b.signature;
+    if (!f.psb) sig = sig_8bim;
+    else if (!as_read) sig = wide && h && h->sig64 ? sig_8b64 : sig_8bim;
+    w.u32(sig);
+    w.u32(b.key);
+    if (b.keep_layout) {
+        w.length(payload, wide);
+        return b.padding;
+    }
+    // Photoshop pads layer-level blocks inside their length, section-level
+    // ones after it.
+    const std::size_t pad = static_cast<std::size_t>((4 - payload % 4) % 4);
+    w.length(payload + (f.section_level ? 0 : pad), wide);
+    return pad;
+}
+
+void write_block(ByteWriter& w, const TaggedBlock& b, const BlockFraming& f) {
+    const std::size_t pad = write_block_header(w, b, f, b.data.size());
+    w.bytes(b.data);
+    w.zeros(pad);
+}
+
+}  // namespace detail
+
+}  // namespace vemora::engine::psd

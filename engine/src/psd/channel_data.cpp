@@ -1,0 +1,354 @@
+// Channel image data: decoding whole planes or bands of rows from the
+// stored bytes, and encoding planes for storage.
+#include "sections.hpp"
+#include "vemora/engine/codecs/deflate.hpp"
+#include "vemora/engine/codecs/packbits.hpp"
+#include "vemora/engine/codecs/prediction.hpp"
+
+#include <algorithm>
+
+namespace vemora::engine::psd {
+
+namespace {
+
+std::string describe(std::int16_t id, const StoredLayout& s) {
+    static const char* names[] = {"raw", "RLE", "ZIP", "ZIP with prediction"};
+    return "channel " + std::to_string(id) + " (" + names[static_cast<int>(s.compression) & 3] + ", " +
+           std::to_string(s.bytes.length) + " bytes at offset " + std::to_string(s.bytes.offset) + ")";
+}
+
+// How much a stored byte can give: deflate reaches 1032:1, PackBits 64:1
+// (a 2-byte repeat of 128), raw data 1:1. Planes beyond that (with some
+// slack for short rows read as zeros) are refused before allocating, so
+// that memory stays bounded by the size of the file.
+std::uint64_t max_expansion(Compression c) {
+    switch (c) {
+    case Compression::Raw: return 1;
+    case Compression::RLE: return 64;
+    default: return 1100;
+    }
+}
+
+void check_plane(std::int16_t id, const PlaneFormat& f, const StoredLayout& s) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(f.row_bytes()) * static_cast<std::uint64_t>(f.height);
+    if (f.width < 0 || f.height < 0 || (f.width && static_cast<std::uint64_t>(f.height) > max_plane_bytes / f.row_bytes()) ||
+        bytes > max_plane_bytes)
+        throw ImageLoadException("Cannot decode " + describe(id, s) + ": a plane of " + std::to_string(f.width) + "x" +
+                                 std::to_string(f.height) + " is too large.");
+    constexpr std::uint64_t slack = 1 << 16;
+    if (bytes > slack && (bytes - slack) / max_expansion(s.compression) > s.bytes.length)
+        throw ImageLoadException("Cannot decode " + describe(id, s) + ": " + std::to_string(f.width) + "x" +
+                                 std::to_string(f.height) + " pixels cannot come from " +
+                                 (s.bytes.length ? "so little data" : "no data") + ".");
+}
+
+std::uint64_t read_count(const std::uint8_t* p, int width) {
+    return width == 4 ? (std::uint64_t(p[0]) << 24) | (std::uint64_t(p[1]) << 16) | (std::uint64_t(p[2]) << 8) | p[3]
+                      : (std::uint64_t(p[0]) << 8) | p[1];
+}
+
+// Finishes stored rows: big-endian to native order.
+void to_native(std::uint8_t* rows, std::size_t bytes, int depth) { codecs::swap_sample_order(rows, bytes, depth); }
+
+class RawRows final : public ChannelRowReader {
+public:
+    RawRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) {}
+    void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
+        const std::size_t rb = format_.row_bytes();
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::uint8_t* row = dst + static_cast<std::size_t>(i) * stride;
+            const std::uint64_t at = static_cast<std::uint64_t>(y + i) * rb;
+            // Short data reads as zeros past its end.
+            const std::size_t n = at >= s_.bytes.length ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(rb, s_.bytes.length - at));
+            if (n) s_.bytes.read(at, row, n);
+            std::fill(row + n, row + rb, 0);
+            to_native(row, rb, format_.depth);
+        }
+    }
+
+private:
+    std::int16_t id_;
+    StoredLayout s_;
+};
+
+class ZeroRows final : public ChannelRowReader {
+public:
+    explicit ZeroRows(PlaneFormat f) : ChannelRowReader(f) {}
+    void read_rows(std::int64_t, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
+        for (std::int64_t i = 0; i < count; ++i) std::fill_n(dst + static_cast<std::size_t>(i) * stride, format_.row_bytes(), 0);
+    }
+};
+
+class MemoryRows final : public ChannelRowReader {
+public:
+    MemoryRows(PlaneFormat f, const std::vector<std::uint8_t>& pixels) : ChannelRowReader(f), pixels_(pixels) {}
+    void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
+        const std::size_t rb = format_.row_bytes();
+        for (std::int64_t i = 0; i < count; ++i)
+            std::memcpy(dst + static_cast<std::size_t>(i) * stride, pixels_.data() + static_cast<std::size_t>(y + i) * rb, rb);
+    }
+
+private:
+    const std::vector<std::uint8_t>& pixels_;
+};
+
+class RleRows final : public ChannelRowReader {
+public:
+    RleRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) {
+        const std::size_t h = static_cast<std::size_t>(f.height);
+        const std::uint64_t counts_bytes = static_cast<std::uint64_t>(h) * s_.count_width;
+        if (s_.counts_offset + counts_bytes > s_.bytes.length && h)
+            throw RleCompressorException("Cannot decode " + describe(id_, s_) + ": its " + std::to_string(h) +
+                                         " row byte counts do not fit.");
+        std::vector<std::uint8_t> counts(static_cast<std::size_t>(counts_bytes));
+        if (h) s_.bytes.read(s_.counts_offset, counts.data(), counts.size());
+        starts_.resize(h + 1);
+        starts_[0] = s_.rows_offset;
+        for (std::size_t y = 0; y < h; ++y) starts_[y + 1] = starts_[y] + read_count(&counts[y * s_.count_width], s_.count_width);
+        if (starts_[h] > s_.bytes.length)
+            throw RleCompressorException("Cannot decode " + describe(id_, s_) + ": its rows need " +
+                                         std::to_string(starts_[h] - s_.rows_offset) + " bytes, more than stored.");
+    }
+
+    void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
+        const std::size_t rb = format_.row_bytes();
+        constexpr std::uint64_t chunk = 256 << 10;  // packed bytes read at once
+        std::int64_t i = 0;
+        while (i < count) {
+            // Read as many packed rows as fit a chunk (at least one).
+            const std::size_t first = static_cast<std::size_t>(y + i);
+            std::size_t last = first + 1;
+            while (last < static_cast<std::size_t>(y + count) && starts_[last + 1] - starts_[first] <= chunk) ++last;
+            const std::uint64_t n = starts_[last] - starts_[first];
+            packed_.resize(static_cast<std::size_t>(n));
+            if (n) s_.bytes.read(starts_[first], packed_.data(), packed_.size());
+            for (std::size_t r = first; r < last; ++r, ++i) {
+                std::uint8_t* row = dst + static_cast<std::size_t>(i) * stride;
+                const auto res = codecs::packbits_decode(packed_.data() + (starts_[r] - starts_[first]),
+                                                         static_cast<std::size_t>(starts_[r + 1] - starts_[r]), row, rb);
+                std::fill(row + res.produced, row + rb, 0);  // short rows read as zeros
+                to_native(row, rb, format_.depth);
+            }
+        }
+    }
+
+private:
+    std::int16_t id_;
+    StoredLayout s_;
+    std::vector<std::uint64_t> starts_;
+    std::vector<std::uint8_t> packed_;
+};
+
+class ZipRows final : public ChannelRowReader {
+public:
+    ZipRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) { restart(); }
+
+    void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
+        if (y < next_row_) restart();
+        const std::size_t rb = format_.row_bytes();
+        row_.resize(rb);
+        while (next_row_ < y) inflate_row(row_.data());
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::uint8_t* row = dst + static_cast<std::size_t>(i) * stride;
+            inflate_row(row);
+            if (s_.compression == Compression::ZipPrediction && format_.depth != 1)
+                codecs::unpredict(row, static_cast<std::size_t>(format_.width), 1, format_.depth);
+            else
+                to_native(row, rb, format_.depth);
+        }
+    }
+
+private:
+    void restart() {
+        inflater_ = std::make_unique<codecs::ZlibInflater>();
+        fed_ = 0;
+        next_row_ = 0;
+    }
+    void inflate_row(std::uint8_t* row) {
+        const std::size_t rb = format_.row_bytes();
+        std::size_t got = 0;
+        while (got < rb) {
+            if (inflater_->finished())
+                throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": the ZIP data ends at row " +
+                                                 std::to_string(next_row_) + ".");
+            if (inflater_->needs_input()) {
+                if (fed_ >= s_.bytes.length)
+                    throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": the ZIP data is cut short.");
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
+                input_.resize(n);
+                s_.bytes.read(fed_, input_.data(), n);
+                fed_ += n;
+                inflater_->feed(input_);
+            }
+            got += inflater_->inflate({row + got, rb - got});
+        }
+        ++next_row_;
+    }
+
+    std::int16_t id_;
+    StoredLayout s_;
+    std::unique_ptr<codecs::ZlibInflater> inflater_;
+    std::vector<std::uint8_t> input_, row_;
+    std::uint64_t fed_ = 0;
+    std::int64_t next_row_ = 0;
+};
+
+}  // namespace
+
+void StoredBytes::read(std::uint64_t at, void* dst, std::size_t n) const {
+    if (at > length || n > length - at)
+        throw ImageLoadException("Stored data of " + std::to_string(length) + " bytes has no " + std::to_string(n) +
+                                 " bytes at " + std::to_string(at) + ".");
+    if (memory) {
+        std::memcpy(dst, memory->data() + at, n);
+        return;
+    }
+    if (!source) throw InvalidOperationException("Stored data has no source.");
+    const std::size_t got = source->read_at(offset + static_cast<std::int64_t>(at), dst, n);
+    if (got != n)
+        throw ImageLoadException("Cannot read the PSD document: the file ends early (wanted " + std::to_string(n) +
+                                 " bytes at offset " + std::to_string(offset + static_cast<std::int64_t>(at)) + ").");
+}
+
+std::vector<std::uint8_t> StoredBytes::read_all() const {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(length));
+    if (length) read(0, out.data(), out.size());
+    return out;
+}
+
+Channel::Channel(std::int16_t id, PlaneFormat format, std::vector<std::uint8_t> pixels) : id_(id), format_(format) {
+    set_pixels(format, std::move(pixels));
+}
+
+Channel::Channel(std::int16_t id, PlaneFormat format, StoredLayout stored)
+    : id_(id), format_(format), stored_(std::move(stored)), stored_valid_(true) {}
+
+void Channel::set_pixels(PlaneFormat format, std::vector<std::uint8_t> pixels) {
+    if (pixels.size() != format.plane_bytes())
+        throw ArgumentException("Channel " + std::to_string(id_) + " needs " + std::to_string(format.plane_bytes()) +
+                                " bytes for " + std::to_string(format.width) + "x" + std::to_string(format.height) +
+                                " pixels, got " + std::to_string(pixels.size()) + ".");
+    format_ = format;
+    pixels_ = std::move(pixels);
+    decoded_ = true;
+    stored_valid_ = false;
+    stored_ = {};
+}
+
+void Channel::release_pixels() const {
+    if (stored_valid_ && decoded_) {
+        decoded_ = false;
+        std::vector<std::uint8_t>().swap(pixels_);
+    }
+}
+
+const std::vector<std::uint8_t>& Channel::pixels() const {
+    if (decoded_) return pixels_;
+    check_plane(id_, format_, stored_);
+    std::vector<std::uint8_t> plane(format_.plane_bytes());
+    if (!plane.empty()) {
+        if (stored_.compression == Compression::Zip || stored_.compression == Compression::ZipPrediction) {
+            // Whole-buffer inflation is much faster than the incremental one.
+            std::vector<std::uint8_t> z = stored_.bytes.read_all();
+            try {
+                codecs::zlib_inflate(z, plane);
+            } catch (const DeflateCompressorException& e) {
+                throw DeflateCompressorException("Cannot decode " + describe(id_, stored_) + ": " + e.message());
+            }
+            if (stored_.compression == Compression::ZipPrediction && format_.depth != 1)
+                codecs::unpredict(plane.data(), static_cast<std::size_t>(format_.width),
+                                  static_cast<std::size_t>(format_.height), format_.depth);
+            else
+                codecs::swap_sample_order(plane.data(), plane.size(), format_.depth);
+        } else {
+            row_reader()->read_rows(0, format_.height, plane.data(), format_.row_bytes());
+        }
+    }
+    pixels_ = std::move(plane);
+    decoded_ = true;
+    return pixels_;
+}
+
+std::unique_ptr<ChannelRowReader> Channel::row_reader() const {
+    if (decoded_) return std::make_unique<MemoryRows>(format_, pixels_);
+    if (!stored_valid_) return std::make_unique<ZeroRows>(format_);
+    check_plane(id_, format_, stored_);
+    if (stored_.bytes.length == 0) return std::make_unique<ZeroRows>(format_);
+    switch (stored_.compression) {
+    case Compression::Raw: return std::make_unique<RawRows>(id_, format_, stored_);
+    case Compression::RLE: return std::make_unique<RleRows>(id_, format_, stored_);
+    default: return std::make_unique<ZipRows>(id_, format_, stored_);
+    }
+}
+
+std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t* pixels, Compression compression,
+                                       int count_width) {
+    const std::size_t rb = f.row_bytes(), h = static_cast<std::size_t>(f.height), bytes = rb * h;
+    switch (compression) {
+    case Compression::Raw: {
+        std::vector<std::uint8_t> out(pixels, pixels + bytes);
+        codecs::swap_sample_order(out.data(), out.size(), f.depth);
+        return out;
+    }
+    case Compression::RLE: {
+        std::vector<std::uint8_t> out(h * count_width + codecs::packbits_bound(rb) * h);
+        std::vector<std::uint8_t> row(f.depth > 8 ? rb : 0);
+        std::size_t o = h * count_width;
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t* src = pixels + y * rb;
+            if (f.depth > 8) {
+                std::memcpy(row.data(), src, rb);
+                codecs::swap_sample_order(row.data(), rb, f.depth);
+                src = row.data();
+            }
+            const std::size_t n = codecs::packbits_encode(src, rb, out.data() + o);
+            if (count_width == 2 && n > 0xFFFF)
+                throw ImageSaveException("A packed row of " + std::to_string(n) + " bytes needs a PSB file.");
+            for (int k = 0; k < count_width; ++k) out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
+            o += n;
+        }
+        out.resize(o);
+        return out;
+    }
+    case Compression::Zip:
+    case Compression::ZipPrediction: {
+        std::vector<std::uint8_t> stored(bytes);
+        if (compression == Compression::ZipPrediction && f.depth != 1) {
+            codecs::predict(pixels, stored.data(), static_cast<std::size_t>(f.width), h, f.depth);
+        } else {
+            std::memcpy(stored.data(), pixels, bytes);
+            codecs::swap_sample_order(stored.data(), bytes, f.depth);
+        }
+        return codecs::zlib_deflate(stored);
+    }
+    }
+    throw ArgumentException("Unknown compression " + std::to_string(static_cast<int>(compression)) + ".");
+}
+
+namespace detail {
+
+Output channel_output(const Channel& channel, const WriteContext& ctx) {
+    Output out;
+    if (channel.has_stored() && channel.stored().absent) return out;  // nothing stored, as read
+    const bool keep = channel.has_stored() && (!ctx.compression || *ctx.compression == channel.compression()) &&
+                      (ctx.same_version || channel.compression() != Compression::RLE) &&
+                      channel.stored().counts_offset == 0;
+    if (keep) {
+        out.bytes().u16(static_cast<std::uint16_t>(channel.compression()));
+        out.append(channel.stored().bytes);
+        return out;
+    }
+    Compression c = ctx.compression.value_or(channel.has_stored() ? channel.compression() : Compression::RLE);
+    if (c == Compression::ZipPrediction && channel.format().depth == 1) c = Compression::Zip;
+    out.bytes().u16(static_cast<std::uint16_t>(c));
+    if (channel.format().plane_bytes() == 0) return out;
+    const bool was_decoded = channel.decoded();
+    std::vector<std::uint8_t> data = encode_plane(channel.format(), channel.pixels().data(), c, ctx.psb ? 4 : 2);
+    if (!was_decoded) channel.release_pixels();
+    out.append(std::move(data));
+    return out;
+}
+
+}  // namespace detail
+
+}  // namespace vemora::engine::psd

@@ -1,0 +1,576 @@
+// Opening and saving whole documents; the layer and mask section frame;
+// colour conversion of layers and the merged image.
+#include "sections.hpp"
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/parallel.hpp"
+
+#include <algorithm>
+
+namespace vemora::engine::psd {
+
+using namespace detail;
+
+namespace {
+
+constexpr FourCC key_lr16 = fourcc("Lr16"), key_lr32 = fourcc("Lr32"), key_layr = fourcc("Layr");
+
+bool is_layer_block(FourCC key) { return key == key_lr16 || key == key_lr32 || key == key_layr; }
+
+FourCC storage_key(LayerStorage s) {
+    return s == LayerStorage::Lr16 ? key_lr16 : s == LayerStorage::Lr32 ? key_lr32 : key_layr;
+}
+
+}  // namespace
+
+// ---- Output -----------------------------------------------------------------
+
+namespace detail {
+
+ByteWriter& Output::bytes() {
+    if (!open_) open_ = std::make_unique<ByteWriter>();
+    return *open_;
+}
+
+void Output::close() {
+    if (!open_) return;
+    size_ += open_->size();
+    pieces_.push_back(Piece{std::move(open_->bytes()), {}, false});
+    open_.reset();
+}
+
+void Output::append(std::vector<std::uint8_t> bytes) {
+    close();
+    size_ += bytes.size();
+    pieces_.push_back(Piece{std::move(bytes), {}, false});
+}
+
+void Output::append(const StoredBytes& stored) {
+    close();
+    size_ += stored.length;
+    pieces_.push_back(Piece{{}, stored, true});
+}
+
+void Output::append(Output&& other) {
+    close();
+    other.close();
+    size_ += other.size_;
+    for (auto& p : other.pieces_) pieces_.push_back(std::move(p));
+    other.pieces_.clear();
+    other.size_ = 0;
+}
+
+void Output::write_to(StreamWriter& w) {
+    close();
+    std::vector<std::uint8_t> buf;
+    for (Piece& p : pieces_) {
+        if (!p.is_stored) {
+            w.write(p.bytes);
+            continue;
+        }
+        constexpr std::uint64_t chunk = 4 << 20;
+        buf.resize(static_cast<std::size_t>(std::min<std::uint64_t>(chunk, p.stored.length)));
+        for (std::uint64_t at = 0; at < p.stored.length; at += chunk) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, p.stored.length - at));
+            p.stored.read(at, buf.data(), n);
+            w.write(buf.data(), n);
+        }
+    }
+}
+
+}  // namespace detail
+
+// ---- reading ----------------------------------------------------------------
+
+struct DocumentReader {
+    static void read(Document& d, std::shared_ptr<Stream> stream) {
+        if (!stream || !stream->can_read()) throw ArgumentException("The stream cannot be read.");
+        const std::int64_t size = stream->length();
+        d.source_ = stream;
+        Reader r(*stream, size);
+        read_header(r, d.header_);
+        const bool psb = d.header_.version == PsdVersion::Psb;
+        read_color_mode_data(r, d.color_mode_data_);
+        read_image_resources(r, d.resources_);
+        ReadContext ctx{psb, d.header_.depth, stream};
+
+        const std::uint64_t section = psb ? r.u64("layer and mask section length") : r.u32("layer and mask section length");
+        r.require(section, "the layer and mask section");
+        const std::int64_t section_end = r.pos() + static_cast<std::int64_t>(section);
+        const std::int64_t outer = r.push_limit(section_end, "the layer and mask section");
+        d.layer_info_present_ = section > 0;
+        if (section > 0) {
+            if (r.remaining() >= (psb ? 8 : 4)) {
+                const std::uint64_t info = psb ? r.u64("layer info length") : r.u32("layer info length");
+                r.require(info, "the layer info");
+                const std::int64_t info_outer = r.push_limit(r.pos() + static_cast<std::int64_t>(info), "the layer info");
+                // Photoshop pads the layer info to 4; keep what the file did.
+                d.layer_info_align_ = info % 4 == 0 ? 4 : info % 2 == 0 ? 2 : 1;
+                if (info > 0) {
+                    LayerInfo li;
+                    read_layer_info(r, ctx, li);
+                    d.layers_ = std::move(li.layers);
+                    d.merged_alpha_ = li.merged_alpha;
+                    d.layer_info_tail_ = std::move(li.tail);
+                }
+                r.pop_limit(info_outer);
+            } else {
+                d.layer_info_present_ = false;
+            }
+            read_global_mask(r, d.global_mask_);
+            bool have_block_layers = false;
+            read_blocks(r, psb, d.global_blocks_, d.section_tail_, [&](TaggedBlock& b, std::uint64_t length) {
+                if (!is_layer_block(b.key) || have_block_layers) return false;
+                const std::int64_t block_outer = r.push_limit(r.pos() + static_cast<std::int64_t>(length), "the layer block");
+                LayerInfo li;
+                read_layer_info(r, ctx, li);
+                r.pop_limit(block_outer);
+                have_block_layers = true;
+                d.layers_ = std::move(li.layers);
+                d.merged_alpha_ = li.merged_alpha;
+                d.block_info_tail_ = std::move(li.tail);
+                d.layer_storage_ = b.key == key_lr16 ? LayerStorage::Lr16 : b.key == key_lr32 ? LayerStorage::Lr32 : LayerStorage::Layr;
+                return true;
+            });
+        }
+        r.pop_limit(outer);
+        r.seek(section_end);
+
+        if (r.remaining() >= 2) {
+            const std::uint16_t c = r.u16("merged image compression");
+            if (c > 3) fail_at(r.pos() - 2, "the merged image has compression " + std::to_string(c));
+            d.merged_compression_ = static_cast<Compression>(c);
+            d.merged_offset_ = r.pos();
+        } else {
+            d.merged_compression_ = Compression::Raw;
+            d.merged_offset_ = size;
+            d.merged_missing_ = true;
+        }
+        d.merged_end_ = size;
+    }
+
+    static void read_global_mask(Reader& r, GlobalLayerMaskInfo& g) {
+        // Some writers leave the structure out; then the blocks follow.
+        std::uint8_t b[4];
+        if (!r.peek(b, 4)) return;
+        const std::uint32_t length = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+        if (length > static_cast<std::uint64_t>(r.remaining() - 4)) return;
+        r.skip(4, "global layer mask length");
+        g.present = true;
+        const std::int64_t end = r.pos() + length;
+        if (length >= 13) {
+            g.has_fields = true;
+            g.overlay_color_space = r.u16("global mask colour space");
+            for (auto& c : g.color) c = r.u16("global mask colour");
+            g.opacity = r.u16("global mask opacity");
+            g.kind = r.u8("global mask kind");
+        }
+        g.filler = r.bytes(static_cast<std::uint64_t>(end - r.pos()), "global mask filler");
+    }
+};
+
+Document Document::open(const std::string& path, const OpenOptions& options) {
+    return open(std::make_shared<FileStream>(path, FileMode::Read), options);
+}
+
+Document Document::open(std::shared_ptr<Stream> stream, const OpenOptions& options) {
+    Document d;
+    DocumentReader::read(d, std::move(stream));
+    if (options.decode_pixels) d.decode_all();
+    return d;
+}
+
+// ---- writing ----------------------------------------------------------------
+
+struct DocumentWriter {
+    static void write(const Document& d, Stream& stream, const SaveOptions& options) {
+        Header h = d.header_;
+        const bool fits_psd = h.width <= 30000 && h.height <= 30000;
+        h.version = options.version.value_or(fits_psd ? d.header_.version : PsdVersion::Psb);
+        if (h.version == PsdVersion::Psd && !fits_psd)
+            throw ImageSaveException("A document of " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+                                     " pixels needs a PSB file (PSD holds at most 30000x30000).");
+        const bool psb = h.version == PsdVersion::Psb;
+        WriteContext ctx{psb, h.version == d.header_.version && d.source_ != nullptr, options.compression, h.depth};
+
+        Output out;
+        write_header(out.bytes(), h);
+        write_color_mode_data(out.bytes(), d.color_mode_data_);
+        write_image_resources(out.bytes(), d.resources_);
+
+        Output section = layer_section(d, ctx);
+        out.bytes().length(section.size(), psb);
+        out.append(std::move(section));
+
+        const std::vector<Channel>& merged = d.merged();
+        if (!d.merged_changed_ && d.source_ && ctx.same_version && !ctx.compression && !d.merged_missing_) {
+            // As read, trailing bytes included.
+            out.bytes().u16(static_cast<std::uint16_t>(d.merged_compression_));
+            out.append(StoredBytes{d.source_, d.merged_offset_, nullptr,
+                                   static_cast<std::uint64_t>(d.merged_end_ - d.merged_offset_)});
+        } else {
+            write_merged(out, h, merged, ctx);
+        }
+        StreamWriter w(stream);
+        out.write_to(w);
+        w.flush();
+    }
+
+    static Output layer_section(const Document& d, const WriteContext& ctx) {
+        Output s;
+        const bool in_block = d.layer_storage_ != LayerStorage::LayerInfo;
+        const bool any = !d.layers_.empty() || d.merged_alpha_ || d.global_mask_.present || !d.global_blocks_.empty() ||
+                         !d.section_tail_.empty() || !d.layer_info_tail_.empty();
+        if (!any && !d.layer_info_present_) return s;
+        // Layer info (empty when the layers live in a block).
+        Output info;
+        if (!in_block && (!d.layers_.empty() || d.merged_alpha_))
+            write_layer_info(info, d.layers_, d.merged_alpha_, ctx, &d.layer_info_tail_, d.layer_info_align_);
+        else if (!in_block)
+            info.bytes().bytes(d.layer_info_tail_);
+        s.bytes().length(info.size(), ctx.psb);
+        s.append(std::move(info));
+        // Global layer mask info.
+        const GlobalLayerMaskInfo& g = d.global_mask_;
+        if (g.present) {
+            ByteWriter& w = s.bytes();
+            const std::size_t at = w.placeholder(false);
+            if (g.has_fields) {
+                w.u16(g.overlay_color_space);
+                for (auto c : g.color) w.u16(c);
+                w.u16(g.opacity);
+                w.u8(g.kind);
+            }
+            w.bytes(g.filler);
+            w.patch(at, w.size() - at - 4, false);
+        }
+        // Section-level blocks; the layer block gets its records rebuilt.
+        const BlockFraming framing{ctx.psb, true, ctx.same_version};
+        bool layers_written = !in_block;
+        auto layer_block = [&](const TaggedBlock& b) {
+            Output body;
+            write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
+            const std::size_t pad = write_block_header(s.bytes(), b, framing, body.size());
+            s.append(std::move(body));
+            s.bytes().zeros(pad);
+            layers_written = true;
+        };
+        for (const TaggedBlock& b : d.global_blocks_.items()) {
+            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_)) layer_block(b);
+            else write_block(s.bytes(), b, framing);
+        }
+        if (!layers_written) {
+            TaggedBlock b;
+            b.key = storage_key(d.layer_storage_);
+            b.keep_layout = false;
+            layer_block(b);
+        }
+        s.bytes().bytes(d.section_tail_);
+        return s;
+    }
+};
+
+void Document::save(Stream& out, const SaveOptions& options) const {
+    if (!out.can_write()) throw ArgumentException("The stream cannot be written.");
+    DocumentWriter::write(*this, out, options);
+}
+
+void Document::save(const std::string& path, const SaveOptions& options) const {
+    AtomicFileWriter writer(path);
+    DocumentWriter::write(*this, writer.stream(), options);
+    writer.commit();
+}
+
+// ---- creating and editing ---------------------------------------------------
+
+Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode mode, int depth, int channels,
+                          PsdVersion version) {
+    const std::uint32_t max_size = version == PsdVersion::Psd ? 30000 : 300000;
+    if (width < 1 || height < 1 || width > max_size || height > max_size)
+        throw ArgumentOutOfRangeException("A document is 1 to " + std::to_string(max_size) + " pixels wide and high (got " +
+                                          std::to_string(width) + "x" + std::to_string(height) + ").");
+    if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
+        throw ArgumentOutOfRangeException("Depth " + std::to_string(depth) + " is not 1, 8, 16 or 32.");
+    if ((mode == ColorMode::Bitmap) != (depth == 1))
+        throw ArgumentException("Bitmap documents, and only they, are 1-bit.");
+    const int color = color_channel_count(mode, channels);
+    if (channels < color || channels > 56)
+        throw ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(mode)) + " needs " +
+                                          std::to_string(color) + " to 56 channels (got " + std::to_string(channels) + ").");
+    Document d;
+    d.header_ = Header{version, {}, static_cast<std::uint16_t>(channels), height, width, static_cast<std::uint16_t>(depth), mode};
+    if (mode == ColorMode::Indexed) d.color_mode_data_.assign(768, 0);
+    d.layer_info_present_ = false;
+    // Photoshop keeps the layers of deep documents in a section-level block.
+    if (depth == 16 || depth == 32) {
+        d.layer_storage_ = depth == 16 ? LayerStorage::Lr16 : LayerStorage::Lr32;
+        TaggedBlock marker;
+        marker.key = storage_key(d.layer_storage_);
+        marker.keep_layout = false;
+        d.global_blocks_.items().push_back(std::move(marker));
+    }
+    // White colour planes (neutral a/b for Lab), transparent extra planes.
+    const PlaneFormat f{width, height, depth};
+    for (int c = 0; c < channels; ++c) {
+        const bool neutral_ab = mode == ColorMode::Lab && (c == 1 || c == 2);
+        std::vector<std::uint8_t> p(f.plane_bytes(), c < color && mode != ColorMode::Bitmap ? 0xFF : 0);
+        if (depth == 32 && c < color) {
+            const float one = neutral_ab ? 0.5f : 1.0f;
+            for (std::size_t i = 0; i + 4 <= p.size(); i += 4) std::memcpy(&p[i], &one, 4);
+        } else if (neutral_ab) {
+            for (std::size_t i = 0; i < p.size(); ++i) p[i] = depth == 16 ? (i % 2 ? 0x00 : 0x80) : 0x80;
+            if (depth == 16)
+                for (std::size_t i = 0; i + 2 <= p.size(); i += 2) {
+                    const std::uint16_t v = 0x8000;
+                    std::memcpy(&p[i], &v, 2);
+                }
+        }
+        d.merged_.emplace_back(static_cast<std::int16_t>(c), f, std::move(p));
+    }
+    d.merged_loaded_ = true;
+    d.merged_changed_ = true;
+    return d;
+}
+
+Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optional<std::size_t> index) {
+    Layer l;
+    l.set_depth(depth());
+    l.set_bounds(bounds);
+    l.set_name(name);
+    const PlaneFormat f{bounds.width(), bounds.height(), depth()};
+    const int color = color_channel_count(color_mode(), header_.channels);
+    l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+    for (int c = 0; c < color; ++c) l.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+    l.blending_ranges().present = true;
+    l.blending_ranges().channels.resize(static_cast<std::size_t>(color));
+    const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
+    return *layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
+}
+
+std::size_t Document::add_group(std::string_view name, std::optional<std::size_t> index, bool open) {
+    const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
+    Layer divider, group;
+    for (Layer* l : {&divider, &group}) {
+        l->set_depth(depth());
+        l->blending_ranges().present = true;
+        l->set_flags(layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
+    }
+    divider.set_name("</Layer group>");
+    divider.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
+    group.set_name(name);
+    group.blocks().set(SectionDividerBlock{fourcc("lsct"), open ? SectionType::OpenFolder : SectionType::ClosedFolder,
+                                           BlendMode::PassThrough, std::nullopt});
+    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
+    layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
+    return at + 1;
+}
+
+const std::vector<Channel>& Document::merged() const {
+    if (!merged_loaded_) {
+        if (merged_missing_ || !source_) {
+            const PlaneFormat f{header_.width, header_.height, header_.depth};
+            merged_.clear();
+            for (int c = 0; c < header_.channels; ++c) merged_.emplace_back(static_cast<std::int16_t>(c), f, StoredLayout{});
+        } else {
+            merged_ = read_merged_channels(header_, merged_compression_, merged_offset_, merged_end_, source_);
+        }
+        merged_loaded_ = true;
+    }
+    return merged_;
+}
+
+std::vector<Channel>& Document::merged_mutable() {
+    merged();
+    merged_changed_ = true;
+    return merged_;
+}
+
+void Document::decode_all() const {
+    std::vector<const Channel*> all;
+    for (const Layer& l : layers_)
+        for (const Channel& c : l.channels())
+            if (!c.decoded()) all.push_back(&c);
+    for (const Channel& c : merged())
+        if (!c.decoded()) all.push_back(&c);
+    if (!source_ || source_->supports_concurrent_reads()) {
+        parallel_for(all.size(), [&](std::size_t i) { all[i]->decode(); });
+        return;
+    }
+    // The source may only be read from this thread: read the stored bytes
+    // of a batch here, decode the batch in parallel, and put the source
+    // ranges back. Batches keep the read-ahead bounded.
+    constexpr std::uint64_t batch_bytes = 64 << 20;
+    for (std::size_t first = 0; first < all.size();) {
+        std::size_t last = first;
+        std::uint64_t bytes = 0;
+        std::vector<StoredBytes> saved;
+        while (last < all.size() && (last == first || bytes + all[last]->stored_.bytes.length <= batch_bytes)) {
+            Channel& c = const_cast<Channel&>(*all[last]);
+            saved.push_back(c.stored_.bytes);
+            if (c.stored_valid_ && !c.stored_.bytes.memory) {
+                bytes += c.stored_.bytes.length;
+                StoredBytes mem;
+                mem.memory = std::make_shared<const std::vector<std::uint8_t>>(c.stored_.bytes.read_all());
+                mem.length = c.stored_.bytes.length;
+                c.stored_.bytes = std::move(mem);
+            }
+            ++last;
+        }
+        try {
+            parallel_for(last - first, [&](std::size_t i) { all[first + i]->decode(); });
+        } catch (...) {
+            for (std::size_t i = first; i < last; ++i) const_cast<Channel&>(*all[i]).stored_.bytes = saved[i - first];
+            throw;
+        }
+        for (std::size_t i = first; i < last; ++i) const_cast<Channel&>(*all[i]).stored_.bytes = saved[i - first];
+        first = last;
+    }
+}
+
+std::vector<std::uint8_t> Document::icc_profile() const {
+    const ImageResource* r = resources_.find(resource_id::icc_profile);
+    return r ? r->data : std::vector<std::uint8_t>{};
+}
+
+// ---- colour -----------------------------------------------------------------
+
+namespace {
+
+color::SourceModel source_model(ColorMode m) {
+    switch (m) {
+    case ColorMode::Bitmap: return color::SourceModel::Bitmap;
+    case ColorMode::Grayscale: return color::SourceModel::Gray;
+    case ColorMode::Indexed: return color::SourceModel::Indexed;
+    case ColorMode::RGB: return color::SourceModel::RGB;
+    case ColorMode::CMYK: return color::SourceModel::CMYK;
+    case ColorMode::Multichannel: return color::SourceModel::Multichannel;
+    case ColorMode::Duotone: return color::SourceModel::Duotone;
+    case ColorMode::Lab: return color::SourceModel::Lab;
+    }
+    return color::SourceModel::RGB;
+}
+
+class PlanesRowSource final : public RowSource {
+public:
+    PlanesRowSource(std::int64_t width, std::int64_t height, std::shared_ptr<const color::Converter> converter,
+                    std::vector<std::unique_ptr<ChannelRowReader>> planes, std::unique_ptr<ChannelRowReader> alpha,
+                    SampleType type, int depth, bool unmatte)
+        : width_(width), height_(height), converter_(std::move(converter)), planes_(std::move(planes)),
+          alpha_(std::move(alpha)), type_(type), depth_(depth), unmatte_(unmatte) {}
+
+    int width() const override { return static_cast<int>(width_); }
+    int height() const override { return static_cast<int>(height_); }
+    PixelFormat format() const override { return {ColorModel::RGB, true, type_}; }
+
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override {
+        if (y < 0 || count < 0 || y > height_ - count)
+            throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) + " are outside the image.");
+        const std::size_t rb = PlaneFormat{width_, 1, depth_}.row_bytes();
+        const std::size_t n = planes_.size() + (alpha_ ? 1 : 0);
+        // Bands of about 256 KiB per plane; whole bands convert in one call
+        // when rows lie back to back (not for bit rows, padded per row).
+        const int band = static_cast<int>(std::clamp<std::size_t>((256 << 10) / std::max<std::size_t>(rb, 1), 1, static_cast<std::size_t>(std::max(count, 1))));
+        const std::size_t pixel = 4 * sample_size(type_);
+        const bool joined = depth_ != 1 && stride == static_cast<std::size_t>(width_) * pixel;
+        const std::size_t band_bytes = rb * static_cast<std::size_t>(band);
+        buf_.resize(n * band_bytes);
+        std::vector<const std::uint8_t*> rows(planes_.size());
+        for (int y0 = 0; y0 < count; y0 += band) {
+            const int b = std::min(band, count - y0);
+            for (std::size_t p = 0; p < n; ++p) {
+                ChannelRowReader* r = p < planes_.size() ? planes_[p].get() : alpha_.get();
+                if (r) r->read_rows(y + y0, b, &buf_[p * band_bytes], rb);
+                else std::fill_n(&buf_[p * band_bytes], band_bytes, 0);
+            }
+            const int pieces = joined ? 1 : b;
+            const std::size_t width = joined ? static_cast<std::size_t>(width_) * b : static_cast<std::size_t>(width_);
+            for (int i = 0; i < pieces; ++i) {
+                for (std::size_t p = 0; p < planes_.size(); ++p) rows[p] = &buf_[p * band_bytes + i * rb];
+                const std::uint8_t* alpha = alpha_ ? &buf_[planes_.size() * band_bytes + i * rb] : nullptr;
+                if (alpha && unmatte_) remove_white_matte(rows, alpha, width);
+                converter_->convert_row(rows.data(), alpha, width, dst + static_cast<std::size_t>(y0 + i) * stride, type_);
+            }
+        }
+    }
+
+private:
+    // The merged image stores colour blended over white where it is
+    // transparent; this takes the white out again.
+    void remove_white_matte(std::vector<const std::uint8_t*>& rows, const std::uint8_t* alpha, std::size_t width) {
+        if (depth_ != 8) return;
+        for (const std::uint8_t* r : rows) {
+            auto* row = const_cast<std::uint8_t*>(r);
+            for (std::size_t x = 0; x < width; ++x) {
+                const int a = alpha[x];
+                if (a == 0 || a == 255) continue;
+                // Rounded half to even, as the conversion of 8-bit canvases does.
+                const int n = std::max(0, static_cast<int>(row[x]) - (255 - a)) * 255;
+                int q = n / a;
+                const int r2 = 2 * (n % a);
+                if (r2 > a || (r2 == a && (q & 1))) ++q;
+                row[x] = static_cast<std::uint8_t>(std::min(q, 255));
+            }
+        }
+    }
+
+    std::int64_t width_, height_;
+    std::shared_ptr<const color::Converter> converter_;
+    std::vector<std::unique_ptr<ChannelRowReader>> planes_;
+    std::unique_ptr<ChannelRowReader> alpha_;
+    SampleType type_;
+    int depth_;
+    bool unmatte_;
+    std::vector<std::uint8_t> buf_;
+};
+
+}  // namespace
+
+std::shared_ptr<const color::Converter> make_converter(const Document& d) {
+    color::SourceFormat f;
+    f.model = source_model(d.color_mode());
+    f.depth = d.depth();
+    f.color_channels = color_channel_count(d.color_mode(), d.header().channels);
+    f.icc_profile = d.icc_profile();
+    if (d.color_mode() == ColorMode::Indexed) {
+        f.palette = d.color_mode_data();
+        f.palette.resize(768, 0);
+        if (auto t = d.resources().get<Int16ListResource>(resource_id::transparency_index); t && !t->values.empty())
+            f.transparent_index = t->values[0];
+    }
+    return std::make_shared<color::Converter>(std::move(f));
+}
+
+std::unique_ptr<RowSource> Document::layer_rows(const Layer& layer, SampleType type) const {
+    auto conv = make_converter(*this);
+    const int n = color::model_planes(conv->format().model, conv->format().color_channels);
+    std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));
+    for (int c = 0; c < n; ++c)
+        if (const Channel* ch = layer.channel(static_cast<std::int16_t>(c))) planes[static_cast<std::size_t>(c)] = ch->row_reader();
+    std::unique_ptr<ChannelRowReader> alpha;
+    if (const Channel* a = layer.channel(channel_id::transparency)) alpha = a->row_reader();
+    return std::make_unique<PlanesRowSource>(layer.bounds().width(), layer.bounds().height(), std::move(conv),
+                                             std::move(planes), std::move(alpha), type, depth(), false);
+}
+
+std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
+    auto conv = make_converter(*this);
+    const int n = color::model_planes(conv->format().model, conv->format().color_channels);
+    const std::vector<Channel>& m = merged();
+    std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));
+    for (int c = 0; c < n && c < static_cast<int>(m.size()); ++c) planes[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
+    std::unique_ptr<ChannelRowReader> alpha;
+    if (merged_alpha_ && static_cast<int>(m.size()) > n) alpha = m[static_cast<std::size_t>(n)].row_reader();
+    return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha), type,
+                                             depth(), true);
+}
+
+Raster Document::layer_rgba(const Layer& layer, SampleType type) const {
+    auto rows = layer_rows(layer, type);
+    return read_all(*rows);
+}
+
+Raster Document::merged_rgba(SampleType type) const {
+    auto rows = merged_rows(type);
+    return read_all(*rows);
+}
+
+}  // namespace vemora::engine::psd

@@ -1,0 +1,41 @@
+// File header: 26 bytes.
+#include "sections.hpp"
+
+namespace vemora::engine::psd::detail {
+
+void read_header(Reader& r, Header& h) {
+    if (r.size() < 26) r.fail("the file is " + std::to_string(r.size()) + " bytes, too short for a PSD header");
+    if (r.u32("signature") != fourcc("8BPS")) fail_at(0, "the signature is not '8BPS'");
+    const std::uint16_t version = r.u16("version");
+    if (version != 1 && version != 2) fail_at(4, "version " + std::to_string(version) + " is neither 1 (PSD) nor 2 (PSB)");
+    h.version = static_cast<PsdVersion>(version);
+    for (auto& b : h.reserved) b = r.u8("reserved bytes");
+    h.channels = r.u16("channel count");
+    h.height = r.u32("height");
+    h.width = r.u32("width");
+    h.depth = r.u16("depth");
+    const std::uint16_t mode = r.u16("colour mode");
+    const std::uint32_t max_size = version == 1 ? 30000 : 300000;
+    if (h.channels < 1 || h.channels > 56) fail_at(12, "channel count " + std::to_string(h.channels) + " is not 1 to 56");
+    if (h.height < 1 || h.height > max_size) fail_at(14, "height " + std::to_string(h.height) + " is not 1 to " + std::to_string(max_size));
+    if (h.width < 1 || h.width > max_size) fail_at(18, "width " + std::to_string(h.width) + " is not 1 to " + std::to_string(max_size));
+    if (h.depth != 1 && h.depth != 8 && h.depth != 16 && h.depth != 32)
+        fail_at(22, "depth " + std::to_string(h.depth) + " is not 1, 8, 16 or 32");
+    if (!is_known_color_mode(mode)) fail_at(24, "colour mode " + std::to_string(mode) + " is unknown");
+    h.color_mode = static_cast<ColorMode>(mode);
+    if ((h.color_mode == ColorMode::Bitmap) != (h.depth == 1))
+        fail_at(22, "depth " + std::to_string(h.depth) + " does not suit colour mode " + std::to_string(mode));
+}
+
+void write_header(ByteWriter& w, const Header& h) {
+    w.u32(fourcc("8BPS"));
+    w.u16(static_cast<std::uint16_t>(h.version));
+    for (auto b : h.reserved) w.u8(b);
+    w.u16(h.channels);
+    w.u32(h.height);
+    w.u32(h.width);
+    w.u16(h.depth);
+    w.u16(static_cast<std::uint16_t>(h.color_mode));
+}
+
+}  // namespace vemora::engine::psd::detail

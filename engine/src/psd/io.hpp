@@ -1,0 +1,147 @@
+// Big-endian reading and writing for the PSD sections.
+#pragma once
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/types.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::psd::detail {
+
+[[noreturn]] void fail_at(std::int64_t offset, const std::string& what);
+
+// Reads a source stream through a buffer, by absolute position (so that it
+// never depends on, or moves, the stream's own position). Every read is
+// checked against the current limit, the end of the enclosing section.
+class Reader {
+public:
+    Reader(Stream& stream, std::int64_t size);
+
+    std::int64_t pos() const { return pos_; }
+    std::int64_t size() const { return size_; }
+    std::int64_t limit() const { return limit_; }
+    std::int64_t remaining() const { return limit_ - pos_; }
+    // Sets a new limit (never beyond the current one); returns the old.
+    std::int64_t push_limit(std::int64_t end, const char* what);
+    void pop_limit(std::int64_t old) { limit_ = old; }
+    void seek(std::int64_t pos);
+    void skip(std::uint64_t n, const char* what);
+
+    std::uint8_t u8(const char* what) { return take(1, what)[0]; }
+    std::uint16_t u16(const char* what);
+    std::uint32_t u32(const char* what);
+    std::uint64_t u64(const char* what);
+    std::int16_t i16(const char* what) { return static_cast<std::int16_t>(u16(what)); }
+    std::int32_t i32(const char* what) { return static_cast<std::int32_t>(u32(what)); }
+    double f64(const char* what);
+    void read(void* dst, std::size_t n, const char* what);
+    std::vector<std::uint8_t> bytes(std::uint64_t n, const char* what);
+    // Looks at the next bytes without consuming them; false if fewer remain.
+    bool peek(void* dst, std::size_t n);
+
+    [[noreturn]] void fail(const std::string& what) const { fail_at(pos_, what); }
+    void require(std::uint64_t n, const char* what);
+
+private:
+    const std::uint8_t* take(std::size_t n, const char* what);
+    void fill(std::int64_t pos, std::size_t want);
+
+    Stream& stream_;
+    std::int64_t size_;
+    std::int64_t pos_ = 0;
+    std::int64_t limit_;
+    std::vector<std::uint8_t> buf_;
+    std::int64_t buf_pos_ = 0;
+    std::size_t buf_len_ = 0;
+};
+
+// Reads an in-memory block; errors name the block and the offset inside it.
+class ByteReader {
+public:
+    ByteReader(std::span<const std::uint8_t> data, std::string what) : data_(data), what_(std::move(what)) {}
+    std::size_t pos() const { return pos_; }
+    std::size_t remaining() const { return data_.size() - pos_; }
+    bool done() const { return pos_ >= data_.size(); }
+    std::uint8_t u8() { return take(1)[0]; }
+    std::uint16_t u16() { auto p = take(2); return std::uint16_t((p[0] << 8) | p[1]); }
+    std::uint32_t u32() {
+        auto p = take(4);
+        return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    }
+    std::uint64_t u64() { std::uint64_t hi = u32(); return (hi << 32) | u32(); }
+    std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    float f32() { std::uint32_t v = u32(); float f; std::memcpy(&f, &v, 4); return f; }
+    double f64() { std::uint64_t v = u64(); double d; std::memcpy(&d, &v, 8); return d; }
+    std::vector<std::uint8_t> bytes(std::size_t n) { auto p = take(n); return {p, p + n}; }
+    std::vector<std::uint8_t> rest() { return bytes(remaining()); }
+    std::u16string unicode();  // u32 count + UTF-16BE
+    std::vector<std::uint8_t> pascal(std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
+    void skip(std::size_t n) { take(n); }
+    [[noreturn]] void fail(const std::string& why) const;
+
+private:
+    const std::uint8_t* take(std::size_t n) {
+        if (n > remaining()) fail("needs " + std::to_string(n) + " bytes, " + std::to_string(remaining()) + " left");
+        const std::uint8_t* p = data_.data() + pos_;
+        pos_ += n;
+        return p;
+    }
+    std::span<const std::uint8_t> data_;
+    std::size_t pos_ = 0;
+    std::string what_;
+};
+
+class ByteWriter {
+public:
+    std::vector<std::uint8_t>& bytes() { return out_; }
+    std::size_t size() const { return out_.size(); }
+    void u8(std::uint8_t v) { out_.push_back(v); }
+    void u16(std::uint16_t v) { u8(std::uint8_t(v >> 8)); u8(std::uint8_t(v)); }
+    void u32(std::uint32_t v) { u16(std::uint16_t(v >> 16)); u16(std::uint16_t(v)); }
+    void u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
+    void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void f32(float f) { std::uint32_t v; std::memcpy(&v, &f, 4); u32(v); }
+    void f64(double d) { std::uint64_t v; std::memcpy(&v, &d, 8); u64(v); }
+    void length(std::uint64_t v, bool wide) { wide ? u64(v) : u32(static_cast<std::uint32_t>(v)); }
+    void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
+    void unicode(const std::u16string& s);
+    void pascal(std::span<const std::uint8_t> s, std::size_t pad);
+    void pad_to(std::size_t multiple, std::size_t from = 0) {
+        while ((out_.size() - from) % multiple) out_.push_back(0);
+    }
+    // Writes a placeholder length and returns its position, for patch().
+    std::size_t placeholder(bool wide) { std::size_t at = out_.size(); length(0, wide); return at; }
+    void patch(std::size_t at, std::uint64_t v, bool wide);
+
+private:
+    std::vector<std::uint8_t> out_;
+};
+
+// A writer to a stream with a buffer.
+class StreamWriter {
+public:
+    explicit StreamWriter(Stream& s) : stream_(s) {}
+    ~StreamWriter() = default;
+    void write(const void* p, std::size_t n);
+    void write(std::span<const std::uint8_t> b) { write(b.data(), b.size()); }
+    void flush();
+    std::uint64_t written() const { return written_; }
+
+private:
+    Stream& stream_;
+    std::vector<std::uint8_t> buf_;
+    std::uint64_t written_ = 0;
+};
+
+std::string utf16_to_utf8(const std::u16string& s);
+std::u16string utf8_to_utf16(std::string_view s);
+
+}  // namespace vemora::engine::psd::detail

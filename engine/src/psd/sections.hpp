@@ -1,0 +1,81 @@
+// The sections of a PSD file: one reader and one writer each.
+#pragma once
+
+#include "additional_info.hpp"
+#include "io.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <functional>
+#include <optional>
+
+namespace vemora::engine::psd::detail {
+
+struct ReadContext {
+    bool psb = false;
+    int depth = 8;
+    std::shared_ptr<Stream> source;
+};
+
+struct WriteContext {
+    bool psb = false;
+    bool same_version = true;  // written in the version it was read in
+    std::optional<Compression> compression;
+    int depth = 8;
+};
+
+// Output built before it is written: bytes in memory and ranges of the
+// source copied at the end, so that every length is known up front.
+class Output {
+public:
+    ByteWriter& bytes();  // appends to the last in-memory piece
+    void append(std::vector<std::uint8_t> bytes);
+    void append(const StoredBytes& stored);
+    void append(Output&& other);
+    std::uint64_t size() const { return size_ + (open_ ? open_->size() : 0); }
+    void write_to(StreamWriter& w);
+
+private:
+    struct Piece {
+        std::vector<std::uint8_t> bytes;
+        StoredBytes stored;
+        bool is_stored = false;
+    };
+    void close();
+    std::vector<Piece> pieces_;
+    std::unique_ptr<ByteWriter> open_;
+    std::uint64_t size_ = 0;
+};
+
+void read_header(Reader& r, Header& h);
+void write_header(ByteWriter& w, const Header& h);
+
+void read_color_mode_data(Reader& r, std::vector<std::uint8_t>& data);
+void write_color_mode_data(ByteWriter& w, const std::vector<std::uint8_t>& data);
+
+void read_image_resources(Reader& r, ImageResources& out);
+void write_image_resources(ByteWriter& w, const ImageResources& res);
+
+struct LayerInfo {
+    std::vector<Layer> layers;
+    bool merged_alpha = false;
+    std::vector<std::uint8_t> tail;  // padding after the channel data
+};
+// Reads a layer info body (count, records, channel data) up to the limit.
+void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out);
+// Writes a layer info body, padded to a multiple of `align` (bytes other
+// than plain padding found there are kept instead); with align 1, `tail`
+// follows as read.
+void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
+                      const std::vector<std::uint8_t>* tail, int align);
+
+// Stored bytes of a channel encoded as the writer wants it: the compression
+// word followed by the data.
+Output channel_output(const Channel& channel, const WriteContext& ctx);
+
+// The merged image: sets up its channels from the stored data (RLE counts
+// are read here), and writes it.
+std::vector<Channel> read_merged_channels(const Header& h, Compression compression, std::int64_t offset,
+                                          std::int64_t end, const std::shared_ptr<Stream>& source);
+void write_merged(Output& out, const Header& h, const std::vector<Channel>& channels, const WriteContext& ctx);
+
+}  // namespace vemora::engine::psd::detail

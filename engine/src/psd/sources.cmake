@@ -1,0 +1,16 @@
+target_sources(vemora_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/types.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/io.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/header.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_mode_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/image_resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_records.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channel_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/additional_info.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/merged_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/document.cpp)
+list(APPEND VEMORA_ENGINE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

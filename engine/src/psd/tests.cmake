@@ -1,0 +1,12 @@
+# The corpus conformance program (its own executable: it prints one line
+# per case and the "N passed, N failed" summary).
+add_executable(engine_corpus_test
+  ${PROJECT_SOURCE_DIR}/engine/tests/psd/corpus_test.cpp
+  ${PROJECT_SOURCE_DIR}/engine/tests/psd/support/json.cpp
+  ${PROJECT_SOURCE_DIR}/engine/tests/psd/support/png.cpp
+  ${PROJECT_SOURCE_DIR}/engine/tests/psd/support/compare.cpp)
+target_link_libraries(engine_corpus_test PRIVATE vemora_engine)
+target_compile_definitions(engine_corpus_test PRIVATE VEMORA_DEFAULT_CORPUS="${PROJECT_SOURCE_DIR}/../shared/corpus")
+vemora_warnings(engine_corpus_test)
+add_test(NAME engine_corpus COMMAND engine_corpus_test)
+set_tests_properties(engine_corpus PROPERTIES LABELS engine TIMEOUT 600)

@@ -1,0 +1,184 @@
+#include "tools.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+
+#include <cstring>
+#include <set>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats;
+using namespace vemora::engine::test;
+
+namespace {
+
+Raster opaque(Raster r) {
+    for (std::size_t i = 3; i < r.bytes().size(); i += 4) r.bytes()[i] = 255;
+    return r;
+}
+
+std::vector<std::uint8_t> gif_bytes(const Raster& r, const GifOptions& o) {
+    MemoryStream out;
+    encode(r, out, o);
+    return out.take_bytes();
+}
+
+DecodedImage<GifOptions> decode_one(std::vector<std::uint8_t> bytes) {
+    MemoryStream in(std::move(bytes));
+    auto frames = decode_gif(in);
+    EXPECT_EQ(frames.size(), 1u);
+    return std::move(frames.at(0));
+}
+
+// A photo-like image through the quantiser and error diffusion: Pillow reads
+// what we read, and the result stays above 26 dB of the source.
+TEST(GifEncode, PhotoThroughQuantiserAndDithering) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    Raster source = opaque(sample_image(160, 120, PixelFormat::rgba8()));
+    for (bool interlaced : {false, true}) {
+        GifOptions o;
+        o.interlaced = interlaced;
+        auto file = dir / "photo.gif";
+        save(source, file.string(), o);
+        Raster theirs = pillow_decode(file, "RGBA");
+        FileStream in(file.string(), FileMode::Read);
+        auto ours = decode_gif(in);
+        ASSERT_EQ(ours.size(), 1u);
+        EXPECT_EQ(ours[0].options.interlaced, interlaced);
+        EXPECT_EQ(differing_samples(ours[0].raster, theirs), 0u);
+        EXPECT_GT(psnr(theirs, source), 26.0);
+    }
+}
+
+TEST(GifEncode, FewColoursAndTransparencyAreExact) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    Raster source = sample_image(64, 40, PixelFormat::rgba8(), 4);
+    for (std::size_t i = 0; i < source.bytes().size(); i += 4) {
+        std::uint8_t* p = &source.bytes()[i];
+        for (int c = 0; c < 3; ++c) p[c] = p[c] >= 128 ? 200 : 20;
+        if (p[3] < 128) std::memset(p, 0, 4);  // transparent pixels lose their colour
+        else p[3] = 255;
+    }
+    auto file = dir / "few.gif";
+    save(source, file.string(), GifOptions{});
+    EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA"), source), 0u);
+}
+
+TEST(GifEncode, HeaderOptionsRoundTrip) {
+    Raster source = opaque(sample_image(33, 17, PixelFormat::rgba8()));
+    GifOptions o;
+    o.is_palette_sorted = true;
+    o.pixel_aspect_ratio = 49;
+    o.background_color_index = 3;
+    o.color_resolution = 4;
+    std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    o.xmp_data.assign(xmp.begin(), xmp.end());
+    auto d = decode_one(gif_bytes(source, o));
+    EXPECT_TRUE(d.options.is_palette_sorted);
+    EXPECT_EQ(d.options.pixel_aspect_ratio, 49);
+    EXPECT_EQ(d.options.background_color_index, 3);
+    EXPECT_EQ(d.options.color_resolution, 4);
+    EXPECT_TRUE(d.options.has_trailer);
+    EXPECT_EQ(std::string(d.metadata.xmp_data.begin(), d.metadata.xmp_data.end()), xmp);
+
+    o = {};
+    o.has_trailer = false;
+    auto bytes = gif_bytes(source, o);
+    EXPECT_NE(bytes.back(), ';');
+    EXPECT_FALSE(decode_one(bytes).options.has_trailer);
+    EXPECT_EQ(gif_bytes(source, GifOptions{}).back(), ';');
+}
+
+TEST(GifEncode, FixedPaletteAndLossyCompression) {
+    Raster source = opaque(sample_image(120, 80, PixelFormat::rgba8()));
+    GifOptions fixed;
+    fixed.do_palette_correction = false;
+    auto d = decode_one(gif_bytes(source, fixed));
+    std::set<std::uint32_t> colors;
+    for (std::size_t i = 0; i < d.raster.bytes().size(); i += 4) {
+        const std::uint8_t* p = &d.raster.bytes()[i];
+        if (p[0] == p[1] && p[1] == p[2]) continue;  // greys
+        EXPECT_EQ(p[0] % 51 + p[1] % 51 + p[2] % 51, 0) << "not a web colour";
+    }
+    GifOptions lossy;
+    lossy.max_diff = 80;
+    const auto plain = gif_bytes(source, GifOptions{}), small = gif_bytes(source, lossy);
+    EXPECT_LT(small.size(), plain.size());
+    EXPECT_GT(psnr(decode_one(small).raster, source), 18.0);
+}
+
+TEST(GifEncode, RefusesInvalidOptions) {
+    Raster source = sample_image(4, 4, PixelFormat::rgba8());
+    MemoryStream out;
+    GifOptions o;
+    o.color_resolution = 8;
+    EXPECT_THROW(encode(source, out, o), ArgumentOutOfRangeException);
+    o = {};
+    o.max_diff = -1;
+    EXPECT_THROW(encode(source, out, o), ArgumentOutOfRangeException);
+    o = {};
+    o.palette.resize(257);
+    EXPECT_THROW(encode(source, out, o), ArgumentException);
+    EXPECT_THROW(encode(Raster(70000, 1, PixelFormat::rgba8()), out, GifOptions{}), ArgumentException);
+    o = {};
+    o.resolution_settings = {72, 72};
+    EXPECT_THROW(encode(source, out, o), NotSupportedException);
+}
+
+// An animation written by ImageMagick: every frame matches Pillow's.
+TEST(GifDecode, FramesOfAnotherWriter) {
+    VEMORA_REQUIRE_MAGICK();
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    auto file = dir / "anim.gif";
+    ASSERT_EQ(magick("-size 23x11 xc:red gradient:blue-yellow plasma:fractal -seed 3 -colors 64 " + file.string()), 0);
+    FileStream in(file.string(), FileMode::Read);
+    auto frames = decode_gif(in);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(differing_samples(frames[static_cast<std::size_t>(i)].raster, pillow_decode(file, "RGBA", i)), 0u) << i;
+}
+
+TEST(GifDecode, PillowFileWithTransparency) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    Raster src = sample_image(30, 20, PixelFormat::rgba8());
+    for (std::size_t i = 3; i < src.bytes().size(); i += 4) src.bytes()[i] = src.bytes()[i] < 128 ? 0 : 255;
+    auto file = dir / "p.gif";
+    pillow_encode(src, "RGBA", file, "GIF");
+    FileStream in(file.string(), FileMode::Read);
+    auto frames = decode_gif(in);
+    ASSERT_EQ(frames.size(), 1u);
+    Raster theirs = pillow_decode(file, "RGBA");
+    // Pillow leaves the colour of transparent pixels; compare alpha and the opaque ones.
+    for (std::size_t i = 0; i < theirs.bytes().size(); i += 4) {
+        ASSERT_EQ(frames[0].raster.bytes()[i + 3], theirs.bytes()[i + 3]);
+        if (theirs.bytes()[i + 3]) {
+            ASSERT_EQ(std::memcmp(&frames[0].raster.bytes()[i], &theirs.bytes()[i], 3), 0);
+        }
+    }
+}
+
+TEST(GifDecode, BadInputRaisesGifImageException) {
+    const auto good = gif_bytes(opaque(sample_image(40, 30, PixelFormat::rgba8())), GifOptions{});
+    auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
+        expect_rejected<GifImageException>([](Stream& in) { decode_gif(in); }, std::move(bytes), what);
+    };
+    expect_error({}, "empty");
+    expect_error({'G', 'I', 'F', '8', '9', 'a'}, "header only");
+    expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), "truncated");
+    auto huge = good;
+    huge[6] = huge[7] = huge[8] = huge[9] = 0xff;
+    expect_error(huge, "huge screen");
+    auto zero = good;
+    zero[6] = zero[7] = 0;
+    expect_error(zero, "zero width");
+    DecodeLimits limits;
+    limits.max_pixels = 100;
+    MemoryStream in(good);
+    EXPECT_THROW(decode_gif(in, limits), GifImageException);
+}
+
+}  // namespace

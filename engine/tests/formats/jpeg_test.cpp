@@ -1,0 +1,224 @@
+#include "tools.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/bmp.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+
+#include <cstring>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats;
+using namespace vemora::engine::test;
+
+namespace {
+
+using M = JpegCompressionColorMode;
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
+const PixelFormat kCmyk = kCmyk8;
+
+struct EncodeCase {
+    const char* name;
+    M color;
+    JpegCompressionMode mode;
+    int quality;
+    std::vector<std::uint8_t> h, v;  // sampling
+    double min_psnr;                 // against the source, on a smooth image
+};
+
+class JpegEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+// Pillow (its own libjpeg) decodes our files to what we decode, and the
+// pixels stay within the stated PSNR of the source.
+TEST_P(JpegEncode, PillowDecodesWithinTheBound) {
+    VEMORA_REQUIRE_PILLOW();
+    const EncodeCase& c = GetParam();
+    TempDir dir;
+    const bool four = c.color == M::Cmyk || c.color == M::Ycck;
+    const PixelFormat f = four ? kCmyk : c.color == M::Grayscale ? kGray : kRgb;
+    Raster source = smooth_image(121, 67, f);
+    JpegOptions o;
+    o.color_type = c.color;
+    o.compression_type = c.mode;
+    o.quality = c.quality;
+    o.horizontal_sampling = c.h;
+    o.vertical_sampling = c.v;
+    auto file = dir / "out.jpg";
+    save(source, file.string(), o);
+    Raster theirs = pillow_decode(file, four ? "CMYK" : c.color == M::Grayscale ? "L" : "RGB");
+    EXPECT_GT(psnr(theirs, source), c.min_psnr);
+    FileStream in(file.string(), FileMode::Read);
+    auto ours = decode_jpeg(in);
+    EXPECT_EQ(ours.options.color_type, c.color);
+    EXPECT_EQ(ours.options.compression_type, c.mode);
+    if (!c.h.empty()) {
+        EXPECT_EQ(ours.options.horizontal_sampling, c.h);
+    }
+    EXPECT_GT(psnr(ours.raster, theirs), 50.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, JpegEncode,
+    ::testing::Values(EncodeCase{"ycbcr_420", M::YCbCr, JpegCompressionMode::Baseline, 90, {}, {}, 36},
+                      EncodeCase{"ycbcr_444_q95", M::YCbCr, JpegCompressionMode::Baseline, 95, {1, 1, 1}, {1, 1, 1}, 40},
+                      EncodeCase{"ycbcr_422_progressive", M::YCbCr, JpegCompressionMode::Progressive, 75, {2, 1, 1}, {1, 1, 1}, 33},
+                      EncodeCase{"gray", M::Grayscale, JpegCompressionMode::Baseline, 90, {}, {}, 40},
+                      EncodeCase{"rgb", M::Rgb, JpegCompressionMode::Progressive, 90, {}, {}, 36},
+                      EncodeCase{"cmyk", M::Cmyk, JpegCompressionMode::Baseline, 90, {}, {}, 36},
+                      EncodeCase{"ycck", M::Ycck, JpegCompressionMode::Baseline, 90, {}, {}, 34}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegEncode, MetadataBlocksRoundTrip) {
+    Raster source = smooth_image(40, 30, kRgb);
+    JpegOptions o;
+    o.comment = "a comment";
+    o.exif_data = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    o.xmp_data.assign(xmp.begin(), xmp.end());
+    o.rgb_color_profile.assign(3000, 7);  // spans one ICC marker; opaque to the codec
+    o.resolution_settings = {150, 300};
+    MemoryStream out;
+    encode(source, out, o);
+    MemoryStream in(out.take_bytes());
+    auto d = decode_jpeg(in);
+    EXPECT_EQ(d.metadata.comments, std::vector<std::string>{"a comment"});
+    EXPECT_EQ(d.metadata.exif_data, o.exif_data);
+    EXPECT_EQ(std::string(d.metadata.xmp_data.begin(), d.metadata.xmp_data.end()), xmp);
+    EXPECT_EQ(d.metadata.icc_profile, o.rgb_color_profile);
+    EXPECT_NEAR(d.resolution.horizontal_resolution, 150, 0.01);
+    EXPECT_NEAR(d.resolution.vertical_resolution, 300, 0.01);
+    ASSERT_TRUE(d.options.jfif);
+    EXPECT_EQ(d.options.jfif->density_units, JfifDensityUnits::PixelsPerInch);
+
+    JpegOptions j;
+    j.jfif = JfifData{JfifDensityUnits::PixelsPerCm, 0x0102, 40, 20, {}};
+    MemoryStream out2;
+    encode(source, out2, j);
+    MemoryStream in2(out2.take_bytes());
+    auto d2 = decode_jpeg(in2);
+    ASSERT_TRUE(d2.options.jfif);
+    EXPECT_EQ(d2.options.jfif->version, 0x0102);
+    EXPECT_EQ(d2.options.jfif->x_density, 40);
+    EXPECT_NEAR(d2.resolution.horizontal_resolution, 101.6, 0.01);
+}
+
+TEST(JpegEncode, AlphaIsDroppedOrBlendedOntoWhite) {
+    Raster source(16, 16, PixelFormat::rgba8());  // transparent black
+    JpegOptions o;
+    o.quality = 100;
+    for (bool blend : {false, true}) {
+        o.preblend_alpha_if_present = blend;
+        MemoryStream out;
+        encode(source, out, o);
+        MemoryStream in(out.take_bytes());
+        EXPECT_NEAR(decode_jpeg(in).raster.row(8)[8 * 3], blend ? 255 : 0, 1) << blend;
+    }
+}
+
+TEST(JpegEncode, RefusesWhatItCannotWrite) {
+    Raster source = smooth_image(8, 8, kRgb);
+    MemoryStream out;
+    auto refuse = [&](auto change, auto tag) {
+        JpegOptions o;
+        change(o);
+        EXPECT_THROW(encode(source, out, o), decltype(tag));
+    };
+    refuse([](JpegOptions& o) { o.compression_type = JpegCompressionMode::Lossless; }, NotSupportedException(""));
+    refuse([](JpegOptions& o) { o.compression_type = JpegCompressionMode::JpegLs; }, NotSupportedException(""));
+    refuse([](JpegOptions& o) { o.bits_per_channel = 12; }, NotSupportedException(""));
+    refuse([](JpegOptions& o) { o.quality = 0; }, ArgumentOutOfRangeException(""));
+    refuse([](JpegOptions& o) { o.quality = 101; }, ArgumentOutOfRangeException(""));
+    refuse([](JpegOptions& o) { o.sample_rounding_mode = SampleRoundingMode::Truncate; }, NotSupportedException(""));
+    refuse([](JpegOptions& o) { o.horizontal_sampling = {5}; }, ArgumentOutOfRangeException(""));
+    refuse([](JpegOptions& o) { o.horizontal_sampling = {1, 1, 1, 1}; }, ArgumentException(""));
+    refuse([](JpegOptions& o) { o.color_type = static_cast<M>(7); }, ArgumentException(""));
+    refuse([](JpegOptions& o) { o.xmp_data.assign(70000, 'x'); }, ArgumentException(""));
+    refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(2, 2, PixelFormat::rgba8()); }, NotImplementedException(""));
+    refuse([](JpegOptions& o) { o.color_type = M::Cmyk; }, NotImplementedException(""));  // RGB to CMYK needs colour management
+}
+
+struct DecodeCase {
+    const char* name;
+    const char* writer;  // "pillow:<mode>:<kwargs>" or "magick:<args>"
+};
+
+class JpegDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(JpegDecode, ReadsFilesOfAnotherWriter) {
+    VEMORA_REQUIRE_PILLOW();
+    VEMORA_REQUIRE_MAGICK();
+    const std::string writer = GetParam().writer;
+    TempDir dir;
+    auto file = dir / "in.jpg";
+    Raster src = smooth_image(83, 51, kRgb);
+    if (writer.rfind("pillow:", 0) == 0) {
+        const auto colon = writer.find(':', 7);
+        const std::string mode = writer.substr(7, colon - 7);
+        Raster s = mode == "L" ? imaging::convert(src, kGray) : src;
+        if (mode == "CMYK") s = smooth_image(83, 51, kCmyk);
+        pillow_encode(s, mode, file, "JPEG", writer.substr(colon + 1));
+    } else {
+        auto png = dir / "src.png";
+        pillow_encode(src, "RGB", png, "PNG");
+        ASSERT_EQ(magick(png.string() + " " + writer.substr(7) + " " + file.string()), 0);
+    }
+    FileStream in(file.string(), FileMode::Read);
+    auto ours = decode_jpeg(in);
+    const ColorModel m = ours.raster.format().model;
+    Raster theirs = pillow_decode(file, m == ColorModel::CMYK ? "CMYK" : m == ColorModel::Gray ? "L" : "RGB");
+    EXPECT_EQ(differing_samples(ours.raster, theirs), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, JpegDecode,
+    ::testing::Values(DecodeCase{"pillow_rgb", "pillow:RGB:{'quality': 85}"},
+                      DecodeCase{"pillow_progressive", "pillow:RGB:{'progressive': True, 'optimize': True}"},
+                      DecodeCase{"pillow_gray", "pillow:L:{}"},
+                      DecodeCase{"pillow_cmyk_adobe", "pillow:CMYK:{}"},
+                      DecodeCase{"magick_444_restart", "magick:-sampling-factor 1x1 -define jpeg:restart-interval=2"},
+                      DecodeCase{"magick_ycck", "magick:-colorspace CMYK -define jpeg:colorspace=11"},
+                      DecodeCase{"magick_arithmetic", "magick:-define jpeg:arithmetic-coding=true"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegDecode, EmbeddedInBmp) {
+    Raster source = smooth_image(30, 20, kRgb);
+    BmpOptions o;
+    o.compression = BitmapCompression::Jpeg;
+    MemoryStream out;
+    encode(source, out, o);
+    MemoryStream in(out.take_bytes());
+    EXPECT_GT(psnr(decode_bmp(in).raster, source), 30.0);
+}
+
+TEST(JpegDecode, BadInputRaisesJpegLoadException) {
+    MemoryStream out;
+    encode(smooth_image(64, 64, kRgb), out, JpegOptions{});
+    const auto good = out.take_bytes();
+    auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
+        MemoryStream in(std::move(bytes));
+        try {
+            decode_jpeg(in);
+            ADD_FAILURE() << "no error for " << what;
+        } catch (const JpegLoadException& e) {
+            EXPECT_STREQ(e.type_name(), "Vemora.PSD.CoreExceptions.ImageFormats.JpegLoadException");
+        }
+    };
+    expect_error({}, "empty");
+    expect_error({0xff, 0xd8, 0xff, 0xe0, 0, 2}, "header only");
+    expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() * 2 / 3), "truncated");
+    // A frame header claiming 60000 x 60000 pixels over a few hundred bytes.
+    auto huge = good;
+    for (std::size_t i = 2; i + 8 < huge.size(); ++i)
+        if (huge[i] == 0xff && (huge[i + 1] == 0xc0 || huge[i + 1] == 0xc2)) {
+            huge[i + 5] = 0xea, huge[i + 6] = 0x60, huge[i + 7] = 0xea, huge[i + 8] = 0x60;
+            break;
+        }
+    expect_error(huge, "huge");
+    DecodeLimits limits;
+    limits.max_pixels = 100;
+    MemoryStream in(good);
+    EXPECT_THROW(decode_jpeg(in, limits), JpegLoadException);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "tools.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+
+#include <cstring>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats;
+using namespace vemora::engine::test;
+
+namespace {
+
+using C = TiffCompressions;
+using P = TiffPhotometrics;
+
+struct EncodeCase {
+    const char* name;
+    PixelFormat source;
+    TiffOptions options;
+    const char* reader;  // "pillow:<mode>" or "magick:<map>:<depth>"
+    double min_psnr;     // 0: exact
+    int levels = 0;      // source posterised to this many bits
+};
+
+TiffOptions opts(C c, std::optional<P> p = {}, std::vector<std::uint16_t> bits = {}) {
+    TiffOptions o;
+    o.compression = c;
+    o.photometric = p;
+    o.bits_per_sample = std::move(bits);
+    return o;
+}
+
+class TiffEncode : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(TiffEncode, IndependentDecoderReadsTheSamePixels) {
+    const EncodeCase& c = GetParam();
+    const std::string reader = c.reader;
+    if (reader.rfind("pillow", 0) == 0) {
+        VEMORA_REQUIRE_PILLOW();
+    } else {
+        VEMORA_REQUIRE_MAGICK();
+    }
+    TempDir dir;
+    Raster source = c.min_psnr ? smooth_image(77, 45, c.source) : sample_image(77, 45, c.source, 11);
+    if (c.levels) source = posterize(std::move(source), c.levels);
+    auto file = dir / "out.tif";
+    save(source, file.string(), c.options);
+    Raster theirs;
+    if (reader.rfind("pillow:", 0) == 0) {
+        theirs = pillow_decode(file, reader.substr(7));
+    } else {
+        const auto colon = reader.find(':', 7);
+        theirs = magick_decode(file, reader.substr(7, colon - 7), std::stoi(reader.substr(colon + 1)), 0,
+                               c.source.model == ColorModel::Lab ? "-set colorspace sRGB -set comment Lab" : "");
+    }
+    Raster expected = imaging::convert(source, theirs.format());
+    if (c.min_psnr == 0) EXPECT_EQ(differing_samples(theirs, expected), 0u);
+    else EXPECT_GT(psnr(theirs, expected), c.min_psnr);
+    // Our decoder reads it back the same way.
+    FileStream in(file.string(), FileMode::Read);
+    auto pages = decode_tiff(in);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].options.compression, c.options.compression);
+    Raster ours = imaging::convert(pages[0].raster, theirs.format());
+    if (c.min_psnr == 0) EXPECT_EQ(differing_samples(ours, expected), 0u);
+    else EXPECT_GT(psnr(ours, expected), c.min_psnr);
+}
+
+const PixelFormat kRgb = kRgb8;
+const PixelFormat kGray = kGray8;
+const PixelFormat kCmyk = kCmyk8;
+const PixelFormat kLab = kLab8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, TiffEncode,
+    ::testing::Values(
+        EncodeCase{"rgb_lzw_predictor", kRgb, with(opts(C::Lzw), [](auto& o) { o.predictor = TiffPredictor::Horizontal; }), "pillow:RGB", 0},
+        EncodeCase{"rgba_deflate_planar", PixelFormat::rgba8(),
+                   with(opts(C::AdobeDeflate), [](auto& o) { o.planar_configuration = TiffPlanarConfigs::Separate; }), "pillow:RGBA", 0},
+        EncodeCase{"rgba_tiled_big_endian", PixelFormat::rgba8(),
+                   with(opts(C::Packbits), [](auto& o) { o.tile_width = 32, o.tile_length = 16, o.byte_order = TiffByteOrder::BigEndian; }),
+                   "pillow:RGBA", 0},
+        EncodeCase{"rgba_associated", PixelFormat::rgba8(), with(opts(C::None), [](auto& o) { o.premultiply_components = true; }),
+                   "magick:rgba:8", 30},
+        EncodeCase{"gray16_packbits", kGray16, opts(C::Packbits), "magick:gray:16", 0},
+        EncodeCase{"rgb16_deflate_tiled", kRgb16,
+                   with(opts(C::Deflate), [](auto& o) { o.tile_width = o.tile_length = 16, o.predictor = TiffPredictor::Horizontal; }),
+                   "magick:rgb:16", 0},
+        EncodeCase{"bilevel_fax4", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4), "pillow:L", 0, 1},
+        EncodeCase{"bilevel_fax3", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax3), "pillow:L", 0, 1},
+        EncodeCase{"bilevel_lzw", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffLzwBw), "pillow:L", 0, 1},
+        EncodeCase{"bilevel_ccitt_rle", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcitRle), "pillow:L", 0, 1},
+        EncodeCase{"gray2", kGray, opts(C::None, P::MinIsBlack, {2}), "pillow:L", 0, 2},
+        EncodeCase{"gray4_miniswhite", kGray, opts(C::Lzw, P::MinIsWhite, {4}), "pillow:L", 0, 4},
+        EncodeCase{"palette8", kRgb, opts(C::Lzw, P::Palette, {8}), "pillow:RGB", 0, 1},
+        EncodeCase{"palette4", kRgb, opts(C::Packbits, P::Palette, {4}), "pillow:RGB", 0, 1},
+        EncodeCase{"cmyk_lzw", kCmyk, opts(C::Lzw), "pillow:CMYK", 0},
+        // Pillow stores CIELab a and b unsigned, against the TIFF standard; ImageMagick
+        // reads them right, off by one level from its 16-bit round trip.
+        EncodeCase{"lab_cielab", kLab, opts(C::None), "magick:rgb:8", 45},
+        EncodeCase{"float_gray", kGrayF, with(opts(C::AdobeDeflate), [](auto& o) { o.sample_format = {TiffSampleFormats::IeeeFp}; }),
+                   "pillow:F", 0},
+        EncodeCase{"jpeg_ycbcr", kRgb, with(TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr), [](auto& o) { o.compressed_quality = 92; }),
+                   "pillow:RGB", 30},
+        EncodeCase{"jpeg_rgb_preset_drops_alpha", PixelFormat::rgba8(), TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegRgb),
+                   "pillow:RGB", 30},
+        EncodeCase{"rgb_preset_none", PixelFormat::rgba8(), TiffOptions::from_expected_format(TiffExpectedFormat::TiffNoCompressionRgb),
+                   "pillow:RGB", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiffEncode, PagesAndMetadata) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    Raster a = sample_image(30, 20, kRgb, 1), b = sample_image(11, 40, PixelFormat::rgba8(), 2), c = sample_image(5, 5, kGray, 3);
+    RasterRowSource ra = borrow_rows(a), rb = borrow_rows(b), rc = borrow_rows(c);
+    RowSource* pages[] = {&ra, &rb, &rc};
+    TiffOptions o;
+    o.artist = "An Artist";
+    o.copyright = "(c) nobody";
+    o.image_description = "three pages";
+    o.software_type = "vemora";
+    o.scanner_manufacturer = "Make";
+    o.xp_title = "Titel \xc3\xa4";
+    o.resolution_settings = {300, 200};
+    std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    o.xmp_data.assign(xmp.begin(), xmp.end());
+    auto file = dir / "pages.tif";
+    save(std::span<RowSource* const>(pages), file.string(), o);
+    FileStream in(file.string(), FileMode::Read);
+    auto d = decode_tiff(in);
+    ASSERT_EQ(d.size(), 3u);
+    const Raster* src[] = {&a, &b, &c};
+    const char* modes[] = {"RGB", "RGBA", "L"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(differing_samples(d[static_cast<std::size_t>(i)].raster, *src[i]), 0u) << i;
+        EXPECT_EQ(differing_samples(pillow_decode(file, modes[i], i), *src[i]), 0u) << i;
+        EXPECT_EQ(d[static_cast<std::size_t>(i)].options.page_number, (std::vector<std::uint16_t>{std::uint16_t(i), 3}));
+        EXPECT_EQ(d[static_cast<std::size_t>(i)].options.sub_file_type, TiffNewSubFileTypes::FileTypePage);
+    }
+    const TiffOptions& r = d[1].options;
+    EXPECT_EQ(r.artist, o.artist);
+    EXPECT_EQ(r.copyright, o.copyright);
+    EXPECT_EQ(r.image_description, o.image_description);
+    EXPECT_EQ(r.software_type, o.software_type);
+    EXPECT_EQ(r.scanner_manufacturer, o.scanner_manufacturer);
+    EXPECT_EQ(r.xp_title, o.xp_title);
+    EXPECT_NEAR(d[1].resolution.horizontal_resolution, 300, 0.01);
+    EXPECT_NEAR(d[1].resolution.vertical_resolution, 200, 0.01);
+    EXPECT_EQ(std::string(d[1].metadata.xmp_data.begin(), d[1].metadata.xmp_data.end()), xmp);
+}
+
+// Tiles are written a row of tiles at a time: the source is asked for no
+// more rows at once than a tile is high, and only forward.
+TEST(TiffEncode, TilesStreamInBands) {
+    ForwardOnlySource source(300, 200);
+    TiffOptions o;
+    o.tile_width = 64, o.tile_length = 32;
+    MemoryStream out;
+    encode(source, out, o);
+    EXPECT_EQ(source.largest_read(), 32);
+    MemoryStream in(out.take_bytes());
+    auto d = decode_tiff(in);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].raster.row(199)[5], ForwardOnlySource::value(199, 5));
+    EXPECT_EQ(d[0].options.tile_width, 64u);
+}
+
+TEST(TiffEncode, RefusesInvalidOptions) {
+    Raster rgb = sample_image(8, 8, kRgb);
+    MemoryStream out;
+    EXPECT_THROW(encode(rgb, out, opts(C::Jbig)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::Ojpeg)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, with(opts(C::Lzw), [](auto& o) { o.file_standard = TiffFileStandards::Baseline; })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.tile_width = 20, o.tile_length = 16; })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {8, 16, 8})), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {8, 8})), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {4, 4, 4})), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Ycbcr)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Logluv)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Separated)), NotImplementedException);  // RGB to CMYK needs colour management
+    EXPECT_THROW(encode(rgb, out, with(opts(C::Jpeg), [](auto& o) { o.compressed_quality = 0; })), ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.image_width = 9; })), ArgumentException);
+}
+
+struct DecodeCase {
+    const char* name;
+    const char* writer;  // "pillow:<mode>:<kwargs>" or "magick:<args>"
+};
+
+class TiffDecode : public ::testing::TestWithParam<DecodeCase> {};
+
+// Files of other writers decode to what Pillow (or ImageMagick for what
+// Pillow cannot read) reads from them.
+TEST_P(TiffDecode, ReadsFilesOfAnotherWriter) {
+    VEMORA_REQUIRE_PILLOW();
+    VEMORA_REQUIRE_MAGICK();
+    const std::string writer = GetParam().writer;
+    TempDir dir;
+    auto file = dir / "in.tif";
+    Raster src = sample_image(67, 39, PixelFormat::rgba8(), 21);
+    if (writer.rfind("pillow:", 0) == 0) {
+        const auto colon = writer.find(':', 7);
+        const std::string mode = writer.substr(7, colon - 7);
+        Raster s = mode == "RGB" ? imaging::convert(src, kRgb) : mode == "L" ? imaging::convert(src, kGray) : src;
+        if (mode == "CMYK") {
+            s = Raster(src.width(), src.height(), kCmyk);
+            std::memcpy(s.bytes().data(), src.bytes().data(), s.bytes().size());
+        }
+        pillow_encode(s, mode, file, "TIFF", writer.substr(colon + 1));
+    } else {
+        auto png = dir / "src.png";
+        pillow_encode(src, "RGBA", png, "PNG");
+        ASSERT_EQ(magick(png.string() + " " + writer.substr(7) + " " + file.string()), 0);
+    }
+    FileStream in(file.string(), FileMode::Read);
+    auto pages = decode_tiff(in);
+    ASSERT_GE(pages.size(), 1u);
+    const Raster& ours = pages[0].raster;
+    const PixelFormat f = ours.format();
+    if (f.type == SampleType::UInt8 && f.model != ColorModel::Lab) {
+        const char* mode = f.model == ColorModel::CMYK ? "CMYK" : f.model == ColorModel::Gray ? (f.alpha ? "LA" : "L") : (f.alpha ? "RGBA" : "RGB");
+        if (writer.find("associated") != std::string::npos) {
+            EXPECT_GT(psnr(ours, pillow_decode(file, mode)), 45.0);  // unpremultiplying rounds its own way
+        } else {
+            EXPECT_EQ(differing_samples(ours, pillow_decode(file, mode)), 0u);
+        }
+    } else {
+        const char* map = f.model == ColorModel::Gray ? "gray" : f.alpha ? "rgba" : "rgb";
+        Raster theirs = magick_decode(file, map, 16);
+        EXPECT_GT(psnr(imaging::convert(ours, theirs.format()), theirs), 60.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, TiffDecode,
+    ::testing::Values(DecodeCase{"pillow_rgb_raw", "pillow:RGB:{}"},
+                      DecodeCase{"pillow_rgba_lzw", "pillow:RGBA:{'compression': 'tiff_lzw'}"},
+                      DecodeCase{"pillow_gray_deflate", "pillow:L:{'compression': 'tiff_adobe_deflate'}"},
+                      DecodeCase{"pillow_cmyk", "pillow:CMYK:{}"},
+                      DecodeCase{"pillow_jpeg", "pillow:RGB:{'compression': 'jpeg'}"},
+                      DecodeCase{"magick_tiled", "magick:-alpha off -define tiff:tile-geometry=32x32 -compress zip"},
+                      DecodeCase{"magick_planar", "magick:-interlace plane -compress lzw"},
+                      DecodeCase{"magick_big_endian16", "magick:-endian MSB -depth 16 -compress zip"},
+                      DecodeCase{"magick_associated", "magick:-define tiff:alpha=associated"},
+                      DecodeCase{"magick_miniswhite_fax", "magick:-alpha off -monochrome -compress group4"},
+                      DecodeCase{"magick_palette", "magick:-alpha off -colors 50 -type palette"},
+                      DecodeCase{"magick_float", "magick:-alpha off -colorspace gray -define quantum:format=floating-point -depth 32"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiffDecode, BadInputRaisesTiffImageException) {
+    MemoryStream out;
+    encode(sample_image(40, 40, kRgb), out, opts(C::Lzw));
+    const auto good = out.take_bytes();
+    auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
+        expect_rejected<TiffImageException>([](Stream& in) { decode_tiff(in); }, std::move(bytes), what);
+    };
+    expect_error({}, "empty");
+    expect_error({'I', 'I', 42, 0, 8, 0, 0, 0}, "no directory");
+    expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), "truncated");
+    auto garbage = good;
+    for (std::size_t i = 8; i < garbage.size(); i += 7) garbage[i] ^= 0x5a;
+    try {
+        MemoryStream in(std::move(garbage));
+        decode_tiff(in);
+    } catch (const Exception&) {
+    }
+    DecodeLimits limits;
+    limits.max_pixels = 1000;
+    MemoryStream in(good);
+    EXPECT_THROW(decode_tiff(in, limits), TiffImageException);
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+#include "support/compare.hpp"
+#include "vemora/engine/codecs/deflate.hpp"
+#include "vemora/engine/codecs/prediction.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using vemora::engine::testing::compare_documents;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Samples with runs and noise, so that every codec has work to do.
+Bytes pattern(const PlaneFormat& f, int seed) {
+    Bytes out(f.plane_bytes());
+    for (std::int64_t y = 0; y < f.height; ++y)
+        for (std::int64_t x = 0; x < f.width; ++x) {
+            const unsigned v = x < f.width / 3 ? static_cast<unsigned>(seed * 31) : static_cast<unsigned>(x * 7 + y * 13 + seed);
+            const std::size_t i = static_cast<std::size_t>(y * f.width + x);
+            if (f.depth == 8) out[i] = static_cast<std::uint8_t>(v);
+            if (f.depth == 16) {
+                const std::uint16_t s = static_cast<std::uint16_t>(v * 257);
+                std::memcpy(&out[i * 2], &s, 2);
+            }
+            if (f.depth == 32) {
+                const float s = static_cast<float>(v % 256) / 255.0f;
+                std::memcpy(&out[i * 4], &s, 4);
+            }
+        }
+    return out;
+}
+
+void fill(Layer& l, int seed) {
+    for (Channel& c : l.channels()) c.set_pixels(c.format(), pattern(c.format(), seed + c.id()));
+}
+
+// A document with pixel layers (one partly outside the canvas), a group,
+// a mask and resources.
+Document sample(int depth, PsdVersion version = PsdVersion::Psd) {
+    Document d = Document::create(40, 30, ColorMode::RGB, depth, 4, version);
+    d.set_merged_alpha(true);
+    for (Channel& c : d.merged_mutable()) c.set_pixels(c.format(), pattern(c.format(), c.id()));
+    fill(d.add_layer("Base", Rect{0, 0, 30, 40}), 1);
+    const std::size_t group = d.add_group("Folder \xC3\xA9t\xC3\xA9");
+    Layer& child = d.add_layer("Child", Rect{5, -3, 20, 12}, group);  // inside the group
+    fill(child, 2);
+    child.set_opacity(128);
+    child.set_blend_mode(BlendMode::Multiply);
+    LayerMask m;
+    m.bounds = Rect{6, 0, 16, 8};
+    m.default_color = 255;
+    child.mask() = m;
+    child.set_channel(channel_id::user_mask, PlaneFormat{8, 10, depth}, pattern(PlaneFormat{8, 10, depth}, 3));
+    d.resources().set(ResolutionInfo{FixedPoint::from_double(72), FixedPoint::from_double(72), 1, 2, 1, 2});
+    d.resources().set(VersionInfo{1, true, u"Vemora", u"Vemora", 1});
+    return d;
+}
+
+Bytes save_bytes(const Document& d, const SaveOptions& o = {}) {
+    MemoryStream out;
+    d.save(out, o);
+    return out.take_bytes();
+}
+
+Document open_bytes(Bytes b) { return Document::open(std::make_shared<MemoryStream>(std::move(b), false)); }
+
+}  // namespace
+
+TEST(PsdDocument, SavesAndReadsBackAtEveryDepthCompressionAndVersion) {
+    for (int depth : {8, 16, 32})
+        for (Compression c : {Compression::Raw, Compression::RLE, Compression::Zip, Compression::ZipPrediction})
+            for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb}) {
+                Document d = sample(depth);
+                Document back = open_bytes(save_bytes(d, {c, v}));
+                EXPECT_EQ(compare_documents(d, back), "") << depth << "-bit, compression " << int(c) << ", version " << int(v);
+                EXPECT_EQ(back.version(), v);
+                EXPECT_EQ(back.layer_storage(), depth == 8 ? LayerStorage::LayerInfo : depth == 16 ? LayerStorage::Lr16 : LayerStorage::Lr32);
+                // Every channel of the re-read document is stored as asked.
+                for (const Layer& l : back.layers())
+                    for (const Channel& ch : l.channels())
+                        if (ch.format().plane_bytes()) {
+                            EXPECT_EQ(ch.compression(), c);
+                        }
+            }
+}
+
+TEST(PsdDocument, UnchangedSaveIsByteIdentical) {
+    for (int depth : {8, 16, 32})
+        for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb}) {
+            const Bytes first = save_bytes(sample(depth), {Compression::ZipPrediction, v});
+            const Document d = open_bytes(first);
+            EXPECT_EQ(save_bytes(d), first) << depth << "-bit version " << int(v);
+            d.decode_all();  // decoding does not change what is written
+            EXPECT_EQ(save_bytes(d), first);
+        }
+}
+
+TEST(PsdDocument, EditsAreWritten) {
+    Document d = open_bytes(save_bytes(sample(8)));
+    ASSERT_EQ(d.layers().size(), 4u);  // Base, divider, Child, Folder
+    Layer& base = d.layers()[0];
+    Layer& child = d.layers()[2];
+    EXPECT_EQ(child.name(), "Child");
+    const Raster before = d.layer_rgba(child);
+    child.set_name("Renamed \xE2\x9C\x93");
+    child.set_opacity(10);
+    child.set_blend_mode(BlendMode::Screen);
+    child.set_visible(false);
+    child.set_bounds(Rect{7, 0, 22, 15});  // moved, same size: same pixels
+    base.set_bounds(Rect{0, 0, 15, 20});   // cropped to the top-left quarter
+    const Bytes expected_base = [&] {
+        Bytes b = pattern(PlaneFormat{40, 30, 8}, 2);  // green: seed 1 + channel 1
+        Bytes crop;
+        for (int y = 0; y < 15; ++y) crop.insert(crop.end(), b.begin() + y * 40, b.begin() + y * 40 + 20);
+        return crop;
+    }();
+    d.layers().push_back(d.layers()[0]);  // a copy on top
+    d.layers().erase(d.layers().begin());  // the original gone: the copy moved to the top
+    Layer& added = d.add_layer("New", Rect{1, 1, 3, 4}, 0);
+    added.set_channel(0, PlaneFormat{3, 2, 8}, Bytes(6, 200));
+
+    Document back = open_bytes(save_bytes(d));
+    EXPECT_EQ(compare_documents(d, back), "");
+    ASSERT_EQ(back.layers().size(), 5u);
+    EXPECT_EQ(back.layers()[0].name(), "New");
+    EXPECT_EQ(back.layers()[0].channel(0)->pixels(), Bytes(6, 200));
+    const Layer& c = back.layers()[2];
+    EXPECT_EQ(c.name(), "Renamed \xE2\x9C\x93");
+    EXPECT_EQ(c.opacity(), 10);
+    EXPECT_EQ(c.blend_mode(), BlendMode::Screen);
+    EXPECT_FALSE(c.visible());
+    EXPECT_EQ(c.bounds(), (Rect{7, 0, 22, 15}));
+    const Raster after = back.layer_rgba(c);
+    EXPECT_TRUE(std::equal(before.bytes().begin(), before.bytes().end(), after.bytes().begin()));
+    EXPECT_EQ(back.layers()[4].name(), "Base");
+    EXPECT_EQ(back.layers()[4].channel(1)->pixels(), expected_base) << "green plane of the cropped layer";
+    const auto tree = back.layer_tree();
+    ASSERT_EQ(tree.size(), 3u);  // New, Folder (with Renamed), Base
+    EXPECT_EQ(tree[1].children.size(), 1u);
+    EXPECT_EQ(back.layers()[tree[1].layer].effective_blend_mode(), BlendMode::PassThrough);
+    EXPECT_EQ(back.resources().get<VersionInfo>(resource_id::version_info)->writer_name, u"Vemora");
+}
+
+// A stream that, like one backed by a caller's object, may only be read
+// from the thread that made it.
+class CallerThreadStream final : public Stream {
+public:
+    explicit CallerThreadStream(Bytes b) : inner_(std::move(b), false), owner_(std::this_thread::get_id()) {}
+    bool can_read() const override { return true; }
+    bool can_write() const override { return false; }
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override { check(); return inner_.read(dst, n); }
+    void write(const void*, std::size_t) override { throw NotSupportedException("read-only"); }
+    std::int64_t seek(std::int64_t o, SeekOrigin w) override { check(); return inner_.seek(o, w); }
+    std::int64_t position() const override { return inner_.position(); }
+    std::int64_t length() const override { return inner_.length(); }
+    void set_length(std::int64_t) override { throw NotSupportedException("read-only"); }
+    void flush() override {}
+    int foreign_reads = 0;
+
+private:
+    void check() {
+        if (std::this_thread::get_id() != owner_) ++foreign_reads;
+    }
+    MemoryStream inner_;
+    std::thread::id owner_;
+};
+
+TEST(PsdDocument, CallerThreadStreamsAreOnlyReadOnTheirThread) {
+    Document d = sample(16);
+    auto stream = std::make_shared<CallerThreadStream>(save_bytes(d, {Compression::ZipPrediction, std::nullopt}));
+    Document back = Document::open(stream);
+    back.decode_all();
+    EXPECT_EQ(stream->foreign_reads, 0);
+    EXPECT_EQ(compare_documents(d, back), "");
+}
+
+TEST(PsdDocument, MergedImageInEveryCompression) {
+    // Writers of ZIP merged images are rare; make them from a raw one, whose
+    // planes end the file.
+    for (int depth : {8, 16, 32}) {
+        const Document d = sample(depth);
+        const Bytes raw = save_bytes(d, {Compression::Raw, std::nullopt});
+        const PlaneFormat f{40, 30, depth};
+        const std::size_t planes = 4 * f.plane_bytes();
+        const Bytes prefix(raw.begin(), raw.end() - static_cast<std::ptrdiff_t>(planes + 2));
+        Bytes native;
+        for (const Channel& c : d.merged()) native.insert(native.end(), c.pixels().begin(), c.pixels().end());
+        for (Compression c : {Compression::Zip, Compression::ZipPrediction}) {
+            Bytes stored(planes);
+            for (int i = 0; i < 4; ++i) {
+                const Bytes one = encode_plane(f, native.data() + i * f.plane_bytes(), Compression::Raw, 2);
+                if (c == Compression::ZipPrediction)
+                    vemora::engine::codecs::predict(native.data() + i * f.plane_bytes(), stored.data() + i * f.plane_bytes(), 40, 30, depth);
+                else
+                    std::copy(one.begin(), one.end(), stored.begin() + static_cast<std::ptrdiff_t>(i * f.plane_bytes()));
+            }
+            Bytes file = prefix;
+            file.push_back(0);
+            file.push_back(static_cast<std::uint8_t>(c));
+            const Bytes z = vemora::engine::codecs::zlib_deflate(stored);
+            file.insert(file.end(), z.begin(), z.end());
+            const Document back = open_bytes(file);
+            EXPECT_EQ(back.merged_compression(), c);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(back.merged()[i].pixels(), d.merged()[i].pixels()) << depth << " " << int(c);
+        }
+    }
+}
+
+TEST(PsdDocument, InconsistentPlanesAreRefusedOnSave) {
+    Document d = sample(8);
+    Layer& base = d.layers()[0];
+    base.channels()[0] = Channel(0, PlaneFormat{3, 3, 8}, Bytes(9, 1));  // bounds are 40x30
+    try {
+        save_bytes(d);
+        FAIL() << "no error";
+    } catch (const ImageSaveException& e) {
+        EXPECT_NE(e.message().find("'Base': channel 0 holds 3x3"), std::string::npos) << e.message();
+    }
+    EXPECT_THROW(base.set_channel(1, PlaneFormat{3, 3, 8}, Bytes(9, 1)), ArgumentException);
+}
+
+TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
+    Document d = Document::create(16, 2, ColorMode::Bitmap, 1, 1);
+    Layer& l = d.add_layer("bits", Rect{0, 0, 2, 16});
+    l.set_channel(0, PlaneFormat{16, 2, 1}, Bytes{0xF0, 0x0F, 0xAA, 0x55});
+    l.set_bounds(Rect{0, 4, 2, 12});  // keep columns 4..11: 0000 0000, 1010 0101
+    EXPECT_EQ(l.channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
+    const Document back = open_bytes(save_bytes(d));
+    EXPECT_EQ(back.layers()[0].channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
+}
+
+TEST(PsdDocument, LayerTreeToleratesUnpairedDividers) {
+    Document d = Document::create(4, 4);
+    d.add_layer("a", Rect{});
+    d.add_group("outer");      // divider 1, group 2
+    d.add_group("inner", 2);   // inside outer
+    d.add_layer("b", Rect{}, 3);
+    auto tree = d.layer_tree();
+    ASSERT_EQ(tree.size(), 2u);
+    ASSERT_EQ(tree[1].children.size(), 1u);
+    EXPECT_EQ(d.layers()[tree[1].children[0].layer].name(), "inner");
+    EXPECT_EQ(tree[1].children[0].children.size(), 1u);
+    // A group start without its divider takes what lies below it.
+    d.layers().erase(d.layers().begin() + 1);
+    tree = d.layer_tree();
+    EXPECT_EQ(tree.size(), 1u);
+    // A divider without its group start leaves its layers at the level below.
+    Document e = Document::create(4, 4);
+    e.add_group("g");
+    e.layers().pop_back();
+    e.add_layer("c", Rect{});
+    ASSERT_EQ(e.layer_tree().size(), 1u);
+    EXPECT_EQ(e.layer_tree()[0].layer, 1u);
+}
+
+TEST(PsdChannel, BandsMatchTheWholePlane) {
+    for (int depth : {1, 8, 16, 32})
+        for (Compression c : {Compression::Raw, Compression::RLE, Compression::Zip, Compression::ZipPrediction}) {
+            const PlaneFormat f{37, 23, depth};
+            const Bytes plane = depth == 1 ? Bytes(f.plane_bytes(), 0xA5) : pattern(f, 5);
+            StoredLayout s;
+            s.compression = c;
+            s.bytes.memory = std::make_shared<Bytes>(encode_plane(f, plane.data(), c, 2));
+            s.bytes.length = s.bytes.memory->size();
+            s.rows_offset = c == Compression::RLE ? 23 * 2 : 0;
+            const Channel ch(0, f, s);
+            auto reader = ch.row_reader();
+            Bytes bands(plane.size());
+            for (std::int64_t y : {10, 15, 0, 5, 20})  // forward, then back again
+                reader->read_rows(y, std::min<std::int64_t>(5, 23 - y), bands.data() + y * f.row_bytes(), f.row_bytes());
+            EXPECT_EQ(bands, plane) << depth << "-bit, compression " << int(c);
+            EXPECT_EQ(ch.pixels(), plane);
+        }
+}
+
+TEST(PsdBlocks, TypedBlocksRoundTrip) {
+    MetadataBlock meta;
+    meta.items.push_back({fourcc("8BIM"), fourcc("cust"), 1, {}, {1, 2, 3}});
+    VectorMaskBlock vmsk;
+    vmsk.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 1, PathOperation::Combine),
+                    PathRecord::knot(true, true, {PathPoint{0.25, 0.5}, PathPoint{0.5, 0.5}, PathPoint{-1.5, 2}})};
+    const std::vector<BlockValue> values = {
+        UnicodeNameBlock{fourcc("luni"), u"Name"},
+        SectionDividerBlock{fourcc("lsct"), SectionType::ClosedFolder, BlendMode::Overlay, 1},
+        SectionDividerBlock{fourcc("lsdk"), SectionType::SectionDivider, std::nullopt, std::nullopt},
+        LayerIdBlock{fourcc("lyid"), 77},
+        ByteValueBlock{fourcc("iOpa"), 33},
+        ByteValueBlock{fourcc("knko"), 1},
+        SheetColorBlock{fourcc("lclr"), 4},
+        UInt32Block{fourcc("lspf"), 0x80000000u},
+        NameSourceBlock{fourcc("lnsr"), fourcc("layr")},
+        ReferencePointBlock{fourcc("fxrp"), 1.5, -2.25},
+        meta,
+        vmsk,
+        MaskDisplayBlock{fourcc("LMsk"), 0, {65535, 0, 0, 0}, 50, 128},
+        MarkerBlock{fourcc("Mt16")},
+        ChannelListBlock{fourcc("brst"), {0, 2}},
+    };
+    for (const BlockValue& v : values) {
+        TaggedBlock b;
+        b.key = block_value_key(v);
+        b.data = encode_block(v);
+        const BlockValue back = decode_block(b);
+        ASSERT_EQ(back.index(), v.index()) << fourcc_string(b.key);
+        EXPECT_EQ(encode_block(back), b.data) << fourcc_string(b.key);
+    }
+    auto knot = std::get<VectorMaskBlock>(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("vmsk"), encode_block(vmsk)})).records[2];
+    EXPECT_TRUE(knot.is_knot() && knot.is_closed() && knot.is_linked());
+    EXPECT_DOUBLE_EQ(knot.knot_points()[2].x, -1.5);
+    EXPECT_DOUBLE_EQ(knot.knot_points()[2].y, 2.0);
+    EXPECT_EQ(find_block_info(fourcc("Lr32"))->long_in_psb, true);
+    EXPECT_EQ(find_block_info(fourcc("luni"))->long_in_psb, false);
+    EXPECT_THROW(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("lyid"), {1, 2}}), ImageLoadException);
+}
+
+TEST(PsdResources, TypedResourcesRoundTrip) {
+    const std::vector<ResourceValue> values = {
+        ResolutionInfo{FixedPoint::from_double(300.5), FixedPoint::from_double(72), 1, 2, 1, 3},
+        PixelAspectRatio{2, 0.9},
+        Thumbnail{1, 2, 3, 8, 24, 3, 24, 1, {0xFF, 0xD8, 0}},
+        GridAndGuides{1, 576, 576, {{512, 0}, {-64, 1}}},
+        PrintFlagsInfo{1, 1, 0, 5, 2},
+        PrintScale{2, 1.5f, 2.5f, 0.5f},
+        BorderInfo{FixedPoint::from_double(1.25), 2},
+        BackgroundColor{{0, {65535, 0, 0, 0}}},
+        Int32Resource{resource_id::global_angle, -30},
+        Int16ListResource{resource_id::layer_group_info, {0, 1, 1}},
+        ByteListResource{resource_id::layer_groups_enabled, {1, 0}},
+        LayerSelectionIds{{3, 7}},
+        UnicodeAlphaNames{{u"Alpha 1", u"Spot"}},
+        QuickMaskInfo{4, 1},
+        PathResource{resource_id::first_path + 1, {PathRecord::initial_fill_rule(true)}, {}},
+        UrlList{{{fourcc("slic"), 1, u"https://example.test/"}}},
+        VersionInfo{1, false, u"w", u"r", 1},
+        PluginResource{4000, fourcc("mani"), {1, 2}},
+        OpaqueResource{resource_id::xmp, {'<', '?'}},
+    };
+    for (const ResourceValue& v : values) {
+        ImageResources res;
+        std::visit([&](const auto& x) { if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, std::monostate>) res.set(x); }, v);
+        ASSERT_EQ(res.items().size(), 1u);
+        const ResourceValue back = decode_resource(res.items()[0]);
+        ASSERT_EQ(back.index(), v.index()) << res.items()[0].id;
+        EXPECT_EQ(encode_resource(back), res.items()[0].data) << res.items()[0].id;
+    }
+    EXPECT_STREQ(resource_name(2500), "SavedPath");
+    EXPECT_EQ(resource_name(1234), nullptr);
+    ImageResource bad{fourcc("8BIM"), resource_id::grid_and_guides, {}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF}};
+    EXPECT_THROW(decode_resource(bad), PsdImageResourceException);
+}
+
+TEST(PsdRobustness, TruncatedFilesFailCleanly) {
+    const Bytes whole = save_bytes(sample(8), {Compression::RLE, std::nullopt});
+    for (std::size_t n = 0; n < whole.size(); n += 1 + n / 16) {
+        Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        try {
+            Document d = open_bytes(part);
+            d.decode_all();
+            (void)d.merged_rgba();
+        } catch (const Exception&) {
+            // A clear engine error: what we want.
+        }
+    }
+}
+
+TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {
+    const Bytes good = save_bytes(sample(8), {Compression::RLE, std::nullopt});
+    auto with = [&](std::size_t at, std::initializer_list<std::uint8_t> bytes) {
+        Bytes b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* message;
+    };
+    // Offsets of the sample: header 26, colour mode data length, resources.
+    const std::size_t resources = 26 + 4;
+    std::uint32_t res_len = (good[resources] << 24) | (good[resources + 1] << 16) | (good[resources + 2] << 8) | good[resources + 3];
+    const std::size_t section = resources + 4 + res_len;  // layer and mask length
+    const std::size_t count = section + 8;                // layer count
+    const std::size_t record = count + 2;
+    const std::vector<Case> cases = {
+        {"signature", with(0, {'8', 'B', 'P', 'X'}), "signature"},
+        {"version", with(4, {0, 3}), "version 3"},
+        {"channels", with(12, {0, 57}), "channel count 57"},
+        {"width", with(18, {0, 0, 0x75, 0x31}), "width 30001"},
+        {"depth", with(22, {0, 7}), "depth 7"},
+        {"mode", with(24, {0, 5}), "colour mode 5"},
+        {"resources overrun", with(resources, {0x7F, 0, 0, 0}), "image resources"},
+        {"layer count", with(count, {0x7F, 0xFF}), "32767 layer records"},
+        {"record channels", with(record + 16, {0, 57}), "57 channels"},
+    };
+    for (const Case& c : cases) {
+        try {
+            Document d = open_bytes(c.file);
+            d.decode_all();
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const ImageLoadException& e) {
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << c.name << ": " << e.message();
+            EXPECT_NE(e.message().find("offset"), std::string::npos) << c.name << ": " << e.message();
+        }
+    }
+    // Huge layer bounds over a few bytes of data: refused before allocating.
+    Document d = open_bytes(good);
+    Layer& l = d.layers()[0];
+    const Channel& ch = *l.channel(0);
+    Channel huge(0, PlaneFormat{300000, 300000, 8}, ch.stored());
+    EXPECT_THROW(huge.decode(), ImageLoadException);
+    EXPECT_THROW(huge.row_reader(), ImageLoadException);
+}
+
+TEST(PsdRobustness, ChannelsWithoutDataStayWithoutData) {
+    // A channel list entry of length 0 stores nothing; large bounds over it
+    // must not turn into large allocations, and saving keeps it as it was.
+    Document d = Document::create(8, 8);
+    Layer& tall = d.add_layer("tall", Rect{0, 0, 2000000, 1});
+    StoredLayout none;
+    none.absent = true;
+    for (Channel& c : tall.channels()) c = Channel(c.id(), c.format(), none);
+    Layer& small = d.add_layer("small", Rect{0, 0, 2, 2});
+    for (Channel& c : small.channels()) c = Channel(c.id(), c.format(), none);
+    for (const SaveOptions& o : {SaveOptions{}, SaveOptions{Compression::RLE, PsdVersion::Psb}}) {
+        Document back = open_bytes(save_bytes(d, o));
+        EXPECT_THROW(back.layers()[0].channel(0)->decode(), ImageLoadException);
+        EXPECT_EQ(back.layers()[1].channel(0)->pixels(), Bytes(4, 0));  // small planes read as zeros
+        EXPECT_TRUE(back.layers()[0].channel(0)->stored().absent);
+    }
+}
+
+TEST(PsdSave, FailedSaveKeepsTheTarget) {
+    const fs::path dir = fs::temp_directory_path() / ("vemora-psd-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path target = dir / "doc.psd";
+    { std::ofstream(target) << "old"; }
+    Document d = sample(8);
+    StoredLayout broken;
+    broken.compression = Compression::Zip;
+    broken.bytes.memory = std::make_shared<Bytes>(Bytes{1, 2, 3, 4});
+    broken.bytes.length = 4;
+    Layer& l = d.layers()[0];
+    l.channels()[1] = Channel(l.channels()[1].id(), l.channels()[1].format(), broken);
+    // Stored bytes are copied as they are; re-encoding needs the pixels.
+    EXPECT_THROW(d.save(target.string(), {Compression::RLE, std::nullopt}), DeflateCompressorException);
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+    // And a good save replaces it.
+    l.channels()[1].set_pixels(l.channels()[1].format(), Bytes(l.channels()[1].format().plane_bytes(), 9));
+    d.save(target.string());
+    EXPECT_EQ(Document::open(target.string()).layers()[0].channels()[1].pixels()[0], 9);
+    fs::remove_all(dir);
+}
