@@ -58,6 +58,7 @@ class EngineValue : public Base {
 public:
     EngineValue() = default;
     EngineValue(const Value& v) : value(v) {}  // NOLINT: models convert from engine values
+    using Engine = Value;
     Value value{};
 
     std::u16string to_string() const override { return utf8_to_utf16(value.to_string()); }
@@ -65,6 +66,31 @@ public:
     bool equals(const Object& other) const override {
         auto* that = dynamic_cast<const Derived*>(&other);
         return that && that->value == value;
+    }
+};
+
+// A reference model over the engine object it stands for (Base is the
+// generated model base). Several models may share one engine object.
+template <class Base, class E>
+class EngineObject : public Base {
+public:
+    using Engine = E;
+    explicit EngineObject(std::shared_ptr<E> object) : object(std::move(object)) {}
+    std::shared_ptr<E> object;  // never null
+};
+
+// A reference model whose equality, hash and text are those of its engine
+// object, for the types whose objects compare by content.
+template <class Derived, class Base, class E>
+class EngineEquatable : public EngineObject<Base, E> {
+public:
+    using EngineObject<Base, E>::EngineObject;
+
+    std::u16string to_string() const override { return utf8_to_utf16(this->object->to_string()); }
+    std::int32_t hash_code() const override { return this->object->hash_code(); }
+    bool equals(const Object& other) const override {
+        auto* that = dynamic_cast<const Derived*>(&other);
+        return that && this->object->equals(*that->object);
     }
 };
 
