@@ -139,8 +139,8 @@ int wrapClrObject_tp_init_fault(PyObject*, PyObject*, PyObject*) {
 PyObject* fn_py_clr_type_generic_new(void* handle, PyTypeObject* type) {
     PyObject* wrapper = type->tp_new(type, nullptr, nullptr);
     if (!wrapper) {
-        // Both release members are one .NET member, so this serves values too.
-        ExchangeHost::get_instance().free_instance(handle);
+        // A value handle goes back through the struct release.
+        release(handle, type->tp_dealloc == wrapClrStruct_tp_dealloc);
         return nullptr;
     }
     as_clr(wrapper)->handle = handle;

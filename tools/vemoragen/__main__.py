@@ -14,6 +14,7 @@ import argparse
 import os
 import sys
 
+from .emit_generic import GenericEmitter
 from .emit_interop import InteropEmitter, stem
 from .emit_module import ModuleEmitter
 from .model import DescriptionError
@@ -32,6 +33,7 @@ def generate(api_root, models_root):
         files["gen/module/%s.cpp" % stem(source)] = m.source_file(types)
     files["gen/module/modules.cpp"] = m.modules_file()
     files.update(InteropEmitter(api, models_root).files())
+    files.update(GenericEmitter(api, os.path.join(api_root, "generic", "elements.api"), models_root).files())
     # Every type's member keys in binding order, for the tests that compare
     # what the module binds with what the interop layer exports.
     files["gen/keys.txt"] = "".join("%s %s %s\n" % (t.dotted, t.key, " ".join(t.binding_order)) for t in api.types)

@@ -258,7 +258,8 @@ class InteropEmitter:
 
     def interface_class(self, t):
         bases = [i.name for i in t.interfaces if getattr(i, "kind", None) != "interop"]
-        out = ["class %s%s {" % (t.name, (" : " + ", ".join("public virtual " + b for b in bases)) if bases else ""),
+        bases = bases or ["GeneratedInterface"]
+        out = ["class %s : %s {" % (t.name, ", ".join("public virtual " + b for b in bases)),
                "public:", "    static const TypeInfo type_info;", "    virtual ~%s() = default;" % t.name]
         for key, kind, params, result, static, item in self.members(t):
             out.append("    virtual %s;" % self.model_signature(key, params, result))
@@ -298,10 +299,12 @@ class InteropEmitter:
 
     def model_header_text(self, t):
         out = [HEADER, "#pragma once\n", '#include "%s"' % self.base_header(t)]
+        if t.is_enum or t.kind == "interface":
+            return "\n".join(out) + "\n"  # fully generated: no model of its own
         hand = self.handwritten(t)
         if hand:
             out.append('#include "%s"' % hand)
-        elif not t.is_enum and t.kind != "interface":
+        else:
             out.append("\nnamespace vemora::interop::api {")
             out.append("class %s : public gen::%sBase {};" % (t.name, t.name))
             out.append("}  // namespace vemora::interop::api")
@@ -315,6 +318,10 @@ class InteropEmitter:
             includes.add(self.model_header(t))
             for other in self.referenced(t):
                 includes.add(self.model_header(other))
+            if t.kind == "interface":
+                for impl in self.implementers(t):
+                    if impl.kind in ("class", "struct"):
+                        includes.add(self.model_header(impl))
         out = [HEADER, '#include "vemora/interop/exports.hpp"', '#include "vemora/interop/guard.hpp"']
         out += ['#include "%s"' % i for i in sorted(includes)]
         out.append("\nnamespace vemora::interop::api {\n")

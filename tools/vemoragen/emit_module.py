@@ -60,18 +60,9 @@ class ModuleEmitter:
     # ------------------------------------------------------- declarations
 
     def declarations(self):
-        out = [HEADER, "#pragma once\n", '#include "template.hpp"', '#include "interop/wrappers.hpp"\n',
-               "#include <string>\n"]
-        arrays = set()
-        for t in self.api.types:
-            for word in self._words(t):
-                if is_array(word):
-                    arrays.add(element_id(self.api, word[:-2]))
-        out.append("\n// Generic arrays.")
-        for eid in sorted(arrays):
-            out.append("extern PyTypeObject wrpPygn_tyds_%s_ArrayWrapper;" % eid)
-            out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % eid)
-        out.append("")
+        # The generic wrappers (emit_generic) declare their own symbols.
+        out = [HEADER, "#pragma once\n", '#include "template.hpp"', '#include "interop/wrappers.hpp"',
+               '#include "generic.hpp"\n', "#include <string>\n"]
         for t in self.api.types:
             out.append("// %s" % t.clr_name)
             if t.is_enum:

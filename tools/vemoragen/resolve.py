@@ -58,6 +58,8 @@ class Api:
                 rel = os.path.relpath(path, root)
                 if f == "modules.api":
                     module_ids.update(_read_modules(path, rel))
+                elif f == "elements.api":
+                    continue  # the generic element kinds (emit_generic)
                 elif f.endswith(".api"):
                     with open(path, encoding="utf-8") as fh:
                         self.types += parse(fh.read(), rel)

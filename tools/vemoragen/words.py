@@ -52,9 +52,18 @@ def is_array(word):
 def element_of(word):
     return word[:-2]
 
-# Element identifiers of the generic wrappers for non-described elements.
+# Element identifiers of the generic wrappers for non-described elements
+# (api/generic/elements.api lists them with the others).
 SCALAR_ELEMENT_IDS = {
+    "int8": "CF33F510",
+    "int16": "A2718E40",
     "int32": "A4A29720",
-    "str": "CBE911FC",
+    "int64": "E7C32114",
+    "uint16": "57AC8DC4",
+    "uint32": "110A8374",
     "float": "FCB07591",
+    "double": "1BA766B5",
+    "str": "CBE911FC",
+    "object": "F372CE9B",
+    "float[]": "F25B175D",
 }

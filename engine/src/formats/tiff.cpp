@@ -148,6 +148,8 @@ public:
     TiffFile& operator=(const TiffFile&) = delete;
 
     TIFF* get() { return tif_; }
+    // The size of the stream being read.
+    std::int64_t size() const { return io_.stream.length(); }
     // libtiff calls answer 1 (or a count) on success.
     void ok(int rc, const std::string& what) {
         if (rc != 1) fail(what);
@@ -743,6 +745,28 @@ Raster decode_rgba(TiffFile& f, std::uint32_t w, std::uint32_t h) {
     return r;
 }
 
+// The pixels a page decodes to must stay in proportion to the file: every
+// compression has a largest expansion (fax codes a blank row in a few bits),
+// so a small file cannot claim a huge image and make us allocate it.
+void check_expansion(TiffFile& f, std::uint32_t w, std::uint32_t h, std::uint32_t spp, std::uint32_t bps,
+                     std::uint16_t comp) {
+    const std::uint64_t decoded = (std::uint64_t(w) * spp * std::max<std::uint32_t>(bps, 1) + 7) / 8 * h;
+    std::uint64_t ratio;
+    switch (comp) {
+    case COMPRESSION_NONE: ratio = 1; break;
+    case COMPRESSION_PACKBITS: ratio = 128; break;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_CCITTRLEW: ratio = std::max<std::uint64_t>(1024, w); break;
+    default: ratio = 1100; break;  // LZW, Deflate and JPEG expand less than this
+    }
+    const std::uint64_t allowed = static_cast<std::uint64_t>(f.size()) * ratio + (std::uint64_t(16) << 20);
+    if (decoded > allowed)
+        f.fail("image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is far larger than the " +
+               std::to_string(f.size()) + " bytes of the file can hold");
+}
+
 Raster decode_page(TiffFile& f, const DecodeLimits& limits, ImageMetadata& meta) {
     TIFF* t = f.get();
     const std::uint32_t w = field_or<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH, 0), h = field_or<std::uint32_t>(t, TIFFTAG_IMAGELENGTH, 0);
@@ -759,6 +783,7 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ImageMetadata& meta)
     const std::uint16_t fmt = field_or<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     const std::uint16_t planar = field_or<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const std::uint16_t comp = field_or<std::uint16_t>(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    check_expansion(f, w, h, spp, bps, comp);
     std::uint16_t photo = 0;
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     std::uint16_t extra_count = 0;

@@ -58,6 +58,7 @@ class EngineValue : public Base {
 public:
     EngineValue() = default;
     EngineValue(const Value& v) : value(v) {}  // NOLINT: models convert from engine values
+    using Engine = Value;
     Value value{};
 
     std::u16string to_string() const override { return utf8_to_utf16(value.to_string()); }
@@ -65,6 +66,31 @@ public:
     bool equals(const Object& other) const override {
         auto* that = dynamic_cast<const Derived*>(&other);
         return that && that->value == value;
+    }
+};
+
+// A reference model over the engine object it stands for (Base is the
+// generated model base). Several models may share one engine object.
+template <class Base, class E>
+class EngineObject : public Base {
+public:
+    using Engine = E;
+    explicit EngineObject(std::shared_ptr<E> object) : object(std::move(object)) {}
+    std::shared_ptr<E> object;  // never null
+};
+
+// A reference model whose equality, hash and text are those of its engine
+// object, for the types whose objects compare by content.
+template <class Derived, class Base, class E>
+class EngineEquatable : public EngineObject<Base, E> {
+public:
+    using EngineObject<Base, E>::EngineObject;
+
+    std::u16string to_string() const override { return utf8_to_utf16(this->object->to_string()); }
+    std::int32_t hash_code() const override { return this->object->hash_code(); }
+    bool equals(const Object& other) const override {
+        auto* that = dynamic_cast<const Derived*>(&other);
+        return that && this->object->equals(*that->object);
     }
 };
 
@@ -142,19 +168,19 @@ void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
 PyRef string_result(const String& text);
 PyRef bytes_result(const ByteArray& bytes);
 
-// Whether a model declares a member itself (not through a base class):
-// the class of a member pointer is the class that declares the member.
-template <class M, class F>
-constexpr bool is_own(F) {
-    return true;
-}  // static members
-template <class M, class R, class C, class... A>
-constexpr bool is_own(R (C::*)(A...)) {
-    return std::is_same_v<C, M>;
+// The interfaces' own member functions are the .NET interface's: they
+// raise. A member counts as the model's behaviour unless it is one of them.
+struct GeneratedInterface {
+    virtual ~GeneratedInterface() = default;
+};
+template <class C>
+constexpr bool is_generated_interface = std::is_base_of_v<GeneratedInterface, C> && !std::is_base_of_v<Object, C>;
+template <class M, class F> constexpr bool is_own(F) { return true; }  // static members
+template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...)) {
+    return !is_generated_interface<C>;
 }
-template <class M, class R, class C, class... A>
-constexpr bool is_own(R (C::*)(A...) const) {
-    return std::is_same_v<C, M>;
+template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...) const) {
+    return !is_generated_interface<C>;
 }
 
 // The casting builtins every class and value type shares.
@@ -181,3 +207,6 @@ struct CoverageRegistrar {
 };
 
 }  // namespace vemora::interop
+
+// Arrays, lists and collections, which use the forms above.
+#include "vemora/interop/collections.hpp"
