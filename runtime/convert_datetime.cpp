@@ -40,7 +40,7 @@ bool DateTimeArgBuilder::to_utc_ticks(int64_t offset, int64_t& out) const {
 }
 
 bool DateTimeArgBuilder::to_time_ticks(int64_t offset, int64_t& out) const {
-    int64_t t;
+    int64_t t = 0;  // a time of day always has the valid date 0001-01-01
     to_ticks_non_kind(t);
     out = ((t - (offset % kTicksPerDay) + kTicksPerDay) % kTicksPerDay);
     add_shift(out);

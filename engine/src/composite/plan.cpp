@@ -71,11 +71,11 @@ std::vector<std::string> enabled_effects(const Layer& l) {
         if (!b) continue;
         const Descriptor d = parse_versioned_descriptor(b->data, 4);
         if (!d.boolean("masterFXSwitch", true)) return {};
-        for (const auto& [k, name] : kinds) {
-            const DescriptorValue* v = d.find(k);
+        for (const auto& kind : kinds) {
+            const DescriptorValue* v = d.find(kind.first);
             if (!v) continue;
             auto check = [&](const DescriptorValue& e) {
-                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true)) add(name);
+                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true)) add(kind.second);
             };
             if (v->type == DescriptorValue::Type::List)
                 for (const DescriptorValue& e : v->list) check(e);

@@ -30,16 +30,16 @@ std::string format_float(float value) {
     int max_digits = count > 9 ? count : 9;
     if (scale > max_digits || scale < -3) {
         out += digits[0];
-        if (count > 1) out += "." + digits.substr(1);
+        if (count > 1) out.append(".").append(digits, 1);
         int a = std::abs(exponent);
         out += exponent < 0 ? "E-" : "E+";
         if (a < 10) out += '0';
         out += std::to_string(a);
     } else if (scale > 0) {
         for (int i = 0; i < scale; ++i) out += i < count ? digits[static_cast<std::size_t>(i)] : '0';
-        if (count > scale) out += "." + digits.substr(static_cast<std::size_t>(scale));
+        if (count > scale) out.append(".").append(digits, static_cast<std::size_t>(scale));
     } else {
-        out += "0." + std::string(static_cast<std::size_t>(-scale), '0') + digits;
+        out.append("0.").append(static_cast<std::size_t>(-scale), '0').append(digits);
     }
     return out;
 }

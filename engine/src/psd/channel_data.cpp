@@ -52,7 +52,7 @@ void to_native(std::uint8_t* rows, std::size_t bytes, int depth) { codecs::swap_
 
 class RawRows final : public ChannelRowReader {
 public:
-    RawRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) {}
+    RawRows(PlaneFormat f, StoredLayout s) : ChannelRowReader(f), s_(std::move(s)) {}
     void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
         const std::size_t rb = format_.row_bytes();
         for (std::int64_t i = 0; i < count; ++i) {
@@ -67,7 +67,6 @@ public:
     }
 
 private:
-    std::int16_t id_;
     StoredLayout s_;
 };
 
@@ -275,7 +274,7 @@ std::unique_ptr<ChannelRowReader> Channel::row_reader() const {
     check_plane(id_, format_, stored_);
     if (stored_.bytes.length == 0) return std::make_unique<ZeroRows>(format_);
     switch (stored_.compression) {
-    case Compression::Raw: return std::make_unique<RawRows>(id_, format_, stored_);
+    case Compression::Raw: return std::make_unique<RawRows>(format_, stored_);
     case Compression::RLE: return std::make_unique<RleRows>(id_, format_, stored_);
     default: return std::make_unique<ZipRows>(id_, format_, stored_);
     }
