@@ -339,15 +339,23 @@ PyObject* fn_builtin_is_assignable(const PyShBuiltins& b, PyObject* x) {
     return PyBool_FromLong(r != 0);
 }
 
+namespace {
+
+// The object handle `_reinterpret_obj()` reads its bits from.
+bool reinterpret_source(PyObject* x, void** object) {
+    if (wrpPyl_trancaps_py_to_clr_359C4ED8_Object(x, object)) return true;
+    PyErr_Clear();
+    PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
+                 Py_TYPE(x)->tp_name);
+    return false;
+}
+
+}  // namespace
+
 PyObject* fn_builtin_reinterpret(const PyShBuiltins& b, PyObject* x) {
     if (b.invalidate()) return nullptr;
     void* object = nullptr;
-    if (!wrpPyl_trancaps_py_to_clr_359C4ED8_Object(x, &object)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(x)->tp_name);
-        return nullptr;
-    }
+    if (!reinterpret_source(x, &object)) return nullptr;
     void* out = nullptr;
     int32_t status = b.reinterpret(object, &out);
     if (status != 0 && !PyErr_Occurred()) return fn_result_handle(out, b.type);
@@ -548,12 +556,7 @@ PyObject* fn_enum_builtin_cast_as(const PyShEnumBuiltins& b, PyObject* x) {
 PyObject* fn_enum_builtin_reinterpret(const PyShEnumBuiltins& b, PyObject* x) {
     if (b.invalidate()) return nullptr;
     void* object = nullptr;
-    if (!wrpPyl_trancaps_py_to_clr_359C4ED8_Object(x, &object)) {
-        PyErr_Clear();
-        PyErr_Format(PyExc_TypeError, "_reinterpret_obj() expects a .Net Object argument, got a %.100s object",
-                     Py_TYPE(x)->tp_name);
-        return nullptr;
-    }
+    if (!reinterpret_source(x, &object)) return nullptr;
     uint64_t raw = 0;
     int32_t status = b.reinterpret(object, &raw);
     if (status != 0 && !PyErr_Occurred()) return enum_member(b, raw);
