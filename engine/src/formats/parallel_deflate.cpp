@@ -3,9 +3,12 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/parallel.hpp"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <string>
 
 namespace vemora::engine::formats::detail {
@@ -14,24 +17,108 @@ namespace {
 
 constexpr std::size_t kWindow = 32768;
 
-struct Deflater {
-    z_stream z{};
-    explicit Deflater(int level, int strategy) {
-        if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) != Z_OK)
-            throw OutOfMemoryException("Cannot start a deflate stream.");
-    }
-    ~Deflater() { deflateEnd(&z); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// Deflates one block, primed with the window before it, ending with a sync
-// flush so the output stops on a byte boundary with no final block.
-void deflate_block(int level, int strategy, std::span<const std::uint8_t> dictionary,
-                   std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
-    Deflater d(level, strategy);
-    if (!dictionary.empty())
-        deflateSetDictionary(&d.z, dictionary.data(), static_cast<uInt>(dictionary.size()));
+// One compressor per thread and level: allocating one costs more than
+// compressing a small block.
+libdeflate_compressor* thread_compressor(int level) {
+    thread_local std::array<std::unique_ptr<libdeflate_compressor, CompressorDeleter>, 13> compressors;
+    auto& c = compressors[static_cast<std::size_t>(std::clamp(level, 0, 12))];
+    if (!c) c.reset(libdeflate_alloc_compressor(std::clamp(level, 0, 12)));
+    if (!c) throw OutOfMemoryException("Cannot start a deflate compressor.");
+    return c.get();
+}
+
+// zlib's levels on libdeflate's scale, by measurement on image rows: its
+// greedy parser (4) is the fastest and, on noisy content, smaller than
+// zlib's lazy levels; 8 and 9 take its near-optimal parsing.
+int libdeflate_level(int level) { return level <= 4 ? level : level <= 7 ? 4 : level == 8 ? 10 : 12; }
+
+template <bool Deflate>
+struct ZStream {
+    z_stream z{};
+    ZStream(int level, int strategy) {
+        const int rc = Deflate ? deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) : inflateInit2(&z, -15);
+        if (rc != Z_OK) throw OutOfMemoryException("Cannot start a deflate stream.");
+    }
+    ~ZStream() {
+        if (Deflate) deflateEnd(&z);
+        else inflateEnd(&z);
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+};
+
+struct PieceBits {
+    std::uint64_t last_block = 0;  // bit where the final block's header starts
+    std::uint64_t end = 0;         // bit after its end-of-block code
+};
+
+// Walks a raw deflate stream block by block (zlib stops at each block
+// boundary when asked and tells how many bits of the last byte it left).
+PieceBits find_bits(std::span<const std::uint8_t> stream, std::size_t expected) {
+    ZStream<false> in(0, 0);
+    std::vector<std::uint8_t> scratch(std::min<std::size_t>(std::max<std::size_t>(expected, 1), 1 << 16));
+    in.z.next_in = const_cast<Bytef*>(stream.data());
+    in.z.avail_in = static_cast<uInt>(stream.size());
+    PieceBits bits;
+    std::uint64_t block_start = 0;
+    for (;;) {
+        in.z.next_out = scratch.data();
+        in.z.avail_out = static_cast<uInt>(scratch.size());
+        const int rc = inflate(&in.z, Z_BLOCK);
+        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && in.z.avail_in == 0))
+            throw DeflateCompressorException("Deflate produced a stream it cannot read back (code " + std::to_string(rc) +
+                                             ").");
+        // At a block boundary (128) the next header is still unread, and
+        // the padding after the final block (64) not yet skipped.
+        if (in.z.data_type & 128) {
+            const std::uint64_t at = std::uint64_t(in.z.total_in) * 8 - static_cast<std::uint64_t>(in.z.data_type & 7);
+            if (in.z.data_type & 64) {
+                bits.last_block = block_start;
+                bits.end = at;
+                break;
+            }
+            block_start = at;
+        }
+    }
+    if (in.z.total_out != expected)
+        throw DeflateCompressorException("Deflate produced " + std::to_string(in.z.total_out) + " bytes for " +
+                                         std::to_string(expected) + ".");
+    return bits;
+}
+
+}  // namespace
+
+void libdeflate_piece(int level, std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (input.empty()) return;
+    libdeflate_compressor* c = thread_compressor(level);
+    out.resize(libdeflate_deflate_compress_bound(c, input.size()) + 5);
+    const std::size_t n = libdeflate_deflate_compress(c, input.data(), input.size(), out.data(), out.size());
+    if (n == 0) throw DeflateCompressorException("Deflate found no room for its output.");
+    // libdeflate writes a complete stream: its final block becomes an
+    // ordinary one, and an empty stored block (three zero header bits, zero
+    // padding, length 0 and its complement) brings it to a byte boundary.
+    const PieceBits bits = find_bits({out.data(), n}, input.size());
+    out[bits.last_block / 8] &= static_cast<std::uint8_t>(~(1u << (bits.last_block % 8)));
+    std::size_t size = static_cast<std::size_t>((bits.end + 7) / 8);
+    if (bits.end % 8) out[size - 1] &= static_cast<std::uint8_t>((1u << (bits.end % 8)) - 1);
+    // With fewer than three bits free the header spills into a byte of its own.
+    if (std::uint64_t(size) * 8 - bits.end < 3) out[size++] = 0;
+    const std::uint8_t marker[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::copy(marker, marker + 4, out.begin() + static_cast<std::ptrdiff_t>(size));
+    out.resize(size + 4);
+}
+
+void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionary, std::span<const std::uint8_t> input,
+                std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (input.empty()) return;
+    ZStream<true> d(level, strategy);
+    if (!dictionary.empty()) deflateSetDictionary(&d.z, dictionary.data(), static_cast<uInt>(dictionary.size()));
     out.resize(deflateBound(&d.z, static_cast<uLong>(input.size())) + 16);
     d.z.next_in = const_cast<Bytef*>(input.data());
     d.z.avail_in = static_cast<uInt>(input.size());
@@ -39,7 +126,7 @@ void deflate_block(int level, int strategy, std::span<const std::uint8_t> dictio
     d.z.avail_out = static_cast<uInt>(out.size());
     int rc = deflate(&d.z, Z_SYNC_FLUSH);
     while (rc == Z_OK && (d.z.avail_in != 0 || d.z.avail_out == 0)) {
-        std::size_t used = out.size() - d.z.avail_out;
+        const std::size_t used = out.size() - d.z.avail_out;
         out.resize(out.size() * 2);
         d.z.next_out = out.data() + used;
         d.z.avail_out = static_cast<uInt>(out.size() - used);
@@ -49,10 +136,8 @@ void deflate_block(int level, int strategy, std::span<const std::uint8_t> dictio
     out.resize(out.size() - d.z.avail_out);
 }
 
-}  // namespace
-
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
-    : level_(level), strategy_(strategy), sink_(std::move(sink)), adler_(static_cast<std::uint32_t>(adler32(0, nullptr, 0))) {}
+    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), adler_(1) {}
 
 std::size_t ParallelDeflate::batch_size() { return std::max<std::size_t>(2, std::size_t(worker_count()) * 2); }
 
@@ -60,7 +145,7 @@ void ParallelDeflate::write_batch(std::size_t blocks,
                                   const std::function<void(std::size_t, std::vector<std::uint8_t>&)>& prepare) {
     if (!started_) {
         // zlib header: deflate with a 32 KiB window; the level hint follows the level.
-        int hint = level_ <= 1 ? 0 : level_ <= 5 ? 1 : level_ == 6 ? 2 : 3;
+        const int hint = level_ <= 1 ? 0 : level_ <= 5 ? 1 : level_ == 6 ? 2 : 3;
         std::uint8_t header[2] = {0x78, static_cast<std::uint8_t>(hint << 6)};
         header[1] = static_cast<std::uint8_t>(header[1] + 31 - ((header[0] << 8) + header[1]) % 31);
         sink_(header, 2);
@@ -68,34 +153,57 @@ void ParallelDeflate::write_batch(std::size_t blocks,
     }
     std::vector<std::vector<std::uint8_t>> input(blocks), output(blocks);
     std::vector<std::uint32_t> adlers(blocks);
+    // The window before block i: the tail of the blocks before it in this
+    // batch, reaching back into the batches before where they are short.
+    auto window = [&](std::size_t i, std::vector<std::uint8_t>& joined) -> std::span<const std::uint8_t> {
+        if (i == 0) return dictionary_;
+        std::size_t need = kWindow, j = i;
+        while (j > 0 && need > 0) need -= std::min(need, input[--j].size());
+        if (need > 0 && j == 0) {
+            const std::size_t take = std::min(need, dictionary_.size());
+            joined.insert(joined.end(), dictionary_.end() - static_cast<std::ptrdiff_t>(take), dictionary_.end());
+        }
+        for (std::size_t k = j; k < i; ++k) joined.insert(joined.end(), input[k].begin(), input[k].end());
+        if (joined.size() > kWindow) joined.erase(joined.begin(), joined.end() - static_cast<std::ptrdiff_t>(kWindow));
+        return joined;
+    };
+    auto zlib_block = [&](std::size_t i, std::vector<std::uint8_t>& out) {
+        std::vector<std::uint8_t> joined;
+        zlib_piece(level_, strategy_, window(i, joined), input[i], out);
+    };
     parallel_for(blocks, [&](std::size_t i) {
         prepare(i, input[i]);
-        adlers[i] = static_cast<std::uint32_t>(adler32(1, input[i].data(), static_cast<uInt>(input[i].size())));
+        adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
     });
-    // Each block is primed with the tail of the input before it.
-    parallel_for(blocks, [&](std::size_t i) {
-        std::vector<std::uint8_t> joined;
-        std::span<const std::uint8_t> dict;
-        if (i == 0) {
-            dict = dictionary_;
+    // Level 0 stores; otherwise the middle block is compressed both ways
+    // and the smaller piece kept.
+    const std::size_t probe = level_ == 0 ? blocks : blocks / 2;
+    bool zlib_wins = false;
+    auto compress = [&](std::size_t i, bool with_libdeflate) {
+        if (i == probe) {
+            std::vector<std::uint8_t> other;
+            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
+            zlib_block(i, other);
+            // libdeflate while within 1% of zlib: it is the faster one.
+            zlib_wins = other.size() * 101 < output[i].size() * 100;
+            if (other.size() < output[i].size()) output[i].swap(other);
+        } else if (with_libdeflate || level_ == 0) {
+            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
         } else {
-            // The window may reach back over several small blocks.
-            std::size_t need = kWindow;
-            std::size_t j = i;
-            while (j > 0 && need > 0) {
-                --j;
-                need -= std::min(need, input[j].size());
-            }
-            if (need > 0 && j == 0) {
-                std::size_t take = std::min(need, dictionary_.size());
-                joined.insert(joined.end(), dictionary_.end() - static_cast<std::ptrdiff_t>(take), dictionary_.end());
-            }
-            for (std::size_t k = j; k < i; ++k) joined.insert(joined.end(), input[k].begin(), input[k].end());
-            if (joined.size() > kWindow) joined.erase(joined.begin(), joined.end() - static_cast<std::ptrdiff_t>(kWindow));
-            dict = joined;
+            zlib_block(i, output[i]);
         }
-        deflate_block(level_, strategy_, dict, input[i], output[i]);
-    });
+    };
+    parallel_for(blocks, [&](std::size_t i) { compress(i, use_libdeflate_); });
+    if (probe < blocks) {
+        if (use_libdeflate_ && zlib_wins && !decided_) {
+            // The first batch decides for itself, before its blocks go out.
+            parallel_for(blocks, [&](std::size_t i) {
+                if (i != probe) zlib_block(i, output[i]);
+            });
+        }
+        use_libdeflate_ = !zlib_wins;
+    }
+    decided_ = true;
     for (std::size_t i = 0; i < blocks; ++i) {
         adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlers[i], static_cast<z_off_t>(input[i].size())));
         if (!output[i].empty()) sink_(output[i].data(), output[i].size());

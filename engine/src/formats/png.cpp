@@ -236,7 +236,8 @@ public:
     // Rows of one run, `row_bytes` each, pulled in batches through `fill`.
     void run(int rows, std::size_t row_bytes, const FillRows& fill) {
         if (rows == 0 || row_bytes == 0) return;
-        const int rows_per_block = static_cast<int>(std::max<std::size_t>(1, (std::size_t(512) << 10) / (row_bytes + 1)));
+        const int rows_per_block =
+            static_cast<int>(std::max<std::size_t>(1, detail::ParallelDeflate::block_bytes / (row_bytes + 1)));
         const int batch_rows = rows_per_block * static_cast<int>(detail::ParallelDeflate::batch_size());
         // Row 0 of `raw` is the row above the batch (zero before the first).
         std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1), 0);
