@@ -16,6 +16,10 @@ namespace vemora::engine::formats::detail {
 namespace {
 
 constexpr std::size_t kWindow = 32768;
+// Bytes compressed both ways to choose the compressor, and the input
+// between two such comparisons.
+constexpr std::size_t kSample = 128 << 10;
+constexpr std::size_t kCompareEvery = 8 << 20;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -139,7 +143,7 @@ void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionar
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
     : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), adler_(1) {}
 
-std::size_t ParallelDeflate::batch_size() { return std::max<std::size_t>(2, std::size_t(worker_count()) * 2); }
+std::size_t ParallelDeflate::batch_size() { return std::max<std::size_t>(2, std::size_t(worker_count())); }
 
 void ParallelDeflate::write_batch(std::size_t blocks,
                                   const std::function<void(std::size_t, std::vector<std::uint8_t>&)>& prepare) {
@@ -175,35 +179,36 @@ void ParallelDeflate::write_batch(std::size_t blocks,
         prepare(i, input[i]);
         adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
     });
-    // Level 0 stores; otherwise the middle block is compressed both ways
-    // and the smaller piece kept.
-    const std::size_t probe = level_ == 0 ? blocks : blocks / 2;
+    // Level 0 stores. Otherwise, every few megabytes, a sample from the
+    // middle block is compressed both ways, beside the blocks (which the
+    // last verdict compresses), and decides for the batches after; the
+    // first batch, if it went the wrong way, is compressed again.
+    std::size_t bytes = 0;
+    for (const auto& b : input) bytes += b.size();
+    const bool compare = level_ > 0 && bytes > 0 && (!decided_ || since_compare_ >= kCompareEvery);
+    since_compare_ = compare ? bytes : since_compare_ + bytes;
     bool zlib_wins = false;
-    auto compress = [&](std::size_t i, bool with_libdeflate) {
-        if (i == probe) {
-            std::vector<std::uint8_t> other;
-            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
-            zlib_block(i, other);
-            // libdeflate while within 1% of zlib: it is the faster one.
-            zlib_wins = other.size() * 101 < output[i].size() * 100;
-            if (other.size() < output[i].size()) output[i].swap(other);
-        } else if (with_libdeflate || level_ == 0) {
-            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
-        } else {
-            zlib_block(i, output[i]);
+    parallel_for(blocks + (compare ? 1 : 0), [&](std::size_t t) {
+        if (t < blocks) {
+            if (use_libdeflate_) libdeflate_piece(libdeflate_level(level_), input[t], output[t]);
+            else zlib_block(t, output[t]);
+            return;
         }
-    };
-    parallel_for(blocks, [&](std::size_t i) { compress(i, use_libdeflate_); });
-    if (probe < blocks) {
-        if (use_libdeflate_ && zlib_wins && !decided_) {
-            // The first batch decides for itself, before its blocks go out.
-            parallel_for(blocks, [&](std::size_t i) {
-                if (i != probe) zlib_block(i, output[i]);
-            });
-        }
+        const std::vector<std::uint8_t>& mid = input[blocks / 2];
+        const std::size_t n = std::min(mid.size(), kSample);
+        const std::span<const std::uint8_t> sample(mid.data() + (mid.size() - n) / 2, n);
+        std::vector<std::uint8_t> fast, strong;
+        libdeflate_piece(libdeflate_level(level_), sample, fast);
+        zlib_piece(level_, strategy_, {}, sample, strong);
+        // libdeflate while within 1% of zlib: it is the faster one.
+        zlib_wins = strong.size() * 101 < fast.size() * 100;
+    });
+    if (compare) {
+        if (use_libdeflate_ && zlib_wins && !decided_)
+            parallel_for(blocks, [&](std::size_t i) { zlib_block(i, output[i]); });
         use_libdeflate_ = !zlib_wins;
+        decided_ = true;
     }
-    decided_ = true;
     for (std::size_t i = 0; i < blocks; ++i) {
         adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlers[i], static_cast<z_off_t>(input[i].size())));
         if (!output[i].empty()) sink_(output[i].data(), output[i].size());

@@ -6,9 +6,9 @@
 // Two compressors serve: libdeflate, fast (several times zlib's speed on
 // noisy image rows) but unable to look back into the blocks before, and
 // zlib, primed with the 32 KiB before its block, whose parsing gives
-// smaller output on some content (smooth gradients, photographs). One
-// block of every batch is compressed both ways; the next batch takes
-// libdeflate while its output stays within 1% of zlib's.
+// smaller output on some content (smooth gradients, photographs). A sample
+// of the input is compressed both ways every few megabytes; the batches
+// after take libdeflate while its output stays within 1% of zlib's.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,7 @@ private:
     bool started_ = false;
     bool use_libdeflate_ = true;  // the last comparison's verdict
     bool decided_ = false;        // a batch has been compared
+    std::size_t since_compare_ = 0;  // input bytes since
     std::uint32_t adler_;
     std::vector<std::uint8_t> dictionary_;  // the last 32 KiB of input so far
 };
