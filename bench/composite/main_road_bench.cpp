@@ -4,7 +4,7 @@
 // bench/main-road script runs it several times beside other programs.
 //
 //   main_road_bench FILE OUT.png     prints: milliseconds, peak KiB, PNG bytes
-//   main_road_bench --decode FILE    prints: milliseconds, peak KiB, decoded bytes
+//   main_road_bench --decode FILE    prints: milliseconds, peak KiB, bytes of decoded layer pixels
 //   main_road_bench --phases FILE    times open, decode, composite and encode apart
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/formats/png.hpp"
@@ -22,11 +22,10 @@ using namespace vemora::bench;
 
 namespace {
 
-std::uint64_t decoded_bytes(const psd::Document& d) {
+std::uint64_t layer_bytes(const psd::Document& d) {
     std::uint64_t n = 0;
     for (const psd::Layer& l : d.layers())
         for (const psd::Channel& c : l.channels()) n += c.format().plane_bytes();
-    for (const psd::Channel& c : d.merged()) n += c.format().plane_bytes();
     return n;
 }
 
@@ -62,7 +61,7 @@ int main(int argc, char** argv) {
             const auto t = Clock::now();
             psd::Document d = psd::Document::open(argv[2]);
             d.decode_all();
-            std::printf("%.3f %ld %llu\n", ms_since(t), peak_rss_kb(), static_cast<unsigned long long>(decoded_bytes(d)));
+            std::printf("%.3f %ld %llu\n", ms_since(t), peak_rss_kb(), static_cast<unsigned long long>(layer_bytes(d)));
             return 0;
         }
         if (argc != 3) {
