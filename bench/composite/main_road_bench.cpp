@@ -6,11 +6,11 @@
 //   main_road_bench FILE OUT.png     prints: milliseconds, peak KiB, PNG bytes
 //   main_road_bench --decode FILE    prints: milliseconds, peak KiB, bytes of decoded layer pixels
 //   main_road_bench --phases FILE    times open, decode, composite and encode apart
+#include "support/measure.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
-#include "support/measure.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -44,8 +44,8 @@ void phases(const std::string& path) {
     formats::save(r, out, formats::PngOptions{});
     const double enc = ms_since(t);
     std::filesystem::remove(out);
-    std::printf("%u threads: open %.1f ms, decode %.1f ms, composite %.1f ms, PNG %.1f ms\n", worker_count(), open, decode,
-                comp, enc);
+    std::printf("%u threads: open %.1f ms, decode %.1f ms, composite %.1f ms, PNG %.1f ms\n", worker_count(), open,
+                decode, comp, enc);
 }
 
 }  // namespace

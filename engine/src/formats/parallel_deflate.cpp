@@ -18,8 +18,8 @@ namespace {
 constexpr std::size_t kWindow = 32768;
 // Bytes compressed both ways to choose the compressor, and the input
 // between two such comparisons.
-constexpr std::size_t kSample = 128 << 10;
-constexpr std::size_t kCompareEvery = 8 << 20;
+constexpr std::size_t kSample = 256 << 10, kSlices = 8;
+constexpr std::size_t kCompareEvery = 16 << 20;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -38,7 +38,9 @@ libdeflate_compressor* thread_compressor(int level) {
 // zlib's levels on libdeflate's scale, by measurement on image rows: its
 // greedy parser (4) is the fastest and, on noisy content, smaller than
 // zlib's lazy levels; 8 and 9 take its near-optimal parsing.
-int libdeflate_level(int level) { return level <= 4 ? level : level <= 7 ? 4 : level == 8 ? 10 : 12; }
+int libdeflate_level(int level) {
+    return level <= 4 ? level : level <= 7 ? 4 : level == 8 ? 10 : 12;
+}
 
 template <bool Deflate>
 struct ZStream {
@@ -48,8 +50,10 @@ struct ZStream {
         if (rc != Z_OK) throw OutOfMemoryException("Cannot start a deflate stream.");
     }
     ~ZStream() {
-        if (Deflate) deflateEnd(&z);
-        else inflateEnd(&z);
+        if (Deflate)
+            deflateEnd(&z);
+        else
+            inflateEnd(&z);
     }
     ZStream(const ZStream&) = delete;
     ZStream& operator=(const ZStream&) = delete;
@@ -74,8 +78,8 @@ PieceBits find_bits(std::span<const std::uint8_t> stream, std::size_t expected) 
         in.z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&in.z, Z_BLOCK);
         if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && in.z.avail_in == 0))
-            throw DeflateCompressorException("Deflate produced a stream it cannot read back (code " + std::to_string(rc) +
-                                             ").");
+            throw DeflateCompressorException("Deflate produced a stream it cannot read back (code " +
+                                             std::to_string(rc) + ").");
         // At a block boundary (128) the next header is still unread, and
         // the padding after the final block (64) not yet skipped.
         if (in.z.data_type & 128) {
@@ -136,14 +140,17 @@ void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionar
         d.z.avail_out = static_cast<uInt>(out.size() - used);
         rc = deflate(&d.z, Z_SYNC_FLUSH);
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) throw DeflateCompressorException("Deflate failed with code " + std::to_string(rc) + ".");
+    if (rc != Z_OK && rc != Z_BUF_ERROR)
+        throw DeflateCompressorException("Deflate failed with code " + std::to_string(rc) + ".");
     out.resize(out.size() - d.z.avail_out);
 }
 
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
     : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), adler_(1) {}
 
-std::size_t ParallelDeflate::batch_size() { return std::max<std::size_t>(2, std::size_t(worker_count())); }
+std::size_t ParallelDeflate::batch_size() {
+    return std::max<std::size_t>(2, std::size_t(worker_count()));
+}
 
 void ParallelDeflate::write_batch(std::size_t blocks,
                                   const std::function<void(std::size_t, std::vector<std::uint8_t>&)>& prepare) {
@@ -190,18 +197,30 @@ void ParallelDeflate::write_batch(std::size_t blocks,
     bool zlib_wins = false;
     parallel_for(blocks + (compare ? 1 : 0), [&](std::size_t t) {
         if (t < blocks) {
-            if (use_libdeflate_) libdeflate_piece(libdeflate_level(level_), input[t], output[t]);
-            else zlib_block(t, output[t]);
+            if (use_libdeflate_)
+                libdeflate_piece(libdeflate_level(level_), input[t], output[t]);
+            else
+                zlib_block(t, output[t]);
             return;
         }
-        const std::vector<std::uint8_t>& mid = input[blocks / 2];
-        const std::size_t n = std::min(mid.size(), kSample);
-        const std::span<const std::uint8_t> sample(mid.data() + (mid.size() - n) / 2, n);
-        std::vector<std::uint8_t> fast, strong;
+        // Slices spread over the batch (or all of a small one), so that one
+        // kind of content in one place does not decide for all.
+        std::vector<std::uint8_t> sample, fast, strong;
+        if (bytes <= kSample)
+            for (const auto& b : input) sample.insert(sample.end(), b.begin(), b.end());
+        for (std::size_t k = 0; k < kSlices && bytes > kSample; ++k) {
+            const std::size_t at = (2 * k + 1) * bytes / (2 * kSlices);
+            std::size_t i = 0, offset = at;
+            while (offset >= input[i].size()) offset -= input[i++].size();
+            const std::size_t n = std::min(kSample / kSlices, input[i].size() - offset);
+            sample.insert(sample.end(), input[i].begin() + static_cast<std::ptrdiff_t>(offset),
+                          input[i].begin() + static_cast<std::ptrdiff_t>(offset + n));
+        }
         libdeflate_piece(libdeflate_level(level_), sample, fast);
         zlib_piece(level_, strategy_, {}, sample, strong);
-        // libdeflate while within 1% of zlib: it is the faster one.
-        zlib_wins = strong.size() * 101 < fast.size() * 100;
+        // libdeflate while within 1% of zlib: it is the faster one, except on
+        // content that shrinks to a few per cent, where zlib is fast too.
+        zlib_wins = strong.size() * 101 < fast.size() * 100 || strong.size() * 16 < sample.size();
     });
     if (compare) {
         if (use_libdeflate_ && zlib_wins && !decided_)
@@ -221,8 +240,12 @@ void ParallelDeflate::write_batch(std::size_t blocks,
 void ParallelDeflate::finish() {
     if (!started_) write_batch(0, [](std::size_t, std::vector<std::uint8_t>&) {});
     // An empty final block with fixed codes, then the checksum, big-endian.
-    const std::uint8_t tail[6] = {0x03, 0x00, std::uint8_t(adler_ >> 24), std::uint8_t(adler_ >> 16),
-                                  std::uint8_t(adler_ >> 8), std::uint8_t(adler_)};
+    const std::uint8_t tail[6] = {0x03,
+                                  0x00,
+                                  std::uint8_t(adler_ >> 24),
+                                  std::uint8_t(adler_ >> 16),
+                                  std::uint8_t(adler_ >> 8),
+                                  std::uint8_t(adler_)};
     sink_(tail, sizeof tail);
 }
 

@@ -46,8 +46,8 @@ private:
     int strategy_;
     Sink sink_;
     bool started_ = false;
-    bool use_libdeflate_ = true;  // the last comparison's verdict
-    bool decided_ = false;        // a batch has been compared
+    bool use_libdeflate_ = true;     // the last comparison's verdict
+    bool decided_ = false;           // a batch has been compared
     std::size_t since_compare_ = 0;  // input bytes since
     std::uint32_t adler_;
     std::vector<std::uint8_t> dictionary_;  // the last 32 KiB of input so far

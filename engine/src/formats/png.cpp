@@ -138,36 +138,38 @@ void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, s
     }
 }
 
-// Sum of the filtered bytes read as signed: the usual estimate of how well a
-// filtered row compresses. Summed in 32 bits over slices, which vectorises.
-std::uint64_t row_cost(const std::uint8_t* f, std::size_t n) {
-    std::uint64_t s = 0;
+// Adaptive filtering takes, per row, the filter whose output has the least
+// sum of bytes read as signed (the usual estimate of how well a filtered
+// row compresses; the first of equal ones). The five sums come from one
+// pass over the row, summed in 32 bits over slices, and only the chosen
+// filter is written.
+int adaptive_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp) {
+    auto mag = [](int v) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v) < 128 ? static_cast<std::uint8_t>(v)
+                                                                                                 : 256 - static_cast<std::uint8_t>(v)); };
+    std::uint64_t sums[5] = {};
+    const std::size_t b = std::min(bpp, n);
     for (std::size_t at = 0; at < n; at += 1 << 16) {
-        std::uint32_t part = 0;
-        for (std::size_t i = at, end = std::min(n, at + (std::size_t(1) << 16)); i < end; ++i)
-            part += f[i] < 128 ? f[i] : 256u - f[i];
-        s += part;
+        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+        const std::size_t end = std::min(n, at + (std::size_t(1) << 16));
+        for (std::size_t i = at; i < std::min(end, b); ++i) {
+            const int x = cur[i], up = prev[i];
+            s0 += mag(x), s1 += mag(x), s2 += mag(x - up), s3 += mag(x - up / 2), s4 += mag(x - up);
+        }
+        for (std::size_t i = std::max(at, b); i < end; ++i) {
+            const int x = cur[i], left = cur[i - b], up = prev[i], corner = prev[i - b];
+            s0 += mag(x), s1 += mag(x - left), s2 += mag(x - up), s3 += mag(x - ((left + up) >> 1));
+            s4 += mag(x - paeth(left, up, corner));
+        }
+        sums[0] += s0, sums[1] += s1, sums[2] += s2, sums[3] += s3, sums[4] += s4;
     }
-    return s;
+    return static_cast<int>(std::min_element(sums, sums + 5) - sums);
 }
 
 void filter_row(PngFilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
-                std::uint8_t* out, std::vector<std::uint8_t>& scratch) {
-    if (type != PngFilterType::Adaptive) {
-        apply_filter(static_cast<int>(type), cur, prev, n, bpp, out);
-        return;
-    }
-    scratch.resize(n + 1);
-    std::uint64_t best = UINT64_MAX;
-    for (int t = 0; t < 5; ++t) {
-        std::uint8_t* dst = t == 0 ? out : scratch.data();
-        apply_filter(t, cur, prev, n, bpp, dst);
-        std::uint64_t c = row_cost(dst + 1, n);
-        if (c < best) {
-            best = c;
-            if (dst != out) std::memcpy(out, dst, n + 1);
-        }
-    }
+                std::uint8_t* out) {
+    const int t = type == PngFilterType::Adaptive ? adaptive_filter(cur, prev, n, static_cast<std::size_t>(bpp))
+                                                  : static_cast<int>(type);
+    apply_filter(t, cur, prev, n, bpp, out);
 }
 
 // A libpng read or write struct with its info struct and error state.
@@ -266,11 +268,10 @@ public:
             deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
                 const int r0 = static_cast<int>(b) * rows_per_block, r1 = std::min(n, r0 + rows_per_block);
                 out.resize(static_cast<std::size_t>(r1 - r0) * (row_bytes + 1));
-                std::vector<std::uint8_t> scratch;
                 for (int r = r0; r < r1; ++r) {
                     const std::uint8_t* cur = raw.data() + static_cast<std::size_t>(r + 1) * row_bytes;
                     filter_row(filter_, cur, cur - row_bytes, row_bytes, bpp_,
-                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1), scratch);
+                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1));
                 }
             });
             if (filling.valid()) {

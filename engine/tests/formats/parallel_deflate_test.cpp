@@ -24,10 +24,18 @@ Bytes content(int kind, std::size_t n, std::mt19937& rng) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) {
         switch (kind % 4) {
-        case 0: b[i] = static_cast<std::uint8_t>(rng()); break;
-        case 1: b[i] = static_cast<std::uint8_t>(i / 700); break;
-        case 2: b[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(double(i) * 0.001)); break;
-        default: b[i] = static_cast<std::uint8_t>(rng() % 5 == 0 ? rng() % 7 : 0); break;
+            case 0:
+                b[i] = static_cast<std::uint8_t>(rng());
+                break;
+            case 1:
+                b[i] = static_cast<std::uint8_t>(i / 700);
+                break;
+            case 2:
+                b[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(double(i) * 0.001));
+                break;
+            default:
+                b[i] = static_cast<std::uint8_t>(rng() % 5 == 0 ? rng() % 7 : 0);
+                break;
         }
     }
     return b;
@@ -81,7 +89,8 @@ TEST(ParallelDeflate, BatchesSwitchingCompressorFormOneStream) {
     for (int level : {0, 1, 6, 7, 9}) {
         SCOPED_TRACE("level " + std::to_string(level));
         Bytes stream, all;
-        ParallelDeflate deflate(level, Z_FILTERED, [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
+        ParallelDeflate deflate(level, Z_FILTERED,
+                                [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
         std::mt19937 rng(11);
         for (int batch = 0; batch < 6; ++batch) {
             std::vector<Bytes> blocks(5);
