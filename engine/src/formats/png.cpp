@@ -133,7 +133,8 @@ void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, s
         break;
     case 4:
         for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-        for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - b], prev[i], prev[i - b]));
+        for (std::size_t i = b; i < n; ++i)
+            o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - b], prev[i], prev[i - b]));
         break;
     }
 }
@@ -144,8 +145,10 @@ void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, s
 // pass over the row, summed in 32 bits over slices, and only the chosen
 // filter is written.
 int adaptive_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp) {
-    auto mag = [](int v) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v) < 128 ? static_cast<std::uint8_t>(v)
-                                                                                                 : 256 - static_cast<std::uint8_t>(v)); };
+    auto mag = [](int v) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v) < 128 ? static_cast<std::uint8_t>(v)
+                                                                             : 256 - static_cast<std::uint8_t>(v));
+    };
     std::uint64_t sums[5] = {};
     const std::size_t b = std::min(bpp, n);
     for (std::size_t at = 0; at < n; at += 1 << 16) {
@@ -262,7 +265,8 @@ public:
             std::future<void> filling;
             if (later > 0) {
                 std::memcpy(next.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);
-                filling = std::async(std::launch::async, [&, y, n, later] { fill(y + n, later, next.data() + row_bytes); });
+                filling =
+                    std::async(std::launch::async, [&, y, n, later] { fill(y + n, later, next.data() + row_bytes); });
             }
             const std::size_t blocks = static_cast<std::size_t>((n + rows_per_block - 1) / rows_per_block);
             deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
