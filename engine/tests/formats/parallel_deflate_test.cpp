@@ -2,6 +2,9 @@
 // in its last byte, the pieces must concatenate into one stream that zlib
 // inflates to the input.
 #include "formats/parallel_deflate.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/stream.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -105,5 +108,45 @@ TEST(ParallelDeflate, BatchesSwitchingCompressorFormOneStream) {
         ASSERT_EQ(uncompress(out.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
         EXPECT_EQ(n, all.size());
         EXPECT_TRUE(out == all);
+    }
+}
+
+namespace {
+
+// Rows of a simple pattern, until a row where reading fails.
+class FailingSource final : public vemora::engine::RowSource {
+public:
+    FailingSource(int width, int height, int fail_at) : width_(width), height_(height), fail_at_(fail_at) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    vemora::engine::PixelFormat format() const override { return vemora::engine::PixelFormat::rgba8(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override {
+        if (y + count > fail_at_)
+            throw vemora::engine::ImageLoadException("the source fails at row " + std::to_string(fail_at_));
+        for (int r = 0; r < count; ++r)
+            for (int i = 0; i < width_ * 4; ++i)
+                dst[static_cast<std::size_t>(r) * stride + i] = static_cast<std::uint8_t>((y + r) * 7 + i);
+    }
+
+private:
+    int width_, height_, fail_at_;
+};
+
+}  // namespace
+
+// Later batches of rows are read while earlier ones compress: a source
+// failing there fails the encode with its own error, and nothing is left
+// running.
+TEST(ParallelDeflate, SourceFailureWhileCompressingReachesTheCaller) {
+    for (int fail_at : {1, 15000, 19999}) {
+        SCOPED_TRACE("failing at row " + std::to_string(fail_at));
+        FailingSource source(1000, 20000, fail_at);
+        vemora::engine::MemoryStream out;
+        try {
+            vemora::engine::formats::encode(source, out, vemora::engine::formats::PngOptions{});
+            ADD_FAILURE() << "the encode succeeded";
+        } catch (const vemora::engine::ImageLoadException& e) {
+            EXPECT_NE(std::string(e.what()).find("fails at row"), std::string::npos) << e.what();
+        }
     }
 }
