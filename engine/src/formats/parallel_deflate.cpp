@@ -186,10 +186,10 @@ void ParallelDeflate::write_batch(std::size_t blocks,
         prepare(i, input[i]);
         adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
     });
-    // Level 0 stores. Otherwise, every few megabytes, a sample from the
-    // middle block is compressed both ways, beside the blocks (which the
-    // last verdict compresses), and decides for the batches after; the
-    // first batch, if it went the wrong way, is compressed again.
+    // Level 0 stores. Otherwise, every few megabytes, a sample of the batch
+    // is compressed both ways, beside the blocks (which the last verdict
+    // compresses), and decides for the batches after; the first batch, if
+    // it went the wrong way, is compressed again.
     std::size_t bytes = 0;
     for (const auto& b : input) bytes += b.size();
     const bool compare = level_ > 0 && bytes > 0 && (!decided_ || since_compare_ >= kCompareEvery);
@@ -231,7 +231,8 @@ void ParallelDeflate::write_batch(std::size_t blocks,
     for (std::size_t i = 0; i < blocks; ++i) {
         adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlers[i], static_cast<z_off_t>(input[i].size())));
         if (!output[i].empty()) sink_(output[i].data(), output[i].size());
-        dictionary_.insert(dictionary_.end(), input[i].begin(), input[i].end());
+        const std::size_t keep = std::min(input[i].size(), kWindow);
+        dictionary_.insert(dictionary_.end(), input[i].end() - static_cast<std::ptrdiff_t>(keep), input[i].end());
         if (dictionary_.size() > kWindow)
             dictionary_.erase(dictionary_.begin(), dictionary_.end() - static_cast<std::ptrdiff_t>(kWindow));
     }
