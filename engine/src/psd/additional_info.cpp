@@ -298,7 +298,8 @@ bool block_at(Reader& r, std::int64_t at) {
     if (!some) return false;
     if (is_signature(fourcc(std::string_view(reinterpret_cast<char*>(b), 4)))) return true;
     if (!whole || !printable(b, 8)) return false;
-    const std::uint32_t length = (std::uint32_t(b[8]) << 24) | (std::uint32_t(b[9]) << 16) | (std::uint32_t(b[10]) << 8) | b[11];
+    const std::uint32_t length =
+        (std::uint32_t(b[8]) << 24) | (std::uint32_t(b[9]) << 16) | (std::uint32_t(b[10]) << 8) | b[11];
     return length <= static_cast<std::uint64_t>(r.limit() - at - 12);
 }
 
@@ -332,7 +333,8 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
             r.seek(start + 8);
             r.peek(len, 4);
             r.seek(start);
-            const std::uint32_t n = (std::uint32_t(len[0]) << 24) | (std::uint32_t(len[1]) << 16) | (std::uint32_t(len[2]) << 8) | len[3];
+            const std::uint32_t n =
+                (std::uint32_t(len[0]) << 24) | (std::uint32_t(len[1]) << 16) | (std::uint32_t(len[2]) << 8) | len[3];
             if (!lands_well(r, start + 12 + static_cast<std::int64_t>(n))) break;
         }
         r.skip(4, "block signature");
@@ -395,8 +397,10 @@ std::size_t write_block_header(ByteWriter& w, const TaggedBlock& b, const BlockF
     const bool wide = f.psb && (as_read ? b.long_length : info && info->long_in_psb);
     FourCC sig = b.signature;
     // A foreign signature is the writer's own; it is kept as read.
-    if (is_signature(sig) && !f.psb) sig = sig_8bim;
-    else if (is_signature(sig) && !as_read) sig = wide && h && h->sig64 ? sig_8b64 : sig_8bim;
+    if (is_signature(sig) && !f.psb)
+        sig = sig_8bim;
+    else if (is_signature(sig) && !as_read)
+        sig = wide && h && h->sig64 ? sig_8b64 : sig_8bim;
     w.u32(sig);
     w.u32(b.key);
     if (b.keep_layout) {

@@ -135,8 +135,10 @@ void read_name(Reader& r, Layer& layer) {
     std::uint8_t pad[3] = {};
     const bool zeros = padded <= r.limit() && r.peek(pad, static_cast<std::size_t>(padded - unpadded)) &&
                        std::all_of(pad, pad + (padded - unpadded), [](std::uint8_t b) { return b == 0; });
-    if (padded <= r.limit() && (block_at(r, padded) || (zeros && !block_at(r, unpadded)))) r.seek(padded);
-    else layer.set_name_unpadded(true);
+    if (padded <= r.limit() && (block_at(r, padded) || (zeros && !block_at(r, unpadded))))
+        r.seek(padded);
+    else
+        layer.set_name_unpadded(true);
 }
 
 Layer read_record(Reader& r, const ReadContext& ctx, std::vector<ChannelEntry>& entries) {

@@ -211,7 +211,8 @@ TEST(Compositor, ClippedLayersInsidePassThroughGroups) {
         solid(d, "green", {0, 0, 1, 4}, {0, 255, 0, c.clipped_alpha}, g + 1).set_clipping(1);
         d.layers()[g + 2].set_opacity(static_cast<std::uint8_t>(c.group_opacity));
         const Raster r = Compositor(d).render();
-        const std::string what = "clipped alpha " + std::to_string(c.clipped_alpha) + ", group opacity " + std::to_string(c.group_opacity);
+        const std::string what =
+            "clipped alpha " + std::to_string(c.clipped_alpha) + ", group opacity " + std::to_string(c.group_opacity);
         expect_near(at(r, 0, 0), c.inside, 1, what);
         expect_near(at(r, 3, 0), {40, 100, 200, 255}, 0, what + ", outside the base");
     }

@@ -439,7 +439,8 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     const Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
 
     auto u32 = [](const Bytes& b, std::size_t at) {
-        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+               b[at + 3];
     };
     auto put = [](Bytes& b, std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
@@ -459,7 +460,8 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     const Bytes foreign = {'M', 'e', 'S', 'a', 'x', 't', 'r', 'a', 0, 0, 0, 6, 1, 2, 3, 4, 5, 6};
     Bytes bad(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(name + 2));
     bad.insert(bad.end(), foreign.begin(), foreign.end());
-    bad.insert(bad.end(), good.begin() + static_cast<std::ptrdiff_t>(name + 4), good.begin() + static_cast<std::ptrdiff_t>(section + 4 + u32(good, section)));
+    bad.insert(bad.end(), good.begin() + static_cast<std::ptrdiff_t>(name + 4),
+               good.begin() + static_cast<std::ptrdiff_t>(section + 4 + u32(good, section)));
     const std::size_t grown = foreign.size() - 2;
     put(bad, extra, u32(good, extra) + static_cast<std::uint32_t>(grown));
     put(bad, info, u32(good, info) + static_cast<std::uint32_t>(grown));
