@@ -223,10 +223,11 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
                 s.rows_offset = s.compression == Compression::RLE ? static_cast<std::uint64_t>(f.height) * s.count_width : 0;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             } else {
-                // Nothing stored (length 0; length 1 is broken and skipped):
-                // the plane reads as zeros.
+                // Nothing stored (length 0; length 1 is broken): the plane
+                // reads as zeros, and a stray byte is kept for saving.
                 s.bytes.source = ctx.source;
                 s.bytes.offset = at;
+                s.bytes.length = e.length;
                 s.absent = true;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             }

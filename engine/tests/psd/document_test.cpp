@@ -426,17 +426,18 @@ TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {
 
 TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     // What other writers leave: a layer name without its padding followed by
-    // a block under a signature of their own, a global layer mask info of
-    // one byte (shorter than its fields), and a section-level block with a
-    // foreign signature. Read, the blocks after the foreign ones still count
-    // (the fill of 128); saved unchanged, every byte stays.
+    // a block under a signature of their own, a channel of one stray byte,
+    // a global layer mask info of one byte (shorter than its fields), and a
+    // section-level block with a foreign signature. Read, the blocks after
+    // the foreign ones still count (the fill of 128); saved unchanged, every
+    // byte stays.
     Document d = Document::create(16, 16);
     Layer& l = d.add_layer("a", Rect{2, 2, 10, 10});
     const PlaneFormat f{8, 8, 8};
     for (std::int16_t c = 0; c < 3; ++c) l.set_channel(c, f, Bytes(64, c == 0 ? 255 : 0));
     l.set_channel(channel_id::transparency, f, Bytes(64, 255));
     l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
-    const Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
+    Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
 
     auto u32 = [](const Bytes& b, std::size_t at) {
         return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
@@ -456,6 +457,18 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     ASSERT_EQ(good[name], 1);
     ASSERT_EQ(good[name + 1], 'a');
     ASSERT_EQ(good[name + 4], '8');  // padded to 4, then the blocks
+    // The blue plane (zeros; every plane is 2 + 64 bytes) becomes one
+    // stray byte.
+    std::size_t entry = 0;
+    while (entry < channels && good[record + 18 + 6 * entry + 1] != 2) ++entry;
+    ASSERT_LT(entry, channels);
+    const std::size_t blue = extra + 4 + u32(good, extra) + entry * 66, blue_length = record + 18 + 6 * entry + 2;
+    ASSERT_EQ(u32(good, blue_length), 66u);
+    good.erase(good.begin() + static_cast<std::ptrdiff_t>(blue + 1),
+               good.begin() + static_cast<std::ptrdiff_t>(blue + 66));
+    put(good, blue_length, 1);
+    put(good, info, u32(good, info) - 65);
+    put(good, section, u32(good, section) - 65);
 
     const Bytes foreign = {'M', 'e', 'S', 'a', 'x', 't', 'r', 'a', 0, 0, 0, 6, 1, 2, 3, 4, 5, 6};
     Bytes bad(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(name + 2));
@@ -477,6 +490,7 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     const Layer& a = back.layers()[0];
     EXPECT_TRUE(a.name_unpadded());
     EXPECT_EQ(a.fill_opacity(), 128);
+    EXPECT_TRUE(a.channel(2)->stored().absent);
     const TaggedBlock* own = a.blocks().find(fourcc("xtra"));
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(own->signature, fourcc("MeSa"));
