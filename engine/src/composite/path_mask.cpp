@@ -56,12 +56,16 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
             first_shape = false;
         }
         if (knots.size() < 2) continue;
-        // Open subpaths fill as if closed.
+        // Open subpaths fill as if closed by a straight line from the last
+        // knot back to the first: the handles beyond their ends shape nothing.
+        const bool open = !r.is_closed();
         Point prev = to_px(knots[0][1]);
         for (std::size_t k = 0; k < knots.size(); ++k) {
             const auto& a = knots[k];
             const auto& b = knots[(k + 1) % knots.size()];
-            const Point p0 = to_px(a[1]), c0 = to_px(a[2]), c1 = to_px(b[0]), p1 = to_px(b[1]);
+            const bool closing = open && k + 1 == knots.size();
+            const Point p0 = to_px(a[1]), p1 = to_px(b[1]);
+            const Point c0 = closing ? p0 : to_px(a[2]), c1 = closing ? p1 : to_px(b[0]);
             const int n = bezier_segments(p0, c0, c1, p1);
             for (int s = 1; s <= n; ++s) {
                 const double t = static_cast<double>(s) / n, u = 1 - t;
@@ -101,13 +105,19 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
 
 // Signed area of each pixel under the shape's edges, accumulated along the
 // rows: after a running sum, each cell holds the winding-weighted coverage.
-void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<float>& acc) const {
-    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+// The fill rule needs the winding of each place, not its average over a
+// pixel (where edges come close, parts at winding 0 and 2 would average
+// to a full 1): each pixel row is summed as sub_rows thin rows, whose
+// coverage is averaged.
+void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<float>& out) const {
+    constexpr int sub_rows = 4;
+    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height()) * sub_rows;
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;
-    std::fill(acc.begin(), acc.end(), 0.0f);
+    thread_local std::vector<float> acc;
+    acc.assign(pitch * static_cast<std::size_t>(h), 0.0f);
     // Positions along an edge are computed from its own end points in
     // document rows, so that a row gets the same values in any tile.
-    const double top_row = area.top;
+    const double top_row = static_cast<double>(area.top) * sub_rows;
     auto line = [&](double x0, double y0, double x1, double y1) {
         if (y0 == y1) return;
         double dir = 1;
@@ -154,7 +164,7 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
     // right of it do not reach it. Split each edge where it crosses.
     const double right = static_cast<double>(w);
     for (const Line& ln : shape.lines) {
-        const double x0 = ln.x0 - area.left, y0 = ln.y0, x1 = ln.x1 - area.left, y1 = ln.y1;
+        const double x0 = ln.x0 - area.left, y0 = ln.y0 * sub_rows, x1 = ln.x1 - area.left, y1 = ln.y1 * sub_rows;
         if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
         int n = 0;
@@ -174,8 +184,10 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
             px = qx, py = qy;
         }
     }
+    std::fill(out.begin(), out.end(), 0.0f);
     for (int row = 0; row < h; ++row) {
-        float* cells = acc.data() + static_cast<std::size_t>(row) * pitch;
+        const float* cells = acc.data() + static_cast<std::size_t>(row) * pitch;
+        float* o = out.data() + static_cast<std::size_t>(row / sub_rows) * pitch;
         float sum = 0;
         for (int i = 0; i < w; ++i) {
             sum += cells[i];
@@ -184,7 +196,7 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
                 a = std::fmod(a, 2.0f);
                 if (a > 1.0f) a = 2.0f - a;
             }
-            cells[i] = std::min(a, 1.0f);
+            o[i] += std::min(a, 1.0f) * (1.0f / sub_rows);
         }
     }
 }
