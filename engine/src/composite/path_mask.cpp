@@ -198,7 +198,7 @@ void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<
                 sum += cells[i];
                 float a = std::fabs(sum);
                 if (!shape.nonzero) {
-                    a = std::fmod(a, 2.0f);
+                    a -= 2.0f * std::floor(a * 0.5f);
                     if (a > 1.0f) a = 2.0f - a;
                 }
                 o[i] += std::min(a, 1.0f) * (1.0f / sub_rows);
