@@ -162,11 +162,18 @@ Raster decode_rgba(TiffFile& f, std::uint32_t w, std::uint32_t h) {
     return r;
 }
 
-// The pixels a page decodes to must stay in proportion to the file: every
+// What the pages decoded so far took: their bytes, and the bytes of file
+// they needed at least.
+struct ExpansionBudget {
+    std::uint64_t decoded = 0, input_needed = 0;
+};
+
+// The pixels the pages decode to must stay in proportion to the file: every
 // compression has a largest expansion (fax codes a blank row in a few bits),
-// so a small file cannot claim a huge image and make us allocate it.
-void check_expansion(TiffFile& f, std::uint32_t w, std::uint32_t h, std::uint32_t spp, std::uint32_t bps,
-                     std::uint16_t comp) {
+// so a small file cannot claim a huge image and make us allocate it. Over
+// all pages together, as pages may share their strips.
+void check_expansion(TiffFile& f, ExpansionBudget& budget, std::uint32_t w, std::uint32_t h, std::uint32_t spp,
+                     std::uint32_t bps, std::uint16_t comp) {
     const std::uint64_t decoded = (std::uint64_t(w) * spp * std::max<std::uint32_t>(bps, 1) + 7) / 8 * h;
     std::uint64_t ratio;
     switch (comp) {
@@ -186,13 +193,14 @@ void check_expansion(TiffFile& f, std::uint32_t w, std::uint32_t h, std::uint32_
             ratio = 1100;
             break;  // LZW, Deflate and JPEG expand less than this
     }
-    const std::uint64_t allowed = static_cast<std::uint64_t>(f.size()) * ratio + (std::uint64_t(16) << 20);
-    if (decoded > allowed)
+    budget.decoded += decoded;
+    budget.input_needed += decoded / ratio;
+    if (budget.decoded > detail::kExpansionAllowance && budget.input_needed > static_cast<std::uint64_t>(f.size()))
         f.fail("image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is far larger than the " +
                std::to_string(f.size()) + " bytes of the file can hold");
 }
 
-Raster decode_page(TiffFile& f, const DecodeLimits& limits, ImageMetadata& meta) {
+Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& budget, ImageMetadata& meta) {
     TIFF* t = f.get();
     const std::uint32_t w = field_or<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH, 0),
                         h = field_or<std::uint32_t>(t, TIFFTAG_IMAGELENGTH, 0);
@@ -211,7 +219,7 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ImageMetadata& meta)
     const std::uint16_t fmt = field_or<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
     const std::uint16_t planar = field_or<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const std::uint16_t comp = field_or<std::uint16_t>(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    check_expansion(f, w, h, spp, bps, comp);
+    check_expansion(f, budget, w, h, spp, bps, comp);
     std::uint16_t photo = 0;
     if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     std::uint16_t extra_count = 0;
@@ -385,13 +393,14 @@ std::vector<DecodedImage<TiffOptions>> decode_tiff(Stream& in, const DecodeLimit
     TiffIo io{in, {}};
     TiffFile f(io, "rm", 0);
     std::vector<DecodedImage<TiffOptions>> pages;
+    ExpansionBudget budget;
     do {
         if (pages.size() >= limits.max_frames)
             throw TiffImageException("TIFF has more than " + std::to_string(limits.max_frames) + " pages.");
         DecodedImage<TiffOptions> page;
         register_xp_tags(f.get());
         page.options = options_of(f.get());
-        page.raster = decode_page(f, limits, page.metadata);
+        page.raster = decode_page(f, limits, budget, page.metadata);
         page.resolution = page.options.resolution_settings;
         page.options.xmp_data = page.metadata.xmp_data;
         pages.push_back(std::move(page));
