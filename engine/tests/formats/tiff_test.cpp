@@ -311,9 +311,10 @@ std::vector<std::uint8_t> pages_sharing_one_strip(int pages) {
     std::size_t link = 4;  // where the offset of the next directory goes
     for (int p = 0; p < pages; ++p) {
         patch32(link, static_cast<std::uint32_t>(f.size()));
-        const std::uint32_t entries[][3] = {{256, 4, 1024}, {257, 4, 1024}, {258, 3, 8},    {259, 3, 8},
-                                            {262, 3, 1},    {273, 4, strip_at}, {277, 3, 1}, {278, 4, 1024},
-                                            {279, 4, static_cast<std::uint32_t>(strip.size())}};
+        const std::uint32_t entries[][3] = {
+            {256, 4, 1024}, {257, 4, 1024}, {258, 3, 8},
+            {259, 3, 8},    {262, 3, 1},    {273, 4, strip_at},
+            {277, 3, 1},    {278, 4, 1024}, {279, 4, static_cast<std::uint32_t>(strip.size())}};
         put16(9);
         for (const auto& e : entries) {
             put16(std::uint16_t(e[0])), put16(std::uint16_t(e[1])), put32(1);
