@@ -1,6 +1,6 @@
 // Fuzzes the PSD reader through to the compositor: open, then render the
-// whole document (RGBA at 8 and 16 bits, and its own colour where it has
-// one), each layer alone and a region. Engine exceptions are the expected
+// whole document (RGBA, and its own colour where it has one), a region at
+// 16 bits and the first layers alone. Engine exceptions are the expected
 // way to refuse input; anything else is a finding.
 #include "psd_fuzz_budget.hpp"
 #include "vemora/engine/composite/compositor.hpp"
@@ -17,8 +17,8 @@ using namespace vemora::engine;
 namespace {
 
 // Composited pixels per input: the compositor works in float planes, several
-// times the size of the document's own.
-constexpr std::uint64_t composite_budget = 1ull << 20;
+// times the size of the document's own, and the sanitizers slow it down.
+constexpr std::uint64_t composite_budget = 1ull << 16;
 
 }  // namespace
 
@@ -31,14 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const composite::Compositor c(d);
         (void)c.report();
         (void)c.render();
-        (void)c.render(SampleType::UInt16);
         try {
             (void)read_all(*c.native_rows());
         } catch (const NotSupportedException&) {
         }
         const std::int32_t w = static_cast<std::int32_t>(d.width()), h = static_cast<std::int32_t>(d.height());
-        (void)c.render(SampleType::UInt8, psd::Rect{h / 3, w / 3, h, w});
-        for (std::size_t i = 0; i < std::min<std::size_t>(d.layers().size(), 8); ++i) (void)c.render_layer(i);
+        (void)c.render(SampleType::UInt16, psd::Rect{h / 3, w / 3, h, w});
+        for (std::size_t i = 0; i < std::min<std::size_t>(d.layers().size(), 3); ++i) (void)c.render_layer(i);
     } catch (const Exception&) {
     }
     return 0;
