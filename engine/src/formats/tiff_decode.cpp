@@ -26,18 +26,30 @@ std::string string_field(TIFF* t, ttag_t tag) {
     return TIFFGetField(t, tag, &s) && s ? std::string(s) : std::string();
 }
 
+// The XP tags' UTF-16LE as UTF-8: pairs of surrogates make one character
+// beyond the first 64K, a lone one U+FFFD.
 std::string from_ucs2(const std::uint8_t* p, std::uint32_t n) {
     std::string out;
+    auto unit = [&](std::uint32_t i) -> std::uint32_t { return i + 1 < n ? p[i] | p[i + 1] << 8 : 0; };
     for (std::uint32_t i = 0; i + 1 < n; i += 2) {
-        std::uint32_t u = p[i] | p[i + 1] << 8;
+        std::uint32_t u = unit(i);
         if (!u) break;
+        if (u >= 0xd800 && u < 0xdc00 && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000) {
+            u = 0x10000 + ((u - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
+            i += 2;
+        } else if (u >= 0xd800 && u < 0xe000) {
+            u = 0xfffd;
+        }
         if (u < 0x80) {
             out += static_cast<char>(u);
         } else if (u < 0x800) {
             out += static_cast<char>(0xc0 | u >> 6), out += static_cast<char>(0x80 | (u & 0x3f));
-        } else {
+        } else if (u < 0x10000) {
             out += static_cast<char>(0xe0 | u >> 12), out += static_cast<char>(0x80 | ((u >> 6) & 0x3f)),
                 out += static_cast<char>(0x80 | (u & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | u >> 18), out += static_cast<char>(0x80 | ((u >> 12) & 0x3f)),
+                out += static_cast<char>(0x80 | ((u >> 6) & 0x3f)), out += static_cast<char>(0x80 | (u & 0x3f));
         }
     }
     return out;

@@ -153,6 +153,20 @@ TEST(TiffEncode, PagesAndMetadata) {
     EXPECT_EQ(std::string(d[1].metadata.xmp_data.begin(), d[1].metadata.xmp_data.end()), xmp);
 }
 
+// The XP tags hold UTF-16: characters beyond the first 64K travel as
+// surrogate pairs and must come back as the same UTF-8.
+TEST(TiffEncode, XpTagsKeepEveryCharacter) {
+    TiffOptions o;
+    o.xp_comment = "smile \xf0\x9f\x98\x80, \xc3\xa4 and \xe2\x82\xac";
+    o.xp_keywords = "\xf0\x90\x8d\x88";
+    MemoryStream out;
+    encode(sample_image(4, 4, kRgb), out, o);
+    MemoryStream in(out.take_bytes());
+    const TiffOptions r = decode_tiff(in).at(0).options;
+    EXPECT_EQ(r.xp_comment, o.xp_comment);
+    EXPECT_EQ(r.xp_keywords, o.xp_keywords);
+}
+
 // Tiles are written a row of tiles at a time: the source is asked for no
 // more rows at once than a tile is high, and only forward.
 TEST(TiffEncode, TilesStreamInBands) {
