@@ -346,12 +346,11 @@ PyShFit fn_fit_py_string_to_clr_string(PyObject* object) {
 PyShFit fn_fit_py_strorpath_to_clr_string(PyObject* object) {
     if (object == Py_None || PyUnicode_Check(object)) return PyShFit::kQuiet;
 #if PY_VERSION_HEX >= 0x03060000
-    // The decoder takes bytes as they are; other buffers may warn, and
-    // anything else is asked for its __fspath__. An object with neither
-    // is refused by a plain look-up in its type.
-    if (PyBytes_Check(object)) return PyShFit::kQuiet;
-    if (fn_has_buffer_procs(object) || _PyType_Lookup(Py_TYPE(object), PyWrpIdPath_FsPath))
-        return PyShFit::kUnknown;
+    // The decoder takes bytes as they are; other buffers may warn or call
+    // back, and anything else is asked for its __fspath__. An object with
+    // neither is refused by a plain look-up in its type.
+    if (PyBytes_CheckExact(object)) return PyShFit::kQuiet;
+    if (fn_has_buffer_procs(object) || _PyType_Lookup(Py_TYPE(object), PyWrpIdPath_FsPath)) return PyShFit::kUnknown;
     return PyShFit::kRefused;
 #else
     return PyShFit::kUnknown;

@@ -109,24 +109,23 @@ PyShFit fit_enum(PyObject* object, PyObject* const* slot) {
 }
 
 PyShFit fit_arg(PyObject* object, const PyShParam& p) {
+    static const int64_t kSignedMax[] = {INT8_MAX, INT16_MAX, INT32_MAX, INT64_MAX};
+    static const uint64_t kUnsignedMax[] = {UINT8_MAX, UINT16_MAX, UINT32_MAX, UINT64_MAX};
     PyTypeObject* type = static_cast<PyTypeObject*>(const_cast<void*>(p.type));
     switch (p.kind) {
         case PyShArgKind::kInt8:
-            return fn_fit_py_long_to_clr_signed(object, INT8_MIN, INT8_MAX);
         case PyShArgKind::kInt16:
-            return fn_fit_py_long_to_clr_signed(object, INT16_MIN, INT16_MAX);
         case PyShArgKind::kInt32:
-            return fn_fit_py_long_to_clr_signed(object, INT32_MIN, INT32_MAX);
-        case PyShArgKind::kInt64:
-            return fn_fit_py_long_to_clr_signed(object, INT64_MIN, INT64_MAX);
+        case PyShArgKind::kInt64: {
+            int64_t max = kSignedMax[static_cast<int>(p.kind) - static_cast<int>(PyShArgKind::kInt8)];
+            return fn_fit_py_long_to_clr_signed(object, -max - 1, max);
+        }
         case PyShArgKind::kUInt8:
-            return fn_fit_py_ulong_to_clr_unsigned(object, UINT8_MAX);
         case PyShArgKind::kUInt16:
-            return fn_fit_py_ulong_to_clr_unsigned(object, UINT16_MAX);
         case PyShArgKind::kUInt32:
-            return fn_fit_py_ulong_to_clr_unsigned(object, UINT32_MAX);
         case PyShArgKind::kUInt64:
-            return fn_fit_py_ulong_to_clr_unsigned(object, UINT64_MAX);
+            return fn_fit_py_ulong_to_clr_unsigned(
+                object, kUnsignedMax[static_cast<int>(p.kind) - static_cast<int>(PyShArgKind::kUInt8)]);
         case PyShArgKind::kFloat:
             return fn_fit_py_float_to_clr_double(object);
         case PyShArgKind::kBool:
@@ -171,8 +170,7 @@ constexpr int kMaxFittedParams = 16;
 // position or its keyword and converted, a missing one failing there; a
 // keyword left over (unknown, or also given by position) fails last.
 bool attempt_refused(PyObject* args, PyObject* kwargs, const PyShOverload& o) {
-    if (!args || !PyTuple_Check(args) || (kwargs && !PyDict_Check(kwargs)) || o.count > kMaxFittedParams)
-        return false;
+    if (!args || !PyTuple_Check(args) || (kwargs && !PyDict_Check(kwargs)) || o.count > kMaxFittedParams) return false;
     Py_ssize_t nargs = PyTuple_GET_SIZE(args);
     Py_ssize_t nkwargs = kwargs ? PyDict_GET_SIZE(kwargs) : 0;
     if (nargs + nkwargs > o.count) return true;

@@ -62,11 +62,13 @@ using PyShAttempt = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwar
 // runs); without it the error stays pending.
 bool fn_parse_attempt(PyObject* args, PyObject* kwargs, const char* format, const char* const* keywords,
                       PyObject** error_value, ...);
+
 // How a parameter's converter treats an argument, as far as a look at it
 // can tell without running Python code: dispatch passes over the
 // overloads whose arguments plainly do not fit.
 enum class PyShArgKind : uint8_t {
     kOther,  // nothing can be told
+    // The integers, signed then unsigned, each by width.
     kInt8,
     kInt16,
     kInt32,

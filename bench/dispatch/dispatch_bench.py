@@ -3,9 +3,10 @@
 Run under a built module:
     PYTHONPATH=build/python/3.11 python3.11 bench/dispatch/dispatch_bench.py
 
-Prints nanoseconds per call and the ratio to the call decided by the first
-attempt of the same group; a bound property read is set against a plain
-Python method call.
+Prints nanoseconds per call and the ratio to the first call of its group
+(the call decided by the first attempt); a bound property read is set
+against a plain Python method call. `cmake --build <dir> --target
+dispatch_bench` builds what the import needs and runs it.
 """
 
 import sys
@@ -53,8 +54,15 @@ def main():
         ("attempt 2: from_argb(1, 2, 3, 4)", "Color.from_argb(1, 2, 3, 4)"),
         ("attempt 3: from_argb(1, base)", "Color.from_argb(1, base)"),
         ("attempt 4: from_argb(1, 2, 3)", "Color.from_argb(1, 2, 3)"),
-        ("attempt 1 by keyword", "Color.from_argb(argb=-1)"),
-        ("attempt 4 by keywords", "Color.from_argb(red=1, green=2, blue=3)"),
+    ], env)
+    # Each keyword costs the argument parser a look-up of its own, with or
+    # without overloads; the one-overload call sets the scale.
+    group("by keywords", [
+        ("one overload: 4 keywords", "RectangleF.from_left_top_right_bottom(left=1.0, top=2.0, right=3.0, "
+                                     "bottom=4.0)"),
+        ("from_argb attempt 1: 1 keyword", "Color.from_argb(argb=-1)"),
+        ("from_argb attempt 2: 4 keywords", "Color.from_argb(alpha=1, red=2, green=3, blue=4)"),
+        ("from_argb attempt 4: 3 keywords", "Color.from_argb(red=1, green=2, blue=3)"),
     ], env)
     group("Point constructor", [
         ("attempt 1: Point(1, 2)", "Point(1, 2)"),

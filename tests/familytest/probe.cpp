@@ -18,6 +18,15 @@ PyObject* string_view(const PyStringArg& s) {
     return Py_BuildValue("(iiO)", s.length, s.kind, text.get());
 }
 
+// The bytes a byte converter lets .NET see, or None.
+PyObject* bytes_view(PyObject* value, int (*convert)(PyObject*, PyBytesArgBuilder*)) {
+    PyBytesArgBuilder b;
+    if (!convert(value, &b)) return nullptr;
+    const PyBytesArg* info = b.get_info();
+    if (info->length < 0) Py_RETURN_NONE;
+    return PyBytes_FromStringAndSize(static_cast<const char*>(info->data), info->length);
+}
+
 template <class T, class F>
 PyObject* scalar(PyObject* value, F convert) {
     T out{};
@@ -58,20 +67,8 @@ PyObject* probe_to_clr(PyObject*, PyObject* args) {
         if (!fn_conv_py_strorpath_to_clr_string(value, &b)) return nullptr;
         return string_view(*b.str());
     }
-    if (w == "bytes") {
-        PyBytesArgBuilder b;
-        if (!fn_conv_py_bytes_to_clr_bytes(value, &b)) return nullptr;
-        const PyBytesArg* info = b.get_info();
-        if (info->length < 0) Py_RETURN_NONE;
-        return PyBytes_FromStringAndSize(static_cast<const char*>(info->data), info->length);
-    }
-    if (w == "buffer") {
-        PyBytesArgBuilder b;
-        if (!fn_conv_py_buffer_to_clr_bytes(value, &b)) return nullptr;
-        const PyBytesArg* info = b.get_info();
-        if (info->length < 0) Py_RETURN_NONE;
-        return PyBytes_FromStringAndSize(static_cast<const char*>(info->data), info->length);
-    }
+    if (w == "bytes") return bytes_view(value, fn_conv_py_bytes_to_clr_bytes);
+    if (w == "buffer") return bytes_view(value, fn_conv_py_buffer_to_clr_bytes);
     if (w == "datetime") {
         int64_t ticks = 0;
         if (!fn_conv_py_datetime_to_clr_datetime(value, &ticks)) return nullptr;
