@@ -172,7 +172,7 @@ constexpr int kMaxFittedParams = 16;
 bool attempt_refused(PyObject* args, PyObject* kwargs, const PyShOverload& o) {
     if (!args || !PyTuple_Check(args) || (kwargs && !PyDict_Check(kwargs)) || o.count > kMaxFittedParams) return false;
     Py_ssize_t nargs = PyTuple_GET_SIZE(args);
-    Py_ssize_t nkwargs = kwargs ? PyDict_GET_SIZE(kwargs) : 0;
+    Py_ssize_t nkwargs = kwargs ? PyDict_Size(kwargs) : 0;
     if (nargs + nkwargs > o.count) return true;
     PyObject* by_keyword[kMaxFittedParams] = {};
     bool left_over = false;
