@@ -30,7 +30,7 @@ int32_t int32_length(Py_ssize_t n) {
 }
 
 int32_t index_error_or_failure() {
-    return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+    return PyErr_ExceptionMatches(PyExc_IndexError) ? callback_status::IndexError : callback_status::Failed;
 }
 
 // ---------------------------------------------------------------- iterator
@@ -38,13 +38,13 @@ int32_t index_error_or_failure() {
 // 0 the next item (its reference in *owner), 1 exhausted, 2 failure.
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** owner, VariantArg* out) {
     PyObject* item = PyIter_Next(iterator);
-    if (!item) return PyErr_Occurred() ? 2 : 1;
+    if (!item) return PyErr_Occurred() ? callback_status::NextFailed : callback_status::NextEnd;
     if (!fn_conv_py_variant_to_clr_variant(item, out)) {
         Py_DECREF(item);
-        return 2;
+        return callback_status::NextFailed;
     }
     *owner = item;
-    return 0;
+    return callback_status::NextItem;
 }
 
 // -------------------------------------------------------------- collection
@@ -196,12 +196,12 @@ int32_t list_index(PyObject* list, PyObject* item, int32_t failure) {
 }
 
 int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
-    int32_t r = list_index(list, item, -2);
-    return r == -2 ? -1 : r >= 0 ? 1 : 0;
+    int32_t r = list_index(list, item, callback_status::AnswerFailed);
+    return r == callback_status::AnswerFailed ? callback_status::Failed : r >= 0 ? 1 : 0;
 }
 
 int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
-    return list_index(list, item, -2);
+    return list_index(list, item, callback_status::AnswerFailed);
 }
 
 void fn_clbk_olist_set_fast_item(PyObject** slots, int32_t index, PyObject* item) {
@@ -430,14 +430,14 @@ int64_t fn_clbk_rawio_tell(PyObject* stream) {
 int64_t fn_clbk_rawio_length(PyObject* stream) {
     const char* failed = "While calculating the length of the stream, an error occurred.";
     int closed = closed_state(stream);
-    if (closed < 0) return -1;
-    if (closed) return -3;
+    if (closed < 0) return callback_status::Failed;
+    if (closed) return callback_status::Closed;
     int32_t seekable = call_bool(stream, PyWrpIdRawIo_Seekable);
     if (seekable < 0) {
         PyShlErr_ChainFormat(PyExc_TypeError, failed);
         return -1;
     }
-    if (!seekable) return -2;
+    if (!seekable) return callback_status::NotSeekable;
     PyShRef zero(PyLong_FromLong(0)), one(PyLong_FromLong(1)), two(PyLong_FromLong(2));
     if (!zero || !one || !two) return -1;
     PyShRef current(PyObject_CallMethodObjArgs(stream, PyWrpIdRawIo_Seek, zero.get(), one.get(), nullptr));

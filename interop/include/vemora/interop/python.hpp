@@ -110,8 +110,8 @@ void* element_reader(int position);
 
 // Takes the pending Python error out (through the module's catch-and-clear
 // callback) and throws it as PythonException; an IndexError reported by
-// code -2 becomes IndexOutOfRangeException.
-[[noreturn]] void throw_python_error(int code = -1);
+// its own code becomes IndexOutOfRangeException.
+[[noreturn]] void throw_python_error(int code = callback_status::Failed);
 // True when a Python error is pending (it is then thrown): for the
 // callbacks whose answer cannot say that they failed.
 void throw_if_python_error();

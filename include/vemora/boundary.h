@@ -1,0 +1,116 @@
+// What crosses between the module and the interop layer: the argument and
+// result records, the tags that say what a record carries, and the codes
+// the module's callbacks answer. Both sides include this header and
+// nothing else declares these; the layouts are a contract, so each one is
+// pinned below.
+//
+// Plain C++ and the standard library only: no Python, no engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vemora::boundary {
+
+// ------------------------------------------------------------------ records
+
+// One argument or result whose meaning the tag gives. Which tag values mean
+// what depends on the declared parameter type (see the tag enums below).
+struct VariantArg {
+    std::int32_t tag;
+    std::int32_t reserved;
+    void* value;
+};
+
+// A str viewed in place: `length` code points of `kind` bytes each
+// (1, 2 or 4), native byte order; length -1 stands for None.
+struct PyStringArg {
+    std::int32_t length;
+    std::int32_t kind;
+    const void* data;
+};
+
+// A byte buffer viewed in place; length -1 stands for None.
+struct PyBytesArg {
+    std::uint32_t acquired;
+    std::int32_t length;
+    void* data;
+};
+
+// An interface-typed result: the handle and the run-time type identity.
+struct PyObjectOutArg {
+    void* handle;
+    std::int64_t type_identity;
+};
+
+// A result typed at run time (streams, abstract collections); `kind` takes
+// the collection tags.
+struct PyCollectionArg {
+    std::uint32_t kind;
+    void* value;
+    std::int64_t type_identity;
+};
+
+// A version given as a tuple of two to four parts; count -1 stands for None.
+struct PySysVersionArg {
+    std::int32_t count;
+    std::int32_t parts[4];
+};
+
+static_assert(sizeof(VariantArg) == 16 && offsetof(VariantArg, reserved) == 4 && offsetof(VariantArg, value) == 8);
+static_assert(sizeof(PyStringArg) == 16 && offsetof(PyStringArg, kind) == 4 && offsetof(PyStringArg, data) == 8);
+static_assert(sizeof(PyBytesArg) == 16 && offsetof(PyBytesArg, length) == 4 && offsetof(PyBytesArg, data) == 8);
+static_assert(sizeof(PyObjectOutArg) == 16 && offsetof(PyObjectOutArg, type_identity) == 8);
+static_assert(sizeof(PyCollectionArg) == 24 && offsetof(PyCollectionArg, value) == 8 &&
+              offsetof(PyCollectionArg, type_identity) == 16);
+static_assert(sizeof(PySysVersionArg) == 20 && offsetof(PySysVersionArg, parts) == 4);
+
+// --------------------------------------------------------------------- tags
+
+namespace variant_tags {
+// Untyped (object) parameters.
+enum Object : std::int32_t {
+    None = 0,
+    RefHandle = 1,
+    ValueHandle = 2,
+    Str = 3,
+    Buffer = 4,
+    Bool = 5,
+    Int = 6,
+    Float = 7,
+    Decimal = 8,
+    DecimalTuple = 9,
+    DateTime = 10,
+    Date = 11,
+    Time = 12,
+    TimeDelta = 13,
+    Uuid = 14,
+    List = 15,
+    Tuple = 16,
+};
+// Value-type and interface parameters, the casting builtins, equality:
+// a reference handle or a value-type handle.
+enum Typed : std::int32_t { TypedRef = 0, TypedValue = 1 };
+// Collection, array and stream parameters and results: a reference handle,
+// a value-type handle, a Python list (or any object .NET hands back
+// unchanged), a Python sequence.
+enum Collection : std::int32_t { ColHandle = 0, ColValue = 1, ColPyObject = 2, ColPySequence = 3 };
+}  // namespace variant_tags
+
+// ---------------------------------------------------------- callback codes
+
+namespace status {
+// The collection, list, sequence and raw-I/O callbacks, unless an entry
+// says otherwise: success, failure with a Python error pending, an index
+// error (IndexError pending).
+enum Callback : std::int32_t { Ok = 0, Failed = -1, IndexError = -2 };
+// The entries whose -1 is an answer (an index: absent; a byte: the end)
+// fail with -2, the error pending.
+enum Answer : std::int32_t { AnswerFailed = -2 };
+// Further answers of the raw-I/O length callback.
+enum Stream : std::int32_t { NotSeekable = -2, Closed = -3 };
+// The iterator's next-item callback.
+enum Next : std::int32_t { NextItem = 0, NextEnd = 1, NextFailed = 2 };
+}  // namespace status
+
+}  // namespace vemora::boundary
