@@ -14,4 +14,5 @@ using vemora::boundary::PyStringArg;
 using vemora::boundary::PySysVersionArg;
 using vemora::boundary::VariantArg;
 namespace variant_tags = vemora::boundary::variant_tags;
+namespace result_kinds = vemora::boundary::result_kinds;
 namespace callback_status = vemora::boundary::status;

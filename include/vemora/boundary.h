@@ -44,7 +44,7 @@ struct PyObjectOutArg {
 };
 
 // A result typed at run time (streams, abstract collections); `kind` takes
-// the collection tags.
+// the result kinds below.
 struct PyCollectionArg {
     std::uint32_t kind;
     void* value;
@@ -96,6 +96,13 @@ enum Typed : std::int32_t { TypedRef = 0, TypedValue = 1 };
 // unchanged), a Python sequence.
 enum Collection : std::int32_t { ColHandle = 0, ColValue = 1, ColPyObject = 2, ColPySequence = 3 };
 }  // namespace variant_tags
+
+// What a PyCollectionArg holds: a handle of the declared type, a handle
+// whose type the module looks up by its identity, or a Python object that
+// was handed to .NET earlier and comes back unchanged.
+namespace result_kinds {
+enum Collection : std::uint32_t { Declared = 0, RunTimeTyped = 1, PyObject = 2 };
+}  // namespace result_kinds
 
 // ---------------------------------------------------------- callback codes
 

@@ -153,16 +153,16 @@ StreamRef stream_arg(const VariantArg* arg) {
 }
 
 void stream_result(const StreamRef& stream, PyCollectionArg* out) {
-    *out = PyCollectionArg{0, nullptr, 0};
+    *out = PyCollectionArg{result_kinds::Declared, nullptr, 0};
     if (!stream) return;
     if (auto* python = dynamic_cast<const PyStream*>(stream.get())) {
         // The module takes its own reference to the object it gets back.
-        *out = PyCollectionArg{2, python->object(), 0};
+        *out = PyCollectionArg{result_kinds::PyObject, python->object(), 0};
         return;
     }
     auto object = std::make_shared<StreamObject>(stream);
     out->type_identity = object->type().identity();
-    out->kind = 1;
+    out->kind = result_kinds::RunTimeTyped;
     out->value = make_handle(std::move(object));
 }
 

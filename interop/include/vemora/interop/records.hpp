@@ -17,6 +17,7 @@ using boundary::PyObjectOutArg;
 using boundary::PyStringArg;
 using boundary::VariantArg;
 namespace variant_tags = boundary::variant_tags;
+namespace result_kinds = boundary::result_kinds;
 namespace callback_status = boundary::status;
 
 }  // namespace vemora::interop
