@@ -97,7 +97,7 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t identity, PyObject** out) {
 
 PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared) {
     if (!arg.value) Py_RETURN_NONE;
-    if (arg.kind == result_kinds::PyObject) {
+    if (arg.kind == result_kinds::PythonObject) {
         PyObject* object = static_cast<PyObject*>(arg.value);
         Py_INCREF(object);
         return object;

@@ -101,7 +101,7 @@ enum Collection : std::int32_t { ColHandle = 0, ColValue = 1, ColPyObject = 2, C
 // whose type the module looks up by its identity, or a Python object that
 // was handed to .NET earlier and comes back unchanged.
 namespace result_kinds {
-enum Collection : std::uint32_t { Declared = 0, RunTimeTyped = 1, PyObject = 2 };
+enum Collection : std::uint32_t { Declared = 0, RunTimeTyped = 1, PythonObject = 2 };
 }  // namespace result_kinds
 
 // ---------------------------------------------------------- callback codes

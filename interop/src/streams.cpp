@@ -157,7 +157,7 @@ void stream_result(const StreamRef& stream, PyCollectionArg* out) {
     if (!stream) return;
     if (auto* python = dynamic_cast<const PyStream*>(stream.get())) {
         // The module takes its own reference to the object it gets back.
-        *out = PyCollectionArg{result_kinds::PyObject, python->object(), 0};
+        *out = PyCollectionArg{result_kinds::PythonObject, python->object(), 0};
         return;
     }
     auto object = std::make_shared<StreamObject>(stream);
