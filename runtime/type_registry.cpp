@@ -112,4 +112,3 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObj
     PyTypeObject* type = found && fn_contains_implicit_ifc_markattr(found, declared) ? found : declared;
     return fn_py_clr_type_generic_new(arg.handle, type);
 }
-

@@ -123,8 +123,7 @@ TEST(BlendModes, NonSeparableKnownValues) {
         {BlendMode::Saturation, orange, rgb8(100, 120, 140), {130.728f, 102.189f, 90.728f}, "a dull source"},
         {BlendMode::Color, orange, blue, {59.710f, 110.710f, 238.710f}, "colour of the source"},
         {BlendMode::Luminosity, orange, blue, {195.290f, 68.290f, 17.290f}, "luminosity of the source"},
-        {BlendMode::Luminosity, rgb8(255, 0, 0), rgb8(230, 230, 230), {255, 219.286f, 219.286f},
-         "clipped above white"},
+        {BlendMode::Luminosity, rgb8(255, 0, 0), rgb8(230, 230, 230), {255, 219.286f, 219.286f}, "clipped above white"},
         {BlendMode::Color, rgb8(10, 10, 10), rgb8(255, 255, 0), {11.236f, 11.236f, 0}, "clipped below black"},
     };
     for (const Case& c : cases) {
