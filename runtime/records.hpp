@@ -16,3 +16,4 @@ using vemora::boundary::VariantArg;
 namespace variant_tags = vemora::boundary::variant_tags;
 namespace result_kinds = vemora::boundary::result_kinds;
 namespace callback_status = vemora::boundary::status;
+namespace callback_tables = vemora::boundary::tables;

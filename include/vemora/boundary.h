@@ -120,4 +120,106 @@ enum Stream : std::int32_t { NotSeekable = -2, Closed = -3 };
 enum Next : std::int32_t { NextItem = 0, NextEnd = 1, NextFailed = 2 };
 }  // namespace status
 
+// ---------------------------------------------------------- callback tables
+
+// The tables the module hands over at host start, in this order, and the
+// positions of their entries. Each size is part of the contract.
+namespace tables {
+constexpr int kObjectApiEntries = 3;  // None, incref, decref
+enum Static : int {
+    Read = 0,
+    Write = 1,
+    Buffer = 2,
+    TypeObject = 3,
+    Iter = 4,
+    Collection = 5,
+    ObjectList = 6,
+    ObjectSequence = 7,
+    RawIo = 8,
+    kStaticTables = 9
+};
+enum ReadEntry : int {
+    ReadString = 0,
+    ReadBool = 1,
+    ReadLong = 2,
+    ReadDouble = 3,
+    ReadDecimal = 4,
+    ReadDecimalTuple = 5,
+    ReadDateTime = 6,
+    ReadDate = 7,
+    ReadTime = 8,
+    ReadTimeDelta = 9,
+    ReadGuid = 10,
+    kReadEntries = 11
+};
+enum WriteEntry : int {
+    WriteTypeObject = 0,
+    WriteBool = 1,
+    WriteLong = 2,
+    WriteULong = 3,
+    WriteLongLong = 4,
+    WriteULongLong = 5,
+    WriteDouble = 6,
+    WriteDecimal = 7,
+    WriteDateTime = 8,
+    WriteDateTimeOffset = 9,
+    WriteTimeDelta = 10,
+    WriteTimeZone = 11,
+    WriteGuid = 12,
+    WriteChar = 13,
+    kWriteEntries = 14
+};
+enum BufferEntry : int { BufferSize = 0, BufferCreate = 1, BufferRead = 2, BufferRelease = 3, kBufferEntries = 4 };
+enum TypeObjectEntry : int { TryWriteTypeObject = 0, kTypeObjectEntries = 1 };
+enum IterEntry : int { IterNext = 0, kIterEntries = 1 };
+enum CollectionEntry : int {
+    ListLength = 0,
+    ListLongLength = 1,
+    RemoveAt = 2,
+    Clear = 3,
+    SequenceLength = 4,
+    SequenceLongLength = 5,
+    GetEnumerator = 6,
+    ObjectLength = 7,
+    CreateFastList = 8,
+    CreateFastLongList = 9,
+    GetUnicodeBytes = 10,
+    kCollectionEntries = 11
+};
+enum ObjectListEntry : int {
+    OListGetItem = 0,
+    OListSetItem = 1,
+    OListAdd = 2,
+    OListInsert = 3,
+    OListRemove = 4,
+    OListContains = 5,
+    OListIndexOf = 6,
+    OListSetFastItem = 7,
+    WriteClrIList = 8,
+    WriteClrArrayList = 9,
+    WriteClrArray = 10,
+    kObjectListEntries = 11
+};
+enum ObjectSequenceEntry : int { OSeqGetItem = 0, OSeqContains = 1, OSeqIndexOf = 2, kObjectSequenceEntries = 3 };
+enum RawIoEntry : int {
+    RawWrite = 0,
+    RawWriteByte = 1,
+    RawRead = 2,
+    RawReadByte = 3,
+    RawSeek = 4,
+    RawTruncate = 5,
+    RawFlush = 6,
+    RawClose = 7,
+    RawReadable = 8,
+    RawWritable = 9,
+    RawSeekable = 10,
+    RawTell = 11,
+    RawLength = 12,
+    kRawIoEntries = 13
+};
+// The per-element table: one list reader per element kind, then the
+// sequence readers in the same order.
+constexpr int kElementKinds = 50;
+}  // namespace tables
+
 }  // namespace vemora::boundary

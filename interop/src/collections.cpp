@@ -78,7 +78,7 @@ public:
     explicit PyIteratorView(PyRef owned_iterator) : iterator_(owned_iterator) {}
     const TypeInfo& type() const override { return kPyIteratorType; }
     bool move_next() override {
-        auto next = static_entry<std::int32_t (*)(PyRef, PyRef*, VariantArg*)>(tables::Iter, 0);
+        auto next = static_entry<std::int32_t (*)(PyRef, PyRef*, VariantArg*)>(tables::Iter, tables::IterNext);
         PyRef owner = nullptr;
         VariantArg item{0, 0, nullptr};
         std::int32_t code = next(iterator_.get(), &owner, &item);

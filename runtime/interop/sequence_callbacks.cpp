@@ -12,6 +12,7 @@
 #include "wrappers.hpp"
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -454,9 +455,9 @@ int64_t fn_clbk_rawio_length(PyObject* stream) {
 
 }  // namespace
 
-extern void* const m_py_iter_callbacks[1] = {entry(fn_clbk_iter_next)};
+extern void* const m_py_iter_callbacks[] = {entry(fn_clbk_iter_next)};
 
-extern void* const m_py_ucol_callbacks[11] = {
+extern void* const m_py_ucol_callbacks[] = {
     entry(fn_clbk_ucol_list_length),       entry(fn_clbk_ucol_list_longlength),
     entry(fn_clbk_ucol_remove_at),         entry(fn_clbk_ucol_clear),
     entry(fn_clbk_ucol_sequence_length),   entry(fn_clbk_ucol_sequence_longlength),
@@ -465,7 +466,7 @@ extern void* const m_py_ucol_callbacks[11] = {
     entry(fn_clbk_ucol_get_unicode_bytes),
 };
 
-extern void* const m_py_olist_callbacks[11] = {
+extern void* const m_py_olist_callbacks[] = {
     entry(fn_clbk_olist_get_item),
     entry(fn_clbk_olist_set_item),
     entry(fn_clbk_olist_add),
@@ -479,16 +480,22 @@ extern void* const m_py_olist_callbacks[11] = {
     entry(fn_clbk_olist_write_clr_array),
 };
 
-extern void* const m_py_oseq_callbacks[3] = {
+extern void* const m_py_oseq_callbacks[] = {
     entry(fn_clbk_oseq_get_item),
     entry(fn_clbk_oseq_contains),
     entry(fn_clbk_oseq_index_of),
 };
 
-extern void* const m_py_rawio_callbacks[13] = {
+extern void* const m_py_rawio_callbacks[] = {
     entry(fn_clbk_rawio_write),    entry(fn_clbk_rawio_write_byte), entry(fn_clbk_rawio_read),
     entry(fn_clbk_rawio_readbyte), entry(fn_clbk_rawio_seek),       entry(fn_clbk_rawio_truncate),
     entry(fn_clbk_rawio_flush),    entry(fn_clbk_rawio_close),      entry(fn_clbk_rawio_readable),
     entry(fn_clbk_rawio_writable), entry(fn_clbk_rawio_seekable),   entry(fn_clbk_rawio_tell),
     entry(fn_clbk_rawio_length),
 };
+
+static_assert(std::size(m_py_iter_callbacks) == callback_tables::kIterEntries);
+static_assert(std::size(m_py_ucol_callbacks) == callback_tables::kCollectionEntries);
+static_assert(std::size(m_py_olist_callbacks) == callback_tables::kObjectListEntries);
+static_assert(std::size(m_py_oseq_callbacks) == callback_tables::kObjectSequenceEntries);
+static_assert(std::size(m_py_rawio_callbacks) == callback_tables::kRawIoEntries);

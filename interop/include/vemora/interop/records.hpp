@@ -19,5 +19,6 @@ using boundary::VariantArg;
 namespace variant_tags = boundary::variant_tags;
 namespace result_kinds = boundary::result_kinds;
 namespace callback_status = boundary::status;
+namespace tables = boundary::tables;
 
 }  // namespace vemora::interop
