@@ -1,8 +1,8 @@
 // What crosses between the module and the interop layer: the argument and
-// result records, the tags that say what a record carries, and the codes
-// the module's callbacks answer. Both sides include this header and
-// nothing else declares these; the layouts are a contract, so each one is
-// pinned below.
+// result records, the tags that say what a record carries, the codes the
+// module's callbacks answer and the positions in the callback tables. Both
+// sides include this header and nothing else declares these; the layouts
+// are a contract, so each one is pinned below.
 //
 // Plain C++ and the standard library only: no Python, no engine.
 #pragma once
