@@ -193,3 +193,16 @@ TEST(PathMask, EvenOddCountsWindingWithinAPixel) {
     EXPECT_NEAR(coverage(m, {10, 50, 11, 51})[0], 0.5f, 1e-5);
     EXPECT_NEAR(coverage(m, {5, 50, 6, 51})[0], 1.0f, 1e-5);
 }
+
+TEST(PathMask, EvenOddCountsWindingWithinAQuarterRow) {
+    // Two bars of one even-odd shape: the first ends at 10.125, the second
+    // covers 9.875 to 10.125. Row 10 holds winding 2 (a hole) over its top
+    // eighth and nothing below, so it is empty; row 9 is covered down to
+    // 9.875. Averaged over a quarter row, row 10 would show a quarter.
+    auto bars = rectangle(0.1, 0.05, 0.9, 0.10125, psd::PathOperation::Combine);
+    const auto second = rectangle(0.1, 0.09875, 0.9, 0.10125, psd::PathOperation::None);
+    bars.insert(bars.end(), second.begin(), second.end());
+    const PathMask m(bars, 100, 100);
+    EXPECT_NEAR(coverage(m, {10, 50, 11, 51})[0], 0.0f, 1e-5);
+    EXPECT_NEAR(coverage(m, {9, 50, 10, 51})[0], 0.875f, 1e-5);
+}
