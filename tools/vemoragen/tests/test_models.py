@@ -1,0 +1,258 @@
+"""Types known by their full names, and the interop models the generator
+declares: behaviour words, generated forwards and raising defaults, and a
+build that refuses a model member no key declares."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+from vemoragen.__main__ import generate
+from vemoragen.emit_interop import InteropEmitter
+from vemoragen.model import MODEL, RAISES, DescriptionError
+from vemoragen.resolve import Api
+
+MODULES = """
+    module Vemora.PSD AFE8B5DB
+    module Vemora.PSD.Alpha 0A1FA000
+    module Vemora.PSD.Beta 0B2FB000
+"""
+
+# Two value types named Version, one per namespace; Beta's refers to its
+# own by simple name and to Alpha's by full name.
+ALPHA = """
+    namespace Vemora.PSD.Alpha
+    struct Version
+      id 1A000001
+      key 1A000002
+      ctor (major: int32) => Engine{major}
+      ctor () model
+      method Next () -> Version => Engine{value.major + 1}
+      property Major: int32 set => value.major; value.major = v
+      property Minor: int32
+"""
+BETA = """
+    namespace Vemora.PSD.Beta
+    using Vemora.PSD.Alpha
+    struct Version
+      id 1B000001
+      key 1B000002
+      static FromAlpha (version: Vemora.PSD.Alpha.Version) -> Version => Engine{version.value.major * 10}
+      method Same (other: Version) -> bool => other.value.number == value.number
+      property Number: int32 => value.number
+"""
+# The hand-written parts: their state, and the members described "model".
+MODELS_ALPHA = """
+    #pragma once
+    #include "gen/interop/one/alpha/version_base.hpp"
+    namespace vemora::interop::api::alpha {
+    struct VersionValue { int major = 0; };
+    class VersionModel : public gen::VersionBase {
+    public:
+        using Engine = VersionValue;
+        VersionModel() = default;
+        VersionModel(VersionValue v) : value(v) {}
+        VersionValue value;
+    };
+    }  // namespace vemora::interop::api::alpha
+"""
+MODELS_ALPHA_CPP = """
+    #include "gen/interop/one/alpha/version_model.hpp"
+    namespace vemora::interop::api::alpha {
+    Version Version::%s() { return VersionValue{1}; }
+    }  // namespace vemora::interop::api::alpha
+"""
+MODELS_BETA = """
+    #pragma once
+    #include "gen/interop/two/beta/version_base.hpp"
+    namespace vemora::interop::api::beta {
+    struct VersionValue { int number = 0; };
+    class VersionModel : public gen::VersionBase {
+    public:
+        using Engine = VersionValue;
+        VersionModel() = default;
+        VersionModel(VersionValue v) : value(v) {}
+        VersionValue value;
+    };
+    }  // namespace vemora::interop::api::beta
+"""
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+
+
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as fh:
+            fh.write(textwrap.dedent(text))
+
+
+class Fixture:
+    """An API description and hand-written models in a temporary folder."""
+
+    def __init__(self, api_files, model_files=None):
+        self.root = tempfile.mkdtemp()
+        write_tree(os.path.join(self.root, "api"), dict({"modules.api": MODULES}, **api_files))
+        write_tree(os.path.join(self.root, "models", "api"), model_files or {})
+        # The element kinds of the typed collections: the project's own.
+        os.makedirs(os.path.join(self.root, "api", "generic"))
+        shutil.copy(os.path.join(ROOT, "api", "generic", "elements.api"), os.path.join(self.root, "api", "generic"))
+
+    @property
+    def api_root(self):
+        return os.path.join(self.root, "api")
+
+    @property
+    def models_root(self):
+        return os.path.join(self.root, "models", "api")
+
+    def api(self):
+        return Api(self.api_root)
+
+    def close(self):
+        shutil.rmtree(self.root)
+
+
+class FullNamesTest(unittest.TestCase):
+
+    def setUp(self):
+        self.fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA})
+        self.addCleanup(self.fixture.close)
+        self.api = self.fixture.api()
+        self.alpha = self.api.find("Vemora.PSD.Alpha.Version")
+        self.beta = self.api.find("Vemora.PSD.Beta.Version")
+
+    def test_references_resolve_own_namespace_first_then_full_names(self):
+        from_alpha, same = self.beta.attempts
+        self.assertEqual(from_alpha.params[0].word, "Vemora.PSD.Alpha.Version")
+        self.assertEqual(from_alpha.result, "Vemora.PSD.Beta.Version")
+        # Beta imports Alpha, yet its own Version comes first.
+        self.assertEqual(same.params[0].word, "Vemora.PSD.Beta.Version")
+        self.assertEqual(same.params[0].written, "Version")
+        self.assertEqual([m.types for m in (self.api.modules["Vemora.PSD.Alpha"], self.api.modules["Vemora.PSD.Beta"])],
+                         [[self.alpha], [self.beta]])
+
+    def test_generated_names_of_the_two_types_differ(self):
+        em = InteropEmitter(self.api, self.fixture.models_root)
+        for name in (em.base_header, em.model_header, em.cx, em.gen_base):
+            self.assertNotEqual(name(self.alpha), name(self.beta), name.__name__)
+        self.assertEqual(em.model_header(self.alpha), "gen/interop/one/alpha/version_model.hpp")
+        self.assertEqual(em.cx(self.beta), "::vemora::interop::api::beta::Version")
+        self.assertNotEqual(em.delegate_name(self.alpha, "btp_TypeOf"), em.delegate_name(self.beta, "btp_TypeOf"))
+        _, files = generate(self.fixture.api_root, self.fixture.models_root)
+        keys = files["gen/keys.txt"]
+        self.assertIn("vemora.psd.alpha.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Alpha.WrpCs_Version_1A000002", keys)
+        self.assertIn("vemora.psd.beta.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Beta.WrpCs_Version_1B000002", keys)
+
+    def test_lookup_errors(self):
+        root = """
+            namespace Vemora.PSD
+            static class Tools
+              id 2C000001
+              key 2C000002
+              static Latest () -> %s
+        """
+        cases = [
+            # Neither the namespace nor an import has it: two candidates.
+            ("Version", "type name 'Version' is ambiguous: Vemora.PSD.Alpha.Version, Vemora.PSD.Beta.Version"),
+            ("Vemora.PSD.Gamma.Version", "unknown type 'Vemora.PSD.Gamma.Version'"),
+        ]
+        for word, message in cases:
+            fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA, "tools.api": root % word})
+            self.addCleanup(fixture.close)
+            with self.assertRaises(DescriptionError) as cm:
+                fixture.api()
+            self.assertIn(message, str(cm.exception))
+            self.assertIn("tools.api:", str(cm.exception))
+        # An import decides between them; a full name is described once.
+        fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA,
+                           "tools.api": "using Vemora.PSD.Beta\n" + textwrap.dedent(root % "Version")})
+        self.addCleanup(fixture.close)
+        self.assertEqual(fixture.api().find("Vemora.PSD.Tools").attempts[0].result, "Vemora.PSD.Beta.Version")
+        fixture = Fixture({"one/alpha.api": ALPHA, "two/alpha.api": ALPHA.replace("1A00", "1C00")})
+        self.addCleanup(fixture.close)
+        with self.assertRaisesRegex(DescriptionError, "type Vemora.PSD.Alpha.Version is described twice"):
+            fixture.api()
+
+
+class BehaviourTest(unittest.TestCase):
+
+    def setUp(self):
+        self.fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA},
+                               {"one/alpha.hpp": MODELS_ALPHA, "one/alpha.cpp": MODELS_ALPHA_CPP % "ctor_001_Version",
+                                "two/beta.hpp": MODELS_BETA})
+        self.addCleanup(self.fixture.close)
+        self.api, self.files = generate(self.fixture.api_root, self.fixture.models_root)
+
+    def test_behaviour_words(self):
+        t = self.api.find("Vemora.PSD.Alpha.Version")
+        self.assertEqual([a.body for a in t.ctors], ["Engine{major}", MODEL])
+        major, minor = t.properties
+        self.assertEqual((major.get_body, major.set_body), ("value.major", "value.major = v"))
+        self.assertEqual((minor.get_body, minor.set_body), (RAISES, RAISES))
+        cases = [
+            ("      property Minor: int32 => a; b\n", "a read-only property has no set behaviour"),
+            ("      method Next () -> Version =>\n", "expected '=> <expression>'"),
+        ]
+        for line, message in cases:
+            fixture = Fixture({"one/alpha.api": ALPHA + line})
+            self.addCleanup(fixture.close)
+            with self.assertRaisesRegex(DescriptionError, message):
+                fixture.api()
+
+    def test_every_key_declared_and_defined_once(self):
+        header = self.files["gen/interop/one/alpha/version_model.hpp"]
+        self.assertIn("class Version final : public VersionModel {", header)
+        for decl in ["static Version ctor_000_Version(int32_t major);", "static Version ctor_001_Version();",
+                     "Version call_000_Next();", "int32_t get_Major();", "void set_Major(int32_t v);",
+                     "int32_t get_Minor();"]:
+            self.assertIn("    " + decl + "\n", header)
+        source = self.files["gen/interop/one/alpha.cpp"]
+        for definition in [
+                "Version Version::ctor_000_Version(int32_t major) { return Engine{major}; }",
+                "Version Version::call_000_Next() { return Engine{value.major + 1}; }",
+                "void Version::set_Major(int32_t v) { value.major = v; }",
+                'int32_t Version::get_Minor() { not_implemented("Vemora.PSD.Alpha.Version.Minor (get)"); }']:
+            self.assertIn(definition + "\n", source)
+        self.assertNotIn("Version Version::ctor_001_Version", source)  # hand-written
+        coverage = dict(re.findall(r'\{"WrpNs_Vemora\.WrpNs_PSD\.WrpNs_Alpha\.\w+", "(\w+)", (true|false)\}', source))
+        self.assertEqual([k for k, v in coverage.items() if v == "false"], ["get_Minor"])
+        self.assertEqual(len(coverage), 11)
+
+
+@unittest.skipUnless(os.environ.get("VEMORA_CXX"), "needs the compiler (VEMORA_CXX, set by CTest)")
+class BuildTest(unittest.TestCase):
+    """The generated interop code of the two Version types compiles, and a
+    hand-written member whose name is no key of its type does not."""
+
+    def compile(self, model_cpp):
+        fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA},
+                          {"one/alpha.hpp": MODELS_ALPHA, "one/alpha.cpp": model_cpp, "two/beta.hpp": MODELS_BETA})
+        self.addCleanup(fixture.close)
+        out = os.path.join(fixture.root, "out")
+        from vemoragen.__main__ import write
+        write(out, generate(fixture.api_root, fixture.models_root)[1])
+        includes = [os.path.join(ROOT, "interop", "include"), os.path.join(ROOT, "interop"),
+                    os.path.join(ROOT, "engine", "include"), out, os.path.join(fixture.root, "models")]
+        sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
+                   os.path.join(out, "gen", "interop", "two", "beta.cpp"),
+                   os.path.join(fixture.models_root, "one", "alpha.cpp")]
+        return subprocess.run([os.environ["VEMORA_CXX"], "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] +
+                              ["-I" + i for i in includes] + sources, capture_output=True, text=True)
+
+    def test_generated_models_compile(self):
+        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Version")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_misspelt_model_member_fails(self):
+        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Verison")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("ctor_001_Verison", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
