@@ -6,6 +6,7 @@ import os
 import re
 import shutil
 import subprocess
+import sysconfig
 import tempfile
 import textwrap
 import unittest
@@ -144,6 +145,10 @@ class FullNamesTest(unittest.TestCase):
         self.assertEqual(em.cx(self.beta), "::vemora::interop::api::beta::Version")
         self.assertNotEqual(em.delegate_name(self.alpha, "btp_TypeOf"), em.delegate_name(self.beta, "btp_TypeOf"))
         _, files = generate(self.fixture.api_root, self.fixture.models_root)
+        # The module registers each under its full name (PyWrpTypesMap's key).
+        modules = files["gen/module/modules.cpp"]
+        for full_name in ('"Vemora.PSD.Alpha.Version"', '"Vemora.PSD.Beta.Version"'):
+            self.assertEqual(modules.count(full_name), 1, full_name)
         keys = files["gen/keys.txt"]
         self.assertIn("vemora.psd.alpha.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Alpha.WrpCs_Version_1A000002", keys)
         self.assertIn("vemora.psd.beta.Version WrpNs_Vemora.WrpNs_PSD.WrpNs_Beta.WrpCs_Version_1B000002", keys)
@@ -229,7 +234,7 @@ class BuildTest(unittest.TestCase):
     """The generated interop code of the two Version types compiles, and a
     hand-written member whose name is no key of its type does not."""
 
-    def compile(self, model_cpp):
+    def compile(self, model_cpp, module=False):
         fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA},
                           {"one/alpha.hpp": MODELS_ALPHA, "one/alpha.cpp": model_cpp, "two/beta.hpp": MODELS_BETA})
         self.addCleanup(fixture.close)
@@ -241,11 +246,20 @@ class BuildTest(unittest.TestCase):
         sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
                    os.path.join(out, "gen", "interop", "two", "beta.cpp"),
                    os.path.join(fixture.models_root, "one", "alpha.cpp")]
+        if module:
+            # The module's side of both types, and the modules they register in.
+            includes = [os.path.join(ROOT, "runtime"), os.path.join(out, "gen", "module"),
+                        sysconfig.get_paths()["include"]]
+            sources = [os.path.join(out, "gen", "module", f) for f in ("one/alpha.cpp", "two/beta.cpp", "modules.cpp")]
         return subprocess.run([os.environ["VEMORA_CXX"], "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] +
                               ["-I" + i for i in includes] + sources, capture_output=True, text=True)
 
     def test_generated_models_compile(self):
         result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Version")
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_module_side_compiles(self):
+        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Version", module=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_misspelt_model_member_fails(self):
