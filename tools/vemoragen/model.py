@@ -130,7 +130,7 @@ class Type:
     @property
     def full_name(self):
         """The .NET full name: what identifies the type everywhere."""
-        return self.namespace + "." + self.name
+        return self.clr_name or self.namespace + "." + self.name
 
     @property
     def tag(self):
