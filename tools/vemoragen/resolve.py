@@ -3,7 +3,7 @@ checks what can be checked."""
 
 import os
 
-from .model import DescriptionError, Method, Module
+from .model import DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
 from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
@@ -120,6 +120,12 @@ class Api:
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
+        if t.kind == "interface":
+            for item, body in [(a, a.body) for a in t.attempts] + [(p, b) for p in t.properties
+                                                                   for b in (p.get_body, p.set_body)]:
+                if has_behaviour(body):
+                    raise DescriptionError(item.where, "an interface member has no behaviour of its own; "
+                                                       "its implementers' models give it")
 
     def resolve_word(self, word, user, where):
         """A word as the emitters read it: type names become full names."""

@@ -46,11 +46,11 @@ BETA = """
       property Number: int32 => value.number
 """
 # The hand-written parts: their state, and the members described "model".
-MODELS_ALPHA = """
+MODEL_PART = """
     #pragma once
-    #include "gen/interop/one/alpha/version_base.hpp"
-    namespace vemora::interop::api::alpha {
-    struct VersionValue { int major = 0; };
+    #include "gen/interop/%(area)s/%(ns)s/version_base.hpp"
+    namespace vemora::interop::api::%(ns)s {
+    struct VersionValue { int %(field)s = 0; };
     class VersionModel : public gen::VersionBase {
     public:
         using Engine = VersionValue;
@@ -58,27 +58,15 @@ MODELS_ALPHA = """
         VersionModel(VersionValue v) : value(v) {}
         VersionValue value;
     };
-    }  // namespace vemora::interop::api::alpha
+    }  // namespace vemora::interop::api::%(ns)s
 """
+MODELS_ALPHA = MODEL_PART % {"area": "one", "ns": "alpha", "field": "major"}
+MODELS_BETA = MODEL_PART % {"area": "two", "ns": "beta", "field": "number"}
 MODELS_ALPHA_CPP = """
     #include "gen/interop/one/alpha/version_model.hpp"
     namespace vemora::interop::api::alpha {
     Version Version::%s() { return VersionValue{1}; }
     }  // namespace vemora::interop::api::alpha
-"""
-MODELS_BETA = """
-    #pragma once
-    #include "gen/interop/two/beta/version_base.hpp"
-    namespace vemora::interop::api::beta {
-    struct VersionValue { int number = 0; };
-    class VersionModel : public gen::VersionBase {
-    public:
-        using Engine = VersionValue;
-        VersionModel() = default;
-        VersionModel(VersionValue v) : value(v) {}
-        VersionValue value;
-    };
-    }  // namespace vemora::interop::api::beta
 """
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
@@ -199,12 +187,20 @@ class BehaviourTest(unittest.TestCase):
         major, minor = t.properties
         self.assertEqual((major.get_body, major.set_body), ("value.major", "value.major = v"))
         self.assertEqual((minor.get_body, minor.set_body), (RAISES, RAISES))
+        interface = """
+            namespace Vemora.PSD.Alpha
+            interface IVersioned
+              id 1A000003
+              key 1A000004
+              property Major: int32 => value.major
+        """
         cases = [
-            ("      property Minor: int32 => a; b\n", "a read-only property has no set behaviour"),
-            ("      method Next () -> Version =>\n", "expected '=> <expression>'"),
+            (ALPHA + "      property Minor: int32 => a; b\n", "a read-only property has no set behaviour"),
+            (ALPHA + "      method Next () -> Version =>\n", "expected '=> <expression>'"),
+            (interface, "an interface member has no behaviour of its own"),
         ]
-        for line, message in cases:
-            fixture = Fixture({"one/alpha.api": ALPHA + line})
+        for text, message in cases:
+            fixture = Fixture({"one/alpha.api": text})
             self.addCleanup(fixture.close)
             with self.assertRaisesRegex(DescriptionError, message):
                 fixture.api()
