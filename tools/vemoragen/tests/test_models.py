@@ -16,80 +16,34 @@ from vemoragen.emit_interop import InteropEmitter
 from vemoragen.model import MODEL, RAISES, DescriptionError
 from vemoragen.resolve import Api
 
-MODULES = """
-    module Vemora.PSD AFE8B5DB
-    module Vemora.PSD.Alpha 0A1FA000
-    module Vemora.PSD.Beta 0B2FB000
-"""
-
-# Two value types named Version, one per namespace; Beta's refers to its
-# own by simple name and to Alpha's by full name.
-ALPHA = """
-    namespace Vemora.PSD.Alpha
-    struct Version
-      id 1A000001
-      key 1A000002
-      ctor (major: int32) => Engine{major}
-      ctor () model
-      method Next () -> Version => Engine{value.major + 1}
-      property Major: int32 set => value.major; value.major = v
-      property Minor: int32
-"""
-BETA = """
-    namespace Vemora.PSD.Beta
-    using Vemora.PSD.Alpha
-    struct Version
-      id 1B000001
-      key 1B000002
-      static FromAlpha (version: Vemora.PSD.Alpha.Version) -> Version => Engine{version.value.major * 10}
-      method Same (other: Version) -> bool => other.value.number == value.number
-      property Number: int32 => value.number
-"""
-# The hand-written parts: their state, and the members described "model".
-MODEL_PART = """
-    #pragma once
-    #include "gen/interop/%(area)s/%(ns)s/version_base.hpp"
-    namespace vemora::interop::api::%(ns)s {
-    struct VersionValue { int %(field)s = 0; };
-    class VersionModel : public gen::VersionBase {
-    public:
-        using Engine = VersionValue;
-        VersionModel() = default;
-        VersionModel(VersionValue v) : value(v) {}
-        VersionValue value;
-    };
-    }  // namespace vemora::interop::api::%(ns)s
-"""
-MODELS_ALPHA = MODEL_PART % {"area": "one", "ns": "alpha", "field": "major"}
-MODELS_BETA = MODEL_PART % {"area": "two", "ns": "beta", "field": "number"}
-MODELS_ALPHA_CPP = """
-    #include "gen/interop/one/alpha/version_model.hpp"
-    namespace vemora::interop::api::alpha {
-    Version Version::%s() { return VersionValue{1}; }
-    }  // namespace vemora::interop::api::alpha
-"""
-
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+# Two value types named Version, in Vemora.PSD.Alpha and Vemora.PSD.Beta,
+# with their hand-written parts (the interop tests build them too).
+TWO_VERSIONS = os.path.join(os.path.dirname(__file__), "fixtures", "two_versions")
 
 
-def write_tree(root, files):
-    for rel, text in files.items():
-        path = os.path.join(root, rel)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w") as fh:
-            fh.write(textwrap.dedent(text))
+def fixture_text(rel):
+    with open(os.path.join(TWO_VERSIONS, rel)) as fh:
+        return fh.read()
+
+
+ALPHA = fixture_text("api/one/alpha.api")
 
 
 class Fixture:
-    """An API description and hand-written models in a temporary folder."""
+    """The two Versions' description and models in a temporary folder, with
+    files replaced or added."""
 
-    def __init__(self, api_files, model_files=None):
+    def __init__(self, api_files=None, model_files=None):
         self.root = tempfile.mkdtemp()
-        write_tree(os.path.join(self.root, "api"), dict({"modules.api": MODULES}, **api_files))
-        write_tree(os.path.join(self.root, "models", "api"), model_files or {})
+        shutil.copytree(TWO_VERSIONS, self.root, dirs_exist_ok=True)
         # The element kinds of the typed collections: the project's own.
         os.makedirs(os.path.join(self.root, "api", "generic"))
         shutil.copy(os.path.join(ROOT, "api", "generic", "elements.api"), os.path.join(self.root, "api", "generic"))
+        for folder, files in ((self.api_root, api_files), (self.models_root, model_files)):
+            for rel, text in (files or {}).items():
+                with open(os.path.join(folder, rel), "w") as fh:
+                    fh.write(textwrap.dedent(text))
 
     @property
     def api_root(self):
@@ -109,7 +63,7 @@ class Fixture:
 class FullNamesTest(unittest.TestCase):
 
     def setUp(self):
-        self.fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA})
+        self.fixture = Fixture()
         self.addCleanup(self.fixture.close)
         self.api = self.fixture.api()
         self.alpha = self.api.find("Vemora.PSD.Alpha.Version")
@@ -155,18 +109,17 @@ class FullNamesTest(unittest.TestCase):
             ("Vemora.PSD.Gamma.Version", "unknown type 'Vemora.PSD.Gamma.Version'"),
         ]
         for word, message in cases:
-            fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA, "tools.api": root % word})
+            fixture = Fixture({"tools.api": root % word})
             self.addCleanup(fixture.close)
             with self.assertRaises(DescriptionError) as cm:
                 fixture.api()
             self.assertIn(message, str(cm.exception))
             self.assertIn("tools.api:", str(cm.exception))
         # An import decides between them; a full name is described once.
-        fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA,
-                           "tools.api": "using Vemora.PSD.Beta\n" + textwrap.dedent(root % "Version")})
+        fixture = Fixture({"tools.api": "using Vemora.PSD.Beta\n" + textwrap.dedent(root % "Version")})
         self.addCleanup(fixture.close)
         self.assertEqual(fixture.api().find("Vemora.PSD.Tools").attempts[0].result, "Vemora.PSD.Beta.Version")
-        fixture = Fixture({"one/alpha.api": ALPHA, "two/alpha.api": ALPHA.replace("1A00", "1C00")})
+        fixture = Fixture({"two/alpha.api": ALPHA.replace("1A00", "1C00")})
         self.addCleanup(fixture.close)
         with self.assertRaisesRegex(DescriptionError, "type Vemora.PSD.Alpha.Version is described twice"):
             fixture.api()
@@ -175,9 +128,7 @@ class FullNamesTest(unittest.TestCase):
 class BehaviourTest(unittest.TestCase):
 
     def setUp(self):
-        self.fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA},
-                               {"one/alpha.hpp": MODELS_ALPHA, "one/alpha.cpp": MODELS_ALPHA_CPP % "ctor_001_Version",
-                                "two/beta.hpp": MODELS_BETA})
+        self.fixture = Fixture()
         self.addCleanup(self.fixture.close)
         self.api, self.files = generate(self.fixture.api_root, self.fixture.models_root)
 
@@ -230,9 +181,11 @@ class BuildTest(unittest.TestCase):
     """The generated interop code of the two Version types compiles, and a
     hand-written member whose name is no key of its type does not."""
 
-    def compile(self, model_cpp, module=False):
-        fixture = Fixture({"one/alpha.api": ALPHA, "two/beta.api": BETA},
-                          {"one/alpha.hpp": MODELS_ALPHA, "one/alpha.cpp": model_cpp, "two/beta.hpp": MODELS_BETA})
+    def compile(self, misspelt=False, module=False):
+        model_cpp = fixture_text("models/api/one/alpha.cpp")
+        if misspelt:
+            model_cpp = model_cpp.replace("ctor_001_Version", "ctor_001_Verison")
+        fixture = Fixture(model_files={"one/alpha.cpp": model_cpp})
         self.addCleanup(fixture.close)
         out = os.path.join(fixture.root, "out")
         from vemoragen.__main__ import write
@@ -251,15 +204,15 @@ class BuildTest(unittest.TestCase):
                               ["-I" + i for i in includes] + sources, capture_output=True, text=True)
 
     def test_generated_models_compile(self):
-        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Version")
+        result = self.compile()
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_module_side_compiles(self):
-        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Version", module=True)
+        result = self.compile(module=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_misspelt_model_member_fails(self):
-        result = self.compile(MODELS_ALPHA_CPP % "ctor_001_Verison")
+        result = self.compile(misspelt=True)
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("ctor_001_Verison", result.stderr)
 
