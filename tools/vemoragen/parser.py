@@ -150,16 +150,18 @@ def _body_line(t, line, where):
         static = head == "static"
         kind = rest.split(None, 1)[0] if static else head
         body = rest.split(None, 1)[1] if static else rest
+        two_parts = ";" in body.partition("=>")[2]
         body, (get_body, set_body) = _behaviour(body, where, 2)
         m = _PROPERTY.match(body)
         if not m:
             raise DescriptionError(where, "expected '%s Name: word [set]'" % kind)
-        if set_body != RAISES and not m.group("set") and set_body != get_body:
+        writable = bool(m.group("set"))
+        if two_parts and not writable:
             raise DescriptionError(where, "a read-only %s has no set behaviour" % kind)
+        bodies = (get_body, set_body if writable else RAISES)
         name = m.group("name")
         python = m.group("py") or (upper_snake(name) if kind == "field" else snake(name))
-        t.properties.append(Property(name, python, m.group("word"), bool(m.group("set")), static, where,
-                                     get_body, set_body if m.group("set") else RAISES))
+        t.properties.append(Property(name, python, m.group("word"), writable, static, where, *bodies))
     elif t.is_enum and _ENUM_MEMBER.match(line):
         m = _ENUM_MEMBER.match(line)
         t.enum_members.append(EnumMember(m.group("name"), int(m.group("value"), 0)))

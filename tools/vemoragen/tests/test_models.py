@@ -138,6 +138,10 @@ class BehaviourTest(unittest.TestCase):
         major, minor = t.properties
         self.assertEqual((major.get_body, major.set_body), ("value.major", "value.major = v"))
         self.assertEqual((minor.get_body, minor.set_body), (RAISES, RAISES))
+        settable = Fixture({"one/alpha.api": ALPHA.replace("property Minor: int32", "property Minor: int32 set model")})
+        self.addCleanup(settable.close)
+        minor = settable.api().find("Vemora.PSD.Alpha.Version").properties[1]
+        self.assertEqual((minor.writable, minor.get_body, minor.set_body), (True, MODEL, MODEL))
         interface = """
             namespace Vemora.PSD.Alpha
             interface IVersioned
