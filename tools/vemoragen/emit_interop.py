@@ -352,6 +352,11 @@ class InteropEmitter:
         hand = self.handwritten(t)
         if hand:
             out.append('#include "%s"' % hand)
+        else:
+            behaviour = [item for _, _, _, _, _, item, body in self.members(t) if has_behaviour(body)]
+            if behaviour:
+                raise DescriptionError(behaviour[0].where, "%s has behaviour but no hand-written part (%s)" %
+                                       (t.full_name, "interop/api/%s.hpp" % stem(t.source)))
         ns = t.namespace
         parent = self.model_parent(t)
         overriding = self.interface_keys(t)

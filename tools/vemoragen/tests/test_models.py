@@ -160,6 +160,12 @@ class BehaviourTest(unittest.TestCase):
             with self.assertRaisesRegex(DescriptionError, message):
                 fixture.api()
 
+    def test_behaviour_needs_a_hand_written_part(self):
+        os.remove(os.path.join(self.fixture.models_root, "two", "beta.hpp"))
+        with self.assertRaisesRegex(DescriptionError, r"two/beta.api:8: Vemora.PSD.Beta.Version has behaviour but "
+                                                      r"no hand-written part \(interop/api/two/beta.hpp\)"):
+            generate(self.fixture.api_root, self.fixture.models_root)
+
     def test_every_key_declared_and_defined_once(self):
         header = self.files["gen/interop/one/alpha/version_model.hpp"]
         self.assertIn("class Version final : public VersionModel {", header)
