@@ -499,3 +499,32 @@ TEST(Compositor, NativeRowsInTheDocumentsModel) {
     EXPECT_THROW(Compositor(indexed).native_rows(), NotSupportedException);
     EXPECT_EQ(Compositor(indexed).render().width(), 1);
 }
+
+// Bitmap colour is packed 8 pixels a byte but its alpha is a byte a pixel:
+// a document several bytes wide shows whether each plane has its own room
+// (AddressSanitizer reports the overflow otherwise).
+TEST(Compositor, BitmapDocumentsWiderThanAByte) {
+    constexpr int w = 261, h = 3;
+    Document d = Document::create(w, h, ColorMode::Bitmap, 1, 1);
+    const PlaneFormat f{w, h, 1};
+    std::vector<std::uint8_t> bits(f.plane_bytes());
+    const std::size_t row_bytes = (w + 7) / 8;
+    auto black = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };  // 1 is black in a bitmap
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (black(x, y)) bits[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    d.merged_mutable()[0].set_pixels(f, bits);
+    for (SampleType type : {SampleType::UInt8, SampleType::UInt16}) {
+        const Raster r = Compositor(d).render(type);
+        ASSERT_EQ(r.width(), w);
+        const std::size_t ss = sample_size(type);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * 4 * ss;
+                // The high byte of each sample (little-endian at 16 bits).
+                const int v = p[ss - 1], a = p[3 * ss + ss - 1];
+                ASSERT_EQ(v, black(x, y) ? 0 : 255) << "pixel " << x << "," << y;
+                ASSERT_EQ(a, 255) << "alpha " << x << "," << y;
+            }
+    }
+}
