@@ -183,13 +183,30 @@ TEST(PathMask, OpenPathsCloseWithAStraightLine) {
 }
 
 TEST(PathMask, EvenOddCountsWindingWithinAPixel) {
-    // Two bars of one even-odd shape overlap inside pixel row 10: the first
-    // covers its top half, the second the quarter-rows 10.25 to 10.75. The
-    // overlap is a hole, so the row is half covered, not fully.
-    auto bars = rectangle(0.1, 0.0, 0.9, 0.105, psd::PathOperation::Combine);
-    const auto second = rectangle(0.1, 0.1025, 0.9, 0.1075, psd::PathOperation::None);
-    bars.insert(bars.end(), second.begin(), second.end());
-    const PathMask m(bars, 100, 100);
-    EXPECT_NEAR(coverage(m, {10, 50, 11, 51})[0], 0.5f, 1e-5);
-    EXPECT_NEAR(coverage(m, {5, 50, 6, 51})[0], 1.0f, 1e-5);
+    // Two bars of one even-odd shape, 100 pixels tall; where they overlap
+    // is a hole, however close their edges come.
+    struct Case {
+        const char* what;
+        double first_top, first_bottom, second_top, second_bottom;  // fractions of the height
+        int row;
+        float coverage;
+    };
+    const Case cases[] = {
+        // The first covers the top half of row 10, the second its quarter
+        // rows 10.25 to 10.75: half the row is covered, not all of it.
+        {"overlap inside a row", 0.0, 0.105, 0.1025, 0.1075, 10, 0.5f},
+        {"above the overlap", 0.0, 0.105, 0.1025, 0.1075, 5, 1.0f},
+        // The first ends at 10.125, the second covers 9.875 to 10.125: row
+        // 10 holds winding 2 over its top eighth and nothing below, so it is
+        // empty, though a quarter row would average it to full.
+        {"hole within a quarter row", 0.05, 0.10125, 0.09875, 0.10125, 10, 0.0f},
+        {"covered down to 9.875", 0.05, 0.10125, 0.09875, 0.10125, 9, 0.875f},
+    };
+    for (const Case& c : cases) {
+        auto bars = rectangle(0.1, c.first_top, 0.9, c.first_bottom, psd::PathOperation::Combine);
+        const auto second = rectangle(0.1, c.second_top, 0.9, c.second_bottom, psd::PathOperation::None);
+        bars.insert(bars.end(), second.begin(), second.end());
+        const PathMask m(bars, 100, 100);
+        EXPECT_NEAR(coverage(m, {c.row, 50, c.row + 1, 51})[0], c.coverage, 1e-5) << c.what;
+    }
 }
