@@ -14,6 +14,7 @@
 #pragma once
 
 #include "../runtime/interop/interop_types.hpp"
+#include "../runtime/interop/proxy_members.hpp"
 #include "../runtime/interop/sequence.hpp"
 #include "../runtime/interop/wrappers.hpp"
 #include "../runtime/template.hpp"
@@ -85,7 +86,7 @@ public:
     int32_t (*m_SqGetItem)(void*, int32_t, Out*) = nullptr;
     NoCheck m_SqGetItemNoCheck = nullptr;
     int32_t (*m_SqSetItem)(void*, int32_t, Pass) = nullptr;
-    void (*m_SqSetItemNoChek)(void*, int32_t, Pass) = nullptr;
+    void (*m_SqSetItemNoCheck)(void*, int32_t, Pass) = nullptr;
     int32_t (*m_MpSetItems)(void*, const VariantArg*, int32_t, int32_t, int32_t) = nullptr;
     void (*m_Reverse)(void*) = nullptr;
     void (*m_Sort)(void*, int32_t) = nullptr;
@@ -95,16 +96,10 @@ public:
 private:
     ArrayProxy() : PyShHostProxy(type_key<S>("A")) {
         if (!(S::kTypes & kArray)) {
-            bind({member("btp_IsAssignable", m_btp_IsAssignable)});
+            bind({VEMORA_ASSIGNABLE_MEMBER});
             return;
         }
-        bind({member("SqLength", m_SqLength), member("SqContains", m_SqContains), member("SqGetItem", m_SqGetItem),
-              member("SqGetItemNoCheck", m_SqGetItemNoCheck), member("SqSetItem", m_SqSetItem),
-              member("SqSetItemNoChek", m_SqSetItemNoChek), member("MpSetItems", m_MpSetItems),
-              member("Reverse", m_Reverse), member("Sort", m_Sort), member("IndexBy", m_IndexBy),
-              member("CountOf", m_CountOf), member("btp_TypeOf", m_btp_TypeOf), member("btp_CastTo", m_btp_CastTo),
-              member("btp_ReInterpretObj", m_btp_ReInterpretObj), member("btp_CastAs", m_btp_CastAs),
-              member("btp_IsAssignable", m_btp_IsAssignable)});
+        bind({VEMORA_ARRAY_ACCESS_MEMBERS VEMORA_CLASS_CAST_MEMBERS VEMORA_ASSIGNABLE_MEMBER});
     }
 };
 
@@ -121,8 +116,7 @@ public:
 
 private:
     IterProxy() : PyShHostProxy(type_key<S>("E")) {
-        bind({member("MoveNext", m_MoveNext), member("btp_TypeOf", m_btp_TypeOf), member("btp_CastTo", m_btp_CastTo),
-              member("btp_CastAs", m_btp_CastAs), member("btp_IsAssignable", m_btp_IsAssignable)});
+        bind({member("MoveNext", m_MoveNext), VEMORA_INTERFACE_CAST_MEMBERS VEMORA_ASSIGNABLE_MEMBER});
     }
 };
 
@@ -143,9 +137,7 @@ private:
             bind({member("GetEnumerator", m_GetEnumerator)});
             return;
         }
-        bind({member("GetEnumerator", m_GetEnumerator), member("btp_TypeOf", m_btp_TypeOf),
-              member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs),
-              member("btp_IsAssignable", m_btp_IsAssignable)});
+        bind({member("GetEnumerator", m_GetEnumerator), VEMORA_INTERFACE_CAST_MEMBERS VEMORA_ASSIGNABLE_MEMBER});
     }
 };
 
@@ -170,7 +162,7 @@ public:
     int32_t (*m_SqGetItem)(void*, int32_t, Out*) = nullptr;
     NoCheck m_SqGetItemNoCheck = nullptr;
     int32_t (*m_SqSetItem)(void*, int32_t, Pass) = nullptr;
-    void (*m_SqSetItemNoChek)(void*, int32_t, Pass) = nullptr;
+    void (*m_SqSetItemNoCheck)(void*, int32_t, Pass) = nullptr;
     void (*m_Insert)(void*, int32_t, Pass) = nullptr;
     int32_t (*m_RemoveAt)(void*, int32_t) = nullptr;
     int32_t (*m_Pop)(void*, int32_t, int32_t, Out*) = nullptr;
@@ -186,32 +178,7 @@ public:
 
 private:
     ListProxy() : PyShHostProxy(type_key<S>("L")) {
-        bind({member("SqLength", m_SqLength),
-              member("Add", m_Add),
-              member("Remove", m_Remove),
-              member("Clear", m_Clear),
-              member("SqContains", m_SqContains),
-              member("SqGetItem", m_SqGetItem),
-              member("SqGetItemNoCheck", m_SqGetItemNoCheck),
-              member("SqSetItem", m_SqSetItem),
-              member("SqSetItemNoChek", m_SqSetItemNoChek),
-              member("Insert", m_Insert),
-              member("RemoveAt", m_RemoveAt),
-              member("Pop", m_Pop),
-              member("SqInplaceConcat", m_SqInplaceConcat),
-              member("SqInplaceRepeat", m_SqInplaceRepeat),
-              member("MpSetItems", m_MpSetItems),
-              member("MpRemoveItems", m_MpRemoveItems),
-              member("Reverse", m_Reverse),
-              member("Sort", m_Sort),
-              member("IndexBy", m_IndexBy),
-              member("CountOf", m_CountOf),
-              member("EnsureCapacity", m_EnsureCapacity),
-              member("btp_TypeOf", m_btp_TypeOf),
-              member("btp_CastTo", m_btp_CastTo),
-              member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-              member("btp_CastAs", m_btp_CastAs),
-              member("btp_IsAssignable", m_btp_IsAssignable)});
+        bind({VEMORA_GROWABLE_LIST_MEMBERS VEMORA_CLASS_CAST_MEMBERS VEMORA_ASSIGNABLE_MEMBER});
     }
 };
 
@@ -312,7 +279,7 @@ struct ElementPolicy {
         return take(o);
     }
     static int32_t set_item(void* h, int32_t i, Elem& e) { return p().m_SqSetItem(h, i, K::pass(e)); }
-    static void set_nocheck(void* h, int32_t i, Elem& e) { p().m_SqSetItemNoChek(h, i, K::pass(e)); }
+    static void set_nocheck(void* h, int32_t i, Elem& e) { p().m_SqSetItemNoCheck(h, i, K::pass(e)); }
     static int32_t mp_set_items(void* h, const VariantArg* source, int32_t start, int32_t count, int32_t step) {
         return p().m_MpSetItems(h, source, start, count, step);
     }
@@ -540,13 +507,13 @@ template <class S>
 int array_arg(PyObject* object, VariantArg* out) {
     out->reserved = 0;
     if (object == Py_None) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = nullptr;
         return 1;
     }
     if constexpr (S::kArrayType != nullptr) {
         if (Py_TYPE(object) == S::kArrayType || PyType_IsSubtype(Py_TYPE(object), S::kArrayType)) {
-            out->tag = 0;
+            out->tag = variant_tags::ColHandle;
             out->value = fn_handle_of(object);
             return 1;
         }
@@ -558,16 +525,16 @@ int array_arg(PyObject* object, VariantArg* out) {
         // An answer given while .NET reported an error is no answer.
         if (PyErr_Occurred()) return 0;
         if (ok) {
-            out->tag = 0;
+            out->tag = variant_tags::ColHandle;
             out->value = h;
             return 1;
         }
     } else if (PyList_Check(object)) {
-        out->tag = 2;
+        out->tag = variant_tags::ColPyObject;
         out->value = object;
         return 1;
     } else if (PySequence_Check(object) && Py_TYPE(object)->tp_as_sequence->sq_length) {
-        out->tag = 3;
+        out->tag = variant_tags::ColPySequence;
         out->value = object;
         return 1;
     }
@@ -580,7 +547,7 @@ int array_arg(PyObject* object, VariantArg* out) {
 template <class S>
 int32_t list_reader(PyObject* list, int32_t index, typename S::Kind::Arg* out) {
     PyObject* item = PyList_GetItem(list, index);
-    if (!item) return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+    if (!item) return PyErr_ExceptionMatches(PyExc_IndexError) ? callback_status::IndexError : callback_status::Failed;
     return S::Kind::convert(item, out) ? 0 : -1;
 }
 
@@ -589,7 +556,7 @@ int32_t list_reader(PyObject* list, int32_t index, typename S::Kind::Arg* out) {
 template <class S>
 int32_t sequence_reader(PyObject* sequence, int32_t index, PyObject** item_out, typename S::Kind::Arg* out) {
     PyObject* item = PySequence_GetItem(sequence, index);
-    if (!item) return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+    if (!item) return PyErr_ExceptionMatches(PyExc_IndexError) ? callback_status::IndexError : callback_status::Failed;
     if (!S::Kind::convert(item, out)) {
         Py_DECREF(item);
         return -1;

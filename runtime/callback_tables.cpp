@@ -5,6 +5,8 @@
 #include "services.hpp"
 #include "type_registry.hpp"
 
+#include <iterator>
+
 namespace {
 
 // ------------------------------------------------------------------ read
@@ -120,14 +122,14 @@ void* entry(F* f) {
     return reinterpret_cast<void*>(f);
 }
 
-void* const m_py_read_callbacks[11] = {
+void* const m_py_read_callbacks[] = {
     entry(fn_read_py_string),        entry(fn_read_py_bool),      entry(fn_read_py_vers_long),
     entry(fn_read_py_double),        entry(fn_read_py_decimal),   entry(fn_read_py_decimal_tuple),
     entry(fn_read_py_vers_datetime), entry(fn_read_py_vers_date), entry(fn_read_py_vers_time),
     entry(fn_read_py_datetimedelta), entry(fn_read_py_guid),
 };
 
-void* const m_py_write_callbacks[14] = {
+void* const m_py_write_callbacks[] = {
     entry(fn_write_py_tpo),           entry(fn_write_py_bool),
     entry(fn_write_py_long),          entry(fn_write_py_ulong),
     entry(fn_write_py_longlong),      entry(fn_write_py_ulonglong),
@@ -137,33 +139,39 @@ void* const m_py_write_callbacks[14] = {
     entry(fn_write_py_guid),          entry(fn_write_py_char),
 };
 
-void* const m_py_buffer_callbacks[4] = {
+void* const m_py_buffer_callbacks[] = {
     entry(fn_get_sizeof_py_byffer),
     entry(fn_create_py_byffer),
     entry(fn_read_py_buffer_view),
     entry(fn_release_py_buffer),
 };
 
-void* const m_py_tpo_api_callbacks[1] = {entry(fn_try_write_py_tpo)};
+void* const m_py_tpo_api_callbacks[] = {entry(fn_try_write_py_tpo)};
 
 }  // namespace
 
 // The collection, sequence and raw-I/O tables.
-extern void* const m_py_iter_callbacks[1];
-extern void* const m_py_ucol_callbacks[11];
-extern void* const m_py_olist_callbacks[11];
-extern void* const m_py_oseq_callbacks[3];
-extern void* const m_py_rawio_callbacks[13];
+extern void* const m_py_iter_callbacks[callback_tables::kIterEntries];
+extern void* const m_py_ucol_callbacks[callback_tables::kCollectionEntries];
+extern void* const m_py_olist_callbacks[callback_tables::kObjectListEntries];
+extern void* const m_py_oseq_callbacks[callback_tables::kObjectSequenceEntries];
+extern void* const m_py_rawio_callbacks[callback_tables::kRawIoEntries];
 
 namespace {
 
-void* const m_all_py_wrapper_callbacks[9] = {
+void* const m_all_py_wrapper_callbacks[] = {
     const_cast<void**>(m_py_read_callbacks),   const_cast<void**>(m_py_write_callbacks),
     const_cast<void**>(m_py_buffer_callbacks), const_cast<void**>(m_py_tpo_api_callbacks),
     const_cast<void**>(m_py_iter_callbacks),   const_cast<void**>(m_py_ucol_callbacks),
     const_cast<void**>(m_py_olist_callbacks),  const_cast<void**>(m_py_oseq_callbacks),
     const_cast<void**>(m_py_rawio_callbacks),
 };
+
+static_assert(std::size(m_py_read_callbacks) == callback_tables::kReadEntries);
+static_assert(std::size(m_py_write_callbacks) == callback_tables::kWriteEntries);
+static_assert(std::size(m_py_buffer_callbacks) == callback_tables::kBufferEntries);
+static_assert(std::size(m_py_tpo_api_callbacks) == callback_tables::kTypeObjectEntries);
+static_assert(std::size(m_all_py_wrapper_callbacks) == callback_tables::kStaticTables);
 
 }  // namespace
 

@@ -156,9 +156,5 @@ int fn_conv_py_uuid_to_clr_guid(PyObject* object, uint8_t out[16]);
 void fn_conv_py_uuid_to_clr_guid_value(PyObject* uuid, uint8_t out[16]);
 PyObject* fn_conv_clr_guid_to_py_uuid(const uint8_t value[16]);
 
-struct PySysVersionArg {
-    int32_t count;  // -1 for None
-    int32_t parts[4];
-};
 int fn_conv_py_tuple_to_clr_version(PyObject* object, PySysVersionArg* out);
 PyObject* fn_conv_clr_version_to_py_tuple(const PySysVersionArg& value);

@@ -12,26 +12,6 @@
 
 namespace {
 
-enum VariantTag : int32_t {
-    kNone = 0,
-    kRefHandle = 1,
-    kValueHandle = 2,
-    kStr = 3,
-    kBuffer = 4,
-    kBool = 5,
-    kInt = 6,
-    kFloat = 7,
-    kDecimal = 8,
-    kDecimalTuple = 9,
-    kDateTime = 10,
-    kDate = 11,
-    kTime = 12,
-    kTimeDelta = 13,
-    kUuid = 14,
-    kList = 15,
-    kTuple = 16,
-};
-
 // 1 instance, 0 not, -1 error (import or instance test failed).
 int is_instance_of(PyObject* object, const char* module, const char* type) {
     PyShRef t(PyShImport_ImportType(module, type));
@@ -44,29 +24,30 @@ int is_instance_of(PyObject* object, const char* module, const char* type) {
 int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
     out->value = object;
     if (object == Py_None) {
-        out->tag = kNone;
+        out->tag = variant_tags::None;
         return 1;
     }
     if (PyBool_Check(object)) {
-        out->tag = kBool;
+        out->tag = variant_tags::Bool;
         return 1;
     }
     int r = PyShLong_Check(object);
     if (r < 0) return 0;
     if (r) {
-        out->tag = kInt;
+        out->tag = variant_tags::Int;
         return 1;
     }
     if (PyFloat_Check(object)) {
-        out->tag = kFloat;
+        out->tag = variant_tags::Float;
         return 1;
     }
     static const struct {
         const char* module;
         const char* type;
         int32_t tag;
-    } kStandardTypes[] = {
-        {"decimal", "DecimalTuple", kDecimalTuple}, {"decimal", "Decimal", kDecimal}, {"uuid", "UUID", kUuid}};
+    } kStandardTypes[] = {{"decimal", "DecimalTuple", variant_tags::DecimalTuple},
+                          {"decimal", "Decimal", variant_tags::Decimal},
+                          {"uuid", "UUID", variant_tags::Uuid}};
     for (const auto& t : kStandardTypes) {
         r = is_instance_of(object, t.module, t.type);
         if (r < 0) return 0;
@@ -78,42 +59,42 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
     PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
     if (!PyDateTimeAPI) return 0;
     if (PyDelta_Check(object)) {
-        out->tag = kTimeDelta;
+        out->tag = variant_tags::TimeDelta;
         return 1;
     }
     if (PyDateTime_Check(object)) {
-        out->tag = kDateTime;
+        out->tag = variant_tags::DateTime;
         return 1;
     }
     if (PyDate_Check(object)) {
-        out->tag = kDate;
+        out->tag = variant_tags::Date;
         return 1;
     }
     if (PyTime_Check(object)) {
-        out->tag = kTime;
+        out->tag = variant_tags::Time;
         return 1;
     }
     if (PyUnicode_Check(object)) {
-        out->tag = kStr;
+        out->tag = variant_tags::Str;
         return 1;
     }
     if ((PyBytes_Check(object) || PyByteArray_Check(object) || Py_TYPE(object) == &PyMemoryView_Type) &&
         fn_has_buffer_procs(object)) {
-        out->tag = kBuffer;
+        out->tag = variant_tags::Buffer;
         return 1;
     }
     if (PyList_CheckExact(object)) {
-        out->tag = kList;
+        out->tag = variant_tags::List;
         return 1;
     }
     if (PyTuple_CheckExact(object)) {
-        out->tag = kTuple;
+        out->tag = variant_tags::Tuple;
         return 1;
     }
     int kind;
     if ((fn_is_this_module_clr_instance(object, &kind) || fn_is_instance_has_host_markattr(object, &kind)) &&
         fn_handle_of(object)) {
-        out->tag = kind + 1;
+        out->tag = kind == variant_tags::TypedRef ? variant_tags::RefHandle : variant_tags::ValueHandle;
         out->value = fn_handle_of(object);
         return 1;
     }
@@ -153,7 +134,7 @@ bool fn_conv_py_obj_to_clr_gen_handle(PyObject* object, VariantArg* out) {
 
 PyObject* fn_conv_clr_vlarr_to_py_vlarr(const VariantArg& result, PyTypeObject* class_type, PyTypeObject* struct_type) {
     if (!result.value) Py_RETURN_NONE;
-    return fn_py_clr_type_generic_new(result.value, result.tag == 0 ? class_type : struct_type);
+    return fn_py_clr_type_generic_new(result.value, result.tag == variant_tags::TypedRef ? class_type : struct_type);
 }
 
 int fn_conv_py_nullable_to_clr_nullable(PyObject* object, PyNullableArg* out) {

@@ -1,9 +1,7 @@
 #include "markers.hpp"
 
 #include "identifiers.hpp"
-
-#include <cstdarg>
-#include <vector>
+#include "records.hpp"
 
 namespace {
 
@@ -17,12 +15,6 @@ PyObject* own_marker(PyTypeObject* type, PyObject* name) {
     PyObject* value = PyDict_GetItemWithError(type->tp_dict, name);
     if (!value) PyErr_Clear();
     return value;
-}
-
-std::vector<PyTypeObject*> collect(int count, va_list args) {
-    std::vector<PyTypeObject*> types;
-    for (int i = 0; i < count; ++i) types.push_back(va_arg(args, PyTypeObject*));
-    return types;
 }
 
 }  // namespace
@@ -47,22 +39,6 @@ bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* name, int count, PyT
     return set_marker(type, name, set.get());
 }
 
-bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int count, ...) {
-    va_list args;
-    va_start(args, count);
-    std::vector<PyTypeObject*> types = collect(count, args);
-    va_end(args);
-    return fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_AdditionalInterfaces, count, types.data());
-}
-
-bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int count, ...) {
-    va_list args;
-    va_start(args, count);
-    std::vector<PyTypeObject*> types = collect(count, args);
-    va_end(args);
-    return fn_set_any_ifcs_markattr(type, PyWrpIdMarkattr_ImplicitInterfaces, count, types.data());
-}
-
 bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor) {
     return set_marker(type, PyWrpIdMarkattr_ExternalAncestor, reinterpret_cast<PyObject*>(ancestor));
 }
@@ -74,11 +50,11 @@ bool fn_is_refobj_has_host_markattr(PyObject* object) {
 bool fn_is_instance_has_host_markattr(PyObject* object, int* kind) {
     PyObject* marker = own_marker(Py_TYPE(object), PyWrpIdMarkattr_VemoraClrHost);
     if (marker == Py_None) {
-        *kind = 0;
+        *kind = variant_tags::TypedRef;
         return true;
     }
     if (marker == Py_Ellipsis) {
-        *kind = 1;
+        *kind = variant_tags::TypedValue;
         return true;
     }
     return false;

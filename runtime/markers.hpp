@@ -9,8 +9,6 @@ bool fn_set_obj_type_host_markattr(PyTypeObject* type);
 bool fn_set_stc_type_host_markattr(PyTypeObject* type);
 bool fn_set_castable_type_markattr(PyTypeObject* type, PyObject* value);
 bool fn_set_any_ifcs_markattr(PyTypeObject* type, PyObject* name, int count, PyTypeObject* const* interfaces);
-bool fn_set_additional_ifcs_markattr(PyTypeObject* type, int count, ...);
-bool fn_set_implicit_ifcs_markattr(PyTypeObject* type, int count, ...);
 bool fn_set_external_ancestor_markattr(PyTypeObject* type, PyTypeObject* ancestor);
 
 bool fn_is_refobj_has_host_markattr(PyObject* object);

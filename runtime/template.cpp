@@ -411,7 +411,6 @@ PyObject* cast_result(int32_t code, PyObject* value) {
     return r;
 }
 
-// Step 4 and 5 of the casts: the code and the out handle as a result.
 // A status that reports failure is a failure, with or without a reason.
 PyObject* failed_status(const char* what) {
     if (!PyErr_Occurred()) PyErr_Format(PyExc_RuntimeError, "%s failed without a reason", what);

@@ -95,18 +95,9 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t identity, PyObject** out) {
     return *out ? 1 : -1;
 }
 
-PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared) {
-    if (!arg.value) Py_RETURN_NONE;
-    PyTypeObject* type = declared;
-    if (arg.kind == 1) {
-        if (PyTypeObject* found = fn_weak_type_lookup(arg.value, arg.type_identity)) type = found;
-    }
-    return fn_py_clr_type_generic_new(arg.value, type);
-}
-
 PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared) {
     if (!arg.value) Py_RETURN_NONE;
-    if (arg.kind == 2) {
+    if (arg.kind == result_kinds::PythonObject) {
         PyObject* object = static_cast<PyObject*>(arg.value);
         Py_INCREF(object);
         return object;
@@ -120,27 +111,4 @@ PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObj
     PyTypeObject* found = fn_weak_type_lookup(arg.handle, arg.type_identity);
     PyTypeObject* type = found && fn_contains_implicit_ifc_markattr(found, declared) ? found : declared;
     return fn_py_clr_type_generic_new(arg.handle, type);
-}
-
-PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared) {
-    if (!arg.value) Py_RETURN_NONE;
-    if (arg.kind == 2) {
-        PyObject* object = static_cast<PyObject*>(arg.value);
-        Py_INCREF(object);
-        return object;
-    }
-    PyTypeObject* found = fn_weak_type_lookup(arg.value, arg.type_identity);
-    if (found && fn_contains_implicit_ifc_markattr(found, declared))
-        return fn_py_clr_type_generic_new(arg.value, found);
-    void* handle = arg.value;
-    if (arg.kind == 1) {
-        // The boxed copy replaces the value handle, which is ours to drop.
-        handle = ExchangeHost::get_instance().box_stc_target(arg.value);
-        ExchangeHost::get_instance().free_struct(arg.value);
-    }
-    if (!handle) {
-        if (PyErr_Occurred()) return nullptr;
-        Py_RETURN_NONE;
-    }
-    return fn_py_clr_type_generic_new(handle, declared);
 }

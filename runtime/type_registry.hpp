@@ -55,7 +55,5 @@ PyObject* fn_write_py_tpo(void* handle, int64_t identity);
 // -1 with *out null and an error pending.
 int32_t fn_try_write_py_tpo(void* handle, int64_t identity, PyObject** out);
 
-PyObject* fn_conv_clr_btpobj_to_py_btpobj(const PyCollectionArg& arg, PyTypeObject* declared);
 PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared);
-PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared);

@@ -155,11 +155,11 @@ PyObject* fn_conv_clr_clsobj_to_py_clsobj(void* handle, PyTypeObject* type) {
 bool fn_is_this_module_clr_instance(PyObject* object, int* kind) {
     destructor d = Py_TYPE(object)->tp_dealloc;
     if (d == wrapClrObject_tp_dealloc) {
-        *kind = 0;
+        *kind = variant_tags::TypedRef;
         return true;
     }
     if (d == wrapClrStruct_tp_dealloc) {
-        *kind = 1;
+        *kind = variant_tags::TypedValue;
         return true;
     }
     return false;

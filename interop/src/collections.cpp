@@ -78,12 +78,12 @@ public:
     explicit PyIteratorView(PyRef owned_iterator) : iterator_(owned_iterator) {}
     const TypeInfo& type() const override { return kPyIteratorType; }
     bool move_next() override {
-        auto next = static_entry<std::int32_t (*)(PyRef, PyRef*, VariantArg*)>(tables::Iter, 0);
+        auto next = static_entry<std::int32_t (*)(PyRef, PyRef*, VariantArg*)>(tables::Iter, tables::IterNext);
         PyRef owner = nullptr;
         VariantArg item{0, 0, nullptr};
         std::int32_t code = next(iterator_.get(), &owner, &item);
-        if (code == 1) return false;
-        if (code != 0) throw_python_error();
+        if (code == callback_status::NextEnd) return false;
+        if (code != callback_status::NextItem) throw_python_error();
         PyOwned keep(owner);  // the variant points into the item until converted
         current_ = variant_value(item);
         return true;
@@ -323,7 +323,7 @@ void PyListView::clear() {
 std::int32_t PyListView::index_of(const ObjectRef& value) const {
     auto index = static_entry<std::int32_t (*)(PyRef, PyRef)>(tables::ObjectList, tables::OListIndexOf);
     std::int32_t r = index(list_.get(), variant_result(value));
-    if (r == -2) throw_python_error();
+    if (r == callback_status::AnswerFailed) throw_python_error();
     return r;
 }
 
@@ -356,7 +356,7 @@ ObjectRef PySequenceView::get(std::int32_t index) const {
 std::int32_t PySequenceView::index_of(const ObjectRef& value) const {
     auto index = static_entry<std::int32_t (*)(PyRef, PyRef)>(tables::ObjectSequence, tables::OSeqIndexOf);
     std::int32_t r = index(sequence_.get(), variant_result(value));
-    if (r == -2) throw_python_error();
+    if (r == callback_status::AnswerFailed) throw_python_error();
     return r;
 }
 

@@ -31,7 +31,7 @@ std::optional<std::string> take_python_error() {
 void throw_python_error(int code) {
     std::optional<std::string> text = take_python_error();
     std::string message = text ? *text : "A Python callback failed without reporting an error.";
-    if (code == -2) throw engine::IndexOutOfRangeException(message);
+    if (code == callback_status::IndexError) throw engine::IndexOutOfRangeException(message);
     throw PythonException(message);
 }
 

@@ -84,8 +84,8 @@ std::int64_t PyStream::position() const {
 
 std::int64_t PyStream::length() const {
     std::int64_t r = raw<std::int64_t (*)(PyRef)>(tables::RawLength)(file_.get());
-    if (r == -2) throw NotSupportedException("Stream does not support seeking.");
-    if (r == -3) throw ObjectDisposedException("Cannot access a closed file.");
+    if (r == callback_status::NotSeekable) throw NotSupportedException("Stream does not support seeking.");
+    if (r == callback_status::Closed) throw ObjectDisposedException("Cannot access a closed file.");
     if (r < 0) throw_python_error();
     return r;
 }
@@ -100,7 +100,7 @@ void PyStream::flush() {
 
 int PyStream::read_byte() {
     std::int32_t r = raw<std::int32_t (*)(PyRef)>(tables::RawReadByte)(file_.get());
-    if (r == -2) throw_python_error();
+    if (r == callback_status::AnswerFailed) throw_python_error();
     return r;
 }
 
@@ -153,16 +153,16 @@ StreamRef stream_arg(const VariantArg* arg) {
 }
 
 void stream_result(const StreamRef& stream, PyCollectionArg* out) {
-    *out = PyCollectionArg{0, nullptr, 0};
+    *out = PyCollectionArg{result_kinds::Declared, nullptr, 0};
     if (!stream) return;
     if (auto* python = dynamic_cast<const PyStream*>(stream.get())) {
         // The module takes its own reference to the object it gets back.
-        *out = PyCollectionArg{2, python->object(), 0};
+        *out = PyCollectionArg{result_kinds::PythonObject, python->object(), 0};
         return;
     }
     auto object = std::make_shared<StreamObject>(stream);
     out->type_identity = object->type().identity();
-    out->kind = 1;
+    out->kind = result_kinds::RunTimeTyped;
     out->value = make_handle(std::move(object));
 }
 

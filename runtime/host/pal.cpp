@@ -203,8 +203,14 @@ bool split(const pal::string_t& text, pal::string_t& first, pal::string_t& secon
 
 bool try_parse_int(const pal::string_t& text, int32_t& value) {
     if (!cxxaw_isdigitstr(text)) return false;
-    // std::stoi throws std::out_of_range("stoi") beyond the 32-bit range.
-    value = std::stoi(text);
+    // Beyond the 32-bit range the folder name is an error, not a mismatch:
+    // it ends the host start-up with the out-of-range exception "stoi".
+    int64_t v = 0;
+    for (char c : text) {
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) throw std::out_of_range("stoi");
+    }
+    value = static_cast<int32_t>(v);
     return true;
 }
 

@@ -274,13 +274,13 @@ int refuse(PyObject* object, const CollectionTarget& t) {
 int convert(PyObject* object, VariantArg* out, const CollectionTarget& t) {
     out->reserved = 0;
     if (object == Py_None) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = nullptr;
         return 1;
     }
     PyTypeObject* type = Py_TYPE(object);
     if (t.exact ? type == t.type : (type == t.type || PyType_IsSubtype(type, t.type))) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = fn_handle_of(object);
         return 1;
     }
@@ -296,7 +296,7 @@ int convert(PyObject* object, VariantArg* out, const CollectionTarget& t) {
     bool foreign =
         t.interface ? fn_is_instance_has_host_markattr(object, &kind) : fn_is_refobj_has_host_markattr(object);
     if (foreign) {
-        if (!t.interface) kind = 0;
+        if (!t.interface) kind = variant_tags::ColHandle;
         if (t.invalidate()) return 0;
         out->tag = kind;
         out->value = fn_handle_of(object);
@@ -308,19 +308,19 @@ int convert(PyObject* object, VariantArg* out, const CollectionTarget& t) {
     }
     if (t.any_sized_iterable) {
         if (PyShlObject_HasLength(object) && PyShlObject_HasIter(object)) {
-            out->tag = 2;
+            out->tag = variant_tags::ColPyObject;
             out->value = object;
             return 1;
         }
         return refuse(object, t);
     }
     if (PyList_Check(object)) {
-        out->tag = 2;
+        out->tag = variant_tags::ColPyObject;
         out->value = object;
         return 1;
     }
     if (PySequence_Check(object) && type->tp_as_sequence->sq_length) {
-        out->tag = 3;
+        out->tag = variant_tags::ColPySequence;
         out->value = object;
         return 1;
     }

@@ -72,13 +72,13 @@ bool is_python_iterable(PyObject* object) {
 int convert(PyObject* object, VariantArg* out, const AbstractionTarget& t) {
     out->reserved = 0;
     if (object == Py_None) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = nullptr;
         return 1;
     }
     int kind;
     if (Py_TYPE(object) == t.type) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = fn_handle_of(object);
         return 1;
     }
@@ -94,7 +94,7 @@ int convert(PyObject* object, VariantArg* out, const AbstractionTarget& t) {
         if (ok) return 1;
     } else if (t.python_side && t.python_side(object)) {
         // Borrowed for the call; .NET takes its own reference to keep it.
-        out->tag = 2;
+        out->tag = variant_tags::ColPyObject;
         out->value = object;
         return 1;
     }

@@ -1,5 +1,6 @@
 #include "proxies.hpp"
 
+#include "proxy_members.hpp"
 #include "wrappers.hpp"
 
 // ------------------------------------------------------------------ proxies
@@ -23,28 +24,24 @@ VEMORA_PROXY_INSTANCE(PyHost_ph_Stream)
 #undef VEMORA_PROXY_INSTANCE
 
 PyHost_ph_Disposable::PyHost_ph_Disposable() : PyShHostProxy("Vemora.Drelon.Interop.SiApiDisposable") {
-    bind({member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs)});
+    bind({VEMORA_ASSIGNABLE_MEMBER VEMORA_INTERFACE_CAST_MEMBERS});
 }
 
 PyHost_ph_Iter::PyHost_ph_Iter() : PyShHostProxy("Vemora.Drelon.Interop.SiApiEnumerator") {
-    bind({member("MoveNext", m_MoveNext), member("btp_IsAssignable", m_btp_IsAssignable),
-          member("btp_TypeOf", m_btp_TypeOf), member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs)});
+    bind({member("MoveNext", m_MoveNext), VEMORA_ASSIGNABLE_MEMBER VEMORA_INTERFACE_CAST_MEMBERS});
 }
 
 PyHost_ph_Iterable::PyHost_ph_Iterable() : PyShHostProxy("Vemora.Drelon.Interop.SiApiEnumerable") {
     bind({member("GetEnumerator", m_GetEnumerator),
           member("CreateInstanceFromPyIterable", m_CreateInstanceFromPyIterable),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs)});
+          VEMORA_ASSIGNABLE_MEMBER VEMORA_INTERFACE_CAST_MEMBERS});
 }
 
 PyHost_ph_ICol::PyHost_ph_ICol() : PyShHostProxy("Vemora.Drelon.Interop.SiApiCntCollection") {
     bind({member("SqLength", m_SqLength), member("SqContains", m_SqContains), member("CountOf", m_CountOf),
           member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
           member("CreateInstanceFromPyIterable", m_CreateInstanceFromPyIterable),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_CastAs", m_btp_CastAs)});
+          VEMORA_ASSIGNABLE_MEMBER VEMORA_INTERFACE_CAST_MEMBERS});
 }
 
 PyHost_ph_IList::PyHost_ph_IList() : PyShHostProxy("Vemora.Drelon.Interop.SiApiCntList") {
@@ -67,73 +64,26 @@ PyHost_ph_IList::PyHost_ph_IList() : PyShHostProxy("Vemora.Drelon.Interop.SiApiC
           member("IndexBy", m_IndexBy),
           member("SqContains", m_SqContains),
           member("CountOf", m_CountOf),
-          member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
-          member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable),
-          member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo),
-          member("btp_CastAs", m_btp_CastAs)});
+          VEMORA_FROM_PYTHON_MEMBERS VEMORA_ASSIGNABLE_MEMBER VEMORA_INTERFACE_CAST_MEMBERS});
 }
 
-// The key is "SqSetItemNoChek" in the array and array-list types.
 PyHost_ph_Array::PyHost_ph_Array() : PyShHostProxy("Vemora.Drelon.Interop.SiApiArray") {
-    bind({member("SqLength", m_SqLength), member("SqContains", m_SqContains), member("SqGetItem", m_SqGetItem),
-          member("SqGetItemNoCheck", m_SqGetItemNoCheck), member("SqSetItem", m_SqSetItem),
-          member("SqSetItemNoChek", m_SqSetItemNoCheck), member("MpSetItems", m_MpSetItems),
-          member("Reverse", m_Reverse), member("Sort", m_Sort), member("IndexBy", m_IndexBy),
-          member("CountOf", m_CountOf), member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
-          member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-          member("btp_CastAs", m_btp_CastAs)});
+    bind({VEMORA_ARRAY_ACCESS_MEMBERS VEMORA_FROM_PYTHON_MEMBERS VEMORA_ASSIGNABLE_MEMBER VEMORA_CLASS_CAST_MEMBERS});
 }
 
 PyHost_ph_ArrList::PyHost_ph_ArrList() : PyShHostProxy("Vemora.Drelon.Interop.SiApiArrayList") {
-    bind({member("SqLength", m_SqLength),
-          member("Add", m_Add),
-          member("Remove", m_Remove),
-          member("Clear", m_Clear),
-          member("SqContains", m_SqContains),
-          member("SqGetItem", m_SqGetItem),
-          member("SqGetItemNoCheck", m_SqGetItemNoCheck),
-          member("SqSetItem", m_SqSetItem),
-          member("SqSetItemNoChek", m_SqSetItemNoCheck),
-          member("Insert", m_Insert),
-          member("RemoveAt", m_RemoveAt),
-          member("Pop", m_Pop),
-          member("SqInplaceConcat", m_SqInplaceConcat),
-          member("SqInplaceRepeat", m_SqInplaceRepeat),
-          member("MpSetItems", m_MpSetItems),
-          member("MpRemoveItems", m_MpRemoveItems),
-          member("Reverse", m_Reverse),
-          member("Sort", m_Sort),
-          member("IndexBy", m_IndexBy),
-          member("CountOf", m_CountOf),
-          member("EnsureCapacity", m_EnsureCapacity),
-          member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
-          member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable),
-          member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo),
-          member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-          member("btp_CastAs", m_btp_CastAs)});
+    bind({VEMORA_GROWABLE_LIST_MEMBERS VEMORA_FROM_PYTHON_MEMBERS VEMORA_ASSIGNABLE_MEMBER VEMORA_CLASS_CAST_MEMBERS});
 }
 
 PyShCollectionBaseProxy::PyShCollectionBaseProxy(const char* type_key) : PyShHostProxy(type_key) {
-    bind({member("CreateInstanceFromPyList", m_CreateInstanceFromPyList),
-          member("CreateInstanceFromPySequence", m_CreateInstanceFromPySequence),
-          member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-          member("btp_CastAs", m_btp_CastAs)});
+    bind({VEMORA_FROM_PYTHON_MEMBERS VEMORA_ASSIGNABLE_MEMBER VEMORA_CLASS_CAST_MEMBERS});
 }
 
 PyHost_ph_Stream::PyHost_ph_Stream() : PyShHostProxy("Vemora.Drelon.Interop.SiApiStream") {
     bind({member("CanRead", m_CanRead), member("CanSeek", m_CanSeek), member("CanWrite", m_CanWrite),
           member("Length", m_Length), member("Position", m_Position), member("Close", m_Close),
           member("Flush", m_Flush), member("Read", m_Read), member("Seek", m_Seek), member("SetLength", m_SetLength),
-          member("Write", m_Write), member("btp_IsAssignable", m_btp_IsAssignable), member("btp_TypeOf", m_btp_TypeOf),
-          member("btp_CastTo", m_btp_CastTo), member("btp_ReInterpretObj", m_btp_ReInterpretObj),
-          member("btp_CastAs", m_btp_CastAs)});
+          member("Write", m_Write), VEMORA_ASSIGNABLE_MEMBER VEMORA_CLASS_CAST_MEMBERS});
 }
 
 // ----------------------------------------------------------------- validity

@@ -12,6 +12,7 @@
 #include "wrappers.hpp"
 
 #include <climits>
+#include <iterator>
 
 namespace {
 
@@ -30,7 +31,7 @@ int32_t int32_length(Py_ssize_t n) {
 }
 
 int32_t index_error_or_failure() {
-    return PyErr_ExceptionMatches(PyExc_IndexError) ? -2 : -1;
+    return PyErr_ExceptionMatches(PyExc_IndexError) ? callback_status::IndexError : callback_status::Failed;
 }
 
 // ---------------------------------------------------------------- iterator
@@ -38,13 +39,13 @@ int32_t index_error_or_failure() {
 // 0 the next item (its reference in *owner), 1 exhausted, 2 failure.
 int32_t fn_clbk_iter_next(PyObject* iterator, PyObject** owner, VariantArg* out) {
     PyObject* item = PyIter_Next(iterator);
-    if (!item) return PyErr_Occurred() ? 2 : 1;
+    if (!item) return PyErr_Occurred() ? callback_status::NextFailed : callback_status::NextEnd;
     if (!fn_conv_py_variant_to_clr_variant(item, out)) {
         Py_DECREF(item);
-        return 2;
+        return callback_status::NextFailed;
     }
     *owner = item;
-    return 0;
+    return callback_status::NextItem;
 }
 
 // -------------------------------------------------------------- collection
@@ -196,12 +197,12 @@ int32_t list_index(PyObject* list, PyObject* item, int32_t failure) {
 }
 
 int32_t fn_clbk_olist_contains(PyObject* list, PyObject* item) {
-    int32_t r = list_index(list, item, -2);
-    return r == -2 ? -1 : r >= 0 ? 1 : 0;
+    int32_t r = list_index(list, item, callback_status::AnswerFailed);
+    return r == callback_status::AnswerFailed ? callback_status::Failed : r >= 0 ? 1 : 0;
 }
 
 int32_t fn_clbk_olist_index_of(PyObject* list, PyObject* item) {
-    return list_index(list, item, -2);
+    return list_index(list, item, callback_status::AnswerFailed);
 }
 
 void fn_clbk_olist_set_fast_item(PyObject** slots, int32_t index, PyObject* item) {
@@ -440,14 +441,14 @@ int64_t fn_clbk_rawio_tell(PyObject* stream) {
 int64_t fn_clbk_rawio_length(PyObject* stream) {
     const char* failed = "While calculating the length of the stream, an error occurred.";
     int closed = closed_state(stream);
-    if (closed < 0) return -1;
-    if (closed) return -3;
+    if (closed < 0) return callback_status::Failed;
+    if (closed) return callback_status::Closed;
     int32_t seekable = call_bool(stream, PyWrpIdRawIo_Seekable);
     if (seekable < 0) {
         PyShlErr_ChainFormat(PyExc_TypeError, failed);
         return -1;
     }
-    if (!seekable) return -2;
+    if (!seekable) return callback_status::NotSeekable;
     PyShRef zero(PyLong_FromLong(0)), one(PyLong_FromLong(1)), two(PyLong_FromLong(2));
     if (!zero || !one || !two) return -1;
     PyShRef current(PyObject_CallMethodObjArgs(stream, PyWrpIdRawIo_Seek, zero.get(), one.get(), nullptr));
@@ -469,9 +470,9 @@ int64_t fn_clbk_rawio_length(PyObject* stream) {
 
 }  // namespace
 
-extern void* const m_py_iter_callbacks[1] = {entry(fn_clbk_iter_next)};
+extern void* const m_py_iter_callbacks[] = {entry(fn_clbk_iter_next)};
 
-extern void* const m_py_ucol_callbacks[11] = {
+extern void* const m_py_ucol_callbacks[] = {
     entry(fn_clbk_ucol_list_length),       entry(fn_clbk_ucol_list_longlength),
     entry(fn_clbk_ucol_remove_at),         entry(fn_clbk_ucol_clear),
     entry(fn_clbk_ucol_sequence_length),   entry(fn_clbk_ucol_sequence_longlength),
@@ -480,7 +481,7 @@ extern void* const m_py_ucol_callbacks[11] = {
     entry(fn_clbk_ucol_get_unicode_bytes),
 };
 
-extern void* const m_py_olist_callbacks[11] = {
+extern void* const m_py_olist_callbacks[] = {
     entry(fn_clbk_olist_get_item),
     entry(fn_clbk_olist_set_item),
     entry(fn_clbk_olist_add),
@@ -494,16 +495,22 @@ extern void* const m_py_olist_callbacks[11] = {
     entry(fn_clbk_olist_write_clr_array),
 };
 
-extern void* const m_py_oseq_callbacks[3] = {
+extern void* const m_py_oseq_callbacks[] = {
     entry(fn_clbk_oseq_get_item),
     entry(fn_clbk_oseq_contains),
     entry(fn_clbk_oseq_index_of),
 };
 
-extern void* const m_py_rawio_callbacks[13] = {
+extern void* const m_py_rawio_callbacks[] = {
     entry(fn_clbk_rawio_write),    entry(fn_clbk_rawio_write_byte), entry(fn_clbk_rawio_read),
     entry(fn_clbk_rawio_readbyte), entry(fn_clbk_rawio_seek),       entry(fn_clbk_rawio_truncate),
     entry(fn_clbk_rawio_flush),    entry(fn_clbk_rawio_close),      entry(fn_clbk_rawio_readable),
     entry(fn_clbk_rawio_writable), entry(fn_clbk_rawio_seekable),   entry(fn_clbk_rawio_tell),
     entry(fn_clbk_rawio_length),
 };
+
+static_assert(std::size(m_py_iter_callbacks) == callback_tables::kIterEntries);
+static_assert(std::size(m_py_ucol_callbacks) == callback_tables::kCollectionEntries);
+static_assert(std::size(m_py_olist_callbacks) == callback_tables::kObjectListEntries);
+static_assert(std::size(m_py_oseq_callbacks) == callback_tables::kObjectSequenceEntries);
+static_assert(std::size(m_py_rawio_callbacks) == callback_tables::kRawIoEntries);

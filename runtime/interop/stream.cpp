@@ -417,13 +417,13 @@ void wrpPye_blpt_shl_buffer_releasebuffer(PyObject* object, Py_buffer*) {
 int wrpPye_conv_py_to_clr_stream(PyObject* object, VariantArg* out) {
     out->reserved = 0;
     if (object == Py_None) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = nullptr;
         return 1;
     }
     if (Py_TYPE(object) == &wrpPye_tyds_StreamWrapper ||
         PyType_IsSubtype(Py_TYPE(object), &wrpPye_tyds_StreamWrapper)) {
-        out->tag = 0;
+        out->tag = variant_tags::ColHandle;
         out->value = fn_handle_of(object);
         return 1;
     }
@@ -433,7 +433,7 @@ int wrpPye_conv_py_to_clr_stream(PyObject* object, VariantArg* out) {
         int32_t ok = proxy().m_btp_IsAssignable(h);
         if (PyErr_Occurred()) return 0;
         if (ok) {
-            out->tag = 0;
+            out->tag = variant_tags::ColHandle;
             out->value = h;
             return 1;
         }
@@ -449,7 +449,7 @@ int wrpPye_conv_py_to_clr_stream(PyObject* object, VariantArg* out) {
             if (r < 0) return 0;
             if (r) {
                 // Borrowed for the call; .NET drives it through the raw-I/O callbacks.
-                out->tag = 2;
+                out->tag = variant_tags::ColPyObject;
                 out->value = object;
                 return 1;
             }

@@ -91,13 +91,29 @@ TEST(RuntimeFolderName, ParsesNetcoreMajorDotMinor) {
 }
 
 TEST(RuntimeFolderName, NumberBeyondInt32Throws) {
-    NetcoreVersion v;
-    try {
-        try_parse("netcore99999999999.0", v);
-        FAIL() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "stoi");
+    // The limit itself still parses; leading zeros do not count.
+    NetcoreVersion v{-1, -1};
+    ASSERT_TRUE(try_parse("netcore2147483647.00000000000000000007", v));
+    EXPECT_EQ(v.major, INT32_MAX);
+    EXPECT_EQ(v.minor, 7);
+    for (const char* name : {"netcore2147483648.0", "netcore1.2147483648", "netcore99999999999.0",
+                             "netcore1.99999999999999999999999999"}) {
+        v = NetcoreVersion{-1, -1};
+        try {
+            try_parse(name, v);
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const std::out_of_range& e) {
+            EXPECT_STREQ(e.what(), "stoi") << name;
+        }
+        EXPECT_EQ(v.major, -1) << name << ": the version is left as it was";
     }
+    // The error ends the discovery instead of skipping the folder.
+    TempTree t;
+    t.file("netcore5.0/" + std::string(kLib));
+    t.dir("netcore4294967296.0");
+    std::string path = "unchanged";
+    EXPECT_THROW(pal::get_major_netcore_path(t.root(), kLib, path), std::out_of_range);
+    EXPECT_EQ(path, "unchanged");
 }
 
 TEST(Pal, TextHelpers) {

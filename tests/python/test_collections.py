@@ -284,11 +284,6 @@ class ArrayArgumentTest(unittest.TestCase):
             api("CmykColorHelper").to_cmyk(value)
         return [str(m) for m in cm.exception.args[0]]
 
-    def reaches_dotnet(self, value):
-        try:
-            api("CmykColorHelper").to_cmyk(value)
-        except RuntimeError as e:  # the member's own behaviour may still be missing
-            self.assertIn("Proxy error", str(e))
 
     def test_refused_values(self):
         cases = [({1, 2}, "set"), ({1: 2}, "dict"), ((x for x in [1]), "generator"), (1.5, "float"),
@@ -299,8 +294,21 @@ class ArrayArgumentTest(unittest.TestCase):
                 self.assertIn("can't build Array value from '%s'" % name, self.messages(value))
 
     def test_accepted_values(self):
-        for value in ([1, 2], (1, 2), range(2), [], None, int_array(1), ia.untyped_array("A4A29720", [1])):
-            self.reaches_dotnet(value)
+        # The CMYK of what arrived: ARGB 0 is black (K 255 alone, 0x000000FF);
+        # 1 and 2 are the darkest blues (C 255, M 255, Y 0, K 254 or 253).
+        cases = [("list", [1, 2], [-65282, -65283]), ("tuple", (1, 2), [-65282, -65283]),
+                 ("range", range(2), [255, -65282]), ("empty list", [], []),
+                 ("typed array", int_array(1), [-65282]),
+                 ("untyped array", ia.untyped_array("A4A29720", [1]), [-65282])]
+        helper = api("CmykColorHelper")
+        for name, value, expected in cases:
+            with self.subTest(value=name):
+                result = helper.to_cmyk(value)
+                self.assertIs(type(result), generic._ArrayWrapper_A4A29720)
+                self.assertEqual(list(result), expected)
+        # None crosses as a null array, which the member itself refuses.
+        with self.assertRaisesRegex(RuntimeError, r"ArgumentNullException.*'argbPixels'"):
+            helper.to_cmyk(None)
 
 
 class ApiArraysTest(unittest.TestCase):

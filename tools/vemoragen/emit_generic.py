@@ -375,8 +375,8 @@ class GenericEmitter:
         if k in ("string", "object", "inner"):
             return {"string": "String", "object": "ObjectRef", "inner": "std::shared_ptr<Array<float>>"}[k]
         if k in ("struct", "enum"):
-            return "api::" + e.type.name
-        return "std::shared_ptr<api::%s>" % e.type.name
+            return self.interop.cx(e.type)
+        return "std::shared_ptr<%s>" % self.interop.cx(e.type)
 
     def interop_source(self):
         elements = [e for e in self.generated() if not e.interop_skipped]

@@ -1,12 +1,16 @@
-"""The interop side: per description file a header of generated model
-bases, a model header (the hand-written models, or empty defaults) and the
-delegates with their export and coverage tables."""
+"""The interop side: per type a header of its generated model base and one
+of its model (the hand-written part, if any, under the generated class that
+declares every member key), and per description file the delegates, the
+generated member definitions (forwards and raising defaults) and the export
+and coverage tables."""
 
 import os
+import re
 
-from .plan import param_plan, result_plan
+from .model import MODEL, RAISES, DescriptionError, Param, has_behaviour
+from .naming import cxx_namespace, type_file_stem
+from .plan import result_plan
 from .resolve import builtin_keys
-from .naming import snake
 from .words import ENUM_UNDERLYING, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
@@ -20,6 +24,10 @@ def stem(source):
     return os.path.splitext(source)[0]
 
 
+def is_interop(t):
+    return getattr(t, "kind", None) == "interop"
+
+
 class InteropEmitter:
 
     def __init__(self, api, models_root):
@@ -29,24 +37,48 @@ class InteropEmitter:
     # ---------------------------------------------------------- file names
 
     @staticmethod
-    def area(t):
-        return os.path.dirname(t.source)
+    def type_stem(t):
+        return "gen/interop/" + type_file_stem(os.path.dirname(t.source), t.namespace, t.name)
 
     def base_header(self, t):
-        return "gen/interop/%s/%s_base.hpp" % (self.area(t), snake(t.name))
+        return self.type_stem(t) + "_base.hpp"
 
     def model_header(self, t):
-        return "gen/interop/%s/%s_model.hpp" % (self.area(t), snake(t.name))
+        return self.type_stem(t) + "_model.hpp"
 
     def handwritten(self, t):
         """The hand-written models of a description file: interop/api/<file>.hpp.
-        When it exists it defines the model of every type of that file."""
+        When it exists it holds the hand-written part <Name>Model of every
+        class, value type and static class of that file."""
         rel = stem(t.source) + ".hpp"
         return ("api/" + rel) if os.path.exists(os.path.join(self.models_root, rel)) else None
 
+    # --------------------------------------------------------- C++ names
+
+    @staticmethod
+    def cx(t, ns=None):
+        """A type's model as C++ names it from the models of namespace `ns`
+        (None: from anywhere)."""
+        if ns is not None and t.namespace == ns:
+            return t.name
+        return "::%s::%s" % (cxx_namespace(t.namespace), t.name)
+
+    @staticmethod
+    def gen_base(t, ns=None):
+        if ns is not None and t.namespace == ns:
+            return "gen::%sBase" % t.name
+        return "::%s::gen::%sBase" % (cxx_namespace(t.namespace), t.name)
+
+    def type_info_name(self, t, ns=None):
+        if t.is_enum:
+            return self.cx(t, ns) + "_type_info"
+        if t.kind in ("interface", "class", "struct") or ns is None:
+            return self.cx(t, ns) + "::type_info"
+        return self.gen_base(t, ns) + "::type_info"
+
     # --------------------------------------------------------- model types
 
-    def model_param(self, word):
+    def model_param(self, word, ns=None):
         if word in SCALARS:
             return "char16_t" if word == "char" else SCALARS[word].c_type
         if word in ("str", "path"):
@@ -60,15 +92,15 @@ class InteropEmitter:
         if word == "object":
             return "const ObjectRef&"
         if is_array(word):
-            return "const std::shared_ptr<%s>&" % self.array_type(element_of(word))
+            return "const std::shared_ptr<%s>&" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
         if t.is_enum:
-            return t.name
+            return self.cx(t, ns)
         if t.kind == "struct":
-            return "const %s&" % t.name
-        return "const std::shared_ptr<%s>&" % t.name
+            return "const %s&" % self.cx(t, ns)
+        return "const std::shared_ptr<%s>&" % self.cx(t, ns)
 
-    def model_result(self, word):
+    def model_result(self, word, ns=None):
         if word == "void":
             return "void"
         if word in SCALARS:
@@ -82,21 +114,24 @@ class InteropEmitter:
         if word == "object":
             return "ObjectRef"
         if is_array(word):
-            return "std::shared_ptr<%s>" % self.array_type(element_of(word))
+            return "std::shared_ptr<%s>" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
         if t.is_enum or t.kind == "struct":
-            return t.name
-        return "std::shared_ptr<%s>" % t.name
+            return self.cx(t, ns)
+        return "std::shared_ptr<%s>" % self.cx(t, ns)
 
-    def array_type(self, element):
+    def element_type(self, element, ns=None):
         if element in SCALARS:
-            return "Array<%s>" % SCALARS[element].c_type
+            return SCALARS[element].c_type
         if element == "str":
-            return "Array<String>"
+            return "String"
         t = self.api.word_type(element)
         if t.kind == "struct" or t.is_enum:
-            return "Array<%s>" % t.name
-        return "Array<std::shared_ptr<%s>>" % t.name
+            return self.cx(t, ns)
+        return "std::shared_ptr<%s>" % self.cx(t, ns)
+
+    def array_type(self, element, ns=None):
+        return "Array<%s>" % self.element_type(element, ns)
 
     def unpack(self, word, name):
         if word == "char":
@@ -117,12 +152,12 @@ class InteropEmitter:
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)
         if t.is_enum:
-            return "static_cast<%s>(%s)" % (t.name, name)
+            return "static_cast<%s>(%s)" % (self.cx(t), name)
         if t.kind == "struct":
-            return "value_arg<%s>(%s)" % (t.name, name)
+            return "value_arg<%s>(%s)" % (self.cx(t), name)
         if t.kind == "class":
-            return "class_arg<%s>(%s)" % (t.name, name)
-        return "interface_arg<%s>(%s)" % (t.name, name)
+            return "class_arg<%s>(%s)" % (self.cx(t), name)
+        return "interface_arg<%s>(%s)" % (self.cx(t), name)
 
     def pack(self, word, expr):
         """A statement list that returns the packed result of `expr`."""
@@ -169,46 +204,62 @@ class InteropEmitter:
     # ----------------------------------------------------- members of types
 
     def members(self, t):
-        """(key, kind, params, result, static) of the type's own members."""
+        """(key, kind, params, result, static, item, body) of the type's own members."""
         out = []
         for a in t.ctors:
-            out.append((a.key, "ctor", a.params, t.name, True, a))
+            out.append((a.key, "ctor", a.params, t.full_name, True, a, a.body))
         for a in t.attempts:
-            out.append((a.key, "call", a.params, a.result, a.static, a))
+            out.append((a.key, "call", a.params, a.result, a.static, a, a.body))
         for p in t.properties:
-            out.append((p.get_key, "get", [], p.word, p.static, p))
+            out.append((p.get_key, "get", [], p.word, p.static, p, p.get_body))
             if p.writable:
-                from .model import Param
-                out.append((p.set_key, "set", [Param("value", p.word)], "void", p.static, p))
+                # "v": a value model's own state is "value".
+                out.append((p.set_key, "set", [Param("v", p.word)], "void", p.static, p, p.set_body))
         return out
 
     def describe(self, t, kind, item):
         if kind == "ctor":
-            sig = ", ".join("%s %s" % (p.word, p.keyword) for p in item.params)
+            sig = ", ".join("%s %s" % (p.written, p.keyword) for p in item.params)
             return "%s.%s(%s)" % (t.clr_name, ".ctor", sig)
         if kind == "call":
-            sig = ", ".join("%s %s" % (p.word, p.keyword) for p in item.params)
+            sig = ", ".join("%s %s" % (p.written, p.keyword) for p in item.params)
             return "%s.%s(%s)" % (t.clr_name, item.clr_name, sig)
         return "%s.%s (%s)" % (t.clr_name, item.clr_name, kind)
 
-    def model_signature(self, key, params, result, names=True):
-        args = ", ".join(("%s %s" % (self.model_param(p.word), p.keyword)) if names else self.model_param(p.word)
-                         for p in params)
-        return "%s %s(%s)" % (self.model_result(result), key, args)
+    def model_signature(self, key, params, result, ns=None, names=True, owner=None):
+        """The member's C++ signature; `names` may be a set of the parameter
+        names to write (the others stay unnamed)."""
+        def param(p):
+            named = names is True or (names and p.keyword in names)
+            return ("%s %s" % (self.model_param(p.word, ns), p.keyword)) if named else self.model_param(p.word, ns)
+        args = ", ".join(param(p) for p in params)
+        name = ("%s::%s" % (owner, key)) if owner else key
+        return "%s %s(%s)" % (self.model_result(result, ns), name, args)
+
+    def interface_keys(self, t):
+        keys = set()
+        for i in t.all_interfaces():
+            if not is_interop(i):
+                keys |= {m[0] for m in self.members(i)}
+        return keys
 
     # ---------------------------------------------------------- base header
 
     def base_header_text(self, t):
+        ns = t.namespace
         includes = ['#include "vemora/interop/model.hpp"', '#include "vemora/interop/collections.hpp"']
         for other in self.complete_needs(t):
             includes.append('#include "%s"' % self.model_header(other))
-        out = [HEADER, "#pragma once\n"] + includes + ["\nnamespace vemora::interop::api {\n"]
-        for other in self.referenced(t):
+        out = [HEADER, "#pragma once\n"] + includes + [""]
+        # Forward declarations, each in its own namespace.
+        for other in self.referenced(t) + ([] if t.is_enum or t.kind == "interface" else [t]):
             if other not in self.complete_needs(t):
                 if other.is_enum:
-                    out.append("enum class %s : %s;" % (other.name, ENUM_UNDERLYING[other.underlying]))
+                    decl = "enum class %s : %s;" % (other.name, ENUM_UNDERLYING[other.underlying])
                 else:
-                    out.append("class %s;" % other.name)
+                    decl = "class %s;" % other.name
+                out.append("namespace %s { %s }" % (cxx_namespace(other.namespace), decl))
+        out.append("\nnamespace %s {\n" % cxx_namespace(ns))
         if t.is_enum:
             c = ENUM_UNDERLYING[t.underlying]
             out.append("enum class %s : %s {" % (t.name, c))
@@ -220,18 +271,17 @@ class InteropEmitter:
         elif t.kind == "interface":
             out += self.interface_class(t)
         else:
-            out.append("class %s;" % t.name)
             bases = []
             if t.kind == "struct":
                 bases.append("ValueModel<%s>" % t.name)
             elif t.kind == "class":
-                bases.append(t.base.name if t.base is not None else "Object")
-            inherited = set(x.name for x in t.base.all_interfaces()) if t.base is not None else set()
-            own = [i for i in t.interfaces if getattr(i, "kind", None) != "interop" and i.name not in inherited]
+                bases.append(self.cx(t.base, ns) if t.base is not None else "Object")
+            inherited = set(x.full_name for x in t.base.all_interfaces()) if t.base is not None else set()
+            own = [i for i in t.interfaces if not is_interop(i) and i.full_name not in inherited]
             implied = set()
             for i in own:
-                implied |= set(x.name for x in i.all_interfaces())
-            bases += ["virtual " + i.name for i in own if i.name not in implied]
+                implied |= set(x.full_name for x in i.all_interfaces())
+            bases += ["virtual " + self.cx(i, ns) for i in own if i.full_name not in implied]
             out.append("namespace gen {")
             out.append("class %sBase%s {" % (t.name, (" : " + ", ".join("public " + b for b in bases)) if bases else ""))
             out.append("public:")
@@ -240,7 +290,7 @@ class InteropEmitter:
                 out.append("    const TypeInfo& type() const override { return type_info; }")
             out.append("};")
             out.append("}  // namespace gen")
-        out.append("\n}  // namespace vemora::interop::api")
+        out.append("\n}  // namespace %s" % cxx_namespace(ns))
         return "\n".join(out) + "\n"
 
     def complete_needs(self, t):
@@ -248,7 +298,7 @@ class InteropEmitter:
         out = []
         if t.base is not None:
             out.append(t.base)
-        out += [i for i in t.interfaces if getattr(i, "kind", None) != "interop"]
+        out += [i for i in t.interfaces if not is_interop(i)]
         return out
 
     @staticmethod
@@ -257,22 +307,14 @@ class InteropEmitter:
         return "static_cast<%s>(%dLL)" % (c, value) if value < 0 else "static_cast<%s>(%dULL)" % (c, value)
 
     def interface_class(self, t):
-        bases = [i.name for i in t.interfaces if getattr(i, "kind", None) != "interop"]
+        ns = t.namespace
+        bases = [self.cx(i, ns) for i in t.interfaces if not is_interop(i)]
         bases = bases or ["GeneratedInterface"]
         out = ["class %s : %s {" % (t.name, ", ".join("public virtual " + b for b in bases)),
                "public:", "    static const TypeInfo type_info;", "    virtual ~%s() = default;" % t.name]
-        for key, kind, params, result, static, item in self.members(t):
-            out.append("    virtual %s;" % self.model_signature(key, params, result))
+        for key, kind, params, result, static, item, body in self.members(t):
+            out.append("    virtual %s;" % self.model_signature(key, params, result, ns))
         out.append("};")
-        return out
-
-    def interface_defaults(self, t):
-        """The interface's members as the .NET interface itself has them: not implemented."""
-        out = []
-        for key, kind, params, result, static, item in self.members(t):
-            sig = self.model_signature(key, params, result, names=False).replace(" %s(" % key,
-                                                                                 " %s::%s(" % (t.name, key), 1)
-            out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
         return out
 
     def referenced(self, t):
@@ -280,13 +322,13 @@ class InteropEmitter:
         seen = []
 
         def add(x):
-            if x is not None and getattr(x, "kind", None) != "interop" and x not in seen:
+            if x is not None and not is_interop(x) and x not in seen:
                 seen.append(x)
 
         add(t.base)
         for i in t.interfaces:
             add(i)
-        for key, kind, params, result, static, item in self.members(t):
+        for key, kind, params, result, static, item, body in self.members(t):
             for w in [p.word for p in params] + [result]:
                 if w == "void":
                     continue
@@ -297,6 +339,12 @@ class InteropEmitter:
 
     # --------------------------------------------------------- model header
 
+    def has_subclass(self, t):
+        return any(x.base is t for x in self.api.types)
+
+    def model_parent(self, t):
+        return ("%sModel" % t.name) if self.handwritten(t) else self.gen_base(t, t.namespace)
+
     def model_header_text(self, t):
         out = [HEADER, "#pragma once\n", '#include "%s"' % self.base_header(t)]
         if t.is_enum or t.kind == "interface":
@@ -305,10 +353,63 @@ class InteropEmitter:
         if hand:
             out.append('#include "%s"' % hand)
         else:
-            out.append("\nnamespace vemora::interop::api {")
-            out.append("class %s : public gen::%sBase {};" % (t.name, t.name))
-            out.append("}  // namespace vemora::interop::api")
+            behaviour = [item for _, _, _, _, _, item, body in self.members(t) if has_behaviour(body)]
+            if behaviour:
+                raise DescriptionError(behaviour[0].where, "%s has behaviour but no hand-written part (%s)" %
+                                       (t.full_name, "interop/api/%s.hpp" % stem(t.source)))
+        ns = t.namespace
+        parent = self.model_parent(t)
+        overriding = self.interface_keys(t)
+        out.append("\nnamespace %s {\n" % cxx_namespace(ns))
+        out.append("// Every member key of %s: defined by hand (%s), or generated" % (t.full_name, hand or "none") +
+                   " as a forward to the engine or as a default that raises.")
+        out.append("class %s%s : public %s {" % (t.name, "" if self.has_subclass(t) else " final", parent))
+        out.append("public:")
+        out.append("    using %s::%s;" % (parent, parent.rsplit("::", 1)[-1]))
+        for key, kind, params, result, static, item, body in self.members(t):
+            sig = self.model_signature(key, params, result, ns)
+            if static:
+                out.append("    static %s;" % sig)
+            else:
+                out.append("    %s%s;" % (sig, " override" if key in overriding else ""))
+        out.append("};")
+        out.append("\n}  // namespace %s" % cxx_namespace(ns))
         return "\n".join(out) + "\n"
+
+    # ------------------------------------------- generated member definitions
+
+    def definitions(self, t):
+        """The members without a hand-written body: forwards and raising defaults."""
+        out = []
+        for key, kind, params, result, static, item, body in self.members(t):
+            if body == MODEL:
+                continue
+            if body == RAISES:
+                sig = self.model_signature(key, params, result, t.namespace, names=False, owner=t.name)
+                out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
+                continue
+            used = {p.keyword for p in params if re.search(r"\b%s\b" % re.escape(p.keyword), body)}
+            sig = self.model_signature(key, params, result, t.namespace, names=used, owner=t.name)
+            out.append("%s { %s }" % (sig, self.forward(t, kind, result, body, item)))
+        return out
+
+    def forward(self, t, kind, result, expr, item):
+        """The body of a forward: the engine expression, its result in the model's form."""
+        ns = t.namespace
+        if kind == "ctor":
+            return ("return %s;" % expr) if t.is_value else "return std::make_shared<%s>(%s);" % (t.name, expr)
+        if result == "void":
+            return "%s;" % expr
+        if is_array(result):
+            return "return make_array<%s>(%s);" % (self.element_type(element_of(result), ns), expr)
+        r = self.api.word_type(result)
+        if r is None or r.kind == "struct":
+            return "return %s;" % expr
+        if r.is_enum:
+            return "return static_cast<%s>(%s);" % (self.cx(r, ns), expr)
+        if r.kind == "class":
+            return "return std::make_shared<%s>(%s);" % (self.cx(r, ns), expr)
+        raise DescriptionError(item.where, "a forward cannot make a %s result" % r.kind)
 
     # ------------------------------------------------------------ delegates
 
@@ -323,33 +424,43 @@ class InteropEmitter:
                     if impl.kind in ("class", "struct"):
                         includes.add(self.model_header(impl))
         out = [HEADER, '#include "vemora/interop/exports.hpp"', '#include "vemora/interop/guard.hpp"']
+        if any(self.handwritten(t) for t in types):
+            out.append('#include "api/convert.hpp"')  # the forwards' arrays
         out += ['#include "%s"' % i for i in sorted(includes)]
-        out.append("\nnamespace vemora::interop::api {\n")
         for t in types:
+            out.append("\nnamespace %s {\n" % cxx_namespace(t.namespace))
             out += self.type_info(t)
             if t.kind == "interface":
                 out += self.interface_defaults(t)
-        out.append("\n}  // namespace vemora::interop::api\n")
-        out.append("namespace {\n")
-        out.append("using namespace vemora::interop;")
-        out.append("using namespace vemora::interop::api;\n")
+            elif not t.is_enum:
+                out += self.definitions(t)
+            out.append("\n}  // namespace %s" % cxx_namespace(t.namespace))
+        out.append("\nnamespace {\n")
+        out.append("using namespace vemora::interop;\n")
         for t in types:
             out += self.type_delegates(t)
         out.append("}  // namespace")
         return "\n".join(out) + "\n"
 
+    def interface_defaults(self, t):
+        """The interface's members as the .NET interface itself has them: not implemented."""
+        out = []
+        for key, kind, params, result, static, item, body in self.members(t):
+            sig = self.model_signature(key, params, result, t.namespace, names=False, owner=t.name)
+            out.append("%s { not_implemented(%s); }" % (sig, cstr(self.describe(t, kind, item))))
+        return out
+
     def type_info(self, t):
+        ns = t.namespace
         kinds = {"class": "Class", "struct": "ValueType", "interface": "Interface", "static": "StaticClass",
                  "enum": "Enum", "flags": "Enum"}
-        ifcs = ", ".join("&%s::type_info" % i.name for i in t.interfaces if getattr(i, "kind", None) != "interop")
+        ifcs = ", ".join("&%s" % self.type_info_name(i, ns) for i in t.interfaces if not is_interop(i))
         if t.is_enum:
             base = "&kEnumType"
         elif t.kind == "struct":
             base = "&kValueTypeType"
         elif t.kind == "class":
-            base = "&gen::%sBase::type_info" % t.base.name if t.base is not None else "&kObjectType"
-            if t.base is not None:
-                base = "&%s::type_info" % t.base.name
+            base = "&%s" % self.type_info_name(t.base, ns) if t.base is not None else "&kObjectType"
         else:
             base = "nullptr"
         owner = ("%s_type_info" % t.name) if t.is_enum else (
@@ -367,9 +478,6 @@ class InteropEmitter:
                 "true" if t.kind == "flags" else "false"))
         return out
 
-    def model_of(self, t):
-        return t.name
-
     def type_delegates(self, t):
         from .emit_module import ModuleEmitter
         signatures = {k: (self.native(r), [self.native(x) for x in a])
@@ -377,47 +485,50 @@ class InteropEmitter:
         out = ["// %s" % t.clr_name]
         exports = []
         coverage = []
-        prefix = "%s_" % t.name
         if t.is_enum:
             for key in t.binding_order:
                 out += self.enum_builtin(t, key, signatures[key])
-                exports.append((key, "d_%s%s" % (prefix, key)))
+                exports.append((key, self.delegate_name(t, key)))
                 coverage.append((key, "true"))
         else:
-            for key, kind, params, result, static, item in self.members(t):
+            for key, kind, params, result, static, item, body in self.members(t):
                 ret, args = signatures[key]
                 out += self.delegate(t, key, kind, params, result, static, item, ret, args)
-                exports.append((key, "d_%s%s" % (prefix, key)))
-                coverage.append((key, self.coverage_expr(t, key, kind, static)))
+                exports.append((key, self.delegate_name(t, key)))
+                coverage.append((key, "true" if self.has_behaviour(t, key, body) else "false"))
             for key in builtin_keys(t):
                 out += self.builtin(t, key, signatures[key])
-                exports.append((key, "d_%s%s" % (prefix, key)))
+                exports.append((key, self.delegate_name(t, key)))
                 coverage.append((key, "true"))
-        out.append("const MemberExport k%sMembers[] = {" % t.name)
+        k = "k" + t.tag
+        out.append("const MemberExport %sMembers[] = {" % k)
         for key, fn in exports:
             out.append("    {%s, export_fn(&%s)}," % (cstr(key), fn))
         out.append("};")
-        out.append("const TypeExport k%sExport{%s, k%sMembers, std::size(k%sMembers)};" % (t.name, cstr(t.key), t.name,
-                                                                                       t.name))
-        out.append("const TypeExportRegistrar k%sRegistrar(k%sExport);" % (t.name, t.name))
-        out.append("const MemberCoverage k%sCoverage[] = {" % t.name)
+        out.append("const TypeExport %sExport{%s, %sMembers, std::size(%sMembers)};" % (k, cstr(t.key), k, k))
+        out.append("const TypeExportRegistrar %sRegistrar(%sExport);" % (k, k))
+        out.append("const MemberCoverage %sCoverage[] = {" % k)
         for key, expr in coverage:
             out.append("    {%s, %s, %s}," % (cstr(t.key), cstr(key), expr))
         out.append("};")
-        out.append("const CoverageRegistrar k%sCoverageRegistrar(k%sCoverage, std::size(k%sCoverage));\n" % (
-            t.name, t.name, t.name))
+        out.append("const CoverageRegistrar %sCoverageRegistrar(%sCoverage, std::size(%sCoverage));\n" % (k, k, k))
         return out
+
+    @staticmethod
+    def delegate_name(t, key):
+        return "d_%s_%s" % (t.tag, key)
 
     def implementers(self, t):
         return [x for x in self.api.types if t in x.all_interfaces()]
 
-    def coverage_expr(self, t, key, kind, static):
-        if t.kind == "interface":
-            impls = [x for x in self.implementers(t) if x.kind in ("class", "struct")]
-            checks = ["[] { if constexpr (requires { &%s::%s; }) return is_own<%s>(&%s::%s); else return false; }()"
-                      % (x.name, key, x.name, x.name, key) for x in impls]
-            return " || ".join(checks) or "false"
-        return "has_%s_%s<%s>()" % (t.name, key, t.name)
+    def has_behaviour(self, t, key, body):
+        """Whether a member key has behaviour; an interface's has it where
+        one of its implementing models gives its own."""
+        if t.kind != "interface":
+            return has_behaviour(body)
+        return any(k == key and has_behaviour(b)
+                   for x in self.implementers(t) if x.kind in ("class", "struct")
+                   for k, _, _, _, _, _, b in self.members(x))
 
     def delegate(self, t, key, kind, params, result, static, item, ret, args):
         names = ["p%d" % i for i in range(len(args))]
@@ -425,17 +536,14 @@ class InteropEmitter:
         out_arg = result_plan(self.api, result).out_record if kind != "ctor" else ""
         first = 0 if (static or kind == "ctor") else 1
         unpacked = [self.unpack(p.word, names[first + i]) for i, p in enumerate(params)]
-        fn = "d_%s_%s" % (t.name, key)
-        impl = "impl_%s_%s" % (t.name, key)
-        call_args = ", ".join(unpacked)
-        body = []
+        model = self.cx(t)
         if t.kind == "interface":
-            target = "interface_self<M>(p0)."
+            target = "interface_self<%s>(p0)." % model
         elif static or kind == "ctor":
-            target = "M::"
+            target = model + "::"
         else:
-            target = "self_of<M>(p0)."
-        expr = "%s%s(%s)" % (target, key, call_args)
+            target = "self_of<%s>(p0)." % model
+        expr = "%s%s(%s)" % (target, key, ", ".join(unpacked))
         if kind == "ctor":
             packed = ["return box(%s);" % expr] if t.is_value else ["return class_result(%s);" % expr]
         else:
@@ -443,37 +551,18 @@ class InteropEmitter:
         if out_arg:
             # the out record is the last native argument
             packed = [line.replace(", out)", ", %s)" % names[-1]) for line in packed]
-        out = []
-        if t.kind != "interface":
-            out.append("template <class M> constexpr bool has_%s_%s() {" % (t.name, key))
-            out.append("    if constexpr (requires { &M::%s; }) return is_own<M>(&M::%s);" % (key, key))
-            out.append("    else return false;")
-            out.append("}")
-        out.append("template <class M> %s %s(%s) {" % (ret, impl, decl))
-        if t.kind == "interface":
-            out += ["    " + line for line in packed]
-        else:
-            out.append("    if constexpr (has_%s_%s<M>()) {" % (t.name, key))
-            out += ["        " + line for line in packed]
-            out.append("    } else {")
-            for n in names:
-                out.append("        (void)%s;" % n)
-            out.append("        not_implemented(%s);" % cstr(self.describe(t, kind, item)))
-            out.append("    }")
-        out.append("}")
+        fn = self.delegate_name(t, key)
         fail = self.failure(ret)
-        call = "%s<%s>(%s)" % (impl, t.name, ", ".join(names))
         if fail is None:
-            out.append("void %s(%s) { guarded_void([&] { %s; }); }" % (fn, decl, call))
-        else:
-            out.append("%s %s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (ret, fn, decl, ret, fail, call))
-        return out
+            return ["void %s(%s) {" % (fn, decl), "    guarded_void([&] { %s });" % " ".join(packed), "}"]
+        return ["%s %s(%s) {" % (ret, fn, decl), "    return guarded<%s>(%s, [&] { %s });" % (ret, fail, " ".join(packed)),
+                "}"]
 
     def builtin(self, t, key, signature):
         ret, args = signature
         names = ["p%d" % i for i in range(len(args))]
         decl = ", ".join("%s %s" % (a, n) for a, n in zip(args, names))
-        info = "%s::type_info" % t.name
+        info = self.type_info_name(t)
         bodies = {
             "btp_TypeOf": "builtins::type_of(%s, p0)" % info,
             "btp_CastTo": "builtins::cast_to(%s, p0, p1)" % info,
@@ -482,27 +571,28 @@ class InteropEmitter:
             "btp_CastAs": "builtins::cast_as(%s, p0, p1)" % info,
             "btp_IsAssignable": "builtins::is_assignable(%s, p0)" % info,
         }
-        return ["%s d_%s_%s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (
-            ret, t.name, key, decl, ret, "-1" if key in ("btp_CastTo", "btp_CastAs", "btp_CastFrom") else "0",
-            bodies[key])]
+        return ["%s %s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (
+            ret, self.delegate_name(t, key), decl, ret,
+            "-1" if key in ("btp_CastTo", "btp_CastAs", "btp_CastFrom") else "0", bodies[key])]
 
     def enum_builtin(self, t, key, signature):
         ret, args = signature
         names = ["p%d" % i for i in range(len(args))]
         decl = ", ".join("%s %s" % (a, n) for a, n in zip(args, names))
-        info = "%s_enum_info" % t.name
-        c = ENUM_UNDERLYING[t.underlying]
+        info = self.cx(t) + "_enum_info"
+        type_info = self.type_info_name(t)
         bodies = {
-            "btp_TypeOf": "builtins::type_of(%s_type_info, p0)" % t.name,
+            "btp_TypeOf": "builtins::type_of(%s, p0)" % type_info,
             "btp_CastTo": "enum_builtins::cast_to(%s, p0, p1)" % info,
             "btp_ReInterpretObj": "enum_builtins::reinterpret(%s, p0, p1)" % info,
             "btp_AsUniEnum": "enum_builtins::box(%s, static_cast<std::uint64_t>(p0), p1)" % info,
             "btp_CastAs": "enum_builtins::cast_as(%s, p0, p1)" % info,
             "btp_IsAssignable": "enum_builtins::is_assignable(%s, p0)" % info,
-            "btp_GetType": "((void)p0, builtins::type_of(%s_type_info, p1))" % t.name,
+            "btp_GetType": "((void)p0, builtins::type_of(%s, p1))" % type_info,
         }
-        return ["%s d_%s_%s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (
-            ret, t.name, key, decl, ret, "-1" if key in ("btp_CastTo", "btp_CastAs") else "0", bodies[key])]
+        return ["%s %s(%s) { return guarded<%s>(%s, [&] { return %s; }); }" % (
+            ret, self.delegate_name(t, key), decl, ret, "-1" if key in ("btp_CastTo", "btp_CastAs") else "0",
+            bodies[key])]
 
     def files(self):
         """{path: text} of every generated interop file."""

@@ -14,7 +14,21 @@ class DescriptionError(Exception):
 @dataclass
 class Param:
     keyword: str
-    word: str
+    word: str                # resolved: a scalar or record word, or a type's full name (arrays: "...[]")
+    written: str = ""        # as the description writes it (messages quote this)
+
+    def __post_init__(self):
+        self.written = self.written or self.word
+
+
+# What a member key does on the interop side: nothing yet (a generated
+# default raises), a hand-written model member, or a generated forward to an
+# engine expression.
+RAISES, MODEL = "", "model"
+
+
+def has_behaviour(body):
+    return body != RAISES
 
 
 @dataclass
@@ -29,6 +43,7 @@ class Attempt:
     key: str = ""            # member key, e.g. "call_000_Offset"
     python_name: str = ""
     owner: Optional["Type"] = None   # the type that declares it (inherited attempts)
+    body: str = RAISES       # RAISES, MODEL or a forward expression
 
 
 @dataclass
@@ -47,6 +62,8 @@ class Property:
     writable: bool
     static: bool
     where: str
+    get_body: str = RAISES
+    set_body: str = RAISES
 
     @property
     def get_key(self):
@@ -84,6 +101,7 @@ class Type:
     properties: List[Property] = field(default_factory=list)
     enum_members: List[EnumMember] = field(default_factory=list)
     source: str = ""          # the description file, relative to the api root
+    imports: List[str] = field(default_factory=list)     # the file's 'using' namespaces
     # Filled by resolution:
     base: Optional["Type"] = None
     interfaces: List["Type"] = field(default_factory=list)
@@ -110,6 +128,11 @@ class Type:
         return self.module + "." + self.name
 
     @property
+    def full_name(self):
+        """The .NET full name: what identifies the type everywhere."""
+        return self.clr_name or self.namespace + "." + self.name
+
+    @property
     def tag(self):
         """<H>_<Name>: the part every generated symbol of the type carries."""
         return "%s_%s" % (self.id, self.name)
@@ -127,8 +150,8 @@ class Type:
         seen, out, t = set(), [], self
         while t is not None:
             for i in t.interfaces:
-                if i.name not in seen:
-                    seen.add(i.name)
+                if i.full_name not in seen:
+                    seen.add(i.full_name)
                     out.append(i)
             t = t.base
         return out

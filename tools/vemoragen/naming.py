@@ -40,3 +40,29 @@ def module_name(namespace):
     parts = namespace.split(".")
     assert parts[:2] == ["Vemora", "PSD"], namespace
     return ".".join(["vemora", "psd"] + [p.lower() for p in parts[2:]])
+
+
+# Namespace parts that are C++ keywords take a trailing underscore.
+_CXX_KEYWORDS = {"export", "module", "import", "default", "delete", "new", "operator", "template", "typename",
+                 "namespace", "class", "struct", "union", "enum", "private", "public", "protected", "register",
+                 "switch", "case", "const", "static", "virtual", "friend", "inline", "int", "char", "bool", "float",
+                 "double", "void", "auto", "this", "true", "false", "and", "or", "not", "xor", "concept", "requires"}
+
+
+def _below_root(namespace):
+    parts = namespace.split(".")
+    assert parts[:2] == ["Vemora", "PSD"], namespace
+    return [p.lower() for p in parts[2:]]
+
+
+def cxx_namespace(namespace):
+    """The interop layer's C++ namespace of the models of a .NET namespace."""
+    parts = [p + "_" if p in _CXX_KEYWORDS else p for p in _below_root(namespace)]
+    return "::".join(["vemora", "interop", "api"] + parts)
+
+
+def type_file_stem(area, namespace, name):
+    """The path, without suffix, of a type's own generated files: its area
+    folder, the namespace below Vemora.PSD as folders, the snake-case name.
+    Full names differ, so do these."""
+    return "/".join([p for p in [area] if p] + _below_root(namespace) + [snake(name)])

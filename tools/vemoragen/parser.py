@@ -13,12 +13,17 @@ A description file holds types of one namespace or several:
       property X: int32 set
       static property Empty: Point
 
+A member may end in its behaviour: "=> <engine expression>" (a generated
+forward), or "model" (a hand-written model member); without either it
+raises. "using <namespace>" lines make another namespace's types nameable
+by simple name in the whole file.
+
 Blank lines and text after "#" are ignored. A type's body is indented.
 """
 
 import re
 
-from .model import Attempt, DescriptionError, EnumMember, Param, Property, Type
+from .model import MODEL, RAISES, Attempt, DescriptionError, EnumMember, Param, Property, Type
 from .naming import snake, upper_snake
 
 KINDS = ("class", "struct", "interface", "static class", "enum", "flags")
@@ -50,7 +55,7 @@ def type_key(namespace, name, digits):
 
 def parse(text, source):
     """The types of one description file."""
-    types, current, namespace = [], None, None
+    types, current, namespace, imports = [], None, None, []
     for number, raw in enumerate(text.splitlines(), 1):
         where = "%s:%d" % (source, number)
         line = raw.split("#", 1)[0].rstrip()
@@ -62,6 +67,9 @@ def parse(text, source):
             current = None
             if line.startswith("namespace "):
                 namespace = line.split(None, 1)[1]
+                continue
+            if line.startswith("using "):
+                imports.append(line.split(None, 1)[1])
                 continue
             m = _HEADER.match(line)
             if not m:
@@ -80,8 +88,24 @@ def parse(text, source):
             raise DescriptionError(where, "indented line outside a type")
         _body_line(current, line, where)
     for t in types:
+        t.imports = imports
         _finish(t)
     return types
+
+
+def _behaviour(rest, where, parts=1):
+    """The member line without its behaviour, and the behaviour of each of
+    its `parts` keys (a property's get and set: "=> get; set")."""
+    sig, arrow, forward = rest.partition("=>")
+    sig = sig.rstrip()
+    if arrow:
+        bodies = [b.strip() for b in forward.split(";")]
+        if len(bodies) > parts or not all(bodies):
+            raise DescriptionError(where, "expected '=> <expression>'%s" % (" or '=> <get>; <set>'" if parts > 1 else ""))
+        return sig, bodies + [RAISES] * (parts - len(bodies))
+    if sig == MODEL or sig.endswith(" " + MODEL):
+        return sig[:-len(MODEL)].rstrip(), [MODEL] * parts
+    return sig, [RAISES] * parts
 
 
 def _body_line(t, line, where):
@@ -108,28 +132,36 @@ def _body_line(t, line, where):
     elif head == "bind":
         t.bind += rest.split()
     elif head == "ctor":
+        rest, (body,) = _behaviour(rest, where)
         m = _SIGNATURE.match(rest)
         if not m or m.group("name") or m.group("result"):
             raise DescriptionError(where, "expected 'ctor (params)'")
-        t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where))
+        t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where, body=body))
     elif head in ("method", "static") and not rest.startswith(("property ", "field ")):
+        rest, (body,) = _behaviour(rest, where)
         m = _SIGNATURE.match(rest)
         if not m or not m.group("name"):
             raise DescriptionError(where, "expected '%s Name (params) [-> result]'" % head)
         a = Attempt(m.group("name"), _params(m.group("params"), where), m.group("result") or "void",
-                    head == "static", where)
+                    head == "static", where, body=body)
         a.python_name = m.group("py") or snake(a.clr_name)
         t.attempts.append(a)
     elif head in ("property", "field") or (head == "static" and rest.startswith(("property ", "field "))):
         static = head == "static"
         kind = rest.split(None, 1)[0] if static else head
         body = rest.split(None, 1)[1] if static else rest
+        two_parts = ";" in body.partition("=>")[2]
+        body, (get_body, set_body) = _behaviour(body, where, 2)
         m = _PROPERTY.match(body)
         if not m:
             raise DescriptionError(where, "expected '%s Name: word [set]'" % kind)
+        writable = bool(m.group("set"))
+        if two_parts and not writable:
+            raise DescriptionError(where, "a read-only %s has no set behaviour" % kind)
+        bodies = (get_body, set_body if writable else RAISES)
         name = m.group("name")
         python = m.group("py") or (upper_snake(name) if kind == "field" else snake(name))
-        t.properties.append(Property(name, python, m.group("word"), bool(m.group("set")), static, where))
+        t.properties.append(Property(name, python, m.group("word"), writable, static, where, *bodies))
     elif t.is_enum and _ENUM_MEMBER.match(line):
         m = _ENUM_MEMBER.match(line)
         t.enum_members.append(EnumMember(m.group("name"), int(m.group("value"), 0)))

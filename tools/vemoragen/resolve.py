@@ -3,7 +3,7 @@ checks what can be checked."""
 
 import os
 
-from .model import DescriptionError, Method, Module
+from .model import DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
 from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
@@ -22,7 +22,7 @@ class InteropType:
     """An interop wrapper type named in interface lists."""
 
     def __init__(self, name):
-        self.name = name
+        self.name = self.full_name = name
         self.type_object, self.validity = INTEROP_INTERFACES[name]
         self.kind = "interop"
         self.interfaces = []
@@ -63,12 +63,15 @@ class Api:
                 elif f.endswith(".api"):
                     with open(path, encoding="utf-8") as fh:
                         self.types += parse(fh.read(), rel)
-        self.by_name = {}
+        # Types are known by their full names; simple names only find them
+        # from a description (resolve).
+        self.by_full_name, self.by_simple_name = {}, {}
         for t in self.types:
-            if t.name in self.by_name:
+            if t.full_name in self.by_full_name:
                 raise DescriptionError(t.where, "type %s is described twice (also %s)" %
-                                       (t.name, self.by_name[t.name].where))
-            self.by_name[t.name] = t
+                                       (t.full_name, self.by_full_name[t.full_name].where))
+            self.by_full_name[t.full_name] = t
+            self.by_simple_name.setdefault(t.name, []).append(t)
         for t in self.types:
             self._link(t)
         for t in self.types:
@@ -77,52 +80,77 @@ class Api:
         self._check()
         self._modules(module_ids)
 
-    def lookup(self, name, where):
+    def find(self, full_name):
+        """The type of a .NET full name."""
+        return self.by_full_name[full_name]
+
+    def lookup(self, name, user, where):
+        """The type a description names from inside `user`: a full name, or a
+        simple name found in the user's own namespace first, then in the
+        namespaces its file imports, then anywhere; more than one candidate
+        at the first place that has any is an error naming them."""
         if name in INTEROP_INTERFACES:
             return InteropType(name)
-        t = self.by_name.get(name)
-        if t is None:
-            raise DescriptionError(where, "unknown type %r" % name)
-        return t
+        if "." in name:
+            t = self.by_full_name.get(name)
+            if t is None:
+                raise DescriptionError(where, "unknown type %r" % name)
+            return t
+        candidates = self.by_simple_name.get(name, [])
+        for place in ([user.namespace], user.imports, None):
+            found = [t for t in candidates if place is None or t.namespace in place]
+            if len(found) > 1:
+                raise DescriptionError(where, "type name %r is ambiguous: %s" %
+                                       (name, ", ".join(sorted(t.full_name for t in found))))
+            if found:
+                return found[0]
+        raise DescriptionError(where, "unknown type %r" % name)
 
     def _link(self, t):
         if t.base_name:
-            t.base = self.lookup(t.base_name, t.where)
-        t.interfaces = [self.lookup(n, t.where) for n in t.interface_names]
-        t.depends = [self.lookup(n, t.where) for n in t.depends_names]
+            t.base = self.lookup(t.base_name, t, t.where)
+        t.interfaces = [self.lookup(n, t, t.where) for n in t.interface_names]
+        t.depends = [self.lookup(n, t, t.where) for n in t.depends_names]
         if t.is_enum and t.underlying not in ENUM_UNDERLYING:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
         for a in t.ctors + t.attempts:
             for p in a.params:
-                self.check_word(p.word, a.where)
+                p.word = self.resolve_word(p.word, t, a.where)
             if a.result != "void":
-                self.check_word(a.result, a.where)
+                a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
-            self.check_word(p.word, p.where)
+            p.word = self.resolve_word(p.word, t, p.where)
+        if t.kind == "interface":
+            for item, body in [(a, a.body) for a in t.attempts] + [(p, b) for p in t.properties
+                                                                   for b in (p.get_body, p.set_body)]:
+                if has_behaviour(body):
+                    raise DescriptionError(item.where, "an interface member has no behaviour of its own; "
+                                                       "its implementers' models give it")
 
-    def check_word(self, word, where):
+    def resolve_word(self, word, user, where):
+        """A word as the emitters read it: type names become full names."""
         if is_array(word):
-            return self.check_word(element_of(word), where)
+            return self.resolve_word(element_of(word), user, where) + "[]"
         if word in SCALARS or word in RECORDS:
-            return None
-        return self.lookup(word, where)
+            return word
+        return self.lookup(word, user, where).full_name
 
     def word_type(self, word):
-        """The described type a word names, or None for scalars and records."""
+        """The described type a resolved word names, or None for scalars and records."""
         if is_array(word) or word in SCALARS or word in RECORDS:
             return None
-        return self.by_name[word]
+        return self.by_full_name[word]
 
     def _check(self):
         element_ids = {}
         for t in self.types:
             if t.stated_keys is not None and t.stated_keys != len(t.binding_order):
                 raise DescriptionError(t.where, "%s binds %d member keys, the description states %d" %
-                                       (t.name, len(t.binding_order), t.stated_keys))
+                                       (t.full_name, len(t.binding_order), t.stated_keys))
             eid = t.element_id
             if not t.is_enum and eid in element_ids:
                 raise DescriptionError(t.where, "type key digits %s also used by %s" % (eid, element_ids[eid]))
-            element_ids[eid] = t.name
+            element_ids[eid] = t.full_name
 
     def _modules(self, module_ids):
         for t in self.types:

@@ -108,10 +108,11 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
 // The fill rule needs the winding of each place, not its average over a
 // pixel (where edges come close, parts at winding 0 and 2 would average
 // to a full 1): each pixel row is summed as sub_rows thin rows, whose
-// coverage is averaged.
+// coverage is averaged. Edges of self-crossing outlines pass within a
+// quarter row of each other, so the thin rows are eighths.
 void PathMask::rasterize(const Shape& shape, const psd::Rect& area, std::vector<float>& out) const {
-    constexpr int sub_rows = 4;
-    constexpr int chunk_rows = 64;  // rows per pass, which bounds the sub-row buffer
+    constexpr int sub_rows = 8;
+    constexpr int chunk_rows = 32;  // rows per pass, which bounds the sub-row buffer
     const int w = static_cast<int>(area.width()), rows = static_cast<int>(area.height());
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;
     std::fill(out.begin(), out.end(), 0.0f);

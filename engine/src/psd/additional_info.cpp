@@ -2,6 +2,8 @@
 // handlers, one per key, each reading and writing its layout.
 #include "additional_info.hpp"
 
+#include "layout.hpp"
+
 #include <algorithm>
 
 namespace vemora::engine::psd {
@@ -14,162 +16,132 @@ namespace {
 constexpr FourCC sig_8bim = fourcc("8BIM");
 constexpr FourCC sig_8b64 = fourcc("8B64");
 
-ByteReader reader_for(const TaggedBlock& b) { return ByteReader(b.data, "the '" + fourcc_string(b.key) + "' block"); }
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
 
-// ---- handlers: read and write side by side ------------------------------
+// ---- layouts: each block's fields once, for reading and writing ----------
 
-BlockValue read_unicode_name(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return UnicodeNameBlock{b.key, r.unicode()};
+template <class IO>
+void fields(IO& io, Ref<IO, UnicodeNameBlock> v) {
+    io.unicode(v.name);
 }
-void write_value(const UnicodeNameBlock& v, ByteWriter& w) { w.unicode(v.name); }
 
-BlockValue read_section_divider(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    SectionDividerBlock v{b.key, static_cast<SectionType>(r.u32()), std::nullopt, std::nullopt};
-    if (r.remaining() >= 8) {
-        r.skip(4);  // '8BIM'
-        v.blend_mode = static_cast<BlendMode>(r.u32());
+// The blend mode comes from 12 bytes on, the sub-type from 16.
+template <class IO>
+void fields(IO& io, Ref<IO, SectionDividerBlock> v) {
+    io.u32_as(v.type);
+    if (io.present(v.blend_mode || v.subtype, 8)) {
+        io.constant(sig_8bim);
+        io.optional(v.blend_mode, BlendMode::Normal, [](auto& f, auto& mode) { f.u32_as(mode); });
     }
-    if (r.remaining() >= 4) v.subtype = r.i32();
-    return v;
-}
-void write_value(const SectionDividerBlock& v, ByteWriter& w) {
-    w.u32(static_cast<std::uint32_t>(v.type));
-    if (v.blend_mode || v.subtype) {
-        w.u32(sig_8bim);
-        w.u32(static_cast<std::uint32_t>(v.blend_mode.value_or(BlendMode::Normal)));
-    }
-    if (v.subtype) w.i32(*v.subtype);
+    if (io.present(v.subtype.has_value(), 4)) io.optional(v.subtype, 0, [](auto& f, auto& x) { f.i32(x); });
 }
 
-BlockValue read_layer_id(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return LayerIdBlock{b.key, r.u32()};
-}
-void write_value(const LayerIdBlock& v, ByteWriter& w) { w.u32(v.id); }
-
-BlockValue read_byte_value(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return ByteValueBlock{b.key, r.u8()};
-}
-void write_value(const ByteValueBlock& v, ByteWriter& w) {
-    w.u8(v.value);
-    w.zeros(3);
+template <class IO>
+void fields(IO& io, Ref<IO, LayerIdBlock> v) {
+    io.u32(v.id);
 }
 
-BlockValue read_sheet_color(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return SheetColorBlock{b.key, r.u16()};
-}
-void write_value(const SheetColorBlock& v, ByteWriter& w) {
-    w.u16(v.color);
-    w.zeros(6);
+template <class IO>
+void fields(IO& io, Ref<IO, ByteValueBlock> v) {
+    io.u8(v.value);
+    io.zeros(3);
 }
 
-BlockValue read_uint32(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return UInt32Block{b.key, r.u32()};
-}
-void write_value(const UInt32Block& v, ByteWriter& w) { w.u32(v.value); }
-
-BlockValue read_name_source(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    return NameSourceBlock{b.key, r.u32()};
-}
-void write_value(const NameSourceBlock& v, ByteWriter& w) { w.u32(v.source); }
-
-BlockValue read_reference_point(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    ReferencePointBlock v{b.key, 0, 0};
-    v.x = r.f64();
-    v.y = r.f64();
-    return v;
-}
-void write_value(const ReferencePointBlock& v, ByteWriter& w) {
-    w.f64(v.x);
-    w.f64(v.y);
+template <class IO>
+void fields(IO& io, Ref<IO, SheetColorBlock> v) {
+    io.u16(v.color);
+    io.zeros(6);
 }
 
-BlockValue read_metadata(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    MetadataBlock v{b.key, {}};
-    const std::uint32_t count = r.u32();
-    if (count > r.remaining() / 16) r.fail(std::to_string(count) + " metadata items do not fit");
-    for (std::uint32_t i = 0; i < count; ++i) {
-        MetadataBlock::Item item;
-        item.signature = r.u32();
-        item.key = r.u32();
-        item.copy_on_duplicate = r.u8();
-        for (auto& c : item.reserved) c = r.u8();
-        item.data = r.bytes(r.u32());
-        v.items.push_back(std::move(item));
-    }
-    return v;
+template <class IO>
+void fields(IO& io, Ref<IO, UInt32Block> v) {
+    io.u32(v.value);
 }
-void write_value(const MetadataBlock& v, ByteWriter& w) {
-    w.u32(static_cast<std::uint32_t>(v.items.size()));
-    for (const auto& item : v.items) {
-        w.u32(item.signature);
-        w.u32(item.key);
-        w.u8(item.copy_on_duplicate);
-        for (auto c : item.reserved) w.u8(c);
-        w.u32(static_cast<std::uint32_t>(item.data.size()));
-        w.bytes(item.data);
+
+template <class IO>
+void fields(IO& io, Ref<IO, NameSourceBlock> v) {
+    io.u32(v.source);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, ReferencePointBlock> v) {
+    io.f64(v.x);
+    io.f64(v.y);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, MetadataBlock> v) {
+    io.template counted<std::uint32_t>(v.items, 16, "metadata items", [](auto& f, auto& item) {
+        f.u32(item.signature);
+        f.u32(item.key);
+        f.u8(item.copy_on_duplicate);
+        for (auto& c : item.reserved) f.u8(c);
+        f.sized_bytes(item.data);
+    });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, VectorMaskBlock> v) {
+    io.u32(v.version);
+    io.u32(v.flags);
+    io.path_records(v.records, v.tail);
+}
+
+// The flag (and a zero byte after it) belongs to LMsk only.
+template <class IO>
+void fields(IO& io, Ref<IO, MaskDisplayBlock> v) {
+    io.u16(v.color_space);
+    for (auto& c : v.color) io.u16(c);
+    io.u16(v.opacity);
+    if (io.present(v.flag.has_value(), 1)) {
+        io.optional(v.flag, std::uint8_t{0}, [](auto& f, auto& x) { f.u8(x); });
+        io.zeros(1);
     }
 }
 
-BlockValue read_vector_mask(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    VectorMaskBlock v;
+template <class IO>
+void fields(IO&, Ref<IO, MarkerBlock>) {}
+
+template <class IO>
+void fields(IO& io, Ref<IO, ChannelListBlock> v) {
+    io.repeated(v.channels, 4, [](auto& f, auto& c) { f.i32(c); });
+}
+
+// ---- handlers -------------------------------------------------------------
+
+template <class T>
+BlockValue read_as(const TaggedBlock& b) {
+    ByteReader r(b.data, "the '" + fourcc_string(b.key) + "' block");
+    T v;
     v.key = b.key;
-    v.version = r.u32();
-    v.flags = r.u32();
-    std::vector<std::uint8_t> rest = r.rest();
-    v.records = read_path_records(rest, &v.tail);
+    LayoutReader io(r);
+    fields<LayoutReader>(io, v);
     return v;
 }
-void write_value(const VectorMaskBlock& v, ByteWriter& w) {
-    w.u32(v.version);
-    w.u32(v.flags);
-    write_path_records(v.records, w.bytes());
-    w.bytes(v.tail);
-}
 
-BlockValue read_mask_display(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    MaskDisplayBlock v;
-    v.key = b.key;
-    v.color_space = r.u16();
-    for (auto& c : v.color) c = r.u16();
-    v.opacity = r.u16();
-    if (!r.done()) v.flag = r.u8();
-    return v;
-}
-void write_value(const MaskDisplayBlock& v, ByteWriter& w) {
-    w.u16(v.color_space);
-    for (auto c : v.color) w.u16(c);
-    w.u16(v.opacity);
-    if (v.flag) {
-        w.u8(*v.flag);
-        w.u8(0);
-    }
-}
-
-BlockValue read_marker(const TaggedBlock& b) { return MarkerBlock{b.key}; }
-void write_value(const MarkerBlock&, ByteWriter&) {}
-
-BlockValue read_channel_list(const TaggedBlock& b) {
-    ByteReader r = reader_for(b);
-    ChannelListBlock v{b.key, {}};
-    while (r.remaining() >= 4) v.channels.push_back(r.i32());
-    return v;
-}
-void write_value(const ChannelListBlock& v, ByteWriter& w) {
-    for (auto c : v.channels) w.i32(c);
+template <class T>
+void write_value(const T& v, ByteWriter& w) {
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, v);
 }
 
 void write_value(const std::monostate&, ByteWriter&) { throw ArgumentException("No block value to encode."); }
+
+constexpr auto read_unicode_name = read_as<UnicodeNameBlock>;
+constexpr auto read_section_divider = read_as<SectionDividerBlock>;
+constexpr auto read_layer_id = read_as<LayerIdBlock>;
+constexpr auto read_byte_value = read_as<ByteValueBlock>;
+constexpr auto read_sheet_color = read_as<SheetColorBlock>;
+constexpr auto read_uint32 = read_as<UInt32Block>;
+constexpr auto read_name_source = read_as<NameSourceBlock>;
+constexpr auto read_reference_point = read_as<ReferencePointBlock>;
+constexpr auto read_metadata = read_as<MetadataBlock>;
+constexpr auto read_vector_mask = read_as<VectorMaskBlock>;
+constexpr auto read_mask_display = read_as<MaskDisplayBlock>;
+constexpr auto read_marker = read_as<MarkerBlock>;
+constexpr auto read_channel_list = read_as<ChannelListBlock>;
 
 using ReadFn = BlockValue (*)(const TaggedBlock&);
 

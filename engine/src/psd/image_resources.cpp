@@ -1,5 +1,6 @@
 // The image resources section, and the registry of typed resources keyed
 // by id, each with its reader and writer side by side.
+#include "layout.hpp"
 #include "sections.hpp"
 
 #include <algorithm>
@@ -17,271 +18,197 @@ FixedPoint FixedPoint::from_double(double v) {
 
 namespace {
 
-FixedPoint read_fixed(ByteReader& r) {
-    const std::uint32_t v = r.u32();
-    return {static_cast<std::int32_t>(v >> 16), static_cast<std::int32_t>(v & 0xFFFF)};
-}
-void write_fixed(ByteWriter& w, FixedPoint f) {
-    w.u32((static_cast<std::uint32_t>(f.integer) << 16) | (static_cast<std::uint32_t>(f.fraction) & 0xFFFF));
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
+
+// ---- layouts: each resource's fields once, for reading and writing -------
+
+template <class IO>
+void fields(IO& io, Ref<IO, ColorStructure> c) {
+    io.u16(c.space);
+    for (auto& v : c.components) io.u16(v);
 }
 
-ColorStructure read_color(ByteReader& r) {
-    ColorStructure c;
-    c.space = r.u16();
-    for (auto& v : c.components) v = r.u16();
-    return c;
+template <class IO>
+void fields(IO& io, Ref<IO, ResolutionInfo> v) {
+    io.fixed(v.h_dpi);
+    io.u16(v.h_res_unit);
+    io.u16(v.width_unit);
+    io.fixed(v.v_dpi);
+    io.u16(v.v_res_unit);
+    io.u16(v.height_unit);
 }
-void write_color(ByteWriter& w, const ColorStructure& c) {
-    w.u16(c.space);
-    for (auto v : c.components) w.u16(v);
+
+template <class IO>
+void fields(IO& io, Ref<IO, PixelAspectRatio> v) {
+    io.u32(v.version);
+    io.f64(v.aspect_ratio);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, Thumbnail> v) {
+    io.u32(v.format);
+    io.u32(v.width);
+    io.u32(v.height);
+    io.u32(v.width_bytes);
+    io.u32(v.total_size);
+    io.u32(v.compressed_size);
+    io.u16(v.bits_per_pixel);
+    io.u16(v.planes);
+    io.rest(v.image);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, GridAndGuides> v) {
+    io.u32(v.version);
+    io.u32(v.grid_cycle_x);
+    io.u32(v.grid_cycle_y);
+    io.template counted<std::uint32_t>(v.guides, 5, "guides", [](auto& f, auto& g) {
+        f.i32(g.location);
+        f.u8(g.direction);
+    });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, PrintFlagsInfo> v) {
+    io.u16(v.version);
+    io.u8(v.center_crop_marks);
+    io.u8(v.reserved);
+    io.u32(v.bleed_width);
+    io.u16(v.bleed_scale);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, PrintFlags> v) {
+    io.rest(v.flags);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, PrintScale> v) {
+    io.u16(v.style);
+    io.f32(v.x);
+    io.f32(v.y);
+    io.f32(v.scale);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, BorderInfo> v) {
+    io.fixed(v.width);
+    io.u16(v.unit);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, BackgroundColor> v) {
+    fields<IO>(io, v.color);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, Int32Resource> v) {
+    io.i32(v.value);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, Int16ListResource> v) {
+    io.repeated(v.values, 2, [](auto& f, auto& x) { f.u16(x); });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, ByteListResource> v) {
+    io.rest(v.values);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, LayerSelectionIds> v) {
+    io.template counted<std::uint16_t>(v.ids, 4, "layer ids", [](auto& f, auto& id) { f.u32(id); });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, UnicodeAlphaNames> v) {
+    io.repeated(v.names, 4, [](auto& f, auto& name) { f.unicode(name); });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, QuickMaskInfo> v) {
+    io.u16(v.channel_id);
+    io.u8(v.mask_empty);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, PathResource> v) {
+    io.path_records(v.records, v.tail);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, UrlList> v) {
+    io.template counted<std::uint32_t>(v.entries, 12, "URLs", [](auto& f, auto& e) {
+        f.u32(e.kind);
+        f.u32(e.id);
+        f.unicode(e.url);
+    });
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, VersionInfo> v) {
+    io.u32(v.version);
+    io.flag(v.has_real_merged_data);
+    io.unicode(v.writer_name);
+    io.unicode(v.reader_name);
+    io.u32(v.file_version);
+}
+
+// The key is absent from payloads too short to hold one; a zero key is
+// not written.
+template <class IO>
+void fields(IO& io, Ref<IO, PluginResource> v) {
+    if (io.present(v.key != 0, 4)) io.u32(v.key);
+    io.rest(v.payload);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, OpaqueResource> v) {
+    io.rest(v.data);
 }
 
 // ---- handlers -------------------------------------------------------------
 
-ResourceValue read_resolution(ByteReader& r, std::uint16_t) {
-    ResolutionInfo v;
-    v.h_dpi = read_fixed(r);
-    v.h_res_unit = r.u16();
-    v.width_unit = r.u16();
-    v.v_dpi = read_fixed(r);
-    v.v_res_unit = r.u16();
-    v.height_unit = r.u16();
+template <class T>
+ResourceValue read_as(ByteReader& r, std::uint16_t id) {
+    T v;
+    if constexpr (requires { v.id; }) v.id = id;
+    LayoutReader io(r);
+    fields<LayoutReader>(io, v);
     return v;
 }
-void write_value(ByteWriter& w, const ResolutionInfo& v) {
-    write_fixed(w, v.h_dpi);
-    w.u16(v.h_res_unit);
-    w.u16(v.width_unit);
-    write_fixed(w, v.v_dpi);
-    w.u16(v.v_res_unit);
-    w.u16(v.height_unit);
-}
 
-ResourceValue read_aspect(ByteReader& r, std::uint16_t) {
-    PixelAspectRatio v;
-    v.version = r.u32();
-    v.aspect_ratio = r.f64();
-    return v;
+template <class T>
+void write_value(ByteWriter& w, const T& v) {
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, v);
 }
-void write_value(ByteWriter& w, const PixelAspectRatio& v) {
-    w.u32(v.version);
-    w.f64(v.aspect_ratio);
-}
-
-ResourceValue read_thumbnail(ByteReader& r, std::uint16_t) {
-    Thumbnail v;
-    v.format = r.u32();
-    v.width = r.u32();
-    v.height = r.u32();
-    v.width_bytes = r.u32();
-    v.total_size = r.u32();
-    v.compressed_size = r.u32();
-    v.bits_per_pixel = r.u16();
-    v.planes = r.u16();
-    v.image = r.rest();
-    return v;
-}
-void write_value(ByteWriter& w, const Thumbnail& v) {
-    w.u32(v.format);
-    w.u32(v.width);
-    w.u32(v.height);
-    w.u32(v.width_bytes);
-    w.u32(v.total_size);
-    w.u32(v.compressed_size);
-    w.u16(v.bits_per_pixel);
-    w.u16(v.planes);
-    w.bytes(v.image);
-}
-
-ResourceValue read_grid(ByteReader& r, std::uint16_t) {
-    GridAndGuides v;
-    v.version = r.u32();
-    v.grid_cycle_x = r.u32();
-    v.grid_cycle_y = r.u32();
-    const std::uint32_t n = r.u32();
-    if (n > r.remaining() / 5) r.fail(std::to_string(n) + " guides do not fit");
-    for (std::uint32_t i = 0; i < n; ++i) {
-        Guide g;
-        g.location = r.i32();
-        g.direction = r.u8();
-        v.guides.push_back(g);
-    }
-    return v;
-}
-void write_value(ByteWriter& w, const GridAndGuides& v) {
-    w.u32(v.version);
-    w.u32(v.grid_cycle_x);
-    w.u32(v.grid_cycle_y);
-    w.u32(static_cast<std::uint32_t>(v.guides.size()));
-    for (const Guide& g : v.guides) {
-        w.i32(g.location);
-        w.u8(g.direction);
-    }
-}
-
-ResourceValue read_print_flags_info(ByteReader& r, std::uint16_t) {
-    PrintFlagsInfo v;
-    v.version = r.u16();
-    v.center_crop_marks = r.u8();
-    v.reserved = r.u8();
-    v.bleed_width = r.u32();
-    v.bleed_scale = r.u16();
-    return v;
-}
-void write_value(ByteWriter& w, const PrintFlagsInfo& v) {
-    w.u16(v.version);
-    w.u8(v.center_crop_marks);
-    w.u8(v.reserved);
-    w.u32(v.bleed_width);
-    w.u16(v.bleed_scale);
-}
-
-ResourceValue read_print_flags(ByteReader& r, std::uint16_t) { return PrintFlags{r.rest()}; }
-void write_value(ByteWriter& w, const PrintFlags& v) { w.bytes(v.flags); }
-
-ResourceValue read_print_scale(ByteReader& r, std::uint16_t) {
-    PrintScale v;
-    v.style = r.u16();
-    v.x = r.f32();
-    v.y = r.f32();
-    v.scale = r.f32();
-    return v;
-}
-void write_value(ByteWriter& w, const PrintScale& v) {
-    w.u16(v.style);
-    w.f32(v.x);
-    w.f32(v.y);
-    w.f32(v.scale);
-}
-
-ResourceValue read_border(ByteReader& r, std::uint16_t) {
-    BorderInfo v;
-    v.width = read_fixed(r);
-    v.unit = r.u16();
-    return v;
-}
-void write_value(ByteWriter& w, const BorderInfo& v) {
-    write_fixed(w, v.width);
-    w.u16(v.unit);
-}
-
-ResourceValue read_background(ByteReader& r, std::uint16_t) { return BackgroundColor{read_color(r)}; }
-void write_value(ByteWriter& w, const BackgroundColor& v) { write_color(w, v.color); }
-
-ResourceValue read_int32(ByteReader& r, std::uint16_t id) { return Int32Resource{id, r.i32()}; }
-void write_value(ByteWriter& w, const Int32Resource& v) { w.i32(v.value); }
-
-ResourceValue read_int16_list(ByteReader& r, std::uint16_t id) {
-    Int16ListResource v{id, {}};
-    while (r.remaining() >= 2) v.values.push_back(r.u16());
-    return v;
-}
-void write_value(ByteWriter& w, const Int16ListResource& v) {
-    for (auto x : v.values) w.u16(x);
-}
-
-ResourceValue read_byte_list(ByteReader& r, std::uint16_t id) { return ByteListResource{id, r.rest()}; }
-void write_value(ByteWriter& w, const ByteListResource& v) { w.bytes(v.values); }
-
-ResourceValue read_selection_ids(ByteReader& r, std::uint16_t) {
-    LayerSelectionIds v;
-    const std::uint16_t n = r.u16();
-    if (n > r.remaining() / 4) r.fail(std::to_string(n) + " layer ids do not fit");
-    for (std::uint16_t i = 0; i < n; ++i) v.ids.push_back(r.u32());
-    return v;
-}
-void write_value(ByteWriter& w, const LayerSelectionIds& v) {
-    w.u16(static_cast<std::uint16_t>(v.ids.size()));
-    for (auto id : v.ids) w.u32(id);
-}
-
-ResourceValue read_alpha_names(ByteReader& r, std::uint16_t) {
-    UnicodeAlphaNames v;
-    while (r.remaining() >= 4) v.names.push_back(r.unicode());
-    return v;
-}
-void write_value(ByteWriter& w, const UnicodeAlphaNames& v) {
-    for (const auto& n : v.names) w.unicode(n);
-}
-
-ResourceValue read_quick_mask(ByteReader& r, std::uint16_t) {
-    QuickMaskInfo v;
-    v.channel_id = r.u16();
-    v.mask_empty = r.u8();
-    return v;
-}
-void write_value(ByteWriter& w, const QuickMaskInfo& v) {
-    w.u16(v.channel_id);
-    w.u8(v.mask_empty);
-}
-
-ResourceValue read_path(ByteReader& r, std::uint16_t id) {
-    PathResource v;
-    v.id = id;
-    std::vector<std::uint8_t> bytes = r.rest();
-    v.records = read_path_records(bytes, &v.tail);
-    return v;
-}
-void write_value(ByteWriter& w, const PathResource& v) {
-    write_path_records(v.records, w.bytes());
-    w.bytes(v.tail);
-}
-
-ResourceValue read_url_list(ByteReader& r, std::uint16_t) {
-    UrlList v;
-    const std::uint32_t n = r.u32();
-    if (n > r.remaining() / 12) r.fail(std::to_string(n) + " URLs do not fit");
-    for (std::uint32_t i = 0; i < n; ++i) {
-        UrlList::Entry e;
-        e.kind = r.u32();
-        e.id = r.u32();
-        e.url = r.unicode();
-        v.entries.push_back(std::move(e));
-    }
-    return v;
-}
-void write_value(ByteWriter& w, const UrlList& v) {
-    w.u32(static_cast<std::uint32_t>(v.entries.size()));
-    for (const auto& e : v.entries) {
-        w.u32(e.kind);
-        w.u32(e.id);
-        w.unicode(e.url);
-    }
-}
-
-ResourceValue read_version(ByteReader& r, std::uint16_t) {
-    VersionInfo v;
-    v.version = r.u32();
-    v.has_real_merged_data = r.u8() != 0;
-    v.writer_name = r.unicode();
-    v.reader_name = r.unicode();
-    v.file_version = r.u32();
-    return v;
-}
-void write_value(ByteWriter& w, const VersionInfo& v) {
-    w.u32(v.version);
-    w.u8(v.has_real_merged_data ? 1 : 0);
-    w.unicode(v.writer_name);
-    w.unicode(v.reader_name);
-    w.u32(v.file_version);
-}
-
-ResourceValue read_plugin(ByteReader& r, std::uint16_t id) {
-    PluginResource v;
-    v.id = id;
-    if (r.remaining() >= 4) v.key = r.u32();
-    v.payload = r.rest();
-    return v;
-}
-void write_value(ByteWriter& w, const PluginResource& v) {
-    if (v.key) w.u32(v.key);
-    w.bytes(v.payload);
-}
-
-ResourceValue read_opaque(ByteReader& r, std::uint16_t id) { return OpaqueResource{id, r.rest()}; }
-void write_value(ByteWriter& w, const OpaqueResource& v) { w.bytes(v.data); }
 
 void write_value(ByteWriter&, const std::monostate&) { throw ArgumentException("No resource value to encode."); }
+
+constexpr auto read_resolution = read_as<ResolutionInfo>;
+constexpr auto read_aspect = read_as<PixelAspectRatio>;
+constexpr auto read_thumbnail = read_as<Thumbnail>;
+constexpr auto read_grid = read_as<GridAndGuides>;
+constexpr auto read_print_flags_info = read_as<PrintFlagsInfo>;
+constexpr auto read_print_flags = read_as<PrintFlags>;
+constexpr auto read_print_scale = read_as<PrintScale>;
+constexpr auto read_border = read_as<BorderInfo>;
+constexpr auto read_background = read_as<BackgroundColor>;
+constexpr auto read_int32 = read_as<Int32Resource>;
+constexpr auto read_int16_list = read_as<Int16ListResource>;
+constexpr auto read_byte_list = read_as<ByteListResource>;
+constexpr auto read_selection_ids = read_as<LayerSelectionIds>;
+constexpr auto read_alpha_names = read_as<UnicodeAlphaNames>;
+constexpr auto read_quick_mask = read_as<QuickMaskInfo>;
+constexpr auto read_path = read_as<PathResource>;
+constexpr auto read_url_list = read_as<UrlList>;
+constexpr auto read_version = read_as<VersionInfo>;
+constexpr auto read_plugin = read_as<PluginResource>;
+constexpr auto read_opaque = read_as<OpaqueResource>;
 
 using ReadFn = ResourceValue (*)(ByteReader&, std::uint16_t);
 

@@ -16,9 +16,11 @@ float v8(int v) { return v / 255.0f; }
 
 }  // namespace
 
-// B(Cb, Cs) for every separable mode, on 8-bit values, with the cases
-// where Photoshop's results depart from the textbook formulas.
-TEST(BlendModes, SeparableFormulas) {
+// B(Cb, Cs) for every separable mode on 8-bit values, against results
+// worked out by hand (and checked against an independent compositor where
+// it follows the same definitions), with the cases where Photoshop's
+// results depart from the textbook formulas.
+TEST(BlendModes, SeparableKnownValues) {
     struct Case {
         BlendMode mode;
         int cb, cs;
@@ -29,51 +31,105 @@ TEST(BlendModes, SeparableFormulas) {
         {BlendMode::Normal, 10, 200, 200, "normal takes the source"},
         {BlendMode::Dissolve, 10, 200, 200, "dissolve blends as normal"},
         {BlendMode::Darken, 100, 50, 50, "darken"},
+        {BlendMode::Darken, 64, 200, 64, "darken keeps the darker backdrop"},
         {BlendMode::Lighten, 100, 50, 100, "lighten"},
+        {BlendMode::Lighten, 64, 200, 200, "lighten takes the lighter source"},
         {BlendMode::Multiply, 255, 128, 128, "multiply by white keeps"},
-        {BlendMode::Multiply, 128, 128, 128 * 128 / 255.0f, "multiply"},
-        {BlendMode::Screen, 128, 128, 255 - 127 * 127 / 255.0f, "screen"},
+        {BlendMode::Multiply, 128, 128, 64.251f, "multiply"},
+        {BlendMode::Multiply, 64, 200, 50.196f, "multiply"},
+        {BlendMode::Screen, 128, 128, 191.749f, "screen"},
+        {BlendMode::Screen, 64, 200, 213.804f, "screen"},
+        {BlendMode::Screen, 0, 77, 77, "screen with black keeps"},
         {BlendMode::ColorBurn, 255, 0, 255, "colour burn: white backdrop stays"},
         {BlendMode::ColorBurn, 100, 0, 0, "colour burn: black source"},
-        {BlendMode::ColorBurn, 200, 128, 255 * (1 - std::min(1.0f, 55.0f / 128)), "colour burn"},
+        {BlendMode::ColorBurn, 200, 128, 145.430f, "colour burn"},
+        {BlendMode::ColorBurn, 64, 200, 11.475f, "colour burn"},
+        {BlendMode::ColorBurn, 128, 128, 1.992f, "colour burn"},
+        {BlendMode::ColorBurn, 200, 64, 35.859f, "colour burn"},
         {BlendMode::LinearBurn, 100, 100, 0, "linear burn clamps"},
         {BlendMode::LinearBurn, 200, 100, 45, "linear burn"},
+        {BlendMode::LinearBurn, 128, 128, 1, "linear burn"},
         {BlendMode::ColorDodge, 0, 255, 0, "colour dodge: black backdrop stays"},
         {BlendMode::ColorDodge, 100, 255, 255, "colour dodge: white source"},
-        {BlendMode::ColorDodge, 100, 128, std::min(255.0f, 100 * 255.0f / 127), "colour dodge"},
+        {BlendMode::ColorDodge, 100, 128, 200.787f, "colour dodge"},
+        {BlendMode::ColorDodge, 64, 100, 105.290f, "colour dodge"},
         {BlendMode::LinearDodge, 200, 100, 255, "linear dodge clamps"},
-        {BlendMode::Overlay, 64, 200, 2 * 64 * 200 / 255.0f, "overlay keys on the backdrop"},
-        {BlendMode::HardLight, 200, 64, 2 * 64 * 200 / 255.0f, "hard light keys on the source"},
-        {BlendMode::SoftLight, 50, 255, 255 * (((16 * v8(50) - 12) * v8(50) + 4) * v8(50)), "soft light: cubic arm for a dark backdrop"},
-        {BlendMode::SoftLight, 200, 255, 255 * std::sqrt(v8(200)), "soft light: square root arm, chosen by the backdrop"},
-        {BlendMode::SoftLight, 200, 0, 255 * (v8(200) - v8(200) * (1 - v8(200))), "soft light: lower arm"},
+        {BlendMode::LinearDodge, 64, 100, 164, "linear dodge"},
+        {BlendMode::Overlay, 64, 200, 100.392f, "overlay keys on the backdrop: multiply arm"},
+        {BlendMode::Overlay, 200, 64, 172.608f, "overlay keys on the backdrop: screen arm"},
+        {BlendMode::Overlay, 128, 128, 128.498f, "overlay: 128 takes the screen arm"},
+        {BlendMode::HardLight, 200, 64, 100.392f, "hard light keys on the source: multiply arm"},
+        {BlendMode::HardLight, 64, 200, 172.608f, "hard light keys on the source: screen arm"},
+        {BlendMode::HardLight, 128, 127, 127.498f, "hard light: 127 takes the multiply arm"},
+        {BlendMode::SoftLight, 50, 255, 113.110f, "soft light: cubic arm for a dark backdrop"},
+        {BlendMode::SoftLight, 200, 255, 225.832f, "soft light: square root arm, chosen by the backdrop"},
+        {BlendMode::SoftLight, 200, 0, 156.863f, "soft light: lower arm"},
+        {BlendMode::SoftLight, 64, 200, 100.250f, "soft light: cubic arm, source above half"},
+        {BlendMode::SoftLight, 200, 64, 178.516f, "soft light: lower arm, source below half"},
+        {BlendMode::SoftLight, 128, 128, 128.207f, "soft light: square root arm"},
         {BlendMode::VividLight, 255, 0, 0, "vivid light: no guard for a white backdrop"},
         {BlendMode::VividLight, 0, 255, 255, "vivid light: no guard for a black backdrop"},
-        {BlendMode::VividLight, 200, 64, 255 * std::max(0.0f, 1 - (1 - v8(200)) / (2 * v8(64))), "vivid light burns"},
+        {BlendMode::VividLight, 200, 64, 145.430f, "vivid light burns"},
+        {BlendMode::VividLight, 64, 200, 148.364f, "vivid light dodges"},
+        {BlendMode::VividLight, 128, 128, 128.504f, "vivid light: 128 dodges"},
         {BlendMode::LinearLight, 100, 128, 100, "linear light: 128 is neutral in 8 bits"},
-        {BlendMode::LinearLight, 100, 200, 100 + 400 - 256, "linear light"},
+        {BlendMode::LinearLight, 100, 200, 244, "linear light"},
+        {BlendMode::LinearLight, 200, 64, 72, "linear light"},
+        {BlendMode::LinearLight, 10, 20, 0, "linear light clamps at black"},
         {BlendMode::PinLight, 200, 64, 128, "pin light: darkens below half"},
         {BlendMode::PinLight, 20, 200, 145, "pin light: lightens above half"},
+        {BlendMode::PinLight, 128, 128, 128, "pin light"},
         {BlendMode::HardMix, 0, 255, 0, "hard mix: a tie with a dark backdrop goes to 0"},
         {BlendMode::HardMix, 255, 0, 255, "hard mix: a tie with a light backdrop goes to 1"},
         {BlendMode::HardMix, 128, 127, 255, "hard mix: tie at the backdrop's half"},
         {BlendMode::HardMix, 127, 128, 0, "hard mix: tie below the backdrop's half"},
         {BlendMode::HardMix, 100, 200, 255, "hard mix above"},
+        {BlendMode::HardMix, 100, 100, 0, "hard mix below"},
         {BlendMode::Difference, 50, 200, 150, "difference"},
+        {BlendMode::Difference, 200, 64, 136, "difference"},
         {BlendMode::Exclusion, 255, 100, 155, "exclusion with white inverts"},
+        {BlendMode::Exclusion, 64, 200, 163.608f, "exclusion"},
+        {BlendMode::Exclusion, 128, 128, 127.498f, "exclusion"},
         {BlendMode::Subtract, 50, 200, 0, "subtract clamps"},
         {BlendMode::Subtract, 200, 50, 150, "subtract"},
         {BlendMode::Divide, 100, 0, 255, "divide by black"},
         {BlendMode::Divide, 0, 0, 0, "divide black by black"},
         {BlendMode::Divide, 100, 200, 127.5f, "divide"},
+        {BlendMode::Divide, 64, 200, 81.6f, "divide"},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(blend_separable(c.mode, v8(c.cb), v8(c.cs), Precision::Bits8) * 255, c.expected, 0.01f) << c.what;
+        EXPECT_NEAR(blend_separable(c.mode, v8(c.cb), v8(c.cs), Precision::Bits8) * 255, c.expected, 0.01f)
+            << c.what << " (" << c.cb << ", " << c.cs << ")";
     // 16-bit and float documents have no 8-bit offset.
     EXPECT_NEAR(blend_separable(BlendMode::LinearLight, 0.25f, 0.5f, Precision::Bits16), 0.25f, 1e-6f);
+    EXPECT_NEAR(blend_separable(BlendMode::LinearLight, 0.25f, 0.5f, Precision::Float), 0.25f, 1e-6f);
     EXPECT_TRUE(is_separable(BlendMode::Multiply));
     EXPECT_FALSE(is_separable(BlendMode::Hue));
     EXPECT_FALSE(has_blend_function(BlendMode::PassThrough));
+}
+
+TEST(BlendModes, NonSeparableKnownValues) {
+    auto rgb8 = [](int r, int g, int b) { return Rgb{v8(r), v8(g), v8(b)}; };
+    struct Case {
+        BlendMode mode;
+        Rgb cb, cs;
+        std::array<float, 3> expected;  // in levels of 255
+        const char* what;
+    };
+    const Rgb orange = rgb8(204, 77, 26), blue = rgb8(51, 102, 230);
+    const std::vector<Case> cases = {
+        {BlendMode::Hue, orange, blue, {59.988f, 110.703f, 237.988f}, "hue of the source"},
+        {BlendMode::Saturation, orange, blue, {204.531f, 76.817f, 25.531f}, "saturation of the source"},
+        {BlendMode::Saturation, orange, rgb8(100, 120, 140), {130.728f, 102.189f, 90.728f}, "a dull source"},
+        {BlendMode::Color, orange, blue, {59.710f, 110.710f, 238.710f}, "colour of the source"},
+        {BlendMode::Luminosity, orange, blue, {195.290f, 68.290f, 17.290f}, "luminosity of the source"},
+        {BlendMode::Luminosity, rgb8(255, 0, 0), rgb8(230, 230, 230), {255, 219.286f, 219.286f}, "clipped above white"},
+        {BlendMode::Color, rgb8(10, 10, 10), rgb8(255, 255, 0), {11.236f, 11.236f, 0}, "clipped below black"},
+    };
+    for (const Case& c : cases) {
+        const Rgb r = blend_nonseparable(c.mode, c.cb, c.cs);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(r[i] * 255, c.expected[i], 0.01f) << c.what << ", channel " << i;
+    }
 }
 
 TEST(BlendModes, NonSeparableKeepTheirComponents) {
@@ -183,13 +239,30 @@ TEST(PathMask, OpenPathsCloseWithAStraightLine) {
 }
 
 TEST(PathMask, EvenOddCountsWindingWithinAPixel) {
-    // Two bars of one even-odd shape overlap inside pixel row 10: the first
-    // covers its top half, the second the quarter-rows 10.25 to 10.75. The
-    // overlap is a hole, so the row is half covered, not fully.
-    auto bars = rectangle(0.1, 0.0, 0.9, 0.105, psd::PathOperation::Combine);
-    const auto second = rectangle(0.1, 0.1025, 0.9, 0.1075, psd::PathOperation::None);
-    bars.insert(bars.end(), second.begin(), second.end());
-    const PathMask m(bars, 100, 100);
-    EXPECT_NEAR(coverage(m, {10, 50, 11, 51})[0], 0.5f, 1e-5);
-    EXPECT_NEAR(coverage(m, {5, 50, 6, 51})[0], 1.0f, 1e-5);
+    // Two bars of one even-odd shape, 100 pixels tall; where they overlap
+    // is a hole, however close their edges come.
+    struct Case {
+        const char* what;
+        double first_top, first_bottom, second_top, second_bottom;  // fractions of the height
+        int row;
+        float coverage;
+    };
+    const Case cases[] = {
+        // The first covers the top half of row 10, the second its quarter
+        // rows 10.25 to 10.75: half the row is covered, not all of it.
+        {"overlap inside a row", 0.0, 0.105, 0.1025, 0.1075, 10, 0.5f},
+        {"above the overlap", 0.0, 0.105, 0.1025, 0.1075, 5, 1.0f},
+        // The first ends at 10.125, the second covers 9.875 to 10.125: row
+        // 10 holds winding 2 over its top eighth and nothing below, so it is
+        // empty, though a quarter row would average it to full.
+        {"hole within a quarter row", 0.05, 0.10125, 0.09875, 0.10125, 10, 0.0f},
+        {"covered down to 9.875", 0.05, 0.10125, 0.09875, 0.10125, 9, 0.875f},
+    };
+    for (const Case& c : cases) {
+        auto bars = rectangle(0.1, c.first_top, 0.9, c.first_bottom, psd::PathOperation::Combine);
+        const auto second = rectangle(0.1, c.second_top, 0.9, c.second_bottom, psd::PathOperation::None);
+        bars.insert(bars.end(), second.begin(), second.end());
+        const PathMask m(bars, 100, 100);
+        EXPECT_NEAR(coverage(m, {c.row, 50, c.row + 1, 51})[0], c.coverage, 1e-5) << c.what;
+    }
 }

@@ -53,6 +53,26 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
+// Files checked a second time with their shape layers drawn from their
+// outline and solid fill instead of the pixels the file keeps for them, as
+// documents that keep no such pixels are drawn.
+const std::map<std::string, double> vector_shape_files = {
+    // A pass-through group holding an exclusion shape, and a shape clipped to the group.
+    {"psdtools/clipping-mask4.psd", max_error_levels},
+    {"psdtools/blend-modes/exclusion.psd", 4.0},  // Photoshop's 8-bit edge coverage is one more rounding
+    {"psdtools/300dpi.psd", max_error_levels_float},
+    {"agpsd/vector-layer/src.psd", max_error_levels},
+};
+
+// Files with text whose other layers are compared away from the text
+// (three pixels around each text layer's bounds), with their own bound:
+// Photoshop's coverage of self-crossing outlines at 32 bits steps in
+// sixteenths of a pixel, some 16 levels apart from exact area at the
+// thinnest slivers.
+const std::map<std::string, double> away_from_text_files = {
+    {"psdtools/pen-text.psb", 16.0},
+};
+
 struct Result {
     enum Kind { Pass, Fail, Skip } kind = Pass;
     std::string text;
@@ -105,8 +125,34 @@ std::string reason_of(const std::vector<std::string>& report) {
     return out;
 }
 
-Result check(const fs::path& file) {
+bool is_shape_layer(const Layer& l) {
+    return l.blocks().contains(fourcc("SoCo")) &&
+           (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
+}
+
+struct Check {
+    bool vector_shapes = false;  // draw shape layers from their outlines
+    double bound = 0;            // 0: the default bound of the depth
+    bool away_from_text = false;
+};
+
+Result check(const fs::path& file, const Check& how = {}) {
     Document d = Document::open(file.string());
+    if (how.vector_shapes)
+        for (Layer& l : d.layers())
+            if (is_shape_layer(l)) {
+                for (const std::int16_t id :
+                     {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
+                    l.remove_channel(id);
+                l.set_bounds({});
+            }
+    std::vector<psd::Rect> away;
+    if (how.away_from_text)
+        for (const Layer& l : d.layers())
+            if (l.blocks().contains(fourcc("TySh")) || l.blocks().contains(fourcc("tySh"))) {
+                const psd::Rect& b = l.bounds();
+                away.push_back({b.top - 3, b.left - 3, b.bottom + 3, b.right + 3});
+            }
     if (auto v = d.resources().get<VersionInfo>(resource_id::version_info); v && !v->has_real_merged_data)
         return {Result::Skip, "no real merged data to compare with"};
     if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
@@ -136,6 +182,10 @@ Result check(const fs::path& file) {
         ours->read_rows(y, 1, row.data(), row.size());
         for (std::size_t p = 0; p < planes.size(); ++p) planes[p]->read_rows(y, 1, ref[p].data(), ref[p].size());
         for (int x = 0; x < w; ++x) {
+            if (std::any_of(away.begin(), away.end(), [&](const psd::Rect& r) {
+                    return y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+                }))
+                continue;
             const std::uint8_t* px = row.data() + static_cast<std::size_t>(x) * f.pixel_size();
             const double a = std::clamp(sample(px + static_cast<std::size_t>(n) * ss, depth), 0.0, 1.0);
             // Colour under full transparency carries no meaning.
@@ -166,8 +216,10 @@ Result check(const fs::path& file) {
     }
     std::snprintf(buf, sizeof buf, "max %.2f levels at %d,%d channel %d, mean %.3f, %.3f%% above 1 level", stats.max, stats.max_x,
                   stats.max_y, stats.max_c, stats.mean(), stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
-    const bool ok = stats.mean() <= max_mean_levels && stats.max <= (depth == 32 ? max_error_levels_float : max_error_levels);
+    const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
+    const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
     if (ok) return {Result::Pass, buf};
+    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     const std::string why = reason_of(c.report());
     // Text and smart objects are drawn from the pixels the file keeps for
     // them, which Photoshop may have rendered anew into the merged image.
@@ -228,6 +280,31 @@ int main(int argc, char** argv) {
             break;
         }
     }
+    // The second looks: these must pass, whatever the first look said.
+    auto second = [&](const std::map<std::string, double>& table, Check how, const char* what) {
+        for (const auto& [name, bound] : table) {
+            how.bound = bound;
+            Result r;
+            try {
+                r = check(root / name, how);
+            } catch (const std::exception& e) {
+                r = {Result::Fail, std::string("exception: ") + e.what()};
+            }
+            if (r.kind == Result::Pass) {
+                ++passed;
+                if (verbose) std::printf("PASS %s %s: %s\n", name.c_str(), what, r.text.c_str());
+            } else {
+                ++failed;
+                std::printf("FAIL %s %s: %s\n", name.c_str(), what, r.text.c_str());
+            }
+        }
+    };
+    Check vector;
+    vector.vector_shapes = true;
+    second(vector_shape_files, vector, "(shapes from their outlines)");
+    Check text;
+    text.away_from_text = true;
+    second(away_from_text_files, text, "(away from text)");
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);

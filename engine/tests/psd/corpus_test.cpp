@@ -52,9 +52,39 @@ Document reread(const Document& d, const SaveOptions& o) {
     return Document::open(std::make_shared<MemoryStream>(std::move(bytes), false));
 }
 
+// Every typed resource and block re-encodes from its decoded value to the
+// bytes it was read from, up to the zero padding (at most three bytes) that
+// a layer-level length counts: one layout serves both directions.
+template <class Item, class Decode, class Encode>
+void check_typed(const Item& item, const std::string& what, Decode decode, Encode encode) {
+    const auto value = decode(item);
+    if (value.index() == 0) return;  // kept as bytes only
+    const std::vector<std::uint8_t> again = encode(value);
+    const std::vector<std::uint8_t>& was = item.data;
+    const bool same = again.size() <= was.size() && was.size() - again.size() <= 3 &&
+                      std::equal(again.begin(), again.end(), was.begin()) &&
+                      std::all_of(was.begin() + static_cast<std::ptrdiff_t>(again.size()), was.end(),
+                                  [](std::uint8_t b) { return b == 0; });
+    if (!same)
+        fail(what + " does not re-encode to the bytes it was read from (" + std::to_string(again.size()) +
+             " bytes against " + std::to_string(was.size()) + ")");
+}
+
+void check_typed_layouts(const Document& d) {
+    for (const ImageResource& r : d.resources().items())
+        check_typed(r, "image resource " + std::to_string(r.id), decode_resource, encode_resource);
+    auto blocks = [&](const TaggedBlocks& list, const std::string& where) {
+        for (const TaggedBlock& b : list.items())
+            check_typed(b, "the '" + fourcc_string(b.key) + "' block of " + where, decode_block, encode_block);
+    };
+    blocks(d.global_blocks(), "the document");
+    for (const Layer& l : d.layers()) blocks(l.blocks(), "a layer");
+}
+
 void check_round_trips(const fs::path& file) {
     const std::vector<std::uint8_t> original = slurp(file);
     Document d = Document::open(file.string());
+    check_typed_layouts(d);
     d.decode_all();
     (void)d.merged_rgba();
     for (const Layer& l : d.layers()) (void)d.layer_rgba(l);

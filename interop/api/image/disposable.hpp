@@ -7,19 +7,14 @@
 
 namespace vemora::interop::api {
 
-class DisposableObject : public gen::DisposableObjectBase {
+class DisposableObjectModel : public gen::DisposableObjectBase {
 public:
-    static std::shared_ptr<DisposableObject> ctor_000_DisposableObject() {
-        return std::make_shared<DisposableObject>();
-    }
-
-    bool get_Disposed() { return disposed_; }
-
     void dispose() final {
         if (disposed_) return;
         release();
         disposed_ = true;
     }
+    bool disposed() const { return disposed_; }
 
 protected:
     // Called by the first dispose().

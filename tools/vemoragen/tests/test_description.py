@@ -39,7 +39,7 @@ class ParserTest(unittest.TestCase):
 
     def test_keys_names_and_binding_order(self):
         api = api_from({"p.api": POINT})
-        t = api.by_name["Point"]
+        t = api.find("Vemora.PSD.Point")
         self.assertEqual(t.key, "WrpNs_Vemora.WrpNs_PSD.WrpCs_Point_25E8868A")
         self.assertEqual(t.binding_order, [
             "ctor_000_Point", "ctor_001_Point", "call_000_Offset", "call_001_Offset", "call_000_Add",
@@ -62,7 +62,7 @@ class ParserTest(unittest.TestCase):
               method Inflate (width: int32, height: int32)
               method Contains (x: int32, y: int32) -> bool
         """})
-        t = api.by_name["Rectangle"]
+        t = api.find("Vemora.PSD.Rectangle")
         self.assertEqual([m.python_name for m in t.methods], ["contains"])
         static, instance = t.mixed[0]
         self.assertEqual([a.key for a in static.attempts], ["call_000_Inflate"])

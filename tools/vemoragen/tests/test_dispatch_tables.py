@@ -32,7 +32,7 @@ class DispatchTableTest(unittest.TestCase):
 
     def test_tables_name_keywords_kinds_and_types(self):
         api = api_from({"p.api": SHAPES})
-        t = api.by_name["Point"]
+        t = api.find("Vemora.PSD.Point")
         emitter = ModuleEmitter(api)
         ctors = "\n".join(emitter.overload_table([("ctor%d" % i, a) for i, a in enumerate(t.ctors)]))
         self.assertIn('static const PyShParam p0[] = {{"x", PyShArgKind::kInt32, nullptr}, '

@@ -1,7 +1,7 @@
 // Native entry points of the assembly, registered by type key and member
-// key. The runtime resolves a (type key, member key) pair through
-// resolve_export; members are registered by static tables in the files that
-// implement them.
+// key. The wrapper library resolves a (type key, member key) pair through
+// vemora_clr_assembly_resolve; members are registered by static tables in
+// the files that implement them.
 #pragma once
 
 #include <cstddef>

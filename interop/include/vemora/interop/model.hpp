@@ -2,9 +2,11 @@
 // model-side forms of arguments and results, unpacking records into them
 // and packing results back.
 //
-// A model class implements the behaviour of one exposed type. Its members
-// are named by their member keys (ctor_000_Point, call_001_Offset, get_X,
-// set_X, getsa_Empty); a key the model does not declare raises
+// A model class implements the behaviour of one exposed type. The generator
+// writes the class: it declares one member per member key (ctor_000_Point,
+// call_001_Offset, get_X, set_X, getsa_Empty) above the hand-written part
+// <Name>Model, which holds the state. A key is defined by hand, as a
+// generated forward to the engine, or by a generated default that raises
 // NotImplementedException naming the member.
 #pragma once
 
@@ -168,20 +170,11 @@ void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
 PyRef string_result(const String& text);
 PyRef bytes_result(const ByteArray& bytes);
 
-// The interfaces' own member functions are the .NET interface's: they
-// raise. A member counts as the model's behaviour unless it is one of them.
+// The root of the generated interfaces, whose own member functions are the
+// .NET interface's: they raise.
 struct GeneratedInterface {
     virtual ~GeneratedInterface() = default;
 };
-template <class C>
-constexpr bool is_generated_interface = std::is_base_of_v<GeneratedInterface, C> && !std::is_base_of_v<Object, C>;
-template <class M, class F> constexpr bool is_own(F) { return true; }  // static members
-template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...)) {
-    return !is_generated_interface<C>;
-}
-template <class M, class R, class C, class... A> constexpr bool is_own(R (C::*)(A...) const) {
-    return !is_generated_interface<C>;
-}
 
 // The casting builtins every class and value type shares.
 namespace builtins {

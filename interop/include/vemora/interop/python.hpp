@@ -24,75 +24,6 @@ public:
     const char* type_name() const noexcept override { return "Vemora.Drelon.Interop.PythonException"; }
 };
 
-// The positions of the nine static tables and of their entries.
-namespace tables {
-enum Static : int {
-    Read = 0,
-    Write = 1,
-    Buffer = 2,
-    TypeObject = 3,
-    Iter = 4,
-    Collection = 5,
-    ObjectList = 6,
-    ObjectSequence = 7,
-    RawIo = 8
-};
-enum ReadEntry : int { ReadString = 0, ReadBool = 1, ReadLong = 2, ReadDouble = 3 };
-enum WriteEntry : int {
-    WriteBool = 1,
-    WriteLong = 2,
-    WriteULong = 3,
-    WriteLongLong = 4,
-    WriteULongLong = 5,
-    WriteDouble = 6,
-    WriteChar = 13
-};
-enum CollectionEntry : int {
-    ListLength = 0,
-    ListLongLength = 1,
-    RemoveAt = 2,
-    Clear = 3,
-    SequenceLength = 4,
-    SequenceLongLength = 5,
-    GetEnumerator = 6,
-    ObjectLength = 7,
-    CreateFastList = 8,
-    CreateFastLongList = 9,
-    GetUnicodeBytes = 10
-};
-enum ObjectListEntry : int {
-    OListGetItem = 0,
-    OListSetItem = 1,
-    OListAdd = 2,
-    OListInsert = 3,
-    OListRemove = 4,
-    OListContains = 5,
-    OListIndexOf = 6,
-    OListSetFastItem = 7,
-    WriteClrIList = 8,
-    WriteClrArrayList = 9,
-    WriteClrArray = 10
-};
-enum ObjectSequenceEntry : int { OSeqGetItem = 0, OSeqContains = 1, OSeqIndexOf = 2 };
-enum RawIoEntry : int {
-    RawWrite = 0,
-    RawWriteByte = 1,
-    RawRead = 2,
-    RawReadByte = 3,
-    RawSeek = 4,
-    RawTruncate = 5,
-    RawFlush = 6,
-    RawClose = 7,
-    RawReadable = 8,
-    RawWritable = 9,
-    RawSeekable = 10,
-    RawTell = 11,
-    RawLength = 12
-};
-// The per-element table: list readers first, then the sequence readers.
-constexpr int kElementKinds = 50;
-}  // namespace tables
-
 // Entry `entry` of static table `table` as a function of type F; throws
 // InvalidOperationException when the module handed over no such table.
 template <class F>
@@ -110,8 +41,8 @@ void* element_reader(int position);
 
 // Takes the pending Python error out (through the module's catch-and-clear
 // callback) and throws it as PythonException; an IndexError reported by
-// code -2 becomes IndexOutOfRangeException.
-[[noreturn]] void throw_python_error(int code = -1);
+// its own code becomes IndexOutOfRangeException.
+[[noreturn]] void throw_python_error(int code = callback_status::Failed);
 // True when a Python error is pending (it is then thrown): for the
 // callbacks whose answer cannot say that they failed.
 void throw_if_python_error();

@@ -1,0 +1,153 @@
+// One description of a record's fields, run both ways. A layout is a
+// function template over the direction,
+//
+//     template <class IO> void fields(IO& io, Ref<IO, Guide> g) { io.i32(g.location); io.u8(g.direction); }
+//
+// that names each field in the order the bytes hold them: LayoutReader fills
+// the record from bytes, LayoutWriter writes it back, so that reading and
+// writing cannot drift apart.
+#pragma once
+
+#include "io.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/paths.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <type_traits>
+
+namespace vemora::engine::psd::detail {
+
+// The record as a layout of direction IO takes it: to fill or to read from.
+template <class IO, class T>
+using Ref = std::conditional_t<IO::reading, T&, const T&>;
+
+class LayoutReader {
+public:
+    static constexpr bool reading = true;
+    explicit LayoutReader(ByteReader& r) : r_(r) {}
+
+    void u8(std::uint8_t& v) { v = r_.u8(); }
+    void u16(std::uint16_t& v) { v = r_.u16(); }
+    void u32(std::uint32_t& v) { v = r_.u32(); }
+    void i32(std::int32_t& v) { v = r_.i32(); }
+    void f32(float& v) { v = r_.f32(); }
+    void f64(double& v) { v = r_.f64(); }
+    void flag(bool& v) { v = r_.u8() != 0; }
+    template <class E>
+    void u32_as(E& v) {
+        v = static_cast<E>(r_.u32());
+    }
+    // fx16.16, kept as its two halves.
+    void fixed(FixedPoint& v) {
+        const std::uint32_t raw = r_.u32();
+        v = {static_cast<std::int32_t>(raw >> 16), static_cast<std::int32_t>(raw & 0xFFFF)};
+    }
+    void unicode(std::u16string& v) { v = r_.unicode(); }
+    // A u32 byte count and the bytes.
+    void sized_bytes(std::vector<std::uint8_t>& v) { v = r_.bytes(r_.u32()); }
+    // The bytes up to the end of the record.
+    void rest(std::vector<std::uint8_t>& v) { v = r_.rest(); }
+    void path_records(std::vector<PathRecord>& records, std::vector<std::uint8_t>& tail) {
+        const std::vector<std::uint8_t> bytes = r_.rest();
+        records = read_path_records(bytes, &tail);
+    }
+    // A constant the writer puts in (a signature); the reader passes over it.
+    void constant(std::uint32_t) { r_.skip(4); }
+    // Zero bytes after a field; a reader takes what there is of them.
+    void zeros(std::size_t n) { r_.skip(std::min(n, r_.remaining())); }
+
+    // Whether an optional part follows: the writer says so from the record,
+    // the reader from the bytes left.
+    bool present(bool, std::size_t size) const { return r_.remaining() >= size; }
+    template <class T, class F>
+    void optional(std::optional<T>& v, std::type_identity_t<T> fallback, F&& field) {
+        T value = fallback;
+        field(*this, value);
+        v = value;
+    }
+
+    // A count of type N, then that many items of at least min_size bytes.
+    template <class N, class T, class F>
+    void counted(std::vector<T>& items, std::size_t min_size, const char* what, F&& each) {
+        const N n = sizeof(N) == 2 ? static_cast<N>(r_.u16()) : static_cast<N>(r_.u32());
+        if (n > r_.remaining() / min_size) r_.fail(std::to_string(n) + " " + what + " do not fit");
+        items.clear();
+        for (N i = 0; i < n; ++i) {
+            T item{};
+            each(*this, item);
+            items.push_back(std::move(item));
+        }
+    }
+    // Items back to back while at least min_size bytes remain.
+    template <class T, class F>
+    void repeated(std::vector<T>& items, std::size_t min_size, F&& each) {
+        items.clear();
+        while (r_.remaining() >= min_size) {
+            T item{};
+            each(*this, item);
+            items.push_back(std::move(item));
+        }
+    }
+
+private:
+    ByteReader& r_;
+};
+
+class LayoutWriter {
+public:
+    static constexpr bool reading = false;
+    explicit LayoutWriter(ByteWriter& w) : w_(w) {}
+
+    void u8(std::uint8_t v) { w_.u8(v); }
+    void u16(std::uint16_t v) { w_.u16(v); }
+    void u32(std::uint32_t v) { w_.u32(v); }
+    void i32(std::int32_t v) { w_.i32(v); }
+    void f32(float v) { w_.f32(v); }
+    void f64(double v) { w_.f64(v); }
+    void flag(bool v) { w_.u8(v ? 1 : 0); }
+    template <class E>
+    void u32_as(E v) {
+        w_.u32(static_cast<std::uint32_t>(v));
+    }
+    void fixed(FixedPoint v) {
+        w_.u32((static_cast<std::uint32_t>(v.integer) << 16) | (static_cast<std::uint32_t>(v.fraction) & 0xFFFF));
+    }
+    void unicode(const std::u16string& v) { w_.unicode(v); }
+    void sized_bytes(const std::vector<std::uint8_t>& v) {
+        w_.u32(static_cast<std::uint32_t>(v.size()));
+        w_.bytes(v);
+    }
+    void rest(const std::vector<std::uint8_t>& v) { w_.bytes(v); }
+    void path_records(const std::vector<PathRecord>& records, const std::vector<std::uint8_t>& tail) {
+        write_path_records(records, w_.bytes());
+        w_.bytes(tail);
+    }
+    void constant(std::uint32_t v) { w_.u32(v); }
+    void zeros(std::size_t n) { w_.zeros(n); }
+
+    bool present(bool has, std::size_t) const { return has; }
+    template <class T, class F>
+    void optional(const std::optional<T>& v, std::type_identity_t<T> fallback, F&& field) {
+        const T value = v.value_or(fallback);
+        field(*this, value);
+    }
+
+    template <class N, class T, class F>
+    void counted(const std::vector<T>& items, std::size_t, const char*, F&& each) {
+        if constexpr (sizeof(N) == 2)
+            w_.u16(static_cast<std::uint16_t>(items.size()));
+        else
+            w_.u32(static_cast<std::uint32_t>(items.size()));
+        for (const T& item : items) each(*this, item);
+    }
+    template <class T, class F>
+    void repeated(const std::vector<T>& items, std::size_t, F&& each) {
+        for (const T& item : items) each(*this, item);
+    }
+
+private:
+    ByteWriter& w_;
+};
+
+}  // namespace vemora::engine::psd::detail
