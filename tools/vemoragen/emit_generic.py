@@ -2,19 +2,24 @@
 (generic/generic_template.hpp on the module side, vemora/interop/generic_exports.hpp
 on the interop side) per element kind of api/generic/elements.api.
 
-Writes gen/module/generic.hpp (the symbols other generated code uses),
-gen/module/generic.cpp (element descriptions, proxies, type objects,
-converters, readers, the per-element callback table and the registration
-table) and gen/interop/generic.cpp (the element registry and the exported
-members). An element whose type is not described yet, or that the interop
-layer has no model for, is skipped with a note in the output.
+One unit per element kind on each side, so that each instantiation of the
+templates compiles on its own and a new kind recompiles nothing else:
+gen/module/generic/kind_<id>.hpp (the symbols other generated code uses),
+gen/module/generic/kind_<id>.cpp (element description, proxies, type
+objects, converters, readers), gen/module/generic/tables.cpp (the
+per-element callback table and the registration table) and
+gen/interop/generic/kind_<id>.cpp (the element registry entry and the
+exported members). An element whose type is not described yet, or that the
+interop layer has no model for, is skipped with a note in the output.
 """
 
 import os
 import re
 
 from .emit_interop import InteropEmitter
+from .emit_module import ModuleEmitter
 from .model import DescriptionError
+from .plan import generic_header
 from .words import SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
@@ -237,35 +242,46 @@ class GenericEmitter:
 
     # ------------------------------------------------------ module header
 
-    def module_header(self):
-        out = [HEADER, "#pragma once\n", '#include "pysh.hpp"', '#include "records.hpp"\n', "#include <string>\n"]
-        for e in self.generated():
-            out.append("// %s %s" % (e.id, e.full_name))
-            if e.has_types:
-                kinds = ["Array", "Iter"] + (["Iterable"] if e.iterable else []) + (["List"] if e.list else [])
-                for kind in kinds:
-                    out.append("extern PyTypeObject %s;" % self.type_object(e, kind))
-                out.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string* msg);" % e.id)
-                out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string* msg);" % e.id)
-                out.append("PyObject* wrpPygn_bltp_%s_iterable_iter(PyObject* self);" % e.id)
-                if e.list:
-                    out.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string* msg);" % e.id)
-            out.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string* msg);" % e.id)
-            if e.reader is not None:
-                out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % e.id)
+    def module_header(self, e):
+        out = [HEADER, "#pragma once\n", '#include "pysh.hpp"', '#include "records.hpp"\n', "#include <string>\n",
+               "// %s %s" % (e.id, e.full_name)]
+        if e.has_types:
+            kinds = ["Array", "Iter"] + (["Iterable"] if e.iterable else []) + (["List"] if e.list else [])
+            for kind in kinds:
+                out.append("extern PyTypeObject %s;" % self.type_object(e, kind))
+            out.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string* msg);" % e.id)
+            out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string* msg);" % e.id)
+            out.append("PyObject* wrpPygn_bltp_%s_iterable_iter(PyObject* self);" % e.id)
+            if e.list:
+                out.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string* msg);" % e.id)
+        out.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string* msg);" % e.id)
+        if e.reader is not None:
+            out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % e.id)
+            for which in ("pylist", "pyseq"):
+                out.append("extern void* const m_pygn_%s_%s_callbacks[1];" % (which, e.id))
         return "\n".join(out) + "\n"
 
     # ------------------------------------------------------ module source
 
-    def module_source(self):
-        out = [HEADER, '#include "api.hpp"', '#include "generic_template.hpp"\n',
-               "// The %d element kinds; a skipped one has no types and no readers here." %
-               len(self.elements.elements)]
+    def module_source(self, e):
+        """The unit of one element kind."""
+        includes = [generic_header(e.id)]
+        if e.type is not None:
+            includes.append(ModuleEmitter(self.api).header(e.type))
+        if e.kind == "inner":
+            includes.append(generic_header(SCALAR_ELEMENT_IDS["float"]))
+        out = [HEADER, '#include "template.hpp"', '#include "interop/wrappers.hpp"', '#include "generic_template.hpp"']
+        out += ['#include "%s"' % i for i in includes]
+        return "\n".join(out + self.module_element(e)) + "\n"
+
+    def module_tables(self):
+        """The tables over every element kind."""
+        out = [HEADER, '#include "template.hpp"', '#include "interop/wrappers.hpp"', '#include "generic_template.hpp"']
+        out += ['#include "%s"' % generic_header(e.id) for e in self.generated()]
+        out += ["", "// The %d element kinds; a skipped one has no types and no readers." % len(self.elements.elements)]
         for e in self.elements.elements:
             if e.skipped:
                 out.append("// %s %s: skipped, %s." % (e.id, e.full_name, e.skipped))
-        for e in self.generated():
-            out += self.module_element(e)
         out += self.callback_table()
         out += self.registration_table()
         return "\n".join(out) + "\n"
@@ -378,34 +394,44 @@ class GenericEmitter:
             return "api::" + e.type.name
         return "std::shared_ptr<api::%s>" % e.type.name
 
-    def interop_source(self):
-        elements = [e for e in self.generated() if not e.interop_skipped]
-        includes = sorted({self.interop.model_header(e.type) for e in elements if e.type})
-        out = [HEADER, '#include "vemora/interop/generic_exports.hpp"'] + ['#include "%s"' % i for i in includes]
-        out += ["", "namespace {", "", "using namespace vemora::interop;", "using namespace vemora::interop::generic;", ""]
+    def interop_elements(self):
+        return [e for e in self.generated() if not e.interop_skipped]
+
+    def interop_source(self, e):
+        """The interop unit of one element kind."""
+        out = [HEADER, '#include "vemora/interop/generic_exports.hpp"']
+        if e.type:
+            out.append('#include "%s"' % self.interop.model_header(e.type))
+        if e.has_types:
+            flags = ["kArray", "kEnumerator", "kEnumerable"] + (["kFullEnumerable"] if e.iterable else []) + \
+                    (["kList"] if e.list else [])
+        else:
+            flags = ["kArgumentOnly"]
+        out += ["", "namespace {", "", "using namespace vemora::interop;", "using namespace vemora::interop::generic;",
+                "", "// %s %s" % (e.id, e.full_name),
+                'const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d, array_from_arg<%s>});' %
+                (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader, self.interop_type(e)),
+                'const ElementExports kExports_%s = ElementExports::of<%s>("%s", %s);' %
+                (e.id, self.interop_type(e), e.id, " | ".join(flags)),
+                "const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id),
+                "", "}  // namespace"]
+        return "\n".join(out) + "\n"
+
+    def interop_notes(self):
+        """The elements the interop layer skips, and why."""
+        out = [HEADER, "// The element kinds without an interop unit."]
         for e in self.elements.elements:
             reason = e.skipped or e.interop_skipped
             if reason:
                 out.append("// %s %s: skipped, %s." % (e.id, e.full_name, reason))
-        for e in elements:
-            if e.has_types:
-                flags = ["kArray", "kEnumerator", "kEnumerable"] + (["kFullEnumerable"] if e.iterable else []) + \
-                        (["kList"] if e.list else [])
-            else:
-                flags = ["kArgumentOnly"]
-            out.append("")
-            out.append("// %s %s" % (e.id, e.full_name))
-            out.append('const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d, array_from_arg<%s>});' %
-                       (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader, self.interop_type(e)))
-            out.append('const ElementExports kExports_%s = ElementExports::of<%s>("%s", %s);' %
-                       (e.id, self.interop_type(e), e.id, " | ".join(flags)))
-            out.append("const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id))
-        out += ["", "}  // namespace"]
         return "\n".join(out) + "\n"
 
     def files(self):
-        return {
-            "gen/module/generic.hpp": self.module_header(),
-            "gen/module/generic.cpp": self.module_source(),
-            "gen/interop/generic.cpp": self.interop_source(),
-        }
+        out = {"gen/module/generic/tables.cpp": self.module_tables(),
+               "gen/interop/generic/skipped.txt": self.interop_notes()}
+        for e in self.generated():
+            out["gen/module/" + generic_header(e.id)] = self.module_header(e)
+            out["gen/module/generic/kind_%s.cpp" % e.id] = self.module_source(e)
+        for e in self.interop_elements():
+            out["gen/interop/generic/kind_%s.cpp" % e.id] = self.interop_source(e)
+        return out

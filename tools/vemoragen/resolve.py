@@ -46,23 +46,27 @@ def builtin_keys(t):
 class Api:
     """Every described type, linked."""
 
-    def __init__(self, root):
-        self.root = root
+    def __init__(self, roots):
+        """roots: one description folder, or several read as one (the first
+        holds the generic element kinds)."""
+        roots = [roots] if isinstance(roots, str) else list(roots)
+        self.root = roots[0]
         self.types = []
         self.modules = {}
         module_ids = {}
-        for dirpath, dirnames, filenames in os.walk(root):
-            dirnames.sort()
-            for f in sorted(filenames):
-                path = os.path.join(dirpath, f)
-                rel = os.path.relpath(path, root)
-                if f == "modules.api":
-                    module_ids.update(_read_modules(path, rel))
-                elif f == "elements.api":
-                    continue  # the generic element kinds (emit_generic)
-                elif f.endswith(".api"):
-                    with open(path, encoding="utf-8") as fh:
-                        self.types += parse(fh.read(), rel)
+        for root in roots:
+            for dirpath, dirnames, filenames in os.walk(root):
+                dirnames.sort()
+                for f in sorted(filenames):
+                    path = os.path.join(dirpath, f)
+                    rel = os.path.relpath(path, root)
+                    if f == "modules.api":
+                        module_ids.update(_read_modules(path, rel))
+                    elif f == "elements.api":
+                        continue  # the generic element kinds (emit_generic)
+                    elif f.endswith(".api"):
+                        with open(path, encoding="utf-8") as fh:
+                            self.types += parse(fh.read(), rel)
         self.by_name = {}
         for t in self.types:
             if t.name in self.by_name:
