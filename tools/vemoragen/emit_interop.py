@@ -409,7 +409,12 @@ class InteropEmitter:
         return out
 
     def implementers(self, t):
-        return [x for x in self.api.types if t in x.all_interfaces()]
+        # Asked once per interface member: computed once per interface, by
+        # identity (comparing described types field by field is slow).
+        cache = self.__dict__.setdefault("_implementers", {})
+        if id(t) not in cache:
+            cache[id(t)] = [x for x in self.api.types if any(i is t for i in x.all_interfaces())]
+        return cache[id(t)]
 
     def coverage_expr(self, t, key, kind, static):
         if t.kind == "interface":
