@@ -167,12 +167,19 @@ class GenericEmitter:
         if words:
             raise DescriptionError(self.elements.elements[0].where,
                                    "element kinds missing for %s" % ", ".join(sorted(words)))
-        generated = {e.id for e in self.generated()}
+        generated = {e.id: e for e in self.generated()}
         for t in self.api.types:
-            for word in self._array_words(t):
+            for word, inward in self._array_words(t):
                 eid = self._element_id(element_of(word), t)
                 if eid not in generated:
                     raise DescriptionError(t.where, "%s uses %s, an element kind that is not generated" % (t.name, word))
+                # Arrays cross in through the element's reader and out as its
+                # array type: a kind without one cannot go that way.
+                if inward and generated[eid].reader is None:
+                    raise DescriptionError(t.where, "%s takes %s, but element %s has no reader" % (t.name, word, eid))
+                if not inward and not generated[eid].has_types:
+                    raise DescriptionError(t.where, "%s returns %s, but element %s has no array type" %
+                                           (t.name, word, eid))
 
     def _element_id(self, word, t):
         if word in SCALAR_ELEMENT_IDS:
@@ -184,15 +191,18 @@ class GenericEmitter:
 
     @staticmethod
     def _array_words(t):
+        """(array word, whether it crosses inward) of every member."""
         for a in t.ctors + t.attempts:
             for p in a.params:
                 if is_array(p.word):
-                    yield p.word
+                    yield p.word, True
             if is_array(a.result):
-                yield a.result
+                yield a.result, False
         for p in t.properties:
             if is_array(p.word):
-                yield p.word
+                yield p.word, False
+                if p.writable:
+                    yield p.word, True
 
     def generated(self):
         return [e for e in self.elements.elements if not e.skipped]

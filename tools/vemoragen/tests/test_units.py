@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from vemoragen.__main__ import generate, main
+from vemoragen.model import DescriptionError
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 API = os.path.join(ROOT, "api")
@@ -85,6 +86,21 @@ class UnitsTest(unittest.TestCase):
         self.assertNotEqual(os.stat(point).st_mtime, old)
         self.assertNotEqual(os.stat(stamp).st_mtime, old)
         self.assertFalse([f for f in os.listdir(os.path.dirname(point)) if f.endswith(".tmp")])
+
+    def test_an_array_crosses_only_the_ways_its_element_kind_has(self):
+        path = os.path.join(self.api, "geometry", "point.api")
+        with open(path, encoding="utf-8") as fh:
+            text = fh.read()
+        # Rectangles have a reader but no array type: they go in, not out.
+        taken = text.replace("  keys 23\n", "  keys 24\n  method Fit (bounds: Rectangle[])\n", 1)
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(taken)
+        generate(self.api, MODELS)
+        returned = text.replace("  keys 23\n", "  keys 24\n  method Bounds () -> Rectangle[]\n", 1)
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write(returned)
+        with self.assertRaisesRegex(DescriptionError, "returns Rectangle\\[\\], but element 50C6B2CE has no array type"):
+            generate(self.api, MODELS)
 
     def test_several_description_folders_build_one_api(self):
         extra = os.path.join(self.tmp, "extra")
