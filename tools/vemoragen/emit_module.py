@@ -110,7 +110,7 @@ class ModuleEmitter:
         out = []
 
         def add(x):
-            if x is not None and getattr(x, "kind", None) != "interop" and x is not t and x not in out:
+            if x is not None and getattr(x, "kind", None) != "interop" and x is not t and all(x is not y for y in out):
                 out.append(x)
         add(t.base)
         for d in t.depends:
