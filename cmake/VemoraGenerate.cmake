@@ -8,11 +8,13 @@
 #                     add their types to the build, for example a synthetic
 #                     description made by tools/synth-api
 #
-# The list of generated files is taken at configure time, so every
-# description file is a configure dependency: an edit that adds a type or an
-# element kind re-runs CMake. At build time the generator rewrites only the
-# files whose text changed and touches a stamp, so an unchanged description
-# rebuilds nothing and a touched one re-runs the generator once.
+# The list of generated files is taken at configure time. Its units follow
+# the description files (one per file, one per element kind, whatever they
+# hold), so it changes only when a description file comes or goes (the glob
+# re-runs CMake) or elements.api changes (a configure dependency). At build
+# time the generator rewrites only the files whose text changed and touches
+# a stamp, so an unchanged description rebuilds nothing and a touched one
+# re-runs the generator once.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(VEMORA_API_DIRS "${PROJECT_SOURCE_DIR}/api" CACHE STRING
@@ -32,7 +34,9 @@ file(GLOB_RECURSE _gen_descriptions CONFIGURE_DEPENDS ${_gen_globs})
 file(GLOB_RECURSE _gen_inputs CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/interop/api/*.hpp"
   "${PROJECT_SOURCE_DIR}/tools/vemoragen/*.py")
-set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_gen_descriptions})
+list(GET _gen_args 1 _gen_first_api)
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${_gen_first_api}/generic/elements.api")
 execute_process(
   COMMAND "${Python3_EXECUTABLE}" -m vemoragen ${_gen_args} --list
   WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}/tools"
@@ -55,7 +59,8 @@ endforeach()
 
 # The stamp is the command's only output; the generated files are its
 # byproducts, rewritten only when their text changes, so what compiles them
-# rebuilds only then.
+# rebuilds only then. (Headers of types added since the last configure are
+# missing from the list, which only "clean" reads.)
 add_custom_command(
   OUTPUT "${_gen_stamp}"
   BYPRODUCTS ${_gen_files}

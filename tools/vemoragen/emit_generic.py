@@ -404,9 +404,6 @@ class GenericEmitter:
             return "api::" + e.type.name
         return "std::shared_ptr<api::%s>" % e.type.name
 
-    def interop_elements(self):
-        return [e for e in self.generated() if not e.interop_skipped]
-
     def interop_source(self, e):
         """The interop unit of one element kind."""
         out = [HEADER, '#include "vemora/interop/generic_exports.hpp"']
@@ -427,21 +424,17 @@ class GenericEmitter:
                 "", "}  // namespace"]
         return "\n".join(out) + "\n"
 
-    def interop_notes(self):
-        """The elements the interop layer skips, and why."""
-        out = [HEADER, "// The element kinds without an interop unit."]
-        for e in self.elements.elements:
-            reason = e.skipped or e.interop_skipped
-            if reason:
-                out.append("// %s %s: skipped, %s." % (e.id, e.full_name, reason))
-        return "\n".join(out) + "\n"
-
     def files(self):
-        out = {"gen/module/generic/tables.cpp": self.module_tables(),
-               "gen/interop/generic/skipped.txt": self.interop_notes()}
-        for e in self.generated():
-            out["gen/module/" + generic_header(e.id)] = self.module_header(e)
-            out["gen/module/generic/kind_%s.cpp" % e.id] = self.module_source(e)
-        for e in self.interop_elements():
-            out["gen/interop/generic/kind_%s.cpp" % e.id] = self.interop_source(e)
+        # Every element kind has its units, a skipped one a note only, so that
+        # the units follow elements.api and describing a type adds none.
+        out = {"gen/module/generic/tables.cpp": self.module_tables()}
+        note = lambda e, reason: "%s// %s %s: skipped, %s.\n" % (HEADER, e.id, e.full_name, reason)
+        for e in self.elements.elements:
+            if e.skipped:
+                out["gen/module/generic/kind_%s.cpp" % e.id] = note(e, e.skipped)
+            else:
+                out["gen/module/" + generic_header(e.id)] = self.module_header(e)
+                out["gen/module/generic/kind_%s.cpp" % e.id] = self.module_source(e)
+            reason = e.skipped or e.interop_skipped
+            out["gen/interop/generic/kind_%s.cpp" % e.id] = note(e, reason) if reason else self.interop_source(e)
         return out

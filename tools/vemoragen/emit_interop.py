@@ -512,11 +512,9 @@ class InteropEmitter:
     def files(self):
         """{path: text} of every generated interop file."""
         out = {}
-        by_source = {}
         for t in self.api.types:
-            by_source.setdefault(t.source, []).append(t)
             out[self.base_header(t)] = self.base_header_text(t)
             out[self.model_header(t)] = self.model_header_text(t)
-        for source, types in by_source.items():
+        for source, types in self.api.types_by_source().items():
             out["gen/interop/%s.cpp" % stem(source)] = self.delegates_text(source, types)
         return out

@@ -195,11 +195,9 @@ class ModuleEmitter:
     def files(self):
         """{path: text} of the module's generated files (gen/module/...)."""
         out = {}
-        by_source = {}
         for t in self.api.types:
-            by_source.setdefault(t.source, []).append(t)
             out["gen/module/" + self.header(t)] = self.header_text(t)
-        for source, types in sorted(by_source.items()):
+        for source, types in sorted(self.api.types_by_source().items()):
             out["gen/module/%s.cpp" % os.path.splitext(source)[0]] = self.source_file(types)
         out["gen/module/modules.cpp"] = self.modules_file()
         return out

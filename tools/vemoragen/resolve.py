@@ -52,6 +52,7 @@ class Api:
         roots = [roots] if isinstance(roots, str) else list(roots)
         self.root = roots[0]
         self.types = []
+        self.sources = []   # every type description file, in reading order
         self.modules = {}
         module_ids = {}
         for root in roots:
@@ -65,6 +66,7 @@ class Api:
                     elif f == "elements.api":
                         continue  # the generic element kinds (emit_generic)
                     elif f.endswith(".api"):
+                        self.sources.append(rel)
                         with open(path, encoding="utf-8") as fh:
                             self.types += parse(fh.read(), rel)
         self.by_name = {}
@@ -80,6 +82,14 @@ class Api:
             _binding_order(t)
         self._check()
         self._modules(module_ids)
+
+    def types_by_source(self):
+        """{description file: its types} of every file, one with none too, so
+        that the generated units follow the files and not their contents."""
+        out = {s: [] for s in self.sources}
+        for t in self.types:
+            out[t.source].append(t)
+        return out
 
     def lookup(self, name, where):
         if name in INTEROP_INTERFACES:

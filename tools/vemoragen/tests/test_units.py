@@ -54,6 +54,19 @@ class UnitsTest(unittest.TestCase):
         self.assertIn("gen/interop/geometry/point.cpp", changed)
         self.assertFalse([f for f in changed if f.endswith(".hpp") and f.startswith("gen/module/")])
 
+    def test_the_units_follow_the_files_not_their_types(self):
+        # The build lists the units when it is configured: describing a type
+        # in a file that exists, even one an element kind waits for, adds none.
+        _, before = generate(self.api, MODELS)
+        path = os.path.join(self.api, "geometry", "point.api")
+        with open(path, "a", encoding="utf-8") as fh:
+            fh.write("\nnamespace Vemora.PSD\n\nclass IntRange\n  id 0DEC0DE0\n  key 9DECBCBA\n  ctor ()\n")
+        _, after = generate(self.api, MODELS)
+        units = lambda files: sorted(f for f in files if f.endswith(".cpp"))
+        self.assertEqual(units(before), units(after))
+        self.assertNotIn("skipped", after["gen/module/generic/kind_9DECBCBA.cpp"])
+        self.assertIn("skipped", before["gen/module/generic/kind_9DECBCBA.cpp"])
+
     def test_headers_hold_only_what_other_units_use(self):
         _, files = generate(self.api, MODELS)
         headers = {f: t for f, t in files.items() if f.startswith("gen/module/") and f.endswith(".hpp")}
