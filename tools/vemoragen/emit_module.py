@@ -181,7 +181,8 @@ class ModuleEmitter:
                 if self.header(h) not in headers:
                     headers.append(self.header(h))
             elements.update(self.used_elements(t))
-        includes = ['#include "template.hpp"', '#include "interop/wrappers.hpp"']
+        # callbacks.hpp: the builder of char results.
+        includes = ['#include "template.hpp"', '#include "callbacks.hpp"', '#include "interop/wrappers.hpp"']
         includes += ['#include "%s"' % h for h in sorted(headers)]
         includes += ['#include "%s"' % generic_header(e) for e in sorted(elements)]
         out = [HEADER] + includes + [""]

@@ -79,6 +79,7 @@ class UnitsTest(unittest.TestCase):
         self.assertIn('#include "geometry/point.hpp"', point)
         self.assertIn('#include "geometry/size.hpp"', point)     # a parameter's type
         self.assertNotIn('#include "color/color.hpp"', point)
+        self.assertIn('#include "callbacks.hpp"', point)     # declares the builder of char results
         # One unit per generic element kind on both sides.
         self.assertIn("gen/module/generic/kind_A4A29720.cpp", files)
         self.assertIn("gen/interop/generic/kind_A4A29720.cpp", files)
