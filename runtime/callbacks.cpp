@@ -8,7 +8,71 @@
 
 // ------------------------------------------------------- error translation
 
+namespace {
+
+// An exception that must reach the caller as itself rather than as text
+// carried through .NET: KeyboardInterrupt, SystemExit and the rest that are
+// no Exception, and MemoryError. Caught-and-cleared in a callback, it waits
+// here while .NET unwinds, and is raised again when the call reports the
+// failure. Each thread makes its own calls, so each keeps its own. No
+// destructor: references cannot be dropped without the GIL at thread exit.
+struct KeptException {
+    PyObject* type;
+    PyObject* value;
+    PyObject* traceback;
+    PyObject* text;  // what .NET was given as the error's message, or null
+
+    void clear() {
+        Py_CLEAR(type);
+        Py_CLEAR(value);
+        Py_CLEAR(traceback);
+        Py_CLEAR(text);
+    }
+};
+
+thread_local KeptException kept_exception = {nullptr, nullptr, nullptr, nullptr};
+
+bool passes_through(PyObject* value) {
+    return value && (!PyObject_TypeCheck(value, reinterpret_cast<PyTypeObject*>(PyExc_Exception)) ||
+                     PyErr_GivenExceptionMatches(value, PyExc_MemoryError));
+}
+
+void keep_exception(PyObject* type, PyObject* value, PyObject* traceback) {
+    kept_exception.clear();
+    Py_XINCREF(type);
+    Py_XINCREF(value);
+    Py_XINCREF(traceback);
+    kept_exception.type = type;
+    kept_exception.value = value;
+    kept_exception.traceback = traceback;
+}
+
+// True when the reported .NET error is the one the kept exception became:
+// its message holds the text the exception was given as (a wrapping error
+// may add to it).
+bool reports_kept_exception(PyObject* message) {
+    if (!kept_exception.text) return true;
+    if (!message || !PyUnicode_Check(message)) return false;
+    Py_ssize_t at = PyUnicode_Find(message, kept_exception.text, 0, PY_SSIZE_T_MAX, 1);
+    if (at == -2) PyErr_Clear();
+    return at >= 0;
+}
+
+}  // namespace
+
 void on_clr_exception(PyObject* first, PyObject* second) {
+    if (kept_exception.value) {
+        if (reports_kept_exception(second)) {
+            PyErr_Restore(kept_exception.type, kept_exception.value, kept_exception.traceback);
+            kept_exception.type = kept_exception.value = kept_exception.traceback = nullptr;
+            kept_exception.clear();
+            Py_XDECREF(first);
+            Py_XDECREF(second);
+            return;
+        }
+        // Kept from a callback whose failure .NET handled itself.
+        kept_exception.clear();
+    }
     PyErr_Format(PyExc_RuntimeError, "Proxy error(%U): %U", first ? first : PyWrpIdTraceBack_Unknown,
                  second ? second : PyWrpIdTraceBack_Unknown);
     Py_XDECREF(first);
@@ -85,6 +149,11 @@ int32_t fn_catch_and_clear_py_error(PyObject** text, PyStringArg* view) {
         if (!message) PyErr_Fetch(&sec_type, &sec_value, &sec_traceback);
     }
     if (!message) message = fallback_text(type, value, traceback);
+    if (passes_through(value)) {
+        keep_exception(type, value, traceback);
+        Py_XINCREF(message);
+        kept_exception.text = message;
+    }
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
@@ -98,6 +167,8 @@ int32_t fn_catch_and_clear_py_error(PyObject** text, PyStringArg* view) {
             Py_DECREF(message);
         }
     }
+    // .NET was told no text: any failure it reports is the kept one's.
+    if (result != 0 && kept_exception.value) Py_CLEAR(kept_exception.text);
     if (sec_type) {
         if (PyErr_Occurred()) {
             Py_XDECREF(sec_type);

@@ -8,6 +8,29 @@
 #include "pysh.hpp"
 #include "records.hpp"
 
+// ------------------------------------------------------------ fitting
+
+// What a look at an argument tells about its conversion, without running
+// Python code, raising or touching the object: overload dispatch uses it
+// to pass over the attempts that cannot parse without paying for their
+// exceptions.
+enum class PyShFit {
+    kRefused,  // the converter fails, and runs no Python code doing so
+    kQuiet,    // the converter runs no Python code (it may still fail)
+    kUnknown,  // it may run Python code, or no cheap look tells
+};
+
+PyShFit fn_fit_py_long_to_clr_signed(PyObject* object, int64_t min, int64_t max);
+PyShFit fn_fit_py_ulong_to_clr_unsigned(PyObject* object, uint64_t max);
+PyShFit fn_fit_py_float_to_clr_double(PyObject* object);
+PyShFit fn_fit_py_bool_to_clr_bool(PyObject* object);
+PyShFit fn_fit_py_string_to_clr_char(PyObject* object);
+PyShFit fn_fit_py_string_to_clr_string(PyObject* object);
+PyShFit fn_fit_py_strorpath_to_clr_string(PyObject* object);
+// Both byte converters: bytes and buffers .NET writes into.
+PyShFit fn_fit_py_bytes_to_clr_bytes(PyObject* object);
+PyShFit fn_fit_py_variant_to_clr_variant(PyObject* object);
+
 // ------------------------------------------------------------- scalars
 
 // 1 an integer, 0 not an integer, -1 the test failed (error set).
@@ -52,6 +75,11 @@ private:
 int fn_conv_py_strorpath_to_clr_string(PyObject* object, PyEphStrArgBuilder* out);
 
 // ----------------------------------------------------------------- bytes
+
+inline bool fn_has_buffer_procs(PyObject* object) {
+    PyBufferProcs* procs = Py_TYPE(object)->tp_as_buffer;
+    return procs && procs->bf_getbuffer;
+}
 
 class PyBytesArgBuilder {
 public:

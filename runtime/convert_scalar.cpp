@@ -3,6 +3,7 @@
 #include "convert.hpp"
 
 #include "errors.hpp"
+#include "identifiers.hpp"
 
 #include <cfloat>
 #include <cmath>
@@ -264,7 +265,7 @@ int fn_conv_py_bytes_to_clr_bytes_value(PyObject* object, Py_buffer* view, PyByt
         info->length = -1;
         return 1;
     }
-    if (!Py_TYPE(object)->tp_as_buffer || !Py_TYPE(object)->tp_as_buffer->bf_getbuffer) {
+    if (!fn_has_buffer_procs(object)) {
         PyErr_Format(PyExc_TypeError, "can't build byte[] from '%s'", Py_TYPE(object)->tp_name);
         return 0;
     }
@@ -280,7 +281,7 @@ int fn_conv_py_buffer_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out) {
         out->get_info()->length = -1;
         return 1;
     }
-    if (!Py_TYPE(object)->tp_as_buffer || !Py_TYPE(object)->tp_as_buffer->bf_getbuffer) {
+    if (!fn_has_buffer_procs(object)) {
         PyErr_Format(PyExc_TypeError, "can't build byte[] from '%s'", Py_TYPE(object)->tp_name);
         return 0;
     }
@@ -290,4 +291,74 @@ int fn_conv_py_buffer_to_clr_bytes(PyObject* object, PyBytesArgBuilder* out) {
         return 0;
     }
     return 1;
+}
+
+// ------------------------------------------------------------ fitting
+//
+// Each mirrors its converter above up to the first step that could run
+// Python code: the integer test asks the enum module about int
+// subclasses, the path decoder calls __fspath__, buffer views of other
+// types may call back into Python.
+
+namespace {
+
+// bool and the types that are not int fail the integer test without
+// looking further; another int subclass needs the enum module.
+PyShFit fit_not_exact_integer(PyObject* object) {
+    return PyBool_Check(object) || !PyLong_Check(object) ? PyShFit::kRefused : PyShFit::kUnknown;
+}
+
+}  // namespace
+
+PyShFit fn_fit_py_long_to_clr_signed(PyObject* object, int64_t min, int64_t max) {
+    if (!PyLong_CheckExact(object)) return fit_not_exact_integer(object);
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(object, &overflow);
+    return !overflow && v >= min && v <= max ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fn_fit_py_ulong_to_clr_unsigned(PyObject* object, uint64_t max) {
+    if (!PyLong_CheckExact(object)) return fit_not_exact_integer(object);
+    int overflow = 0;
+    long long v = PyLong_AsLongLongAndOverflow(object, &overflow);
+    // Above the signed range only the 64-bit converter may still take it.
+    if (overflow > 0) return max == UINT64_MAX ? PyShFit::kQuiet : PyShFit::kRefused;
+    return !overflow && v >= 0 && static_cast<uint64_t>(v) <= max ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fn_fit_py_float_to_clr_double(PyObject* object) {
+    if (PyFloat_Check(object) || PyLong_CheckExact(object)) return PyShFit::kQuiet;
+    return fit_not_exact_integer(object);
+}
+
+PyShFit fn_fit_py_bool_to_clr_bool(PyObject* object) {
+    return PyBool_Check(object) ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fn_fit_py_string_to_clr_char(PyObject* object) {
+    return PyUnicode_Check(object) ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fn_fit_py_string_to_clr_string(PyObject* object) {
+    return object == Py_None || PyUnicode_Check(object) ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fn_fit_py_strorpath_to_clr_string(PyObject* object) {
+    if (object == Py_None || PyUnicode_Check(object)) return PyShFit::kQuiet;
+#if PY_VERSION_HEX >= 0x03060000
+    // The decoder takes bytes as they are; other buffers may warn or call
+    // back, and anything else is asked for its __fspath__. An object with
+    // neither is refused by a plain look-up in its type.
+    if (PyBytes_CheckExact(object)) return PyShFit::kQuiet;
+    if (fn_has_buffer_procs(object) || _PyType_Lookup(Py_TYPE(object), PyWrpIdPath_FsPath)) return PyShFit::kUnknown;
+    return PyShFit::kRefused;
+#else
+    return PyShFit::kUnknown;
+#endif
+}
+
+PyShFit fn_fit_py_bytes_to_clr_bytes(PyObject* object) {
+    if (object == Py_None) return PyShFit::kQuiet;
+    if (!fn_has_buffer_procs(object)) return PyShFit::kRefused;
+    return PyBytes_CheckExact(object) || PyByteArray_CheckExact(object) ? PyShFit::kQuiet : PyShFit::kUnknown;
 }

@@ -39,11 +39,6 @@ int is_instance_of(PyObject* object, const char* module, const char* type) {
     return PyObject_IsInstance(object, t.get());
 }
 
-bool has_buffer(PyObject* object) {
-    PyBufferProcs* procs = Py_TYPE(object)->tp_as_buffer;
-    return procs && procs->bf_getbuffer;
-}
-
 }  // namespace
 
 int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
@@ -103,7 +98,7 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
         return 1;
     }
     if ((PyBytes_Check(object) || PyByteArray_Check(object) || Py_TYPE(object) == &PyMemoryView_Type) &&
-        has_buffer(object)) {
+        fn_has_buffer_procs(object)) {
         out->tag = kBuffer;
         return 1;
     }
@@ -124,6 +119,14 @@ int fn_conv_py_variant_to_clr_variant(PyObject* object, VariantArg* out) {
     }
     PyErr_SetString(PyExc_TypeError, "unknown variant type");
     return 0;
+}
+
+PyShFit fn_fit_py_variant_to_clr_variant(PyObject* object) {
+    // The tests above up to float run no Python code; the standard types
+    // after them are imported.
+    if (object == Py_None || PyBool_Check(object) || PyLong_CheckExact(object) || PyFloat_Check(object))
+        return PyShFit::kQuiet;
+    return PyShFit::kUnknown;
 }
 
 bool fn_conv_py_obj_to_clr_refobj_not_null_handle(PyObject* object, void** handle) {

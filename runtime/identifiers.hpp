@@ -33,6 +33,7 @@
     X(PyWrpIdTypeName_DateTime, "datetime")                               \
     X(PyWrpIdTypeName_TimeZone, "timezone")                               \
     X(PyWrpIdTypeName_PurePath, "PurePath")                               \
+    X(PyWrpIdPath_FsPath, "__fspath__")                                   \
     X(PyWrpIdUuid_BytesLe, "bytes_le")                                    \
     X(PyWrpIdDecimal_Exponent, "exponent")                                \
     X(PyWrpIdDecimal_Sign, "sign")                                        \

@@ -71,27 +71,144 @@ bool fn_parse_attempt(PyObject* args, PyObject* kwargs, const char* format, cons
 
 namespace {
 
-// Runs the attempts; returns the decisive result, or null with either the
-// call's error or the TypeError list pending.
-PyObject* run_attempts(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count) {
-    std::vector<PyObject*> errors;
-    errors.reserve(static_cast<std::size_t>(count));
-    PyObject* result = nullptr;
-    bool decided = false;
-    for (int i = 0; i < count && !decided; ++i) {
-        PyObject* error = nullptr;
-        result = attempts[i](self, args, kwargs, &error);
-        if (result || !error)
-            decided = true;
+bool is_instance(PyObject* object, PyTypeObject* type) {
+    return Py_TYPE(object) == type || PyType_IsSubtype(Py_TYPE(object), type);
+}
+
+// The fit of an argument to a wrapper converter below: the instances it
+// takes at once, or a wrapper of this module that needs .NET's answer, or
+// (anything else) the converter's TypeError.
+PyShFit fit_wrapper(PyObject* object, PyTypeObject* type, bool none_taken, bool subtypes, bool any_kind) {
+    if ((none_taken && object == Py_None) || Py_TYPE(object) == type ||
+        (subtypes && PyType_IsSubtype(Py_TYPE(object), type)))
+        return PyShFit::kQuiet;
+    int kind;
+    bool wrapper = any_kind ? fn_is_instance_has_host_markattr(object, &kind) : fn_is_refobj_has_host_markattr(object);
+    return wrapper ? PyShFit::kUnknown : PyShFit::kRefused;
+}
+
+// The array converter of the generic wrappers: .NET arrays are wrappers,
+// lists and sized sequences cross as they are.
+PyShFit fit_array(PyObject* object) {
+    if (object == Py_None) return PyShFit::kQuiet;
+    if (fn_is_refobj_has_host_markattr(object)) return PyShFit::kUnknown;
+    if (PyList_Check(object) || (PySequence_Check(object) && Py_TYPE(object)->tp_as_sequence->sq_length))
+        return PyShFit::kQuiet;
+    return PyShFit::kRefused;
+}
+
+// A stream wrapper, or None; a Python stream is told by isinstance with
+// the io classes, which runs Python code.
+PyShFit fit_stream(PyObject* object, PyTypeObject* type) {
+    return object == Py_None || is_instance(object, type) ? PyShFit::kQuiet : PyShFit::kUnknown;
+}
+
+PyShFit fit_enum(PyObject* object, PyObject* const* slot) {
+    PyTypeObject* type = reinterpret_cast<PyTypeObject*>(*slot);
+    return type && is_instance(object, type) ? PyShFit::kQuiet : PyShFit::kRefused;
+}
+
+PyShFit fit_arg(PyObject* object, const PyShParam& p) {
+    static const int64_t kSignedMax[] = {INT8_MAX, INT16_MAX, INT32_MAX, INT64_MAX};
+    static const uint64_t kUnsignedMax[] = {UINT8_MAX, UINT16_MAX, UINT32_MAX, UINT64_MAX};
+    PyTypeObject* type = static_cast<PyTypeObject*>(const_cast<void*>(p.type));
+    switch (p.kind) {
+        case PyShArgKind::kInt8:
+        case PyShArgKind::kInt16:
+        case PyShArgKind::kInt32:
+        case PyShArgKind::kInt64: {
+            int64_t max = kSignedMax[static_cast<int>(p.kind) - static_cast<int>(PyShArgKind::kInt8)];
+            return fn_fit_py_long_to_clr_signed(object, -max - 1, max);
+        }
+        case PyShArgKind::kUInt8:
+        case PyShArgKind::kUInt16:
+        case PyShArgKind::kUInt32:
+        case PyShArgKind::kUInt64:
+            return fn_fit_py_ulong_to_clr_unsigned(
+                object, kUnsignedMax[static_cast<int>(p.kind) - static_cast<int>(PyShArgKind::kUInt8)]);
+        case PyShArgKind::kFloat:
+            return fn_fit_py_float_to_clr_double(object);
+        case PyShArgKind::kBool:
+            return fn_fit_py_bool_to_clr_bool(object);
+        case PyShArgKind::kChar:
+            return fn_fit_py_string_to_clr_char(object);
+        case PyShArgKind::kStr:
+            return fn_fit_py_string_to_clr_string(object);
+        case PyShArgKind::kPath:
+            return fn_fit_py_strorpath_to_clr_string(object);
+        case PyShArgKind::kBytes:
+        case PyShArgKind::kBuffer:
+            return fn_fit_py_bytes_to_clr_bytes(object);
+        case PyShArgKind::kVariant:
+            return fn_fit_py_variant_to_clr_variant(object);
+        case PyShArgKind::kArray:
+            return fit_array(object);
+        case PyShArgKind::kStream:
+            return fit_stream(object, type);
+        case PyShArgKind::kClass:
+            return fit_wrapper(object, type, true, true, false);
+        case PyShArgKind::kValue:
+            return fit_wrapper(object, type, false, false, true);
+        case PyShArgKind::kInterface:
+            return fit_wrapper(object, type, true, false, true);
+        case PyShArgKind::kEnum:
+            return fit_enum(object, static_cast<PyObject* const*>(p.type));
+        case PyShArgKind::kOther:
+            break;
+    }
+    return PyShFit::kUnknown;
+}
+
+// The most parameters an overload is looked at for; one with more is
+// simply run.
+constexpr int kMaxFittedParams = 16;
+
+// True when the attempt cannot parse these arguments and finding so would
+// run no Python code: it is passed over, and run only if every overload
+// fails, for its message. The checks follow the argument parser's order:
+// too many arguments fail first; then each parameter is taken from its
+// position or its keyword and converted, a missing one failing there; a
+// keyword left over (unknown, or also given by position) fails last.
+bool attempt_refused(PyObject* args, PyObject* kwargs, const PyShOverload& o) {
+    if (!args || !PyTuple_Check(args) || (kwargs && !PyDict_Check(kwargs)) || o.count > kMaxFittedParams) return false;
+    Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    Py_ssize_t nkwargs = kwargs ? PyDict_Size(kwargs) : 0;
+    if (nargs + nkwargs > o.count) return true;
+    PyObject* by_keyword[kMaxFittedParams] = {};
+    bool left_over = false;
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (nkwargs && PyDict_Next(kwargs, &pos, &key, &value)) {
+        // Other keys are looked up with Python-level hashing and equality.
+        if (!PyUnicode_CheckExact(key)) return false;
+        int i = 0;
+        while (i < o.count && PyUnicode_CompareWithASCIIString(key, o.params[i].keyword) != 0) ++i;
+        if (i < nargs || i == o.count)
+            left_over = true;
         else
-            errors.push_back(error);
+            by_keyword[i] = value;
     }
-    if (decided) {
-        for (PyObject* e : errors) Py_DECREF(e);
-        return result;
+    for (int i = 0; i < o.count; ++i) {
+        PyObject* arg = i < nargs ? PyTuple_GET_ITEM(args, i) : by_keyword[i];
+        if (!arg) return true;
+        PyShFit fit = fit_arg(arg, o.params[i]);
+        if (fit == PyShFit::kRefused) return true;
+        if (fit == PyShFit::kUnknown) return false;
     }
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(errors.size()));
-    for (std::size_t i = 0; i < errors.size(); ++i) {
+    return left_over;
+}
+
+// Whether a run of an attempt decided the call: a result, or the call's
+// own error (no parse error to keep).
+bool decided(PyObject* result, PyObject* error) {
+    return result || !error;
+}
+
+// TypeError whose argument is the list of the str() of the errors, which
+// it releases.
+void raise_attempt_errors(PyObject** errors, int count) {
+    PyObject* list = PyList_New(count);
+    for (int i = 0; i < count; ++i) {
         PyObject* text = list ? PyObject_Str(errors[i]) : nullptr;
         Py_DECREF(errors[i]);
         if (list) {
@@ -99,23 +216,56 @@ PyObject* run_attempts(PyObject* self, PyObject* args, PyObject* kwargs, const P
                 Py_CLEAR(list);
                 continue;
             }
-            PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), text);
+            PyList_SET_ITEM(list, i, text);
         }
     }
-    if (!list) return nullptr;
+    if (!list) return;
     PyErr_SetObject(PyExc_TypeError, list);
     Py_DECREF(list);
+}
+
+// Runs the overloads; returns the decisive result, or null with either the
+// call's error or the TypeError list pending. Overloads that plainly cannot
+// parse are passed over; they run only when no overload parses, so that
+// the list holds every message in order, as if each had run in turn.
+PyObject* run_attempts(PyObject* self, PyObject* args, PyObject* kwargs, const PyShOverload* overloads, int count) {
+    constexpr int kOnStack = 16;
+    PyObject* on_stack[kOnStack];
+    std::vector<PyObject*> on_heap;
+    PyObject** errors = on_stack;
+    if (count > kOnStack) {
+        on_heap.resize(static_cast<std::size_t>(count));
+        errors = on_heap.data();
+    }
+    for (int i = 0; i < count; ++i) errors[i] = nullptr;
+    PyObject* result = nullptr;
+    int decider = -1;
+    for (int i = 0; i < count && decider < 0; ++i) {
+        if (attempt_refused(args, kwargs, overloads[i])) continue;
+        result = overloads[i].attempt(self, args, kwargs, &errors[i]);
+        if (decided(result, errors[i])) decider = i;
+    }
+    for (int i = 0; i < count && decider < 0; ++i) {
+        if (errors[i]) continue;  // ran above
+        result = overloads[i].attempt(self, args, kwargs, &errors[i]);
+        if (decided(result, errors[i])) decider = i;
+    }
+    if (decider >= 0) {
+        for (int i = 0; i < count; ++i) Py_XDECREF(errors[i]);
+        return result;
+    }
+    raise_attempt_errors(errors, count);
     return nullptr;
 }
 
 }  // namespace
 
-PyObject* fn_dispatch(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count) {
-    return run_attempts(self, args, kwargs, attempts, count);
+PyObject* fn_dispatch(PyObject* self, PyObject* args, PyObject* kwargs, const PyShOverload* overloads, int count) {
+    return run_attempts(self, args, kwargs, overloads, count);
 }
 
-int fn_dispatch_init(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count) {
-    PyObject* r = run_attempts(self, args, kwargs, attempts, count);
+int fn_dispatch_init(PyObject* self, PyObject* args, PyObject* kwargs, const PyShOverload* overloads, int count) {
+    PyObject* r = run_attempts(self, args, kwargs, overloads, count);
     if (!r) return -1;
     Py_DECREF(r);
     return 0;
@@ -187,10 +337,6 @@ namespace {
 int build_error(PyObject* object, const PyShWrapperType& t) {
     PyErr_Format(PyExc_TypeError, t.build_error, Py_TYPE(object)->tp_name);
     return 0;
-}
-
-bool is_instance(PyObject* object, PyTypeObject* type) {
-    return Py_TYPE(object) == type || PyType_IsSubtype(Py_TYPE(object), type);
 }
 
 }  // namespace

@@ -62,10 +62,54 @@ using PyShAttempt = PyObject* (*)(PyObject* self, PyObject* args, PyObject* kwar
 // runs); without it the error stays pending.
 bool fn_parse_attempt(PyObject* args, PyObject* kwargs, const char* format, const char* const* keywords,
                       PyObject** error_value, ...);
-// Tries the attempts in order; the first that parses decides. When none
+
+// How a parameter's converter treats an argument, as far as a look at it
+// can tell without running Python code: dispatch passes over the
+// overloads whose arguments plainly do not fit.
+enum class PyShArgKind : uint8_t {
+    kOther,  // nothing can be told
+    // The integers, signed then unsigned, each by width.
+    kInt8,
+    kInt16,
+    kInt32,
+    kInt64,
+    kUInt8,
+    kUInt16,
+    kUInt32,
+    kUInt64,
+    kFloat,  // float and double
+    kBool,
+    kChar,
+    kStr,
+    kPath,
+    kBytes,
+    kBuffer,
+    kVariant,
+    kArray,
+    kStream,     // type: the stream wrapper type
+    kClass,      // type: the wrapper type
+    kValue,      // type: the wrapper type
+    kInterface,  // type: the wrapper type
+    kEnum,       // type: the slot that holds the enumeration class
+};
+
+struct PyShParam {
+    const char* keyword;
+    PyShArgKind kind;
+    const void* type;
+};
+
+// One overload: its attempt and the parameters the attempt parses.
+struct PyShOverload {
+    PyShAttempt attempt;
+    const PyShParam* params;
+    int count;
+};
+
+// Tries the overloads in order; the first that parses decides. When none
 // parses: TypeError whose argument is the list of their messages.
-PyObject* fn_dispatch(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count);
-int fn_dispatch_init(PyObject* self, PyObject* args, PyObject* kwargs, const PyShAttempt* attempts, int count);
+PyObject* fn_dispatch(PyObject* self, PyObject* args, PyObject* kwargs, const PyShOverload* overloads, int count);
+int fn_dispatch_init(PyObject* self, PyObject* args, PyObject* kwargs, const PyShOverload* overloads, int count);
 
 template <class F>
 PyShConverter fn_converter(F* f) {

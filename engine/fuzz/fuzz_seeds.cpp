@@ -1,11 +1,13 @@
 // Writes small files of every decoder's format, with varied options, as the
-// starting corpus of the fuzz targets: fuzz_seeds <dir> makes <dir>/<format>/.
+// starting corpus of the fuzz targets: fuzz_seeds <dir> makes <dir>/<format>/,
+// PSD documents of the modes the corpus lacks among them.
 #include "vemora/engine/formats/bmp.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/formats/jpeg2000.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/psd/document.hpp"
 
 #include <filesystem>
 #include <string>
@@ -27,6 +29,17 @@ template <class Options>
 void seed(const fs::path& dir, const std::string& name, const Raster& r, const Options& o) {
     fs::create_directories(dir);
     save(r, (dir / name).string(), o);
+}
+
+// A bitmap document wider than a byte, with a layer over part of it.
+void seed_bitmap_psd(const fs::path& dir) {
+    fs::create_directories(dir);
+    psd::Document d = psd::Document::create(21, 5, psd::ColorMode::Bitmap, 1, 1);
+    const psd::PlaneFormat f{21, 5, 1};
+    std::vector<std::uint8_t> bits(f.plane_bytes());
+    for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<std::uint8_t>(0x5a ^ i * 37);
+    d.merged_mutable()[0].set_pixels(f, bits);
+    d.save((dir / "bitmap.psd").string());
 }
 
 }  // namespace
@@ -70,5 +83,6 @@ int main(int argc, char** argv) {
     seed(root / "jpeg2000", "lossless.j2k", rgba, k);
     k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};
     seed(root / "jpeg2000", "lossy.jp2", rgb, k);
+    seed_bitmap_psd(root / "psd");
     return 0;
 }

@@ -31,7 +31,8 @@ void report_current_exception() noexcept {
     try {
         throw;
     } catch (const engine::Exception& e) {
-        report_exception(e.type_name(), e.what());
+        // The whole message: what() would end it at an embedded NUL.
+        report_exception(e.type_name(), e.message());
     } catch (const std::bad_alloc&) {
         report_exception("System.OutOfMemoryException",
                          "Insufficient memory to continue the execution of the program.");

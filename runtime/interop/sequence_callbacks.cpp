@@ -336,11 +336,21 @@ int32_t fn_clbk_rawio_readbyte(PyObject* stream) {
     return n == 0 ? -1 : b;
 }
 
+// A stream position answered by seek or tell: negative ones are refused,
+// as .NET reads any negative answer as a failure.
+int64_t answered_position(PyObject* result, PyObject* method) {
+    int64_t v;
+    if (!fn_conv_py_long_to_clr_int64(result, &v)) return -1;
+    if (v < 0) {
+        PyErr_Format(PyExc_OSError, "%U() returned a negative position (%lld)", method, static_cast<long long>(v));
+        return -1;
+    }
+    return v;
+}
+
 int64_t call_int64(PyObject* stream, PyObject* method, PyObject* arg1 = nullptr, PyObject* arg2 = nullptr) {
     PyShRef r(PyObject_CallMethodObjArgs(stream, method, arg1, arg2, nullptr));
-    int64_t v;
-    if (!r || !fn_conv_py_long_to_clr_int64(r.get(), &v)) return -1;
-    return v;
+    return r ? answered_position(r.get(), method) : -1;
 }
 
 int64_t fn_clbk_rawio_seek(PyObject* stream, int64_t offset, int32_t origin) {
@@ -447,6 +457,11 @@ int64_t fn_clbk_rawio_length(PyObject* stream) {
     int64_t length;
     if (!back || !fn_conv_py_long_to_clr_int64(end.get(), &length)) {
         PyShlErr_ChainFormat(PyExc_TypeError, failed);
+        return -1;
+    }
+    if (length < 0) {
+        PyErr_Format(PyExc_OSError, "%U() returned a negative position (%lld)", PyWrpIdRawIo_Seek,
+                     static_cast<long long>(length));
         return -1;
     }
     return length;

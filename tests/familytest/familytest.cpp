@@ -43,6 +43,7 @@ PyObject* probe_to_clr(PyObject*, PyObject* args);
 PyObject* probe_from_clr(PyObject*, PyObject* args);
 PyObject* probe_catch_and_clear(PyObject*, PyObject* exception);
 PyObject* probe_clr_exception(PyObject*, PyObject* args);
+PyObject* probe_fit(PyObject*, PyObject* args);
 
 namespace {
 
@@ -53,6 +54,7 @@ PyMethodDef methods[] = {
     {"from_clr", probe_from_clr, METH_VARARGS, nullptr},
     {"catch_and_clear", probe_catch_and_clear, METH_O, nullptr},
     {"clr_exception", probe_clr_exception, METH_VARARGS, nullptr},
+    {"fit", probe_fit, METH_VARARGS, nullptr},
     {"start", start, METH_NOARGS, nullptr},
     {"create_delegate", create_delegate, METH_VARARGS, nullptr},
     {"make_version", make_version, METH_VARARGS, nullptr},

@@ -18,6 +18,15 @@ PyObject* string_view(const PyStringArg& s) {
     return Py_BuildValue("(iiO)", s.length, s.kind, text.get());
 }
 
+// The bytes a byte converter lets .NET see, or None.
+PyObject* bytes_view(PyObject* value, int (*convert)(PyObject*, PyBytesArgBuilder*)) {
+    PyBytesArgBuilder b;
+    if (!convert(value, &b)) return nullptr;
+    const PyBytesArg* info = b.get_info();
+    if (info->length < 0) Py_RETURN_NONE;
+    return PyBytes_FromStringAndSize(static_cast<const char*>(info->data), info->length);
+}
+
 template <class T, class F>
 PyObject* scalar(PyObject* value, F convert) {
     T out{};
@@ -58,13 +67,8 @@ PyObject* probe_to_clr(PyObject*, PyObject* args) {
         if (!fn_conv_py_strorpath_to_clr_string(value, &b)) return nullptr;
         return string_view(*b.str());
     }
-    if (w == "bytes") {
-        PyBytesArgBuilder b;
-        if (!fn_conv_py_bytes_to_clr_bytes(value, &b)) return nullptr;
-        const PyBytesArg* info = b.get_info();
-        if (info->length < 0) Py_RETURN_NONE;
-        return PyBytes_FromStringAndSize(static_cast<const char*>(info->data), info->length);
-    }
+    if (w == "bytes") return bytes_view(value, fn_conv_py_bytes_to_clr_bytes);
+    if (w == "buffer") return bytes_view(value, fn_conv_py_buffer_to_clr_bytes);
     if (w == "datetime") {
         int64_t ticks = 0;
         if (!fn_conv_py_datetime_to_clr_datetime(value, &ticks)) return nullptr;
@@ -200,4 +204,50 @@ PyObject* probe_clr_exception(PyObject*, PyObject* args) {
     Py_XINCREF(second == Py_None ? nullptr : second);
     on_clr_exception(first == Py_None ? nullptr : first, second == Py_None ? nullptr : second);
     return nullptr;
+}
+
+// fit(word, value): what overload dispatch's look at the value tells about
+// that word's converter: "refused", "quiet" or "unknown".
+PyObject* probe_fit(PyObject*, PyObject* args) {
+    const char* word;
+    PyObject* value;
+    if (!PyArg_ParseTuple(args, "sO", &word, &value)) return nullptr;
+    std::string w = word;
+    PyShFit fit;
+    if (w == "int8")
+        fit = fn_fit_py_long_to_clr_signed(value, INT8_MIN, INT8_MAX);
+    else if (w == "int16")
+        fit = fn_fit_py_long_to_clr_signed(value, INT16_MIN, INT16_MAX);
+    else if (w == "int32")
+        fit = fn_fit_py_long_to_clr_signed(value, INT32_MIN, INT32_MAX);
+    else if (w == "int64")
+        fit = fn_fit_py_long_to_clr_signed(value, INT64_MIN, INT64_MAX);
+    else if (w == "uint8")
+        fit = fn_fit_py_ulong_to_clr_unsigned(value, UINT8_MAX);
+    else if (w == "uint16")
+        fit = fn_fit_py_ulong_to_clr_unsigned(value, UINT16_MAX);
+    else if (w == "uint32")
+        fit = fn_fit_py_ulong_to_clr_unsigned(value, UINT32_MAX);
+    else if (w == "uint64")
+        fit = fn_fit_py_ulong_to_clr_unsigned(value, UINT64_MAX);
+    else if (w == "float" || w == "double")
+        fit = fn_fit_py_float_to_clr_double(value);
+    else if (w == "bool")
+        fit = fn_fit_py_bool_to_clr_bool(value);
+    else if (w == "char")
+        fit = fn_fit_py_string_to_clr_char(value);
+    else if (w == "str")
+        fit = fn_fit_py_string_to_clr_string(value);
+    else if (w == "path")
+        fit = fn_fit_py_strorpath_to_clr_string(value);
+    else if (w == "bytes" || w == "buffer")
+        fit = fn_fit_py_bytes_to_clr_bytes(value);
+    else if (w == "variant")
+        fit = fn_fit_py_variant_to_clr_variant(value);
+    else {
+        PyErr_Format(PyExc_ValueError, "unknown word %s", word);
+        return nullptr;
+    }
+    if (PyErr_Occurred()) return nullptr;  // a look must never raise
+    return PyUnicode_FromString(fit == PyShFit::kRefused ? "refused" : fit == PyShFit::kQuiet ? "quiet" : "unknown");
 }

@@ -7,6 +7,7 @@ import io
 import os
 import sys
 import tempfile
+import traceback
 import unittest
 
 import vemora.baskel
@@ -243,6 +244,66 @@ class PythonStreamTest(unittest.TestCase):
         self.assertIsNone(sys.exc_info()[0])
         self.assertEqual((sys.getrefcount(stream), ia.live_handles()), before)
         self.assertEqual(ia.stream_script(Raw(b"abc"), "r 3"), "616263")
+
+    def test_interrupts_and_exits_reach_the_caller_as_themselves(self):
+        class Stop(BaseException):
+            pass
+
+        class Raising(Raw):
+            def readinto(self, b):
+                raise self.error
+
+        stream = Raising(b"abc")
+        before = sys.getrefcount(stream), ia.live_handles()
+        for error in (KeyboardInterrupt("ctrl-c"), SystemExit(3), MemoryError("full"), Stop("stop")):
+            stream.error = error
+            for call in (lambda: ia.stream_script(stream, "r 3"), lambda: ia.kept_stream(stream).read()):
+                with self.subTest(error=type(error).__name__):
+                    try:
+                        call()
+                    except BaseException as e:
+                        caught = e
+                    else:
+                        self.fail("nothing raised")
+                    self.assertIs(caught, error)
+                    # Raised where the callback raised it.
+                    frames = [frame.name for frame in traceback.extract_tb(caught.__traceback__)]
+                    self.assertEqual(frames[-1], "readinto")
+                    del caught
+            # Ordinary errors afterwards keep their form: nothing is left over.
+            stream.error = ValueError("plain")
+            with self.assertRaises(RuntimeError) as cm:
+                ia.stream_script(stream, "r 3")
+            self.assertIn("ValueError: plain", str(cm.exception))
+        del cm, error
+        stream.error = None
+        self.assertIsNone(sys.exc_info()[0])
+        self.assertEqual((sys.getrefcount(stream), ia.live_handles()), before)
+
+    def test_error_messages_keep_embedded_nuls(self):
+        class Failing(Raw):
+            def readinto(self, b):
+                raise ValueError("before\0after")
+
+        with self.assertRaises(RuntimeError) as cm:
+            ia.stream_script(Failing(), "r 3")
+        self.assertIn("ValueError: before\0after", str(cm.exception))
+
+    def test_negative_positions_are_refused(self):
+        class Negative(Raw):
+            def seek(self, offset, whence=0):
+                return -5
+
+            def tell(self):
+                return -7
+
+        for script, text in (("s 0 0", "OSError: seek() returned a negative position (-5)"),
+                             ("t", "OSError: tell() returned a negative position (-7)"),
+                             ("l", "OSError: seek() returned a negative position (-5)")):
+            with self.subTest(script=script):
+                with self.assertRaises(RuntimeError) as cm:
+                    ia.stream_script(Negative(b"abc"), script)
+                self.assertIn(text, str(cm.exception))
 
     def test_counts_outside_the_buffer_are_refused(self):
         class Lying(Raw):

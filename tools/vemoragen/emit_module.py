@@ -6,9 +6,19 @@ import os
 from .naming import snake
 from .plan import element_id, generic_header, param_plan, result_plan
 from .resolve import INTEROP_INTERFACES, builtin_keys
-from .words import ENUM_UNDERLYING, SCALARS, is_array
+from .words import ENUM_UNDERLYING, RECORDS, SCALARS, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
+
+# How dispatch looks at an argument of each word (PyShArgKind).
+SCALAR_ARG_KINDS = {
+    "int8": "kInt8", "int16": "kInt16", "int32": "kInt32", "int64": "kInt64", "uint8": "kUInt8",
+    "uint16": "kUInt16", "uint32": "kUInt32", "uint64": "kUInt64", "float": "kFloat", "double": "kFloat",
+    "bool": "kBool", "char": "kChar",
+}
+RECORD_ARG_KINDS = {
+    "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
+}
 
 
 def cstr(text):
@@ -376,9 +386,8 @@ class ModuleEmitter:
                 out.append("    Py_DECREF(r);")
                 out.append("    return 0;")
             else:
-                names = ", ".join("wrpPy_htgn_%s_ctor_%03d" % (tag, a.index) for a in t.ctors)
-                out.append("    static const PyShAttempt attempts[] = {%s};" % names)
-                out.append("    return fn_dispatch_init(self, args, kwargs, attempts, %d);" % len(t.ctors))
+                out += self.overload_table([("wrpPy_htgn_%s_ctor_%03d" % (tag, a.index), a) for a in t.ctors])
+                out.append("    return fn_dispatch_init(self, args, kwargs, overloads, %d);" % len(t.ctors))
             out.append("}")
             out.append("")
         out.append("}  // namespace")
@@ -511,14 +520,50 @@ class ModuleEmitter:
         return out
 
     def group_function(self, t, m, fn):
-        names = ", ".join(self.attempt_name(t, a) for a in m.attempts)
         out = ["PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs) {" % fn]
         if m.static:
             out.append("    if (wrpPy_uafn_%s_invalidate()) return nullptr;" % t.tag)
-        out.append("    static const PyShAttempt attempts[] = {%s};" % names)
-        out.append("    return fn_dispatch(self, args, kwargs, attempts, %d);" % len(m.attempts))
+        out += self.overload_table([(self.attempt_name(t, a), a) for a in m.attempts])
+        out.append("    return fn_dispatch(self, args, kwargs, overloads, %d);" % len(m.attempts))
         out.append("}")
         return out
+
+    def overload_table(self, attempts, indent="    "):
+        """The dispatch table of (attempt function, attempt) pairs: each
+        attempt with the keywords and argument kinds of its parameters."""
+        lines = []
+        rows = []
+        for i, (fn, a) in enumerate(attempts):
+            if a.params:
+                lines.append("%sstatic const PyShParam p%d[] = {%s};" %
+                             (indent, i, ", ".join(self.param_shape(p) for p in a.params)))
+                rows.append("{%s, p%d, %d}" % (fn, i, len(a.params)))
+            else:
+                rows.append("{%s, nullptr, 0}" % fn)
+        lines.append("%sstatic const PyShOverload overloads[] = {%s};" % (indent, ", ".join(rows)))
+        return lines
+
+    def param_shape(self, p):
+        """A PyShParam initialiser: how the parameter's converter treats an
+        argument (runtime/template.hpp)."""
+        word = p.word
+        kind, type_ref = "kOther", "nullptr"
+        if word in SCALARS:
+            kind = SCALAR_ARG_KINDS.get(word, "kOther")
+        elif is_array(word):
+            kind = "kArray"
+        elif word in RECORDS:
+            kind = RECORD_ARG_KINDS.get(word, "kOther")
+            if word == "stream":
+                type_ref = "&wrpPye_tyds_StreamWrapper"
+        else:
+            t = self.api.word_type(word)
+            if t.is_enum:
+                kind, type_ref = "kEnum", "&" + self.type_object(t)
+            elif t.kind in ("class", "struct", "interface"):
+                kind = {"class": "kClass", "struct": "kValue", "interface": "kInterface"}[t.kind]
+                type_ref = "&" + self.type_object(t)
+        return "{%s, PyShArgKind::%s, %s}" % (cstr(p.keyword), kind, type_ref)
 
     def single_function(self, t, m, fn, noargs):
         if noargs:

@@ -58,6 +58,20 @@ bool is_separable(BlendMode mode) {
     return has_blend_function(mode) && !is_nonseparable(mode) && mode != BlendMode::Dissolve;
 }
 
+bool detail::fill_inside(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::ColorBurn:
+    case BlendMode::LinearBurn:
+    case BlendMode::ColorDodge:
+    case BlendMode::LinearDodge:
+    case BlendMode::VividLight:
+    case BlendMode::LinearLight:
+    case BlendMode::HardMix:
+    case BlendMode::Difference: return true;
+    default: return false;
+    }
+}
+
 float blend_separable(BlendMode mode, float cb, float cs, Precision precision) {
     return detail::with_separable(mode, precision, [&](auto op) { return op(cb, cs); });
 }

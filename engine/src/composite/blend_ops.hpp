@@ -99,6 +99,45 @@ struct Divide {
     }
 };
 
+// Under these modes fill does not fade the blended result as opacity does:
+// it pulls the layer's colour toward the mode's neutral colour (the one
+// that leaves the backdrop as it is) before the blend. Hard mix, whose
+// result has no neutral colour, softens instead: at fill f it is linear
+// burn of the faded source stretched by 1 / (1 - f), a step at f = 1.
+bool fill_inside(BlendMode mode);
+
+template <class Op>
+struct FilledInside {
+    Op op;
+    float neutral;
+    float operator()(float b, float s, float fill) const { return op(b, neutral + fill * (s - neutral)); }
+};
+struct FilledHardMix {
+    float operator()(float b, float s, float fill) const {
+        if (fill >= 1.0f) return HardMix{}(b, s);
+        return std::clamp((b - fill * (1.0f - s)) / (1.0f - fill), 0.0f, 1.0f);
+    }
+};
+
+// Calls f with the fill-aware functor (b, s, fill) of a mode fill_inside()
+// names.
+template <class F>
+decltype(auto) with_fill_inside(BlendMode mode, Precision precision, F&& f) {
+    switch (mode) {
+    case BlendMode::ColorBurn: return f(FilledInside<ColorBurn>{{}, 1.0f});
+    case BlendMode::LinearBurn: return f(FilledInside<LinearBurn>{{}, 1.0f});
+    case BlendMode::ColorDodge: return f(FilledInside<ColorDodge>{{}, 0.0f});
+    case BlendMode::LinearDodge: return f(FilledInside<LinearDodge>{{}, 0.0f});
+    case BlendMode::VividLight: return f(FilledInside<VividLight>{{}, 0.5f});
+    case BlendMode::LinearLight: {
+        const LinearLight op{precision == Precision::Bits8 ? 256.0f / 255.0f : 1.0f};
+        return f(FilledInside<LinearLight>{op, op.offset / 2});
+    }
+    case BlendMode::HardMix: return f(FilledHardMix{});
+    default: return f(FilledInside<Difference>{{}, 0.0f});
+    }
+}
+
 // Calls f with the functor of a separable mode (Normal for the rest).
 template <class F>
 decltype(auto) with_separable(BlendMode mode, Precision precision, F&& f) {

@@ -78,8 +78,10 @@ public:
             return;
         }
         // Planar samples at the document's depth, then the colour conversion.
+        // A bitmap's colour is packed 8 pixels a byte, its alpha a byte a pixel.
         const std::size_t plane = depth == 1 ? (static_cast<std::size_t>(w) + 7) / 8 : static_cast<std::size_t>(w) * ss;
-        scratch.assign(plane * static_cast<std::size_t>(n + 1), 0);
+        const std::size_t alpha_plane = depth == 1 ? static_cast<std::size_t>(w) : plane;
+        scratch.assign(plane * static_cast<std::size_t>(n) + alpha_plane, 0);
         const std::uint8_t* planes[17];
         for (int c = 0; c <= n; ++c) {
             std::uint8_t* p = scratch.data() + static_cast<std::size_t>(c) * plane;

@@ -264,6 +264,7 @@ struct Builder {
         n.opacity = l.opacity() / 255.0f;
         n.fill = l.fill_opacity() / 255.0f;
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
+        n.transparency_shapes = l.blend_flag(fourcc("tsly"), true);
         if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;
         const BlendMode mode = l.effective_blend_mode();
@@ -365,14 +366,15 @@ struct Builder {
     }
 
     // A list of siblings (bottom first) with clipped layers moved under
-    // their bases. A clipped group does not clip (and ends the run).
+    // their bases. A group clips like a layer: its whole result is held
+    // to the base's shape.
     std::vector<Node> siblings(const std::vector<psd::LayerNode>& tree) {
         std::vector<Node> out;
         for (const psd::LayerNode& t : tree) {
             const psd::Layer& l = doc.layers()[t.layer];
             if (l.is_section_divider() && t.children.empty() && !l.is_group()) continue;
             Node n = layer_node(t);
-            const bool clipped = l.clipping() != 0 && !l.is_group() && !out.empty() && out.back().kind != Node::Kind::Nothing;
+            const bool clipped = l.clipping() != 0 && !out.empty() && out.back().kind != Node::Kind::Nothing;
             if (clipped) {
                 Node& base = out.back();
                 base.clipped.push_back(std::move(n));

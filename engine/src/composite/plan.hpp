@@ -56,6 +56,7 @@ struct Node {
     float opacity = 1, fill = 1;
     Knockout knockout = Knockout::None;
     bool clip_as_group = true;  // clipping base: blend clipped layers as a group
+    bool transparency_shapes = true;  // tsly: the layer's transparency is its shape (off: it acts as fill)
     bool dissolve = false;
     psd::Rect bounds;  // where the pixels are
     psd::Rect extent;  // where compositing the node can change anything

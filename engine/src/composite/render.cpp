@@ -136,6 +136,9 @@ struct BlendSpec {
     const std::vector<int>* excluded = nullptr;
     Precision precision = Precision::Bits8;
     bool cmyk = false;
+    // The layer's transparency when it does not shape the layer (tsly off):
+    // it then acts as fill, pixel by pixel; s's alpha holds only the masks.
+    const float* interior = nullptr;
 };
 
 // Pointers to one row of the planes of a tile, from a document column on.
@@ -158,7 +161,8 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
     const int n = s.color_channels(), w = static_cast<int>(a.width());
     const bool knockout = spec.knockout != Knockout::None;
     const bool nonsep = is_nonseparable(spec.mode);
-    std::vector<float> f(static_cast<std::size_t>(w)), q(f.size()), ao(f.size());
+    const bool inside = fill_inside(spec.mode) && !spec.dissolve;
+    std::vector<float> f(static_cast<std::size_t>(w)), q(f.size()), ao(f.size()), fill(inside ? f.size() : 0);
     std::vector<std::vector<float>> kept;
     if (spec.excluded) kept.assign(spec.excluded->size(), std::vector<float>(f.size()));
     std::vector<float> zeros(f.size(), 0.0f);
@@ -187,6 +191,14 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 q[static_cast<std::size_t>(x)] = alpha * k;
             }
         }
+        if (inside) {
+            const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(x);
+                fill[i] = in ? spec.fill * in[x] : spec.fill;
+                q[i] = f[i] * fill[i];
+            }
+        }
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
                 std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], f.size() * sizeof(float));
@@ -200,7 +212,32 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 const float qx = q[static_cast<std::size_t>(x)];
                 ao[static_cast<std::size_t>(x)] = qx + da[x] - qx * da[x];
             }
-        if (!nonsep) {
+        if (inside) {
+            // The blend takes the fill, and the layer's shape weighs it:
+            // where the backdrop is empty the layer still shows at q.
+            with_fill_inside(spec.mode, spec.precision, [&](auto op) {
+                for (int c = 0; c < n; ++c) {
+                    const float* cs = src.c[c];
+                    float* cb = dst.c[c];
+                    const float* c0 = b0[c];
+                    for (int x = 0; x < w; ++x) {
+                        const std::size_t i = static_cast<std::size_t>(x);
+                        if (f[i] <= 0 || ao[i] <= 0) continue;
+                        const float fi = f[i], qi = q[i];
+                        float v;
+                        if (knockout) {
+                            const float a0 = b0[n][x];
+                            v = (1 - fi) * da[x] * cb[x] + fi * a0 * op(c0[x], cs[x], fill[i]) + qi * (1 - a0) * cs[x];
+                        } else {
+                            const float ab = da[x];
+                            v = qi * (1 - ab) * cs[x] + fi * ab * op(cb[x], cs[x], fill[i]) + (1 - fi) * ab * cb[x];
+                        }
+                        cb[x] = v / ao[i];
+                    }
+                }
+                return 0;
+            });
+        } else if (!nonsep) {
             with_separable(spec.mode, spec.precision, [&](auto op) {
                 for (int c = 0; c < n; ++c) {
                     const float* cs = src.c[c];
@@ -530,6 +567,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     content(n, s, backdrops, fill_done);
     // The base's shape, for layers clipped to it without grouping.
     std::vector<float> shape;
+    // Without "transparency shapes layer" the pixels' transparency acts as
+    // fill under the modes that take fill inside the blend; only the masks
+    // shape the layer.
+    std::vector<float> interior;
+    if (!n.transparency_shapes && fill_inside(n.mode) && !solo && !fill_done) {
+        interior.assign(s.alpha(), s.alpha() + s.plane_size());
+        std::fill_n(s.alpha(), s.plane_size(), 1.0f);
+    }
     if (masked) {
         float* al = s.alpha();
         for (std::size_t i = 0; i < s.plane_size(); ++i) al[i] *= m[i];
@@ -555,7 +600,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
             }
         }
     }
-    if (!n.clip_as_group && !n.clipped.empty()) shape.assign(s.alpha(), s.alpha() + s.plane_size());
+    if (!n.clip_as_group && !n.clipped.empty()) {
+        shape.assign(s.alpha(), s.alpha() + s.plane_size());
+        for (std::size_t i = 0; i < interior.size(); ++i) shape[i] *= interior[i];
+    }
 
     BlendSpec spec;
     spec.mode = solo ? BlendMode::Normal : n.mode;
@@ -568,6 +616,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.excluded = n.excluded_channels.empty() || solo ? nullptr : &n.excluded_channels;
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    spec.interior = interior.empty() ? nullptr : interior.data();
     blend(s, acc, spec);
     quantize(acc, a, plan_.precision);
 

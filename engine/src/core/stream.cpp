@@ -2,11 +2,15 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -227,10 +231,74 @@ std::vector<std::uint8_t> MemoryStream::take_bytes() {
 
 // ---------------------------------------------------------- AtomicFileWriter
 
-AtomicFileWriter::AtomicFileWriter(std::string target_path) : target_(std::move(target_path)) {
+namespace {
+
+constexpr const char* kTempMark = ".vemora-tmp-";
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes the temporary files of saves to `target` whose process is gone.
+// Temporary files of running saves (this process's too) stay.
+void remove_stale_temporaries(const std::string& target) {
+    const std::string folder = folder_of(target);
+    const std::string prefix = name_of(AtomicFileWriter::temp_prefix(target));
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // <pid>-<random>: a process id we can ask about, or not ours to touch.
+        const char* digits = name.c_str() + prefix.size();
+        char* end = nullptr;
+        errno = 0;
+        const long pid = std::strtol(digits, &end, 10);
+        if (end == digits || *end != '-' || errno || pid <= 0 || pid > INT_MAX) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        const std::string path = folder + "/" + name;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+std::string AtomicFileWriter::resolve_target(const std::string& path) {
+    std::string current = path;
+    // As many links as the system itself follows before giving up.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string link(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0) throw_io("Cannot read the link", current, errno);
+        if (static_cast<std::size_t>(n) == link.size()) throw_io("Cannot read the link", current, ENAMETOOLONG);
+        link.resize(static_cast<std::size_t>(n));
+        current = !link.empty() && link[0] == '/' ? link : folder_of(current) + "/" + link;
+    }
+    throw_io("Cannot follow the links of", path, ELOOP);
+}
+
+std::string AtomicFileWriter::temp_prefix(const std::string& target) {
+    const std::string folder = folder_of(target);
+    return (target.find('/') == std::string::npos ? std::string() : folder + "/") + "." + name_of(target) + kTempMark;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::string target_path) : target_(resolve_target(target_path)) {
+    remove_stale_temporaries(target_);
     std::random_device rd;
+    const std::string prefix = temp_prefix(target_) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
-        temp_ = target_ + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(rd() & 0xffffff);
+        temp_ = prefix + std::to_string(rd() & 0xffffff);
         int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -252,9 +320,14 @@ AtomicFileWriter::~AtomicFileWriter() {
 void AtomicFileWriter::commit() {
     stream_->flush();
     stream_->close();
-    // Keep the permissions an existing target had.
+    // Keep what an existing target had: its owner where this process may
+    // give it (the group alone, else nothing), then its mode, as a change
+    // of owner clears the set-id bits.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) ::chmod(temp_.c_str(), st.st_mode & 07777);
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (::chown(temp_.c_str(), st.st_uid, st.st_gid) != 0) (void)::chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        ::chmod(temp_.c_str(), st.st_mode & 07777);
+    }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throw_io("Cannot replace file", target_, errno);
     committed_ = true;
 }

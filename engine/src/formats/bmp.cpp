@@ -27,7 +27,10 @@ void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t get32(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24; }
 
-std::uint32_t row_stride(int width, int bpp) { return ((static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(bpp) + 31) / 32) * 4; }
+// In 64 bits: a claimed width times 32 bits overflows 32.
+std::uint64_t row_stride(int width, int bpp) {
+    return ((static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bpp) + 31) / 32) * 4;
+}
 
 // --------------------------------------------------------------- encoding
 
@@ -168,7 +171,7 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
         indexed_image = imaging::remap(image, palette, imaging::DitheringMethod::ThresholdDithering);
     }
 
-    const std::uint32_t stride = row_stride(w, bpp);
+    const std::size_t stride = row_stride(w, bpp);
     std::vector<std::uint8_t> row(stride);
     imaging::ConvertedRowSource rgba_rows(source, indexed ? source.format() : PixelFormat::rgba8());
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * 4);
@@ -251,6 +254,10 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
 namespace {
 
 [[noreturn]] void bad(const std::string& what) { throw BmpImageException("Cannot read BMP: " + what + "."); }
+
+// Pixels per byte of RLE data at most: far beyond what runs give (127 per
+// byte), for images mostly left blank by end-of-line and delta codes.
+constexpr std::uint64_t kMaxRleExpansion = 4096;
 
 // Expands indexed rows (any depth) or RLE data into palette indices.
 void decode_rle(const std::uint8_t* p, std::size_t n, bool four, int w, int h, bool top_down, std::vector<std::uint8_t>& idx) {
@@ -362,6 +369,16 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
         }
         if (palette.empty()) bad("empty palette");
     }
+    // The pixels must come from the data there is, before their memory is
+    // taken: rows of a known stride, or RLE codes, of which two bytes cover
+    // at most 255 pixels of a run or the rest of a row. Rows left blank by
+    // end-of-line, delta and end-of-bitmap codes are allowed up to a bound.
+    const std::uint64_t stride = row_stride(w, bpp);
+    if (comp == 1 || comp == 2)
+        detail::check_expansion<BmpImageException>("BMP", std::uint64_t(w) * std::uint64_t(h), data_size,
+                                                   kMaxRleExpansion);
+    else if (std::uint64_t(stride) * static_cast<std::uint64_t>(h) > data_size)
+        bad("pixel data is truncated");
     const bool alpha = masks.a != 0;
     const bool gray = indexed && std::all_of(palette.begin(), palette.end(), [](const Rgba& c) { return c.r == c.g && c.g == c.b; });
     result.raster = Raster(w, h, gray ? PixelFormat{ColorModel::Gray, false, SampleType::UInt8}
@@ -380,8 +397,6 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
                 put_index(result.raster.row(y) + x * out_px, idx[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
         return result;
     }
-    const std::uint32_t stride = row_stride(w, bpp);
-    if (std::uint64_t(stride) * static_cast<std::uint64_t>(h) > data_size) bad("pixel data is truncated");
     auto channel = [](std::uint32_t v, std::uint32_t mask) -> std::uint8_t {
         if (!mask) return 0;
         const int shift = std::countr_zero(mask), bits = std::popcount(mask);

@@ -26,11 +26,16 @@ void check_dimensions(const char* format, std::uint64_t width, std::uint64_t hei
                 std::to_string(limits.max_pixels) + " pixels.");
 }
 
+// What any input may decode to, however small: small images are never
+// refused for their proportions.
+inline constexpr std::uint64_t kExpansionAllowance = std::uint64_t(16) << 20;
+
 // Refuses an image whose pixels could not come from an input of that size
-// (for data whose best compression ratio is known).
+// (for data whose best compression ratio is known, or bounded by choice),
+// so that a small file cannot claim a huge image and make us allocate it.
 template <class E>
 void check_expansion(const char* format, std::uint64_t decoded_bytes, std::uint64_t input_bytes, std::uint64_t max_ratio) {
-    if (decoded_bytes / max_ratio > input_bytes + 4096)
+    if (decoded_bytes > kExpansionAllowance && decoded_bytes / max_ratio > input_bytes)
         throw E(std::string(format) + " header claims " + std::to_string(decoded_bytes) +
                 " bytes of pixels, more than " + std::to_string(input_bytes) + " bytes of input can hold.");
 }

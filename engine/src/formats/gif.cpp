@@ -233,6 +233,12 @@ std::vector<Rgba> palette_of(const ColorMapObject* map) {
 
 }  // namespace
 
+// Pixels per byte of LZW data at most: a 12-bit code stands for up to 4096.
+constexpr std::uint64_t kMaxLzwExpansion = 2731;
+// Canvas bytes per byte of file at most: canvases far larger than their
+// frames, and animations of many small frames, are allowed up to this.
+constexpr std::uint64_t kMaxCanvasExpansion = 4 * 64 * kMaxLzwExpansion;
+
 std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits& limits) {
     const std::vector<std::uint8_t> bytes = detail::read_rest(in);
     Reader reader{bytes};
@@ -244,7 +250,14 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
     detail::check_dimensions<GifImageException>("GIF", static_cast<std::uint64_t>(std::max(gif->SWidth, 0)),
                                                 static_cast<std::uint64_t>(std::max(gif->SHeight, 0)), limits);
     const int sw = gif->SWidth, sh = gif->SHeight;
-    detail::check_expansion<GifImageException>("GIF", std::uint64_t(sw) * std::uint64_t(sh) / 64, bytes.size(), 2731);
+    // Every frame comes out as a whole canvas, and the canvas may be far
+    // larger than the frames drawn on it: the canvases of all frames, and
+    // the working one, stay in a bound proportion to the file.
+    auto check_canvases = [&](std::uint64_t count) {
+        detail::check_expansion<GifImageException>("GIF", count * std::uint64_t(sw) * std::uint64_t(sh) * 4,
+                                                   bytes.size(), kMaxCanvasExpansion);
+    };
+    check_canvases(1);
 
     GifOptions header;
     header.background_color_index = static_cast<std::uint8_t>(gif->SBackGroundColor);
@@ -303,7 +316,7 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
         detail::check_dimensions<GifImageException>("GIF frame", static_cast<std::uint64_t>(d.Width),
                                                     static_cast<std::uint64_t>(d.Height), limits);
         detail::check_expansion<GifImageException>("GIF", std::uint64_t(d.Width) * std::uint64_t(d.Height),
-                                                    bytes.size() - reader.pos, 2731);
+                                                   bytes.size() - reader.pos, kMaxLzwExpansion);
         std::vector<Rgba> colors = palette_of(d.ColorMap ? d.ColorMap : gif->SColorMap);
         if (colors.empty()) throw GifImageException("Cannot read GIF: a frame has no colour table.");
         Raster previous = gcb.DisposalMode == DISPOSE_PREVIOUS ? canvas : Raster();
@@ -328,6 +341,7 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
                 p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 255;
             }
         }
+        check_canvases(frames.size() + 2);
         DecodedImage<GifOptions> frame;
         frame.raster = canvas;
         frame.options = header;

@@ -268,10 +268,11 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     jpeg_decompress_struct& ci = d.cinfo;
     detail::check_dimensions<JpegLoadException>("JPEG", ci.image_width, ci.image_height, limits);
     // Huffman coding spends at least one bit per 8x8 block and component
-    // (its DC code); arithmetic coding has no such floor.
-    if (!ci.arith_code)
-        detail::check_expansion<JpegLoadException>("JPEG", std::uint64_t(ci.image_width) * ci.image_height * static_cast<std::uint64_t>(ci.num_components),
-                                                   bytes.size(), 64 * 8);
+    // (its DC code); arithmetic coding has no such floor, and gets a bound
+    // far beyond what blank blocks cost it.
+    detail::check_expansion<JpegLoadException>(
+        "JPEG", std::uint64_t(ci.image_width) * ci.image_height * static_cast<std::uint64_t>(ci.num_components),
+        bytes.size(), ci.arith_code ? 64 * 8 * 64 : 64 * 8);
 
     DecodedImage<JpegOptions> result;
     JpegOptions& o = result.options;

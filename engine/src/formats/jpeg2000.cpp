@@ -245,6 +245,9 @@ std::vector<std::uint8_t> find_xmp(std::span<const std::uint8_t> b) {
 
 }  // namespace
 
+// Bytes of decoded samples per byte of codestream at most.
+constexpr std::uint64_t kMaxJpeg2000Expansion = 16384;
+
 DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& limits) {
     const std::vector<std::uint8_t> bytes = detail::read_rest(in);
     DecodedImage<Jpeg2000Options> result;
@@ -282,6 +285,11 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     const std::uint32_t w = im->x1 - im->x0, h = im->y1 - im->y0;
     detail::check_dimensions<Jpeg2000Exception>("JPEG 2000", w, h, limits);
     if (im->numcomps > 5) throw Jpeg2000Exception("Cannot read JPEG 2000 with " + std::to_string(im->numcomps) + " components.");
+    // The decoder holds every sample in 32 bits. Code-blocks left empty cost
+    // almost nothing, so the bound is one of choice, far beyond the ratios
+    // of lossy coding.
+    detail::check_expansion<Jpeg2000Exception>("JPEG 2000", std::uint64_t(w) * h * im->numcomps * 4, bytes.size(),
+                                               kMaxJpeg2000Expansion);
     if (!opj_decode(codec.codec, stream.stream, im) || !opj_end_decompress(codec.codec, stream.stream)) fail(error, "image could not be decoded");
     if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.codec)) {
         if (info->m_default_tile_info.tccp_info) result.options.irreversible = info->m_default_tile_info.tccp_info[0].qmfbid == 0;

@@ -394,11 +394,20 @@ void encode(RowSource& source, Stream& out, const PngOptions& o) {
 
 namespace {
 
+// libpng allocates (and clears) what a chunk header claims before it reads
+// the chunk, so the reader checks each header as libpng reads it: a chunk
+// must fit in what is left of the input. libpng reads the signature, then
+// every chunk header in one read of 8 bytes where the previous chunk ends.
 class PngReader : public PngSession<false> {
 public:
-    explicit PngReader(Stream& in) : in_(in) { png_set_read_fn(png(), this, read_fn); }
+    // `input`: the bytes the stream holds, or 0 when that is unknown.
+    PngReader(Stream& in, std::uint64_t input) : in_(in), input_(input) { png_set_read_fn(png(), this, read_fn); }
 
 private:
+    // What a chunk may claim when the input's length is unknown: metadata
+    // of a size no real file has (image data is read in pieces).
+    static constexpr std::uint64_t kMaxUnboundedChunk = std::uint64_t(64) << 20;
+
     static void read_fn(png_structp png, png_bytep data, std::size_t n) {
         auto* self = static_cast<PngReader*>(png_get_io_ptr(png));
         bool failed = false;
@@ -412,7 +421,10 @@ private:
             if (got < n) {
                 self->error_.message = "unexpected end of file";
                 failed = true;
+            } else {
+                failed = !self->check_chunk_header(data, n);
             }
+            self->consumed_ += got;
         } catch (...) {
             self->error_.pending = std::current_exception();
             failed = true;
@@ -420,14 +432,31 @@ private:
         if (failed) png_error(png, self->error_.message.empty() ? "read failed" : self->error_.message.c_str());
     }
 
+    // False, with the message set, for a header claiming more than can be.
+    bool check_chunk_header(const std::uint8_t* data, std::size_t n) {
+        if (consumed_ != next_header_ || n != 8) return true;
+        const std::uint64_t length =
+            std::uint64_t(data[0]) << 24 | std::uint64_t(data[1]) << 16 | std::uint64_t(data[2]) << 8 | data[3];
+        next_header_ = consumed_ + 8 + length + 4;
+        const bool image_data = std::memcmp(data + 4, "IDAT", 4) == 0;
+        const std::uint64_t left = input_ > consumed_ + 8 ? input_ - consumed_ - 8 : 0;
+        if (input_ ? length <= left : image_data || length <= kMaxUnboundedChunk) return true;
+        error_.message = "a chunk claims " + std::to_string(length) + " bytes, more than " +
+                         (input_ ? "the " + std::to_string(left) + " left in the file" : std::string("can be read"));
+        return false;
+    }
+
     Stream& in_;
+    std::uint64_t input_;
+    std::uint64_t consumed_ = 0;
+    std::uint64_t next_header_ = 8;  // after the signature
 };
 
 }  // namespace
 
 DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
     const std::uint64_t input = detail::remaining(in);
-    PngReader r(in);
+    PngReader r(in, input);
     png_uint_32 w = 0, h = 0;
     int depth = 0, color = 0, interlace = 0;
     r.call([&] {

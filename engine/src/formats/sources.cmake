@@ -5,6 +5,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/bmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiff.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiff_encode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiff_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp)

@@ -1,17 +1,10 @@
-#include "vemora/engine/formats/tiff.hpp"
+// TIFF options and the libtiff glue; the encoder and decoder are in
+// tiff_encode.cpp and tiff_decode.cpp.
+#include "tiff_io.hpp"
 
-#include "common.hpp"
-#include "vemora/engine/imaging/pixels.hpp"
-#include "vemora/engine/imaging/quantize.hpp"
-
-#include <tiffio.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
-#include <numeric>
 
 namespace vemora::engine::formats {
 
@@ -33,35 +26,63 @@ TiffOptions TiffOptions::from_expected_format(TiffExpectedFormat f, TiffByteOrde
     using C = TiffCompressions;
     using P = TiffPhotometrics;
     switch (f) {
-    case TiffExpectedFormat::Default: break;
-    case TiffExpectedFormat::TiffLzwBw: set(C::Lzw, P::MinIsBlack, {1}); break;
-    case TiffExpectedFormat::TiffLzwRgb: set(C::Lzw, P::Rgb, {8, 8, 8}); break;
-    case TiffExpectedFormat::TiffLzwRgba: set(C::Lzw, P::Rgb, {8, 8, 8, 8}); break;
-    case TiffExpectedFormat::TiffLzwCmyk: set(C::Lzw, P::Separated, {8, 8, 8, 8}); break;
-    case TiffExpectedFormat::TiffCcittFax3: set(C::CcittFax3, P::MinIsWhite, {1}); break;
-    case TiffExpectedFormat::TiffCcittFax4: set(C::CcittFax4, P::MinIsWhite, {1}); break;
-    case TiffExpectedFormat::TiffDeflateBw: set(C::AdobeDeflate, P::MinIsBlack, {1}); break;
-    case TiffExpectedFormat::TiffDeflateRgb: set(C::AdobeDeflate, P::Rgb, {8, 8, 8}); break;
-    case TiffExpectedFormat::TiffDeflateRgba: set(C::AdobeDeflate, P::Rgb, {8, 8, 8, 8}); break;
-    case TiffExpectedFormat::TiffCcitRle: set(C::CcittRle, P::MinIsWhite, {1}); break;
-    case TiffExpectedFormat::TiffJpegRgb: set(C::Jpeg, P::Rgb, {8, 8, 8}); break;
-    case TiffExpectedFormat::TiffJpegYCbCr: set(C::Jpeg, P::Ycbcr, {8, 8, 8}); break;
-    case TiffExpectedFormat::TiffNoCompressionBw: set(C::None, P::MinIsBlack, {1}); break;
-    case TiffExpectedFormat::TiffNoCompressionRgb: set(C::None, P::Rgb, {8, 8, 8}); break;
-    case TiffExpectedFormat::TiffNoCompressionRgba: set(C::None, P::Rgb, {8, 8, 8, 8}); break;
-    default: throw ArgumentException("TIFF expected format " + std::to_string(static_cast<int>(f)) + " is not one of 0 to 15.");
+        case TiffExpectedFormat::Default:
+            break;
+        case TiffExpectedFormat::TiffLzwBw:
+            set(C::Lzw, P::MinIsBlack, {1});
+            break;
+        case TiffExpectedFormat::TiffLzwRgb:
+            set(C::Lzw, P::Rgb, {8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffLzwRgba:
+            set(C::Lzw, P::Rgb, {8, 8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffLzwCmyk:
+            set(C::Lzw, P::Separated, {8, 8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffCcittFax3:
+            set(C::CcittFax3, P::MinIsWhite, {1});
+            break;
+        case TiffExpectedFormat::TiffCcittFax4:
+            set(C::CcittFax4, P::MinIsWhite, {1});
+            break;
+        case TiffExpectedFormat::TiffDeflateBw:
+            set(C::AdobeDeflate, P::MinIsBlack, {1});
+            break;
+        case TiffExpectedFormat::TiffDeflateRgb:
+            set(C::AdobeDeflate, P::Rgb, {8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffDeflateRgba:
+            set(C::AdobeDeflate, P::Rgb, {8, 8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffCcitRle:
+            set(C::CcittRle, P::MinIsWhite, {1});
+            break;
+        case TiffExpectedFormat::TiffJpegRgb:
+            set(C::Jpeg, P::Rgb, {8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffJpegYCbCr:
+            set(C::Jpeg, P::Ycbcr, {8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffNoCompressionBw:
+            set(C::None, P::MinIsBlack, {1});
+            break;
+        case TiffExpectedFormat::TiffNoCompressionRgb:
+            set(C::None, P::Rgb, {8, 8, 8});
+            break;
+        case TiffExpectedFormat::TiffNoCompressionRgba:
+            set(C::None, P::Rgb, {8, 8, 8, 8});
+            break;
+        default:
+            throw ArgumentException("TIFF expected format " + std::to_string(static_cast<int>(f)) +
+                                    " is not one of 0 to 15.");
     }
     return o;
 }
 
+namespace detail {
+
 namespace {
-
-// ------------------------------------------------------------ libtiff glue
-
-struct TiffIo {
-    Stream& stream;
-    detail::CallbackError error;
-};
 
 tmsize_t io_read(thandle_t h, void* buf, tmsize_t n) {
     auto* io = static_cast<TiffIo*>(h);
@@ -94,7 +115,9 @@ tmsize_t io_write(thandle_t h, void* buf, tmsize_t n) {
 toff_t io_seek(thandle_t h, toff_t off, int whence) {
     auto* io = static_cast<TiffIo*>(h);
     try {
-        SeekOrigin origin = whence == SEEK_CUR ? SeekOrigin::Current : whence == SEEK_END ? SeekOrigin::End : SeekOrigin::Begin;
+        SeekOrigin origin = whence == SEEK_CUR   ? SeekOrigin::Current
+                            : whence == SEEK_END ? SeekOrigin::End
+                                                 : SeekOrigin::Begin;
         return static_cast<toff_t>(io->stream.seek(static_cast<std::int64_t>(off), origin));
     } catch (...) {
         io->error.pending = std::current_exception();
@@ -102,7 +125,9 @@ toff_t io_seek(thandle_t h, toff_t off, int whence) {
     }
 }
 
-int io_close(thandle_t) { return 0; }
+int io_close(thandle_t) {
+    return 0;
+}
 
 toff_t io_size(thandle_t h) {
     auto* io = static_cast<TiffIo*>(h);
@@ -114,7 +139,9 @@ toff_t io_size(thandle_t h) {
     }
 }
 
-int io_map(thandle_t, void**, toff_t*) { return 0; }
+int io_map(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void io_unmap(thandle_t, void*, toff_t) {}
 
 int on_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -127,187 +154,29 @@ int on_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
     return 1;
 }
 
-int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int on_warning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
-class TiffFile {
-public:
-    TiffFile(TiffIo& io, const char* mode, std::int64_t max_alloc) : io_(io) {
-        TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-        if (!opts) throw OutOfMemoryException("Cannot start libtiff.");
-        TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &io.error);
-        TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, nullptr);
-        if (max_alloc > 0) TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(max_alloc));
-        tif_ = TIFFClientOpenExt("stream", mode, &io, io_read, io_write, io_seek, io_close, io_size, io_map, io_unmap, opts);
-        TIFFOpenOptionsFree(opts);
-        if (!tif_) io.error.raise<TiffImageException>(std::string("Cannot ") + (mode[0] == 'r' ? "read" : "write") + " TIFF");
-    }
-    ~TiffFile() {
-        if (tif_) TIFFClose(tif_);
-    }
-    TiffFile(const TiffFile&) = delete;
-    TiffFile& operator=(const TiffFile&) = delete;
+}  // namespace
 
-    TIFF* get() { return tif_; }
-    // The size of the stream being read.
-    std::int64_t size() const { return io_.stream.length(); }
-    // libtiff calls answer 1 (or a count) on success.
-    void ok(int rc, const std::string& what) {
-        if (rc != 1) fail(what);
-    }
-    [[noreturn]] void fail(const std::string& what) { io_.error.raise<TiffImageException>("TIFF " + what); }
-
-private:
-    TiffIo& io_;
-    TIFF* tif_ = nullptr;
-};
+TiffFile::TiffFile(TiffIo& io, const char* mode, std::int64_t max_alloc) : io_(io) {
+    TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+    if (!opts) throw OutOfMemoryException("Cannot start libtiff.");
+    TIFFOpenOptionsSetErrorHandlerExtR(opts, on_error, &io.error);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts, on_warning, nullptr);
+    if (max_alloc > 0) TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(max_alloc));
+    tif_ =
+        TIFFClientOpenExt("stream", mode, &io, io_read, io_write, io_seek, io_close, io_size, io_map, io_unmap, opts);
+    TIFFOpenOptionsFree(opts);
+    if (!tif_)
+        io.error.raise<TiffImageException>(std::string("Cannot ") + (mode[0] == 'r' ? "read" : "write") + " TIFF");
+}
 
 const char* compression_name(TiffCompressions c) {
     const TIFFCodec* codec = TIFFFindCODEC(static_cast<std::uint16_t>(c));
     return codec ? codec->name : "unknown";
 }
-
-// ------------------------------------------------------------ encoding
-
-struct Plan {
-    std::uint16_t photometric = PHOTOMETRIC_RGB;
-    int nc = 3;          // colour samples
-    bool alpha = false;  // one extra sample
-    int bps = 8;
-    bool is_float = false;
-    bool palette = false;
-    bool associated = false;
-    PixelFormat unpacked;  // what rows are converted to before packing
-    int spp() const { return nc + (alpha ? 1 : 0); }
-};
-
-Plan plan_for(const RowSource& src, const TiffOptions& o) {
-    const PixelFormat sf = src.format();
-    Plan p;
-    using P = TiffPhotometrics;
-    P photo = o.photometric ? *o.photometric
-              : sf.model == ColorModel::Gray ? P::MinIsBlack
-              : sf.model == ColorModel::CMYK ? P::Separated
-              : sf.model == ColorModel::Lab  ? P::Cielab
-                                             : P::Rgb;
-    ColorModel model = ColorModel::RGB;
-    switch (photo) {
-    case P::MinIsWhite:
-    case P::MinIsBlack: model = ColorModel::Gray, p.nc = 1; break;
-    case P::Rgb:
-    case P::Ycbcr: model = ColorModel::RGB, p.nc = 3; break;
-    case P::Palette: model = ColorModel::RGB, p.nc = 1, p.palette = true; break;
-    case P::Separated: model = ColorModel::CMYK, p.nc = 4; break;
-    case P::Cielab:
-    case P::Icclab: model = ColorModel::Lab, p.nc = 3; break;
-    default:
-        throw NotSupportedException("TIFF photometric interpretation " + std::to_string(static_cast<int>(photo)) +
-                                    " cannot be written (use MinIsWhite, MinIsBlack, Rgb, Palette, Separated, Ycbcr, "
-                                    "Cielab or Icclab).");
-    }
-    p.photometric = static_cast<std::uint16_t>(photo);
-    if (photo == P::Ycbcr && o.compression != TiffCompressions::Jpeg)
-        throw NotSupportedException("TIFF YCbCr is written with JPEG compression only.");
-    if (o.bits_per_sample.empty()) {
-        p.alpha = sf.alpha && !p.palette;
-        p.bps = p.palette ? 8 : sf.type == SampleType::UInt16 ? 16 : sf.type == SampleType::Float32 ? 32 : 8;
-        const bool bilevel = o.compression == TiffCompressions::CcittRle || o.compression == TiffCompressions::CcittFax3 ||
-                             o.compression == TiffCompressions::CcittFax4 || o.compression == TiffCompressions::CcittRleW;
-        if (bilevel) p.bps = 1, p.alpha = false;
-        if (o.compression == TiffCompressions::Jpeg) p.bps = 8;
-    } else {
-        const auto& b = o.bits_per_sample;
-        if (std::any_of(b.begin(), b.end(), [&](std::uint16_t v) { return v != b[0]; }))
-            throw NotSupportedException("TIFF samples of different sizes cannot be written.");
-        const int count = static_cast<int>(b.size());
-        if (count != p.nc && count != p.nc + 1)
-            throw ArgumentException("TIFF bits per sample has " + std::to_string(count) + " values; the photometric "
-                                    "interpretation needs " + std::to_string(p.nc) + " (or one more for alpha).");
-        p.alpha = count == p.nc + 1;
-        p.bps = b[0];
-    }
-    const bool fp = !o.sample_format.empty() && o.sample_format[0] == TiffSampleFormats::IeeeFp;
-    for (auto f : o.sample_format)
-        if (f != TiffSampleFormats::Uint && f != TiffSampleFormats::IeeeFp)
-            throw NotSupportedException("TIFF sample format " + std::to_string(static_cast<int>(f)) +
-                                        " cannot be written (use Uint or IeeeFp).");
-    if (fp && p.bps != 32) throw ArgumentException("TIFF floating-point samples have 32 bits.");
-    p.is_float = p.bps == 32;
-    if (p.bps == 32 && (p.palette || !fp) && !(o.bits_per_sample.empty() && !p.palette))
-        throw ArgumentException("TIFF 32-bit samples are written as floating point only (set sample_format to IeeeFp).");
-    const bool small = p.bps == 1 || p.bps == 2 || p.bps == 4;
-    if (!(small || p.bps == 8 || p.bps == 16 || p.bps == 32))
-        throw ArgumentException("TIFF bits per sample must be 1, 2, 4, 8, 16 or 32 (got " + std::to_string(p.bps) + ").");
-    if (small && p.nc != 1)
-        throw ArgumentException("TIFF " + std::to_string(p.bps) + "-bit samples need grey or palette images.");
-    if (small && p.alpha) throw ArgumentException("TIFF alpha needs 8, 16 or 32-bit samples.");
-    if (p.palette && p.bps > 8) throw ArgumentException("TIFF palette images have at most 8 bits.");
-    p.associated = p.alpha && (o.premultiply_components || o.alpha_storage == TiffAlphaStorage::Associated);
-    const SampleType st = p.is_float ? SampleType::Float32 : p.bps == 16 ? SampleType::UInt16 : SampleType::UInt8;
-    p.unpacked = p.palette ? PixelFormat::rgba8() : PixelFormat{model, p.alpha, st};
-    return p;
-}
-
-void check_options(const TiffOptions& o, const RowSource& src) {
-    using C = TiffCompressions;
-    const C c = o.compression;
-    const bool writable = c == C::None || c == C::CcittRle || c == C::CcittFax3 || c == C::CcittFax4 || c == C::Lzw ||
-                          c == C::Jpeg || c == C::Packbits || c == C::Deflate || c == C::AdobeDeflate;
-    if (!writable)
-        throw NotSupportedException(std::string("TIFF compression ") + compression_name(c) + " (" +
-                                    std::to_string(static_cast<int>(c)) + ") cannot be written.");
-    if (!TIFFIsCODECConfigured(static_cast<std::uint16_t>(c)))
-        throw NotSupportedException(std::string("TIFF compression ") + compression_name(c) + " is not available in libtiff.");
-    if (o.file_standard == TiffFileStandards::Baseline) {
-        if (o.is_tiled()) throw ArgumentException("Baseline TIFF has no tiles.");
-        if (c != C::None && c != C::CcittRle && c != C::Packbits)
-            throw ArgumentException(std::string("Baseline TIFF allows no compression, CCITT RLE or PackBits, not ") +
-                                    compression_name(c) + ".");
-    }
-    if ((o.tile_width != 0) != (o.tile_length != 0)) throw ArgumentException("TIFF tiles need both a width and a length.");
-    if (o.is_tiled() && (o.tile_width % 16 || o.tile_length % 16))
-        throw ArgumentException("TIFF tile width and length must be multiples of 16 (got " + std::to_string(o.tile_width) +
-                                "x" + std::to_string(o.tile_length) + ").");
-    if (o.byte_order != TiffByteOrder::LittleEndian && o.byte_order != TiffByteOrder::BigEndian)
-        throw ArgumentException("TIFF byte order must be 0x4949 or 0x4D4D.");
-    if (c == C::Jpeg && (o.compressed_quality < 1 || o.compressed_quality > 100))
-        throw ArgumentOutOfRangeException("TIFF JPEG quality must be 1 to 100 (got " + std::to_string(o.compressed_quality) + ").");
-    if ((o.image_width && o.image_width != static_cast<std::uint32_t>(src.width())) ||
-        (o.image_length && o.image_length != static_cast<std::uint32_t>(src.height())))
-        throw ArgumentException("TIFF image width and length in the options (" + std::to_string(o.image_width) + "x" +
-                                std::to_string(o.image_length) + ") differ from the image (" +
-                                detail::dims(src.width(), src.height()) + ").");
-    if (o.orientation < TiffOrientations::TopLeft || o.orientation > TiffOrientations::LeftBottom)
-        throw ArgumentException("TIFF orientation must be 1 to 8.");
-}
-
-std::vector<std::uint8_t> ucs2(const std::string& s) {
-    // The XP tags hold UTF-16LE; plain ASCII and Latin-1 map one to one,
-    // other UTF-8 is decoded.
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = c;
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (n > 1 && i + static_cast<std::size_t>(n) <= s.size()) {
-            cp = c & (0x7f >> n);
-            for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
-        } else {
-            n = 1;
-        }
-        i += static_cast<std::size_t>(n);
-        auto unit = [&](std::uint32_t u) { out.push_back(std::uint8_t(u)), out.push_back(std::uint8_t(u >> 8)); };
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xd800 + (cp >> 10)), unit(0xdc00 + (cp & 0x3ff));
-        } else {
-            unit(cp);
-        }
-    }
-    out.push_back(0), out.push_back(0);
-    return out;
-}
-
-constexpr ttag_t kXpTags[5] = {40091, 40092, 40093, 40094, 40095};
 
 void register_xp_tags(TIFF* tif) {
     static const TIFFFieldInfo info[] = {
@@ -317,636 +186,9 @@ void register_xp_tags(TIFF* tif) {
         {40094, -3, -3, TIFF_BYTE, FIELD_CUSTOM, 1, 1, const_cast<char*>("XPKeywords")},
         {40095, -3, -3, TIFF_BYTE, FIELD_CUSTOM, 1, 1, const_cast<char*>("XPSubject")},
     };
-    // libtiff forgets custom fields at every new directory.
     if (!TIFFFindField(tif, kXpTags[0], TIFF_BYTE)) TIFFMergeFieldInfo(tif, info, 5);
 }
 
-void set_tags(TiffFile& f, const TiffOptions& o, const Plan& p, int w, int h, std::uint32_t rows_per_strip,
-              const std::vector<std::uint16_t>& color_map, int page, int pages) {
-    TIFF* t = f.get();
-    auto set = [&](bool rc, const char* tag) {
-        if (!rc) f.fail(std::string("tag ") + tag + " was refused");
-    };
-    set(TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w)), "ImageWidth");
-    set(TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h)), "ImageLength");
-    set(TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(p.spp())), "SamplesPerPixel");
-    set(TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(p.bps)), "BitsPerSample");
-    set(TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, p.is_float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT), "SampleFormat");
-    set(TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(o.compression)), "Compression");
-    set(TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric), "Photometric");
-    set(TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(o.planar_configuration)), "PlanarConfiguration");
-    if (p.photometric == PHOTOMETRIC_SEPARATED) set(TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK), "InkSet");
-    if (p.alpha) {
-        std::uint16_t extra = p.associated ? EXTRASAMPLE_ASSOCALPHA
-                              : o.alpha_storage == TiffAlphaStorage::Unspecified ? EXTRASAMPLE_UNSPECIFIED
-                                                                                 : EXTRASAMPLE_UNASSALPHA;
-        set(TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra), "ExtraSamples");
-    }
-    if (o.compression == TiffCompressions::Jpeg) {
-        set(TIFFSetField(t, TIFFTAG_JPEGQUALITY, o.compressed_quality), "JpegQuality");
-        if (p.photometric == PHOTOMETRIC_YCBCR) {
-            set(TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB), "JpegColorMode");
-            std::uint16_t hs = 2, vs = 2;
-            if (o.y_cb_cr_subsampling.size() >= 2) hs = o.y_cb_cr_subsampling[0], vs = o.y_cb_cr_subsampling[1];
-            set(TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, hs, vs), "YCbCrSubsampling");
-        }
-    }
-    if (o.predictor == TiffPredictor::Horizontal) set(TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL), "Predictor");
-    if (o.compression == TiffCompressions::CcittFax3)
-        set(TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(o.fax_t4_options)), "T4Options");
-    if (o.is_tiled()) {
-        set(TIFFSetField(t, TIFFTAG_TILEWIDTH, o.tile_width), "TileWidth");
-        set(TIFFSetField(t, TIFFTAG_TILELENGTH, o.tile_length), "TileLength");
-    } else {
-        set(TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip), "RowsPerStrip");
-    }
-    if (!color_map.empty()) {
-        const std::size_t n = color_map.size() / 3;
-        set(TIFFSetField(t, TIFFTAG_COLORMAP, color_map.data(), color_map.data() + n, color_map.data() + 2 * n), "ColorMap");
-    }
-    set(TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(o.orientation)), "Orientation");
-    set(TIFFSetField(t, TIFFTAG_FILLORDER, static_cast<std::uint16_t>(o.fill_order)), "FillOrder");
-    std::uint32_t subfile = static_cast<std::uint32_t>(o.sub_file_type);
-    if (pages > 1 && subfile == 0) subfile = FILETYPE_PAGE;
-    set(TIFFSetField(t, TIFFTAG_SUBFILETYPE, subfile), "SubFileType");
-    if (o.threshholding != TiffThresholds::NoDithering)
-        set(TIFFSetField(t, TIFFTAG_THRESHHOLDING, static_cast<std::uint16_t>(o.threshholding)), "Threshholding");
-    if (!o.page_number.empty()) {
-        set(TIFFSetField(t, TIFFTAG_PAGENUMBER, o.page_number[0], o.page_number.size() > 1 ? o.page_number[1] : 0), "PageNumber");
-    } else if (pages > 1) {
-        set(TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(page), static_cast<std::uint16_t>(pages)), "PageNumber");
-    }
-    // Resolution: explicit rationals, else the dots per inch of the base options.
-    double xr = o.xresolution ? o.xresolution->value() : 0, yr = o.yresolution ? o.yresolution->value() : 0;
-    std::uint16_t unit = static_cast<std::uint16_t>(o.resolution_unit);
-    if (!o.xresolution && !o.resolution_settings.empty()) {
-        const double k = o.resolution_unit == TiffResolutionUnits::Centimeter ? 1 / 2.54 : 1;
-        xr = o.resolution_settings.horizontal_resolution * k, yr = o.resolution_settings.vertical_resolution * k;
-        if (o.resolution_unit == TiffResolutionUnits::None) unit = RESUNIT_INCH;
-    }
-    if (xr > 0 && yr > 0) {
-        set(TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(xr)), "XResolution");
-        set(TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(yr)), "YResolution");
-        set(TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, unit), "ResolutionUnit");
-    }
-    if (o.xposition) set(TIFFSetField(t, TIFFTAG_XPOSITION, static_cast<float>(o.xposition->value())), "XPosition");
-    if (o.yposition) set(TIFFSetField(t, TIFFTAG_YPOSITION, static_cast<float>(o.yposition->value())), "YPosition");
-    const std::pair<ttag_t, const std::string*> strings[] = {
-        {TIFFTAG_ARTIST, &o.artist},          {TIFFTAG_COPYRIGHT, &o.copyright},
-        {TIFFTAG_DATETIME, &o.date_time},     {TIFFTAG_DOCUMENTNAME, &o.document_name},
-        {TIFFTAG_IMAGEDESCRIPTION, &o.image_description}, {TIFFTAG_MAKE, &o.scanner_manufacturer},
-        {TIFFTAG_MODEL, &o.scanner_model},    {TIFFTAG_PAGENAME, &o.page_name},
-        {TIFFTAG_SOFTWARE, &o.software_type}, {TIFFTAG_TARGETPRINTER, &o.target_printer},
-    };
-    for (const auto& [tag, value] : strings)
-        if (!value->empty()) set(TIFFSetField(t, tag, value->c_str()), TIFFFieldName(TIFFFieldWithTag(t, tag)));
-    if (!o.ink_names.empty()) {
-        std::string names = o.ink_names;
-        if (names.back() != '\0') names.push_back('\0');
-        set(TIFFSetField(t, TIFFTAG_INKNAMES, static_cast<int>(names.size()), names.data()), "InkNames");
-    }
-    if (o.half_tone_hints.size() >= 2)
-        set(TIFFSetField(t, TIFFTAG_HALFTONEHINTS, o.half_tone_hints[0], o.half_tone_hints[1]), "HalftoneHints");
-    if (!o.min_sample_value.empty()) set(TIFFSetField(t, TIFFTAG_MINSAMPLEVALUE, o.min_sample_value[0]), "MinSampleValue");
-    if (!o.max_sample_value.empty()) set(TIFFSetField(t, TIFFTAG_MAXSAMPLEVALUE, o.max_sample_value[0]), "MaxSampleValue");
-    if (!o.smin_sample_value.empty()) set(TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, o.smin_sample_value[0]), "SMinSampleValue");
-    if (!o.smax_sample_value.empty()) set(TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, o.smax_sample_value[0]), "SMaxSampleValue");
-    if (o.y_cb_cr_coefficients.size() >= 3) {
-        float k[3] = {static_cast<float>(o.y_cb_cr_coefficients[0].value()), static_cast<float>(o.y_cb_cr_coefficients[1].value()),
-                      static_cast<float>(o.y_cb_cr_coefficients[2].value())};
-        set(TIFFSetField(t, TIFFTAG_YCBCRCOEFFICIENTS, k), "YCbCrCoefficients");
-    }
-    if (!o.xmp_data.empty())
-        set(TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp_data.size()), o.xmp_data.data()), "XMLPacket");
-    const std::string* xp[5] = {&o.xp_title, &o.xp_comment, &o.xp_author, &o.xp_keywords, &o.xp_subject};
-    for (int i = 0; i < 5; ++i)
-        if (!xp[i]->empty()) {
-            auto bytes = ucs2(*xp[i]);
-            set(TIFFSetField(t, kXpTags[i], static_cast<std::uint32_t>(bytes.size()), bytes.data()), "XP tag");
-        }
-}
-
-// Packs integer sample values MSB first at `bps` bits (8 and 16 natively).
-void pack_samples(const std::uint32_t* v, std::size_t n, int bps, std::uint8_t* dst) {
-    if (bps == 8) {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(v[i]);
-    } else if (bps == 16) {
-        for (std::size_t i = 0; i < n; ++i) {
-            auto s = static_cast<std::uint16_t>(v[i]);
-            std::memcpy(dst + 2 * i, &s, 2);
-        }
-    } else {
-        std::memset(dst, 0, (n * static_cast<std::size_t>(bps) + 7) / 8);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t bit = i * static_cast<std::size_t>(bps);
-            dst[bit / 8] |= static_cast<std::uint8_t>(v[i] << (8 - bps - static_cast<int>(bit % 8)));
-        }
-    }
-}
-
-void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page, int pages) {
-    check_options(o, source);
-    register_xp_tags(f.get());
-    const Plan p = plan_for(source, o);
-    const int w = source.width(), h = source.height();
-    if (w <= 0 || h <= 0) throw ArgumentException("TIFF cannot store an image without pixels.");
-    const bool separate = o.planar_configuration == TiffPlanarConfigs::Separate && p.spp() > 1;
-    if (o.planar_configuration != TiffPlanarConfigs::Contiguous && o.planar_configuration != TiffPlanarConfigs::Separate)
-        throw ArgumentException("TIFF planar configuration must be 1 or 2.");
-
-    // Palette images are mapped whole; others stream.
-    imaging::IndexedImage indexed;
-    std::vector<std::uint16_t> color_map = o.color_map;
-    std::optional<imaging::ConvertedRowSource> rows;
-    if (p.palette) {
-        imaging::ConvertedRowSource rgba(source, PixelFormat::rgba8());
-        Raster image = read_all(rgba);
-        const std::size_t n = std::size_t(1) << p.bps;
-        std::vector<Rgba> palette = o.palette;
-        if (!color_map.empty()) {
-            if (color_map.size() != 3 * n)
-                throw ArgumentException("TIFF colour map needs " + std::to_string(3 * n) + " values for " +
-                                        std::to_string(p.bps) + " bits (got " + std::to_string(color_map.size()) + ").");
-            palette.clear();
-            for (std::size_t i = 0; i < n; ++i)
-                palette.push_back(Rgba{std::uint8_t(color_map[i] >> 8), std::uint8_t(color_map[n + i] >> 8),
-                                       std::uint8_t(color_map[2 * n + i] >> 8), 255});
-        }
-        if (palette.size() > n)
-            throw ArgumentException("TIFF palette of " + std::to_string(palette.size()) + " colours does not fit " +
-                                    std::to_string(p.bps) + " bits.");
-        if (palette.empty()) palette = imaging::build_palette(image, static_cast<int>(n));
-        for (Rgba& c : palette) c.a = 255;
-        indexed = imaging::remap(image, palette, imaging::DitheringMethod::ThresholdDithering);
-        if (color_map.empty()) {
-            color_map.assign(3 * n, 0);
-            for (std::size_t i = 0; i < palette.size(); ++i) {
-                color_map[i] = static_cast<std::uint16_t>(palette[i].r * 257);
-                color_map[n + i] = static_cast<std::uint16_t>(palette[i].g * 257);
-                color_map[2 * n + i] = static_cast<std::uint16_t>(palette[i].b * 257);
-            }
-        }
-    } else {
-        rows.emplace(source, p.unpacked);
-    }
-
-    const std::size_t spp = static_cast<std::size_t>(p.spp());
-    const std::size_t file_px_samples = separate ? 1 : spp;
-    const std::size_t row_bytes = (static_cast<std::size_t>(w) * file_px_samples * static_cast<std::size_t>(p.bps) + 7) / 8;
-    std::uint32_t rps = o.rows_per_strip;
-    if (!rps) rps = static_cast<std::uint32_t>(std::max<std::size_t>(1, (std::size_t(256) << 10) / std::max<std::size_t>(row_bytes * (separate ? spp : 1), 1)));
-    if (o.compression == TiffCompressions::Jpeg && p.photometric == PHOTOMETRIC_YCBCR) rps = (rps + 15) / 16 * 16;
-    rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
-    set_tags(f, o, p, w, h, rps, color_map, page, pages);
-
-    const int band = o.is_tiled() ? static_cast<int>(o.tile_length) : static_cast<int>(rps);
-    const std::size_t unpacked_px = p.unpacked.pixel_size();
-    std::vector<std::uint8_t> unpacked(static_cast<std::size_t>(w) * unpacked_px * static_cast<std::size_t>(band));
-    const std::size_t planes = separate ? spp : 1;
-    std::vector<std::uint8_t> file_rows(row_bytes * static_cast<std::size_t>(band) * planes);
-    std::vector<std::uint32_t> values(static_cast<std::size_t>(w) * spp);
-    const std::uint32_t max = p.bps >= 32 ? 0 : (1u << p.bps) - 1;
-    const std::uint32_t strips_per_plane = (static_cast<std::uint32_t>(h) + rps - 1) / rps;
-
-    for (int y0 = 0; y0 < h; y0 += band) {
-        const int n = std::min(band, h - y0);
-        if (!p.palette) rows->read_rows(y0, n, unpacked.data(), static_cast<std::size_t>(w) * unpacked_px);
-        for (int r = 0; r < n; ++r) {
-            const std::uint8_t* src = unpacked.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(w) * unpacked_px;
-            if (p.is_float) {
-                // Floats go as they are (premultiplied when asked).
-                std::vector<float> fv(static_cast<std::size_t>(w) * spp);
-                std::memcpy(fv.data(), src, fv.size() * 4);
-                if (p.associated)
-                    for (std::size_t i = 0; i < fv.size(); i += spp)
-                        for (std::size_t c = 0; c + 1 < spp; ++c) fv[i + c] *= fv[i + spp - 1];
-                for (std::size_t pl = 0; pl < planes; ++pl) {
-                    std::uint8_t* dst = file_rows.data() + (pl * static_cast<std::size_t>(band) + static_cast<std::size_t>(r)) * row_bytes;
-                    if (!separate) {
-                        std::memcpy(dst, fv.data(), row_bytes);
-                    } else {
-                        for (int x = 0; x < w; ++x) std::memcpy(dst + 4 * static_cast<std::size_t>(x), &fv[static_cast<std::size_t>(x) * spp + pl], 4);
-                    }
-                }
-                continue;
-            }
-            for (int x = 0; x < w; ++x) {
-                std::uint32_t* v = &values[static_cast<std::size_t>(x) * spp];
-                if (p.palette) {
-                    v[0] = indexed.indices[static_cast<std::size_t>(y0 + r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
-                    continue;
-                }
-                const std::uint8_t* s = src + static_cast<std::size_t>(x) * unpacked_px;
-                for (std::size_t c = 0; c < spp; ++c) {
-                    std::uint32_t val;
-                    if (p.unpacked.type == SampleType::UInt16) {
-                        std::uint16_t s16;
-                        std::memcpy(&s16, s + 2 * c, 2);
-                        val = s16;
-                    } else {
-                        val = s[c];
-                        if (p.bps < 8) val = (val * max + 127) / 255;
-                    }
-                    v[c] = val;
-                }
-                const std::uint32_t full = p.unpacked.type == SampleType::UInt16 ? 65535 : p.bps < 8 ? max : 255;
-                if (p.associated)
-                    for (std::size_t c = 0; c + 1 < spp; ++c) v[c] = (v[c] * v[spp - 1] + full / 2) / full;
-                if (p.photometric == PHOTOMETRIC_MINISWHITE) v[0] = full - v[0];
-                if (p.photometric == PHOTOMETRIC_CIELAB) v[1] ^= (full + 1) / 2, v[2] ^= (full + 1) / 2;
-            }
-            for (std::size_t pl = 0; pl < planes; ++pl) {
-                std::uint8_t* dst = file_rows.data() + (pl * static_cast<std::size_t>(band) + static_cast<std::size_t>(r)) * row_bytes;
-                if (!separate) {
-                    pack_samples(values.data(), values.size(), p.bps, dst);
-                } else {
-                    std::vector<std::uint32_t> plane(static_cast<std::size_t>(w));
-                    for (int x = 0; x < w; ++x) plane[static_cast<std::size_t>(x)] = values[static_cast<std::size_t>(x) * spp + pl];
-                    pack_samples(plane.data(), plane.size(), p.bps, dst);
-                }
-            }
-        }
-        for (std::size_t pl = 0; pl < planes; ++pl) {
-            std::uint8_t* plane_rows = file_rows.data() + pl * static_cast<std::size_t>(band) * row_bytes;
-            if (!o.is_tiled()) {
-                const std::uint32_t strip = static_cast<std::uint32_t>(pl) * strips_per_plane + static_cast<std::uint32_t>(y0) / rps;
-                if (TIFFWriteEncodedStrip(f.get(), strip, plane_rows, static_cast<tmsize_t>(row_bytes * static_cast<std::size_t>(n))) < 0)
-                    f.fail("strip could not be written");
-                continue;
-            }
-            const std::size_t tile_row = (static_cast<std::size_t>(o.tile_width) * file_px_samples * static_cast<std::size_t>(p.bps) + 7) / 8;
-            std::vector<std::uint8_t> tile(tile_row * o.tile_length);
-            for (std::uint32_t x0 = 0; x0 < static_cast<std::uint32_t>(w); x0 += o.tile_width) {
-                std::fill(tile.begin(), tile.end(), 0);
-                const std::size_t from = static_cast<std::size_t>(x0) * file_px_samples * static_cast<std::size_t>(p.bps) / 8;
-                const std::size_t take = std::min(tile_row, row_bytes - from);
-                for (int r = 0; r < n; ++r) std::memcpy(tile.data() + static_cast<std::size_t>(r) * tile_row, plane_rows + static_cast<std::size_t>(r) * row_bytes + from, take);
-                const ttile_t index = TIFFComputeTile(f.get(), x0, static_cast<std::uint32_t>(y0), 0, static_cast<std::uint16_t>(pl));
-                if (TIFFWriteEncodedTile(f.get(), index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0)
-                    f.fail("tile could not be written");
-            }
-        }
-    }
-    f.ok(TIFFWriteDirectory(f.get()), "directory could not be written");
-}
-
-}  // namespace
-
-void encode(std::span<RowSource* const> pages, Stream& out, const TiffOptions& o) {
-    if (pages.empty()) throw ArgumentException("A TIFF file needs at least one page.");
-    TiffIo io{out, {}};
-    const char* mode = o.byte_order == TiffByteOrder::BigEndian ? "wb" : "wl";
-    TiffFile f(io, mode, std::int64_t(std::max(o.default_memory_allocation_limit, 0)) << 20);
-    for (std::size_t i = 0; i < pages.size(); ++i) encode_page(f, *pages[i], o, static_cast<int>(i), static_cast<int>(pages.size()));
-}
-
-void encode(RowSource& source, Stream& out, const TiffOptions& o) {
-    RowSource* pages[1] = {&source};
-    encode(std::span<RowSource* const>(pages), out, o);
-}
-
-// ------------------------------------------------------------ decoding
-
-namespace {
-
-template <class T>
-T field_or(TIFF* t, ttag_t tag, T fallback) {
-    T v{};
-    return TIFFGetField(t, tag, &v) ? v : fallback;
-}
-
-std::string string_field(TIFF* t, ttag_t tag) {
-    const char* s = nullptr;
-    return TIFFGetField(t, tag, &s) && s ? std::string(s) : std::string();
-}
-
-std::string from_ucs2(const std::uint8_t* p, std::uint32_t n) {
-    std::string out;
-    for (std::uint32_t i = 0; i + 1 < n; i += 2) {
-        std::uint32_t u = p[i] | p[i + 1] << 8;
-        if (!u) break;
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xc0 | u >> 6), out += static_cast<char>(0x80 | (u & 0x3f));
-        } else {
-            out += static_cast<char>(0xe0 | u >> 12), out += static_cast<char>(0x80 | ((u >> 6) & 0x3f)),
-                out += static_cast<char>(0x80 | (u & 0x3f));
-        }
-    }
-    return out;
-}
-
-TiffOptions options_of(TIFF* t) {
-    TiffOptions o;
-    o.compression = static_cast<TiffCompressions>(field_or<std::uint16_t>(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE));
-    std::uint16_t photo = 0;
-    if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) o.photometric = static_cast<TiffPhotometrics>(photo);
-    const std::uint16_t spp = field_or<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    o.bits_per_sample.assign(spp, field_or<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1));
-    o.sample_format.assign(spp, static_cast<TiffSampleFormats>(field_or<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT)));
-    o.planar_configuration = static_cast<TiffPlanarConfigs>(field_or<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG));
-    o.predictor = static_cast<TiffPredictor>(field_or<std::uint16_t>(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE));
-    o.byte_order = TIFFIsBigEndian(t) ? TiffByteOrder::BigEndian : TiffByteOrder::LittleEndian;
-    o.orientation = static_cast<TiffOrientations>(field_or<std::uint16_t>(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
-    o.fill_order = static_cast<TiffFillOrders>(field_or<std::uint16_t>(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB));
-    o.sub_file_type = static_cast<TiffNewSubFileTypes>(field_or<std::uint32_t>(t, TIFFTAG_SUBFILETYPE, 0));
-    o.threshholding = static_cast<TiffThresholds>(field_or<std::uint16_t>(t, TIFFTAG_THRESHHOLDING, THRESHHOLD_BILEVEL));
-    o.resolution_unit = static_cast<TiffResolutionUnits>(field_or<std::uint16_t>(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH));
-    o.image_width = field_or<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH, 0);
-    o.image_length = field_or<std::uint32_t>(t, TIFFTAG_IMAGELENGTH, 0);
-    if (TIFFIsTiled(t)) {
-        o.tile_width = field_or<std::uint32_t>(t, TIFFTAG_TILEWIDTH, 0);
-        o.tile_length = field_or<std::uint32_t>(t, TIFFTAG_TILELENGTH, 0);
-    } else {
-        o.rows_per_strip = std::min(field_or<std::uint32_t>(t, TIFFTAG_ROWSPERSTRIP, o.image_length), o.image_length);
-    }
-    std::uint16_t extra_count = 0;
-    std::uint16_t* extra = nullptr;
-    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count)
-        o.alpha_storage = static_cast<TiffAlphaStorage>(extra[0]);
-    o.premultiply_components = o.alpha_storage == TiffAlphaStorage::Associated;
-    if (o.compression == TiffCompressions::Jpeg) o.compressed_quality = field_or<int>(t, TIFFTAG_JPEGQUALITY, 75);
-    o.fax_t4_options = static_cast<Group3Options>(field_or<std::uint32_t>(t, TIFFTAG_GROUP3OPTIONS, 0));
-    float xr = 0, yr = 0, xp = 0, yp = 0;
-    if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr) && xr > 0 && yr > 0) {
-        o.xresolution = TiffRational::from(xr);
-        o.yresolution = TiffRational::from(yr);
-        const double k = o.resolution_unit == TiffResolutionUnits::Centimeter ? 2.54 : 1;
-        if (o.resolution_unit != TiffResolutionUnits::None) o.resolution_settings = {xr * k, yr * k};
-    }
-    if (TIFFGetField(t, TIFFTAG_XPOSITION, &xp)) o.xposition = TiffRational::from(xp);
-    if (TIFFGetField(t, TIFFTAG_YPOSITION, &yp)) o.yposition = TiffRational::from(yp);
-    o.artist = string_field(t, TIFFTAG_ARTIST);
-    o.copyright = string_field(t, TIFFTAG_COPYRIGHT);
-    o.date_time = string_field(t, TIFFTAG_DATETIME);
-    o.document_name = string_field(t, TIFFTAG_DOCUMENTNAME);
-    o.image_description = string_field(t, TIFFTAG_IMAGEDESCRIPTION);
-    o.scanner_manufacturer = string_field(t, TIFFTAG_MAKE);
-    o.scanner_model = string_field(t, TIFFTAG_MODEL);
-    o.page_name = string_field(t, TIFFTAG_PAGENAME);
-    o.software_type = string_field(t, TIFFTAG_SOFTWARE);
-    o.target_printer = string_field(t, TIFFTAG_TARGETPRINTER);
-    int ink_count = 0;
-    const char* inks = nullptr;
-    if (TIFFGetField(t, TIFFTAG_INKNAMES, &ink_count, &inks) && inks) o.ink_names.assign(inks, static_cast<std::size_t>(ink_count));
-    std::uint16_t a = 0, b = 0;
-    if (TIFFGetField(t, TIFFTAG_PAGENUMBER, &a, &b)) o.page_number = {a, b};
-    if (TIFFGetField(t, TIFFTAG_HALFTONEHINTS, &a, &b)) o.half_tone_hints = {a, b};
-    if (TIFFGetField(t, TIFFTAG_YCBCRSUBSAMPLING, &a, &b) && o.photometric == TiffPhotometrics::Ycbcr) o.y_cb_cr_subsampling = {a, b};
-    std::string* xp_fields[5] = {&o.xp_title, &o.xp_comment, &o.xp_author, &o.xp_keywords, &o.xp_subject};
-    for (int i = 0; i < 5; ++i) {
-        std::uint32_t n = 0;
-        const std::uint8_t* data = nullptr;
-        if (TIFFGetField(t, kXpTags[i], &n, &data) && data) *xp_fields[i] = from_ucs2(data, n);
-    }
-    const bool tiled = TIFFIsTiled(t);
-    std::uint64_t* offsets = nullptr;
-    std::uint64_t* counts = nullptr;
-    const std::uint32_t chunks = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
-    if (TIFFGetField(t, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) && offsets &&
-        TIFFGetField(t, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) && counts) {
-        (tiled ? o.tile_offsets : o.strip_offsets).assign(offsets, offsets + chunks);
-        (tiled ? o.tile_byte_counts : o.strip_byte_counts).assign(counts, counts + chunks);
-    }
-    return o;
-}
-
-// Reads integer sample i of a row at `bps` bits (MSB first below 8).
-inline std::uint32_t sample_at(const std::uint8_t* row, std::size_t i, int bps) {
-    switch (bps) {
-    case 8: return row[i];
-    case 16: {
-        std::uint16_t v;
-        std::memcpy(&v, row + 2 * i, 2);
-        return v;
-    }
-    default: {
-        const std::size_t bit = i * static_cast<std::size_t>(bps);
-        return (row[bit / 8] >> (8 - bps - static_cast<int>(bit % 8))) & ((1u << bps) - 1);
-    }
-    }
-}
-
-Raster decode_rgba(TiffFile& f, std::uint32_t w, std::uint32_t h) {
-    char message[1024] = {};
-    if (!TIFFRGBAImageOK(f.get(), message)) throw NotSupportedException(std::string("TIFF layout cannot be decoded: ") + message + ".");
-    Raster r(static_cast<int>(w), static_cast<int>(h), PixelFormat::rgba8());
-    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * h);
-    if (!TIFFReadRGBAImageOriented(f.get(), w, h, px.data(), ORIENTATION_TOPLEFT, 0)) f.fail("image could not be read");
-    for (std::size_t i = 0; i < px.size(); ++i) {
-        std::uint8_t* p = r.bytes().data() + 4 * i;
-        const std::uint32_t v = px[i];
-        const std::uint8_t a = static_cast<std::uint8_t>(TIFFGetA(v));
-        // The RGBA interface gives premultiplied colour.
-        auto un = [&](std::uint32_t c) { return static_cast<std::uint8_t>(a == 0 || a == 255 ? c : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a)); };
-        p[0] = un(TIFFGetR(v)), p[1] = un(TIFFGetG(v)), p[2] = un(TIFFGetB(v)), p[3] = a;
-    }
-    return r;
-}
-
-// The pixels a page decodes to must stay in proportion to the file: every
-// compression has a largest expansion (fax codes a blank row in a few bits),
-// so a small file cannot claim a huge image and make us allocate it.
-void check_expansion(TiffFile& f, std::uint32_t w, std::uint32_t h, std::uint32_t spp, std::uint32_t bps,
-                     std::uint16_t comp) {
-    const std::uint64_t decoded = (std::uint64_t(w) * spp * std::max<std::uint32_t>(bps, 1) + 7) / 8 * h;
-    std::uint64_t ratio;
-    switch (comp) {
-    case COMPRESSION_NONE: ratio = 1; break;
-    case COMPRESSION_PACKBITS: ratio = 128; break;
-    case COMPRESSION_CCITTRLE:
-    case COMPRESSION_CCITTFAX3:
-    case COMPRESSION_CCITTFAX4:
-    case COMPRESSION_CCITTRLEW: ratio = std::max<std::uint64_t>(1024, w); break;
-    default: ratio = 1100; break;  // LZW, Deflate and JPEG expand less than this
-    }
-    const std::uint64_t allowed = static_cast<std::uint64_t>(f.size()) * ratio + (std::uint64_t(16) << 20);
-    if (decoded > allowed)
-        f.fail("image of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is far larger than the " +
-               std::to_string(f.size()) + " bytes of the file can hold");
-}
-
-Raster decode_page(TiffFile& f, const DecodeLimits& limits, ImageMetadata& meta) {
-    TIFF* t = f.get();
-    const std::uint32_t w = field_or<std::uint32_t>(t, TIFFTAG_IMAGEWIDTH, 0), h = field_or<std::uint32_t>(t, TIFFTAG_IMAGELENGTH, 0);
-    detail::check_dimensions<TiffImageException>("TIFF", w, h, limits);
-    std::uint32_t n = 0;
-    void* data = nullptr;
-    if (TIFFGetField(t, TIFFTAG_XMLPACKET, &n, &data) && data) meta.xmp_data.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
-    if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &n, &data) && data) meta.icc_profile.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + n);
-    const std::string description = string_field(t, TIFFTAG_IMAGEDESCRIPTION);
-    if (!description.empty()) meta.comments.push_back(description);
-
-    const std::uint16_t spp = field_or<std::uint16_t>(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    const std::uint16_t bps = field_or<std::uint16_t>(t, TIFFTAG_BITSPERSAMPLE, 1);
-    const std::uint16_t fmt = field_or<std::uint16_t>(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-    const std::uint16_t planar = field_or<std::uint16_t>(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    const std::uint16_t comp = field_or<std::uint16_t>(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    check_expansion(f, w, h, spp, bps, comp);
-    std::uint16_t photo = 0;
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo)) photo = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    std::uint16_t extra_count = 0;
-    std::uint16_t* extra = nullptr;
-    TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-
-    int nc = 0;
-    ColorModel model = ColorModel::RGB;
-    bool palette = false;
-    switch (photo) {
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_MINISWHITE: nc = 1, model = ColorModel::Gray; break;
-    case PHOTOMETRIC_RGB: nc = 3; break;
-    case PHOTOMETRIC_PALETTE: nc = 1, palette = true; break;
-    case PHOTOMETRIC_SEPARATED:
-        if (field_or<std::uint16_t>(t, TIFFTAG_INKSET, INKSET_CMYK) == INKSET_CMYK && spp >= 4) nc = 4, model = ColorModel::CMYK;
-        break;
-    case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB: nc = 3, model = ColorModel::Lab; break;
-    case PHOTOMETRIC_YCBCR:
-        if (comp == COMPRESSION_JPEG) {
-            TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-            nc = 3;
-        }
-        break;
-    default: break;
-    }
-    const bool int_ok = fmt == SAMPLEFORMAT_UINT && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
-    const bool float_ok = fmt == SAMPLEFORMAT_IEEEFP && bps == 32 && !palette;
-    const bool native = nc > 0 && spp >= nc && (int_ok || float_ok) && (bps >= 8 || nc == 1) && comp != COMPRESSION_OJPEG &&
-                        (model != ColorModel::Lab || bps >= 8);
-    if (!native) return decode_rgba(f, w, h);
-
-    const bool alpha = spp > nc && extra_count > 0 && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-    const bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    const SampleType type = float_ok ? SampleType::Float32 : bps == 16 && !palette ? SampleType::UInt16 : SampleType::UInt8;
-    Raster out(static_cast<int>(w), static_cast<int>(h), PixelFormat{model, alpha, type});
-    const int out_n = out.format().channels();
-    const std::size_t out_ss = sample_size(type);
-    std::vector<Rgba> colors;
-    if (palette) {
-        std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-        if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) f.fail("palette image has no colour map");
-        const std::size_t count = std::size_t(1) << bps;
-        bool eight = true;  // some writers store 8-bit values in the colour map
-        for (std::size_t i = 0; i < count; ++i) eight &= r[i] < 256 && g[i] < 256 && b[i] < 256;
-        for (std::size_t i = 0; i < count; ++i)
-            colors.push_back(eight ? Rgba{std::uint8_t(r[i]), std::uint8_t(g[i]), std::uint8_t(b[i]), 255}
-                                   : Rgba{std::uint8_t(r[i] >> 8), std::uint8_t(g[i] >> 8), std::uint8_t(b[i] >> 8), 255});
-    }
-    const std::uint32_t max = bps >= 16 ? 65535 : (1u << bps) - 1;
-    const bool separate = planar == PLANARCONFIG_SEPARATE && spp > 1;
-    const int used = std::min<int>(spp, nc + (alpha ? 1 : 0));
-
-    // Places one decoded row segment (`count` pixels from column x0) of
-    // plane `plane` (or all samples) into the output.
-    auto place = [&](const std::uint8_t* src, std::uint32_t y, std::uint32_t x0, std::uint32_t count, int plane) {
-        std::uint8_t* dst = out.row(static_cast<int>(y)) + static_cast<std::size_t>(x0) * out_n * out_ss;
-        const std::size_t stride = separate ? 1 : spp;
-        for (std::uint32_t x = 0; x < count; ++x, dst += out_n * out_ss) {
-            for (int k = separate ? plane : 0; k < (separate ? plane + 1 : used); ++k) {
-                if (k >= used) continue;
-                const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(separate ? 0 : k);
-                if (float_ok) {
-                    std::memcpy(dst + static_cast<std::size_t>(k) * 4, src + 4 * i, 4);
-                    continue;
-                }
-                std::uint32_t v = sample_at(src, i, bps);
-                if (palette) {
-                    const Rgba& c = colors[std::min<std::size_t>(v, colors.size() - 1)];
-                    dst[0] = c.r, dst[1] = c.g, dst[2] = c.b;
-                    continue;
-                }
-                if (photo == PHOTOMETRIC_MINISWHITE && k == 0) v = max - v;
-                if (photo == PHOTOMETRIC_CIELAB && (k == 1 || k == 2)) v ^= (max + 1) / 2;
-                if (type == SampleType::UInt16) {
-                    auto s = static_cast<std::uint16_t>(v);
-                    std::memcpy(dst + static_cast<std::size_t>(k) * 2, &s, 2);
-                } else {
-                    dst[k] = static_cast<std::uint8_t>(bps == 8 ? v : v * 255 / max);
-                }
-            }
-        }
-    };
-
-    const std::uint32_t planes = separate ? spp : 1;
-    if (TIFFIsTiled(t)) {
-        const std::uint32_t tw = field_or<std::uint32_t>(t, TIFFTAG_TILEWIDTH, 0), tl = field_or<std::uint32_t>(t, TIFFTAG_TILELENGTH, 0);
-        if (!tw || !tl) f.fail("tile size is zero");
-        const tmsize_t size = TIFFTileSize(t);
-        const std::uint64_t image_bytes = std::uint64_t(w) * h * spp * std::max<int>(bps / 8, 1);
-        if (size <= 0 || static_cast<std::uint64_t>(size) > 2 * image_bytes + (std::uint64_t(64) << 20)) f.fail("tile size is out of proportion");
-        std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
-        const tmsize_t row_bytes = TIFFTileRowSize(t);
-        for (std::uint32_t pl = 0; pl < planes; ++pl)
-            for (std::uint32_t ty = 0; ty < h; ty += tl)
-                for (std::uint32_t tx = 0; tx < w; tx += tw) {
-                    if (TIFFReadEncodedTile(t, TIFFComputeTile(t, tx, ty, 0, static_cast<std::uint16_t>(pl)), buf.data(), size) < 0)
-                        f.fail("tile could not be read");
-                    for (std::uint32_t r = 0; r < tl && ty + r < h; ++r)
-                        place(buf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(row_bytes), ty + r, tx, std::min(tw, w - tx), static_cast<int>(pl));
-                }
-    } else {
-        const std::uint32_t rps = std::min(std::max<std::uint32_t>(field_or<std::uint32_t>(t, TIFFTAG_ROWSPERSTRIP, h), 1), h);
-        const tmsize_t size = TIFFStripSize(t);
-        if (size <= 0) f.fail("strip size is invalid");
-        std::vector<std::uint8_t> buf(static_cast<std::size_t>(size));
-        const tmsize_t row_bytes = TIFFScanlineSize(t);
-        const std::uint32_t strips = (h + rps - 1) / rps;
-        for (std::uint32_t pl = 0; pl < planes; ++pl)
-            for (std::uint32_t s = 0; s < strips; ++s) {
-                if (TIFFReadEncodedStrip(t, pl * strips + s, buf.data(), size) < 0) f.fail("strip could not be read");
-                for (std::uint32_t r = 0; r < rps && s * rps + r < h; ++r)
-                    place(buf.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(row_bytes), s * rps + r, 0, w, static_cast<int>(pl));
-            }
-    }
-    if (associated) {
-        // Back to straight alpha.
-        const int a = out_n - 1;
-        for (int y = 0; y < out.height(); ++y) {
-            std::uint8_t* p = out.row(y);
-            for (int x = 0; x < out.width(); ++x, p += out_n * out_ss) {
-                if (type == SampleType::UInt8) {
-                    if (p[a] && p[a] != 255)
-                        for (int c = 0; c < a; ++c) p[c] = static_cast<std::uint8_t>(std::min(255, (p[c] * 255 + p[a] / 2) / p[a]));
-                } else if (type == SampleType::UInt16) {
-                    std::uint16_t s[5];
-                    std::memcpy(s, p, static_cast<std::size_t>(out_n) * 2);
-                    if (s[a] && s[a] != 65535)
-                        for (int c = 0; c < a; ++c) s[c] = static_cast<std::uint16_t>(std::min<std::uint32_t>(65535, (s[c] * 65535u + s[a] / 2) / s[a]));
-                    std::memcpy(p, s, static_cast<std::size_t>(out_n) * 2);
-                } else {
-                    float s[5];
-                    std::memcpy(s, p, static_cast<std::size_t>(out_n) * 4);
-                    if (s[a] > 0)
-                        for (int c = 0; c < a; ++c) s[c] /= s[a];
-                    std::memcpy(p, s, static_cast<std::size_t>(out_n) * 4);
-                }
-            }
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::vector<DecodedImage<TiffOptions>> decode_tiff(Stream& in, const DecodeLimits& limits) {
-    TiffIo io{in, {}};
-    TiffFile f(io, "rm", 0);
-    std::vector<DecodedImage<TiffOptions>> pages;
-    do {
-        if (pages.size() >= limits.max_frames)
-            throw TiffImageException("TIFF has more than " + std::to_string(limits.max_frames) + " pages.");
-        DecodedImage<TiffOptions> page;
-        register_xp_tags(f.get());
-        page.options = options_of(f.get());
-        page.raster = decode_page(f, limits, page.metadata);
-        page.resolution = page.options.resolution_settings;
-        page.options.xmp_data = page.metadata.xmp_data;
-        pages.push_back(std::move(page));
-    } while (TIFFReadDirectory(f.get()) == 1);
-    if (io.error.pending) std::rethrow_exception(io.error.pending);
-    return pages;
-}
+}  // namespace detail
 
 }  // namespace vemora::engine::formats

@@ -279,6 +279,32 @@ namespace {
 
 bool is_signature(FourCC s) { return s == sig_8bim || s == sig_8b64; }
 
+bool printable(const std::uint8_t* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    return true;
+}
+
+}  // namespace
+
+bool block_at(Reader& r, std::int64_t at) {
+    if (at < 0 || r.limit() - at < 4) return false;
+    std::uint8_t b[12];
+    const std::int64_t saved = r.pos();
+    r.seek(at);
+    const bool whole = r.limit() - at >= 12 && r.peek(b, 12);
+    const bool some = whole || r.peek(b, 4);
+    r.seek(saved);
+    if (!some) return false;
+    if (is_signature(fourcc(std::string_view(reinterpret_cast<char*>(b), 4)))) return true;
+    if (!whole || !printable(b, 8)) return false;
+    const std::uint32_t length =
+        (std::uint32_t(b[8]) << 24) | (std::uint32_t(b[9]) << 16) | (std::uint32_t(b[10]) << 8) | b[11];
+    return length <= static_cast<std::uint64_t>(r.limit() - at - 12);
+}
+
+namespace {
+
 // True when a block ending at `end` is followed by another block, by up to
 // three zero bytes and another block, or by the end of the area.
 bool lands_well(Reader& r, std::int64_t end) {
@@ -286,12 +312,7 @@ bool lands_well(Reader& r, std::int64_t end) {
     for (int pad = 0; pad <= 3; ++pad) {
         const std::int64_t at = end + pad;
         if (r.limit() - at < 12) return at <= r.limit();
-        std::uint8_t b[4];
-        const std::int64_t saved = r.pos();
-        r.seek(at);
-        const bool ok = r.peek(b, 4);
-        r.seek(saved);
-        if (ok && is_signature(fourcc(std::string_view(reinterpret_cast<char*>(b), 4)))) return true;
+        if (block_at(r, at)) return true;
     }
     return false;
 }
@@ -304,11 +325,22 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
         std::uint8_t head[8];
         r.peek(head, 8);
         const FourCC sig = fourcc(std::string_view(reinterpret_cast<char*>(head), 4));
-        if (!is_signature(sig)) break;
+        if (!is_signature(sig)) {
+            // A foreign signature: a block only when its length leads to
+            // the next block or the end; else the rest is kept as bytes.
+            if (!block_at(r, start)) break;
+            std::uint8_t len[4];
+            r.seek(start + 8);
+            r.peek(len, 4);
+            r.seek(start);
+            const std::uint32_t n =
+                (std::uint32_t(len[0]) << 24) | (std::uint32_t(len[1]) << 16) | (std::uint32_t(len[2]) << 8) | len[3];
+            if (!lands_well(r, start + 12 + static_cast<std::int64_t>(n))) break;
+        }
         r.skip(4, "block signature");
         const FourCC key = r.u32("block key");
         const BlockInfo* info = find_block_info(key);
-        bool wide = psb && (sig == sig_8b64 || (info && info->long_in_psb));
+        bool wide = psb && is_signature(sig) && (sig == sig_8b64 || (info && info->long_in_psb));
         if (wide && r.remaining() < 8) wide = false;
         const std::int64_t at = r.pos();
         std::uint64_t length = wide ? r.u64("block length") : r.u32("block length");
@@ -316,7 +348,7 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
             const std::int64_t data = at + (w ? 8 : 4);
             return len > static_cast<std::uint64_t>(r.limit() - data) ? r.limit() + 1 : data + static_cast<std::int64_t>(len);
         };
-        if (psb && !lands_well(r, end_of(wide, length))) {
+        if (psb && is_signature(sig) && !lands_well(r, end_of(wide, length))) {
             // The width implied by the key was wrong; try the other one.
             r.seek(at);
             const bool other = !wide;
@@ -346,10 +378,7 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
         // Padding the length does not count: skip zero bytes up to the next
         // signature (at most three).
         while (b.padding < 3 && r.remaining() > 0) {
-            std::uint8_t next[4];
-            if (r.remaining() >= 4 && r.peek(next, 4) &&
-                is_signature(fourcc(std::string_view(reinterpret_cast<char*>(next), 4))))
-                break;
+            if (block_at(r, r.pos())) break;
             std::uint8_t z;
             r.peek(&z, 1);
             if (z != 0) break;
@@ -367,8 +396,11 @@ std::size_t write_block_header(ByteWriter& w, const TaggedBlock& b, const BlockF
     const bool as_read = b.keep_layout && f.same_version;
     const bool wide = f.psb && (as_read ? b.long_length : info && info->long_in_psb);
     FourCC sig = b.signature;
-    if (!f.psb) sig = sig_8bim;
-    else if (!as_read) sig = wide && h && h->sig64 ? sig_8b64 : sig_8bim;
+    // A foreign signature is the writer's own; it is kept as read.
+    if (is_signature(sig) && !f.psb)
+        sig = sig_8bim;
+    else if (is_signature(sig) && !as_read)
+        sig = wide && h && h->sig64 ? sig_8b64 : sig_8bim;
     w.u32(sig);
     w.u32(b.key);
     if (b.keep_layout) {

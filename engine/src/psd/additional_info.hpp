@@ -25,6 +25,10 @@ using InlineReader = std::function<bool(TaggedBlock& block, std::uint64_t length
 // go to `tail`.
 void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_t>& tail,
                  const InlineReader& inline_reader = {});
+// True when a block header starts at `at`: a known signature, or (some
+// writers sign their blocks in their own way) a printable signature and
+// key with a 4-byte length that stays inside the reader's limit.
+bool block_at(Reader& r, std::int64_t at);
 void write_block(ByteWriter& w, const TaggedBlock& block, const BlockFraming& framing);
 // Writes signature, key and length for a payload of this size; returns the
 // zero bytes to write after the payload.

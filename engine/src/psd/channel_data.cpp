@@ -272,7 +272,7 @@ std::unique_ptr<ChannelRowReader> Channel::row_reader() const {
     if (decoded_) return std::make_unique<MemoryRows>(format_, pixels_);
     if (!stored_valid_) return std::make_unique<ZeroRows>(format_);
     check_plane(id_, format_, stored_);
-    if (stored_.bytes.length == 0) return std::make_unique<ZeroRows>(format_);
+    if (stored_.bytes.length == 0 || stored_.absent) return std::make_unique<ZeroRows>(format_);
     switch (stored_.compression) {
     case Compression::Raw: return std::make_unique<RawRows>(format_, stored_);
     case Compression::RLE: return std::make_unique<RleRows>(id_, format_, stored_);
@@ -328,7 +328,11 @@ namespace detail {
 
 Output channel_output(const Channel& channel, const WriteContext& ctx) {
     Output out;
-    if (channel.has_stored() && channel.stored().absent) return out;  // nothing stored, as read
+    if (channel.has_stored() && channel.stored().absent) {
+        // Nothing stored, as read (a broken channel's stray byte included).
+        if (channel.stored().bytes.length) out.append(channel.stored().bytes);
+        return out;
+    }
     const bool keep = channel.has_stored() && (!ctx.compression || *ctx.compression == channel.compression()) &&
                       (ctx.same_version || channel.compression() != Compression::RLE) &&
                       channel.stored().counts_offset == 0;

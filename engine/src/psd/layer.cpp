@@ -99,6 +99,7 @@ void Layer::set_name(std::string_view utf8) {
         legacy.push_back(it == mac_roman.end() ? '?' : static_cast<std::uint8_t>(0x80 + (it - mac_roman.begin())));
     }
     legacy_name_ = std::move(legacy);
+    name_unpadded_ = false;
 }
 
 Channel* Layer::channel(std::int16_t id) {

@@ -123,17 +123,6 @@ void write_blending_ranges(ByteWriter& w, const BlendingRanges& br) {
     w.bytes(br.tail);
 }
 
-bool signature_at(Reader& r, std::int64_t at) {
-    if (at + 4 > r.limit()) return false;
-    const std::int64_t saved = r.pos();
-    r.seek(at);
-    std::uint8_t b[4];
-    const bool ok = r.peek(b, 4);
-    r.seek(saved);
-    const FourCC s = fourcc(std::string_view(reinterpret_cast<char*>(b), 4));
-    return ok && (s == sig_8bim || s == sig_8b64);
-}
-
 // The legacy name: a Pascal string padded to 4. Some writers do not pad;
 // then the blocks start right after the name.
 void read_name(Reader& r, Layer& layer) {
@@ -142,7 +131,14 @@ void read_name(Reader& r, Layer& layer) {
     const std::int64_t unpadded = r.pos();
     const std::int64_t padded = unpadded + (4 - (1 + n) % 4) % 4;
     if (padded == unpadded) return;
-    if (padded <= r.limit() && (signature_at(r, padded) || !signature_at(r, unpadded))) r.seek(padded);
+    // Padding is zeros; other bytes there are kept (they go to the tail).
+    std::uint8_t pad[3] = {};
+    const bool zeros = padded <= r.limit() && r.peek(pad, static_cast<std::size_t>(padded - unpadded)) &&
+                       std::all_of(pad, pad + (padded - unpadded), [](std::uint8_t b) { return b == 0; });
+    if (padded <= r.limit() && (block_at(r, padded) || (zeros && !block_at(r, unpadded))))
+        r.seek(padded);
+    else
+        layer.set_name_unpadded(true);
 }
 
 Layer read_record(Reader& r, const ReadContext& ctx, std::vector<ChannelEntry>& entries) {
@@ -227,10 +223,11 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
                 s.rows_offset = s.compression == Compression::RLE ? static_cast<std::uint64_t>(f.height) * s.count_width : 0;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             } else {
-                // Nothing stored (length 0; length 1 is broken and skipped):
-                // the plane reads as zeros.
+                // Nothing stored (length 0; length 1 is broken): the plane
+                // reads as zeros, and a stray byte is kept for saving.
                 s.bytes.source = ctx.source;
                 s.bytes.offset = at;
+                s.bytes.length = e.length;
                 s.absent = true;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             }
@@ -290,7 +287,7 @@ void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged
         const std::size_t extra_at = w.placeholder(false);
         write_mask(w, l.mask());
         write_blending_ranges(w, l.blending_ranges());
-        w.pascal(l.legacy_name(), 4);
+        w.pascal(l.legacy_name(), l.name_unpadded() ? 1 : 4);
         for (const TaggedBlock& b : l.blocks().items()) write_block(w, b, framing);
         w.bytes(l.extra_tail());
         w.patch(extra_at, w.size() - extra_at - 4, false);

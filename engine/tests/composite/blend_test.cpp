@@ -166,3 +166,30 @@ TEST(PathMask, OperationsCombineShapes) {
     EXPECT_EQ(at(ring, 1, 1), 1.0f);
     EXPECT_EQ(at(ring, 5, 5), 0.0f);
 }
+
+TEST(PathMask, OpenPathsCloseWithAStraightLine) {
+    // An open path (1,1) -> (9,1) -> (9,9) whose end handles point far away:
+    // the fill closes it by a straight line, a triangle above the diagonal.
+    using Op = psd::PathOperation;
+    const psd::PathRecord first = psd::PathRecord::knot(false, true, {{{0.1, 2.0}, {0.1, 0.1}, {0.1, 0.1}}});
+    const psd::PathRecord middle = psd::PathRecord::knot(false, true, {{{0.9, 0.1}, {0.9, 0.1}, {0.9, 0.1}}});
+    const psd::PathRecord last = psd::PathRecord::knot(false, true, {{{0.9, 0.9}, {0.9, 0.9}, {-1.0, 0.9}}});
+    const PathMask m({psd::PathRecord::length(false, 3, Op::Combine), first, middle, last}, 10, 10);
+    const auto c = coverage(m, {0, 0, 10, 10});
+    EXPECT_NEAR(c[3 * 10 + 7], 1.0f, 1e-5);  // inside the triangle
+    EXPECT_NEAR(c[7 * 10 + 2], 0.0f, 1e-5);  // below the diagonal
+    EXPECT_NEAR(c[5 * 10 + 5], 0.5f, 1e-5);  // on it
+    EXPECT_EQ(m.extent(), (psd::Rect{1, 1, 9, 9}));
+}
+
+TEST(PathMask, EvenOddCountsWindingWithinAPixel) {
+    // Two bars of one even-odd shape overlap inside pixel row 10: the first
+    // covers its top half, the second the quarter-rows 10.25 to 10.75. The
+    // overlap is a hole, so the row is half covered, not fully.
+    auto bars = rectangle(0.1, 0.0, 0.9, 0.105, psd::PathOperation::Combine);
+    const auto second = rectangle(0.1, 0.1025, 0.9, 0.1075, psd::PathOperation::None);
+    bars.insert(bars.end(), second.begin(), second.end());
+    const PathMask m(bars, 100, 100);
+    EXPECT_NEAR(coverage(m, {10, 50, 11, 51})[0], 0.5f, 1e-5);
+    EXPECT_NEAR(coverage(m, {5, 50, 6, 51})[0], 1.0f, 1e-5);
+}

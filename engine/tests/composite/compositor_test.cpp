@@ -100,6 +100,124 @@ TEST(Compositor, ClippingKeepsTheBaseShape) {
     expect_near(at(Compositor(d).render_layer(0), 0, 0), {0, 0, 255, 255}, 0, "hidden base alone");
 }
 
+TEST(Compositor, SpecialModesTakeFillInsideTheBlend) {
+    // Eight modes fade the layer's colour toward their neutral colour by
+    // fill (black for the dodges and difference, white for the burns, mid
+    // gray for the lights), where opacity fades their result; hard mix
+    // softens to (b - f(1 - s)) / (1 - f). The layer covers pixel 0 fully
+    // and pixel 1 at alpha 128: with "transparency shapes layer" (the
+    // default) that alpha fades the result, without it the alpha joins fill.
+    // Expected values: those formulas over backdrop (64, 128, 192) and
+    // source (192, 230, 40) at fill 128, worked out by hand.
+    struct Case {
+        BlendMode mode;
+        std::array<int, 3> covered, shaped, unshaped, at_opacity;
+    };
+    const Case cases[] = {
+        {BlendMode::ColorBurn, {37, 121, 146}, {50, 125, 169}, {51, 125, 175}, {33, 121, 96}},
+        {BlendMode::LinearBurn, {32, 115, 84}, {48, 122, 138}, {48, 122, 138}, {32, 115, 96}},
+        {BlendMode::ColorDodge, {103, 234, 208}, {84, 181, 200}, {79, 166, 200}, {160, 192, 210}},
+        {BlendMode::LinearDodge, {160, 243, 212}, {112, 186, 202}, {112, 186, 202}, {160, 192, 212}},
+        {BlendMode::VividLight, {86, 215, 159}, {75, 171, 175}, {73, 161, 179}, {97, 192, 123}},
+        {BlendMode::LinearLight, {128, 230, 104}, {96, 179, 148}, {96, 179, 148}, {128, 192, 104}},
+        {BlendMode::HardMix, {65, 232, 169}, {65, 180, 180}, {64, 163, 184}, {160, 192, 96}},
+        {BlendMode::Difference, {32, 13, 172}, {48, 70, 182}, {16, 70, 182}, {96, 115, 172}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(blend_mode_name(c.mode));
+        Document d = rgb_document(2, 1);
+        solid(d, "backdrop", {0, 0, 1, 2}, {64, 128, 192, 255});
+        Layer& l = solid(d, "layer", {0, 0, 1, 2}, {192, 230, 40, 255});
+        l.set_channel(channel_id::transparency, {2, 1, 8}, {255, 128});
+        l.set_blend_mode(c.mode);
+        set_fill(l, 128);
+        auto rgb = [](const std::array<int, 3>& v) { return Pixel{v[0], v[1], v[2], 255}; };
+        Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), rgb(c.covered), 1, name + " at fill 128");
+        expect_near(at(r, 1, 0), rgb(c.shaped), 1, name + " at fill 128, alpha 128");
+        l.blocks().set(ByteValueBlock{fourcc("tsly"), 0});
+        r = Compositor(d).render();
+        expect_near(at(r, 0, 0), rgb(c.covered), 1, name + " at fill 128 without transparency shapes");
+        expect_near(at(r, 1, 0), rgb(c.unshaped), 1, name + " at fill 128, alpha 128, without transparency shapes");
+        // Opacity keeps fading the result.
+        set_fill(l, 255);
+        l.set_opacity(128);
+        expect_near(at(Compositor(d).render(), 0, 0), rgb(c.at_opacity), 1, name + " at opacity 128");
+    }
+    // Other modes: fill and opacity are the same, with or without the flag.
+    Document d = rgb_document(2, 1);
+    solid(d, "backdrop", {0, 0, 1, 2}, {64, 128, 192, 255});
+    Layer& l = solid(d, "layer", {0, 0, 1, 2}, {192, 230, 40, 255});
+    l.set_channel(channel_id::transparency, {2, 1, 8}, {255, 128});
+    l.set_blend_mode(BlendMode::Screen);
+    l.blocks().set(ByteValueBlock{fourcc("tsly"), 0});
+    set_fill(l, 128);
+    const Raster by_fill = Compositor(d).render();
+    set_fill(l, 255);
+    l.set_opacity(128);
+    const Raster by_opacity = Compositor(d).render();
+    for (int x = 0; x < 2; ++x) expect_near(at(by_fill, x, 0), at(by_opacity, x, 0), 0, "screen: fill as opacity");
+}
+
+TEST(Compositor, ClippingOfAndOntoGroups) {
+    // A group clipped to the layer below is held to that layer's shape, in
+    // pass-through and in normal mode.
+    for (bool isolated : {false, true}) {
+        Document d = rgb_document(4, 1);
+        solid(d, "base", {0, 0, 1, 2}, {255, 0, 0, 255});
+        const std::size_t g = d.add_group("clipped group");
+        solid(d, "blue", {0, 0, 1, 4}, {0, 0, 255, 255}, g);
+        d.layers()[g + 1].set_clipping(1);
+        if (isolated) isolate(d, g + 1, BlendMode::Normal);
+        solid(d, "above", {0, 3, 1, 4}, {0, 255, 0, 255});  // unclipped: ends the run
+        const Raster r = Compositor(d).render();
+        const std::string what = isolated ? "clipped normal group" : "clipped pass-through group";
+        expect_near(at(r, 0, 0), {0, 0, 255, 255}, 0, what + ", inside the base");
+        expect_near(at(r, 2, 0), {0, 0, 0, 0}, 0, what + ", outside the base");
+        expect_near(at(r, 3, 0), {0, 255, 0, 255}, 0, what + ", the next layer");
+    }
+    // A layer clipped onto a group takes the group's shape.
+    for (bool isolated : {false, true}) {
+        Document d = rgb_document(4, 1);
+        const std::size_t g = d.add_group("group");
+        solid(d, "red", {0, 0, 1, 2}, {255, 0, 0, 255}, g);
+        if (isolated) isolate(d, g + 1, BlendMode::Normal);
+        solid(d, "blue", {0, 0, 1, 4}, {0, 0, 255, 128}).set_clipping(1);
+        const Raster r = Compositor(d).render();
+        const std::string what = isolated ? "onto a normal group" : "onto a pass-through group";
+        expect_near(at(r, 0, 0), {127, 0, 128, 255}, 1, what + ", inside");
+        expect_near(at(r, 3, 0), {0, 0, 0, 0}, 0, what + ", outside");
+    }
+}
+
+TEST(Compositor, ClippedLayersInsidePassThroughGroups) {
+    // Inside a pass-through group a clipping base in exclusion blends its
+    // clipped stack (green over magenta) into what lies beneath the group.
+    // Exclusion: b + s - 2bs over the backdrop (40, 100, 200).
+    struct Case {
+        int clipped_alpha, group_opacity;
+        Pixel inside;
+    };
+    const Case cases[] = {
+        {255, 255, {40, 155, 200, 255}},   // exclusion with green
+        {128, 255, {127, 128, 164, 255}},  // with green half over magenta (127, 128, 64)
+        {255, 128, {40, 128, 200, 255}},   // the group fades half of it
+    };
+    for (const Case& c : cases) {
+        Document d = rgb_document(4, 1);
+        solid(d, "backdrop", {0, 0, 1, 4}, {40, 100, 200, 255});
+        const std::size_t g = d.add_group("pass through");
+        solid(d, "exclusion", {0, 0, 1, 2}, {255, 0, 128, 255}, g).set_blend_mode(BlendMode::Exclusion);
+        solid(d, "green", {0, 0, 1, 4}, {0, 255, 0, c.clipped_alpha}, g + 1).set_clipping(1);
+        d.layers()[g + 2].set_opacity(static_cast<std::uint8_t>(c.group_opacity));
+        const Raster r = Compositor(d).render();
+        const std::string what =
+            "clipped alpha " + std::to_string(c.clipped_alpha) + ", group opacity " + std::to_string(c.group_opacity);
+        expect_near(at(r, 0, 0), c.inside, 1, what);
+        expect_near(at(r, 3, 0), {40, 100, 200, 255}, 0, what + ", outside the base");
+    }
+}
+
 TEST(Compositor, LayerMasks) {
     auto make = [](std::uint8_t default_color, std::uint8_t flags, std::uint8_t density) {
         Document d = rgb_document(4, 1);
@@ -380,4 +498,33 @@ TEST(Compositor, NativeRowsInTheDocumentsModel) {
     Document indexed = Document::create(1, 1, ColorMode::Indexed, 8, 1);
     EXPECT_THROW(Compositor(indexed).native_rows(), NotSupportedException);
     EXPECT_EQ(Compositor(indexed).render().width(), 1);
+}
+
+// Bitmap colour is packed 8 pixels a byte but its alpha is a byte a pixel:
+// a document several bytes wide shows whether each plane has its own room
+// (AddressSanitizer reports the overflow otherwise).
+TEST(Compositor, BitmapDocumentsWiderThanAByte) {
+    constexpr int w = 261, h = 3;
+    Document d = Document::create(w, h, ColorMode::Bitmap, 1, 1);
+    const PlaneFormat f{w, h, 1};
+    std::vector<std::uint8_t> bits(f.plane_bytes());
+    const std::size_t row_bytes = (w + 7) / 8;
+    auto black = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };  // 1 is black in a bitmap
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (black(x, y)) bits[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    d.merged_mutable()[0].set_pixels(f, bits);
+    for (SampleType type : {SampleType::UInt8, SampleType::UInt16}) {
+        const Raster r = Compositor(d).render(type);
+        ASSERT_EQ(r.width(), w);
+        const std::size_t ss = sample_size(type);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * 4 * ss;
+                // The high byte of each sample (little-endian at 16 bits).
+                const int v = p[ss - 1], a = p[3 * ss + ss - 1];
+                ASSERT_EQ(v, black(x, y) ? 0 : 255) << "pixel " << x << "," << y;
+                ASSERT_EQ(a, 255) << "alpha " << x << "," << y;
+            }
+    }
 }

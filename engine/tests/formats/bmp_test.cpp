@@ -204,4 +204,44 @@ TEST(BmpDecode, BadInputRaisesBmpImageException) {
     expect_error(cut, "truncated pixels");
 }
 
+// A BMP header with the given fields over a few bytes of pixel data.
+std::vector<std::uint8_t> bmp_header(std::int32_t w, std::int32_t h, std::uint16_t bpp, std::uint32_t comp,
+                                     std::size_t data_bytes) {
+    const std::uint32_t palette = bpp <= 8 ? 4u << bpp : 0, offset = 54 + palette;
+    std::vector<std::uint8_t> b(offset + data_bytes, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(b.size()));
+    put32(10, offset);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    b[26] = 1, b[28] = static_cast<std::uint8_t>(bpp);
+    put32(30, comp);
+    return b;
+}
+
+// Claimed sizes are weighed against the pixel data before any memory is
+// taken: RLE codes cover a bounded number of pixels per byte, uncompressed
+// rows need their bytes (with a stride computed without overflow).
+TEST(BmpDecode, ImagesOutOfProportionToTheDataAreRefused) {
+    auto expect_error = [](std::vector<std::uint8_t> bytes, const char* what) {
+        expect_rejected<BmpImageException>([](Stream& in) { decode_bmp(in); }, std::move(bytes), what);
+    };
+    auto rle = bmp_header(32767, 32767, 8, 1, 0);
+    rle.resize(rle.size() + 10, 0);
+    rle.insert(rle.end(), {0, 1});  // end of bitmap
+    expect_error(rle, "RLE8 claiming 32767x32767");
+    auto rle4 = bmp_header(30000, 30000, 4, 2, 64);
+    expect_error(rle4, "RLE4 claiming 30000x30000");
+    // 2^27 pixels of 32 bits wrap a 32-bit stride to 0.
+    expect_error(bmp_header(1 << 27, 1, 32, 0, 64), "stride past 32 bits");
+    expect_error(bmp_header(1 << 28, 2, 24, 0, 64), "24-bit rows past 32 bits");
+    // A small RLE image, mostly blank, still reads.
+    auto blank = bmp_header(300, 200, 8, 1, 0);
+    blank.insert(blank.end(), {5, 1, 0, 1});  // five pixels of colour 1, then the end
+    MemoryStream in(std::move(blank));
+    EXPECT_EQ(decode_bmp(in).raster.width(), 300);
+}
+
 }  // namespace

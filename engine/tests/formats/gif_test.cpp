@@ -175,6 +175,15 @@ TEST(GifDecode, BadInputRaisesGifImageException) {
     auto zero = good;
     zero[6] = zero[7] = 0;
     expect_error(zero, "zero width");
+    // One-pixel frames on a large canvas: each frame comes out as a whole
+    // canvas, so the frames together must stay in proportion to the file.
+    // The canvas alone fits; with its first frame's copy it no longer does.
+    std::vector<std::uint8_t> many = {'G', 'I', 'F', '8', '9', 'a', 0x94, 0x11, 0x94, 0x11, 0, 0, 0};  // 4500 x 4500
+    for (int i = 0; i < 8; ++i)
+        many.insert(many.end(), {0x2c, 0, 0,    0,    0, 1, 0, 1, 0, 0x80, 0, 0, 0, 255, 255, 255,  // 1x1, 2 colours
+                                 2,    2, 0x44, 0x01, 0});                                          // clear, 0, end
+    many.push_back(0x3b);
+    expect_error(many, "many frames on a large canvas");
     DecodeLimits limits;
     limits.max_pixels = 100;
     MemoryStream in(good);

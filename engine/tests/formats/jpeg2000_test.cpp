@@ -115,6 +115,16 @@ TEST(Jpeg2000Decode, BadInputRaisesJpeg2000Exception) {
     expect_error({'n', 'o', 'p', 'e'}, "not JPEG 2000");
     expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + 60), "truncated header");
     expect_error(std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2), "truncated data");
+    // A codestream whose image and tile claim 30000 x 30000 pixels over a
+    // few hundred bytes: refused before the decoder takes 32 bits a sample.
+    MemoryStream j2k_out;
+    encode(smooth_image(40, 40, kRgb), j2k_out, Jpeg2000Options{});
+    auto huge = j2k_out.take_bytes();
+    ASSERT_TRUE(huge.size() > 40 && huge[2] == 0xff && huge[3] == 0x51);  // SIZ first
+    for (std::size_t at : {8u, 12u, 24u, 28u}) {                          // image and tile size
+        huge[at] = 0, huge[at + 1] = 0, huge[at + 2] = 0x75, huge[at + 3] = 0x30;
+    }
+    expect_error(huge, "huge");
     DecodeLimits limits;
     limits.max_pixels = 100;
     MemoryStream in(good);

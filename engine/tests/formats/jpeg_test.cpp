@@ -215,6 +215,15 @@ TEST(JpegDecode, BadInputRaisesJpegLoadException) {
             break;
         }
     expect_error(huge, "huge");
+    // The same as an arithmetic-coded frame, whose coding has no floor of
+    // bits per block: bounded all the same.
+    auto arithmetic = huge;
+    for (std::size_t i = 2; i + 1 < arithmetic.size(); ++i)
+        if (arithmetic[i] == 0xff && (arithmetic[i + 1] == 0xc0 || arithmetic[i + 1] == 0xc2)) {
+            arithmetic[i + 1] = 0xc9;
+            break;
+        }
+    expect_error(arithmetic, "huge arithmetic-coded");
     DecodeLimits limits;
     limits.max_pixels = 100;
     MemoryStream in(good);

@@ -272,6 +272,48 @@ TEST(PngDecode, BadInputRaisesPngImageException) {
     expect_error(huge, "huge");
 }
 
+// A chunk of the given type whose header claims `claimed` bytes (its own
+// length by default), with its CRC.
+std::vector<std::uint8_t> png_chunk(const char* type, std::vector<std::uint8_t> data,
+                                    std::optional<std::uint32_t> claimed = std::nullopt) {
+    const std::uint32_t n = claimed.value_or(static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> c(8 + data.size());
+    const std::uint8_t length[4] = {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8),
+                                    std::uint8_t(n)};
+    std::memcpy(c.data(), length, 4);
+    std::memcpy(c.data() + 4, type, 4);
+    std::copy(data.begin(), data.end(), c.begin() + 8);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(c.size() - 4)));
+    c.insert(c.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+    return c;
+}
+
+// libpng takes (and clears) the memory a chunk header claims before reading
+// the chunk: a 254-byte file claiming a 2 GB text chunk is refused at its
+// header, whatever the chunk's type.
+TEST(PngDecode, ChunksClaimingMoreThanTheFileAreRefused) {
+    for (const char* type : {"tEXt", "zTXt", "iCCP", "eXIf", "prVt"}) {
+        std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        auto append = [&](const std::vector<std::uint8_t>& c) { file.insert(file.end(), c.begin(), c.end()); };
+        append(png_chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0}));
+        std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        text.resize(200, 'x');
+        append(png_chunk(type, text, 0x7ffffff0u));
+        file.resize(254);
+        MemoryStream in(std::move(file));
+        try {
+            decode_png(in);
+            ADD_FAILURE() << "no error for " << type;
+        } catch (const PngImageException& e) {
+            EXPECT_NE(std::string(e.what()).find("claims 2147483632 bytes"), std::string::npos) << e.what();
+        }
+    }
+    // Chunks that fit still read.
+    auto good = png_bytes(20, 20);
+    MemoryStream in(good);
+    EXPECT_EQ(decode_png(in).raster.width(), 20);
+}
+
 TEST(PngDecode, LimitsAreObeyed) {
     MemoryStream in(png_bytes(100, 100));
     DecodeLimits limits;

@@ -4,6 +4,8 @@
 #include "vemora/engine/formats/tiff.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include <zlib.h>
+
 #include <cstring>
 
 using namespace vemora::engine;
@@ -151,6 +153,20 @@ TEST(TiffEncode, PagesAndMetadata) {
     EXPECT_EQ(std::string(d[1].metadata.xmp_data.begin(), d[1].metadata.xmp_data.end()), xmp);
 }
 
+// The XP tags hold UTF-16: characters beyond the first 64K travel as
+// surrogate pairs and must come back as the same UTF-8.
+TEST(TiffEncode, XpTagsKeepEveryCharacter) {
+    TiffOptions o;
+    o.xp_comment = "smile \xf0\x9f\x98\x80, \xc3\xa4 and \xe2\x82\xac";
+    o.xp_keywords = "\xf0\x90\x8d\x88";
+    MemoryStream out;
+    encode(sample_image(4, 4, kRgb), out, o);
+    MemoryStream in(out.take_bytes());
+    const TiffOptions r = decode_tiff(in).at(0).options;
+    EXPECT_EQ(r.xp_comment, o.xp_comment);
+    EXPECT_EQ(r.xp_keywords, o.xp_keywords);
+}
+
 // Tiles are written a row of tiles at a time: the source is asked for no
 // more rows at once than a tile is high, and only forward.
 TEST(TiffEncode, TilesStreamInBands) {
@@ -281,6 +297,60 @@ TEST(TiffDecode, ImageOutOfProportionToTheFileIsRefused) {
     MemoryStream in(std::span<const std::uint8_t>(file, sizeof(file)), nullptr);
     try {
         decode_tiff(in);
+        FAIL() << "no exception";
+    } catch (const TiffImageException& e) {
+        EXPECT_NE(std::string(e.what()).find("far larger than"), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// A little-endian TIFF of `pages` directories of 1024 x 1024 grey pixels
+// that all point to one deflated blank strip.
+std::vector<std::uint8_t> pages_sharing_one_strip(int pages) {
+    std::vector<std::uint8_t> blank(1024 * 1024, 0);
+    uLongf packed_size = compressBound(static_cast<uLong>(blank.size()));
+    std::vector<std::uint8_t> strip(packed_size);
+    EXPECT_EQ(compress2(strip.data(), &packed_size, blank.data(), static_cast<uLong>(blank.size()), 9), Z_OK);
+    strip.resize(packed_size);
+    std::vector<std::uint8_t> f;
+    f.reserve(8 + strip.size() + static_cast<std::size_t>(pages) * 120);
+    f.assign({'I', 'I', 42, 0, 0, 0, 0, 0});
+    auto put16 = [&](std::uint16_t v) { f.insert(f.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto put32 = [&](std::uint32_t v) { put16(std::uint16_t(v)), put16(std::uint16_t(v >> 16)); };
+    auto patch32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&f[at], &v, 4); };
+    const auto strip_at = static_cast<std::uint32_t>(f.size());
+    f.insert(f.end(), strip.begin(), strip.end());
+    if (f.size() % 2) f.push_back(0);
+    std::size_t link = 4;  // where the offset of the next directory goes
+    for (int p = 0; p < pages; ++p) {
+        patch32(link, static_cast<std::uint32_t>(f.size()));
+        const std::uint32_t entries[][3] = {
+            {256, 4, 1024}, {257, 4, 1024}, {258, 3, 8},
+            {259, 3, 8},    {262, 3, 1},    {273, 4, strip_at},
+            {277, 3, 1},    {278, 4, 1024}, {279, 4, static_cast<std::uint32_t>(strip.size())}};
+        put16(9);
+        for (const auto& e : entries) {
+            put16(std::uint16_t(e[0])), put16(std::uint16_t(e[1])), put32(1);
+            e[1] == 3 ? (put16(std::uint16_t(e[2])), put16(0)) : put32(e[2]);
+        }
+        link = f.size();
+        put32(0);
+    }
+    return f;
+}
+
+}  // namespace
+
+// Pages may share their strips, so the proportion of pixels to file holds
+// over all pages together: a 12 KB file of a hundred pages that each fit
+// alone must not decode to 100 MB.
+TEST(TiffDecode, PagesTogetherStayInProportionToTheFile) {
+    MemoryStream few(pages_sharing_one_strip(3));
+    EXPECT_EQ(decode_tiff(few).size(), 3u);
+    MemoryStream many(pages_sharing_one_strip(100));
+    try {
+        decode_tiff(many);
         FAIL() << "no exception";
     } catch (const TiffImageException& e) {
         EXPECT_NE(std::string(e.what()).find("far larger than"), std::string::npos) << e.what();

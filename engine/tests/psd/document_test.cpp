@@ -1,6 +1,7 @@
 #include "support/compare.hpp"
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/prediction.hpp"
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 
@@ -421,6 +422,97 @@ TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {
     Channel huge(0, PlaneFormat{300000, 300000, 8}, ch.stored());
     EXPECT_THROW(huge.decode(), ImageLoadException);
     EXPECT_THROW(huge.row_reader(), ImageLoadException);
+}
+
+TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
+    // What other writers leave: a layer name without its padding followed by
+    // a block under a signature of their own, a channel of one stray byte,
+    // a global layer mask info of one byte (shorter than its fields), and a
+    // section-level block with a foreign signature. Read, the blocks after
+    // the foreign ones still count (the fill of 128); saved unchanged, every
+    // byte stays.
+    Document d = Document::create(16, 16);
+    Layer& l = d.add_layer("a", Rect{2, 2, 10, 10});
+    const PlaneFormat f{8, 8, 8};
+    for (std::int16_t c = 0; c < 3; ++c) l.set_channel(c, f, Bytes(64, c == 0 ? 255 : 0));
+    l.set_channel(channel_id::transparency, f, Bytes(64, 255));
+    l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
+    Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
+
+    auto u32 = [](const Bytes& b, std::size_t at) {
+        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+               b[at + 3];
+    };
+    auto put = [](Bytes& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    const std::size_t resources = 26 + 4 + u32(good, 26);
+    const std::size_t section = resources + 4 + u32(good, resources);
+    const std::size_t info = section + 4, record = info + 6;
+    const std::size_t channels = (std::size_t(good[record + 16]) << 8) | good[record + 17];
+    const std::size_t extra = record + 18 + 6 * channels + 12;  // the extra data length
+    std::size_t name = extra + 4;
+    name += 4 + u32(good, name);  // mask data
+    name += 4 + u32(good, name);  // blending ranges
+    ASSERT_EQ(good[name], 1);
+    ASSERT_EQ(good[name + 1], 'a');
+    ASSERT_EQ(good[name + 4], '8');  // padded to 4, then the blocks
+    // The blue plane (zeros; every plane is 2 + 64 bytes) becomes one
+    // stray byte.
+    std::size_t entry = 0;
+    while (entry < channels && good[record + 18 + 6 * entry + 1] != 2) ++entry;
+    ASSERT_LT(entry, channels);
+    const std::size_t blue = extra + 4 + u32(good, extra) + entry * 66, blue_length = record + 18 + 6 * entry + 2;
+    ASSERT_EQ(u32(good, blue_length), 66u);
+    good.erase(good.begin() + static_cast<std::ptrdiff_t>(blue + 1),
+               good.begin() + static_cast<std::ptrdiff_t>(blue + 66));
+    put(good, blue_length, 1);
+    put(good, info, u32(good, info) - 65);
+    put(good, section, u32(good, section) - 65);
+
+    const Bytes foreign = {'M', 'e', 'S', 'a', 'x', 't', 'r', 'a', 0, 0, 0, 6, 1, 2, 3, 4, 5, 6};
+    Bytes bad(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(name + 2));
+    bad.insert(bad.end(), foreign.begin(), foreign.end());
+    bad.insert(bad.end(), good.begin() + static_cast<std::ptrdiff_t>(name + 4),
+               good.begin() + static_cast<std::ptrdiff_t>(section + 4 + u32(good, section)));
+    const std::size_t grown = foreign.size() - 2;
+    put(bad, extra, u32(good, extra) + static_cast<std::uint32_t>(grown));
+    put(bad, info, u32(good, info) + static_cast<std::uint32_t>(grown));
+    const Bytes tail = {0, 0, 0, 1, 0,  // global layer mask info of one byte
+                        'L', 'M', 's', 'k', 'k', 'e', 'y', '1', 0, 0, 0, 2, 7, 7, 0, 0,
+                        '8', 'B', 'I', 'M', 'P', 'a', 't', 't', 0, 0, 0, 0};
+    bad.insert(bad.end(), tail.begin(), tail.end());
+    put(bad, section, static_cast<std::uint32_t>(bad.size() - section - 4));
+    bad.insert(bad.end(), good.begin() + static_cast<std::ptrdiff_t>(section + 4 + u32(good, section)), good.end());
+
+    const Document back = open_bytes(bad);
+    ASSERT_EQ(back.layers().size(), 1u);
+    const Layer& a = back.layers()[0];
+    EXPECT_TRUE(a.name_unpadded());
+    EXPECT_EQ(a.fill_opacity(), 128);
+    EXPECT_TRUE(a.channel(2)->stored().absent);
+    const TaggedBlock* own = a.blocks().find(fourcc("xtra"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->signature, fourcc("MeSa"));
+    EXPECT_EQ(back.global_mask().filler, Bytes{0});
+    ASSERT_EQ(back.global_blocks().items().size(), 2u);
+    EXPECT_EQ(back.global_blocks().items()[0].signature, fourcc("LMsk"));
+    EXPECT_EQ(back.global_blocks().items()[1].key, fourcc("Patt"));
+    const Raster r = composite::Compositor(back).render();
+    for (auto [x, y, want] : {std::tuple{5, 5, std::array<int, 4>{255, 0, 0, 128}}, {0, 0, {0, 0, 0, 0}}}) {
+        const std::uint8_t* p = r.row(y) + 4 * x;
+        EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), want) << x << "," << y;
+    }
+    EXPECT_EQ(save_bytes(back), bad);
+    // Edited, the name gets its padding again; the foreign blocks stay.
+    Document renamed = open_bytes(bad);
+    renamed.layers()[0].set_name("b");
+    const Document again = open_bytes(save_bytes(renamed));
+    EXPECT_FALSE(again.layers()[0].name_unpadded());
+    EXPECT_EQ(again.layers()[0].name(), "b");
+    EXPECT_EQ(again.layers()[0].fill_opacity(), 128);
+    ASSERT_NE(again.layers()[0].blocks().find(fourcc("xtra")), nullptr);
+    EXPECT_EQ(again.layers()[0].blocks().find(fourcc("xtra"))->data, (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
 TEST(PsdRobustness, ChannelsWithoutDataStayWithoutData) {

@@ -122,6 +122,12 @@ private:
 // Writes a file through a temporary file in the same folder, renamed over
 // the target only by commit(). A writer dropped without commit() removes
 // the temporary file, so a failed save never leaves a truncated target.
+// A symbolic link is written through: the file it leads to is replaced and
+// the link stays. An existing target keeps its mode, and its owner where
+// the process may set it. The temporary file is named
+// ".<name>.vemora-tmp-<pid>-<random>"; those of the same target left by a
+// process that is gone (a save killed before its rename) are removed by
+// the next save.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string target_path);
@@ -131,6 +137,12 @@ public:
 
     Stream& stream() { return *stream_; }
     void commit();
+
+    // The file a save to `path` replaces: `path` with its symbolic links
+    // followed (to where a dangling one points).
+    static std::string resolve_target(const std::string& path);
+    // The prefix of the temporary files of a save to `target`.
+    static std::string temp_prefix(const std::string& target);
 
 private:
     std::string target_;

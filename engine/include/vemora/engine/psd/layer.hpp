@@ -86,7 +86,14 @@ public:
     // Sets the Unicode name and a legacy name derived from it.
     void set_name(std::string_view utf8);
     const std::vector<std::uint8_t>& legacy_name() const { return legacy_name_; }
-    void set_legacy_name(std::vector<std::uint8_t> bytes) { legacy_name_ = std::move(bytes); }
+    void set_legacy_name(std::vector<std::uint8_t> bytes) {
+        legacy_name_ = std::move(bytes);
+        name_unpadded_ = false;
+    }
+    // The file stored the legacy name without its padding to 4 (kept on
+    // save until the name changes).
+    bool name_unpadded() const { return name_unpadded_; }
+    void set_name_unpadded(bool v) { name_unpadded_ = v; }
 
     std::optional<LayerMask>& mask() { return mask_; }
     const std::optional<LayerMask>& mask() const { return mask_; }
@@ -136,6 +143,7 @@ private:
     std::optional<LayerMask> mask_;
     BlendingRanges blending_ranges_;
     std::vector<std::uint8_t> legacy_name_;
+    bool name_unpadded_ = false;
     std::vector<Channel> channels_;
     TaggedBlocks blocks_;
     std::vector<std::uint8_t> extra_tail_;

@@ -1,0 +1,500 @@
+// The TIFF encoder: pages of rows to libtiff directories.
+#include "tiff_io.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/imaging/quantize.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace vemora::engine::formats {
+
+using detail::compression_name;
+using detail::kXpTags;
+using detail::register_xp_tags;
+using detail::TiffFile;
+using detail::TiffIo;
+
+namespace {
+
+struct Plan {
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    int nc = 3;          // colour samples
+    bool alpha = false;  // one extra sample
+    int bps = 8;
+    bool is_float = false;
+    bool palette = false;
+    bool associated = false;
+    PixelFormat unpacked;  // what rows are converted to before packing
+    int spp() const { return nc + (alpha ? 1 : 0); }
+};
+
+Plan plan_for(const RowSource& src, const TiffOptions& o) {
+    const PixelFormat sf = src.format();
+    Plan p;
+    using P = TiffPhotometrics;
+    P photo = o.photometric                  ? *o.photometric
+              : sf.model == ColorModel::Gray ? P::MinIsBlack
+              : sf.model == ColorModel::CMYK ? P::Separated
+              : sf.model == ColorModel::Lab  ? P::Cielab
+                                             : P::Rgb;
+    ColorModel model = ColorModel::RGB;
+    switch (photo) {
+        case P::MinIsWhite:
+        case P::MinIsBlack:
+            model = ColorModel::Gray, p.nc = 1;
+            break;
+        case P::Rgb:
+        case P::Ycbcr:
+            model = ColorModel::RGB, p.nc = 3;
+            break;
+        case P::Palette:
+            model = ColorModel::RGB, p.nc = 1, p.palette = true;
+            break;
+        case P::Separated:
+            model = ColorModel::CMYK, p.nc = 4;
+            break;
+        case P::Cielab:
+        case P::Icclab:
+            model = ColorModel::Lab, p.nc = 3;
+            break;
+        default:
+            throw NotSupportedException(
+                "TIFF photometric interpretation " + std::to_string(static_cast<int>(photo)) +
+                " cannot be written (use MinIsWhite, MinIsBlack, Rgb, Palette, Separated, Ycbcr, "
+                "Cielab or Icclab).");
+    }
+    p.photometric = static_cast<std::uint16_t>(photo);
+    if (photo == P::Ycbcr && o.compression != TiffCompressions::Jpeg)
+        throw NotSupportedException("TIFF YCbCr is written with JPEG compression only.");
+    if (o.bits_per_sample.empty()) {
+        p.alpha = sf.alpha && !p.palette;
+        p.bps = p.palette ? 8 : sf.type == SampleType::UInt16 ? 16 : sf.type == SampleType::Float32 ? 32 : 8;
+        const bool bilevel =
+            o.compression == TiffCompressions::CcittRle || o.compression == TiffCompressions::CcittFax3 ||
+            o.compression == TiffCompressions::CcittFax4 || o.compression == TiffCompressions::CcittRleW;
+        if (bilevel) p.bps = 1, p.alpha = false;
+        if (o.compression == TiffCompressions::Jpeg) p.bps = 8;
+    } else {
+        const auto& b = o.bits_per_sample;
+        if (std::any_of(b.begin(), b.end(), [&](std::uint16_t v) { return v != b[0]; }))
+            throw NotSupportedException("TIFF samples of different sizes cannot be written.");
+        const int count = static_cast<int>(b.size());
+        if (count != p.nc && count != p.nc + 1)
+            throw ArgumentException("TIFF bits per sample has " + std::to_string(count) +
+                                    " values; the photometric "
+                                    "interpretation needs " +
+                                    std::to_string(p.nc) + " (or one more for alpha).");
+        p.alpha = count == p.nc + 1;
+        p.bps = b[0];
+    }
+    const bool fp = !o.sample_format.empty() && o.sample_format[0] == TiffSampleFormats::IeeeFp;
+    for (auto f : o.sample_format)
+        if (f != TiffSampleFormats::Uint && f != TiffSampleFormats::IeeeFp)
+            throw NotSupportedException("TIFF sample format " + std::to_string(static_cast<int>(f)) +
+                                        " cannot be written (use Uint or IeeeFp).");
+    if (fp && p.bps != 32) throw ArgumentException("TIFF floating-point samples have 32 bits.");
+    p.is_float = p.bps == 32;
+    if (p.bps == 32 && (p.palette || !fp) && !(o.bits_per_sample.empty() && !p.palette))
+        throw ArgumentException(
+            "TIFF 32-bit samples are written as floating point only (set sample_format to IeeeFp).");
+    const bool small = p.bps == 1 || p.bps == 2 || p.bps == 4;
+    if (!(small || p.bps == 8 || p.bps == 16 || p.bps == 32))
+        throw ArgumentException("TIFF bits per sample must be 1, 2, 4, 8, 16 or 32 (got " + std::to_string(p.bps) +
+                                ").");
+    if (small && p.nc != 1)
+        throw ArgumentException("TIFF " + std::to_string(p.bps) + "-bit samples need grey or palette images.");
+    if (small && p.alpha) throw ArgumentException("TIFF alpha needs 8, 16 or 32-bit samples.");
+    if (p.palette && p.bps > 8) throw ArgumentException("TIFF palette images have at most 8 bits.");
+    p.associated = p.alpha && (o.premultiply_components || o.alpha_storage == TiffAlphaStorage::Associated);
+    const SampleType st = p.is_float ? SampleType::Float32 : p.bps == 16 ? SampleType::UInt16 : SampleType::UInt8;
+    p.unpacked = p.palette ? PixelFormat::rgba8() : PixelFormat{model, p.alpha, st};
+    return p;
+}
+
+void check_options(const TiffOptions& o, const RowSource& src) {
+    using C = TiffCompressions;
+    const C c = o.compression;
+    const bool writable = c == C::None || c == C::CcittRle || c == C::CcittFax3 || c == C::CcittFax4 || c == C::Lzw ||
+                          c == C::Jpeg || c == C::Packbits || c == C::Deflate || c == C::AdobeDeflate;
+    if (!writable)
+        throw NotSupportedException(std::string("TIFF compression ") + compression_name(c) + " (" +
+                                    std::to_string(static_cast<int>(c)) + ") cannot be written.");
+    if (!TIFFIsCODECConfigured(static_cast<std::uint16_t>(c)))
+        throw NotSupportedException(std::string("TIFF compression ") + compression_name(c) +
+                                    " is not available in libtiff.");
+    if (o.file_standard == TiffFileStandards::Baseline) {
+        if (o.is_tiled()) throw ArgumentException("Baseline TIFF has no tiles.");
+        if (c != C::None && c != C::CcittRle && c != C::Packbits)
+            throw ArgumentException(std::string("Baseline TIFF allows no compression, CCITT RLE or PackBits, not ") +
+                                    compression_name(c) + ".");
+    }
+    if ((o.tile_width != 0) != (o.tile_length != 0))
+        throw ArgumentException("TIFF tiles need both a width and a length.");
+    if (o.is_tiled() && (o.tile_width % 16 || o.tile_length % 16))
+        throw ArgumentException("TIFF tile width and length must be multiples of 16 (got " +
+                                std::to_string(o.tile_width) + "x" + std::to_string(o.tile_length) + ").");
+    if (o.byte_order != TiffByteOrder::LittleEndian && o.byte_order != TiffByteOrder::BigEndian)
+        throw ArgumentException("TIFF byte order must be 0x4949 or 0x4D4D.");
+    if (c == C::Jpeg && (o.compressed_quality < 1 || o.compressed_quality > 100))
+        throw ArgumentOutOfRangeException("TIFF JPEG quality must be 1 to 100 (got " +
+                                          std::to_string(o.compressed_quality) + ").");
+    if ((o.image_width && o.image_width != static_cast<std::uint32_t>(src.width())) ||
+        (o.image_length && o.image_length != static_cast<std::uint32_t>(src.height())))
+        throw ArgumentException("TIFF image width and length in the options (" + std::to_string(o.image_width) + "x" +
+                                std::to_string(o.image_length) + ") differ from the image (" +
+                                detail::dims(src.width(), src.height()) + ").");
+    if (o.orientation < TiffOrientations::TopLeft || o.orientation > TiffOrientations::LeftBottom)
+        throw ArgumentException("TIFF orientation must be 1 to 8.");
+}
+
+std::vector<std::uint8_t> ucs2(const std::string& s) {
+    // The XP tags hold UTF-16LE; plain ASCII and Latin-1 map one to one,
+    // other UTF-8 is decoded.
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = c;
+        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        if (n > 1 && i + static_cast<std::size_t>(n) <= s.size()) {
+            cp = c & (0x7f >> n);
+            for (int k = 1; k < n; ++k)
+                cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
+        } else {
+            n = 1;
+        }
+        i += static_cast<std::size_t>(n);
+        auto unit = [&](std::uint32_t u) { out.push_back(std::uint8_t(u)), out.push_back(std::uint8_t(u >> 8)); };
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit(0xd800 + (cp >> 10)), unit(0xdc00 + (cp & 0x3ff));
+        } else {
+            unit(cp);
+        }
+    }
+    out.push_back(0), out.push_back(0);
+    return out;
+}
+
+void set_tags(TiffFile& f, const TiffOptions& o, const Plan& p, int w, int h, std::uint32_t rows_per_strip,
+              const std::vector<std::uint16_t>& color_map, int page, int pages) {
+    TIFF* t = f.get();
+    auto set = [&](bool rc, const char* tag) {
+        if (!rc) f.fail(std::string("tag ") + tag + " was refused");
+    };
+    set(TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w)), "ImageWidth");
+    set(TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h)), "ImageLength");
+    set(TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(p.spp())), "SamplesPerPixel");
+    set(TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(p.bps)), "BitsPerSample");
+    set(TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, p.is_float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT), "SampleFormat");
+    set(TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(o.compression)), "Compression");
+    set(TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric), "Photometric");
+    set(TIFFSetField(t, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(o.planar_configuration)),
+        "PlanarConfiguration");
+    if (p.photometric == PHOTOMETRIC_SEPARATED) set(TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK), "InkSet");
+    if (p.alpha) {
+        std::uint16_t extra = p.associated                                       ? EXTRASAMPLE_ASSOCALPHA
+                              : o.alpha_storage == TiffAlphaStorage::Unspecified ? EXTRASAMPLE_UNSPECIFIED
+                                                                                 : EXTRASAMPLE_UNASSALPHA;
+        set(TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra), "ExtraSamples");
+    }
+    if (o.compression == TiffCompressions::Jpeg) {
+        set(TIFFSetField(t, TIFFTAG_JPEGQUALITY, o.compressed_quality), "JpegQuality");
+        if (p.photometric == PHOTOMETRIC_YCBCR) {
+            set(TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB), "JpegColorMode");
+            std::uint16_t hs = 2, vs = 2;
+            if (o.y_cb_cr_subsampling.size() >= 2) hs = o.y_cb_cr_subsampling[0], vs = o.y_cb_cr_subsampling[1];
+            set(TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, hs, vs), "YCbCrSubsampling");
+        }
+    }
+    if (o.predictor == TiffPredictor::Horizontal)
+        set(TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL), "Predictor");
+    if (o.compression == TiffCompressions::CcittFax3)
+        set(TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(o.fax_t4_options)), "T4Options");
+    if (o.is_tiled()) {
+        set(TIFFSetField(t, TIFFTAG_TILEWIDTH, o.tile_width), "TileWidth");
+        set(TIFFSetField(t, TIFFTAG_TILELENGTH, o.tile_length), "TileLength");
+    } else {
+        set(TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip), "RowsPerStrip");
+    }
+    if (!color_map.empty()) {
+        const std::size_t n = color_map.size() / 3;
+        set(TIFFSetField(t, TIFFTAG_COLORMAP, color_map.data(), color_map.data() + n, color_map.data() + 2 * n),
+            "ColorMap");
+    }
+    set(TIFFSetField(t, TIFFTAG_ORIENTATION, static_cast<std::uint16_t>(o.orientation)), "Orientation");
+    set(TIFFSetField(t, TIFFTAG_FILLORDER, static_cast<std::uint16_t>(o.fill_order)), "FillOrder");
+    std::uint32_t subfile = static_cast<std::uint32_t>(o.sub_file_type);
+    if (pages > 1 && subfile == 0) subfile = FILETYPE_PAGE;
+    set(TIFFSetField(t, TIFFTAG_SUBFILETYPE, subfile), "SubFileType");
+    if (o.threshholding != TiffThresholds::NoDithering)
+        set(TIFFSetField(t, TIFFTAG_THRESHHOLDING, static_cast<std::uint16_t>(o.threshholding)), "Threshholding");
+    if (!o.page_number.empty()) {
+        set(TIFFSetField(t, TIFFTAG_PAGENUMBER, o.page_number[0], o.page_number.size() > 1 ? o.page_number[1] : 0),
+            "PageNumber");
+    } else if (pages > 1) {
+        set(TIFFSetField(t, TIFFTAG_PAGENUMBER, static_cast<std::uint16_t>(page), static_cast<std::uint16_t>(pages)),
+            "PageNumber");
+    }
+    // Resolution: explicit rationals, else the dots per inch of the base options.
+    double xr = o.xresolution ? o.xresolution->value() : 0, yr = o.yresolution ? o.yresolution->value() : 0;
+    std::uint16_t unit = static_cast<std::uint16_t>(o.resolution_unit);
+    if (!o.xresolution && !o.resolution_settings.empty()) {
+        const double k = o.resolution_unit == TiffResolutionUnits::Centimeter ? 1 / 2.54 : 1;
+        xr = o.resolution_settings.horizontal_resolution * k, yr = o.resolution_settings.vertical_resolution * k;
+        if (o.resolution_unit == TiffResolutionUnits::None) unit = RESUNIT_INCH;
+    }
+    if (xr > 0 && yr > 0) {
+        set(TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(xr)), "XResolution");
+        set(TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(yr)), "YResolution");
+        set(TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, unit), "ResolutionUnit");
+    }
+    if (o.xposition) set(TIFFSetField(t, TIFFTAG_XPOSITION, static_cast<float>(o.xposition->value())), "XPosition");
+    if (o.yposition) set(TIFFSetField(t, TIFFTAG_YPOSITION, static_cast<float>(o.yposition->value())), "YPosition");
+    const std::pair<ttag_t, const std::string*> strings[] = {
+        {TIFFTAG_ARTIST, &o.artist},
+        {TIFFTAG_COPYRIGHT, &o.copyright},
+        {TIFFTAG_DATETIME, &o.date_time},
+        {TIFFTAG_DOCUMENTNAME, &o.document_name},
+        {TIFFTAG_IMAGEDESCRIPTION, &o.image_description},
+        {TIFFTAG_MAKE, &o.scanner_manufacturer},
+        {TIFFTAG_MODEL, &o.scanner_model},
+        {TIFFTAG_PAGENAME, &o.page_name},
+        {TIFFTAG_SOFTWARE, &o.software_type},
+        {TIFFTAG_TARGETPRINTER, &o.target_printer},
+    };
+    for (const auto& [tag, value] : strings)
+        if (!value->empty()) set(TIFFSetField(t, tag, value->c_str()), TIFFFieldName(TIFFFieldWithTag(t, tag)));
+    if (!o.ink_names.empty()) {
+        std::string names = o.ink_names;
+        if (names.back() != '\0') names.push_back('\0');
+        set(TIFFSetField(t, TIFFTAG_INKNAMES, static_cast<int>(names.size()), names.data()), "InkNames");
+    }
+    if (o.half_tone_hints.size() >= 2)
+        set(TIFFSetField(t, TIFFTAG_HALFTONEHINTS, o.half_tone_hints[0], o.half_tone_hints[1]), "HalftoneHints");
+    if (!o.min_sample_value.empty())
+        set(TIFFSetField(t, TIFFTAG_MINSAMPLEVALUE, o.min_sample_value[0]), "MinSampleValue");
+    if (!o.max_sample_value.empty())
+        set(TIFFSetField(t, TIFFTAG_MAXSAMPLEVALUE, o.max_sample_value[0]), "MaxSampleValue");
+    if (!o.smin_sample_value.empty())
+        set(TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, o.smin_sample_value[0]), "SMinSampleValue");
+    if (!o.smax_sample_value.empty())
+        set(TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, o.smax_sample_value[0]), "SMaxSampleValue");
+    if (o.y_cb_cr_coefficients.size() >= 3) {
+        float k[3] = {static_cast<float>(o.y_cb_cr_coefficients[0].value()),
+                      static_cast<float>(o.y_cb_cr_coefficients[1].value()),
+                      static_cast<float>(o.y_cb_cr_coefficients[2].value())};
+        set(TIFFSetField(t, TIFFTAG_YCBCRCOEFFICIENTS, k), "YCbCrCoefficients");
+    }
+    if (!o.xmp_data.empty())
+        set(TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp_data.size()), o.xmp_data.data()),
+            "XMLPacket");
+    const std::string* xp[5] = {&o.xp_title, &o.xp_comment, &o.xp_author, &o.xp_keywords, &o.xp_subject};
+    for (int i = 0; i < 5; ++i)
+        if (!xp[i]->empty()) {
+            auto bytes = ucs2(*xp[i]);
+            set(TIFFSetField(t, kXpTags[i], static_cast<std::uint32_t>(bytes.size()), bytes.data()), "XP tag");
+        }
+}
+
+// Packs integer sample values MSB first at `bps` bits (8 and 16 natively).
+void pack_samples(const std::uint32_t* v, std::size_t n, int bps, std::uint8_t* dst) {
+    if (bps == 8) {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<std::uint8_t>(v[i]);
+    } else if (bps == 16) {
+        for (std::size_t i = 0; i < n; ++i) {
+            auto s = static_cast<std::uint16_t>(v[i]);
+            std::memcpy(dst + 2 * i, &s, 2);
+        }
+    } else {
+        std::memset(dst, 0, (n * static_cast<std::size_t>(bps) + 7) / 8);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t bit = i * static_cast<std::size_t>(bps);
+            dst[bit / 8] |= static_cast<std::uint8_t>(v[i] << (8 - bps - static_cast<int>(bit % 8)));
+        }
+    }
+}
+
+void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page, int pages) {
+    check_options(o, source);
+    register_xp_tags(f.get());
+    const Plan p = plan_for(source, o);
+    const int w = source.width(), h = source.height();
+    if (w <= 0 || h <= 0) throw ArgumentException("TIFF cannot store an image without pixels.");
+    const bool separate = o.planar_configuration == TiffPlanarConfigs::Separate && p.spp() > 1;
+    if (o.planar_configuration != TiffPlanarConfigs::Contiguous &&
+        o.planar_configuration != TiffPlanarConfigs::Separate)
+        throw ArgumentException("TIFF planar configuration must be 1 or 2.");
+
+    // Palette images are mapped whole; others stream.
+    imaging::IndexedImage indexed;
+    std::vector<std::uint16_t> color_map = o.color_map;
+    std::optional<imaging::ConvertedRowSource> rows;
+    if (p.palette) {
+        imaging::ConvertedRowSource rgba(source, PixelFormat::rgba8());
+        Raster image = read_all(rgba);
+        const std::size_t n = std::size_t(1) << p.bps;
+        std::vector<Rgba> palette = o.palette;
+        if (!color_map.empty()) {
+            if (color_map.size() != 3 * n)
+                throw ArgumentException("TIFF colour map needs " + std::to_string(3 * n) + " values for " +
+                                        std::to_string(p.bps) + " bits (got " + std::to_string(color_map.size()) +
+                                        ").");
+            palette.clear();
+            for (std::size_t i = 0; i < n; ++i)
+                palette.push_back(Rgba{std::uint8_t(color_map[i] >> 8), std::uint8_t(color_map[n + i] >> 8),
+                                       std::uint8_t(color_map[2 * n + i] >> 8), 255});
+        }
+        if (palette.size() > n)
+            throw ArgumentException("TIFF palette of " + std::to_string(palette.size()) + " colours does not fit " +
+                                    std::to_string(p.bps) + " bits.");
+        if (palette.empty()) palette = imaging::build_palette(image, static_cast<int>(n));
+        for (Rgba& c : palette) c.a = 255;
+        indexed = imaging::remap(image, palette, imaging::DitheringMethod::ThresholdDithering);
+        if (color_map.empty()) {
+            color_map.assign(3 * n, 0);
+            for (std::size_t i = 0; i < palette.size(); ++i) {
+                color_map[i] = static_cast<std::uint16_t>(palette[i].r * 257);
+                color_map[n + i] = static_cast<std::uint16_t>(palette[i].g * 257);
+                color_map[2 * n + i] = static_cast<std::uint16_t>(palette[i].b * 257);
+            }
+        }
+    } else {
+        rows.emplace(source, p.unpacked);
+    }
+
+    const std::size_t spp = static_cast<std::size_t>(p.spp());
+    const std::size_t file_px_samples = separate ? 1 : spp;
+    const std::size_t row_bytes =
+        (static_cast<std::size_t>(w) * file_px_samples * static_cast<std::size_t>(p.bps) + 7) / 8;
+    std::uint32_t rps = o.rows_per_strip;
+    if (!rps)
+        rps = static_cast<std::uint32_t>(std::max<std::size_t>(
+            1, (std::size_t(256) << 10) / std::max<std::size_t>(row_bytes * (separate ? spp : 1), 1)));
+    if (o.compression == TiffCompressions::Jpeg && p.photometric == PHOTOMETRIC_YCBCR) rps = (rps + 15) / 16 * 16;
+    rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
+    set_tags(f, o, p, w, h, rps, color_map, page, pages);
+
+    const int band = o.is_tiled() ? static_cast<int>(o.tile_length) : static_cast<int>(rps);
+    const std::size_t unpacked_px = p.unpacked.pixel_size();
+    std::vector<std::uint8_t> unpacked(static_cast<std::size_t>(w) * unpacked_px * static_cast<std::size_t>(band));
+    const std::size_t planes = separate ? spp : 1;
+    std::vector<std::uint8_t> file_rows(row_bytes * static_cast<std::size_t>(band) * planes);
+    std::vector<std::uint32_t> values(static_cast<std::size_t>(w) * spp);
+    const std::uint32_t max = p.bps >= 32 ? 0 : (1u << p.bps) - 1;
+    const std::uint32_t strips_per_plane = (static_cast<std::uint32_t>(h) + rps - 1) / rps;
+
+    for (int y0 = 0; y0 < h; y0 += band) {
+        const int n = std::min(band, h - y0);
+        if (!p.palette) rows->read_rows(y0, n, unpacked.data(), static_cast<std::size_t>(w) * unpacked_px);
+        for (int r = 0; r < n; ++r) {
+            const std::uint8_t* src =
+                unpacked.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(w) * unpacked_px;
+            if (p.is_float) {
+                // Floats go as they are (premultiplied when asked).
+                std::vector<float> fv(static_cast<std::size_t>(w) * spp);
+                std::memcpy(fv.data(), src, fv.size() * 4);
+                if (p.associated)
+                    for (std::size_t i = 0; i < fv.size(); i += spp)
+                        for (std::size_t c = 0; c + 1 < spp; ++c) fv[i + c] *= fv[i + spp - 1];
+                for (std::size_t pl = 0; pl < planes; ++pl) {
+                    std::uint8_t* dst = file_rows.data() +
+                                        (pl * static_cast<std::size_t>(band) + static_cast<std::size_t>(r)) * row_bytes;
+                    if (!separate) {
+                        std::memcpy(dst, fv.data(), row_bytes);
+                    } else {
+                        for (int x = 0; x < w; ++x)
+                            std::memcpy(dst + 4 * static_cast<std::size_t>(x),
+                                        &fv[static_cast<std::size_t>(x) * spp + pl], 4);
+                    }
+                }
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                std::uint32_t* v = &values[static_cast<std::size_t>(x) * spp];
+                if (p.palette) {
+                    v[0] = indexed.indices[static_cast<std::size_t>(y0 + r) * static_cast<std::size_t>(w) +
+                                           static_cast<std::size_t>(x)];
+                    continue;
+                }
+                const std::uint8_t* s = src + static_cast<std::size_t>(x) * unpacked_px;
+                for (std::size_t c = 0; c < spp; ++c) {
+                    std::uint32_t val;
+                    if (p.unpacked.type == SampleType::UInt16) {
+                        std::uint16_t s16;
+                        std::memcpy(&s16, s + 2 * c, 2);
+                        val = s16;
+                    } else {
+                        val = s[c];
+                        if (p.bps < 8) val = (val * max + 127) / 255;
+                    }
+                    v[c] = val;
+                }
+                const std::uint32_t full = p.unpacked.type == SampleType::UInt16 ? 65535 : p.bps < 8 ? max : 255;
+                if (p.associated)
+                    for (std::size_t c = 0; c + 1 < spp; ++c) v[c] = (v[c] * v[spp - 1] + full / 2) / full;
+                if (p.photometric == PHOTOMETRIC_MINISWHITE) v[0] = full - v[0];
+                if (p.photometric == PHOTOMETRIC_CIELAB) v[1] ^= (full + 1) / 2, v[2] ^= (full + 1) / 2;
+            }
+            for (std::size_t pl = 0; pl < planes; ++pl) {
+                std::uint8_t* dst =
+                    file_rows.data() + (pl * static_cast<std::size_t>(band) + static_cast<std::size_t>(r)) * row_bytes;
+                if (!separate) {
+                    pack_samples(values.data(), values.size(), p.bps, dst);
+                } else {
+                    std::vector<std::uint32_t> plane(static_cast<std::size_t>(w));
+                    for (int x = 0; x < w; ++x)
+                        plane[static_cast<std::size_t>(x)] = values[static_cast<std::size_t>(x) * spp + pl];
+                    pack_samples(plane.data(), plane.size(), p.bps, dst);
+                }
+            }
+        }
+        for (std::size_t pl = 0; pl < planes; ++pl) {
+            std::uint8_t* plane_rows = file_rows.data() + pl * static_cast<std::size_t>(band) * row_bytes;
+            if (!o.is_tiled()) {
+                const std::uint32_t strip =
+                    static_cast<std::uint32_t>(pl) * strips_per_plane + static_cast<std::uint32_t>(y0) / rps;
+                if (TIFFWriteEncodedStrip(f.get(), strip, plane_rows,
+                                          static_cast<tmsize_t>(row_bytes * static_cast<std::size_t>(n))) < 0)
+                    f.fail("strip could not be written");
+                continue;
+            }
+            const std::size_t tile_row =
+                (static_cast<std::size_t>(o.tile_width) * file_px_samples * static_cast<std::size_t>(p.bps) + 7) / 8;
+            std::vector<std::uint8_t> tile(tile_row * o.tile_length);
+            for (std::uint32_t x0 = 0; x0 < static_cast<std::uint32_t>(w); x0 += o.tile_width) {
+                std::fill(tile.begin(), tile.end(), 0);
+                const std::size_t from =
+                    static_cast<std::size_t>(x0) * file_px_samples * static_cast<std::size_t>(p.bps) / 8;
+                const std::size_t take = std::min(tile_row, row_bytes - from);
+                for (int r = 0; r < n; ++r)
+                    std::memcpy(tile.data() + static_cast<std::size_t>(r) * tile_row,
+                                plane_rows + static_cast<std::size_t>(r) * row_bytes + from, take);
+                const ttile_t index =
+                    TIFFComputeTile(f.get(), x0, static_cast<std::uint32_t>(y0), 0, static_cast<std::uint16_t>(pl));
+                if (TIFFWriteEncodedTile(f.get(), index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0)
+                    f.fail("tile could not be written");
+            }
+        }
+    }
+    f.ok(TIFFWriteDirectory(f.get()), "directory could not be written");
+}
+
+}  // namespace
+
+void encode(std::span<RowSource* const> pages, Stream& out, const TiffOptions& o) {
+    if (pages.empty()) throw ArgumentException("A TIFF file needs at least one page.");
+    TiffIo io{out, {}};
+    const char* mode = o.byte_order == TiffByteOrder::BigEndian ? "wb" : "wl";
+    TiffFile f(io, mode, std::int64_t(std::max(o.default_memory_allocation_limit, 0)) << 20);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        encode_page(f, *pages[i], o, static_cast<int>(i), static_cast<int>(pages.size()));
+}
+
+void encode(RowSource& source, Stream& out, const TiffOptions& o) {
+    RowSource* pages[1] = {&source};
+    encode(std::span<RowSource* const>(pages), out, o);
+}
+
+}  // namespace vemora::engine::formats

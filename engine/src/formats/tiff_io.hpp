@@ -1,0 +1,53 @@
+// The libtiff glue the TIFF encoder and decoder share: a Stream behind
+// libtiff's client I/O, errors carried back out of its callbacks, and the
+// custom fields libtiff needs to be told about.
+#pragma once
+
+#include "common.hpp"
+#include "vemora/engine/formats/tiff.hpp"
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vemora::engine::formats::detail {
+
+struct TiffIo {
+    Stream& stream;
+    CallbackError error;
+};
+
+class TiffFile {
+public:
+    TiffFile(TiffIo& io, const char* mode, std::int64_t max_alloc);
+    ~TiffFile() {
+        if (tif_) TIFFClose(tif_);
+    }
+    TiffFile(const TiffFile&) = delete;
+    TiffFile& operator=(const TiffFile&) = delete;
+
+    TIFF* get() { return tif_; }
+    // The size of the stream being read.
+    std::int64_t size() const { return io_.stream.length(); }
+    // libtiff calls answer 1 (or a count) on success.
+    void ok(int rc, const std::string& what) {
+        if (rc != 1) fail(what);
+    }
+    [[noreturn]] void fail(const std::string& what) { io_.error.raise<TiffImageException>("TIFF " + what); }
+
+private:
+    TiffIo& io_;
+    TIFF* tif_ = nullptr;
+};
+
+const char* compression_name(TiffCompressions c);
+
+// The Windows XP text tags, UTF-16LE byte arrays.
+inline constexpr ttag_t kXpTags[5] = {40091, 40092, 40093, 40094, 40095};
+
+// Declares the XP tags to libtiff, which forgets custom fields at every new
+// directory.
+void register_xp_tags(TIFF* tif);
+
+}  // namespace vemora::engine::formats::detail
