@@ -86,11 +86,11 @@ TEST_F(InteropModels, ColourArraysConvertElementByElement) {
 }
 
 TEST_F(InteropModels, CmykBytesCrossAsBytes) {
-    auto to_bytes = delegate<PyRef(const VariantArg*, std::int32_t, std::int32_t)>(kCmykColorHelper,
-                                                                                  "call_000_ToCmykBytes");
-    Handle argb = array_of(std::vector<std::int32_t>{
-        static_cast<std::int32_t>(0xFFFF0000u), static_cast<std::int32_t>(0xFFFFFFFFu),
-        static_cast<std::int32_t>(0xFF000000u)});
+    auto to_bytes =
+        delegate<PyRef(const VariantArg*, std::int32_t, std::int32_t)>(kCmykColorHelper, "call_000_ToCmykBytes");
+    Handle argb = array_of(std::vector<std::int32_t>{static_cast<std::int32_t>(0xFFFF0000u),
+                                                     static_cast<std::int32_t>(0xFFFFFFFFu),
+                                                     static_cast<std::int32_t>(0xFF000000u)});
     EXPECT_EQ(take_bytes(to_bytes(argb.arg(), 1, 2)), (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 255}));
     EXPECT_EQ(take_bytes(to_bytes(argb.arg(), 0, 1)), (std::vector<std::uint8_t>{0, 255, 255, 0}));
     EXPECT_EQ(to_bytes(argb.arg(), 2, 2), nullptr);

@@ -6,8 +6,8 @@
 
 #include "gen/interop/color/cmyk_color_model.hpp"
 #include "gen/interop/color/color_model.hpp"
-#include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/color/color_palette_model.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/color/pixel_data_format_model.hpp"
 #include "gen/interop/geometry/string_format_model.hpp"
 #include "vemora/interop/callbacks.hpp"
@@ -112,9 +112,7 @@ protected:
         cb.bytes_builder = [](const std::uint8_t* data, std::int32_t count) -> PyRef {
             return new std::vector<std::uint8_t>(data, data + count);
         };
-        cb.exception = [](PyRef type, PyRef message) {
-            reported_ = Reported{take_string(type), take_string(message)};
-        };
+        cb.exception = [](PyRef type, PyRef message) { reported_ = Reported{take_string(type), take_string(message)}; };
         reported_.reset();
         handles_before_ = live_handle_count();
     }

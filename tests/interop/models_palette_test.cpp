@@ -11,7 +11,8 @@ TEST_F(InteropModels, PalettesServeTheirInterface) {
     Handle entries = array_of(std::vector<std::int32_t>{red, red, blue, green, blue});
 
     // A compact palette drops repeated entries, the first kept.
-    Handle compact(delegate<void*(const VariantArg*, bool)>(kColorPalette, "ctor_000_ColorPalette")(entries.arg(), true));
+    Handle compact(
+        delegate<void*(const VariantArg*, bool)>(kColorPalette, "ctor_000_ColorPalette")(entries.arg(), true));
     ASSERT_TRUE(compact) << error().message;
     Handle argb(delegate<void*(void*)>(kIColorPalette, "get_Argb32Entries")(compact.get()));
     EXPECT_EQ(items_of<std::int32_t>(argb), (std::vector<std::int32_t>{red, blue, green}));

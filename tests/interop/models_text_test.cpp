@@ -14,7 +14,7 @@ TEST_F(InteropModels, DisposedStringFormatRefusesItsMembers) {
     delegate<void(void*, std::int32_t)>(kStringFormat, "set_Alignment")(format.get(), 1);
     Handle tabs = array_of(std::vector<float>{8.0f, 16.5f});
     delegate<void(void*, float, const VariantArg*)>(kStringFormat, "call_000_SetTabStops")(format.get(), 2.0f,
-                                                                                            tabs.arg());
+                                                                                           tabs.arg());
     Handle copy(copy_of(format.get()));
     EXPECT_EQ(alignment(copy.get()), 1);
     Handle copied_tabs(delegate<void*(void*)>(kStringFormat, "get_TabStops")(copy.get()));
