@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 namespace vemora::engine::formats {
 
@@ -107,58 +108,71 @@ void pack_row(const Layout& l, const std::uint8_t* src, int width, std::uint8_t*
 }
 
 inline std::uint8_t paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
     return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
 }
 
+// The first bpp bytes have no left neighbour; the loops after them have no
+// branch, so that the compiler can vectorise them.
 void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp, std::uint8_t* out) {
     out[0] = static_cast<std::uint8_t>(type);
     std::uint8_t* o = out + 1;
-    const std::size_t b = static_cast<std::size_t>(bpp);
+    const std::size_t b = std::min(static_cast<std::size_t>(bpp), n);
     switch (type) {
     case 0: std::memcpy(o, cur, n); break;
     case 1:
-        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - (i >= b ? cur[i - b] : 0));
+        std::memcpy(o, cur, b);
+        for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - b]);
         break;
     case 2:
         for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
         break;
     case 3:
-        for (std::size_t i = 0; i < n; ++i)
-            o[i] = static_cast<std::uint8_t>(cur[i] - ((i >= b ? cur[i - b] : 0) + prev[i]) / 2);
+        for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i] / 2);
+        for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - b] + prev[i]) >> 1));
         break;
     case 4:
-        for (std::size_t i = 0; i < n; ++i)
-            o[i] = static_cast<std::uint8_t>(cur[i] - paeth(i >= b ? cur[i - b] : 0, prev[i], i >= b ? prev[i - b] : 0));
+        for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+        for (std::size_t i = b; i < n; ++i)
+            o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - b], prev[i], prev[i - b]));
         break;
     }
 }
 
-// Sum of the filtered bytes read as signed: the usual estimate of how well a
-// filtered row compresses.
-std::uint64_t row_cost(const std::uint8_t* f, std::size_t n) {
-    std::uint64_t s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += f[i] < 128 ? f[i] : 256 - f[i];
-    return s;
+// Adaptive filtering takes, per row, the filter whose output has the least
+// sum of bytes read as signed (the usual estimate of how well a filtered
+// row compresses; the first of equal ones). The five sums come from one
+// pass over the row, summed in 32 bits over slices, and only the chosen
+// filter is written.
+int adaptive_filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::size_t bpp) {
+    auto mag = [](int v) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(v) < 128 ? static_cast<std::uint8_t>(v)
+                                                                             : 256 - static_cast<std::uint8_t>(v));
+    };
+    std::uint64_t sums[5] = {};
+    const std::size_t b = std::min(bpp, n);
+    for (std::size_t at = 0; at < n; at += 1 << 16) {
+        std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+        const std::size_t end = std::min(n, at + (std::size_t(1) << 16));
+        for (std::size_t i = at; i < std::min(end, b); ++i) {
+            const int x = cur[i], up = prev[i];
+            s0 += mag(x), s1 += mag(x), s2 += mag(x - up), s3 += mag(x - up / 2), s4 += mag(x - up);
+        }
+        for (std::size_t i = std::max(at, b); i < end; ++i) {
+            const int x = cur[i], left = cur[i - b], up = prev[i], corner = prev[i - b];
+            s0 += mag(x), s1 += mag(x - left), s2 += mag(x - up), s3 += mag(x - ((left + up) >> 1));
+            s4 += mag(x - paeth(left, up, corner));
+        }
+        sums[0] += s0, sums[1] += s1, sums[2] += s2, sums[3] += s3, sums[4] += s4;
+    }
+    return static_cast<int>(std::min_element(sums, sums + 5) - sums);
 }
 
 void filter_row(PngFilterType type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
-                std::uint8_t* out, std::vector<std::uint8_t>& scratch) {
-    if (type != PngFilterType::Adaptive) {
-        apply_filter(static_cast<int>(type), cur, prev, n, bpp, out);
-        return;
-    }
-    scratch.resize(n + 1);
-    std::uint64_t best = UINT64_MAX;
-    for (int t = 0; t < 5; ++t) {
-        std::uint8_t* dst = t == 0 ? out : scratch.data();
-        apply_filter(t, cur, prev, n, bpp, dst);
-        std::uint64_t c = row_cost(dst + 1, n);
-        if (c < best) {
-            best = c;
-            if (dst != out) std::memcpy(out, dst, n + 1);
-        }
-    }
+                std::uint8_t* out) {
+    const int t = type == PngFilterType::Adaptive ? adaptive_filter(cur, prev, n, static_cast<std::size_t>(bpp))
+                                                  : static_cast<int>(type);
+    apply_filter(t, cur, prev, n, bpp, out);
 }
 
 // A libpng read or write struct with its info struct and error state.
@@ -234,27 +248,40 @@ public:
     using FillRows = std::function<void(int first, int count, std::uint8_t* dst)>;
 
     // Rows of one run, `row_bytes` each, pulled in batches through `fill`.
+    // The next batch is filled (composited, converted) on its own thread
+    // while this one is filtered and compressed, so that both keep the
+    // workers busy; two batches of rows are held at a time.
     void run(int rows, std::size_t row_bytes, const FillRows& fill) {
         if (rows == 0 || row_bytes == 0) return;
-        const int rows_per_block = static_cast<int>(std::max<std::size_t>(1, (std::size_t(512) << 10) / (row_bytes + 1)));
+        const int rows_per_block =
+            static_cast<int>(std::max<std::size_t>(1, detail::ParallelDeflate::block_bytes / (row_bytes + 1)));
         const int batch_rows = rows_per_block * static_cast<int>(detail::ParallelDeflate::batch_size());
-        // Row 0 of `raw` is the row above the batch (zero before the first).
-        std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1), 0);
+        // Row 0 of a batch buffer is the row above the batch (zero before the first).
+        const std::size_t buffer = row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1);
+        std::vector<std::uint8_t> raw(buffer, 0), next(rows > batch_rows ? buffer : 0);
+        fill(0, std::min(batch_rows, rows), raw.data() + row_bytes);
         for (int y = 0; y < rows; y += batch_rows) {
-            const int n = std::min(batch_rows, rows - y);
-            fill(y, n, raw.data() + row_bytes);
+            const int n = std::min(batch_rows, rows - y), later = std::min(batch_rows, rows - y - n);
+            std::future<void> filling;
+            if (later > 0) {
+                std::memcpy(next.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);
+                filling =
+                    std::async(std::launch::async, [&, y, n, later] { fill(y + n, later, next.data() + row_bytes); });
+            }
             const std::size_t blocks = static_cast<std::size_t>((n + rows_per_block - 1) / rows_per_block);
             deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
                 const int r0 = static_cast<int>(b) * rows_per_block, r1 = std::min(n, r0 + rows_per_block);
                 out.resize(static_cast<std::size_t>(r1 - r0) * (row_bytes + 1));
-                std::vector<std::uint8_t> scratch;
                 for (int r = r0; r < r1; ++r) {
                     const std::uint8_t* cur = raw.data() + static_cast<std::size_t>(r + 1) * row_bytes;
                     filter_row(filter_, cur, cur - row_bytes, row_bytes, bpp_,
-                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1), scratch);
+                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1));
                 }
             });
-            std::memcpy(raw.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);
+            if (filling.valid()) {
+                filling.get();
+                raw.swap(next);
+            }
         }
     }
 
