@@ -29,12 +29,18 @@ namespace gn {
 // crosses as array arguments.
 enum TypeFlags : unsigned { kArray = 1, kIterable = 2, kList = 4 };
 
+// Out of line: inlined with a constant identifier, GCC 12 warns about a
+// bounds overrun in std::string's copy that cannot happen.
+[[gnu::noinline]] inline std::string generic_type_key(const char* prefix, const char* id) {
+    return std::string(prefix) + id;
+}
+
 template <class S>
 const char* type_key(const char* kind) {
-    static const std::string array = std::string("Vemora.Drelon.Generic.SiApiArray_") + S::kId;
-    static const std::string iter = std::string("Vemora.Drelon.Generic.SiApiEnumerator_") + S::kId;
-    static const std::string iterable = std::string("Vemora.Drelon.Generic.SiApiEnumerable_") + S::kId;
-    static const std::string list = std::string("Vemora.Drelon.Generic.SiApiList_") + S::kId;
+    static const std::string array = generic_type_key("Vemora.Drelon.Generic.SiApiArray_", S::kId);
+    static const std::string iter = generic_type_key("Vemora.Drelon.Generic.SiApiEnumerator_", S::kId);
+    static const std::string iterable = generic_type_key("Vemora.Drelon.Generic.SiApiEnumerable_", S::kId);
+    static const std::string list = generic_type_key("Vemora.Drelon.Generic.SiApiList_", S::kId);
     switch (kind[0]) {
         case 'A':
             return array.c_str();

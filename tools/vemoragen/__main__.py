@@ -1,13 +1,19 @@
 """vemoragen: generates both sides of the boundary from the API description.
 
-    python3 -m vemoragen --api api --models interop/api --out <dir> [--list]
+    python3 -m vemoragen --api api [--api more] --models interop/api --out <dir>
+                         [--list] [--stamp <file>]
 
 Writes into <dir>:
-  gen/module/api.hpp, gen/module/<file>.cpp, gen/module/modules.cpp
-  gen/interop/<file>_base.hpp, <file>_model.hpp, <file>.cpp
+  gen/module/<area>/<type>.hpp     what other units use of a type
+  gen/module/<file>.cpp            the module's code of a description file
+  gen/module/generic/kind_<id>.*   one generic element kind; tables.cpp
+  gen/module/modules.cpp           the module initialisers
+  gen/interop/...                  the interop layer's side (one unit per
+                                   description file and per element kind)
 and, with --list, prints the generated files (one per line) without writing.
 Files whose text did not change are left untouched, so builds stay
-incremental.
+incremental; --stamp names a file touched after every run, which the build
+uses to know the generator has seen its inputs.
 """
 
 import argparse
@@ -15,25 +21,17 @@ import os
 import sys
 
 from .emit_generic import GenericEmitter
-from .emit_interop import InteropEmitter, stem
+from .emit_interop import InteropEmitter
 from .emit_module import ModuleEmitter
 from .model import DescriptionError
 from .resolve import Api
 
 
-def generate(api_root, models_root):
-    api = Api(api_root)
-    files = {}
-    m = ModuleEmitter(api)
-    files["gen/module/api.hpp"] = m.declarations()
-    by_source = {}
-    for t in api.types:
-        by_source.setdefault(t.source, []).append(t)
-    for source, types in sorted(by_source.items()):
-        files["gen/module/%s.cpp" % stem(source)] = m.source_file(types)
-    files["gen/module/modules.cpp"] = m.modules_file()
+def generate(api_roots, models_root):
+    api = Api(api_roots)
+    files = ModuleEmitter(api).files()
     files.update(InteropEmitter(api, models_root).files())
-    files.update(GenericEmitter(api, os.path.join(api_root, "generic", "elements.api"), models_root).files())
+    files.update(GenericEmitter(api, os.path.join(api.root, "generic", "elements.api"), models_root).files())
     # Every type's member keys in binding order, for the tests that compare
     # what the module binds with what the interop layer exports.
     files["gen/keys.txt"] = "".join("%s %s %s\n" % (t.dotted, t.key, " ".join(t.binding_order)) for t in api.types)
@@ -41,6 +39,8 @@ def generate(api_root, models_root):
 
 
 def write(out_dir, files):
+    """Writes the files whose text changed; returns how many it wrote."""
+    written = 0
     for rel, text in files.items():
         path = os.path.join(out_dir, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -50,16 +50,28 @@ def write(out_dir, files):
                     continue
         except FileNotFoundError:
             pass
-        with open(path, "w", encoding="utf-8") as fh:
+        # Written beside and renamed, so an interrupted run leaves no half file.
+        with open(path + ".tmp", "w", encoding="utf-8") as fh:
             fh.write(text)
+        os.replace(path + ".tmp", path)
+        written += 1
+    return written
+
+
+def touch(path):
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    with open(path, "a", encoding="utf-8"):
+        pass
+    os.utime(path, None)
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(prog="vemoragen")
-    ap.add_argument("--api", required=True, help="root of the API description")
+    ap.add_argument("--api", required=True, action="append", help="root of the API description (repeatable)")
     ap.add_argument("--models", required=True, help="root of the hand-written interop models")
     ap.add_argument("--out", required=True, help="output folder")
     ap.add_argument("--list", action="store_true", help="print the files that would be generated")
+    ap.add_argument("--stamp", metavar="FILE", help="touch FILE after writing")
     ap.add_argument("--dump", metavar="TYPE", help="print a type's member keys in binding order (or 'all')")
     args = ap.parse_args(argv)
     try:
@@ -85,6 +97,8 @@ def main(argv=None):
             print(os.path.join(args.out, rel))
         return 0
     write(args.out, files)
+    if args.stamp:
+        touch(args.stamp)
     return 0
 
 

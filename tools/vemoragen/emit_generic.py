@@ -2,19 +2,24 @@
 (generic/generic_template.hpp on the module side, vemora/interop/generic_exports.hpp
 on the interop side) per element kind of api/generic/elements.api.
 
-Writes gen/module/generic.hpp (the symbols other generated code uses),
-gen/module/generic.cpp (element descriptions, proxies, type objects,
-converters, readers, the per-element callback table and the registration
-table) and gen/interop/generic.cpp (the element registry and the exported
-members). An element whose type is not described yet, or that the interop
-layer has no model for, is skipped with a note in the output.
+One unit per element kind on each side, so that each instantiation of the
+templates compiles on its own and a new kind recompiles nothing else:
+gen/module/generic/kind_<id>.hpp (the symbols other generated code uses),
+gen/module/generic/kind_<id>.cpp (element description, proxies, type
+objects, converters, readers), gen/module/generic/tables.cpp (the
+per-element callback table and the registration table) and
+gen/interop/generic/kind_<id>.cpp (the element registry entry and the
+exported members). An element whose type is not described yet, or that the
+interop layer has no model for, is skipped with a note in the output.
 """
 
 import os
 import re
 
 from .emit_interop import InteropEmitter
+from .emit_module import ModuleEmitter
 from .model import DescriptionError
+from .plan import generic_header
 from .words import SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
@@ -162,12 +167,19 @@ class GenericEmitter:
         if words:
             raise DescriptionError(self.elements.elements[0].where,
                                    "element kinds missing for %s" % ", ".join(sorted(words)))
-        generated = {e.id for e in self.generated()}
+        generated = {e.id: e for e in self.generated()}
         for t in self.api.types:
-            for word in self._array_words(t):
+            for word, inward in self._array_words(t):
                 eid = self._element_id(element_of(word), t)
                 if eid not in generated:
                     raise DescriptionError(t.where, "%s uses %s, an element kind that is not generated" % (t.name, word))
+                # Arrays cross in through the element's reader and out as its
+                # array type: a kind without one cannot go that way.
+                if inward and generated[eid].reader is None:
+                    raise DescriptionError(t.where, "%s takes %s, but element %s has no reader" % (t.name, word, eid))
+                if not inward and not generated[eid].has_types:
+                    raise DescriptionError(t.where, "%s returns %s, but element %s has no array type" %
+                                           (t.name, word, eid))
 
     def _element_id(self, word, t):
         if word in SCALAR_ELEMENT_IDS:
@@ -179,15 +191,18 @@ class GenericEmitter:
 
     @staticmethod
     def _array_words(t):
+        """(array word, whether it crosses inward) of every member."""
         for a in t.ctors + t.attempts:
             for p in a.params:
                 if is_array(p.word):
-                    yield p.word
+                    yield p.word, True
             if is_array(a.result):
-                yield a.result
+                yield a.result, False
         for p in t.properties:
             if is_array(p.word):
-                yield p.word
+                yield p.word, False
+                if p.writable:
+                    yield p.word, True
 
     def generated(self):
         return [e for e in self.elements.elements if not e.skipped]
@@ -237,35 +252,46 @@ class GenericEmitter:
 
     # ------------------------------------------------------ module header
 
-    def module_header(self):
-        out = [HEADER, "#pragma once\n", '#include "pysh.hpp"', '#include "records.hpp"\n', "#include <string>\n"]
-        for e in self.generated():
-            out.append("// %s %s" % (e.id, e.full_name))
-            if e.has_types:
-                kinds = ["Array", "Iter"] + (["Iterable"] if e.iterable else []) + (["List"] if e.list else [])
-                for kind in kinds:
-                    out.append("extern PyTypeObject %s;" % self.type_object(e, kind))
-                out.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string* msg);" % e.id)
-                out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string* msg);" % e.id)
-                out.append("PyObject* wrpPygn_bltp_%s_iterable_iter(PyObject* self);" % e.id)
-                if e.list:
-                    out.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string* msg);" % e.id)
-            out.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string* msg);" % e.id)
-            if e.reader is not None:
-                out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % e.id)
+    def module_header(self, e):
+        out = [HEADER, "#pragma once\n", '#include "pysh.hpp"', '#include "records.hpp"\n', "#include <string>\n",
+               "// %s %s" % (e.id, e.full_name)]
+        if e.has_types:
+            kinds = ["Array", "Iter"] + (["Iterable"] if e.iterable else []) + (["List"] if e.list else [])
+            for kind in kinds:
+                out.append("extern PyTypeObject %s;" % self.type_object(e, kind))
+            out.append("bool wrpPygn_bltp_%s_iter_is_not_valid(std::string* msg);" % e.id)
+            out.append("bool wrpPygn_bltp_%s_iterable_is_not_valid(std::string* msg);" % e.id)
+            out.append("PyObject* wrpPygn_bltp_%s_iterable_iter(PyObject* self);" % e.id)
+            if e.list:
+                out.append("bool wrpPygn_bltp_%s_list_is_not_valid(std::string* msg);" % e.id)
+        out.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string* msg);" % e.id)
+        if e.reader is not None:
+            out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % e.id)
+            for which in ("pylist", "pyseq"):
+                out.append("extern void* const m_pygn_%s_%s_callbacks[1];" % (which, e.id))
         return "\n".join(out) + "\n"
 
     # ------------------------------------------------------ module source
 
-    def module_source(self):
-        out = [HEADER, '#include "api.hpp"', '#include "generic_template.hpp"\n',
-               "// The %d element kinds; a skipped one has no types and no readers here." %
-               len(self.elements.elements)]
+    def module_source(self, e):
+        """The unit of one element kind."""
+        includes = [generic_header(e.id)]
+        if e.type is not None:
+            includes.append(ModuleEmitter(self.api).header(e.type))
+        if e.kind == "inner":
+            includes.append(generic_header(SCALAR_ELEMENT_IDS["float"]))
+        out = [HEADER, '#include "template.hpp"', '#include "interop/wrappers.hpp"', '#include "generic_template.hpp"']
+        out += ['#include "%s"' % i for i in includes]
+        return "\n".join(out + self.module_element(e)) + "\n"
+
+    def module_tables(self):
+        """The tables over every element kind."""
+        out = [HEADER, '#include "template.hpp"', '#include "interop/wrappers.hpp"', '#include "generic_template.hpp"']
+        out += ['#include "%s"' % generic_header(e.id) for e in self.generated()]
+        out += ["", "// The %d element kinds; a skipped one has no types and no readers." % len(self.elements.elements)]
         for e in self.elements.elements:
             if e.skipped:
                 out.append("// %s %s: skipped, %s." % (e.id, e.full_name, e.skipped))
-        for e in self.generated():
-            out += self.module_element(e)
         out += self.callback_table()
         out += self.registration_table()
         return "\n".join(out) + "\n"
@@ -378,34 +404,37 @@ class GenericEmitter:
             return self.interop.cx(e.type)
         return "std::shared_ptr<%s>" % self.interop.cx(e.type)
 
-    def interop_source(self):
-        elements = [e for e in self.generated() if not e.interop_skipped]
-        includes = sorted({self.interop.model_header(e.type) for e in elements if e.type})
-        out = [HEADER, '#include "vemora/interop/generic_exports.hpp"'] + ['#include "%s"' % i for i in includes]
-        out += ["", "namespace {", "", "using namespace vemora::interop;", "using namespace vemora::interop::generic;", ""]
-        for e in self.elements.elements:
-            reason = e.skipped or e.interop_skipped
-            if reason:
-                out.append("// %s %s: skipped, %s." % (e.id, e.full_name, reason))
-        for e in elements:
-            if e.has_types:
-                flags = ["kArray", "kEnumerator", "kEnumerable"] + (["kFullEnumerable"] if e.iterable else []) + \
-                        (["kList"] if e.list else [])
-            else:
-                flags = ["kArgumentOnly"]
-            out.append("")
-            out.append("// %s %s" % (e.id, e.full_name))
-            out.append('const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d, array_from_arg<%s>});' %
-                       (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader, self.interop_type(e)))
-            out.append('const ElementExports kExports_%s = ElementExports::of<%s>("%s", %s);' %
-                       (e.id, self.interop_type(e), e.id, " | ".join(flags)))
-            out.append("const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id))
-        out += ["", "}  // namespace"]
+    def interop_source(self, e):
+        """The interop unit of one element kind."""
+        out = [HEADER, '#include "vemora/interop/generic_exports.hpp"']
+        if e.type:
+            out.append('#include "%s"' % self.interop.model_header(e.type))
+        if e.has_types:
+            flags = ["kArray", "kEnumerator", "kEnumerable"] + (["kFullEnumerable"] if e.iterable else []) + \
+                    (["kList"] if e.list else [])
+        else:
+            flags = ["kArgumentOnly"]
+        out += ["", "namespace {", "", "using namespace vemora::interop;", "using namespace vemora::interop::generic;",
+                "", "// %s %s" % (e.id, e.full_name),
+                'const ElementKindRegistrar kKind_%s(ElementKind{"%s", "%s", %d, array_from_arg<%s>});' %
+                (e.id, e.full_name, e.id, -1 if e.reader is None else e.reader, self.interop_type(e)),
+                'const ElementExports kExports_%s = ElementExports::of<%s>("%s", %s);' %
+                (e.id, self.interop_type(e), e.id, " | ".join(flags)),
+                "const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id),
+                "", "}  // namespace"]
         return "\n".join(out) + "\n"
 
     def files(self):
-        return {
-            "gen/module/generic.hpp": self.module_header(),
-            "gen/module/generic.cpp": self.module_source(),
-            "gen/interop/generic.cpp": self.interop_source(),
-        }
+        # Every element kind has its units, a skipped one a note only, so that
+        # the units follow elements.api and describing a type adds none.
+        out = {"gen/module/generic/tables.cpp": self.module_tables()}
+        note = lambda e, reason: "%s// %s %s: skipped, %s.\n" % (HEADER, e.id, e.full_name, reason)
+        for e in self.elements.elements:
+            if e.skipped:
+                out["gen/module/generic/kind_%s.cpp" % e.id] = note(e, e.skipped)
+            else:
+                out["gen/module/" + generic_header(e.id)] = self.module_header(e)
+                out["gen/module/generic/kind_%s.cpp" % e.id] = self.module_source(e)
+            reason = e.skipped or e.interop_skipped
+            out["gen/interop/generic/kind_%s.cpp" % e.id] = note(e, reason) if reason else self.interop_source(e)
+        return out

@@ -519,7 +519,12 @@ class InteropEmitter:
         return "d_%s_%s" % (t.tag, key)
 
     def implementers(self, t):
-        return [x for x in self.api.types if t in x.all_interfaces()]
+        # Asked once per interface member: computed once per interface, by
+        # identity (comparing described types field by field is slow).
+        cache = self.__dict__.setdefault("_implementers", {})
+        if id(t) not in cache:
+            cache[id(t)] = [x for x in self.api.types if any(i is t for i in x.all_interfaces())]
+        return cache[id(t)]
 
     def has_behaviour(self, t, key, body):
         """Whether a member key has behaviour; an interface's has it where
@@ -597,11 +602,9 @@ class InteropEmitter:
     def files(self):
         """{path: text} of every generated interop file."""
         out = {}
-        by_source = {}
         for t in self.api.types:
-            by_source.setdefault(t.source, []).append(t)
             out[self.base_header(t)] = self.base_header_text(t)
             out[self.model_header(t)] = self.model_header_text(t)
-        for source, types in by_source.items():
+        for source, types in self.api.types_by_source().items():
             out["gen/interop/%s.cpp" % stem(source)] = self.delegates_text(source, types)
         return out

@@ -1,7 +1,10 @@
-"""The module side: one C++ file per description file, the declarations
-every file shares, and the module initialisers."""
+"""The module side: one C++ file per description file, one header per type
+holding only what other files use of it, and the module initialisers."""
 
-from .plan import element_id, param_plan, result_plan
+import os
+
+from .naming import snake, type_file_stem
+from .plan import element_id, generic_header, param_plan, result_plan
 from .resolve import INTEROP_INTERFACES, builtin_keys
 from .words import ENUM_UNDERLYING, RECORDS, SCALARS, is_array
 
@@ -69,50 +72,72 @@ class ModuleEmitter:
 
     # ------------------------------------------------------- declarations
 
-    def declarations(self):
-        # The generic wrappers (emit_generic) declare their own symbols.
-        out = [HEADER, "#pragma once\n", '#include "template.hpp"', '#include "interop/wrappers.hpp"',
-               '#include "generic.hpp"\n', "#include <string>\n"]
-        for t in self.api.types:
-            out.append("// %s" % t.clr_name)
-            if t.is_enum:
-                c = ENUM_UNDERLYING[t.underlying]
-                out.append("extern PyObject* %s;" % self.type_object(t))
-                out.append("PyObject* wrpPy_eypi_%s();" % t.tag)
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, %s* out);" % (t.tag, c))
-                out.append("PyObject* wrpPy_conv_clr_to_py_%s(%s value);" % (t.tag, c))
-                continue
-            out.append("extern PyTypeObject %s;" % self.type_object(t))
+    def header(self, t):
+        """The type's header, relative to gen/module: what other units use of it."""
+        return type_file_stem(os.path.dirname(t.source), t.namespace, t.name) + ".hpp"
+
+    def header_text(self, t):
+        """Only what other units use: the type object, the validity query, the
+        static installer, the converters and, of an interface, the table
+        entries interfaces extending it list. Everything else is file-local,
+        so that a new member recompiles the type's own unit only."""
+        out = [HEADER, "#pragma once\n", '#include "template.hpp"\n', "#include <string>\n",
+               "// %s" % t.clr_name]
+        if t.is_enum:
+            c = ENUM_UNDERLYING[t.underlying]
+            out.append("extern PyObject* %s;" % self.type_object(t))
             out.append("bool wrpPy_bltp_%s_is_not_valid(std::string* msg);" % t.tag)
-            out.append("bool wrpPy_uafn_%s_invalidate();" % t.tag)
-            if self._has_statics(t):
-                out.append("int wrpPy_eypi_%s();" % t.tag)
-            if t.kind == "class":
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, void** out);" % t.tag)
+            out.append("PyObject* wrpPy_eypi_%s();" % t.tag)
+            out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, %s* out);" % (t.tag, c))
+            out.append("PyObject* wrpPy_conv_clr_to_py_%s(%s value);" % (t.tag, c))
+            return "\n".join(out) + "\n"
+        out.append("extern PyTypeObject %s;" % self.type_object(t))
+        out.append("bool wrpPy_bltp_%s_is_not_valid(std::string* msg);" % t.tag)
+        if self._has_statics(t):
+            out.append("int wrpPy_eypi_%s();" % t.tag)
+        if t.kind == "class":
+            out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, void** out);" % t.tag)
+            out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % t.tag)
+        elif t.kind in ("struct", "interface"):
+            out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, VariantArg* out);" % t.tag)
+            if t.kind == "struct":
                 out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % t.tag)
-            elif t.kind in ("struct", "interface"):
-                out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, VariantArg* out);" % t.tag)
-                if t.kind == "struct":
-                    out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % t.tag)
-                else:
-                    out.append("PyObject* wrpPy_conv_clr_to_py_%s(const PyObjectOutArg& out);" % t.tag)
-            for m in t.methods:
-                for a in m.attempts:
-                    out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_value);"
-                               % self.attempt_name(t, a))
-            if t.kind == "interface":
-                # Interfaces that extend this one list these in their own tables.
-                for m, fn, noargs in self.method_functions(t):
-                    out.append("PyObject* %s(PyObject* self, PyObject* args%s);" % (fn, "" if noargs else
-                                                                                    ", PyObject* kwargs"))
-                for p in t.instance_properties():
-                    getter, setter = self.property_names(t, p)
-                    out.append("PyObject* %s(PyObject* self, void*);" % getter)
-                    if p.writable:
-                        out.append("int %s(PyObject* self, PyObject* value, void*);" % setter)
-        for m in self.api.modules.values():
-            out.append("PyObject* wrpPy_mlit_%s_%s();" % (m.id, m.short))
+            else:
+                out.append("PyObject* wrpPy_conv_clr_to_py_%s(const PyObjectOutArg& out);" % t.tag)
+        if t.kind == "interface":
+            for m, fn, noargs in self.method_functions(t):
+                out.append("PyObject* %s(PyObject* self, PyObject* args%s);" % (fn, "" if noargs else
+                                                                                ", PyObject* kwargs"))
+            for p in t.instance_properties():
+                getter, setter = self.property_names(t, p)
+                out.append("PyObject* %s(PyObject* self, void*);" % getter)
+                if p.writable:
+                    out.append("int %s(PyObject* self, PyObject* value, void*);" % setter)
         return "\n".join(out) + "\n"
+
+    def used_types(self, t):
+        """The described types whose headers the type's own code needs."""
+        out = []
+
+        def add(x):
+            if x is not None and getattr(x, "kind", None) != "interop" and x is not t and all(x is not y for y in out):
+                out.append(x)
+        add(t.base)
+        for d in t.depends:
+            add(d)
+        for i in t.interfaces:
+            add(i)
+        if t.kind == "interface":
+            for b in self.base_interfaces(t):
+                add(b)
+        for word in self._words(t):
+            if word != "void" and not is_array(word):
+                add(self.api.word_type(word))
+        return out
+
+    def used_elements(self, t):
+        """The generic element kinds of the type's array words."""
+        return sorted({element_id(self.api, w[:-2]) for w in self._words(t) if is_array(w)})
 
     def _words(self, t):
         for a in t.ctors + t.attempts:
@@ -159,13 +184,34 @@ class ModuleEmitter:
     # -------------------------------------------------------------- files
 
     def source_file(self, types):
-        out = [HEADER, '#include "api.hpp"\n']
+        headers = []
+        elements = set()
+        for t in types:
+            for h in [t] + self.used_types(t):
+                if self.header(h) not in headers:
+                    headers.append(self.header(h))
+            elements.update(self.used_elements(t))
+        # callbacks.hpp: the builder of char results.
+        includes = ['#include "template.hpp"', '#include "callbacks.hpp"', '#include "interop/wrappers.hpp"']
+        includes += ['#include "%s"' % h for h in sorted(headers)]
+        includes += ['#include "%s"' % generic_header(e) for e in sorted(elements)]
+        out = [HEADER] + includes + [""]
         for t in types:
             if t.is_enum:
                 out.append(self.enum(t))
             else:
                 out.append(self.wrapper_type(t))
         return "\n".join(out)
+
+    def files(self):
+        """{path: text} of the module's generated files (gen/module/...)."""
+        out = {}
+        for t in self.api.types:
+            out["gen/module/" + self.header(t)] = self.header_text(t)
+        for source, types in sorted(self.api.types_by_source().items()):
+            out["gen/module/%s.cpp" % os.path.splitext(source)[0]] = self.source_file(types)
+        out["gen/module/modules.cpp"] = self.modules_file()
+        return out
 
     # ------------------------------------------------------------ proxies
 
@@ -240,7 +286,7 @@ class ModuleEmitter:
             deps += [self.validity_query(i) for i in t.interfaces if getattr(i, "kind", None) != "interop"]
         tag = t.tag
         return "\n".join([
-            "const PyHostState& wrpPy_uafn_%s_get_aggregate_host_state() {" % tag,
+            "static const PyHostState& wrpPy_uafn_%s_get_aggregate_host_state() {" % tag,
             "    static const PyHostState state = fn_build_host_state(%s::get_instance(), {%s});" %
             (self.proxy(t), ", ".join(deps)),
             "    return state;",
@@ -248,7 +294,7 @@ class ModuleEmitter:
             "bool wrpPy_bltp_%s_is_not_valid(std::string* msg) {" % tag,
             "    return fn_query_host_state(wrpPy_uafn_%s_get_aggregate_host_state(), msg);" % tag,
             "}",
-            "bool wrpPy_uafn_%s_invalidate() { return fn_raise_host_state(wrpPy_uafn_%s_get_aggregate_host_state()); }"
+            "static bool wrpPy_uafn_%s_invalidate() { return fn_raise_host_state(wrpPy_uafn_%s_get_aggregate_host_state()); }"
             % (tag, tag),
         ])
 
@@ -352,8 +398,14 @@ class ModuleEmitter:
         if t.disposable:
             table.append('{"__enter__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_enter), METH_NOARGS, nullptr}')
             table.append('{"__exit__", reinterpret_cast<PyCFunction>(wrpPye_bltp_idisposable_exit), METH_VARARGS, nullptr}')
+        # An interface's method and property functions are listed by the
+        # interfaces that extend it; everything else stays in this unit.
+        shared = t.kind == "interface"
+        out.append("namespace {")
         for m in t.methods:
             out += self.attempts(t, m)
+        if shared:
+            out.append("}  // namespace")
         for m, fn, noargs in self.method_functions(t):
             if len(m.attempts) > 1:
                 out += self.group_function(t, m, fn)
@@ -380,10 +432,14 @@ class ModuleEmitter:
             out.append("PyMethodDef %s[] = {%s, {nullptr, nullptr, 0, nullptr}};" %
                        (rec_s, self.method_entry(static_m.python_name, fs, "METH_VARARGS | METH_KEYWORDS", True)))
             mixed_records.append((static_m.python_name, rec_s, rec_i))
+        if not shared:
+            out.append("}  // namespace")
         table.append('{"get_type", reinterpret_cast<PyCFunction>(%s), METH_NOARGS, nullptr}' %
                      ("wrapClrStruct_get_type" if t.is_value else "wrapClrObject_get_type"))
         # properties
         getset = []
+        if not shared:
+            out.append("namespace {")
         for p in t.instance_properties():
             out += self.property_functions(t, p, prop_prefix)
             getter, setter = self.property_names(t, p)
@@ -393,6 +449,8 @@ class ModuleEmitter:
                 for p in base.instance_properties():
                     getter, setter = self.property_names(base, p)
                     getset.append("{const_cast<char*>(%s), %s, %s, nullptr, nullptr}" % (cstr(p.python_name), getter, setter))
+        if shared:
+            out.append("namespace {")
         statics = []
         for i, p in enumerate(t.static_properties()):
             out += self.static_property_functions(t, p, i)
@@ -400,6 +458,7 @@ class ModuleEmitter:
             if p.writable:
                 table.append('{%s, reinterpret_cast<PyCFunction>(wrpPy_spvg_%s_%03d_set_%s), METH_O | METH_STATIC, '
                              'nullptr}' % (cstr("set_" + p.python_name), tag, i, p.python_name))
+        out.append("}  // namespace")
         out += self.builtins(t)
         table += self.builtin_entries(t)
         out += self.converters(t)
@@ -737,8 +796,10 @@ class ModuleEmitter:
     # ------------------------------------------------------------ modules
 
     def modules_file(self):
-        out = [HEADER, '#include "api.hpp"\n', "int fn_add_root_support_types(PyObject* root);",
-               "extern PyModuleDef wrpPy_mlds_AFE8B5DB_psd;", ""]
+        out = [HEADER, '#include "template.hpp"', '#include "interop/wrappers.hpp"']
+        out += ['#include "%s"' % h for h in sorted(self.header(t) for t in self.api.types)]
+        out += ["", "int fn_add_root_support_types(PyObject* root);", "extern PyModuleDef wrpPy_mlds_AFE8B5DB_psd;"]
+        out += ["PyObject* wrpPy_mlit_%s_%s();" % (m.id, m.short) for m in self.api.modules.values()] + [""]
         for m in sorted(self.api.modules.values(), key=lambda m: m.name):
             out += self.module_init(m)
         return "\n".join(out) + "\n"

@@ -24,6 +24,11 @@ def element_id(api, word):
     return t.element_id
 
 
+def generic_header(eid):
+    """The module-side header of one generic element kind, relative to gen/module."""
+    return "generic/kind_%s.hpp" % eid
+
+
 def param_plan(api, word):
     if word in SCALARS:
         s = SCALARS[word]

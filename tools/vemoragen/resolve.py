@@ -46,23 +46,29 @@ def builtin_keys(t):
 class Api:
     """Every described type, linked."""
 
-    def __init__(self, root):
-        self.root = root
+    def __init__(self, roots):
+        """roots: one description folder, or several read as one (the first
+        holds the generic element kinds)."""
+        roots = [roots] if isinstance(roots, str) else list(roots)
+        self.root = roots[0]
         self.types = []
+        self.sources = []   # every type description file, in reading order
         self.modules = {}
         module_ids = {}
-        for dirpath, dirnames, filenames in os.walk(root):
-            dirnames.sort()
-            for f in sorted(filenames):
-                path = os.path.join(dirpath, f)
-                rel = os.path.relpath(path, root)
-                if f == "modules.api":
-                    module_ids.update(_read_modules(path, rel))
-                elif f == "elements.api":
-                    continue  # the generic element kinds (emit_generic)
-                elif f.endswith(".api"):
-                    with open(path, encoding="utf-8") as fh:
-                        self.types += parse(fh.read(), rel)
+        for root in roots:
+            for dirpath, dirnames, filenames in os.walk(root):
+                dirnames.sort()
+                for f in sorted(filenames):
+                    path = os.path.join(dirpath, f)
+                    rel = os.path.relpath(path, root)
+                    if f == "modules.api":
+                        module_ids.update(_read_modules(path, rel))
+                    elif f == "elements.api":
+                        continue  # the generic element kinds (emit_generic)
+                    elif f.endswith(".api"):
+                        self.sources.append(rel)
+                        with open(path, encoding="utf-8") as fh:
+                            self.types += parse(fh.read(), rel)
         # Types are known by their full names; simple names only find them
         # from a description (resolve).
         self.by_full_name, self.by_simple_name = {}, {}
@@ -79,6 +85,14 @@ class Api:
             _binding_order(t)
         self._check()
         self._modules(module_ids)
+
+    def types_by_source(self):
+        """{description file: its types} of every file, one with none too, so
+        that the generated units follow the files and not their contents."""
+        out = {s: [] for s in self.sources}
+        for t in self.types:
+            out[t.source].append(t)
+        return out
 
     def find(self, full_name):
         """The type of a .NET full name."""
