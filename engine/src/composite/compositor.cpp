@@ -6,6 +6,7 @@
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -142,7 +143,7 @@ public:
                                               " are outside the image.");
         const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
         while (count > 0) {
-            if (y < first_ || y >= first_ + rows_) render_window(y / band_ * band_);
+            if (y < first_ || y >= first_ + rows_) render_window(y / band_ * band_, y % band_ + count);
             const int n = std::min(count, first_ + rows_ - y);
             for (int i = 0; i < n; ++i)
                 std::memcpy(dst + static_cast<std::size_t>(i) * dst_stride, cache_.data() + static_cast<std::size_t>(y - first_ + i) * rb, rb);
@@ -159,25 +160,42 @@ private:
         std::vector<std::uint8_t> scratch;
     };
 
-    // Composites the bands from row `top` on, one per slot, in parallel.
-    void render_window(int top) {
+    // Output rows a window holds at most.
+    static constexpr std::size_t window_bytes = std::size_t(16) << 20;
+
+    // Composites a window of bands from row `top` on in parallel: the rows
+    // asked for, but at least a few bands per worker, so that a round ends
+    // with little waiting for the last band. Each worker takes the next band
+    // not yet taken, with a slot of its own.
+    void render_window(int top, int asked) {
         const int h = height();
-        const int bands = std::min<int>(static_cast<int>(slots_), (h - top + band_ - 1) / band_);
-        if (slot_states_.size() < static_cast<std::size_t>(bands)) slot_states_.resize(static_cast<std::size_t>(bands));
-        first_ = top;
-        rows_ = std::min(h - top, bands * band_);
         const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
+        const int budget =
+            static_cast<int>(std::min<std::size_t>(window_bytes / std::max<std::size_t>(rb, 1), 1 << 20));
+        const int least = 4 * static_cast<int>(slots_) * band_;
+        first_ = top;
+        const int rows = std::max(std::min(std::max(asked, least), budget), band_);
+        rows_ = std::min(h - top, (rows + band_ - 1) / band_ * band_);
+        const int bands = (rows_ + band_ - 1) / band_;
+        const std::size_t tasks = std::min<std::size_t>(slots_, static_cast<std::size_t>(bands));
+        if (slot_states_.size() < tasks) slot_states_.resize(tasks);
         cache_.resize(rb * static_cast<std::size_t>(rows_));
-        parallel_for(static_cast<std::size_t>(bands), [&](std::size_t i) {
-            Slot& s = slot_states_[i];
+        std::atomic<int> next{0};
+        parallel_for(tasks, [&](std::size_t t) {
+            Slot& s = slot_states_[t];
             if (!s.worker) s.worker = std::make_unique<Worker>(*plan_);
-            const int y0 = top + static_cast<int>(i) * band_, y1 = std::min(h, y0 + band_);
-            const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
-            s.tile.reset(area, plan_->channels);
-            if (solo_) s.worker->composite_solo(*solo_, s.tile);
-            else s.worker->composite_document(s.tile);
-            for (int y = 0; y < y1 - y0; ++y)
-                output_.row(s.tile, y, cache_.data() + static_cast<std::size_t>(y0 - top + y) * rb, s.scratch);
+            for (int i = next.fetch_add(1, std::memory_order_relaxed); i < bands;
+                 i = next.fetch_add(1, std::memory_order_relaxed)) {
+                const int y0 = top + i * band_, y1 = std::min(top + rows_, y0 + band_);
+                const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
+                s.tile.reset(area, plan_->channels);
+                if (solo_)
+                    s.worker->composite_solo(*solo_, s.tile);
+                else
+                    s.worker->composite_document(s.tile);
+                for (int y = 0; y < y1 - y0; ++y)
+                    output_.row(s.tile, y, cache_.data() + static_cast<std::size_t>(y0 - top + y) * rb, s.scratch);
+            }
         });
     }
 

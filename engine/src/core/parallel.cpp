@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace vemora::engine {
 
 namespace {
@@ -113,6 +117,14 @@ unsigned worker_count() {
             long n = std::strtol(env, nullptr, 10);
             if (n >= 1 && n <= 1024) return static_cast<unsigned>(n);
         }
+#if defined(__linux__)
+        // The cores this process may run on (taskset, cgroup cpusets), not
+        // all the machine has: more threads than cores only queue up.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+            return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
         return std::max(1u, std::thread::hardware_concurrency());
     }();
     return count;

@@ -182,25 +182,44 @@ void ParallelDeflate::write_batch(std::size_t blocks,
         std::vector<std::uint8_t> joined;
         zlib_piece(level_, strategy_, window(i, joined), input[i], out);
     };
-    parallel_for(blocks, [&](std::size_t i) {
-        prepare(i, input[i]);
-        adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
-    });
     // Level 0 stores. Otherwise, every few megabytes, a sample of the batch
     // is compressed both ways, beside the blocks (which the last verdict
     // compresses), and decides for the batches after; the first batch, if
-    // it went the wrong way, is compressed again.
+    // it went the wrong way, is compressed again. Between comparisons each
+    // block is prepared and compressed by the same task, with no wait for
+    // the whole batch in between.
+    auto compress = [&](std::size_t i) {
+        if (use_libdeflate_)
+            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
+        else
+            zlib_block(i, output[i]);
+    };
+    auto prepare_block = [&](std::size_t i) {
+        prepare(i, input[i]);
+        adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
+    };
+    // zlib looks back into the blocks before, which must be ready first.
+    const bool due = level_ > 0 && (!decided_ || since_compare_ >= kCompareEvery);
+    if (!due && use_libdeflate_) {
+        parallel_for(blocks, [&](std::size_t i) {
+            prepare_block(i);
+            compress(i);
+        });
+        std::size_t bytes = 0;
+        for (const auto& b : input) bytes += b.size();
+        since_compare_ += bytes;
+        sink_blocks(input, output, adlers);
+        return;
+    }
+    parallel_for(blocks, prepare_block);
     std::size_t bytes = 0;
     for (const auto& b : input) bytes += b.size();
-    const bool compare = level_ > 0 && bytes > 0 && (!decided_ || since_compare_ >= kCompareEvery);
+    const bool compare = due && bytes > 0;
     since_compare_ = compare ? bytes : since_compare_ + bytes;
     bool zlib_wins = false;
     parallel_for(blocks + (compare ? 1 : 0), [&](std::size_t t) {
         if (t < blocks) {
-            if (use_libdeflate_)
-                libdeflate_piece(libdeflate_level(level_), input[t], output[t]);
-            else
-                zlib_block(t, output[t]);
+            compress(t);
             return;
         }
         // Slices spread over the batch (or all of a small one), so that one
@@ -228,7 +247,13 @@ void ParallelDeflate::write_batch(std::size_t blocks,
         use_libdeflate_ = !zlib_wins;
         decided_ = true;
     }
-    for (std::size_t i = 0; i < blocks; ++i) {
+    sink_blocks(input, output, adlers);
+}
+
+void ParallelDeflate::sink_blocks(const std::vector<std::vector<std::uint8_t>>& input,
+                                  const std::vector<std::vector<std::uint8_t>>& output,
+                                  const std::vector<std::uint32_t>& adlers) {
+    for (std::size_t i = 0; i < input.size(); ++i) {
         adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlers[i], static_cast<z_off_t>(input[i].size())));
         if (!output[i].empty()) sink_(output[i].data(), output[i].size());
         const std::size_t keep = std::min(input[i].size(), kWindow);

@@ -42,6 +42,11 @@ public:
     static constexpr std::size_t block_bytes = std::size_t(1) << 20;
 
 private:
+    // Hands the compressed blocks to the sink in order, with their checksums
+    // and the window they leave for the next.
+    void sink_blocks(const std::vector<std::vector<std::uint8_t>>& input,
+                     const std::vector<std::vector<std::uint8_t>>& output, const std::vector<std::uint32_t>& adlers);
+
     int level_;
     int strategy_;
     Sink sink_;

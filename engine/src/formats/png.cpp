@@ -258,10 +258,14 @@ public:
         const int batch_rows = rows_per_block * static_cast<int>(detail::ParallelDeflate::batch_size());
         // Row 0 of a batch buffer is the row above the batch (zero before the first).
         const std::size_t buffer = row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1);
-        std::vector<std::uint8_t> raw(buffer, 0), next(rows > batch_rows ? buffer : 0);
-        fill(0, std::min(batch_rows, rows), raw.data() + row_bytes);
-        for (int y = 0; y < rows; y += batch_rows) {
-            const int n = std::min(batch_rows, rows - y), later = std::min(batch_rows, rows - y - n);
+        // The first batch is a quarter of the others: nothing compresses
+        // while it is filled.
+        const int first_rows =
+            std::min(rows, rows_per_block * static_cast<int>((detail::ParallelDeflate::batch_size() + 3) / 4));
+        std::vector<std::uint8_t> raw(buffer, 0), next(rows > first_rows ? buffer : 0);
+        fill(0, first_rows, raw.data() + row_bytes);
+        for (int y = 0, n = first_rows; y < rows; y += n, n = std::min(batch_rows, rows - y)) {
+            const int later = std::min(batch_rows, rows - y - n);
             std::future<void> filling;
             if (later > 0) {
                 std::memcpy(next.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);

@@ -339,6 +339,29 @@ TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
     expect_near(at(layer, 22, 14), {40, 90, 200, 200}, 0, "the layer alone, away from its mask");
 }
 
+TEST(Compositor, RowsReadInAnyPiecesGiveTheSamePixels) {
+    // Many bands per window and windows that end inside a request, read in
+    // uneven pieces, backwards and forwards.
+    Document d = rgb_document(37, 301);
+    Layer& a = d.add_layer("gradient", {-3, -5, 299, 33});
+    const PlaneFormat f{38, 302, 8};
+    std::vector<std::uint8_t> p(f.plane_bytes());
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 13 + i / 38);
+    for (int c = -1; c < 3; ++c) a.set_channel(static_cast<std::int16_t>(c), f, p);
+    solid(d, "screen", {40, 6, 250, 30}, {40, 90, 200, 200}).set_blend_mode(BlendMode::Screen);
+    const Raster whole = Compositor(d).render();
+    composite::CompositeOptions small;
+    small.band_rows = 3;
+    auto rows = Compositor(d, small).rows();
+    const std::size_t rb = 4 * 37;
+    std::vector<std::uint8_t> got(rb * 301);
+    const int pieces[][2] = {{290, 11}, {0, 1}, {1, 7}, {8, 150}, {158, 1}, {100, 5}, {159, 131}};
+    for (const auto& piece : pieces)
+        rows->read_rows(piece[0], piece[1], got.data() + static_cast<std::size_t>(piece[0]) * rb, rb);
+    for (int y = 0; y < 301; ++y)
+        EXPECT_EQ(std::memcmp(got.data() + static_cast<std::size_t>(y) * rb, whole.row(y), rb), 0) << "row " << y;
+}
+
 TEST(Compositor, OddStructuresDoNotBreakIt) {
     Document d = rgb_document(8, 8);
     d.add_layer("empty", {0, 0, 0, 0});

@@ -6,8 +6,8 @@
 
 namespace vemora::engine {
 
-// Number of worker threads the engine uses (hardware concurrency, at least
-// 1; the environment variable VEMORA_THREADS overrides it).
+// Number of worker threads the engine uses (the cores the process may run
+// on, at least 1; the environment variable VEMORA_THREADS overrides it).
 unsigned worker_count();
 
 // Calls body(i) for every i in [0, count), spread over the workers of a
