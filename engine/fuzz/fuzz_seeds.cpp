@@ -47,7 +47,8 @@ void seed_bitmap_psd(const fs::path& dir) {
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     const fs::path root = argv[1];
-    const Raster rgba = image(9, 7, PixelFormat::rgba8()), rgb = image(9, 7, {ColorModel::RGB, false, SampleType::UInt8}),
+    const Raster rgba = image(9, 7, PixelFormat::rgba8()),
+                 rgb = image(9, 7, {ColorModel::RGB, false, SampleType::UInt8}),
                  gray16 = image(9, 7, {ColorModel::Gray, false, SampleType::UInt16});
     PngOptions p;
     seed(root / "png", "rgba.png", rgba, p);
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     seed(root / "png", "gray16.png", gray16, p);
     TiffOptions t;
     seed(root / "tiff", "lzw.tif", rgba, t);
-    t.tile_width = t.tile_length = 16, t.compression = TiffCompressions::AdobeDeflate, t.planar_configuration = TiffPlanarConfigs::Separate;
+    t.tile_width = t.tile_length = 16, t.compression = TiffCompressions::AdobeDeflate,
+    t.planar_configuration = TiffPlanarConfigs::Separate;
     seed(root / "tiff", "tiled.tif", rgb, t);
     seed(root / "tiff", "fax4.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4));
     seed(root / "tiff", "jpeg.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr));

@@ -2,7 +2,8 @@
 #include "vemora/engine/formats/jpeg.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return fuzz_decoder(data, size, [](vemora::engine::Stream& in, const vemora::engine::formats::DecodeLimits& limits) {
-        vemora::engine::formats::decode_jpeg(in, limits);
-    });
+    return fuzz_decoder(data, size,
+                        [](vemora::engine::Stream& in, const vemora::engine::formats::DecodeLimits& limits) {
+                            vemora::engine::formats::decode_jpeg(in, limits);
+                        });
 }

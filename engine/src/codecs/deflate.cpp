@@ -33,17 +33,17 @@ void zlib_inflate(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst
     const libdeflate_result r =
         libdeflate_zlib_decompress(thread_decompressor(), src.data(), src.size(), dst.data(), dst.size(), &produced);
     switch (r) {
-    case LIBDEFLATE_SUCCESS:
-        if (produced == dst.size()) return;
-        [[fallthrough]];
-    case LIBDEFLATE_SHORT_OUTPUT:
-        throw DeflateCompressorException("ZIP data inflates to " + std::to_string(produced) + " bytes where " +
-                                         std::to_string(dst.size()) + " are needed.");
-    case LIBDEFLATE_INSUFFICIENT_SPACE:
-        throw DeflateCompressorException("ZIP data inflates to more than the " + std::to_string(dst.size()) +
-                                         " bytes needed.");
-    default:
-        throw DeflateCompressorException("ZIP data is corrupt (" + std::to_string(src.size()) + " bytes).");
+        case LIBDEFLATE_SUCCESS:
+            if (produced == dst.size()) return;
+            [[fallthrough]];
+        case LIBDEFLATE_SHORT_OUTPUT:
+            throw DeflateCompressorException("ZIP data inflates to " + std::to_string(produced) + " bytes where " +
+                                             std::to_string(dst.size()) + " are needed.");
+        case LIBDEFLATE_INSUFFICIENT_SPACE:
+            throw DeflateCompressorException("ZIP data inflates to more than the " + std::to_string(dst.size()) +
+                                             " bytes needed.");
+        default:
+            throw DeflateCompressorException("ZIP data is corrupt (" + std::to_string(src.size()) + " bytes).");
     }
 }
 
@@ -66,15 +66,21 @@ ZlibInflater::ZlibInflater() : state_(std::make_unique<State>()) {
     if (inflateInit(&state_->z) != Z_OK) throw OutOfMemoryException("Cannot start a zlib inflater.");
 }
 
-ZlibInflater::~ZlibInflater() { inflateEnd(&state_->z); }
+ZlibInflater::~ZlibInflater() {
+    inflateEnd(&state_->z);
+}
 
 void ZlibInflater::feed(std::span<const std::uint8_t> src) {
     state_->z.next_in = const_cast<Bytef*>(src.data());
     state_->z.avail_in = static_cast<uInt>(src.size());
 }
 
-bool ZlibInflater::needs_input() const { return !state_->finished && state_->z.avail_in == 0; }
-bool ZlibInflater::finished() const { return state_->finished; }
+bool ZlibInflater::needs_input() const {
+    return !state_->finished && state_->z.avail_in == 0;
+}
+bool ZlibInflater::finished() const {
+    return state_->finished;
+}
 
 std::size_t ZlibInflater::inflate(std::span<std::uint8_t> dst) {
     if (state_->finished || dst.empty()) return 0;
@@ -86,10 +92,10 @@ std::size_t ZlibInflater::inflate(std::span<std::uint8_t> dst) {
     if (r == Z_STREAM_END) {
         state_->finished = true;
     } else if (r == Z_BUF_ERROR) {
-        if (z.avail_in != 0 && produced == 0)
-            throw DeflateCompressorException("ZIP data cannot be inflated further.");
+        if (z.avail_in != 0 && produced == 0) throw DeflateCompressorException("ZIP data cannot be inflated further.");
     } else if (r != Z_OK) {
-        throw DeflateCompressorException(std::string("ZIP data is corrupt: ") + (z.msg ? z.msg : "inflate failed") + ".");
+        throw DeflateCompressorException(std::string("ZIP data is corrupt: ") + (z.msg ? z.msg : "inflate failed") +
+                                         ".");
     }
     return produced;
 }

@@ -28,8 +28,7 @@ inline void fill_fast(std::uint8_t* dst, std::uint8_t v, std::size_t n) {
 
 }  // namespace
 
-PackBitsResult packbits_decode(const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst,
-                               std::size_t dst_len) {
+PackBitsResult packbits_decode(const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_len) {
     std::size_t i = 0, o = 0;
     // Fast loop while every operation (at most 128 bytes, plus the 16 the
     // block copies may overrun) fits both buffers.
@@ -111,8 +110,10 @@ inline std::size_t emit_literals(const std::uint8_t* src, std::size_t n, std::ui
     while (n) {
         const std::size_t c = std::min<std::size_t>(n, 128);
         dst[o++] = static_cast<std::uint8_t>(c - 1);
-        if (slack) copy_fast(dst + o, src, c);
-        else std::memcpy(dst + o, src, c);
+        if (slack)
+            copy_fast(dst + o, src, c);
+        else
+            std::memcpy(dst + o, src, c);
         o += c;
         src += c;
         n -= c;

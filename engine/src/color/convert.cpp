@@ -16,18 +16,20 @@ namespace {
 // Samples of a native row as floats in [0, 1] (32-bit samples as they are).
 inline float sample(const std::uint8_t* row, std::size_t x, int depth) {
     switch (depth) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 1.0f : 0.0f;
-    case 8: return row[x] / 255.0f;
-    case 16: {
-        std::uint16_t v;
-        std::memcpy(&v, row + 2 * x, 2);
-        return v / 65535.0f;
-    }
-    default: {
-        float v;
-        std::memcpy(&v, row + 4 * x, 4);
-        return v;
-    }
+        case 1:
+            return (row[x >> 3] >> (7 - (x & 7))) & 1 ? 1.0f : 0.0f;
+        case 8:
+            return row[x] / 255.0f;
+        case 16: {
+            std::uint16_t v;
+            std::memcpy(&v, row + 2 * x, 2);
+            return v / 65535.0f;
+        }
+        default: {
+            float v;
+            std::memcpy(&v, row + 4 * x, 4);
+            return v;
+        }
     }
 }
 
@@ -56,11 +58,16 @@ struct Converter::Transform {
 
 int model_planes(SourceModel model, int color_channels) {
     switch (model) {
-    case SourceModel::RGB: return 3;
-    case SourceModel::CMYK: return 4;
-    case SourceModel::Lab: return 3;
-    case SourceModel::Multichannel: return std::max(1, color_channels);
-    default: return 1;
+        case SourceModel::RGB:
+            return 3;
+        case SourceModel::CMYK:
+            return 4;
+        case SourceModel::Lab:
+            return 3;
+        case SourceModel::Multichannel:
+            return std::max(1, color_channels);
+        default:
+            return 1;
     }
 }
 
@@ -70,7 +77,8 @@ float linear_to_srgb(float v) {
     return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
-Converter::Converter(SourceFormat format, ConvertOptions options) : format_(std::move(format)), options_(std::move(options)) {
+Converter::Converter(SourceFormat format, ConvertOptions options)
+    : format_(std::move(format)), options_(std::move(options)) {
     if (format_.depth != 1 && format_.depth != 8 && format_.depth != 16 && format_.depth != 32)
         throw ArgumentException("Colour depth " + std::to_string(format_.depth) + " is not 1, 8, 16 or 32.");
     if (format_.model == SourceModel::Indexed && format_.palette.size() < 768)
@@ -92,7 +100,8 @@ Converter::Converter(SourceFormat format, ConvertOptions options) : format_(std:
         in_format = TYPE_CMYK_FLT;
     } else if (options_.manage_rgb && !format_.icc_profile.empty() &&
                (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
-        source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(), static_cast<cmsUInt32Number>(format_.icc_profile.size())));
+        source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(),
+                                           static_cast<cmsUInt32Number>(format_.icc_profile.size())));
         const cmsColorSpaceSignature want = format_.model == SourceModel::RGB ? cmsSigRgbData : cmsSigGrayData;
         if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != want) source.reset();
         in_format = format_.model == SourceModel::RGB ? TYPE_RGB_FLT : TYPE_GRAY_FLT;
@@ -100,7 +109,8 @@ Converter::Converter(SourceFormat format, ConvertOptions options) : format_(std:
     if (source) {
         Profile srgb(cmsCreate_sRGBProfile());
         transform_ = std::make_unique<Transform>();
-        const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (options_.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+        const cmsUInt32Number flags =
+            cmsFLAGS_NOCACHE | (options_.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
         transform_->handle =
             cmsCreateTransform(static_cast<cmsHPROFILE>(source.get()), in_format, static_cast<cmsHPROFILE>(srgb.get()),
                                TYPE_RGB_FLT, static_cast<cmsUInt32Number>(options_.intent), flags);
@@ -129,8 +139,8 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         return;
     }
     // 32-bit samples are linear light; palettes and LittleCMS output are not.
-    const bool linear = depth == 32 && !transform_ && format_.model != SourceModel::Indexed &&
-                        format_.model != SourceModel::Bitmap;
+    const bool linear =
+        depth == 32 && !transform_ && format_.model != SourceModel::Indexed && format_.model != SourceModel::Bitmap;
     constexpr std::size_t chunk = 256;
     float rgba[chunk * 4];
     float in[chunk * 4];
@@ -138,51 +148,51 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         const std::size_t n = std::min(chunk, width - x0);
         // Colour in [0, 1] (linear for 32-bit sources), then alpha.
         switch (format_.model) {
-        case SourceModel::RGB:
-            for (std::size_t i = 0; i < n; ++i)
-                for (int c = 0; c < 3; ++c) rgba[4 * i + c] = in[3 * i + c] = sample(planes[c], x0 + i, depth);
-            break;
-        case SourceModel::Gray:
-        case SourceModel::Duotone:
-            for (std::size_t i = 0; i < n; ++i)
-                rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = in[i] = sample(planes[0], x0 + i, depth);
-            break;
-        case SourceModel::Bitmap:
-            for (std::size_t i = 0; i < n; ++i)
-                rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 1.0f - sample(planes[0], x0 + i, 1);
-            break;
-        case SourceModel::Indexed:
-            for (std::size_t i = 0; i < n; ++i) {
-                const int index = palette_index(planes[0], x0 + i, depth);
-                for (int c = 0; c < 3; ++c) rgba[4 * i + c] = format_.palette[c * 256 + index] / 255.0f;
-            }
-            break;
-        case SourceModel::Lab:
-            for (std::size_t i = 0; i < n; ++i) {
-                const float l = sample(planes[0], x0 + i, depth), a = sample(planes[1], x0 + i, depth),
-                            b = sample(planes[2], x0 + i, depth);
-                in[3 * i] = l * 100.0f;
-                // 8 bits: 128 is neutral; 16 bits: 32768 is, one unit of a/b is 256.
-                const float scale = depth == 8 ? 255.0f : 65535.0f / 256.0f;
-                in[3 * i + 1] = a * scale - 128.0f;
-                in[3 * i + 2] = b * scale - 128.0f;
-            }
-            break;
-        case SourceModel::CMYK:
-        case SourceModel::Multichannel: {
-            const int inks = format_.model == SourceModel::CMYK ? 4 : std::min(format_.color_channels, 4);
-            for (std::size_t i = 0; i < n; ++i) {
-                float k[4] = {0, 0, 0, 0};
-                for (int c = 0; c < inks; ++c) k[c] = 1.0f - sample(planes[c], x0 + i, depth);  // ink amount
-                if (inks < 3) k[3] = k[0], k[0] = k[1] = k[2] = 0;  // one or two inks: gray
-                if (transform_) {
-                    for (int c = 0; c < 4; ++c) in[4 * i + c] = k[c] * 100.0f;
-                } else {
-                    for (int c = 0; c < 3; ++c) rgba[4 * i + c] = (1.0f - k[c]) * (1.0f - k[3]);
+            case SourceModel::RGB:
+                for (std::size_t i = 0; i < n; ++i)
+                    for (int c = 0; c < 3; ++c) rgba[4 * i + c] = in[3 * i + c] = sample(planes[c], x0 + i, depth);
+                break;
+            case SourceModel::Gray:
+            case SourceModel::Duotone:
+                for (std::size_t i = 0; i < n; ++i)
+                    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = in[i] = sample(planes[0], x0 + i, depth);
+                break;
+            case SourceModel::Bitmap:
+                for (std::size_t i = 0; i < n; ++i)
+                    rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = 1.0f - sample(planes[0], x0 + i, 1);
+                break;
+            case SourceModel::Indexed:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const int index = palette_index(planes[0], x0 + i, depth);
+                    for (int c = 0; c < 3; ++c) rgba[4 * i + c] = format_.palette[c * 256 + index] / 255.0f;
                 }
+                break;
+            case SourceModel::Lab:
+                for (std::size_t i = 0; i < n; ++i) {
+                    const float l = sample(planes[0], x0 + i, depth), a = sample(planes[1], x0 + i, depth),
+                                b = sample(planes[2], x0 + i, depth);
+                    in[3 * i] = l * 100.0f;
+                    // 8 bits: 128 is neutral; 16 bits: 32768 is, one unit of a/b is 256.
+                    const float scale = depth == 8 ? 255.0f : 65535.0f / 256.0f;
+                    in[3 * i + 1] = a * scale - 128.0f;
+                    in[3 * i + 2] = b * scale - 128.0f;
+                }
+                break;
+            case SourceModel::CMYK:
+            case SourceModel::Multichannel: {
+                const int inks = format_.model == SourceModel::CMYK ? 4 : std::min(format_.color_channels, 4);
+                for (std::size_t i = 0; i < n; ++i) {
+                    float k[4] = {0, 0, 0, 0};
+                    for (int c = 0; c < inks; ++c) k[c] = 1.0f - sample(planes[c], x0 + i, depth);  // ink amount
+                    if (inks < 3) k[3] = k[0], k[0] = k[1] = k[2] = 0;  // one or two inks: gray
+                    if (transform_) {
+                        for (int c = 0; c < 4; ++c) in[4 * i + c] = k[c] * 100.0f;
+                    } else {
+                        for (int c = 0; c < 3; ++c) rgba[4 * i + c] = (1.0f - k[c]) * (1.0f - k[3]);
+                    }
+                }
+                break;
             }
-            break;
-        }
         }
         if (transform_) {
             float rgb[chunk * 3];
@@ -202,30 +212,31 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
         // Store.
         const std::size_t base = x0 * 4;
         switch (out) {
-        case SampleType::Float32:
-            std::memcpy(dst + base * 4, rgba, n * 16);
-            break;
-        case SampleType::UInt8:
-        case SampleType::UInt16: {
-            const float scale = out == SampleType::UInt8 ? 255.0f : 65535.0f;
-            const float gain = std::exp2(options_.exposure);
-            for (std::size_t i = 0; i < n * 4; ++i) {
-                float v = rgba[i];
-                if (linear && (i & 3) != 3) {
-                    v *= gain;
-                    v = options_.linear == LinearEncoding::Srgb ? linear_to_srgb(v)
-                                                                : (v > 0 ? std::pow(std::min(v, 1.0f), 1 / 2.2f) : 0.0f);
+            case SampleType::Float32:
+                std::memcpy(dst + base * 4, rgba, n * 16);
+                break;
+            case SampleType::UInt8:
+            case SampleType::UInt16: {
+                const float scale = out == SampleType::UInt8 ? 255.0f : 65535.0f;
+                const float gain = std::exp2(options_.exposure);
+                for (std::size_t i = 0; i < n * 4; ++i) {
+                    float v = rgba[i];
+                    if (linear && (i & 3) != 3) {
+                        v *= gain;
+                        v = options_.linear == LinearEncoding::Srgb
+                                ? linear_to_srgb(v)
+                                : (v > 0 ? std::pow(std::min(v, 1.0f), 1 / 2.2f) : 0.0f);
+                    }
+                    v = std::clamp(v, 0.0f, 1.0f) * scale + 0.5f;
+                    if (out == SampleType::UInt8) {
+                        dst[base + i] = static_cast<std::uint8_t>(v);
+                    } else {
+                        const std::uint16_t s = static_cast<std::uint16_t>(v);
+                        std::memcpy(dst + (base + i) * 2, &s, 2);
+                    }
                 }
-                v = std::clamp(v, 0.0f, 1.0f) * scale + 0.5f;
-                if (out == SampleType::UInt8) {
-                    dst[base + i] = static_cast<std::uint8_t>(v);
-                } else {
-                    const std::uint16_t s = static_cast<std::uint16_t>(v);
-                    std::memcpy(dst + (base + i) * 2, &s, 2);
-                }
+                break;
             }
-            break;
-        }
         }
     }
 }

@@ -23,10 +23,14 @@ using Profile = std::unique_ptr<void, ProfileCloser>;
 
 cmsColorSpaceSignature space_of(ColorModel m) {
     switch (m) {
-    case ColorModel::Gray: return cmsSigGrayData;
-    case ColorModel::CMYK: return cmsSigCmykData;
-    case ColorModel::Lab: return cmsSigLabData;
-    default: return cmsSigRgbData;
+        case ColorModel::Gray:
+            return cmsSigGrayData;
+        case ColorModel::CMYK:
+            return cmsSigCmykData;
+        case ColorModel::Lab:
+            return cmsSigLabData;
+        default:
+            return cmsSigRgbData;
     }
 }
 
@@ -41,88 +45,102 @@ Profile profile_for(ColorModel m, const std::vector<std::uint8_t>& bytes) {
         return p;
     }
     switch (m) {
-    case ColorModel::RGB: return Profile(cmsCreate_sRGBProfile());
-    case ColorModel::Lab: return Profile(cmsCreateLab4Profile(nullptr));
-    case ColorModel::Gray: {
-        // The sRGB curve on a D50 white.
-        const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-        cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-        Profile p(cmsCreateGrayProfile(cmsD50_xyY(), curve));
-        cmsFreeToneCurve(curve);
-        return p;
-    }
-    case ColorModel::CMYK: return nullptr;
+        case ColorModel::RGB:
+            return Profile(cmsCreate_sRGBProfile());
+        case ColorModel::Lab:
+            return Profile(cmsCreateLab4Profile(nullptr));
+        case ColorModel::Gray: {
+            // The sRGB curve on a D50 white.
+            const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+            cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
+            Profile p(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+            cmsFreeToneCurve(curve);
+            return p;
+        }
+        case ColorModel::CMYK:
+            return nullptr;
     }
     return nullptr;
 }
 
 cmsUInt32Number float_type(ColorModel m) {
     switch (m) {
-    case ColorModel::Gray: return TYPE_GRAY_FLT;
-    case ColorModel::CMYK: return TYPE_CMYK_FLT;
-    case ColorModel::Lab: return TYPE_Lab_FLT;
-    default: return TYPE_RGB_FLT;
+        case ColorModel::Gray:
+            return TYPE_GRAY_FLT;
+        case ColorModel::CMYK:
+            return TYPE_CMYK_FLT;
+        case ColorModel::Lab:
+            return TYPE_Lab_FLT;
+        default:
+            return TYPE_RGB_FLT;
     }
 }
 
 float read_sample(const std::uint8_t* p, SampleType t) {
     switch (t) {
-    case SampleType::UInt8: return *p / 255.0f;
-    case SampleType::UInt16: {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v / 65535.0f;
-    }
-    default: {
-        float v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+        case SampleType::UInt8:
+            return *p / 255.0f;
+        case SampleType::UInt16: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v / 65535.0f;
+        }
+        default: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
     }
 }
 
 void write_sample(float v, std::uint8_t* p, SampleType t) {
     switch (t) {
-    case SampleType::UInt8: *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); break;
-    case SampleType::UInt16: {
-        const std::uint16_t s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
-        std::memcpy(p, &s, 2);
-        break;
-    }
-    default: std::memcpy(p, &v, 4); break;
+        case SampleType::UInt8:
+            *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            break;
+        case SampleType::UInt16: {
+            const std::uint16_t s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        default:
+            std::memcpy(p, &v, 4);
+            break;
     }
 }
 
 // Raster samples in [0, 1] to LittleCMS float units and back.
 void to_units(ColorModel m, SampleType t, float* v) {
     switch (m) {
-    case ColorModel::CMYK:
-        for (int c = 0; c < 4; ++c) v[c] *= 100.0f;
-        break;
-    case ColorModel::Lab: {
-        const float scale = t == SampleType::UInt8 ? 255.0f : 65535.0f / 256.0f;
-        v[0] *= 100.0f;
-        v[1] = v[1] * scale - 128.0f;
-        v[2] = v[2] * scale - 128.0f;
-        break;
-    }
-    default: break;
+        case ColorModel::CMYK:
+            for (int c = 0; c < 4; ++c) v[c] *= 100.0f;
+            break;
+        case ColorModel::Lab: {
+            const float scale = t == SampleType::UInt8 ? 255.0f : 65535.0f / 256.0f;
+            v[0] *= 100.0f;
+            v[1] = v[1] * scale - 128.0f;
+            v[2] = v[2] * scale - 128.0f;
+            break;
+        }
+        default:
+            break;
     }
 }
 
 void from_units(ColorModel m, SampleType t, float* v) {
     switch (m) {
-    case ColorModel::CMYK:
-        for (int c = 0; c < 4; ++c) v[c] /= 100.0f;
-        break;
-    case ColorModel::Lab: {
-        const float scale = t == SampleType::UInt8 ? 255.0f : 65535.0f / 256.0f;
-        v[0] /= 100.0f;
-        v[1] = (v[1] + 128.0f) / scale;
-        v[2] = (v[2] + 128.0f) / scale;
-        break;
-    }
-    default: break;
+        case ColorModel::CMYK:
+            for (int c = 0; c < 4; ++c) v[c] /= 100.0f;
+            break;
+        case ColorModel::Lab: {
+            const float scale = t == SampleType::UInt8 ? 255.0f : 65535.0f / 256.0f;
+            v[0] /= 100.0f;
+            v[1] = (v[1] + 128.0f) / scale;
+            v[2] = (v[2] + 128.0f) / scale;
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -156,11 +174,13 @@ ModelConverter::ModelConverter(PixelFormat from, PixelFormat to, const ModelProf
     t.naive_from = !src;
     t.naive_to = !dst;
     if (from.model == to.model && profiles.source.empty() && profiles.target.empty()) return;  // same space
-    const cmsUInt32Number flags = cmsFLAGS_NOCACHE | (profiles.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+    const cmsUInt32Number flags =
+        cmsFLAGS_NOCACHE | (profiles.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
     const auto intent = static_cast<cmsUInt32Number>(profiles.intent);
     Profile srgb(cmsCreate_sRGBProfile());
     auto make = [&](void* a, cmsUInt32Number fa, void* b, cmsUInt32Number fb) {
-        cmsHTRANSFORM h = cmsCreateTransform(static_cast<cmsHPROFILE>(a), fa, static_cast<cmsHPROFILE>(b), fb, intent, flags);
+        cmsHTRANSFORM h =
+            cmsCreateTransform(static_cast<cmsHPROFILE>(a), fa, static_cast<cmsHPROFILE>(b), fb, intent, flags);
         if (!h) throw NotSupportedException("No colour transform between these profiles is available.");
         return h;
     };
@@ -250,8 +270,8 @@ void ModelRowSource::read_rows(int y, int count, std::uint8_t* dst, std::size_t 
     buffer_.resize(in * static_cast<std::size_t>(std::max(count, 0)));
     source_.read_rows(y, count, buffer_.data(), in);
     for (int i = 0; i < count; ++i)
-        converter_.convert(buffer_.data() + static_cast<std::size_t>(i) * in, dst + static_cast<std::size_t>(i) * dst_stride,
-                           static_cast<std::size_t>(width()));
+        converter_.convert(buffer_.data() + static_cast<std::size_t>(i) * in,
+                           dst + static_cast<std::size_t>(i) * dst_stride, static_cast<std::size_t>(width()));
 }
 
 }  // namespace vemora::engine::color

@@ -4,7 +4,9 @@ namespace vemora::engine::composite {
 
 namespace {
 
-Rgb add(const Rgb& c, float d) { return {c[0] + d, c[1] + d, c[2] + d}; }
+Rgb add(const Rgb& c, float d) {
+    return {c[0] + d, c[1] + d, c[2] + d};
+}
 
 Rgb clip_color(Rgb c) {
     const float l = luminosity(c);
@@ -16,9 +18,13 @@ Rgb clip_color(Rgb c) {
     return c;
 }
 
-Rgb set_lum(const Rgb& c, float l) { return clip_color(add(c, l - luminosity(c))); }
+Rgb set_lum(const Rgb& c, float l) {
+    return clip_color(add(c, l - luminosity(c)));
+}
 
-float sat(const Rgb& c) { return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}); }
+float sat(const Rgb& c) {
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
 
 // The largest channel becomes s, the smallest 0 and the middle one keeps
 // its place between them; ties are broken by channel order.
@@ -44,13 +50,15 @@ bool has_blend_function(BlendMode mode) {
 
 bool is_nonseparable(BlendMode mode) {
     switch (mode) {
-    case BlendMode::Hue:
-    case BlendMode::Saturation:
-    case BlendMode::Color:
-    case BlendMode::Luminosity:
-    case BlendMode::DarkerColor:
-    case BlendMode::LighterColor: return true;
-    default: return false;
+        case BlendMode::Hue:
+        case BlendMode::Saturation:
+        case BlendMode::Color:
+        case BlendMode::Luminosity:
+        case BlendMode::DarkerColor:
+        case BlendMode::LighterColor:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -60,15 +68,17 @@ bool is_separable(BlendMode mode) {
 
 bool detail::fill_inside(BlendMode mode) {
     switch (mode) {
-    case BlendMode::ColorBurn:
-    case BlendMode::LinearBurn:
-    case BlendMode::ColorDodge:
-    case BlendMode::LinearDodge:
-    case BlendMode::VividLight:
-    case BlendMode::LinearLight:
-    case BlendMode::HardMix:
-    case BlendMode::Difference: return true;
-    default: return false;
+        case BlendMode::ColorBurn:
+        case BlendMode::LinearBurn:
+        case BlendMode::ColorDodge:
+        case BlendMode::LinearDodge:
+        case BlendMode::VividLight:
+        case BlendMode::LinearLight:
+        case BlendMode::HardMix:
+        case BlendMode::Difference:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -78,13 +88,20 @@ float blend_separable(BlendMode mode, float cb, float cs, Precision precision) {
 
 Rgb blend_nonseparable(BlendMode mode, const Rgb& cb, const Rgb& cs) {
     switch (mode) {
-    case BlendMode::Hue: return set_lum(set_sat(cs, sat(cb)), luminosity(cb));
-    case BlendMode::Saturation: return set_lum(set_sat(cb, sat(cs)), luminosity(cb));
-    case BlendMode::Color: return set_lum(cs, luminosity(cb));
-    case BlendMode::Luminosity: return set_lum(cb, luminosity(cs));
-    case BlendMode::DarkerColor: return luminosity(cs) < luminosity(cb) ? cs : cb;
-    case BlendMode::LighterColor: return luminosity(cs) > luminosity(cb) ? cs : cb;
-    default: return cs;
+        case BlendMode::Hue:
+            return set_lum(set_sat(cs, sat(cb)), luminosity(cb));
+        case BlendMode::Saturation:
+            return set_lum(set_sat(cb, sat(cs)), luminosity(cb));
+        case BlendMode::Color:
+            return set_lum(cs, luminosity(cb));
+        case BlendMode::Luminosity:
+            return set_lum(cb, luminosity(cs));
+        case BlendMode::DarkerColor:
+            return luminosity(cs) < luminosity(cb) ? cs : cb;
+        case BlendMode::LighterColor:
+            return luminosity(cs) > luminosity(cb) ? cs : cb;
+        default:
+            return cs;
     }
 }
 

@@ -124,17 +124,24 @@ struct FilledHardMix {
 template <class F>
 decltype(auto) with_fill_inside(BlendMode mode, Precision precision, F&& f) {
     switch (mode) {
-    case BlendMode::ColorBurn: return f(FilledInside<ColorBurn>{{}, 1.0f});
-    case BlendMode::LinearBurn: return f(FilledInside<LinearBurn>{{}, 1.0f});
-    case BlendMode::ColorDodge: return f(FilledInside<ColorDodge>{{}, 0.0f});
-    case BlendMode::LinearDodge: return f(FilledInside<LinearDodge>{{}, 0.0f});
-    case BlendMode::VividLight: return f(FilledInside<VividLight>{{}, 0.5f});
-    case BlendMode::LinearLight: {
-        const LinearLight op{precision == Precision::Bits8 ? 256.0f / 255.0f : 1.0f};
-        return f(FilledInside<LinearLight>{op, op.offset / 2});
-    }
-    case BlendMode::HardMix: return f(FilledHardMix{});
-    default: return f(FilledInside<Difference>{{}, 0.0f});
+        case BlendMode::ColorBurn:
+            return f(FilledInside<ColorBurn>{{}, 1.0f});
+        case BlendMode::LinearBurn:
+            return f(FilledInside<LinearBurn>{{}, 1.0f});
+        case BlendMode::ColorDodge:
+            return f(FilledInside<ColorDodge>{{}, 0.0f});
+        case BlendMode::LinearDodge:
+            return f(FilledInside<LinearDodge>{{}, 0.0f});
+        case BlendMode::VividLight:
+            return f(FilledInside<VividLight>{{}, 0.5f});
+        case BlendMode::LinearLight: {
+            const LinearLight op{precision == Precision::Bits8 ? 256.0f / 255.0f : 1.0f};
+            return f(FilledInside<LinearLight>{op, op.offset / 2});
+        }
+        case BlendMode::HardMix:
+            return f(FilledHardMix{});
+        default:
+            return f(FilledInside<Difference>{{}, 0.0f});
     }
 }
 
@@ -142,26 +149,46 @@ decltype(auto) with_fill_inside(BlendMode mode, Precision precision, F&& f) {
 template <class F>
 decltype(auto) with_separable(BlendMode mode, Precision precision, F&& f) {
     switch (mode) {
-    case BlendMode::Darken: return f(Darken{});
-    case BlendMode::Multiply: return f(Multiply{});
-    case BlendMode::ColorBurn: return f(ColorBurn{});
-    case BlendMode::LinearBurn: return f(LinearBurn{});
-    case BlendMode::Lighten: return f(Lighten{});
-    case BlendMode::Screen: return f(Screen{});
-    case BlendMode::ColorDodge: return f(ColorDodge{});
-    case BlendMode::LinearDodge: return f(LinearDodge{});
-    case BlendMode::Overlay: return f(Overlay{});
-    case BlendMode::SoftLight: return f(SoftLight{});
-    case BlendMode::HardLight: return f(HardLight{});
-    case BlendMode::VividLight: return f(VividLight{});
-    case BlendMode::LinearLight: return f(LinearLight{precision == Precision::Bits8 ? 256.0f / 255.0f : 1.0f});
-    case BlendMode::PinLight: return f(PinLight{});
-    case BlendMode::HardMix: return f(HardMix{});
-    case BlendMode::Difference: return f(Difference{});
-    case BlendMode::Exclusion: return f(Exclusion{});
-    case BlendMode::Subtract: return f(Subtract{});
-    case BlendMode::Divide: return f(Divide{});
-    default: return f(Normal{});
+        case BlendMode::Darken:
+            return f(Darken{});
+        case BlendMode::Multiply:
+            return f(Multiply{});
+        case BlendMode::ColorBurn:
+            return f(ColorBurn{});
+        case BlendMode::LinearBurn:
+            return f(LinearBurn{});
+        case BlendMode::Lighten:
+            return f(Lighten{});
+        case BlendMode::Screen:
+            return f(Screen{});
+        case BlendMode::ColorDodge:
+            return f(ColorDodge{});
+        case BlendMode::LinearDodge:
+            return f(LinearDodge{});
+        case BlendMode::Overlay:
+            return f(Overlay{});
+        case BlendMode::SoftLight:
+            return f(SoftLight{});
+        case BlendMode::HardLight:
+            return f(HardLight{});
+        case BlendMode::VividLight:
+            return f(VividLight{});
+        case BlendMode::LinearLight:
+            return f(LinearLight{precision == Precision::Bits8 ? 256.0f / 255.0f : 1.0f});
+        case BlendMode::PinLight:
+            return f(PinLight{});
+        case BlendMode::HardMix:
+            return f(HardMix{});
+        case BlendMode::Difference:
+            return f(Difference{});
+        case BlendMode::Exclusion:
+            return f(Exclusion{});
+        case BlendMode::Subtract:
+            return f(Subtract{});
+        case BlendMode::Divide:
+            return f(Divide{});
+        default:
+            return f(Normal{});
     }
 }
 

@@ -17,26 +17,37 @@ using detail::Worker;
 
 namespace {
 
-std::size_t native_sample_size(int depth) { return depth == 16 ? 2 : depth == 32 ? 4 : 1; }
+std::size_t native_sample_size(int depth) {
+    return depth == 16 ? 2 : depth == 32 ? 4 : 1;
+}
 
 // The raster model of a document's own colour, where there is one.
 std::optional<ColorModel> native_model(psd::ColorMode mode) {
     switch (mode) {
-    case psd::ColorMode::Grayscale:
-    case psd::ColorMode::Duotone: return ColorModel::Gray;
-    case psd::ColorMode::RGB: return ColorModel::RGB;
-    case psd::ColorMode::CMYK: return ColorModel::CMYK;
-    case psd::ColorMode::Lab: return ColorModel::Lab;
-    default: return std::nullopt;
+        case psd::ColorMode::Grayscale:
+        case psd::ColorMode::Duotone:
+            return ColorModel::Gray;
+        case psd::ColorMode::RGB:
+            return ColorModel::RGB;
+        case psd::ColorMode::CMYK:
+            return ColorModel::CMYK;
+        case psd::ColorMode::Lab:
+            return ColorModel::Lab;
+        default:
+            return std::nullopt;
     }
 }
 
 PixelFormat native_pixel_format(const Compositor::Plan& plan) {
     const auto model = native_model(plan.mode);
     if (!model || color_channels(*model) != plan.channels)
-        throw NotSupportedException("Rows in the document's own colour are available for gray, RGB, CMYK and Lab "
-                                    "documents; use RGBA rows for this one.");
-    return {*model, true, plan.depth == 16 ? SampleType::UInt16 : plan.depth == 32 ? SampleType::Float32 : SampleType::UInt8};
+        throw NotSupportedException(
+            "Rows in the document's own colour are available for gray, RGB, CMYK and Lab "
+            "documents; use RGBA rows for this one.");
+    return {*model, true,
+            plan.depth == 16   ? SampleType::UInt16
+            : plan.depth == 32 ? SampleType::Float32
+                               : SampleType::UInt8};
 }
 
 // Turns composited tiles into output rows: the document's own samples, or
@@ -49,7 +60,9 @@ public:
         const int n = plan_.channels + 1;
         return native_ ? static_cast<std::size_t>(n) * native_sample_size(plan_.depth) : 4 * sample_size(type_);
     }
-    PixelFormat format() const { return native_ ? native_pixel_format(plan_) : PixelFormat{ColorModel::RGB, true, type_}; }
+    PixelFormat format() const {
+        return native_ ? native_pixel_format(plan_) : PixelFormat{ColorModel::RGB, true, type_};
+    }
 
     // Row y of the tile into dst.
     void row(const Tile& t, int y, std::uint8_t* dst, std::vector<std::uint8_t>& scratch) const {
@@ -74,7 +87,8 @@ public:
                 const float* r = t.row(c, y);
                 const bool flip = ink && c < n;
                 for (int x = 0; x < w; ++x)
-                    put(flip ? 1 - r[x] : r[x], dst + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss);
+                    put(flip ? 1 - r[x] : r[x],
+                        dst + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss);
             }
             return;
         }
@@ -92,7 +106,8 @@ public:
                 for (int x = 0; x < w; ++x)
                     if (r[x] >= 0.5f) p[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
             } else if (depth == 1) {
-                for (int x = 0; x < w; ++x) p[x] = static_cast<std::uint8_t>(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f);
+                for (int x = 0; x < w; ++x)
+                    p[x] = static_cast<std::uint8_t>(std::clamp(r[x], 0.0f, 1.0f) * 255.0f + 0.5f);
             } else {
                 for (int x = 0; x < w; ++x) put(r[x], p + static_cast<std::size_t>(x) * ss);
             }
@@ -104,7 +119,8 @@ public:
             for (int x = 0; x < w; ++x) {
                 const float v = a[x] / 255.0f;
                 std::uint8_t* px = dst + static_cast<std::size_t>(x) * 4 * sample_size(type_) + 3 * sample_size(type_);
-                if (type_ == SampleType::UInt8) *px = a[x];
+                if (type_ == SampleType::UInt8)
+                    *px = a[x];
                 else if (type_ == SampleType::UInt16) {
                     const std::uint16_t s = static_cast<std::uint16_t>(a[x] * 257);
                     std::memcpy(px, &s, 2);
@@ -146,7 +162,8 @@ public:
             if (y < first_ || y >= first_ + rows_) render_window(y / band_ * band_, y % band_ + count);
             const int n = std::min(count, first_ + rows_ - y);
             for (int i = 0; i < n; ++i)
-                std::memcpy(dst + static_cast<std::size_t>(i) * dst_stride, cache_.data() + static_cast<std::size_t>(y - first_ + i) * rb, rb);
+                std::memcpy(dst + static_cast<std::size_t>(i) * dst_stride,
+                            cache_.data() + static_cast<std::size_t>(y - first_ + i) * rb, rb);
             dst += static_cast<std::size_t>(n) * dst_stride;
             y += n;
             count -= n;
@@ -235,12 +252,19 @@ Compositor::~Compositor() = default;
 Compositor::Compositor(Compositor&&) noexcept = default;
 Compositor& Compositor::operator=(Compositor&&) noexcept = default;
 
-const psd::Document& Compositor::document() const { return *plan_->document; }
-const std::vector<std::string>& Compositor::report() const { return plan_->report; }
-PixelFormat Compositor::native_format() const { return native_pixel_format(*plan_); }
+const psd::Document& Compositor::document() const {
+    return *plan_->document;
+}
+const std::vector<std::string>& Compositor::report() const {
+    return plan_->report;
+}
+PixelFormat Compositor::native_format() const {
+    return native_pixel_format(*plan_);
+}
 
 std::unique_ptr<RowSource> Compositor::rows(SampleType type, std::optional<psd::Rect> region) const {
-    return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), false, type);
+    return std::make_unique<CompositeRows>(plan_, nullptr, checked_region(region, canvas_of(*plan_->document)), false,
+                                           type);
 }
 
 std::unique_ptr<RowSource> Compositor::native_rows(std::optional<psd::Rect> region) const {
@@ -249,15 +273,19 @@ std::unique_ptr<RowSource> Compositor::native_rows(std::optional<psd::Rect> regi
                                            SampleType::UInt8);
 }
 
-Raster Compositor::render(SampleType type, std::optional<psd::Rect> region) const { return read_all(*rows(type, region)); }
+Raster Compositor::render(SampleType type, std::optional<psd::Rect> region) const {
+    return read_all(*rows(type, region));
+}
 
 namespace {
 const Node& node_of(const Compositor::Plan& plan, std::size_t layer_index) {
     if (layer_index >= plan.by_layer.size())
-        throw ArgumentOutOfRangeException("Layer " + std::to_string(layer_index) + " does not exist (the document has " +
-                                          std::to_string(plan.by_layer.size()) + " layer records).");
+        throw ArgumentOutOfRangeException("Layer " + std::to_string(layer_index) +
+                                          " does not exist (the document has " + std::to_string(plan.by_layer.size()) +
+                                          " layer records).");
     const Node* n = plan.by_layer[layer_index];
-    if (!n) throw ArgumentException("Layer record " + std::to_string(layer_index) + " ends a group; it has no appearance.");
+    if (!n)
+        throw ArgumentException("Layer record " + std::to_string(layer_index) + " ends a group; it has no appearance.");
     return *n;
 }
 }  // namespace

@@ -18,9 +18,9 @@ struct Descriptor;
 struct DescriptorValue {
     enum class Type : std::uint8_t { Other, Object, List, Number, Text, Enum, Integer, Boolean };
     Type type = Type::Other;
-    double number = 0;               // doub, UntF (unit in `text`), long
+    double number = 0;  // doub, UntF (unit in `text`), long
     bool boolean = false;
-    std::string text;                // enum value, unit, or TEXT (UTF-8)
+    std::string text;  // enum value, unit, or TEXT (UTF-8)
     std::shared_ptr<const Descriptor> object;
     std::vector<DescriptorValue> list;
 };

@@ -51,7 +51,8 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
             shape = &shapes_.back();
             shape->operation = op == PathOperation::None ? PathOperation::Combine : op;
             shape->nonzero = r.shape_flags() == 2;
-            if (first_shape && (shape->operation == PathOperation::Subtract || shape->operation == PathOperation::Intersect))
+            if (first_shape &&
+                (shape->operation == PathOperation::Subtract || shape->operation == PathOperation::Intersect))
                 starts_filled_ = true;
             first_shape = false;
         }
@@ -70,7 +71,8 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
             for (int s = 1; s <= n; ++s) {
                 const double t = static_cast<double>(s) / n, u = 1 - t;
                 const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
-                const Point q{w0 * p0.x + w1 * c0.x + w2 * c1.x + w3 * p1.x, w0 * p0.y + w1 * c0.y + w2 * c1.y + w3 * p1.y};
+                const Point q{w0 * p0.x + w1 * c0.x + w2 * c1.x + w3 * p1.x,
+                              w0 * p0.y + w1 * c0.y + w2 * c1.y + w3 * p1.y};
                 if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(prev.x) && std::isfinite(prev.y))
                     shape->lines.push_back({prev.x, prev.y, q.x, q.y});
                 prev = q;
@@ -98,8 +100,10 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
     if (starts_filled_) {
         extent_ = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
     } else if (l < rr && t < b) {
-        extent_ = {static_cast<std::int32_t>(std::floor(std::max(t, -big))), static_cast<std::int32_t>(std::floor(std::max(l, -big))),
-                   static_cast<std::int32_t>(std::ceil(std::min(b, big))), static_cast<std::int32_t>(std::ceil(std::min(rr, big)))};
+        extent_ = {static_cast<std::int32_t>(std::floor(std::max(t, -big))),
+                   static_cast<std::int32_t>(std::floor(std::max(l, -big))),
+                   static_cast<std::int32_t>(std::ceil(std::min(b, big))),
+                   static_cast<std::int32_t>(std::ceil(std::min(rr, big)))};
     }
 }
 
@@ -229,18 +233,18 @@ void PathMask::render(const psd::Rect& area, float* out, std::size_t stride) con
             float* m = out + static_cast<std::size_t>(y) * stride;
             const float* p = acc.data() + static_cast<std::size_t>(y) * pitch;
             switch (s.operation) {
-            case PathOperation::Exclude:
-                for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - 2 * m[x] * p[x];
-                break;
-            case PathOperation::Subtract:
-                for (int x = 0; x < w; ++x) m[x] = std::max(0.0f, m[x] - p[x]);
-                break;
-            case PathOperation::Intersect:
-                for (int x = 0; x < w; ++x) m[x] = m[x] * p[x];
-                break;
-            default:
-                for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - m[x] * p[x];
-                break;
+                case PathOperation::Exclude:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - 2 * m[x] * p[x];
+                    break;
+                case PathOperation::Subtract:
+                    for (int x = 0; x < w; ++x) m[x] = std::max(0.0f, m[x] - p[x]);
+                    break;
+                case PathOperation::Intersect:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] * p[x];
+                    break;
+                default:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - m[x] * p[x];
+                    break;
             }
         }
     }

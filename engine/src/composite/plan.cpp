@@ -13,7 +13,8 @@
 namespace vemora::engine::composite::detail {
 
 psd::Rect intersect(const psd::Rect& a, const psd::Rect& b) {
-    psd::Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+    psd::Rect r{std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+                std::min(a.right, b.right)};
     if (r.empty()) return {};
     return r;
 }
@@ -48,19 +49,35 @@ bool is_adjustment(const Layer& l) {
     return has_block(l, {"brit", "levl", "curv", "hue2", "hue ", "blnc", "expA", "vibA", "mixr", "nvrt", "post", "thrs",
                          "phfl", "selc", "grdm", "blwh", "clrL"});
 }
-bool is_fill(const Layer& l) { return has_block(l, {"SoCo", "GdFl", "PtFl", "vscg"}); }
-bool is_text(const Layer& l) { return has_block(l, {"TySh", "tySh"}); }
-bool is_smart_object(const Layer& l) { return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"}); }
+bool is_fill(const Layer& l) {
+    return has_block(l, {"SoCo", "GdFl", "PtFl", "vscg"});
+}
+bool is_text(const Layer& l) {
+    return has_block(l, {"TySh", "tySh"});
+}
+bool is_smart_object(const Layer& l) {
+    return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"});
+}
 
 // Names of the effects that are switched on, from the object-based
 // effects block (or the legacy one when there is no other).
 std::vector<std::string> enabled_effects(const Layer& l) {
     static const std::pair<const char*, const char*> kinds[] = {
-        {"DrSh", "drop shadow"},       {"dropShadowMulti", "drop shadow"},   {"IrSh", "inner shadow"},
-        {"innerShadowMulti", "inner shadow"}, {"OrGl", "outer glow"},       {"IrGl", "inner glow"},
-        {"ebbl", "bevel and emboss"},  {"ChFX", "satin"},                    {"SoFi", "color overlay"},
-        {"solidFillMulti", "color overlay"}, {"GrFl", "gradient overlay"}, {"gradientFillMulti", "gradient overlay"},
-        {"patternFill", "pattern overlay"}, {"FrFX", "stroke"},             {"frameFXMulti", "stroke"},
+        {"DrSh", "drop shadow"},
+        {"dropShadowMulti", "drop shadow"},
+        {"IrSh", "inner shadow"},
+        {"innerShadowMulti", "inner shadow"},
+        {"OrGl", "outer glow"},
+        {"IrGl", "inner glow"},
+        {"ebbl", "bevel and emboss"},
+        {"ChFX", "satin"},
+        {"SoFi", "color overlay"},
+        {"solidFillMulti", "color overlay"},
+        {"GrFl", "gradient overlay"},
+        {"gradientFillMulti", "gradient overlay"},
+        {"patternFill", "pattern overlay"},
+        {"FrFX", "stroke"},
+        {"frameFXMulti", "stroke"},
     };
     std::vector<std::string> out;
     auto add = [&](const std::string& name) {
@@ -75,7 +92,8 @@ std::vector<std::string> enabled_effects(const Layer& l) {
             const DescriptorValue* v = d.find(kind.first);
             if (!v) continue;
             auto check = [&](const DescriptorValue& e) {
-                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true)) add(kind.second);
+                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true))
+                    add(kind.second);
             };
             if (v->type == DescriptorValue::Type::List)
                 for (const DescriptorValue& e : v->list) check(e);
@@ -89,7 +107,8 @@ std::vector<std::string> enabled_effects(const Layer& l) {
     // u16 version, u16 count, then per effect: signature, key, u32 size, body.
     const auto& p = legacy->data;
     auto u32 = [&](std::size_t at) {
-        return (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16) | (std::uint32_t(p[at + 2]) << 8) | p[at + 3];
+        return (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16) | (std::uint32_t(p[at + 2]) << 8) |
+               p[at + 3];
     };
     static const std::map<std::string, std::pair<std::size_t, const char*>> enabled_at = {
         {"dsdw", {38, "drop shadow"}}, {"isdw", {38, "inner shadow"}},     {"oglw", {30, "outer glow"}},
@@ -103,22 +122,26 @@ std::vector<std::string> enabled_effects(const Layer& l) {
         const std::size_t size = u32(at + 8), body = at + 12;
         if (size > p.size() - body) break;
         if (key == "cmnS" && size > 4) master = p[body + 4] != 0;
-        if (auto it = enabled_at.find(key); it != enabled_at.end() && it->second.first < size && p[body + it->second.first])
+        if (auto it = enabled_at.find(key);
+            it != enabled_at.end() && it->second.first < size && p[body + it->second.first])
             found.push_back(it->second.second);
         at = body + size;
     }
     return master ? found : std::vector<std::string>{};
 }
 
-std::string quoted(const Layer& l) { return "layer '" + l.name() + "'"; }
+std::string quoted(const Layer& l) {
+    return "layer '" + l.name() + "'";
+}
 
 BlendIf blend_if_of(const psd::BlendingRanges& r, int channels) {
     BlendIf b;
     b.gray_source = r.composite.source;
     b.gray_destination = r.composite.destination;
     for (int c = 0; c < channels; ++c) {
-        const psd::BlendRangePair pair =
-            static_cast<std::size_t>(c) < r.channels.size() ? r.channels[static_cast<std::size_t>(c)] : psd::BlendRangePair{};
+        const psd::BlendRangePair pair = static_cast<std::size_t>(c) < r.channels.size()
+                                             ? r.channels[static_cast<std::size_t>(c)]
+                                             : psd::BlendRangePair{};
         b.source.push_back(pair.source);
         b.destination.push_back(pair.destination);
     }
@@ -138,7 +161,9 @@ bool neutral(const psd::BlendingRanges& r, int channels) {
 constexpr double max_feather = 250;
 
 // Three standard deviations of a feather, the reach of its blur.
-int feather_reach(double sigma) { return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0; }
+int feather_reach(double sigma) {
+    return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0;
+}
 
 }  // namespace
 
@@ -176,22 +201,25 @@ struct Builder {
             out[0] = static_cast<float>(1 - c->number("Gry ", 0) / 100);
         } else if (c->class_id == "CMYC" && mode == psd::ColorMode::CMYK) {
             int i = 0;
-            for (const char* k : {"Cyn ", "Mgnt", "Ylw ", "Blck"}) out[static_cast<std::size_t>(i++)] = static_cast<float>(1 - c->number(k, 0) / 100);
+            for (const char* k : {"Cyn ", "Mgnt", "Ylw ", "Blck"})
+                out[static_cast<std::size_t>(i++)] = static_cast<float>(1 - c->number(k, 0) / 100);
         } else if (c->class_id == "LbCl" && mode == psd::ColorMode::Lab) {
             out[0] = static_cast<float>(c->number("Lmnc", 0) / 100);
             for (int i = 1; i < 3; ++i) {
                 const double v = c->number(i == 1 ? "A   " : "B   ", 0);
-                out[static_cast<std::size_t>(i)] = static_cast<float>(lab16 ? (v * 256 + 32768) / 65535 : (v + 128) / 255);
+                out[static_cast<std::size_t>(i)] =
+                    static_cast<float>(lab16 ? (v * 256 + 32768) / 65535 : (v + 128) / 255);
             }
         } else if (c->class_id == "RGBC") {
-            const float rgb[3] = {static_cast<float>(c->number("Rd  ", 0) / 255), static_cast<float>(c->number("Grn ", 0) / 255),
+            const float rgb[3] = {static_cast<float>(c->number("Rd  ", 0) / 255),
+                                  static_cast<float>(c->number("Grn ", 0) / 255),
                                   static_cast<float>(c->number("Bl  ", 0) / 255)};
             if (mode == psd::ColorMode::RGB) {
                 // 32-bit documents take these values as they are.
                 for (int i = 0; i < 3; ++i) out[static_cast<std::size_t>(i)] = rgb[i];
             } else {
                 // Another model: through the colour conversion of rasters.
-                const ColorModel to = mode == psd::ColorMode::CMYK ? ColorModel::CMYK
+                const ColorModel to = mode == psd::ColorMode::CMYK  ? ColorModel::CMYK
                                       : mode == psd::ColorMode::Lab ? ColorModel::Lab
                                                                     : ColorModel::Gray;
                 const PixelFormat in{ColorModel::RGB, false, SampleType::Float32};
@@ -391,13 +419,18 @@ struct Builder {
         for (Node& c : n.clipped) finish(c);
         psd::Rect e;
         switch (n.kind) {
-        case Node::Kind::Pixels: e = n.bounds; break;
-        case Node::Kind::Adjustment: e = everywhere; break;
-        case Node::Kind::Group:
-            for (const Node& c : n.children)
-                if (c.visible) e = unite(e, c.extent);
-            break;
-        case Node::Kind::Nothing: break;
+            case Node::Kind::Pixels:
+                e = n.bounds;
+                break;
+            case Node::Kind::Adjustment:
+                e = everywhere;
+                break;
+            case Node::Kind::Group:
+                for (const Node& c : n.children)
+                    if (c.visible) e = unite(e, c.extent);
+                break;
+            case Node::Kind::Nothing:
+                break;
         }
         n.extent = intersect(e, mask_extent(n));
         if (n.index < plan.by_layer.size()) plan.by_layer[n.index] = &n;
@@ -430,7 +463,8 @@ void Compositor::Plan::build() {
         n.index = static_cast<std::size_t>(-1);
         n.bounds = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         const int planes = color::model_planes(converter->format().model, converter->format().color_channels);
-        for (int c = 0; c < planes && c < static_cast<int>(m.size()) && c < 16; ++c) n.color[static_cast<std::size_t>(c)] = &m[static_cast<std::size_t>(c)];
+        for (int c = 0; c < planes && c < static_cast<int>(m.size()) && c < 16; ++c)
+            n.color[static_cast<std::size_t>(c)] = &m[static_cast<std::size_t>(c)];
         channels = std::min(planes, 16);
         if (doc.merged_alpha() && static_cast<int>(m.size()) > planes) {
             n.alpha = &m[static_cast<std::size_t>(planes)];

@@ -50,16 +50,16 @@ struct Node {
     enum class Kind : std::uint8_t { Pixels, Group, Adjustment, Nothing };
     Kind kind = Kind::Nothing;
     std::size_t index = 0;  // into Document::layers(); the merged pseudo layer has none
-    bool visible = true;  // the layer's own flag
+    bool visible = true;    // the layer's own flag
     BlendMode mode = BlendMode::Normal;
     bool isolated = true;  // groups: false for pass through
     float opacity = 1, fill = 1;
     Knockout knockout = Knockout::None;
-    bool clip_as_group = true;  // clipping base: blend clipped layers as a group
+    bool clip_as_group = true;        // clipping base: blend clipped layers as a group
     bool transparency_shapes = true;  // tsly: the layer's transparency is its shape (off: it acts as fill)
     bool dissolve = false;
-    psd::Rect bounds;  // where the pixels are
-    psd::Rect extent;  // where compositing the node can change anything
+    psd::Rect bounds;            // where the pixels are
+    psd::Rect extent;            // where compositing the node can change anything
     std::vector<Node> children;  // groups, bottom first
     std::vector<Node> clipped;   // layers clipped to this one, bottom first
     std::optional<UserMask> user_mask;
@@ -69,9 +69,9 @@ struct Node {
     std::shared_ptr<const LayerContent> content;
     std::array<const psd::Channel*, 16> color{};  // colour planes (null: zeros)
     const psd::Channel* alpha = nullptr;          // null: opaque
-    bool unmatte = false;  // the merged image: colour stored over white
-    std::optional<std::array<float, 16>> solid;  // a solid colour fill over the whole plane
-    std::vector<std::string> notes;  // this layer's report lines
+    bool unmatte = false;                         // the merged image: colour stored over white
+    std::optional<std::array<float, 16>> solid;   // a solid colour fill over the whole plane
+    std::vector<std::string> notes;               // this layer's report lines
 
     bool has_masks() const { return user_mask || vector_mask; }
 };

@@ -17,7 +17,9 @@ void Tile::reset(const psd::Rect& area, int color_channels) {
     data_.resize(plane_size() * static_cast<std::size_t>(color_channels + 1));
 }
 
-void Tile::clear() { std::fill(data_.begin(), data_.end(), 0.0f); }
+void Tile::clear() {
+    std::fill(data_.begin(), data_.end(), 0.0f);
+}
 
 }  // namespace vemora::engine::composite
 
@@ -51,8 +53,8 @@ void quantize(Tile& t, const psd::Rect& area, Precision p) {
 
 // Deterministic noise in [0, 1) for dissolve, the same for a pixel in any tile.
 float noise(std::int64_t x, std::int64_t y, std::size_t seed) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-                      (seed + 1) * 0x165667B19E3779F9ull;
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 1) * 0x165667B19E3779F9ull;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 33;
@@ -92,7 +94,8 @@ void blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std:
     if (reach <= 8) {
         float k[17];
         double sum = 0;
-        for (int i = -reach; i <= reach; ++i) sum += k[i + reach] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+        for (int i = -reach; i <= reach; ++i)
+            sum += k[i + reach] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
         for (int i = 0; i <= 2 * reach; ++i) k[i] = static_cast<float>(k[i] / sum);
         std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
         for (int y = 0; y < h; ++y)
@@ -113,7 +116,8 @@ void blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std:
     const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
     int lower = static_cast<int>(std::floor(ideal));
     if (lower % 2 == 0) --lower;
-    const int m = static_cast<int>(std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
+    const int m = static_cast<int>(
+        std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
     std::vector<float> tmp(plane.size());
     for (int pass = 0; pass < 3; ++pass) {
         const int r = ((pass < m ? lower : lower + 2) - 1) / 2;
@@ -122,7 +126,8 @@ void blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std:
     }
     out.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * w, plane.data() + static_cast<std::size_t>(y + reach) * pw + reach,
+        std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
+                    plane.data() + static_cast<std::size_t>(y + reach) * pw + reach,
                     static_cast<std::size_t>(w) * sizeof(float));
 }
 
@@ -317,7 +322,8 @@ void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {
     for (int y = area.top; y < area.bottom; ++y) {
         a.at(from, y, area.left);
         b.at(to, y, area.left);
-        for (int c = 0; c <= from.color_channels(); ++c) std::memcpy(b.c[c], a.c[c], static_cast<std::size_t>(w) * sizeof(float));
+        for (int c = 0; c <= from.color_channels(); ++c)
+            std::memcpy(b.c[c], a.c[c], static_cast<std::size_t>(w) * sizeof(float));
     }
 }
 
@@ -336,7 +342,8 @@ void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, con
     for (int y = 0; y < h; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, w, outside);
     if (!channel) return;
     const psd::PlaneFormat& f = channel->format();
-    const psd::Rect plane{where.top, where.left, static_cast<std::int32_t>(where.top + std::min<std::int64_t>(f.height, where.height())),
+    const psd::Rect plane{where.top, where.left,
+                          static_cast<std::int32_t>(where.top + std::min<std::int64_t>(f.height, where.height())),
                           static_cast<std::int32_t>(where.left + std::min<std::int64_t>(f.width, where.width()))};
     const psd::Rect r = intersect(plane, area);
     if (r.empty()) return;
@@ -353,30 +360,30 @@ void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, con
         const std::uint8_t* src = bytes_.data() + static_cast<std::size_t>(y) * rb;
         float* d = out + static_cast<std::size_t>(r.top - area.top + y) * stride + (r.left - area.left);
         switch (f.depth) {
-        case 1:
-            for (int x = 0; x < n; ++x) d[x] = (src[(x0 + x) >> 3] >> (7 - ((x0 + x) & 7))) & 1 ? 1.0f : 0.0f;
-            break;
-        case 8:
-            for (int x = 0; x < n; ++x) d[x] = src[x0 + x] * (1.0f / 255.0f);
-            break;
-        case 16:
-            for (int x = 0; x < n; ++x) {
-                std::uint16_t v;
-                std::memcpy(&v, src + 2 * (x0 + x), 2);
-                d[x] = plan_.precision == Precision::Bits16 ? std::floor(v * k16 + 0.5f) * s16 : v * k16;
-            }
-            break;
-        default:
-            for (int x = 0; x < n; ++x) {
-                float v;
-                std::memcpy(&v, src + 4 * (x0 + x), 4);
-                // Not a number and infinities read as 0 (tested on the bits:
-                // this file is compiled for finite arithmetic).
-                std::uint32_t bits;
-                std::memcpy(&bits, &v, 4);
-                d[x] = (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
-            }
-            break;
+            case 1:
+                for (int x = 0; x < n; ++x) d[x] = (src[(x0 + x) >> 3] >> (7 - ((x0 + x) & 7))) & 1 ? 1.0f : 0.0f;
+                break;
+            case 8:
+                for (int x = 0; x < n; ++x) d[x] = src[x0 + x] * (1.0f / 255.0f);
+                break;
+            case 16:
+                for (int x = 0; x < n; ++x) {
+                    std::uint16_t v;
+                    std::memcpy(&v, src + 2 * (x0 + x), 2);
+                    d[x] = plan_.precision == Precision::Bits16 ? std::floor(v * k16 + 0.5f) * s16 : v * k16;
+                }
+                break;
+            default:
+                for (int x = 0; x < n; ++x) {
+                    float v;
+                    std::memcpy(&v, src + 4 * (x0 + x), 4);
+                    // Not a number and infinities read as 0 (tested on the bits:
+                    // this file is compiled for finite arithmetic).
+                    std::uint32_t bits;
+                    std::memcpy(&bits, &v, 4);
+                    d[x] = (bits & 0x7F800000u) == 0x7F800000u ? 0.0f : v;
+                }
+                break;
         }
     }
 }
@@ -384,7 +391,8 @@ void Worker::read_plane(const psd::Channel* channel, const psd::Rect& where, con
 void Worker::load_pixels(const Node& n, Tile& s) {
     const psd::Rect& a = s.area();
     if (n.solid) {
-        for (int c = 0; c < s.color_channels(); ++c) std::fill_n(s.plane(c), s.plane_size(), (*n.solid)[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < s.color_channels(); ++c)
+            std::fill_n(s.plane(c), s.plane_size(), (*n.solid)[static_cast<std::size_t>(c)]);
         std::fill_n(s.alpha(), s.plane_size(), 1.0f);
         return;
     }
@@ -399,7 +407,8 @@ void Worker::load_pixels(const Node& n, Tile& s) {
             for (int x = 0; x < s.width(); ++x) {
                 const int dy = a.top + y, dx = a.left + x;
                 al[static_cast<std::size_t>(y) * stride + x] =
-                    dy >= n.bounds.top && dy < n.bounds.bottom && dx >= n.bounds.left && dx < n.bounds.right ? 1.0f : 0.0f;
+                    dy >= n.bounds.top && dy < n.bounds.bottom && dx >= n.bounds.left && dx < n.bounds.right ? 1.0f
+                                                                                                             : 0.0f;
             }
     }
     if (n.unmatte) {
@@ -455,15 +464,19 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out)
 void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_done) {
     fill_done = false;
     switch (n.kind) {
-    case Node::Kind::Pixels:
-        if (n.content) n.content->render(s);
-        else load_pixels(n, s);
-        break;
-    case Node::Kind::Group:
-        s.clear();
-        composite_list(n.children, s, {});
-        break;
-    default: s.clear(); break;
+        case Node::Kind::Pixels:
+            if (n.content)
+                n.content->render(s);
+            else
+                load_pixels(n, s);
+            break;
+        case Node::Kind::Group:
+            s.clear();
+            composite_list(n.children, s, {});
+            break;
+        default:
+            s.clear();
+            break;
     }
     if (n.clipped.empty() || !n.clip_as_group) return;
     // Blend clipped layers as a group: they composite onto the base's
@@ -594,7 +607,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 if (dst.c[channels][x] > 0) wgt *= range_weight(gray(dst.c) * 255.0f, b.gray_destination);
                 for (int c = 0; c < channels; ++c) {
                     wgt *= range_weight(src.c[c][x] * 255.0f, b.source[static_cast<std::size_t>(c)]);
-                    if (dst.c[channels][x] > 0) wgt *= range_weight(dst.c[c][x] * 255.0f, b.destination[static_cast<std::size_t>(c)]);
+                    if (dst.c[channels][x] > 0)
+                        wgt *= range_weight(dst.c[c][x] * 255.0f, b.destination[static_cast<std::size_t>(c)]);
                 }
                 src.c[channels][x] *= wgt;
             }
@@ -652,7 +666,8 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         const bool cmasked = mask(c, ca, cm);
         for (int y = 0; y < cs.height(); ++y) {
             float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
-            const float* sh = shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left);
+            const float* sh =
+                shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left);
             for (int x = 0; x < cs.width(); ++x)
                 al[x] *= sh[x] * (cmasked ? cm[static_cast<std::size_t>(y) * cs.width() + x] : 1.0f);
         }

@@ -325,7 +325,8 @@ void AtomicFileWriter::commit() {
     // of owner clears the set-id bits.
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0) {
-        if (::chown(temp_.c_str(), st.st_uid, st.st_gid) != 0) (void)::chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid);
+        if (::chown(temp_.c_str(), st.st_uid, st.st_gid) != 0)
+            (void)::chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid);
         ::chmod(temp_.c_str(), st.st_mode & 07777);
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throw_io("Cannot replace file", target_, errno);

@@ -17,8 +17,7 @@ namespace {
 enum class Direction { ToCmyk, ToArgb };
 
 // ARGB values to packed CMYK, or packed CMYK to opaque ARGB.
-std::vector<std::uint32_t> convert(const std::vector<std::uint32_t>& in, Direction direction,
-                                   const IccTransform* icc) {
+std::vector<std::uint32_t> convert(const std::vector<std::uint32_t>& in, Direction direction, const IccTransform* icc) {
     std::vector<std::uint32_t> out(in.size());
     bool to_cmyk = direction == Direction::ToCmyk;
     if (!icc) {
@@ -51,9 +50,15 @@ std::shared_ptr<const IccTransform> to_rgb_profiles(Stream* cmyk, Stream* rgb) {
     return IccTransform::cmyk_to_rgb(cmyk, rgb);
 }
 
-std::uint32_t value_of(std::int32_t v) { return static_cast<std::uint32_t>(v); }
-std::uint32_t value_of(const Color& c) { return static_cast<std::uint32_t>(c.to_argb()); }
-std::uint32_t value_of(const CmykColor& c) { return static_cast<std::uint32_t>(c.to_value()); }
+std::uint32_t value_of(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
+std::uint32_t value_of(const Color& c) {
+    return static_cast<std::uint32_t>(c.to_argb());
+}
+std::uint32_t value_of(const CmykColor& c) {
+    return static_cast<std::uint32_t>(c.to_value());
+}
 
 template <class T>
 std::vector<std::uint32_t> values_of(ArrayArg<T> array, std::string_view parameter) {
@@ -137,7 +142,9 @@ Color CmykColor::to_color(const CmykColor& cmyk_pixel) {
 std::vector<Color> CmykColor::to_color(ArrayArg<CmykColor> cmyk_pixels) {
     return as_colors(convert(values_of(cmyk_pixels, "cmykPixels"), Direction::ToArgb, nullptr));
 }
-Color CmykColor::to_color_icc(const CmykColor& cmyk_pixel) { return to_color_icc(cmyk_pixel, nullptr, nullptr); }
+Color CmykColor::to_color_icc(const CmykColor& cmyk_pixel) {
+    return to_color_icc(cmyk_pixel, nullptr, nullptr);
+}
 std::vector<Color> CmykColor::to_color_icc(ArrayArg<CmykColor> cmyk_pixels) {
     return to_color_icc(cmyk_pixels, nullptr, nullptr);
 }
@@ -155,7 +162,9 @@ std::vector<std::int32_t> CmykColor::to_argb32(ArrayArg<CmykColor> cmyk_pixels) 
     return as_ints(convert(values_of(cmyk_pixels, "cmykPixels"), Direction::ToArgb, nullptr));
 }
 
-std::int32_t CmykColor::hash_code() const { return detail::hash_combine({packed_, valid_ ? 1u : 0u}); }
+std::int32_t CmykColor::hash_code() const {
+    return detail::hash_combine({packed_, valid_ ? 1u : 0u});
+}
 
 std::string CmykColor::to_string() const {
     if (!valid_) return "CmykColor [Empty]";
@@ -165,12 +174,18 @@ std::string CmykColor::to_string() const {
 
 // Color
 
-CmykColor Color::to_cmyk(const Color& pixel) { return CmykColor::to_cmyk(pixel.to_argb()); }
+CmykColor Color::to_cmyk(const Color& pixel) {
+    return CmykColor::to_cmyk(pixel.to_argb());
+}
 std::vector<CmykColor> Color::to_cmyk(ArrayArg<Color> pixels) {
     return CmykColor::as_cmyk_colors(convert(values_of(pixels, "pixels"), Direction::ToCmyk, nullptr));
 }
-CmykColor Color::to_cmyk_icc(const Color& pixel) { return to_cmyk_icc(pixel, nullptr, nullptr); }
-std::vector<CmykColor> Color::to_cmyk_icc(ArrayArg<Color> pixels) { return to_cmyk_icc(pixels, nullptr, nullptr); }
+CmykColor Color::to_cmyk_icc(const Color& pixel) {
+    return to_cmyk_icc(pixel, nullptr, nullptr);
+}
+std::vector<CmykColor> Color::to_cmyk_icc(ArrayArg<Color> pixels) {
+    return to_cmyk_icc(pixels, nullptr, nullptr);
+}
 CmykColor Color::to_cmyk_icc(const Color& pixel, Stream* rgb_icc_stream, Stream* cmyk_icc_stream) {
     auto icc = to_cmyk_profiles(rgb_icc_stream, cmyk_icc_stream);
     return CmykColor::as_cmyk_colors(convert(one(pixel), Direction::ToCmyk, icc.get()))[0];
@@ -189,7 +204,9 @@ std::vector<std::int32_t> CmykColorHelper::to_cmyk(ArrayArg<std::int32_t> argb_p
 std::int32_t CmykColorHelper::to_cmyk(std::int32_t argb_pixel) {
     return as_ints(convert(one(argb_pixel), Direction::ToCmyk, nullptr))[0];
 }
-std::int32_t CmykColorHelper::to_cmyk(const Color& pixel) { return to_cmyk(pixel.to_argb()); }
+std::int32_t CmykColorHelper::to_cmyk(const Color& pixel) {
+    return to_cmyk(pixel.to_argb());
+}
 std::vector<std::int32_t> CmykColorHelper::to_cmyk(ArrayArg<Color> pixels) {
     return as_ints(convert(values_of(pixels, "pixels"), Direction::ToCmyk, nullptr));
 }
@@ -209,7 +226,9 @@ std::vector<Color> CmykColorHelper::to_argb_icc(ArrayArg<std::int32_t> cmyk_pixe
     auto icc = to_rgb_profiles(cmyk_icc_stream, rgb_icc_stream);
     return as_colors(convert(values, Direction::ToArgb, icc.get()));
 }
-Color CmykColorHelper::to_argb_icc(std::int32_t cmyk_pixel) { return to_argb_icc(cmyk_pixel, nullptr, nullptr); }
+Color CmykColorHelper::to_argb_icc(std::int32_t cmyk_pixel) {
+    return to_argb_icc(cmyk_pixel, nullptr, nullptr);
+}
 Color CmykColorHelper::to_argb_icc(std::int32_t cmyk_pixel, Stream* cmyk_icc_stream, Stream* rgb_icc_stream) {
     auto icc = to_rgb_profiles(cmyk_icc_stream, rgb_icc_stream);
     return as_colors(convert(one(cmyk_pixel), Direction::ToArgb, icc.get()))[0];
@@ -223,7 +242,9 @@ std::vector<std::int32_t> CmykColorHelper::to_cmyk_icc(ArrayArg<Color> pixels, S
 std::vector<std::int32_t> CmykColorHelper::to_cmyk_icc(ArrayArg<Color> pixels) {
     return to_cmyk_icc(pixels, nullptr, nullptr);
 }
-std::int32_t CmykColorHelper::to_cmyk_icc(const Color& pixel) { return to_cmyk_icc(pixel, nullptr, nullptr); }
+std::int32_t CmykColorHelper::to_cmyk_icc(const Color& pixel) {
+    return to_cmyk_icc(pixel, nullptr, nullptr);
+}
 std::int32_t CmykColorHelper::to_cmyk_icc(const Color& pixel, Stream* rgb_icc_stream, Stream* cmyk_icc_stream) {
     auto icc = to_cmyk_profiles(rgb_icc_stream, cmyk_icc_stream);
     return as_ints(convert(one(pixel), Direction::ToCmyk, icc.get()))[0];

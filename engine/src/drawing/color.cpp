@@ -21,7 +21,9 @@ constexpr std::array<std::string_view, kKnownColorCount> kNames = {VEMORA_DRAWIN
 static_assert(static_cast<std::int32_t>(KnownColor::YellowGreen) == kLastKnownColor);
 static_assert(kArgb.back() != 0 && !kNames.back().empty(), "the table must fill all 141 entries");
 
-std::size_t index_of(KnownColor c) { return static_cast<std::size_t>(static_cast<std::int32_t>(c) - kFirstKnownColor); }
+std::size_t index_of(KnownColor c) {
+    return static_cast<std::size_t>(static_cast<std::int32_t>(c) - kFirstKnownColor);
+}
 
 std::uint32_t short_hash(std::int16_t v) {
     auto u = static_cast<std::uint16_t>(v);
@@ -49,7 +51,9 @@ std::optional<KnownColor> known_color_from_name(std::string_view name) {
 Color::Color(KnownColor known)
     : argb_(kArgb[index_of(known)]), state_(kKnownColorValid), known_(static_cast<std::int16_t>(known)) {}
 
-Color Color::from_argb(std::int32_t argb) { return Color(static_cast<std::uint32_t>(argb), kArgbValid, {}); }
+Color Color::from_argb(std::int32_t argb) {
+    return Color(static_cast<std::uint32_t>(argb), kArgbValid, {});
+}
 
 Color Color::from_argb(std::int32_t alpha, std::int32_t red, std::int32_t green, std::int32_t blue) {
     detail::check_byte(alpha, "alpha");

@@ -28,8 +28,9 @@ ColorPalette::ColorPalette(std::vector<std::uint32_t> argb, bool compact) : argb
 }
 
 ColorPalette::ColorPalette(ArrayArg<std::int32_t> argb_32_entries, bool is_compact_palette)
-    : ColorPalette(argb_of(argb_32_entries, "argb32Entries", [](std::int32_t v) { return static_cast<std::uint32_t>(v); }),
-                   is_compact_palette) {}
+    : ColorPalette(
+          argb_of(argb_32_entries, "argb32Entries", [](std::int32_t v) { return static_cast<std::uint32_t>(v); }),
+          is_compact_palette) {}
 
 ColorPalette::ColorPalette(ArrayArg<Color> entries, bool is_compact_palette)
     : ColorPalette(argb_of(entries, "entries", [](const Color& c) { return static_cast<std::uint32_t>(c.to_argb()); }),
@@ -46,7 +47,9 @@ ColorPalette::Ptr ColorPalette::copy_palette(const IColorPalette* color_palette)
     return copy_palette(color_palette, color_palette->is_compact_palette());
 }
 
-std::vector<std::int32_t> ColorPalette::argb_32_entries() const { return {argb_.begin(), argb_.end()}; }
+std::vector<std::int32_t> ColorPalette::argb_32_entries() const {
+    return {argb_.begin(), argb_.end()};
+}
 
 std::vector<Color> ColorPalette::entries() const {
     std::vector<Color> out;
@@ -84,6 +87,8 @@ std::int32_t ColorPalette::get_argb_32_color(std::int32_t index) const {
     return static_cast<std::int32_t>(argb_[static_cast<std::size_t>(index)]);
 }
 
-Color ColorPalette::get_color(std::int32_t index) const { return Color::from_argb(get_argb_32_color(index)); }
+Color ColorPalette::get_color(std::int32_t index) const {
+    return Color::from_argb(get_argb_32_color(index));
+}
 
 }  // namespace vemora::engine::drawing

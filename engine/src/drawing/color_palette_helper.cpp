@@ -42,18 +42,19 @@ const Raster& checked_image(const Raster* image) {
 
 std::uint32_t to_byte(const std::uint8_t* sample, SampleType type) {
     switch (type) {
-    case SampleType::UInt8: return *sample;
-    case SampleType::UInt16: {
-        std::uint16_t v;
-        std::memcpy(&v, sample, sizeof v);
-        return (std::uint32_t(v) * 255u + 32767u) / 65535u;
-    }
-    case SampleType::Float32: {
-        float v;
-        std::memcpy(&v, sample, sizeof v);
-        if (!(v > 0.0f)) return 0;  // NaN too
-        return v >= 1.0f ? 255u : static_cast<std::uint32_t>(v * 255.0f + 0.5f);
-    }
+        case SampleType::UInt8:
+            return *sample;
+        case SampleType::UInt16: {
+            std::uint16_t v;
+            std::memcpy(&v, sample, sizeof v);
+            return (std::uint32_t(v) * 255u + 32767u) / 65535u;
+        }
+        case SampleType::Float32: {
+            float v;
+            std::memcpy(&v, sample, sizeof v);
+            if (!(v > 0.0f)) return 0;  // NaN too
+            return v >= 1.0f ? 255u : static_cast<std::uint32_t>(v * 255.0f + 0.5f);
+        }
     }
     return 0;
 }
@@ -125,7 +126,8 @@ struct WeightedColor {
 
 Entries most_used_first(std::vector<WeightedColor> colors) {
     std::sort(colors.begin(), colors.end(), [](const WeightedColor& a, const WeightedColor& b) {
-        return a.count != b.count ? a.count > b.count : static_cast<std::uint32_t>(a.argb) < static_cast<std::uint32_t>(b.argb);
+        return a.count != b.count ? a.count > b.count
+                                  : static_cast<std::uint32_t>(a.argb) < static_cast<std::uint32_t>(b.argb);
     });
     Entries out;
     for (const auto& c : colors) out.push_back(c.argb);
@@ -133,7 +135,9 @@ Entries most_used_first(std::vector<WeightedColor> colors) {
 }
 
 WeightedColor mean_of(std::uint64_t count, const std::array<std::uint64_t, 3>& sum) {
-    auto mean = [&](int c) { return static_cast<std::uint32_t>((sum[static_cast<std::size_t>(c)] + count / 2) / count); };
+    auto mean = [&](int c) {
+        return static_cast<std::uint32_t>((sum[static_cast<std::size_t>(c)] + count / 2) / count);
+    };
     return {count, opaque(mean(0), mean(1), mean(2))};
 }
 
@@ -155,7 +159,9 @@ Entries median_cut(const Census& census, std::size_t wanted) {
     for (std::size_t i = 0; i < Census::kBins; ++i) {
         if (!census.count[i]) continue;
         Bin b{census.count[i], census.sum[i], {}};
-        for (int c = 0; c < 3; ++c) b.mean[static_cast<std::size_t>(c)] = static_cast<std::uint32_t>(b.sum[static_cast<std::size_t>(c)] / b.count);
+        for (int c = 0; c < 3; ++c)
+            b.mean[static_cast<std::size_t>(c)] =
+                static_cast<std::uint32_t>(b.sum[static_cast<std::size_t>(c)] / b.count);
         bins.push_back(b);
     }
     struct Box {
@@ -239,7 +245,8 @@ std::shared_ptr<IColorPalette> ColorPaletteHelper::get_close_image_palette(const
                                                                            const IColorPalette* image_palette) {
     const Raster& img = checked_image(image);
     if (entries_count < 1)
-        throw ArgumentOutOfRangeException(detail::with_parameter("The palette needs at least one entry.", "entriesCount"));
+        throw ArgumentOutOfRangeException(
+            detail::with_parameter("The palette needs at least one entry.", "entriesCount"));
     if (use_image_palette && image_palette && image_palette->entries_count() <= entries_count)
         return ColorPalette::copy_palette(image_palette);
     Rectangle area = image_area(img, dest_bounds);
@@ -249,12 +256,14 @@ std::shared_ptr<IColorPalette> ColorPaletteHelper::get_close_image_palette(const
     // The transparent entry takes one place when there is room for a colour too.
     bool transparent = census.transparent && wanted > 1;
     std::size_t colors = wanted - (transparent ? 1 : 0);
-    Entries entries = !census.exact_overflowed && census.exact.size() <= colors ? exact_colors(census)
-                                                                                : median_cut(census, colors);
+    Entries entries =
+        !census.exact_overflowed && census.exact.size() <= colors ? exact_colors(census) : median_cut(census, colors);
     return palette_of(with_transparent(std::move(entries), transparent));
 }
 
-std::shared_ptr<IColorPalette> ColorPaletteHelper::create_monochrome() { return palette_of(greys(2, false)); }
+std::shared_ptr<IColorPalette> ColorPaletteHelper::create_monochrome() {
+    return palette_of(greys(2, false));
+}
 
 std::shared_ptr<IColorPalette> ColorPaletteHelper::create_4_bit() {
     static const std::uint32_t vga[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
@@ -311,7 +320,8 @@ ColorPalette::Ptr ColorPaletteHelper::get_downscale_palette(const Raster* image)
         for (std::size_t level = 0; level < 2; ++level) {
             if (overflowed[level]) continue;
             std::uint32_t drop = static_cast<std::uint32_t>(level);
-            std::uint32_t key = ((argb >> 16 & 0xFF) >> drop) << 16 | ((argb >> 8 & 0xFF) >> drop) << 8 | ((argb & 0xFF) >> drop);
+            std::uint32_t key =
+                ((argb >> 16 & 0xFF) >> drop) << 16 | ((argb >> 8 & 0xFF) >> drop) << 8 | ((argb & 0xFF) >> drop);
             auto& cell = fine[level][key];
             ++cell.first;
             cell.second[0] += argb >> 16 & 0xFF;

@@ -47,13 +47,15 @@ struct HtmlSystemColor {
     int index;
 };
 constexpr HtmlSystemColor kHtmlSystemColors[] = {
-    {"activeborder", 10},      {"activecaption", 2},     {"appworkspace", 12},       {"background", 1},
-    {"buttonface", 15},        {"buttonhighlight", 20},  {"buttonshadow", 16},       {"buttontext", 18},
-    {"captiontext", 9},        {"graytext", 17},         {"highlight", 13},          {"highlighttext", 14},
-    {"inactiveborder", 11},    {"inactivecaption", 3},   {"inactivecaptiontext", 19}, {"infobackground", 24},
-    {"infotext", 23},          {"menu", 4},              {"menutext", 7},            {"scrollbar", 0},
-    {"threeddarkshadow", 21},  {"threedface", 15},       {"threedhighlight", 22},    {"threedlightshadow", 20},
-    {"window", 5},             {"windowframe", 6},       {"windowtext", 8},
+    {"activeborder", 10},   {"activecaption", 2},    {"appworkspace", 12},
+    {"background", 1},      {"buttonface", 15},      {"buttonhighlight", 20},
+    {"buttonshadow", 16},   {"buttontext", 18},      {"captiontext", 9},
+    {"graytext", 17},       {"highlight", 13},       {"highlighttext", 14},
+    {"inactiveborder", 11}, {"inactivecaption", 3},  {"inactivecaptiontext", 19},
+    {"infobackground", 24}, {"infotext", 23},        {"menu", 4},
+    {"menutext", 7},        {"scrollbar", 0},        {"threeddarkshadow", 21},
+    {"threedface", 15},     {"threedhighlight", 22}, {"threedlightshadow", 20},
+    {"window", 5},          {"windowframe", 6},      {"windowtext", 8},
 };
 
 int hex_digit(char c) {
@@ -67,7 +69,8 @@ int hex_digit(char c) {
 // '+', an optional "0x", then only hex digits, at most 32 bits of them.
 std::int32_t parse_hex(std::string_view s) {
     std::size_t i = 0;
-    if (i < s.size() && s[i] == '-') throw ArgumentException("String cannot contain a minus sign if the base is not 10.");
+    if (i < s.size() && s[i] == '-')
+        throw ArgumentException("String cannot contain a minus sign if the base is not 10.");
     if (i < s.size() && s[i] == '+') ++i;
     if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) i += 2;
     std::size_t start = i;
@@ -81,7 +84,9 @@ std::int32_t parse_hex(std::string_view s) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -145,14 +150,20 @@ Color convert_from_string(std::string_view original) {
         pos = comma + 1;
     }
     switch (values.size()) {
-    case 1: return possible_known_color(Color::from_argb(values[0]));
-    case 3: return possible_known_color(Color::from_argb(values[0], values[1], values[2]));
-    case 4: return possible_known_color(Color::from_argb(values[0], values[1], values[2], values[3]));
-    default: throw ArgumentException("Color '" + std::string(text) + "' is not valid.");
+        case 1:
+            return possible_known_color(Color::from_argb(values[0]));
+        case 3:
+            return possible_known_color(Color::from_argb(values[0], values[1], values[2]));
+        case 4:
+            return possible_known_color(Color::from_argb(values[0], values[1], values[2], values[3]));
+        default:
+            throw ArgumentException("Color '" + std::string(text) + "' is not valid.");
     }
 }
 
-Color system_color(int index) { return Color::from_argb(static_cast<std::int32_t>(kSystemColors[static_cast<std::size_t>(index)])); }
+Color system_color(int index) {
+    return Color::from_argb(static_cast<std::int32_t>(kSystemColors[static_cast<std::size_t>(index)]));
+}
 
 }  // namespace
 
@@ -161,8 +172,7 @@ Color ColorTranslator::from_html(StringArg html_color) {
     std::string_view html = *html_color;
     if (html[0] == '#' && (html.size() == 7 || html.size() == 4)) {
         auto component = [&](std::size_t i) {
-            return html.size() == 7 ? parse_hex(html.substr(1 + 2 * i, 2))
-                                    : parse_hex(std::string(2, html[1 + i]));
+            return html.size() == 7 ? parse_hex(html.substr(1 + 2 * i, 2)) : parse_hex(std::string(2, html[1 + i]));
         };
         return Color::from_argb(component(0), component(1), component(2));
     }
@@ -185,7 +195,9 @@ Color ColorTranslator::from_ole(std::int32_t ole_color) {
     return possible_known_color(c);
 }
 
-Color ColorTranslator::from_win32(std::int32_t win_32_color) { return from_ole(win_32_color); }
+Color ColorTranslator::from_win32(std::int32_t win_32_color) {
+    return from_ole(win_32_color);
+}
 
 std::string ColorTranslator::to_html(const Color& c) {
     if (c.is_empty()) return "";
@@ -195,8 +207,12 @@ std::string ColorTranslator::to_html(const Color& c) {
     return text;
 }
 
-std::int32_t ColorTranslator::to_ole(const Color& c) { return to_win32(c); }
+std::int32_t ColorTranslator::to_ole(const Color& c) {
+    return to_win32(c);
+}
 
-std::int32_t ColorTranslator::to_win32(const Color& c) { return c.r() | c.g() << 8 | c.b() << 16; }
+std::int32_t ColorTranslator::to_win32(const Color& c) {
+    return c.r() | c.g() << 8 | c.b() << 16;
+}
 
 }  // namespace vemora::engine::drawing

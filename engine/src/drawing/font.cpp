@@ -13,7 +13,8 @@ namespace {
 
 std::string checked_name(StringArg name) {
     if (!name) detail::throw_argument_null("familyName");
-    if (name->empty()) throw ArgumentException(detail::with_parameter("The font name must not be empty.", "familyName"));
+    if (name->empty())
+        throw ArgumentException(detail::with_parameter("The font name must not be empty.", "familyName"));
     return std::string(*name);
 }
 
@@ -24,7 +25,9 @@ const Font& checked_prototype(const Font* prototype) {
 
 }  // namespace
 
-Font::Font(const Font* prototype, FontStyle new_style) : Font(checked_prototype(prototype)) { style_ = new_style; }
+Font::Font(const Font* prototype, FontStyle new_style) : Font(checked_prototype(prototype)) {
+    style_ = new_style;
+}
 
 Font::Font(StringArg font_name, float em_size) : Font(font_name, em_size, FontStyle::Regular, GraphicsUnit::Point) {}
 Font::Font(StringArg font_name, float em_size, FontStyle style)
@@ -35,7 +38,10 @@ Font::Font(StringArg font_name, float em_size, FontStyle style, GraphicsUnit uni
     : Font(font_name, em_size, style, unit, CharacterSet::Default) {}
 
 Font::Font(StringArg font_name, float em_size, FontStyle style, GraphicsUnit unit, CharacterSet character_set)
-    : original_name_(checked_name(font_name)), size_(em_size), style_(style), unit_(unit),
+    : original_name_(checked_name(font_name)),
+      size_(em_size),
+      style_(style),
+      unit_(unit),
       character_set_(character_set) {
     vertical_ = original_name_.size() > 1 && original_name_[0] == '@';
     name_ = vertical_ ? original_name_.substr(1) : original_name_;
@@ -50,8 +56,7 @@ Font::Font(StringArg font_name, float em_size, FontStyle style, GraphicsUnit uni
         throw InvalidEnumArgumentException(detail::with_parameter(
             "The value of argument 'unit' (" + std::to_string(u) + ") is invalid for Enum type 'GraphicsUnit'.",
             "unit"));
-    if (unit == GraphicsUnit::Display)
-        throw ArgumentException(detail::with_parameter("Invalid GraphicsUnit.", "unit"));
+    if (unit == GraphicsUnit::Display) throw ArgumentException(detail::with_parameter("Invalid GraphicsUnit.", "unit"));
     auto cs = static_cast<std::int32_t>(character_set);
     if (cs < 0 || cs > 255)
         throw InvalidEnumArgumentException(detail::with_parameter(
@@ -61,11 +66,16 @@ Font::Font(StringArg font_name, float em_size, FontStyle style, GraphicsUnit uni
 
 float Font::size_in_points() const {
     switch (unit_) {
-    case GraphicsUnit::Point: return size_;
-    case GraphicsUnit::Inch: return size_ * 72.0f;
-    case GraphicsUnit::Document: return size_ * 72.0f / 300.0f;
-    case GraphicsUnit::Millimeter: return size_ * 72.0f / 25.4f;
-    default: return size_ * 72.0f / 96.0f;
+        case GraphicsUnit::Point:
+            return size_;
+        case GraphicsUnit::Inch:
+            return size_ * 72.0f;
+        case GraphicsUnit::Document:
+            return size_ * 72.0f / 300.0f;
+        case GraphicsUnit::Millimeter:
+            return size_ * 72.0f / 25.4f;
+        default:
+            return size_ * 72.0f / 96.0f;
     }
 }
 

@@ -57,7 +57,7 @@ private:
 };
 
 bool is_font_file(const fs::path& p) {
-    static constexpr std::array<std::string_view, 8> kExtensions = {".ttf", ".otf",  ".ttc", ".otc",
+    static constexpr std::array<std::string_view, 8> kExtensions = {".ttf", ".otf", ".ttc",  ".otc",
                                                                     ".pfb", ".pfa", ".woff", ".woff2"};
     std::string ext = detail::to_lower(p.extension().string());
     return std::find(kExtensions.begin(), kExtensions.end(), ext) != kExtensions.end();
@@ -168,12 +168,12 @@ bool contains_ci(std::string_view haystack, std::string_view needle) {
 // Installed families that can stand in for a missing font, by the kind of
 // face its name suggests; metric-compatible families come first.
 const std::vector<std::string_view>& alternatives_for(std::string_view name) {
-    static const std::vector<std::string_view> mono = {"Liberation Mono", "Cousine", "Nimbus Mono PS", "Noto Sans Mono",
-                                                       "DejaVu Sans Mono", "Droid Sans Mono"};
-    static const std::vector<std::string_view> serif = {"Liberation Serif", "Tinos", "Nimbus Roman", "Noto Serif",
-                                                        "DejaVu Serif", "Droid Serif"};
+    static const std::vector<std::string_view> mono = {"Liberation Mono", "Cousine",          "Nimbus Mono PS",
+                                                       "Noto Sans Mono",  "DejaVu Sans Mono", "Droid Sans Mono"};
+    static const std::vector<std::string_view> serif = {"Liberation Serif", "Tinos",        "Nimbus Roman",
+                                                        "Noto Serif",       "DejaVu Serif", "Droid Serif"};
     static const std::vector<std::string_view> sans = {"Liberation Sans", "Arimo", "Nimbus Sans", "Noto Sans",
-                                                       "DejaVu Sans", "Lato", "Droid Sans"};
+                                                       "DejaVu Sans",     "Lato",  "Droid Sans"};
     for (std::string_view word : {"mono", "courier", "consol", "code", "typewriter"})
         if (contains_ci(name, word)) return mono;
     if (contains_ci(name, "sans")) return sans;
@@ -183,8 +183,8 @@ const std::vector<std::string_view>& alternatives_for(std::string_view name) {
 }
 
 bool regular_named(std::string_view style) {
-    for (std::string_view s : {"Regular", "Book", "Normal", "Roman", "Bold", "Italic", "Oblique", "Bold Italic",
-                               "Bold Oblique"})
+    for (std::string_view s :
+         {"Regular", "Book", "Normal", "Roman", "Bold", "Italic", "Oblique", "Bold Italic", "Bold Oblique"})
         if (detail::iequals(style, s)) return true;
     return false;
 }
@@ -228,7 +228,8 @@ void FontRegistry::set_fonts_folder(StringArg font_folder) {
 
 void FontRegistry::set_fonts_folders(ArrayArg<NullableString> fonts_folders, bool recursive) {
     std::vector<Folder> folders;
-    for (std::string& path : required_all(fonts_folders, "fontsFolders")) folders.push_back({std::move(path), recursive});
+    for (std::string& path : required_all(fonts_folders, "fontsFolders"))
+        folders.push_back({std::move(path), recursive});
     std::lock_guard lock(mutex_);
     folders_ = std::move(folders);
     scanned_ = false;
@@ -372,7 +373,8 @@ void FontRegistry::set_allowed_fonts(ArrayArg<NullableString> font_list) {
 
 bool FontRegistry::allowed_locked(std::string_view name) const {
     if (!allowed_) return true;
-    return std::any_of(allowed_->begin(), allowed_->end(), [&](const std::string& a) { return detail::iequals(a, name); });
+    return std::any_of(allowed_->begin(), allowed_->end(),
+                       [&](const std::string& a) { return detail::iequals(a, name); });
 }
 
 bool FontRegistry::is_font_allowed(StringArg font_name) const {
@@ -383,7 +385,8 @@ bool FontRegistry::is_font_allowed(StringArg font_name) const {
 
 std::optional<std::string> FontRegistry::installed_locked(std::string_view name) const {
     for (const FontFace& f : faces_)
-        if (detail::iequals(f.family, name) || (!f.postscript_name.empty() && detail::iequals(f.postscript_name, name))) {
+        if (detail::iequals(f.family, name) ||
+            (!f.postscript_name.empty() && detail::iequals(f.postscript_name, name))) {
             if (allowed_locked(name) || allowed_locked(f.family)) return f.family;
             return std::nullopt;
         }

@@ -20,11 +20,19 @@ using detail::wrap_twice;
 
 namespace {
 
-std::uint32_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
+std::uint32_t u(std::int32_t v) {
+    return static_cast<std::uint32_t>(v);
+}
 
-std::int32_t ceiling_of(float v) { return saturate_to_int32(std::ceil(static_cast<double>(v))); }
-std::int32_t round_of(float v) { return saturate_to_int32(round_half_even(static_cast<double>(v))); }
-std::int32_t truncate_of(float v) { return saturate_to_int32(static_cast<double>(v)); }
+std::int32_t ceiling_of(float v) {
+    return saturate_to_int32(std::ceil(static_cast<double>(v)));
+}
+std::int32_t round_of(float v) {
+    return saturate_to_int32(round_half_even(static_cast<double>(v)));
+}
+std::int32_t truncate_of(float v) {
+    return saturate_to_int32(static_cast<double>(v));
+}
 
 std::string braces(std::initializer_list<std::pair<const char*, std::string>> fields, const char* separator) {
     std::string out = "{";
@@ -50,15 +58,25 @@ void Point::offset(std::int32_t dx, std::int32_t dy) {
     y_ = wrap_add(y_, dy);
 }
 
-Point Point::add(const Point& p, const Size& s) { return {wrap_add(p.x_, s.width()), wrap_add(p.y_, s.height())}; }
+Point Point::add(const Point& p, const Size& s) {
+    return {wrap_add(p.x_, s.width()), wrap_add(p.y_, s.height())};
+}
 Point Point::subtract(const Point& p, const Size& s) {
     return {wrap_sub(p.x_, s.width()), wrap_sub(p.y_, s.height())};
 }
-Point Point::ceiling(const PointF& p) { return {ceiling_of(p.x()), ceiling_of(p.y())}; }
-Point Point::round(const PointF& p) { return {round_of(p.x()), round_of(p.y())}; }
-Point Point::truncate(const PointF& p) { return {truncate_of(p.x()), truncate_of(p.y())}; }
+Point Point::ceiling(const PointF& p) {
+    return {ceiling_of(p.x()), ceiling_of(p.y())};
+}
+Point Point::round(const PointF& p) {
+    return {round_of(p.x()), round_of(p.y())};
+}
+Point Point::truncate(const PointF& p) {
+    return {truncate_of(p.x()), truncate_of(p.y())};
+}
 
-std::int32_t Point::hash_code() const { return hash_combine({u(x_), u(y_)}); }
+std::int32_t Point::hash_code() const {
+    return hash_combine({u(x_), u(y_)});
+}
 std::string Point::to_string() const {
     return braces({{"X", std::to_string(x_)}, {"Y", std::to_string(y_)}}, ",");
 }
@@ -68,35 +86,63 @@ std::string Point::to_string() const {
 PointF PointF::add(const PointF& p, const Size& s) {
     return add(p, SizeF(s));
 }
-PointF PointF::add(const PointF& p, const SizeF& s) { return {p.x_ + s.width(), p.y_ + s.height()}; }
-PointF PointF::subtract(const PointF& p, const Size& s) { return subtract(p, SizeF(s)); }
-PointF PointF::subtract(const PointF& p, const SizeF& s) { return {p.x_ - s.width(), p.y_ - s.height()}; }
+PointF PointF::add(const PointF& p, const SizeF& s) {
+    return {p.x_ + s.width(), p.y_ + s.height()};
+}
+PointF PointF::subtract(const PointF& p, const Size& s) {
+    return subtract(p, SizeF(s));
+}
+PointF PointF::subtract(const PointF& p, const SizeF& s) {
+    return {p.x_ - s.width(), p.y_ - s.height()};
+}
 
-std::int32_t PointF::hash_code() const { return hash_combine({float_hash(x_), float_hash(y_)}); }
-std::string PointF::to_string() const { return braces({{"X", format_float(x_)}, {"Y", format_float(y_)}}, ", "); }
+std::int32_t PointF::hash_code() const {
+    return hash_combine({float_hash(x_), float_hash(y_)});
+}
+std::string PointF::to_string() const {
+    return braces({{"X", format_float(x_)}, {"Y", format_float(y_)}}, ", ");
+}
 
 // Size
 
-Size Size::add(const Size& a, const Size& b) { return {wrap_add(a.width_, b.width_), wrap_add(a.height_, b.height_)}; }
+Size Size::add(const Size& a, const Size& b) {
+    return {wrap_add(a.width_, b.width_), wrap_add(a.height_, b.height_)};
+}
 Size Size::subtract(const Size& a, const Size& b) {
     return {wrap_sub(a.width_, b.width_), wrap_sub(a.height_, b.height_)};
 }
-Size Size::ceiling(const SizeF& s) { return {ceiling_of(s.width()), ceiling_of(s.height())}; }
-Size Size::round(const SizeF& s) { return {round_of(s.width()), round_of(s.height())}; }
-Size Size::truncate(const SizeF& s) { return {truncate_of(s.width()), truncate_of(s.height())}; }
+Size Size::ceiling(const SizeF& s) {
+    return {ceiling_of(s.width()), ceiling_of(s.height())};
+}
+Size Size::round(const SizeF& s) {
+    return {round_of(s.width()), round_of(s.height())};
+}
+Size Size::truncate(const SizeF& s) {
+    return {truncate_of(s.width()), truncate_of(s.height())};
+}
 
-std::int32_t Size::hash_code() const { return hash_combine({u(width_), u(height_)}); }
+std::int32_t Size::hash_code() const {
+    return hash_combine({u(width_), u(height_)});
+}
 std::string Size::to_string() const {
     return braces({{"Width", std::to_string(width_)}, {"Height", std::to_string(height_)}}, ", ");
 }
 
 // SizeF
 
-SizeF SizeF::add(const SizeF& a, const SizeF& b) { return {a.width_ + b.width_, a.height_ + b.height_}; }
-SizeF SizeF::subtract(const SizeF& a, const SizeF& b) { return {a.width_ - b.width_, a.height_ - b.height_}; }
-Size SizeF::to_size() const { return Size::truncate(*this); }
+SizeF SizeF::add(const SizeF& a, const SizeF& b) {
+    return {a.width_ + b.width_, a.height_ + b.height_};
+}
+SizeF SizeF::subtract(const SizeF& a, const SizeF& b) {
+    return {a.width_ - b.width_, a.height_ - b.height_};
+}
+Size SizeF::to_size() const {
+    return Size::truncate(*this);
+}
 
-std::int32_t SizeF::hash_code() const { return hash_combine({float_hash(width_), float_hash(height_)}); }
+std::int32_t SizeF::hash_code() const {
+    return hash_combine({float_hash(width_), float_hash(height_)});
+}
 std::string SizeF::to_string() const {
     return braces({{"Width", format_float(width_)}, {"Height", format_float(height_)}}, ", ");
 }
@@ -123,8 +169,12 @@ Rectangle Rectangle::truncate(const RectangleF& v) {
     return {truncate_of(v.x()), truncate_of(v.y()), truncate_of(v.width()), truncate_of(v.height())};
 }
 
-std::int32_t Rectangle::right() const { return wrap_add(x_, width_); }
-std::int32_t Rectangle::bottom() const { return wrap_add(y_, height_); }
+std::int32_t Rectangle::right() const {
+    return wrap_add(x_, width_);
+}
+std::int32_t Rectangle::bottom() const {
+    return wrap_add(y_, height_);
+}
 
 void Rectangle::set_left(std::int32_t left) {
     width_ = wrap_sub(right(), left);
@@ -134,8 +184,12 @@ void Rectangle::set_top(std::int32_t top) {
     height_ = wrap_sub(bottom(), top);
     y_ = top;
 }
-void Rectangle::set_right(std::int32_t right) { width_ = wrap_sub(right, x_); }
-void Rectangle::set_bottom(std::int32_t bottom) { height_ = wrap_sub(bottom, y_); }
+void Rectangle::set_right(std::int32_t right) {
+    width_ = wrap_sub(right, x_);
+}
+void Rectangle::set_bottom(std::int32_t bottom) {
+    height_ = wrap_sub(bottom, y_);
+}
 
 bool Rectangle::contains(std::int32_t x, std::int32_t y) const {
     return x_ <= x && x < right() && y_ <= y && y < bottom();
@@ -159,7 +213,9 @@ Rectangle Rectangle::inflate(const Rectangle& rect, std::int32_t x, std::int32_t
     return r;
 }
 
-void Rectangle::intersect(const Rectangle& rect) { *this = intersect(rect, *this); }
+void Rectangle::intersect(const Rectangle& rect) {
+    *this = intersect(rect, *this);
+}
 Rectangle Rectangle::intersect(const Rectangle& a, const Rectangle& b) {
     std::int32_t x1 = std::max(a.x_, b.x_), x2 = std::min(a.right(), b.right());
     std::int32_t y1 = std::max(a.y_, b.y_), y2 = std::min(a.bottom(), b.bottom());
@@ -188,7 +244,9 @@ void Rectangle::normalize() {
     }
 }
 
-std::int32_t Rectangle::hash_code() const { return hash_combine({u(x_), u(y_), u(width_), u(height_)}); }
+std::int32_t Rectangle::hash_code() const {
+    return hash_combine({u(x_), u(y_), u(width_), u(height_)});
+}
 std::string Rectangle::to_string() const {
     return braces({{"X", std::to_string(x_)},
                    {"Y", std::to_string(y_)},
@@ -217,7 +275,9 @@ void RectangleF::set_top(float top) {
     y_ = top;
 }
 
-bool RectangleF::contains(float x, float y) const { return x_ <= x && x < right() && y_ <= y && y < bottom(); }
+bool RectangleF::contains(float x, float y) const {
+    return x_ <= x && x < right() && y_ <= y && y < bottom();
+}
 bool RectangleF::contains(const RectangleF& r) const {
     return x_ <= r.x_ && r.right() <= right() && y_ <= r.y_ && r.bottom() <= bottom();
 }
@@ -237,7 +297,9 @@ RectangleF RectangleF::inflate(const RectangleF& rect, float x, float y) {
     return r;
 }
 
-void RectangleF::intersect(const RectangleF& rect) { *this = intersect(rect, *this); }
+void RectangleF::intersect(const RectangleF& rect) {
+    *this = intersect(rect, *this);
+}
 RectangleF RectangleF::intersect(const RectangleF& a, const RectangleF& b) {
     float x1 = detail::max_f(a.x_, b.x_), x2 = detail::min_f(a.right(), b.right());
     float y1 = detail::max_f(a.y_, b.y_), y2 = detail::min_f(a.bottom(), b.bottom());

@@ -6,8 +6,8 @@ namespace vemora::engine::drawing::detail {
 
 namespace {
 
-constexpr std::uint32_t kPrime1 = 2654435761u, kPrime2 = 2246822519u, kPrime3 = 3266489917u,
-                        kPrime4 = 668265263u, kPrime5 = 374761393u;
+constexpr std::uint32_t kPrime1 = 2654435761u, kPrime2 = 2246822519u, kPrime3 = 3266489917u, kPrime4 = 668265263u,
+                        kPrime5 = 374761393u;
 
 constexpr std::uint32_t round(std::uint32_t acc, std::uint32_t input) {
     return std::rotl(acc + input * kPrime2, 13) * kPrime1;

@@ -46,9 +46,10 @@ Profile read_profile(Stream& stream, std::string_view parameter) {
     if (got < 128) refuse("it ends inside the 128-byte header.");
     if (std::string_view(reinterpret_cast<const char*>(bytes.data()) + 36, 4) != "acsp")
         refuse("the header lacks the 'acsp' signature.");
-    std::uint32_t size = std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-                         std::uint32_t(bytes[2]) << 8 | bytes[3];
-    if (size < 128 || size > kMaxProfileSize) refuse("its declared size of " + std::to_string(size) + " bytes is not valid.");
+    std::uint32_t size =
+        std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+    if (size < 128 || size > kMaxProfileSize)
+        refuse("its declared size of " + std::to_string(size) + " bytes is not valid.");
     bytes.resize(size);
     while (got < size) {
         std::size_t n = stream.read(bytes.data() + got, size - got);
@@ -88,7 +89,9 @@ Transform make_transform(const Profile& from, cmsUInt32Number from_format, const
 
 }  // namespace
 
-IccTransform::~IccTransform() { cmsDeleteTransform(handle_); }
+IccTransform::~IccTransform() {
+    cmsDeleteTransform(handle_);
+}
 
 void IccTransform::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) const {
     // cmsDoTransform counts pixels in 32 bits.

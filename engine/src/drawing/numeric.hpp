@@ -15,7 +15,9 @@ constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
 constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
-constexpr std::int32_t wrap_twice(std::int32_t a) { return wrap_add(a, a); }
+constexpr std::int32_t wrap_twice(std::int32_t a) {
+    return wrap_add(a, a);
+}
 
 // Truncates toward zero and clamps to the int32 range.
 inline std::int32_t saturate_to_int32(double v) {

@@ -20,9 +20,11 @@ struct PixelDataFormat::Layout {
 };
 
 PixelDataFormat::PixelDataFormat(const Layout& l)
-    : pixel_format_(l.format), channel_bits_(l.bits),
+    : pixel_format_(l.format),
+      channel_bits_(l.bits),
       bits_per_pixel_(l.bits_per_pixel ? l.bits_per_pixel : std::accumulate(l.bits.begin(), l.bits.end(), 0)),
-      has_alpha_(l.alpha), indexed_(l.indexed) {
+      has_alpha_(l.alpha),
+      indexed_(l.indexed) {
     if (l.caption) {
         caption_ = l.caption;
         return;
@@ -36,7 +38,9 @@ PixelDataFormat::PixelDataFormat(const Layout& l)
     }
 }
 
-PixelDataFormat::Ptr PixelDataFormat::make(const Layout& layout) { return Ptr(new PixelDataFormat(layout)); }
+PixelDataFormat::Ptr PixelDataFormat::make(const Layout& layout) {
+    return Ptr(new PixelDataFormat(layout));
+}
 
 namespace {
 
@@ -46,8 +50,8 @@ std::vector<std::int32_t> checked(std::initializer_list<std::pair<std::int32_t, 
     std::vector<std::int32_t> bits;
     for (const auto& [value, name] : channels) {
         if (value < 1 || value > 32)
-            throw ArgumentOutOfRangeException(detail::with_parameter(
-                "The bit count must be from 1 to 32; got " + std::to_string(value) + ".", name));
+            throw ArgumentOutOfRangeException(
+                detail::with_parameter("The bit count must be from 1 to 32; got " + std::to_string(value) + ".", name));
         bits.push_back(value);
     }
     return bits;
@@ -60,10 +64,10 @@ std::vector<std::int32_t> same(std::int32_t bits_per_sample, std::size_t count) 
 
 }  // namespace
 
-#define VEMORA_DRAWING_STATIC_FORMAT(name, ...)         \
-    PixelDataFormat::Ptr PixelDataFormat::name() {      \
+#define VEMORA_DRAWING_STATIC_FORMAT(name, ...)              \
+    PixelDataFormat::Ptr PixelDataFormat::name() {           \
         static const Ptr format = make(Layout{__VA_ARGS__}); \
-        return format;                                  \
+        return format;                                       \
     }
 VEMORA_DRAWING_STATIC_FORMAT(rgb_32_bpp, PixelFormat::Bgr, "", {8, 8, 8}, false, false, 32, "Rgb 32 bpp")
 VEMORA_DRAWING_STATIC_FORMAT(cmyk, PixelFormat::Cmyk, "", {8, 8, 8, 8}, false, false, 0, "Cmyk")
@@ -91,7 +95,9 @@ PixelDataFormat::Ptr PixelDataFormat::get_grayscale_alpha(std::int32_t bits, std
     return make({PixelFormat::Grayscale, "Grayscale alpha",
                  checked({{bits, "bitsPerSample"}, {alpha_bits, "alphaChannelBits"}}), true});
 }
-PixelDataFormat::Ptr PixelDataFormat::get_rgb(std::int32_t bits) { return make({PixelFormat::Rgb, "Rgb", same(bits, 3)}); }
+PixelDataFormat::Ptr PixelDataFormat::get_rgb(std::int32_t bits) {
+    return make({PixelFormat::Rgb, "Rgb", same(bits, 3)});
+}
 PixelDataFormat::Ptr PixelDataFormat::get_rgb(std::int32_t r, std::int32_t g, std::int32_t b) {
     return make({PixelFormat::Rgb, "Rgb",
                  checked({{r, "bitsPerRedChannel"}, {g, "bitsPerGreenChannel"}, {b, "bitsPerBlueChannel"}})});
@@ -113,7 +119,9 @@ PixelDataFormat::Ptr PixelDataFormat::get_y_cb_cr(std::int32_t bits) {
 PixelDataFormat::Ptr PixelDataFormat::get_y_cb_cr(std::int32_t y, std::int32_t cb, std::int32_t cr) {
     return make({PixelFormat::YCbCr, "YCbCr", checked({{y, "bitsPerY"}, {cb, "bitsPerCb"}, {cr, "bitsPerCr"}})});
 }
-PixelDataFormat::Ptr PixelDataFormat::get_cmyk(std::int32_t bits) { return make({PixelFormat::Cmyk, "Cmyk", same(bits, 4)}); }
+PixelDataFormat::Ptr PixelDataFormat::get_cmyk(std::int32_t bits) {
+    return make({PixelFormat::Cmyk, "Cmyk", same(bits, 4)});
+}
 PixelDataFormat::Ptr PixelDataFormat::get_cmyk(std::int32_t c, std::int32_t m, std::int32_t y, std::int32_t k) {
     return make({PixelFormat::Cmyk, "Cmyk",
                  checked({{c, "bitsPerCyanChannel"},

@@ -26,7 +26,9 @@ StringFormat::StringFormat(const StringFormat* format) {
     *this = *format;
 }
 
-StringFormat::Ptr StringFormat::generic_default() { return std::make_shared<StringFormat>(); }
+StringFormat::Ptr StringFormat::generic_default() {
+    return std::make_shared<StringFormat>();
+}
 
 StringFormat::Ptr StringFormat::generic_typographic() {
     auto f = std::make_shared<StringFormat>(StringFormatFlags::FitBlackBox | StringFormatFlags::LineLimit |
@@ -35,7 +37,9 @@ StringFormat::Ptr StringFormat::generic_typographic() {
     return f;
 }
 
-StringFormat::Ptr StringFormat::deep_clone() const { return std::make_shared<StringFormat>(this); }
+StringFormat::Ptr StringFormat::deep_clone() const {
+    return std::make_shared<StringFormat>(this);
+}
 
 void StringFormat::check_alive() const {
     if (disposed_) throw ObjectDisposedException("Cannot access a disposed object.\nObject name: 'StringFormat'.");
@@ -53,34 +57,60 @@ void StringFormat::assign(T& field, const T& value) {
     field = value;
 }
 
-StringFormatFlags StringFormat::format_flags() const { return alive(flags_); }
-void StringFormat::set_format_flags(StringFormatFlags value) { assign(flags_, value); }
-StringAlignment StringFormat::alignment() const { return alive(alignment_); }
+StringFormatFlags StringFormat::format_flags() const {
+    return alive(flags_);
+}
+void StringFormat::set_format_flags(StringFormatFlags value) {
+    assign(flags_, value);
+}
+StringAlignment StringFormat::alignment() const {
+    return alive(alignment_);
+}
 void StringFormat::set_alignment(StringAlignment value) {
     assign(alignment_, checked(value, StringAlignment::Far, "StringAlignment"));
 }
-StringAlignment StringFormat::line_alignment() const { return alive(line_alignment_); }
+StringAlignment StringFormat::line_alignment() const {
+    return alive(line_alignment_);
+}
 void StringFormat::set_line_alignment(StringAlignment value) {
     assign(line_alignment_, checked(value, StringAlignment::Far, "StringAlignment"));
 }
-HotkeyPrefix StringFormat::hotkey_prefix() const { return alive(hotkey_prefix_); }
+HotkeyPrefix StringFormat::hotkey_prefix() const {
+    return alive(hotkey_prefix_);
+}
 void StringFormat::set_hotkey_prefix(HotkeyPrefix value) {
     assign(hotkey_prefix_, checked(value, HotkeyPrefix::Hide, "HotkeyPrefix"));
 }
-StringTrimming StringFormat::trimming() const { return alive(trimming_); }
+StringTrimming StringFormat::trimming() const {
+    return alive(trimming_);
+}
 void StringFormat::set_trimming(StringTrimming value) {
     assign(trimming_, checked(value, StringTrimming::EllipsisPath, "StringTrimming"));
 }
-StringDigitSubstitute StringFormat::digit_substitution_method() const { return alive(digit_method_); }
+StringDigitSubstitute StringFormat::digit_substitution_method() const {
+    return alive(digit_method_);
+}
 void StringFormat::set_digit_substitution_method(StringDigitSubstitute value) {
     assign(digit_method_, checked(value, StringDigitSubstitute::Traditional, "StringDigitSubstitute"));
 }
-std::int32_t StringFormat::digit_substitution_language() const { return alive(digit_language_); }
-void StringFormat::set_digit_substitution_language(std::int32_t value) { assign(digit_language_, value); }
-PointF StringFormat::custom_char_ident() const { return alive(custom_char_ident_); }
-void StringFormat::set_custom_char_ident(const PointF& value) { assign(custom_char_ident_, value); }
-float StringFormat::first_tab_offset() const { return alive(first_tab_offset_); }
-std::vector<float> StringFormat::tab_stops() const { return alive(tab_stops_); }
+std::int32_t StringFormat::digit_substitution_language() const {
+    return alive(digit_language_);
+}
+void StringFormat::set_digit_substitution_language(std::int32_t value) {
+    assign(digit_language_, value);
+}
+PointF StringFormat::custom_char_ident() const {
+    return alive(custom_char_ident_);
+}
+void StringFormat::set_custom_char_ident(const PointF& value) {
+    assign(custom_char_ident_, value);
+}
+float StringFormat::first_tab_offset() const {
+    return alive(first_tab_offset_);
+}
+std::vector<float> StringFormat::tab_stops() const {
+    return alive(tab_stops_);
+}
 
 void StringFormat::set_tab_stops(float first_tab_offset, ArrayArg<float> tab_stops) {
     check_alive();

@@ -24,8 +24,12 @@ void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
 void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
 }
-std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-std::uint32_t get32(const std::uint8_t* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24; }
+std::uint16_t get16(const std::uint8_t* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
+std::uint32_t get32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
 
 // In 64 bits: a claimed width times 32 bits overflows 32.
 std::uint64_t row_stride(int width, int bpp) {
@@ -101,9 +105,9 @@ std::vector<std::uint8_t> header(int w, int h, int bpp, BitmapCompression comp, 
     put32(b, 0);
     if (masks) {
         put32(b, masks->r), put32(b, masks->g), put32(b, masks->b), put32(b, masks->a);
-        put32(b, 0x73524742);  // 'sRGB'
+        put32(b, 0x73524742);             // 'sRGB'
         b.resize(b.size() + 36 + 12, 0);  // endpoints, gamma
-        put32(b, 4);                       // intent: perceptual
+        put32(b, 4);                      // intent: perceptual
         put32(b, 0), put32(b, 0), put32(b, 0);
     }
     return b;
@@ -111,11 +115,13 @@ std::vector<std::uint8_t> header(int w, int h, int bpp, BitmapCompression comp, 
 
 void encode_embedded(RowSource& source, Stream& out, const BmpOptions& o) {
     MemoryStream inner;
-    if (o.compression == BitmapCompression::Jpeg) encode(source, inner, JpegOptions{});
-    else encode(source, inner, PngOptions{});
+    if (o.compression == BitmapCompression::Jpeg)
+        encode(source, inner, JpegOptions{});
+    else
+        encode(source, inner, PngOptions{});
     auto data = inner.take_bytes();
-    auto h = header(source.width(), source.height(), 0, o.compression, static_cast<std::uint32_t>(data.size()), 0, nullptr,
-                    o.resolution_settings);
+    auto h = header(source.width(), source.height(), 0, o.compression, static_cast<std::uint32_t>(data.size()), 0,
+                    nullptr, o.resolution_settings);
     out.write(h.data(), h.size());
     out.write(data.data(), data.size());
 }
@@ -134,23 +140,29 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
         throw ArgumentException("BMP bits per pixel must be 1, 4, 8, 16, 24 or 32 (got " + std::to_string(bpp) + ").");
     const bool rle = comp == BitmapCompression::Rle8 || comp == BitmapCompression::Rle4;
     if ((comp == BitmapCompression::Rle8 && bpp != 8) || (comp == BitmapCompression::Rle4 && bpp != 4))
-        throw ArgumentException(std::string("BMP ") + (comp == BitmapCompression::Rle8 ? "RLE8 needs 8" : "RLE4 needs 4") +
+        throw ArgumentException(std::string("BMP ") +
+                                (comp == BitmapCompression::Rle8 ? "RLE8 needs 8" : "RLE4 needs 4") +
                                 " bits per pixel (got " + std::to_string(bpp) + ").");
     const bool fields = comp == BitmapCompression::Bitfields || comp == BitmapCompression::AlphaBitfields;
     if (fields && bpp != 16 && bpp != 32)
         throw ArgumentException("BMP bit fields need 16 or 32 bits per pixel (got " + std::to_string(bpp) + ").");
     if (!rle && !fields && comp != BitmapCompression::Rgb)
-        throw ArgumentException("BMP compression " + std::to_string(static_cast<std::uint32_t>(comp)) + " is not a BMP compression.");
+        throw ArgumentException("BMP compression " + std::to_string(static_cast<std::uint32_t>(comp)) +
+                                " is not a BMP compression.");
 
     const bool indexed = bpp <= 8;
     const bool alpha = source.format().alpha;
     Masks masks;
     if (bpp == 16) {
-        if (comp == BitmapCompression::AlphaBitfields) masks = {0x0f00, 0x00f0, 0x000f, 0xf000};
-        else if (comp == BitmapCompression::Bitfields) masks = {0xf800, 0x07e0, 0x001f, 0};
-        else masks = {0x7c00, 0x03e0, 0x001f, 0};
+        if (comp == BitmapCompression::AlphaBitfields)
+            masks = {0x0f00, 0x00f0, 0x000f, 0xf000};
+        else if (comp == BitmapCompression::Bitfields)
+            masks = {0xf800, 0x07e0, 0x001f, 0};
+        else
+            masks = {0x7c00, 0x03e0, 0x001f, 0};
     } else if (bpp == 32) {
-        masks = {0x00ff0000, 0x0000ff00, 0x000000ff, comp == BitmapCompression::AlphaBitfields || (fields && alpha) ? 0xff000000u : 0u};
+        masks = {0x00ff0000, 0x0000ff00, 0x000000ff,
+                 comp == BitmapCompression::AlphaBitfields || (fields && alpha) ? 0xff000000u : 0u};
     }
 
     // Indexed images need their palette before the first row.
@@ -179,9 +191,11 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
     auto make_row = [&](int y) {
         std::fill(row.begin(), row.end(), 0);
         if (indexed) {
-            const std::uint8_t* idx = indexed_image.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const std::uint8_t* idx =
+                indexed_image.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
             for (int x = 0; x < w; ++x)
-                row[static_cast<std::size_t>(x * bpp / 8)] |= static_cast<std::uint8_t>(idx[x] << (8 - bpp - (x * bpp) % 8));
+                row[static_cast<std::size_t>(x * bpp / 8)] |=
+                    static_cast<std::uint8_t>(idx[x] << (8 - bpp - (x * bpp) % 8));
             return;
         }
         rgba_rows.read_rows(y, 1, px.data(), px.size());
@@ -198,7 +212,8 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
                 return (static_cast<std::uint32_t>((v * ((1u << bits) - 1) + 127) / 255) << shift) & mask;
             };
             std::uint32_t v = field(masks.r, p[0]) | field(masks.g, p[1]) | field(masks.b, p[2]) | field(masks.a, p[3]);
-            for (int i = 0; i < bpp / 8; ++i) row[static_cast<std::size_t>(x * (bpp / 8) + i)] = static_cast<std::uint8_t>(v >> (8 * i));
+            for (int i = 0; i < bpp / 8; ++i)
+                row[static_cast<std::size_t>(x * (bpp / 8) + i)] = static_cast<std::uint8_t>(v >> (8 * i));
         }
     };
 
@@ -217,17 +232,18 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
             data.push_back(0);
             data.push_back(y == 0 ? 1 : 0);
         }
-        auto hd = header(w, h, bpp, comp, static_cast<std::uint32_t>(data.size()), static_cast<std::uint32_t>(palette.size()),
-                         nullptr, o.resolution_settings);
+        auto hd = header(w, h, bpp, comp, static_cast<std::uint32_t>(data.size()),
+                         static_cast<std::uint32_t>(palette.size()), nullptr, o.resolution_settings);
         out.write(hd.data(), hd.size());
         out.write(pal_bytes.data(), pal_bytes.size());
         out.write(data.data(), data.size());
         return;
     }
     const std::uint64_t image_size = std::uint64_t(stride) * static_cast<std::uint64_t>(h);
-    if (image_size > 0xffffffffu - 1024) throw ArgumentException("Image is too large for BMP (" + detail::dims(w, h) + ").");
-    auto hd = header(w, h, bpp, comp, static_cast<std::uint32_t>(image_size), static_cast<std::uint32_t>(palette.size()),
-                     write_masks ? &masks : nullptr, o.resolution_settings);
+    if (image_size > 0xffffffffu - 1024)
+        throw ArgumentException("Image is too large for BMP (" + detail::dims(w, h) + ").");
+    auto hd = header(w, h, bpp, comp, static_cast<std::uint32_t>(image_size),
+                     static_cast<std::uint32_t>(palette.size()), write_masks ? &masks : nullptr, o.resolution_settings);
     out.write(hd.data(), hd.size());
     out.write(pal_bytes.data(), pal_bytes.size());
     const std::int64_t data_start = out.position();
@@ -253,25 +269,31 @@ void encode(RowSource& source, Stream& out, const BmpOptions& o) {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& what) { throw BmpImageException("Cannot read BMP: " + what + "."); }
+[[noreturn]] void bad(const std::string& what) {
+    throw BmpImageException("Cannot read BMP: " + what + ".");
+}
 
 // Pixels per byte of RLE data at most: far beyond what runs give (127 per
 // byte), for images mostly left blank by end-of-line and delta codes.
 constexpr std::uint64_t kMaxRleExpansion = 4096;
 
 // Expands indexed rows (any depth) or RLE data into palette indices.
-void decode_rle(const std::uint8_t* p, std::size_t n, bool four, int w, int h, bool top_down, std::vector<std::uint8_t>& idx) {
+void decode_rle(const std::uint8_t* p, std::size_t n, bool four, int w, int h, bool top_down,
+                std::vector<std::uint8_t>& idx) {
     int x = 0, y = 0;  // y counts file rows (bottom first unless top-down)
     std::size_t i = 0;
     auto put = [&](std::uint8_t v) {
-        if (x < w && y < h) idx[static_cast<std::size_t>(top_down ? y : h - 1 - y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
+        if (x < w && y < h)
+            idx[static_cast<std::size_t>(top_down ? y : h - 1 - y) * static_cast<std::size_t>(w) +
+                static_cast<std::size_t>(x)] = v;
         ++x;
     };
     while (i + 1 < n && y < h) {
         const std::uint8_t count = p[i], value = p[i + 1];
         i += 2;
         if (count) {
-            for (int k = 0; k < count; ++k) put(four ? static_cast<std::uint8_t>(k & 1 ? value & 15 : value >> 4) : value);
+            for (int k = 0; k < count; ++k)
+                put(four ? static_cast<std::uint8_t>(k & 1 ? value & 15 : value >> 4) : value);
             continue;
         }
         if (value == 0) {
@@ -286,7 +308,8 @@ void decode_rle(const std::uint8_t* p, std::size_t n, bool four, int w, int h, b
             const std::size_t bytes = four ? (value + 1u) / 2 : value;
             if (i + bytes > n) bad("RLE run past the end of the data");
             for (int k = 0; k < value; ++k)
-                put(four ? static_cast<std::uint8_t>(k & 1 ? p[i + static_cast<std::size_t>(k / 2)] & 15 : p[i + static_cast<std::size_t>(k / 2)] >> 4)
+                put(four ? static_cast<std::uint8_t>(k & 1 ? p[i + static_cast<std::size_t>(k / 2)] & 15
+                                                           : p[i + static_cast<std::size_t>(k / 2)] >> 4)
                          : p[i + static_cast<std::size_t>(k)]);
             i += bytes + (bytes & 1);
         }
@@ -331,7 +354,8 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
     const bool top_down = height < 0;
     if (top_down) height = -height;
     if (width <= 0) bad("width " + std::to_string(width) + " is not positive");
-    detail::check_dimensions<BmpImageException>("BMP", static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), limits);
+    detail::check_dimensions<BmpImageException>("BMP", static_cast<std::uint64_t>(width),
+                                                static_cast<std::uint64_t>(height), limits);
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     if (data_offset > size) bad("pixel data offset past the end of the file");
     const std::uint8_t* data = file.data() + data_offset;
@@ -342,7 +366,8 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
         result.raster = comp == 4 ? decode_jpeg(inner, limits).raster : decode_png(inner, limits).raster;
         return result;
     }
-    if (comp == static_cast<std::uint32_t>(BitmapCompression::Dxt1)) throw NotSupportedException("BMP DXT1 compression is not supported.");
+    if (comp == static_cast<std::uint32_t>(BitmapCompression::Dxt1))
+        throw NotSupportedException("BMP DXT1 compression is not supported.");
     if (comp > 6) bad("unknown compression " + std::to_string(comp));
     if (comp == 3 || comp == 6) {
         if (bpp != 16 && bpp != 32) bad("bit fields with " + std::to_string(bpp) + " bits per pixel");
@@ -380,21 +405,26 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
     else if (std::uint64_t(stride) * static_cast<std::uint64_t>(h) > data_size)
         bad("pixel data is truncated");
     const bool alpha = masks.a != 0;
-    const bool gray = indexed && std::all_of(palette.begin(), palette.end(), [](const Rgba& c) { return c.r == c.g && c.g == c.b; });
-    result.raster = Raster(w, h, gray ? PixelFormat{ColorModel::Gray, false, SampleType::UInt8}
-                                      : PixelFormat{ColorModel::RGB, alpha, SampleType::UInt8});
+    const bool gray =
+        indexed && std::all_of(palette.begin(), palette.end(), [](const Rgba& c) { return c.r == c.g && c.g == c.b; });
+    result.raster = Raster(w, h,
+                           gray ? PixelFormat{ColorModel::Gray, false, SampleType::UInt8}
+                                : PixelFormat{ColorModel::RGB, alpha, SampleType::UInt8});
     const int out_px = result.raster.format().channels();
     auto put_index = [&](std::uint8_t* d, std::uint8_t v) {
         const Rgba& c = palette[std::min<std::size_t>(v, palette.size() - 1)];
-        if (gray) d[0] = c.r;
-        else d[0] = c.r, d[1] = c.g, d[2] = c.b;
+        if (gray)
+            d[0] = c.r;
+        else
+            d[0] = c.r, d[1] = c.g, d[2] = c.b;
     };
     if (comp == 1 || comp == 2) {
         std::vector<std::uint8_t> idx(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
         decode_rle(data, data_size, comp == 2, w, h, top_down, idx);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                put_index(result.raster.row(y) + x * out_px, idx[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
+                put_index(result.raster.row(y) + x * out_px,
+                          idx[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]);
         return result;
     }
     auto channel = [](std::uint32_t v, std::uint32_t mask) -> std::uint8_t {

@@ -13,14 +13,15 @@
 
 namespace vemora::engine::formats::detail {
 
-inline std::string dims(std::uint64_t w, std::uint64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+inline std::string dims(std::uint64_t w, std::uint64_t h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
 
 // Refuses an image whose size is empty or over the limits, before its pixel
 // memory is allocated.
 template <class E>
 void check_dimensions(const char* format, std::uint64_t width, std::uint64_t height, const DecodeLimits& limits) {
-    if (width == 0 || height == 0)
-        throw E(std::string(format) + " image has no pixels (" + dims(width, height) + ").");
+    if (width == 0 || height == 0) throw E(std::string(format) + " image has no pixels (" + dims(width, height) + ").");
     if (width > 0x7fffffffu || height > 0x7fffffffu || width * height > limits.max_pixels)
         throw E(std::string(format) + " image of " + dims(width, height) + " pixels is over the decoding limit of " +
                 std::to_string(limits.max_pixels) + " pixels.");
@@ -34,7 +35,8 @@ inline constexpr std::uint64_t kExpansionAllowance = std::uint64_t(16) << 20;
 // (for data whose best compression ratio is known, or bounded by choice),
 // so that a small file cannot claim a huge image and make us allocate it.
 template <class E>
-void check_expansion(const char* format, std::uint64_t decoded_bytes, std::uint64_t input_bytes, std::uint64_t max_ratio) {
+void check_expansion(const char* format, std::uint64_t decoded_bytes, std::uint64_t input_bytes,
+                     std::uint64_t max_ratio) {
     if (decoded_bytes > kExpansionAllowance && decoded_bytes / max_ratio > input_bytes)
         throw E(std::string(format) + " header claims " + std::to_string(decoded_bytes) +
                 " bytes of pixels, more than " + std::to_string(input_bytes) + " bytes of input can hold.");

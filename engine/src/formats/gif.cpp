@@ -27,7 +27,8 @@ std::vector<Rgba> fixed_palette() {
     std::vector<Rgba> p;
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b) p.push_back(Rgba{std::uint8_t(r * 51), std::uint8_t(g * 51), std::uint8_t(b * 51), 255});
+            for (int b = 0; b < 6; ++b)
+                p.push_back(Rgba{std::uint8_t(r * 51), std::uint8_t(g * 51), std::uint8_t(b * 51), 255});
     for (int i = 1; p.size() < 255; ++i) {
         auto v = static_cast<std::uint8_t>(i * 255 / 40);
         if (v % 51) p.push_back(Rgba{v, v, v, 255});
@@ -68,7 +69,8 @@ struct ColorMap {
         int bits = 1;
         while ((1 << bits) < static_cast<int>(palette.size())) ++bits;
         std::vector<GifColorType> colors(std::size_t(1) << bits, GifColorType{0, 0, 0});
-        for (std::size_t i = 0; i < palette.size(); ++i) colors[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
+        for (std::size_t i = 0; i < palette.size(); ++i)
+            colors[i] = GifColorType{palette[i].r, palette[i].g, palette[i].b};
         map = GifMakeMapObject(1 << bits, colors.data());
         if (!map) throw OutOfMemoryException("Cannot allocate a GIF colour map.");
     }
@@ -89,13 +91,16 @@ void check(Writer& w, int rc, int code, const char* what) {
 void encode(RowSource& source, Stream& out, const GifOptions& o) {
     const int w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) throw ArgumentException("GIF cannot store an image without pixels.");
-    if (w > 65535 || h > 65535) throw ArgumentException("GIF images are at most 65535 pixels wide and high (got " + detail::dims(w, h) + ").");
+    if (w > 65535 || h > 65535)
+        throw ArgumentException("GIF images are at most 65535 pixels wide and high (got " + detail::dims(w, h) + ").");
     if (o.color_resolution > 7)
-        throw ArgumentOutOfRangeException("GIF colour resolution is 0 to 7 (got " + std::to_string(o.color_resolution) + ").");
+        throw ArgumentOutOfRangeException("GIF colour resolution is 0 to 7 (got " + std::to_string(o.color_resolution) +
+                                          ").");
     if (o.max_diff < 0) throw ArgumentOutOfRangeException("GIF max_diff must not be negative.");
     if (o.palette.size() > 256) throw ArgumentException("A GIF palette holds at most 256 colours.");
     if (!o.resolution_settings.empty())
-        throw NotSupportedException("GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
+        throw NotSupportedException(
+            "GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
 
     imaging::ConvertedRowSource rgba_rows(source, PixelFormat::rgba8());
     Raster image = read_all(rgba_rows);
@@ -133,7 +138,8 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         std::stable_sort(order.begin(), order.end(), [&](std::uint8_t a, std::uint8_t b) { return uses[a] > uses[b]; });
         std::vector<std::uint8_t> rank(palette.size());
         std::vector<Rgba> sorted;
-        for (std::size_t i = 0; i < order.size(); ++i) rank[order[i]] = static_cast<std::uint8_t>(i), sorted.push_back(palette[order[i]]);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rank[order[i]] = static_cast<std::uint8_t>(i), sorted.push_back(palette[order[i]]);
         for (std::uint8_t& i : indexed.indices) i = rank[i];
         palette = std::move(sorted);
     }
@@ -150,8 +156,8 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
     map.map->SortFlag = o.is_palette_sorted;
     EGifSetGifVersion(enc.gif, true);
     enc.gif->AspectByte = o.pixel_aspect_ratio;
-    check(writer, EGifPutScreenDesc(enc.gif, w, h, o.color_resolution + 1, o.background_color_index, map.map), enc.gif->Error,
-          "header");
+    check(writer, EGifPutScreenDesc(enc.gif, w, h, o.color_resolution + 1, o.background_color_index, map.map),
+          enc.gif->Error, "header");
     if (!o.xmp_data.empty()) {
         // XMP goes raw (not in sub-blocks), followed by the "magic trailer"
         // that makes a sub-block reader skip it; giflib cannot write that.
@@ -175,8 +181,10 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
     }
     check(writer, EGifPutImageDesc(enc.gif, 0, 0, w, h, o.interlaced, nullptr), enc.gif->Error, "image descriptor");
     auto put_row = [&](int y) {
-        check(writer, EGifPutLine(enc.gif, indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w),
-              enc.gif->Error, "pixels");
+        check(
+            writer,
+            EGifPutLine(enc.gif, indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w),
+            enc.gif->Error, "pixels");
     };
     if (o.interlaced) {
         // Rows in the order of the four interlace passes.
@@ -288,9 +296,11 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
             if (DGifGetExtension(gif, &ext_code, &block) == GIF_ERROR) fail(gif, "extension");
             bool xmp = ext_code == APPLICATION_EXT_FUNC_CODE && block && block[0] >= kExtXmpLength &&
                        std::memcmp(block + 1, kXmpApplication, kExtXmpLength) == 0;
-            if (ext_code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) DGifExtensionToGCB(block[0], block + 1, &gcb);
+            if (ext_code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                DGifExtensionToGCB(block[0], block + 1, &gcb);
             std::string comment;
-            if (ext_code == COMMENT_EXT_FUNC_CODE && block) comment.append(reinterpret_cast<char*>(block + 1), block[0]);
+            if (ext_code == COMMENT_EXT_FUNC_CODE && block)
+                comment.append(reinterpret_cast<char*>(block + 1), block[0]);
             std::vector<std::uint8_t> raw;
             for (;;) {
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) fail(gif, "extension");
@@ -350,7 +360,8 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
         // Disposal prepares the canvas for the next frame.
         if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
             for (int y = std::max(0, d.Top); y < std::min(sh, d.Top + d.Height); ++y)
-                for (int x = std::max(0, d.Left); x < std::min(sw, d.Left + d.Width); ++x) std::memset(canvas.row(y) + x * 4, 0, 4);
+                for (int x = std::max(0, d.Left); x < std::min(sw, d.Left + d.Width); ++x)
+                    std::memset(canvas.row(y) + x * 4, 0, 4);
         } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
             canvas = std::move(previous);
         }

@@ -4,7 +4,9 @@
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <cstdio>  // jpeglib.h needs FILE
+
 #include <jpeglib.h>
+// after jpeglib.h, which it extends
 #include <jerror.h>
 
 #include <algorithm>
@@ -110,12 +112,16 @@ struct JpegSession {
     JpegSession() {
         init_errors(errors);
         cinfo.err = &errors.pub;
-        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_create_compress(&cinfo);
-        else jpeg_create_decompress(&cinfo);
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>)
+            jpeg_create_compress(&cinfo);
+        else
+            jpeg_create_decompress(&cinfo);
     }
     ~JpegSession() {
-        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) jpeg_destroy_compress(&cinfo);
-        else jpeg_destroy_decompress(&cinfo);
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>)
+            jpeg_destroy_compress(&cinfo);
+        else
+            jpeg_destroy_decompress(&cinfo);
     }
     JpegSession(const JpegSession&) = delete;
     JpegSession& operator=(const JpegSession&) = delete;
@@ -124,15 +130,17 @@ struct JpegSession {
     void call(F&& body) {
         if (jpeg_guarded(errors, body)) return;
         if (errors.pending) std::rethrow_exception(errors.pending);
-        if constexpr (std::is_same_v<Info, jpeg_compress_struct>) throw JpegException(std::string("Cannot write JPEG: ") + errors.message);
-        else throw JpegLoadException(std::string("Cannot read JPEG: ") + errors.message);
+        if constexpr (std::is_same_v<Info, jpeg_compress_struct>)
+            throw JpegException(std::string("Cannot write JPEG: ") + errors.message);
+        else
+            throw JpegLoadException(std::string("Cannot read JPEG: ") + errors.message);
     }
 };
 using Compressor = JpegSession<jpeg_compress_struct>;
 using Decompressor = JpegSession<jpeg_decompress_struct>;
 
-void write_app(Compressor& c, int marker, const char* prefix, std::size_t prefix_len, const std::vector<std::uint8_t>& data,
-               const char* what) {
+void write_app(Compressor& c, int marker, const char* prefix, std::size_t prefix_len,
+               const std::vector<std::uint8_t>& data, const char* what) {
     if (data.empty()) return;
     if (data.size() + prefix_len > 65533)
         throw ArgumentException(std::string("JPEG ") + what + " block of " + std::to_string(data.size()) +
@@ -147,17 +155,22 @@ void write_app(Compressor& c, int marker, const char* prefix, std::size_t prefix
 void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     const int w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) throw ArgumentException("JPEG cannot store an image without pixels.");
-    if (w > 65500 || h > 65500) throw ArgumentException("JPEG images are at most 65500 pixels wide and high (got " + detail::dims(w, h) + ").");
+    if (w > 65500 || h > 65500)
+        throw ArgumentException("JPEG images are at most 65500 pixels wide and high (got " + detail::dims(w, h) + ").");
     if (o.compression_type == JpegCompressionMode::Lossless)
         throw NotSupportedException("Lossless JPEG is not supported by this build of libjpeg-turbo.");
     if (o.compression_type == JpegCompressionMode::JpegLs) throw NotSupportedException("JPEG-LS is not supported.");
     if (o.compression_type != JpegCompressionMode::Baseline && o.compression_type != JpegCompressionMode::Progressive)
-        throw ArgumentException("JPEG compression mode " + std::to_string(static_cast<int>(o.compression_type)) + " is not one of 0 to 3.");
+        throw ArgumentException("JPEG compression mode " + std::to_string(static_cast<int>(o.compression_type)) +
+                                " is not one of 0 to 3.");
     if (o.bits_per_channel != 8)
-        throw NotSupportedException("JPEG with " + std::to_string(o.bits_per_channel) + " bits per channel is not supported (only 8).");
-    if (o.quality < 1 || o.quality > 100) throw ArgumentOutOfRangeException("JPEG quality must be 1 to 100 (got " + std::to_string(o.quality) + ").");
+        throw NotSupportedException("JPEG with " + std::to_string(o.bits_per_channel) +
+                                    " bits per channel is not supported (only 8).");
+    if (o.quality < 1 || o.quality > 100)
+        throw ArgumentOutOfRangeException("JPEG quality must be 1 to 100 (got " + std::to_string(o.quality) + ").");
     if (o.sample_rounding_mode == SampleRoundingMode::Truncate)
-        throw NotSupportedException("JPEG sample rounding by truncation is not supported (libjpeg extrapolates edge blocks).");
+        throw NotSupportedException(
+            "JPEG sample rounding by truncation is not supported (libjpeg extrapolates edge blocks).");
     if (o.jfif && !o.jfif->thumbnail.empty()) throw NotImplementedException("JFIF thumbnails are not written yet.");
 
     using M = JpegCompressionColorMode;
@@ -165,14 +178,30 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     J_COLOR_SPACE in_space, file_space;
     int components;
     switch (o.color_type) {
-    case M::Grayscale: unpacked = {ColorModel::Gray, false, SampleType::UInt8}, in_space = file_space = JCS_GRAYSCALE, components = 1; break;
-    case M::YCbCr: unpacked = {ColorModel::RGB, false, SampleType::UInt8}, in_space = JCS_RGB, file_space = JCS_YCbCr, components = 3; break;
-    case M::Rgb: unpacked = {ColorModel::RGB, false, SampleType::UInt8}, in_space = file_space = JCS_RGB, components = 3; break;
-    case M::Cmyk: unpacked = {ColorModel::CMYK, false, SampleType::UInt8}, in_space = file_space = JCS_CMYK, components = 4; break;
-    case M::Ycck: unpacked = {ColorModel::CMYK, false, SampleType::UInt8}, in_space = JCS_CMYK, file_space = JCS_YCCK, components = 4; break;
-    default: throw ArgumentException("JPEG colour type " + std::to_string(static_cast<int>(o.color_type)) + " is not one of 0 to 4.");
+        case M::Grayscale:
+            unpacked = {ColorModel::Gray, false, SampleType::UInt8}, in_space = file_space = JCS_GRAYSCALE,
+            components = 1;
+            break;
+        case M::YCbCr:
+            unpacked = {ColorModel::RGB, false, SampleType::UInt8}, in_space = JCS_RGB, file_space = JCS_YCbCr,
+            components = 3;
+            break;
+        case M::Rgb:
+            unpacked = {ColorModel::RGB, false, SampleType::UInt8}, in_space = file_space = JCS_RGB, components = 3;
+            break;
+        case M::Cmyk:
+            unpacked = {ColorModel::CMYK, false, SampleType::UInt8}, in_space = file_space = JCS_CMYK, components = 4;
+            break;
+        case M::Ycck:
+            unpacked = {ColorModel::CMYK, false, SampleType::UInt8}, in_space = JCS_CMYK, file_space = JCS_YCCK,
+            components = 4;
+            break;
+        default:
+            throw ArgumentException("JPEG colour type " + std::to_string(static_cast<int>(o.color_type)) +
+                                    " is not one of 0 to 4.");
     }
-    if (o.horizontal_sampling.size() > static_cast<std::size_t>(components) || o.vertical_sampling.size() > static_cast<std::size_t>(components))
+    if (o.horizontal_sampling.size() > static_cast<std::size_t>(components) ||
+        o.vertical_sampling.size() > static_cast<std::size_t>(components))
         throw ArgumentException("JPEG sampling factors are given for more components than the colour type has (" +
                                 std::to_string(components) + ").");
     for (auto v : o.horizontal_sampling)
@@ -201,8 +230,10 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
         if (o.compression_type == JpegCompressionMode::Progressive) jpeg_simple_progression(&c.cinfo);
         c.cinfo.optimize_coding = TRUE;
         for (int i = 0; i < components; ++i) {
-            if (static_cast<std::size_t>(i) < o.horizontal_sampling.size()) c.cinfo.comp_info[i].h_samp_factor = o.horizontal_sampling[static_cast<std::size_t>(i)];
-            if (static_cast<std::size_t>(i) < o.vertical_sampling.size()) c.cinfo.comp_info[i].v_samp_factor = o.vertical_sampling[static_cast<std::size_t>(i)];
+            if (static_cast<std::size_t>(i) < o.horizontal_sampling.size())
+                c.cinfo.comp_info[i].h_samp_factor = o.horizontal_sampling[static_cast<std::size_t>(i)];
+            if (static_cast<std::size_t>(i) < o.vertical_sampling.size())
+                c.cinfo.comp_info[i].v_samp_factor = o.vertical_sampling[static_cast<std::size_t>(i)];
         }
         if (o.default_memory_allocation_limit > 0)
             c.cinfo.mem->max_memory_to_use = static_cast<long>(o.default_memory_allocation_limit) << 20;
@@ -216,20 +247,27 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
             } else if (!o.resolution_settings.empty()) {
                 const bool cm = o.resolution_unit == ResolutionUnit::Cm;
                 c.cinfo.density_unit = cm ? 2 : 1;
-                c.cinfo.X_density = static_cast<UINT16>(std::lround(o.resolution_settings.horizontal_resolution / (cm ? 2.54 : 1)));
-                c.cinfo.Y_density = static_cast<UINT16>(std::lround(o.resolution_settings.vertical_resolution / (cm ? 2.54 : 1)));
+                c.cinfo.X_density =
+                    static_cast<UINT16>(std::lround(o.resolution_settings.horizontal_resolution / (cm ? 2.54 : 1)));
+                c.cinfo.Y_density =
+                    static_cast<UINT16>(std::lround(o.resolution_settings.vertical_resolution / (cm ? 2.54 : 1)));
             }
         }
         jpeg_start_compress(&c.cinfo, TRUE);
     });
     for (std::size_t at = 0; at < o.comment.size(); at += 65533) {
         const std::size_t n = std::min<std::size_t>(65533, o.comment.size() - at);
-        c.call([&] { jpeg_write_marker(&c.cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(o.comment.data() + at), static_cast<unsigned>(n)); });
+        c.call([&] {
+            jpeg_write_marker(&c.cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(o.comment.data() + at),
+                              static_cast<unsigned>(n));
+        });
     }
     write_app(c, JPEG_APP0 + 1, "Exif\0\0", 6, o.exif_data, "EXIF");
     static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
     write_app(c, JPEG_APP0 + 1, kXmp, sizeof kXmp, o.xmp_data, "XMP");
-    const auto& profile = components == 4 ? o.cmyk_color_profile : components == 3 ? o.rgb_color_profile : std::vector<std::uint8_t>{};
+    const auto& profile = components == 4   ? o.cmyk_color_profile
+                          : components == 3 ? o.rgb_color_profile
+                                            : std::vector<std::uint8_t>{};
     if (!profile.empty())
         c.call([&] { jpeg_write_icc_profile(&c.cinfo, profile.data(), static_cast<unsigned>(profile.size())); });
 
@@ -237,16 +275,19 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     const std::size_t row_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
     std::vector<std::uint8_t> buf(row_bytes * band);
     std::vector<JSAMPROW> ptrs(band);
-    for (int i = 0; i < band; ++i) ptrs[static_cast<std::size_t>(i)] = buf.data() + static_cast<std::size_t>(i) * row_bytes;
+    for (int i = 0; i < band; ++i)
+        ptrs[static_cast<std::size_t>(i)] = buf.data() + static_cast<std::size_t>(i) * row_bytes;
     for (int y = 0; y < h; y += band) {
         const int n = std::min(band, h - y);
         rows.read_rows(y, n, buf.data(), row_bytes);
         // Adobe CMYK is stored inverted.
         if (components == 4)
-            for (std::size_t i = 0; i < row_bytes * static_cast<std::size_t>(n); ++i) buf[i] = static_cast<std::uint8_t>(255 - buf[i]);
+            for (std::size_t i = 0; i < row_bytes * static_cast<std::size_t>(n); ++i)
+                buf[i] = static_cast<std::uint8_t>(255 - buf[i]);
         c.call([&] {
             JDIMENSION done = 0;
-            while (done < static_cast<JDIMENSION>(n)) done += jpeg_write_scanlines(&c.cinfo, ptrs.data() + done, static_cast<JDIMENSION>(n) - done);
+            while (done < static_cast<JDIMENSION>(n))
+                done += jpeg_write_scanlines(&c.cinfo, ptrs.data() + done, static_cast<JDIMENSION>(n) - done);
         });
     }
     c.call([&] { jpeg_finish_compress(&c.cinfo); });
@@ -279,12 +320,29 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     PixelFormat format;
     J_COLOR_SPACE out_space;
     switch (ci.jpeg_color_space) {
-    case JCS_GRAYSCALE: o.color_type = JpegCompressionColorMode::Grayscale, out_space = JCS_GRAYSCALE, format = {ColorModel::Gray, false, SampleType::UInt8}; break;
-    case JCS_RGB: o.color_type = JpegCompressionColorMode::Rgb, out_space = JCS_RGB, format = {ColorModel::RGB, false, SampleType::UInt8}; break;
-    case JCS_YCbCr: o.color_type = JpegCompressionColorMode::YCbCr, out_space = JCS_RGB, format = {ColorModel::RGB, false, SampleType::UInt8}; break;
-    case JCS_CMYK: o.color_type = JpegCompressionColorMode::Cmyk, out_space = JCS_CMYK, format = {ColorModel::CMYK, false, SampleType::UInt8}; break;
-    case JCS_YCCK: o.color_type = JpegCompressionColorMode::Ycck, out_space = JCS_CMYK, format = {ColorModel::CMYK, false, SampleType::UInt8}; break;
-    default: throw JpegLoadException("Cannot read JPEG: unknown colour space with " + std::to_string(ci.num_components) + " components.");
+        case JCS_GRAYSCALE:
+            o.color_type = JpegCompressionColorMode::Grayscale, out_space = JCS_GRAYSCALE,
+            format = {ColorModel::Gray, false, SampleType::UInt8};
+            break;
+        case JCS_RGB:
+            o.color_type = JpegCompressionColorMode::Rgb, out_space = JCS_RGB,
+            format = {ColorModel::RGB, false, SampleType::UInt8};
+            break;
+        case JCS_YCbCr:
+            o.color_type = JpegCompressionColorMode::YCbCr, out_space = JCS_RGB,
+            format = {ColorModel::RGB, false, SampleType::UInt8};
+            break;
+        case JCS_CMYK:
+            o.color_type = JpegCompressionColorMode::Cmyk, out_space = JCS_CMYK,
+            format = {ColorModel::CMYK, false, SampleType::UInt8};
+            break;
+        case JCS_YCCK:
+            o.color_type = JpegCompressionColorMode::Ycck, out_space = JCS_CMYK,
+            format = {ColorModel::CMYK, false, SampleType::UInt8};
+            break;
+        default:
+            throw JpegLoadException("Cannot read JPEG: unknown colour space with " + std::to_string(ci.num_components) +
+                                    " components.");
     }
     o.compression_type = ci.progressive_mode ? JpegCompressionMode::Progressive : JpegCompressionMode::Baseline;
     for (int i = 0; i < ci.num_components; ++i) {
@@ -312,7 +370,8 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
             result.metadata.comments.emplace_back(reinterpret_cast<const char*>(p), m->data_length);
         } else if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) {
             result.metadata.exif_data.assign(p + 6, p + m->data_length);
-        } else if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kXmp && std::memcmp(p, kXmp, sizeof kXmp) == 0) {
+        } else if (m->marker == JPEG_APP0 + 1 && m->data_length >= sizeof kXmp &&
+                   std::memcmp(p, kXmp, sizeof kXmp) == 0) {
             result.metadata.xmp_data.assign(p + sizeof kXmp, p + m->data_length);
         }
     }
@@ -338,7 +397,8 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     for (int y = 0; y < result.raster.height(); ++y) rows[static_cast<std::size_t>(y)] = result.raster.row(y);
     d.call([&] {
         while (d.cinfo.output_scanline < d.cinfo.output_height)
-            jpeg_read_scanlines(&d.cinfo, rows.data() + d.cinfo.output_scanline, d.cinfo.output_height - d.cinfo.output_scanline);
+            jpeg_read_scanlines(&d.cinfo, rows.data() + d.cinfo.output_scanline,
+                                d.cinfo.output_height - d.cinfo.output_scanline);
         jpeg_finish_decompress(&d.cinfo);
     });
     if (d.errors.truncated) throw JpegLoadException("Cannot read JPEG: the file ends before its image data does.");

@@ -107,7 +107,9 @@ OPJ_BOOL io_seek_read(OPJ_OFF_T n, void* user) {
     return OPJ_TRUE;
 }
 
-[[noreturn]] void fail(const detail::CallbackError& e, const char* what) { e.raise<Jpeg2000Exception>(std::string("JPEG 2000 ") + what); }
+[[noreturn]] void fail(const detail::CallbackError& e, const char* what) {
+    e.raise<Jpeg2000Exception>(std::string("JPEG 2000 ") + what);
+}
 
 }  // namespace
 
@@ -116,17 +118,24 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
     if (w <= 0 || h <= 0) throw ArgumentException("JPEG 2000 cannot store an image without pixels.");
     if (o.codec == Jpeg2000Codec::Jpt) throw NotSupportedException("JPEG 2000 JPT streams (JPIP) can be read only.");
     if (o.codec != Jpeg2000Codec::J2k && o.codec != Jpeg2000Codec::Jp2)
-        throw ArgumentException("JPEG 2000 codec " + std::to_string(static_cast<int>(o.codec)) + " is not one of 0 to 2.");
-    if (o.comments.size() > 1) throw NotSupportedException("JPEG 2000 files written by OpenJPEG hold one comment, not " + std::to_string(o.comments.size()) + ".");
-    if (o.compression_ratios.size() > 10) throw ArgumentException("JPEG 2000 takes at most 10 compression ratios (quality layers).");
+        throw ArgumentException("JPEG 2000 codec " + std::to_string(static_cast<int>(o.codec)) +
+                                " is not one of 0 to 2.");
+    if (o.comments.size() > 1)
+        throw NotSupportedException("JPEG 2000 files written by OpenJPEG hold one comment, not " +
+                                    std::to_string(o.comments.size()) + ".");
+    if (o.compression_ratios.size() > 10)
+        throw ArgumentException("JPEG 2000 takes at most 10 compression ratios (quality layers).");
     for (std::size_t i = 0; i < o.compression_ratios.size(); ++i) {
-        if (o.compression_ratios[i] < 1) throw ArgumentOutOfRangeException("JPEG 2000 compression ratios must be at least 1.");
+        if (o.compression_ratios[i] < 1)
+            throw ArgumentOutOfRangeException("JPEG 2000 compression ratios must be at least 1.");
         if (i && o.compression_ratios[i] > o.compression_ratios[i - 1])
-            throw ArgumentException("JPEG 2000 compression ratios must not increase (the first layer is the most compressed).");
+            throw ArgumentException(
+                "JPEG 2000 compression ratios must not increase (the first layer is the most compressed).");
     }
     if (!o.xmp_data.empty() && o.codec == Jpeg2000Codec::J2k)
         throw NotSupportedException("A J2K codestream has no place for XMP; use the JP2 codec.");
-    if (!o.resolution_settings.empty()) throw NotSupportedException("OpenJPEG cannot write a JPEG 2000 resolution box.");
+    if (!o.resolution_settings.empty())
+        throw NotSupportedException("OpenJPEG cannot write a JPEG 2000 resolution box.");
 
     const PixelFormat sf = source.format();
     const SampleType st = sf.type == SampleType::UInt8 ? SampleType::UInt8 : SampleType::UInt16;
@@ -142,10 +151,13 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
         p.prec = static_cast<OPJ_UINT32>(prec);
         p.sgnd = 0;
     }
-    const OPJ_COLOR_SPACE space = f.model == ColorModel::Gray ? OPJ_CLRSPC_GRAY : f.model == ColorModel::CMYK ? OPJ_CLRSPC_CMYK : OPJ_CLRSPC_SRGB;
+    const OPJ_COLOR_SPACE space = f.model == ColorModel::Gray   ? OPJ_CLRSPC_GRAY
+                                  : f.model == ColorModel::CMYK ? OPJ_CLRSPC_CMYK
+                                                                : OPJ_CLRSPC_SRGB;
     Image image;
     image.image = opj_image_create(static_cast<OPJ_UINT32>(n), parms.data(), space);
-    if (!image.image) throw OutOfMemoryException("Cannot allocate a JPEG 2000 image of " + detail::dims(w, h) + " pixels.");
+    if (!image.image)
+        throw OutOfMemoryException("Cannot allocate a JPEG 2000 image of " + detail::dims(w, h) + " pixels.");
     image.image->x0 = image.image->y0 = 0;
     image.image->x1 = static_cast<OPJ_UINT32>(w), image.image->y1 = static_cast<OPJ_UINT32>(h);
     if (f.alpha) image.image->comps[n - 1].alpha = 1;
@@ -158,7 +170,8 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
         for (int r = 0; r < count; ++r)
             for (int x = 0; x < w; ++x)
                 for (int c = 0; c < n; ++c) {
-                    const std::uint8_t* p = buf.data() + static_cast<std::size_t>(r) * row_bytes + (static_cast<std::size_t>(x) * n + c) * sample_size(st);
+                    const std::uint8_t* p = buf.data() + static_cast<std::size_t>(r) * row_bytes +
+                                            (static_cast<std::size_t>(x) * n + c) * sample_size(st);
                     OPJ_INT32 v;
                     if (st == SampleType::UInt8) {
                         v = *p;
@@ -167,7 +180,8 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
                         std::memcpy(&s, p, 2);
                         v = s;
                     }
-                    image.image->comps[c].data[static_cast<std::size_t>(y + r) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = v;
+                    image.image->comps[c].data[static_cast<std::size_t>(y + r) * static_cast<std::size_t>(w) +
+                                               static_cast<std::size_t>(x)] = v;
                 }
     }
 
@@ -185,7 +199,8 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
             params.tcp_rates[i] = o.compression_ratios[i] == 1 ? 0.0f : static_cast<float>(o.compression_ratios[i]);
     }
     // Fewer resolution levels for small images (each halves the size).
-    while (params.numresolution > 1 && (w >> (params.numresolution - 1) < 1 || h >> (params.numresolution - 1) < 1)) --params.numresolution;
+    while (params.numresolution > 1 && (w >> (params.numresolution - 1) < 1 || h >> (params.numresolution - 1) < 1))
+        --params.numresolution;
     std::string comment = o.comments.empty() ? std::string() : o.comments[0];
     if (!comment.empty()) params.cp_comment = comment.data();
 
@@ -213,7 +228,14 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
         // JP2 allows further boxes after the codestream.
         out.seek(0, SeekOrigin::End);
         const std::uint32_t len = static_cast<std::uint32_t>(8 + 16 + o.xmp_data.size());
-        std::uint8_t head[24] = {std::uint8_t(len >> 24), std::uint8_t(len >> 16), std::uint8_t(len >> 8), std::uint8_t(len), 'u', 'u', 'i', 'd'};
+        std::uint8_t head[24] = {std::uint8_t(len >> 24),
+                                 std::uint8_t(len >> 16),
+                                 std::uint8_t(len >> 8),
+                                 std::uint8_t(len),
+                                 'u',
+                                 'u',
+                                 'i',
+                                 'd'};
         std::memcpy(head + 8, kXmpUuid, 16);
         out.write(head, sizeof head);
         out.write(o.xmp_data.data(), o.xmp_data.size());
@@ -226,7 +248,8 @@ namespace {
 std::vector<std::uint8_t> find_xmp(std::span<const std::uint8_t> b) {
     std::size_t at = 0;
     while (at + 8 <= b.size()) {
-        std::uint64_t len = std::uint64_t(b[at]) << 24 | std::uint64_t(b[at + 1]) << 16 | std::uint64_t(b[at + 2]) << 8 | b[at + 3];
+        std::uint64_t len =
+            std::uint64_t(b[at]) << 24 | std::uint64_t(b[at + 1]) << 16 | std::uint64_t(b[at + 2]) << 8 | b[at + 3];
         std::size_t header = 8;
         if (len == 1 && at + 16 <= b.size()) {
             len = 0;
@@ -236,8 +259,10 @@ std::vector<std::uint8_t> find_xmp(std::span<const std::uint8_t> b) {
             len = b.size() - at;
         }
         if (len < header || len > b.size() - at) break;
-        if (std::memcmp(&b[at + 4], "uuid", 4) == 0 && len >= header + 16 && std::memcmp(&b[at + header], kXmpUuid, 16) == 0)
-            return {b.begin() + static_cast<std::ptrdiff_t>(at + header + 16), b.begin() + static_cast<std::ptrdiff_t>(at + len)};
+        if (std::memcmp(&b[at + 4], "uuid", 4) == 0 && len >= header + 16 &&
+            std::memcmp(&b[at + header], kXmpUuid, 16) == 0)
+            return {b.begin() + static_cast<std::ptrdiff_t>(at + header + 16),
+                    b.begin() + static_cast<std::ptrdiff_t>(at + len)};
         at += static_cast<std::size_t>(len);
     }
     return {};
@@ -279,20 +304,25 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     opj_stream_set_skip_function(stream.stream, io_skip_read);
     opj_stream_set_seek_function(stream.stream, io_seek_read);
     Image image;
-    if (!opj_read_header(stream.stream, codec.codec, &image.image) || !image.image) fail(error, "header could not be read");
+    if (!opj_read_header(stream.stream, codec.codec, &image.image) || !image.image)
+        fail(error, "header could not be read");
     opj_image_t* im = image.image;
-    if (im->x1 <= im->x0 || im->y1 <= im->y0 || im->numcomps == 0) throw Jpeg2000Exception("Cannot read JPEG 2000: the image has no pixels.");
+    if (im->x1 <= im->x0 || im->y1 <= im->y0 || im->numcomps == 0)
+        throw Jpeg2000Exception("Cannot read JPEG 2000: the image has no pixels.");
     const std::uint32_t w = im->x1 - im->x0, h = im->y1 - im->y0;
     detail::check_dimensions<Jpeg2000Exception>("JPEG 2000", w, h, limits);
-    if (im->numcomps > 5) throw Jpeg2000Exception("Cannot read JPEG 2000 with " + std::to_string(im->numcomps) + " components.");
+    if (im->numcomps > 5)
+        throw Jpeg2000Exception("Cannot read JPEG 2000 with " + std::to_string(im->numcomps) + " components.");
     // The decoder holds every sample in 32 bits. Code-blocks left empty cost
     // almost nothing, so the bound is one of choice, far beyond the ratios
     // of lossy coding.
     detail::check_expansion<Jpeg2000Exception>("JPEG 2000", std::uint64_t(w) * h * im->numcomps * 4, bytes.size(),
                                                kMaxJpeg2000Expansion);
-    if (!opj_decode(codec.codec, stream.stream, im) || !opj_end_decompress(codec.codec, stream.stream)) fail(error, "image could not be decoded");
+    if (!opj_decode(codec.codec, stream.stream, im) || !opj_end_decompress(codec.codec, stream.stream))
+        fail(error, "image could not be decoded");
     if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.codec)) {
-        if (info->m_default_tile_info.tccp_info) result.options.irreversible = info->m_default_tile_info.tccp_info[0].qmfbid == 0;
+        if (info->m_default_tile_info.tccp_info)
+            result.options.irreversible = info->m_default_tile_info.tccp_info[0].qmfbid == 0;
         opj_destroy_cstr_info(&info);
     }
 
@@ -300,8 +330,10 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     std::uint32_t prec = 0;
     for (int c = 0; c < n; ++c) {
         const opj_image_comp_t& comp = im->comps[c];
-        if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.w == 0 || comp.h == 0 || comp.prec == 0 || comp.prec > 16)
-            throw Jpeg2000Exception("Cannot read JPEG 2000: component " + std::to_string(c) + " has an unsupported layout.");
+        if (!comp.data || comp.dx == 0 || comp.dy == 0 || comp.w == 0 || comp.h == 0 || comp.prec == 0 ||
+            comp.prec > 16)
+            throw Jpeg2000Exception("Cannot read JPEG 2000: component " + std::to_string(c) +
+                                    " has an unsupported layout.");
         prec = std::max(prec, comp.prec);
     }
     const bool cmyk = im->color_space == OPJ_CLRSPC_CMYK && n >= 4;
@@ -310,7 +342,11 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     if (n < nc) throw Jpeg2000Exception("Cannot read JPEG 2000: too few components for the colour space.");
     const bool alpha = n > nc;
     const SampleType type = prec <= 8 ? SampleType::UInt8 : SampleType::UInt16;
-    result.raster = Raster(static_cast<int>(w), static_cast<int>(h), {cmyk ? ColorModel::CMYK : gray ? ColorModel::Gray : ColorModel::RGB, alpha, type});
+    result.raster = Raster(static_cast<int>(w), static_cast<int>(h),
+                           {cmyk   ? ColorModel::CMYK
+                            : gray ? ColorModel::Gray
+                                   : ColorModel::RGB,
+                            alpha, type});
     const int out_n = nc + (alpha ? 1 : 0);
     const bool sycc = im->color_space == OPJ_CLRSPC_SYCC && nc == 3;
     const double out_max = type == SampleType::UInt8 ? 255.0 : 65535.0;
@@ -340,7 +376,8 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
             for (int c = 0; c < out_n; ++c) {
                 const auto q = static_cast<std::uint32_t>(std::lround(v[c] * out_max));
                 if (type == SampleType::UInt8) {
-                    row[static_cast<std::size_t>(x) * out_n + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(q);
+                    row[static_cast<std::size_t>(x) * out_n + static_cast<std::size_t>(c)] =
+                        static_cast<std::uint8_t>(q);
                 } else {
                     auto s = static_cast<std::uint16_t>(q);
                     std::memcpy(row + (static_cast<std::size_t>(x) * out_n + static_cast<std::size_t>(c)) * 2, &s, 2);
@@ -348,7 +385,8 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
             }
         }
     }
-    if (im->icc_profile_buf && im->icc_profile_len) result.metadata.icc_profile.assign(im->icc_profile_buf, im->icc_profile_buf + im->icc_profile_len);
+    if (im->icc_profile_buf && im->icc_profile_len)
+        result.metadata.icc_profile.assign(im->icc_profile_buf, im->icc_profile_buf + im->icc_profile_len);
     result.metadata.xmp_data = find_xmp(bytes);
     result.options.xmp_data = result.metadata.xmp_data;
     return result;

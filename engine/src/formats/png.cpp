@@ -49,7 +49,7 @@ struct Layout {
     int channels;          // samples per pixel in the file
     int depth;             // bits per sample in the file
     bool indexed;
-    bool packed_gray;      // grey below 8 bits, scaled from 8
+    bool packed_gray;  // grey below 8 bits, scaled from 8
     std::size_t row_bytes(int width) const {
         return (static_cast<std::size_t>(width) * static_cast<std::size_t>(channels * depth) + 7) / 8;
     }
@@ -65,21 +65,21 @@ Layout layout_for(const PngOptions& o) {
     };
     const SampleType st = d == 16 ? SampleType::UInt16 : SampleType::UInt8;
     switch (o.color_type) {
-    case PngColorType::Grayscale:
-        allowed({1, 2, 4, 8, 16}, "1, 2, 4, 8, 16", "Grayscale");
-        return {{ColorModel::Gray, false, st}, 1, d, false, d < 8};
-    case PngColorType::Truecolor:
-        allowed({8, 16}, "8, 16", "Truecolor");
-        return {{ColorModel::RGB, false, st}, 3, d, false, false};
-    case PngColorType::IndexedColor:
-        allowed({1, 2, 4, 8}, "1, 2, 4, 8", "IndexedColor");
-        return {{ColorModel::Gray, false, SampleType::UInt8}, 1, d, true, false};
-    case PngColorType::GrayscaleWithAlpha:
-        allowed({8, 16}, "8, 16", "GrayscaleWithAlpha");
-        return {{ColorModel::Gray, true, st}, 2, d, false, false};
-    case PngColorType::TruecolorWithAlpha:
-        allowed({8, 16}, "8, 16", "TruecolorWithAlpha");
-        return {{ColorModel::RGB, true, st}, 4, d, false, false};
+        case PngColorType::Grayscale:
+            allowed({1, 2, 4, 8, 16}, "1, 2, 4, 8, 16", "Grayscale");
+            return {{ColorModel::Gray, false, st}, 1, d, false, d < 8};
+        case PngColorType::Truecolor:
+            allowed({8, 16}, "8, 16", "Truecolor");
+            return {{ColorModel::RGB, false, st}, 3, d, false, false};
+        case PngColorType::IndexedColor:
+            allowed({1, 2, 4, 8}, "1, 2, 4, 8", "IndexedColor");
+            return {{ColorModel::Gray, false, SampleType::UInt8}, 1, d, true, false};
+        case PngColorType::GrayscaleWithAlpha:
+            allowed({8, 16}, "8, 16", "GrayscaleWithAlpha");
+            return {{ColorModel::Gray, true, st}, 2, d, false, false};
+        case PngColorType::TruecolorWithAlpha:
+            allowed({8, 16}, "8, 16", "TruecolorWithAlpha");
+            return {{ColorModel::RGB, true, st}, 4, d, false, false};
     }
     throw ArgumentException("PNG colour type " + std::to_string(static_cast<int>(o.color_type)) +
                             " is not one of 0, 2, 3, 4, 6.");
@@ -114,28 +114,32 @@ inline std::uint8_t paeth(int a, int b, int c) {
 
 // The first bpp bytes have no left neighbour; the loops after them have no
 // branch, so that the compiler can vectorise them.
-void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp, std::uint8_t* out) {
+void apply_filter(int type, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
+                  std::uint8_t* out) {
     out[0] = static_cast<std::uint8_t>(type);
     std::uint8_t* o = out + 1;
     const std::size_t b = std::min(static_cast<std::size_t>(bpp), n);
     switch (type) {
-    case 0: std::memcpy(o, cur, n); break;
-    case 1:
-        std::memcpy(o, cur, b);
-        for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - b]);
-        break;
-    case 2:
-        for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-        break;
-    case 3:
-        for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i] / 2);
-        for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - b] + prev[i]) >> 1));
-        break;
-    case 4:
-        for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-        for (std::size_t i = b; i < n; ++i)
-            o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - b], prev[i], prev[i - b]));
-        break;
+        case 0:
+            std::memcpy(o, cur, n);
+            break;
+        case 1:
+            std::memcpy(o, cur, b);
+            for (std::size_t i = b; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - cur[i - b]);
+            break;
+        case 2:
+            for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+            break;
+        case 3:
+            for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i] / 2);
+            for (std::size_t i = b; i < n; ++i)
+                o[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - b] + prev[i]) >> 1));
+            break;
+        case 4:
+            for (std::size_t i = 0; i < b; ++i) o[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+            for (std::size_t i = b; i < n; ++i)
+                o[i] = static_cast<std::uint8_t>(cur[i] - paeth(cur[i - b], prev[i], prev[i - b]));
+            break;
     }
 }
 
@@ -180,8 +184,10 @@ template <bool Write>
 class PngSession {
 public:
     PngSession() {
-        if constexpr (Write) png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
-        else png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        if constexpr (Write)
+            png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
+        else
+            png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error_, on_error, on_warning);
         if (png_) info_ = png_create_info_struct(png_);
         if (!png_ || !info_) {
             destroy();
@@ -204,8 +210,10 @@ protected:
 
 private:
     void destroy() {
-        if constexpr (Write) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
-        else png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+        if constexpr (Write)
+            png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+        else
+            png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
     }
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
@@ -241,7 +249,9 @@ private:
 class IdatWriter {
 public:
     IdatWriter(PngWriter& png, const PngOptions& o, int bpp)
-        : png_(png), filter_(o.filter_type), bpp_(bpp),
+        : png_(png),
+          filter_(o.filter_type),
+          bpp_(bpp),
           deflate_(o.compression_level, o.filter_type == PngFilterType::None ? Z_DEFAULT_STRATEGY : Z_FILTERED,
                    [this](const std::uint8_t* p, std::size_t n) { collect(p, n); }) {}
 
@@ -393,8 +403,9 @@ void encode(RowSource& source, Stream& out, const PngOptions& o) {
             unpacked.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(w) * unpacked_px);
             read_unpacked(y, count, unpacked.data());
             for (int i = 0; i < count; ++i)
-                pack_row(layout, unpacked.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w) * unpacked_px,
-                         w, dst + static_cast<std::size_t>(i) * layout.row_bytes(w));
+                pack_row(layout,
+                         unpacked.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(w) * unpacked_px, w,
+                         dst + static_cast<std::size_t>(i) * layout.row_bytes(w));
         });
     } else {
         const std::size_t row = static_cast<std::size_t>(w) * unpacked_px;
@@ -501,8 +512,10 @@ DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
         png_get_IHDR(r.png(), r.info(), &w, &h, &depth, &color, &interlace, nullptr, nullptr);
     });
     detail::check_dimensions<PngImageException>("PNG", w, h, limits);
-    const int file_channels = color == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : color == PNG_COLOR_TYPE_RGB ? 3
-                              : color == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int file_channels = color == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                              : color == PNG_COLOR_TYPE_RGB        ? 3
+                              : color == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
     // Deflate expands at most 1032 times; the filtered data is one byte per row
     // larger than the packed pixels.
     if (input)
@@ -550,7 +563,8 @@ DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
         result.metadata.icc_profile.assign(icc, icc + icc_len);
     png_bytep exif = nullptr;
     png_uint_32 exif_len = 0;
-    if (png_get_eXIf_1(r.png(), r.info(), &exif_len, &exif) && exif) result.metadata.exif_data.assign(exif, exif + exif_len);
+    if (png_get_eXIf_1(r.png(), r.info(), &exif_len, &exif) && exif)
+        result.metadata.exif_data.assign(exif, exif + exif_len);
     png_textp text = nullptr;
     int text_count = 0;
     png_get_text(r.png(), r.info(), &text, &text_count);

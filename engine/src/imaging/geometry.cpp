@@ -22,8 +22,12 @@ double sinc(double x) {
     return std::sin(x) / x;
 }
 
-double box(double x) { return std::fabs(x) <= 0.5 ? 1.0 : 0.0; }
-double triangle(double x) { return std::max(0.0, 1.0 - std::fabs(x)); }
+double box(double x) {
+    return std::fabs(x) <= 0.5 ? 1.0 : 0.0;
+}
+double triangle(double x) {
+    return std::max(0.0, 1.0 - std::fabs(x));
+}
 
 // The Mitchell-Netravali family of cubics.
 template <int B6, int C6>  // B and C times 6
@@ -31,7 +35,8 @@ double bc_cubic(double x) {
     constexpr double B = B6 / 6.0, C = C6 / 6.0;
     x = std::fabs(x);
     if (x < 1) return ((12 - 9 * B - 6 * C) * x * x * x + (-18 + 12 * B + 6 * C) * x * x + (6 - 2 * B)) / 6;
-    if (x < 2) return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
+    if (x < 2)
+        return ((-B - 6 * C) * x * x * x + (6 * B + 30 * C) * x * x + (-12 * B - 48 * C) * x + (8 * B + 24 * C)) / 6;
     return 0;
 }
 
@@ -48,7 +53,9 @@ double lanczos(double x) {
     return std::fabs(x) < Lobes ? sinc(x) * sinc(x / Lobes) : 0.0;
 }
 
-double truncated_sinc(double x) { return std::fabs(x) < 4 ? sinc(x) : 0.0; }
+double truncated_sinc(double x) {
+    return std::fabs(x) < 4 ? sinc(x) : 0.0;
+}
 
 double bell(double x) {
     x = std::fabs(x);
@@ -111,14 +118,18 @@ void load_row(const Raster& r, int y, std::vector<float>& out) {
     const std::uint8_t* p = r.row(y);
     for (std::size_t i = 0; i < count; ++i) {
         switch (f.type) {
-        case SampleType::UInt8: out[i] = p[i]; break;
-        case SampleType::UInt16: {
-            std::uint16_t v;
-            std::memcpy(&v, p + 2 * i, 2);
-            out[i] = v;
-            break;
-        }
-        case SampleType::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
+            case SampleType::UInt8:
+                out[i] = p[i];
+                break;
+            case SampleType::UInt16: {
+                std::uint16_t v;
+                std::memcpy(&v, p + 2 * i, 2);
+                out[i] = v;
+                break;
+            }
+            case SampleType::Float32:
+                std::memcpy(&out[i], p + 4 * i, 4);
+                break;
         }
     }
     if (f.alpha) {
@@ -139,19 +150,24 @@ void store_row(Raster& r, int y, std::vector<float>& in) {
         for (std::size_t i = 0; i < count; i += static_cast<std::size_t>(n)) {
             float a = in[i + static_cast<std::size_t>(nc)] / unit;
             if (f.type != SampleType::Float32) a = std::clamp(a, 0.0f, 1.0f);
-            for (int c = 0; c < nc; ++c) in[i + static_cast<std::size_t>(c)] = a > 0 ? in[i + static_cast<std::size_t>(c)] / a : 0;
+            for (int c = 0; c < nc; ++c)
+                in[i + static_cast<std::size_t>(c)] = a > 0 ? in[i + static_cast<std::size_t>(c)] / a : 0;
         }
     }
     std::uint8_t* p = r.row(y);
     for (std::size_t i = 0; i < count; ++i) {
         switch (f.type) {
-        case SampleType::UInt8: p[i] = static_cast<std::uint8_t>(std::clamp(std::lround(in[i]), 0L, 255L)); break;
-        case SampleType::UInt16: {
-            auto v = static_cast<std::uint16_t>(std::clamp(std::lround(in[i]), 0L, 65535L));
-            std::memcpy(p + 2 * i, &v, 2);
-            break;
-        }
-        case SampleType::Float32: std::memcpy(p + 4 * i, &in[i], 4); break;
+            case SampleType::UInt8:
+                p[i] = static_cast<std::uint8_t>(std::clamp(std::lround(in[i]), 0L, 255L));
+                break;
+            case SampleType::UInt16: {
+                auto v = static_cast<std::uint16_t>(std::clamp(std::lround(in[i]), 0L, 65535L));
+                std::memcpy(p + 2 * i, &v, 2);
+                break;
+            }
+            case SampleType::Float32:
+                std::memcpy(p + 4 * i, &in[i], 4);
+                break;
         }
     }
 }
@@ -160,7 +176,8 @@ Raster resample(const Raster& src, int w, int h, ResampleKernel k) {
     const int n = src.format().channels();
     const Contributions cx = contributions(src.width(), w, k), cy = contributions(src.height(), h, k);
     // Horizontal pass into float rows of the new width.
-    std::vector<float> mid(static_cast<std::size_t>(w) * static_cast<std::size_t>(n) * static_cast<std::size_t>(src.height()));
+    std::vector<float> mid(static_cast<std::size_t>(w) * static_cast<std::size_t>(n) *
+                           static_cast<std::size_t>(src.height()));
     const std::size_t mid_stride = static_cast<std::size_t>(w) * static_cast<std::size_t>(n);
     parallel_for(static_cast<std::size_t>(src.height()), [&](std::size_t y) {
         std::vector<float> row;
@@ -203,7 +220,8 @@ Raster nearest(const Raster& src, int w, int h) {
         const std::uint8_t* in = src.row(sy);
         std::uint8_t* out = dst.row(static_cast<int>(y));
         for (int x = 0; x < w; ++x)
-            std::memcpy(out + static_cast<std::size_t>(x) * px, in + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]) * px, px);
+            std::memcpy(out + static_cast<std::size_t>(x) * px,
+                        in + static_cast<std::size_t>(xs[static_cast<std::size_t>(x)]) * px, px);
     });
     return dst;
 }
@@ -220,7 +238,8 @@ Raster recanvas(const Raster& src, int w, int h, ResizeType type) {
     const int x0 = std::max(0, dx), x1 = std::min(w, dx + src.width());
     for (int y = std::max(0, dy); y < std::min(h, dy + src.height()); ++y)
         if (x1 > x0)
-            std::memcpy(dst.row(y) + static_cast<std::size_t>(x0) * px, src.row(y - dy) + static_cast<std::size_t>(x0 - dx) * px,
+            std::memcpy(dst.row(y) + static_cast<std::size_t>(x0) * px,
+                        src.row(y - dy) + static_cast<std::size_t>(x0 - dx) * px,
                         static_cast<std::size_t>(x1 - x0) * px);
     return dst;
 }
@@ -233,19 +252,30 @@ bool is_canvas_resize(ResizeType t) {
 
 ResampleKernel kernel_of(ResizeType type) {
     switch (type) {
-    case ResizeType::None:
-    case ResizeType::NearestNeighbourResample: return {0.5, box};
-    case ResizeType::LanczosResample: return {3, lanczos<3>};
-    case ResizeType::AdaptiveResample:
-    case ResizeType::BilinearResample: return {1, triangle};
-    case ResizeType::HighQualityResample: return {4, lanczos<4>};
-    case ResizeType::CatmullRom: return {2, bc_cubic<0, 3>};
-    case ResizeType::CubicConvolution: return {2, keys_cubic};
-    case ResizeType::CubicBSpline: return {2, bc_cubic<6, 0>};
-    case ResizeType::Mitchell: return {2, bc_cubic<2, 2>};
-    case ResizeType::SinC: return {4, truncated_sinc};
-    case ResizeType::Bell: return {1.5, bell};
-    default: break;
+        case ResizeType::None:
+        case ResizeType::NearestNeighbourResample:
+            return {0.5, box};
+        case ResizeType::LanczosResample:
+            return {3, lanczos<3>};
+        case ResizeType::AdaptiveResample:
+        case ResizeType::BilinearResample:
+            return {1, triangle};
+        case ResizeType::HighQualityResample:
+            return {4, lanczos<4>};
+        case ResizeType::CatmullRom:
+            return {2, bc_cubic<0, 3>};
+        case ResizeType::CubicConvolution:
+            return {2, keys_cubic};
+        case ResizeType::CubicBSpline:
+            return {2, bc_cubic<6, 0>};
+        case ResizeType::Mitchell:
+            return {2, bc_cubic<2, 2>};
+        case ResizeType::SinC:
+            return {4, truncated_sinc};
+        case ResizeType::Bell:
+            return {1.5, bell};
+        default:
+            break;
     }
     throw ArgumentException("Resize type " + std::to_string(static_cast<int>(type)) + " has no resampling kernel.");
 }
@@ -279,10 +309,18 @@ Raster rotate_flip(const Raster& src, RotateFlipType type) {
             int t = flip & 2 ? h - 1 - static_cast<int>(row) : static_cast<int>(row);
             int sx = 0, sy = 0;
             switch (rotation) {
-            case 0: sx = u, sy = t; break;
-            case 1: sx = t, sy = sh - 1 - u; break;
-            case 2: sx = sw - 1 - u, sy = sh - 1 - t; break;
-            case 3: sx = sw - 1 - t, sy = u; break;
+                case 0:
+                    sx = u, sy = t;
+                    break;
+                case 1:
+                    sx = t, sy = sh - 1 - u;
+                    break;
+                case 2:
+                    sx = sw - 1 - u, sy = sh - 1 - t;
+                    break;
+                case 3:
+                    sx = sw - 1 - t, sy = u;
+                    break;
             }
             std::memcpy(out + static_cast<std::size_t>(x) * px, src.row(sy) + static_cast<std::size_t>(sx) * px, px);
         }
@@ -299,7 +337,8 @@ Raster crop(const Raster& src, int x, int y, int width, int height) {
     Raster dst(width, height, src.format());
     const std::size_t px = src.format().pixel_size();
     for (int r = 0; r < height; ++r)
-        std::memcpy(dst.row(r), src.row(y + r) + static_cast<std::size_t>(x) * px, static_cast<std::size_t>(width) * px);
+        std::memcpy(dst.row(r), src.row(y + r) + static_cast<std::size_t>(x) * px,
+                    static_cast<std::size_t>(width) * px);
     return dst;
 }
 

@@ -13,40 +13,49 @@ namespace {
 
 const char* model_name(ColorModel m) {
     switch (m) {
-    case ColorModel::Gray: return "Gray";
-    case ColorModel::RGB: return "RGB";
-    case ColorModel::CMYK: return "CMYK";
-    case ColorModel::Lab: return "Lab";
+        case ColorModel::Gray:
+            return "Gray";
+        case ColorModel::RGB:
+            return "RGB";
+        case ColorModel::CMYK:
+            return "CMYK";
+        case ColorModel::Lab:
+            return "Lab";
     }
     return "?";
 }
 
 inline float load(const std::uint8_t* p, SampleType t) {
     switch (t) {
-    case SampleType::UInt8: return *p * (1.0f / 255.0f);
-    case SampleType::UInt16: {
-        std::uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v * (1.0f / 65535.0f);
-    }
-    case SampleType::Float32: {
-        float v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+        case SampleType::UInt8:
+            return *p * (1.0f / 255.0f);
+        case SampleType::UInt16: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v * (1.0f / 65535.0f);
+        }
+        case SampleType::Float32: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
     }
     return 0;
 }
 
 inline void store(std::uint8_t* p, SampleType t, float v) {
     switch (t) {
-    case SampleType::UInt8: *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); break;
-    case SampleType::UInt16: {
-        auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
-        std::memcpy(p, &s, 2);
-        break;
-    }
-    case SampleType::Float32: std::memcpy(p, &v, 4); break;
+        case SampleType::UInt8:
+            *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            break;
+        case SampleType::UInt16: {
+            auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case SampleType::Float32:
+            std::memcpy(p, &v, 4);
+            break;
     }
 }
 
@@ -95,8 +104,10 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
     for (std::size_t i = 0; i < count; ++i, src += fn * fss, dst += tn * tss) {
         for (int k = 0; k < fc; ++k) c[k] = load(src + k * fss, from.type);
         float a = from.alpha ? load(src + fc * fss, from.type) : 1.0f;
-        if (fc == 3 && tc == 1) c[0] = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
-        else if (fc == 1 && tc == 3) c[1] = c[2] = c[0];
+        if (fc == 3 && tc == 1)
+            c[0] = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+        else if (fc == 1 && tc == 3)
+            c[1] = c[2] = c[0];
         if (blend) {
             float ca = std::clamp(a, 0.0f, 1.0f);
             for (int k = 0; k < tc; ++k) c[k] = c[k] * ca + matte * (1 - ca);
@@ -127,7 +138,8 @@ void ConvertedRowSource::read_rows(int y, int count, std::uint8_t* dst, std::siz
     const std::size_t w = static_cast<std::size_t>(width());
     const std::size_t src_stride = w * from.pixel_size();
     // Convert in bands so the buffer stays small whatever `count` is.
-    const int band = static_cast<int>(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(src_stride, 1)));
+    const int band =
+        static_cast<int>(std::max<std::size_t>(1, (std::size_t(1) << 20) / std::max<std::size_t>(src_stride, 1)));
     for (int done = 0; done < count;) {
         int n = std::min(band, count - done);
         buffer_.resize(src_stride * static_cast<std::size_t>(n));

@@ -42,8 +42,7 @@ struct Bin {
 };
 
 void require_rgba8(const Raster& r, const char* what) {
-    if (r.format() != PixelFormat::rgba8())
-        throw ArgumentException(std::string(what) + " needs 8-bit RGBA pixels.");
+    if (r.format() != PixelFormat::rgba8()) throw ArgumentException(std::string(what) + " needs 8-bit RGBA pixels.");
 }
 
 void require_palette_size(std::size_t n) {
@@ -69,7 +68,8 @@ int nearest_index(const std::vector<Rgba>& palette, int r, int g, int b, int a) 
 // centre of the colour's histogram bin, computed once per bin.
 class NearestColor {
 public:
-    explicit NearestColor(const std::vector<Rgba>& palette) : palette_(palette), table_(std::size_t(1) << kBinBits, -1) {
+    explicit NearestColor(const std::vector<Rgba>& palette)
+        : palette_(palette), table_(std::size_t(1) << kBinBits, -1) {
         for (std::size_t i = 0; i < palette.size(); ++i) exact_.emplace(pack(palette[i]), static_cast<std::uint8_t>(i));
     }
     int exact(const Rgba& c) const {
@@ -134,9 +134,8 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
         const int axis = box.axis;
         auto first = bins.begin() + static_cast<std::ptrdiff_t>(box.begin);
         auto last = bins.begin() + static_cast<std::ptrdiff_t>(box.end);
-        std::sort(first, last, [axis](const Bin& a, const Bin& b) {
-            return a.sum[axis] * b.count < b.sum[axis] * a.count;
-        });
+        std::sort(first, last,
+                  [axis](const Bin& a, const Bin& b) { return a.sum[axis] * b.count < b.sum[axis] * a.count; });
         std::uint64_t total = 0, half = 0;
         for (auto p = first; p != last; ++p) total += p->count;
         std::size_t split = box.begin;
@@ -186,7 +185,8 @@ std::vector<Rgba> gray_palette(int bits) {
     return p;
 }
 
-std::vector<Rgba> build_palette(const Raster& image, int max_colors, ColorQuantizationMethod method, bool binary_alpha) {
+std::vector<Rgba> build_palette(const Raster& image, int max_colors, ColorQuantizationMethod method,
+                                bool binary_alpha) {
     require_rgba8(image, "Colour quantisation");
     require_palette_size(static_cast<std::size_t>(std::max(max_colors, 0)));
 
@@ -205,10 +205,12 @@ std::vector<Rgba> build_palette(const Raster& image, int max_colors, ColorQuanti
     }
     if (few) {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> colors(exact.begin(), exact.end());
-        std::sort(colors.begin(), colors.end(), [](auto& a, auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
+        std::sort(colors.begin(), colors.end(),
+                  [](auto& a, auto& b) { return a.second != b.second ? a.second > b.second : a.first < b.first; });
         std::vector<Rgba> palette;
         for (auto& [c, n] : colors)
-            palette.push_back(Rgba{std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), std::uint8_t(c >> 24)});
+            palette.push_back(
+                Rgba{std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16), std::uint8_t(c >> 24)});
         if (palette.empty()) palette.push_back(Rgba{});
         return palette;
     }
@@ -246,7 +248,8 @@ std::vector<Rgba> build_palette(const Raster& image, int max_colors, ColorQuanti
     return palette;
 }
 
-IndexedImage remap(const Raster& image, const std::vector<Rgba>& palette, DitheringMethod dithering, bool binary_alpha) {
+IndexedImage remap(const Raster& image, const std::vector<Rgba>& palette, DitheringMethod dithering,
+                   bool binary_alpha) {
     require_rgba8(image, "Palette mapping");
     require_palette_size(palette.size());
     IndexedImage out;
@@ -264,7 +267,8 @@ IndexedImage remap(const Raster& image, const std::vector<Rgba>& palette, Dither
         const std::uint8_t* p = image.row(y);
         std::uint8_t* dst = out.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         if (!diffuse) {
-            for (int x = 0; x < w; ++x, p += 4) dst[x] = static_cast<std::uint8_t>(nearest(normalized(p, binary_alpha)));
+            for (int x = 0; x < w; ++x, p += 4)
+                dst[x] = static_cast<std::uint8_t>(nearest(normalized(p, binary_alpha)));
             continue;
         }
         std::fill(err_next.begin(), err_next.end(), 0.0f);
@@ -274,8 +278,7 @@ IndexedImage remap(const Raster& image, const std::vector<Rgba>& palette, Dither
             int idx = nearest.exact(c);
             if (idx < 0 && c.a != 0) {
                 int v[3];
-                for (int k = 0; k < 3; ++k)
-                    v[k] = std::clamp(static_cast<int>(std::lround((&c.r)[k] + e[k])), 0, 255);
+                for (int k = 0; k < 3; ++k) v[k] = std::clamp(static_cast<int>(std::lround((&c.r)[k] + e[k])), 0, 255);
                 idx = nearest.approx(v[0], v[1], v[2], c.a);
                 const Rgba& q = palette[static_cast<std::size_t>(idx)];
                 for (int k = 0; k < 3; ++k) {
@@ -303,13 +306,15 @@ IndexedImage quantize(const Raster& image, int max_colors, DitheringMethod dithe
 
 Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {
     if (bits_count < 1 || bits_count > 8)
-        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) + ").");
+        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) +
+                                          ").");
     Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert(raster, PixelFormat::rgba8());
-    IndexedImage indexed = custom_palette ? remap(rgba, *custom_palette, method)
-                                          : quantize(rgba, 1 << bits_count, method);
+    IndexedImage indexed =
+        custom_palette ? remap(rgba, *custom_palette, method) : quantize(rgba, 1 << bits_count, method);
     for (int y = 0; y < rgba.height(); ++y) {
         std::uint8_t* p = rgba.row(y);
-        const std::uint8_t* idx = indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.width());
+        const std::uint8_t* idx =
+            indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba.width());
         for (int x = 0; x < rgba.width(); ++x, p += 4) {
             const Rgba& c = indexed.palette[idx[x]];
             p[0] = c.r, p[1] = c.g, p[2] = c.b;

@@ -127,7 +127,9 @@ void write_value(const T& v, ByteWriter& w) {
     fields<LayoutWriter>(io, v);
 }
 
-void write_value(const std::monostate&, ByteWriter&) { throw ArgumentException("No block value to encode."); }
+void write_value(const std::monostate&, ByteWriter&) {
+    throw ArgumentException("No block value to encode.");
+}
 
 constexpr auto read_unicode_name = read_as<UnicodeNameBlock>;
 constexpr auto read_section_divider = read_as<SectionDividerBlock>;
@@ -147,7 +149,7 @@ using ReadFn = BlockValue (*)(const TaggedBlock&);
 
 struct Handler {
     BlockInfo info;
-    bool sig64;  // Photoshop frames it with '8B64' in PSB files
+    bool sig64;   // Photoshop frames it with '8B64' in PSB files
     ReadFn read;  // null: kept as bytes only
 };
 
@@ -222,8 +224,10 @@ BlockValue decode_block(const TaggedBlock& block) {
 FourCC block_value_key(const BlockValue& value) {
     return std::visit(
         [](const auto& v) -> FourCC {
-            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) return 0;
-            else return v.key;
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+                return 0;
+            else
+                return v.key;
         },
         value);
 }
@@ -249,7 +253,9 @@ namespace detail {
 
 namespace {
 
-bool is_signature(FourCC s) { return s == sig_8bim || s == sig_8b64; }
+bool is_signature(FourCC s) {
+    return s == sig_8bim || s == sig_8b64;
+}
 
 bool printable(const std::uint8_t* p, int n) {
     for (int i = 0; i < n; ++i)
@@ -291,7 +297,8 @@ bool lands_well(Reader& r, std::int64_t end) {
 
 }  // namespace
 
-void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_t>& tail, const InlineReader& inline_reader) {
+void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_t>& tail,
+                 const InlineReader& inline_reader) {
     while (r.remaining() >= 12) {
         const std::int64_t start = r.pos();
         std::uint8_t head[8];
@@ -318,7 +325,8 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
         std::uint64_t length = wide ? r.u64("block length") : r.u32("block length");
         auto end_of = [&](bool w, std::uint64_t len) -> std::int64_t {
             const std::int64_t data = at + (w ? 8 : 4);
-            return len > static_cast<std::uint64_t>(r.limit() - data) ? r.limit() + 1 : data + static_cast<std::int64_t>(len);
+            return len > static_cast<std::uint64_t>(r.limit() - data) ? r.limit() + 1
+                                                                      : data + static_cast<std::int64_t>(len);
         };
         if (psb && is_signature(sig) && !lands_well(r, end_of(wide, length))) {
             // The width implied by the key was wrong; try the other one.
@@ -345,8 +353,10 @@ void read_blocks(Reader& r, bool psb, TaggedBlocks& out, std::vector<std::uint8_
         b.key = key;
         b.long_length = wide;
         const std::int64_t data_end = r.pos() + static_cast<std::int64_t>(length);
-        if (inline_reader && inline_reader(b, length)) r.seek(data_end);
-        else b.data = r.bytes(length, "block data");
+        if (inline_reader && inline_reader(b, length))
+            r.seek(data_end);
+        else
+            b.data = r.bytes(length, "block data");
         // Padding the length does not count: skip zero bytes up to the next
         // signature (at most three).
         while (b.padding < 3 && r.remaining() > 0) {

@@ -23,16 +23,19 @@ std::string describe(std::int16_t id, const StoredLayout& s) {
 // that memory stays bounded by the size of the file.
 std::uint64_t max_expansion(Compression c) {
     switch (c) {
-    case Compression::Raw: return 1;
-    case Compression::RLE: return 64;
-    default: return 1100;
+        case Compression::Raw:
+            return 1;
+        case Compression::RLE:
+            return 64;
+        default:
+            return 1100;
     }
 }
 
 void check_plane(std::int16_t id, const PlaneFormat& f, const StoredLayout& s) {
     const std::uint64_t bytes = static_cast<std::uint64_t>(f.row_bytes()) * static_cast<std::uint64_t>(f.height);
-    if (f.width < 0 || f.height < 0 || (f.width && static_cast<std::uint64_t>(f.height) > max_plane_bytes / f.row_bytes()) ||
-        bytes > max_plane_bytes)
+    if (f.width < 0 || f.height < 0 ||
+        (f.width && static_cast<std::uint64_t>(f.height) > max_plane_bytes / f.row_bytes()) || bytes > max_plane_bytes)
         throw ImageLoadException("Cannot decode " + describe(id, s) + ": a plane of " + std::to_string(f.width) + "x" +
                                  std::to_string(f.height) + " is too large.");
     constexpr std::uint64_t slack = 1 << 16;
@@ -48,7 +51,9 @@ std::uint64_t read_count(const std::uint8_t* p, int width) {
 }
 
 // Finishes stored rows: big-endian to native order.
-void to_native(std::uint8_t* rows, std::size_t bytes, int depth) { codecs::swap_sample_order(rows, bytes, depth); }
+void to_native(std::uint8_t* rows, std::size_t bytes, int depth) {
+    codecs::swap_sample_order(rows, bytes, depth);
+}
 
 class RawRows final : public ChannelRowReader {
 public:
@@ -59,7 +64,8 @@ public:
             std::uint8_t* row = dst + static_cast<std::size_t>(i) * stride;
             const std::uint64_t at = static_cast<std::uint64_t>(y + i) * rb;
             // Short data reads as zeros past its end.
-            const std::size_t n = at >= s_.bytes.length ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(rb, s_.bytes.length - at));
+            const std::size_t n =
+                at >= s_.bytes.length ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(rb, s_.bytes.length - at));
             if (n) s_.bytes.read(at, row, n);
             std::fill(row + n, row + rb, 0);
             to_native(row, rb, format_.depth);
@@ -74,7 +80,8 @@ class ZeroRows final : public ChannelRowReader {
 public:
     explicit ZeroRows(PlaneFormat f) : ChannelRowReader(f) {}
     void read_rows(std::int64_t, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
-        for (std::int64_t i = 0; i < count; ++i) std::fill_n(dst + static_cast<std::size_t>(i) * stride, format_.row_bytes(), 0);
+        for (std::int64_t i = 0; i < count; ++i)
+            std::fill_n(dst + static_cast<std::size_t>(i) * stride, format_.row_bytes(), 0);
     }
 };
 
@@ -84,7 +91,8 @@ public:
     void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
         const std::size_t rb = format_.row_bytes();
         for (std::int64_t i = 0; i < count; ++i)
-            std::memcpy(dst + static_cast<std::size_t>(i) * stride, pixels_.data() + static_cast<std::size_t>(y + i) * rb, rb);
+            std::memcpy(dst + static_cast<std::size_t>(i) * stride,
+                        pixels_.data() + static_cast<std::size_t>(y + i) * rb, rb);
     }
 
 private:
@@ -103,7 +111,8 @@ public:
         if (h) s_.bytes.read(s_.counts_offset, counts.data(), counts.size());
         starts_.resize(h + 1);
         starts_[0] = s_.rows_offset;
-        for (std::size_t y = 0; y < h; ++y) starts_[y + 1] = starts_[y] + read_count(&counts[y * s_.count_width], s_.count_width);
+        for (std::size_t y = 0; y < h; ++y)
+            starts_[y + 1] = starts_[y] + read_count(&counts[y * s_.count_width], s_.count_width);
         if (starts_[h] > s_.bytes.length)
             throw RleCompressorException("Cannot decode " + describe(id_, s_) + ": its rows need " +
                                          std::to_string(starts_[h] - s_.rows_offset) + " bytes, more than stored.");
@@ -123,8 +132,9 @@ public:
             if (n) s_.bytes.read(starts_[first], packed_.data(), packed_.size());
             for (std::size_t r = first; r < last; ++r, ++i) {
                 std::uint8_t* row = dst + static_cast<std::size_t>(i) * stride;
-                const auto res = codecs::packbits_decode(packed_.data() + (starts_[r] - starts_[first]),
-                                                         static_cast<std::size_t>(starts_[r + 1] - starts_[r]), row, rb);
+                const auto res =
+                    codecs::packbits_decode(packed_.data() + (starts_[r] - starts_[first]),
+                                            static_cast<std::size_t>(starts_[r + 1] - starts_[r]), row, rb);
                 std::fill(row + res.produced, row + rb, 0);  // short rows read as zeros
                 to_native(row, rb, format_.depth);
             }
@@ -140,7 +150,9 @@ private:
 
 class ZipRows final : public ChannelRowReader {
 public:
-    ZipRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) { restart(); }
+    ZipRows(std::int16_t id, PlaneFormat f, StoredLayout s) : ChannelRowReader(f), id_(id), s_(std::move(s)) {
+        restart();
+    }
 
     void read_rows(std::int64_t y, std::int64_t count, std::uint8_t* dst, std::size_t stride) override {
         if (y < next_row_) restart();
@@ -172,8 +184,10 @@ private:
                                                  std::to_string(next_row_) + ".");
             if (inflater_->needs_input()) {
                 if (fed_ >= s_.bytes.length)
-                    throw DeflateCompressorException("Cannot decode " + describe(id_, s_) + ": the ZIP data is cut short.");
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
+                    throw DeflateCompressorException("Cannot decode " + describe(id_, s_) +
+                                                     ": the ZIP data is cut short.");
+                const std::size_t n =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(256 * 1024, s_.bytes.length - fed_));
                 input_.resize(n);
                 s_.bytes.read(fed_, input_.data(), n);
                 fed_ += n;
@@ -274,9 +288,12 @@ std::unique_ptr<ChannelRowReader> Channel::row_reader() const {
     check_plane(id_, format_, stored_);
     if (stored_.bytes.length == 0 || stored_.absent) return std::make_unique<ZeroRows>(format_);
     switch (stored_.compression) {
-    case Compression::Raw: return std::make_unique<RawRows>(format_, stored_);
-    case Compression::RLE: return std::make_unique<RleRows>(id_, format_, stored_);
-    default: return std::make_unique<ZipRows>(id_, format_, stored_);
+        case Compression::Raw:
+            return std::make_unique<RawRows>(format_, stored_);
+        case Compression::RLE:
+            return std::make_unique<RleRows>(id_, format_, stored_);
+        default:
+            return std::make_unique<ZipRows>(id_, format_, stored_);
     }
 }
 
@@ -284,42 +301,43 @@ std::vector<std::uint8_t> encode_plane(const PlaneFormat& f, const std::uint8_t*
                                        int count_width) {
     const std::size_t rb = f.row_bytes(), h = static_cast<std::size_t>(f.height), bytes = rb * h;
     switch (compression) {
-    case Compression::Raw: {
-        std::vector<std::uint8_t> out(pixels, pixels + bytes);
-        codecs::swap_sample_order(out.data(), out.size(), f.depth);
-        return out;
-    }
-    case Compression::RLE: {
-        std::vector<std::uint8_t> out(h * count_width + codecs::packbits_bound(rb) * h);
-        std::vector<std::uint8_t> row(f.depth > 8 ? rb : 0);
-        std::size_t o = h * count_width;
-        for (std::size_t y = 0; y < h; ++y) {
-            const std::uint8_t* src = pixels + y * rb;
-            if (f.depth > 8) {
-                std::memcpy(row.data(), src, rb);
-                codecs::swap_sample_order(row.data(), rb, f.depth);
-                src = row.data();
+        case Compression::Raw: {
+            std::vector<std::uint8_t> out(pixels, pixels + bytes);
+            codecs::swap_sample_order(out.data(), out.size(), f.depth);
+            return out;
+        }
+        case Compression::RLE: {
+            std::vector<std::uint8_t> out(h * count_width + codecs::packbits_bound(rb) * h);
+            std::vector<std::uint8_t> row(f.depth > 8 ? rb : 0);
+            std::size_t o = h * count_width;
+            for (std::size_t y = 0; y < h; ++y) {
+                const std::uint8_t* src = pixels + y * rb;
+                if (f.depth > 8) {
+                    std::memcpy(row.data(), src, rb);
+                    codecs::swap_sample_order(row.data(), rb, f.depth);
+                    src = row.data();
+                }
+                const std::size_t n = codecs::packbits_encode(src, rb, out.data() + o);
+                if (count_width == 2 && n > 0xFFFF)
+                    throw ImageSaveException("A packed row of " + std::to_string(n) + " bytes needs a PSB file.");
+                for (int k = 0; k < count_width; ++k)
+                    out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
+                o += n;
             }
-            const std::size_t n = codecs::packbits_encode(src, rb, out.data() + o);
-            if (count_width == 2 && n > 0xFFFF)
-                throw ImageSaveException("A packed row of " + std::to_string(n) + " bytes needs a PSB file.");
-            for (int k = 0; k < count_width; ++k) out[y * count_width + k] = static_cast<std::uint8_t>(n >> (8 * (count_width - 1 - k)));
-            o += n;
+            out.resize(o);
+            return out;
         }
-        out.resize(o);
-        return out;
-    }
-    case Compression::Zip:
-    case Compression::ZipPrediction: {
-        std::vector<std::uint8_t> stored(bytes);
-        if (compression == Compression::ZipPrediction && f.depth != 1) {
-            codecs::predict(pixels, stored.data(), static_cast<std::size_t>(f.width), h, f.depth);
-        } else {
-            std::memcpy(stored.data(), pixels, bytes);
-            codecs::swap_sample_order(stored.data(), bytes, f.depth);
+        case Compression::Zip:
+        case Compression::ZipPrediction: {
+            std::vector<std::uint8_t> stored(bytes);
+            if (compression == Compression::ZipPrediction && f.depth != 1) {
+                codecs::predict(pixels, stored.data(), static_cast<std::size_t>(f.width), h, f.depth);
+            } else {
+                std::memcpy(stored.data(), pixels, bytes);
+                codecs::swap_sample_order(stored.data(), bytes, f.depth);
+            }
+            return codecs::zlib_deflate(stored);
         }
-        return codecs::zlib_deflate(stored);
-    }
     }
     throw ArgumentException("Unknown compression " + std::to_string(static_cast<int>(compression)) + ".");
 }

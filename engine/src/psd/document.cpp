@@ -14,7 +14,9 @@ namespace {
 
 constexpr FourCC key_lr16 = fourcc("Lr16"), key_lr32 = fourcc("Lr32"), key_layr = fourcc("Layr");
 
-bool is_layer_block(FourCC key) { return key == key_lr16 || key == key_lr32 || key == key_layr; }
+bool is_layer_block(FourCC key) {
+    return key == key_lr16 || key == key_lr32 || key == key_layr;
+}
 
 FourCC storage_key(LayerStorage s) {
     return s == LayerStorage::Lr16 ? key_lr16 : s == LayerStorage::Lr32 ? key_lr32 : key_layr;
@@ -93,7 +95,8 @@ struct DocumentReader {
         read_image_resources(r, d.resources_);
         ReadContext ctx{psb, d.header_.depth, stream};
 
-        const std::uint64_t section = psb ? r.u64("layer and mask section length") : r.u32("layer and mask section length");
+        const std::uint64_t section =
+            psb ? r.u64("layer and mask section length") : r.u32("layer and mask section length");
         r.require(section, "the layer and mask section");
         const std::int64_t section_end = r.pos() + static_cast<std::int64_t>(section);
         const std::int64_t outer = r.push_limit(section_end, "the layer and mask section");
@@ -102,7 +105,8 @@ struct DocumentReader {
             if (r.remaining() >= (psb ? 8 : 4)) {
                 const std::uint64_t info = psb ? r.u64("layer info length") : r.u32("layer info length");
                 r.require(info, "the layer info");
-                const std::int64_t info_outer = r.push_limit(r.pos() + static_cast<std::int64_t>(info), "the layer info");
+                const std::int64_t info_outer =
+                    r.push_limit(r.pos() + static_cast<std::int64_t>(info), "the layer info");
                 // Photoshop pads the layer info to 4; keep what the file did.
                 d.layer_info_align_ = info % 4 == 0 ? 4 : info % 2 == 0 ? 2 : 1;
                 if (info > 0) {
@@ -120,7 +124,8 @@ struct DocumentReader {
             bool have_block_layers = false;
             read_blocks(r, psb, d.global_blocks_, d.section_tail_, [&](TaggedBlock& b, std::uint64_t length) {
                 if (!is_layer_block(b.key) || have_block_layers) return false;
-                const std::int64_t block_outer = r.push_limit(r.pos() + static_cast<std::int64_t>(length), "the layer block");
+                const std::int64_t block_outer =
+                    r.push_limit(r.pos() + static_cast<std::int64_t>(length), "the layer block");
                 LayerInfo li;
                 read_layer_info(r, ctx, li);
                 r.pop_limit(block_outer);
@@ -128,7 +133,9 @@ struct DocumentReader {
                 d.layers_ = std::move(li.layers);
                 d.merged_alpha_ = li.merged_alpha;
                 d.block_info_tail_ = std::move(li.tail);
-                d.layer_storage_ = b.key == key_lr16 ? LayerStorage::Lr16 : b.key == key_lr32 ? LayerStorage::Lr32 : LayerStorage::Layr;
+                d.layer_storage_ = b.key == key_lr16   ? LayerStorage::Lr16
+                                   : b.key == key_lr32 ? LayerStorage::Lr32
+                                                       : LayerStorage::Layr;
                 return true;
             });
         }
@@ -152,7 +159,8 @@ struct DocumentReader {
         // Some writers leave the structure out; then the blocks follow.
         std::uint8_t b[4];
         if (!r.peek(b, 4)) return;
-        const std::uint32_t length = (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
+        const std::uint32_t length =
+            (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
         if (length > static_cast<std::uint64_t>(r.remaining() - 4)) return;
         r.skip(4, "global layer mask length");
         g.present = true;
@@ -255,8 +263,10 @@ struct DocumentWriter {
             layers_written = true;
         };
         for (const TaggedBlock& b : d.global_blocks_.items()) {
-            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_)) layer_block(b);
-            else write_block(s.bytes(), b, framing);
+            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_))
+                layer_block(b);
+            else
+                write_block(s.bytes(), b, framing);
         }
         if (!layers_written) {
             TaggedBlock b;
@@ -286,8 +296,9 @@ Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode m
                           PsdVersion version) {
     const std::uint32_t max_size = version == PsdVersion::Psd ? 30000 : 300000;
     if (width < 1 || height < 1 || width > max_size || height > max_size)
-        throw ArgumentOutOfRangeException("A document is 1 to " + std::to_string(max_size) + " pixels wide and high (got " +
-                                          std::to_string(width) + "x" + std::to_string(height) + ").");
+        throw ArgumentOutOfRangeException("A document is 1 to " + std::to_string(max_size) +
+                                          " pixels wide and high (got " + std::to_string(width) + "x" +
+                                          std::to_string(height) + ").");
     if (depth != 1 && depth != 8 && depth != 16 && depth != 32)
         throw ArgumentOutOfRangeException("Depth " + std::to_string(depth) + " is not 1, 8, 16 or 32.");
     if ((mode == ColorMode::Bitmap) != (depth == 1))
@@ -295,9 +306,11 @@ Document Document::create(std::uint32_t width, std::uint32_t height, ColorMode m
     const int color = color_channel_count(mode, channels);
     if (channels < color || channels > 56)
         throw ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(mode)) + " needs " +
-                                          std::to_string(color) + " to 56 channels (got " + std::to_string(channels) + ").");
+                                          std::to_string(color) + " to 56 channels (got " + std::to_string(channels) +
+                                          ").");
     Document d;
-    d.header_ = Header{version, {}, static_cast<std::uint16_t>(channels), height, width, static_cast<std::uint16_t>(depth), mode};
+    d.header_ = Header{
+        version, {}, static_cast<std::uint16_t>(channels), height, width, static_cast<std::uint16_t>(depth), mode};
     if (mode == ColorMode::Indexed) d.color_mode_data_.assign(768, 0);
     d.layer_info_present_ = false;
     // Photoshop keeps the layers of deep documents in a section-level block.
@@ -339,7 +352,8 @@ Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optio
     const PlaneFormat f{bounds.width(), bounds.height(), depth()};
     const int color = color_channel_count(color_mode(), header_.channels);
     l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
-    for (int c = 0; c < color; ++c) l.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+    for (int c = 0; c < color; ++c)
+        l.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
     l.blending_ranges().present = true;
     l.blending_ranges().channels.resize(static_cast<std::size_t>(color));
     const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
@@ -369,7 +383,8 @@ const std::vector<Channel>& Document::merged() const {
         if (merged_missing_ || !source_) {
             const PlaneFormat f{header_.width, header_.height, header_.depth};
             merged_.clear();
-            for (int c = 0; c < header_.channels; ++c) merged_.emplace_back(static_cast<std::int16_t>(c), f, StoredLayout{});
+            for (int c = 0; c < header_.channels; ++c)
+                merged_.emplace_back(static_cast<std::int16_t>(c), f, StoredLayout{});
         } else {
             merged_ = read_merged_channels(header_, merged_compression_, merged_offset_, merged_end_, source_);
         }
@@ -437,14 +452,22 @@ namespace {
 
 color::SourceModel source_model(ColorMode m) {
     switch (m) {
-    case ColorMode::Bitmap: return color::SourceModel::Bitmap;
-    case ColorMode::Grayscale: return color::SourceModel::Gray;
-    case ColorMode::Indexed: return color::SourceModel::Indexed;
-    case ColorMode::RGB: return color::SourceModel::RGB;
-    case ColorMode::CMYK: return color::SourceModel::CMYK;
-    case ColorMode::Multichannel: return color::SourceModel::Multichannel;
-    case ColorMode::Duotone: return color::SourceModel::Duotone;
-    case ColorMode::Lab: return color::SourceModel::Lab;
+        case ColorMode::Bitmap:
+            return color::SourceModel::Bitmap;
+        case ColorMode::Grayscale:
+            return color::SourceModel::Gray;
+        case ColorMode::Indexed:
+            return color::SourceModel::Indexed;
+        case ColorMode::RGB:
+            return color::SourceModel::RGB;
+        case ColorMode::CMYK:
+            return color::SourceModel::CMYK;
+        case ColorMode::Multichannel:
+            return color::SourceModel::Multichannel;
+        case ColorMode::Duotone:
+            return color::SourceModel::Duotone;
+        case ColorMode::Lab:
+            return color::SourceModel::Lab;
     }
     return color::SourceModel::RGB;
 }
@@ -454,8 +477,14 @@ public:
     PlanesRowSource(std::int64_t width, std::int64_t height, std::shared_ptr<const color::Converter> converter,
                     std::vector<std::unique_ptr<ChannelRowReader>> planes, std::unique_ptr<ChannelRowReader> alpha,
                     SampleType type, int depth, bool unmatte)
-        : width_(width), height_(height), converter_(std::move(converter)), planes_(std::move(planes)),
-          alpha_(std::move(alpha)), type_(type), depth_(depth), unmatte_(unmatte) {}
+        : width_(width),
+          height_(height),
+          converter_(std::move(converter)),
+          planes_(std::move(planes)),
+          alpha_(std::move(alpha)),
+          type_(type),
+          depth_(depth),
+          unmatte_(unmatte) {}
 
     int width() const override { return static_cast<int>(width_); }
     int height() const override { return static_cast<int>(height_); }
@@ -463,12 +492,14 @@ public:
 
     void read_rows(int y, int count, std::uint8_t* dst, std::size_t stride) override {
         if (y < 0 || count < 0 || y > height_ - count)
-            throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) + " are outside the image.");
+            throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) +
+                                              " are outside the image.");
         const std::size_t rb = PlaneFormat{width_, 1, depth_}.row_bytes();
         const std::size_t n = planes_.size() + (alpha_ ? 1 : 0);
         // Bands of about 256 KiB per plane; whole bands convert in one call
         // when rows lie back to back (not for bit rows, padded per row).
-        const int band = static_cast<int>(std::clamp<std::size_t>((256 << 10) / std::max<std::size_t>(rb, 1), 1, static_cast<std::size_t>(std::max(count, 1))));
+        const int band = static_cast<int>(std::clamp<std::size_t>((256 << 10) / std::max<std::size_t>(rb, 1), 1,
+                                                                  static_cast<std::size_t>(std::max(count, 1))));
         const std::size_t pixel = 4 * sample_size(type_);
         const bool joined = depth_ != 1 && stride == static_cast<std::size_t>(width_) * pixel;
         const std::size_t band_bytes = rb * static_cast<std::size_t>(band);
@@ -478,8 +509,10 @@ public:
             const int b = std::min(band, count - y0);
             for (std::size_t p = 0; p < n; ++p) {
                 ChannelRowReader* r = p < planes_.size() ? planes_[p].get() : alpha_.get();
-                if (r) r->read_rows(y + y0, b, &buf_[p * band_bytes], rb);
-                else std::fill_n(&buf_[p * band_bytes], band_bytes, 0);
+                if (r)
+                    r->read_rows(y + y0, b, &buf_[p * band_bytes], rb);
+                else
+                    std::fill_n(&buf_[p * band_bytes], band_bytes, 0);
             }
             const int pieces = joined ? 1 : b;
             const std::size_t width = joined ? static_cast<std::size_t>(width_) * b : static_cast<std::size_t>(width_);
@@ -487,7 +520,8 @@ public:
                 for (std::size_t p = 0; p < planes_.size(); ++p) rows[p] = &buf_[p * band_bytes + i * rb];
                 const std::uint8_t* alpha = alpha_ ? &buf_[planes_.size() * band_bytes + i * rb] : nullptr;
                 if (alpha && unmatte_) remove_white_matte(rows, alpha, width);
-                converter_->convert_row(rows.data(), alpha, width, dst + static_cast<std::size_t>(y0 + i) * stride, type_);
+                converter_->convert_row(rows.data(), alpha, width, dst + static_cast<std::size_t>(y0 + i) * stride,
+                                        type_);
             }
         }
     }
@@ -545,7 +579,8 @@ std::unique_ptr<RowSource> Document::layer_rows(const Layer& layer, SampleType t
     const int n = color::model_planes(conv->format().model, conv->format().color_channels);
     std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));
     for (int c = 0; c < n; ++c)
-        if (const Channel* ch = layer.channel(static_cast<std::int16_t>(c))) planes[static_cast<std::size_t>(c)] = ch->row_reader();
+        if (const Channel* ch = layer.channel(static_cast<std::int16_t>(c)))
+            planes[static_cast<std::size_t>(c)] = ch->row_reader();
     std::unique_ptr<ChannelRowReader> alpha;
     if (const Channel* a = layer.channel(channel_id::transparency)) alpha = a->row_reader();
     return std::make_unique<PlanesRowSource>(layer.bounds().width(), layer.bounds().height(), std::move(conv),
@@ -557,11 +592,12 @@ std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
     const int n = color::model_planes(conv->format().model, conv->format().color_channels);
     const std::vector<Channel>& m = merged();
     std::vector<std::unique_ptr<ChannelRowReader>> planes(static_cast<std::size_t>(n));
-    for (int c = 0; c < n && c < static_cast<int>(m.size()); ++c) planes[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
+    for (int c = 0; c < n && c < static_cast<int>(m.size()); ++c)
+        planes[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
     std::unique_ptr<ChannelRowReader> alpha;
     if (merged_alpha_ && static_cast<int>(m.size()) > n) alpha = m[static_cast<std::size_t>(n)].row_reader();
-    return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha), type,
-                                             depth(), true);
+    return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha),
+                                             type, depth(), true);
 }
 
 Raster Document::layer_rgba(const Layer& layer, SampleType type) const {

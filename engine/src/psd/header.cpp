@@ -7,7 +7,8 @@ void read_header(Reader& r, Header& h) {
     if (r.size() < 26) r.fail("the file is " + std::to_string(r.size()) + " bytes, too short for a PSD header");
     if (r.u32("signature") != fourcc("8BPS")) fail_at(0, "the signature is not '8BPS'");
     const std::uint16_t version = r.u16("version");
-    if (version != 1 && version != 2) fail_at(4, "version " + std::to_string(version) + " is neither 1 (PSD) nor 2 (PSB)");
+    if (version != 1 && version != 2)
+        fail_at(4, "version " + std::to_string(version) + " is neither 1 (PSD) nor 2 (PSB)");
     h.version = static_cast<PsdVersion>(version);
     for (auto& b : h.reserved) b = r.u8("reserved bytes");
     h.channels = r.u16("channel count");
@@ -16,9 +17,12 @@ void read_header(Reader& r, Header& h) {
     h.depth = r.u16("depth");
     const std::uint16_t mode = r.u16("colour mode");
     const std::uint32_t max_size = version == 1 ? 30000 : 300000;
-    if (h.channels < 1 || h.channels > 56) fail_at(12, "channel count " + std::to_string(h.channels) + " is not 1 to 56");
-    if (h.height < 1 || h.height > max_size) fail_at(14, "height " + std::to_string(h.height) + " is not 1 to " + std::to_string(max_size));
-    if (h.width < 1 || h.width > max_size) fail_at(18, "width " + std::to_string(h.width) + " is not 1 to " + std::to_string(max_size));
+    if (h.channels < 1 || h.channels > 56)
+        fail_at(12, "channel count " + std::to_string(h.channels) + " is not 1 to 56");
+    if (h.height < 1 || h.height > max_size)
+        fail_at(14, "height " + std::to_string(h.height) + " is not 1 to " + std::to_string(max_size));
+    if (h.width < 1 || h.width > max_size)
+        fail_at(18, "width " + std::to_string(h.width) + " is not 1 to " + std::to_string(max_size));
     if (h.depth != 1 && h.depth != 8 && h.depth != 16 && h.depth != 32)
         fail_at(22, "depth " + std::to_string(h.depth) + " is not 1, 8, 16 or 32");
     if (!is_known_color_mode(mode)) fail_at(24, "colour mode " + std::to_string(mode) + " is unknown");

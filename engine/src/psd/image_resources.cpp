@@ -187,7 +187,9 @@ void write_value(ByteWriter& w, const T& v) {
     fields<LayoutWriter>(io, v);
 }
 
-void write_value(ByteWriter&, const std::monostate&) { throw ArgumentException("No resource value to encode."); }
+void write_value(ByteWriter&, const std::monostate&) {
+    throw ArgumentException("No resource value to encode.");
+}
 
 constexpr auto read_resolution = read_as<ResolutionInfo>;
 constexpr auto read_aspect = read_as<PixelAspectRatio>;
@@ -286,22 +288,38 @@ std::uint16_t resource_value_id(const ResourceValue& v) {
     return std::visit(
         [](const auto& x) -> std::uint16_t {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return 0;
-            else if constexpr (std::is_same_v<T, ResolutionInfo>) return resource_id::resolution_info;
-            else if constexpr (std::is_same_v<T, PixelAspectRatio>) return resource_id::pixel_aspect_ratio;
-            else if constexpr (std::is_same_v<T, Thumbnail>) return resource_id::thumbnail;
-            else if constexpr (std::is_same_v<T, GridAndGuides>) return resource_id::grid_and_guides;
-            else if constexpr (std::is_same_v<T, PrintFlagsInfo>) return resource_id::print_flags_info;
-            else if constexpr (std::is_same_v<T, PrintFlags>) return resource_id::print_flags;
-            else if constexpr (std::is_same_v<T, PrintScale>) return resource_id::print_scale;
-            else if constexpr (std::is_same_v<T, BorderInfo>) return resource_id::border_info;
-            else if constexpr (std::is_same_v<T, BackgroundColor>) return resource_id::background_color;
-            else if constexpr (std::is_same_v<T, LayerSelectionIds>) return resource_id::layer_selection_ids;
-            else if constexpr (std::is_same_v<T, UnicodeAlphaNames>) return resource_id::unicode_alpha_names;
-            else if constexpr (std::is_same_v<T, QuickMaskInfo>) return resource_id::quick_mask;
-            else if constexpr (std::is_same_v<T, UrlList>) return resource_id::url_list;
-            else if constexpr (std::is_same_v<T, VersionInfo>) return resource_id::version_info;
-            else return x.id;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return 0;
+            else if constexpr (std::is_same_v<T, ResolutionInfo>)
+                return resource_id::resolution_info;
+            else if constexpr (std::is_same_v<T, PixelAspectRatio>)
+                return resource_id::pixel_aspect_ratio;
+            else if constexpr (std::is_same_v<T, Thumbnail>)
+                return resource_id::thumbnail;
+            else if constexpr (std::is_same_v<T, GridAndGuides>)
+                return resource_id::grid_and_guides;
+            else if constexpr (std::is_same_v<T, PrintFlagsInfo>)
+                return resource_id::print_flags_info;
+            else if constexpr (std::is_same_v<T, PrintFlags>)
+                return resource_id::print_flags;
+            else if constexpr (std::is_same_v<T, PrintScale>)
+                return resource_id::print_scale;
+            else if constexpr (std::is_same_v<T, BorderInfo>)
+                return resource_id::border_info;
+            else if constexpr (std::is_same_v<T, BackgroundColor>)
+                return resource_id::background_color;
+            else if constexpr (std::is_same_v<T, LayerSelectionIds>)
+                return resource_id::layer_selection_ids;
+            else if constexpr (std::is_same_v<T, UnicodeAlphaNames>)
+                return resource_id::unicode_alpha_names;
+            else if constexpr (std::is_same_v<T, QuickMaskInfo>)
+                return resource_id::quick_mask;
+            else if constexpr (std::is_same_v<T, UrlList>)
+                return resource_id::url_list;
+            else if constexpr (std::is_same_v<T, VersionInfo>)
+                return resource_id::version_info;
+            else
+                return x.id;
         },
         v);
 }

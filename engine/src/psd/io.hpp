@@ -68,20 +68,40 @@ public:
     std::size_t remaining() const { return data_.size() - pos_; }
     bool done() const { return pos_ >= data_.size(); }
     std::uint8_t u8() { return take(1)[0]; }
-    std::uint16_t u16() { auto p = take(2); return std::uint16_t((p[0] << 8) | p[1]); }
+    std::uint16_t u16() {
+        auto p = take(2);
+        return std::uint16_t((p[0] << 8) | p[1]);
+    }
     std::uint32_t u32() {
         auto p = take(4);
         return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
     }
-    std::uint64_t u64() { std::uint64_t hi = u32(); return (hi << 32) | u32(); }
+    std::uint64_t u64() {
+        std::uint64_t hi = u32();
+        return (hi << 32) | u32();
+    }
     std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
-    float f32() { std::uint32_t v = u32(); float f; std::memcpy(&f, &v, 4); return f; }
-    double f64() { std::uint64_t v = u64(); double d; std::memcpy(&d, &v, 8); return d; }
-    std::vector<std::uint8_t> bytes(std::size_t n) { auto p = take(n); return {p, p + n}; }
+    float f32() {
+        std::uint32_t v = u32();
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
+    double f64() {
+        std::uint64_t v = u64();
+        double d;
+        std::memcpy(&d, &v, 8);
+        return d;
+    }
+    std::vector<std::uint8_t> bytes(std::size_t n) {
+        auto p = take(n);
+        return {p, p + n};
+    }
     std::vector<std::uint8_t> rest() { return bytes(remaining()); }
     std::u16string unicode();  // u32 count + UTF-16BE
-    std::vector<std::uint8_t> pascal(std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
+    std::vector<std::uint8_t> pascal(
+        std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
     void skip(std::size_t n) { take(n); }
     [[noreturn]] void fail(const std::string& why) const;
 
@@ -102,13 +122,30 @@ public:
     std::vector<std::uint8_t>& bytes() { return out_; }
     std::size_t size() const { return out_.size(); }
     void u8(std::uint8_t v) { out_.push_back(v); }
-    void u16(std::uint16_t v) { u8(std::uint8_t(v >> 8)); u8(std::uint8_t(v)); }
-    void u32(std::uint32_t v) { u16(std::uint16_t(v >> 16)); u16(std::uint16_t(v)); }
-    void u64(std::uint64_t v) { u32(std::uint32_t(v >> 32)); u32(std::uint32_t(v)); }
+    void u16(std::uint16_t v) {
+        u8(std::uint8_t(v >> 8));
+        u8(std::uint8_t(v));
+    }
+    void u32(std::uint32_t v) {
+        u16(std::uint16_t(v >> 16));
+        u16(std::uint16_t(v));
+    }
+    void u64(std::uint64_t v) {
+        u32(std::uint32_t(v >> 32));
+        u32(std::uint32_t(v));
+    }
     void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void f32(float f) { std::uint32_t v; std::memcpy(&v, &f, 4); u32(v); }
-    void f64(double d) { std::uint64_t v; std::memcpy(&v, &d, 8); u64(v); }
+    void f32(float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    }
+    void f64(double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, 8);
+        u64(v);
+    }
     void length(std::uint64_t v, bool wide) { wide ? u64(v) : u32(static_cast<std::uint32_t>(v)); }
     void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
     void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
@@ -118,7 +155,11 @@ public:
         while ((out_.size() - from) % multiple) out_.push_back(0);
     }
     // Writes a placeholder length and returns its position, for patch().
-    std::size_t placeholder(bool wide) { std::size_t at = out_.size(); length(0, wide); return at; }
+    std::size_t placeholder(bool wide) {
+        std::size_t at = out_.size();
+        length(0, wide);
+        return at;
+    }
     void patch(std::size_t at, std::uint64_t v, bool wide);
 
 private:

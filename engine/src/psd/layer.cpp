@@ -1,5 +1,5 @@
-#include "io.hpp"
 #include "vemora/engine/psd/layer.hpp"
+#include "io.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,18 +10,19 @@ namespace {
 
 // Mac Roman 0x80..0xFF.
 constexpr std::array<char16_t, 128> mac_roman{
-    u'\u00C4', u'\u00C5', u'\u00C7', u'\u00C9', u'\u00D1', u'\u00D6', u'\u00DC', u'\u00E1', u'\u00E0', u'\u00E2', u'\u00E4',
-    u'\u00E3', u'\u00E5', u'\u00E7', u'\u00E9', u'\u00E8', u'\u00EA', u'\u00EB', u'\u00ED', u'\u00EC', u'\u00EE', u'\u00EF',
-    u'\u00F1', u'\u00F3', u'\u00F2', u'\u00F4', u'\u00F6', u'\u00F5', u'\u00FA', u'\u00F9', u'\u00FB', u'\u00FC', u'\u2020',
-    u'\u00B0', u'\u00A2', u'\u00A3', u'\u00A7', u'\u2022', u'\u00B6', u'\u00DF', u'\u00AE', u'\u00A9', u'\u2122', u'\u00B4',
-    u'\u00A8', u'\u2260', u'\u00C6', u'\u00D8', u'\u221E', u'\u00B1', u'\u2264', u'\u2265', u'\u00A5', u'\u00B5', u'\u2202',
-    u'\u2211', u'\u220F', u'\u03C0', u'\u222B', u'\u00AA', u'\u00BA', u'\u03A9', u'\u00E6', u'\u00F8', u'\u00BF', u'\u00A1',
-    u'\u00AC', u'\u221A', u'\u0192', u'\u2248', u'\u2206', u'\u00AB', u'\u00BB', u'\u2026', u'\u00A0', u'\u00C0', u'\u00C3',
-    u'\u00D5', u'\u0152', u'\u0153', u'\u2013', u'\u2014', u'\u201C', u'\u201D', u'\u2018', u'\u2019', u'\u00F7', u'\u25CA',
-    u'\u00FF', u'\u0178', u'\u2044', u'\u20AC', u'\u2039', u'\u203A', u'\uFB01', u'\uFB02', u'\u2021', u'\u00B7', u'\u201A',
-    u'\u201E', u'\u2030', u'\u00C2', u'\u00CA', u'\u00C1', u'\u00CB', u'\u00C8', u'\u00CD', u'\u00CE', u'\u00CF', u'\u00CC',
-    u'\u00D3', u'\u00D4', u'\uF8FF', u'\u00D2', u'\u00DA', u'\u00DB', u'\u00D9', u'\u0131', u'\u02C6', u'\u02DC', u'\u00AF',
-    u'\u02D8', u'\u02D9', u'\u02DA', u'\u00B8', u'\u02DD', u'\u02DB', u'\u02C7'};
+    u'\u00C4', u'\u00C5', u'\u00C7', u'\u00C9', u'\u00D1', u'\u00D6', u'\u00DC', u'\u00E1', u'\u00E0', u'\u00E2',
+    u'\u00E4', u'\u00E3', u'\u00E5', u'\u00E7', u'\u00E9', u'\u00E8', u'\u00EA', u'\u00EB', u'\u00ED', u'\u00EC',
+    u'\u00EE', u'\u00EF', u'\u00F1', u'\u00F3', u'\u00F2', u'\u00F4', u'\u00F6', u'\u00F5', u'\u00FA', u'\u00F9',
+    u'\u00FB', u'\u00FC', u'\u2020', u'\u00B0', u'\u00A2', u'\u00A3', u'\u00A7', u'\u2022', u'\u00B6', u'\u00DF',
+    u'\u00AE', u'\u00A9', u'\u2122', u'\u00B4', u'\u00A8', u'\u2260', u'\u00C6', u'\u00D8', u'\u221E', u'\u00B1',
+    u'\u2264', u'\u2265', u'\u00A5', u'\u00B5', u'\u2202', u'\u2211', u'\u220F', u'\u03C0', u'\u222B', u'\u00AA',
+    u'\u00BA', u'\u03A9', u'\u00E6', u'\u00F8', u'\u00BF', u'\u00A1', u'\u00AC', u'\u221A', u'\u0192', u'\u2248',
+    u'\u2206', u'\u00AB', u'\u00BB', u'\u2026', u'\u00A0', u'\u00C0', u'\u00C3', u'\u00D5', u'\u0152', u'\u0153',
+    u'\u2013', u'\u2014', u'\u201C', u'\u201D', u'\u2018', u'\u2019', u'\u00F7', u'\u25CA', u'\u00FF', u'\u0178',
+    u'\u2044', u'\u20AC', u'\u2039', u'\u203A', u'\uFB01', u'\uFB02', u'\u2021', u'\u00B7', u'\u201A', u'\u201E',
+    u'\u2030', u'\u00C2', u'\u00CA', u'\u00C1', u'\u00CB', u'\u00C8', u'\u00CD', u'\u00CE', u'\u00CF', u'\u00CC',
+    u'\u00D3', u'\u00D4', u'\uF8FF', u'\u00D2', u'\u00DA', u'\u00DB', u'\u00D9', u'\u0131', u'\u02C6', u'\u02DC',
+    u'\u00AF', u'\u02D8', u'\u02D9', u'\u02DA', u'\u00B8', u'\u02DD', u'\u02DB', u'\u02C7'};
 
 bool valid_utf8(const std::vector<std::uint8_t>& b) {
     std::string s(b.begin(), b.end());
@@ -29,7 +30,8 @@ bool valid_utf8(const std::vector<std::uint8_t>& b) {
 }
 
 // Copies the overlap of two planes placed at rects `from` and `to`.
-std::vector<std::uint8_t> replace_plane(const std::vector<std::uint8_t>& src, const Rect& from, const Rect& to, int depth) {
+std::vector<std::uint8_t> replace_plane(const std::vector<std::uint8_t>& src, const Rect& from, const Rect& to,
+                                        int depth) {
     const PlaneFormat sf{from.width(), from.height(), depth}, df{to.width(), to.height(), depth};
     std::vector<std::uint8_t> out(df.plane_bytes(), 0);
     const std::int64_t top = std::max(from.top, to.top), bottom = std::min(from.bottom, to.bottom);
@@ -46,8 +48,8 @@ std::vector<std::uint8_t> replace_plane(const std::vector<std::uint8_t>& src, co
             continue;
         }
         const std::size_t bpp = static_cast<std::size_t>(depth / 8);
-        std::memcpy(d + static_cast<std::size_t>(left - to.left) * bpp, s + static_cast<std::size_t>(left - from.left) * bpp,
-                    static_cast<std::size_t>(right - left) * bpp);
+        std::memcpy(d + static_cast<std::size_t>(left - to.left) * bpp,
+                    s + static_cast<std::size_t>(left - from.left) * bpp, static_cast<std::size_t>(right - left) * bpp);
     }
     return out;
 }
@@ -61,7 +63,7 @@ void Layer::set_bounds(const Rect& bounds) {
     const bool moved_only = bounds.width() == bounds_.width() && bounds.height() == bounds_.height();
     for (Channel& c : channels_) {
         if (c.id() < channel_id::transparency) continue;  // masks keep their own bounds
-        if (moved_only) continue;  // same pixels, new place
+        if (moved_only) continue;                         // same pixels, new place
         PlaneFormat f{bounds.width(), bounds.height(), depth_};
         c.set_pixels(f, replace_plane(c.pixels(), bounds_, bounds, depth_));
     }
@@ -69,7 +71,8 @@ void Layer::set_bounds(const Rect& bounds) {
 }
 
 void Layer::set_visible(bool v) {
-    flags_ = v ? static_cast<std::uint8_t>(flags_ & ~layer_flags::hidden) : static_cast<std::uint8_t>(flags_ | layer_flags::hidden);
+    flags_ = v ? static_cast<std::uint8_t>(flags_ & ~layer_flags::hidden)
+               : static_cast<std::uint8_t>(flags_ | layer_flags::hidden);
 }
 
 std::string Layer::name() const {
@@ -107,7 +110,9 @@ Channel* Layer::channel(std::int16_t id) {
         if (c.id() == id) return &c;
     return nullptr;
 }
-const Channel* Layer::channel(std::int16_t id) const { return const_cast<Layer*>(this)->channel(id); }
+const Channel* Layer::channel(std::int16_t id) const {
+    return const_cast<Layer*>(this)->channel(id);
+}
 
 void Layer::set_channel(std::int16_t id, PlaneFormat format, std::vector<std::uint8_t> pixels) {
     Rect expected = bounds_;
@@ -141,7 +146,9 @@ bool Layer::is_group() const {
     return t == SectionType::OpenFolder || t == SectionType::ClosedFolder;
 }
 
-bool Layer::is_section_divider() const { return section_type() == SectionType::SectionDivider; }
+bool Layer::is_section_divider() const {
+    return section_type() == SectionType::SectionDivider;
+}
 
 BlendMode Layer::effective_blend_mode() const {
     if (is_group())

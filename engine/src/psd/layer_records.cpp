@@ -178,7 +178,8 @@ Layer read_record(Reader& r, const ReadContext& ctx, std::vector<ChannelEntry>& 
 PlaneFormat plane_for(const Layer& layer, std::int16_t id, int depth) {
     Rect b = layer.bounds();
     if (id == channel_id::user_mask && layer.mask()) b = layer.mask()->bounds;
-    if (id == channel_id::real_mask && layer.mask()) b = layer.mask()->has_real ? layer.mask()->real_bounds : layer.mask()->bounds;
+    if (id == channel_id::real_mask && layer.mask())
+        b = layer.mask()->has_real ? layer.mask()->real_bounds : layer.mask()->bounds;
     return {b.width(), b.height(), depth};
 }
 
@@ -220,7 +221,8 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
                 s.bytes.source = ctx.source;
                 s.bytes.offset = at + 2;
                 s.bytes.length = e.length - 2;
-                s.rows_offset = s.compression == Compression::RLE ? static_cast<std::uint64_t>(f.height) * s.count_width : 0;
+                s.rows_offset =
+                    s.compression == Compression::RLE ? static_cast<std::uint64_t>(f.height) * s.count_width : 0;
                 layer.channels().emplace_back(e.id, f, std::move(s));
             } else {
                 // Nothing stored (length 0; length 1 is broken): the plane
@@ -246,9 +248,10 @@ void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged
             if (!(c.format() == expected))
                 throw ImageSaveException("Layer " + std::to_string(i) + " '" + layers[i].name() + "': channel " +
                                          std::to_string(c.id()) + " holds " + std::to_string(c.format().width) + "x" +
-                                         std::to_string(c.format().height) + " samples of " + std::to_string(c.format().depth) +
-                                         " bits where its bounds need " + std::to_string(expected.width) + "x" +
-                                         std::to_string(expected.height) + " of " + std::to_string(expected.depth) + ".");
+                                         std::to_string(c.format().height) + " samples of " +
+                                         std::to_string(c.format().depth) + " bits where its bounds need " +
+                                         std::to_string(expected.width) + "x" + std::to_string(expected.height) +
+                                         " of " + std::to_string(expected.depth) + ".");
         }
     // Channel data first, so that the records know its lengths.
     std::vector<std::vector<Output>> data(layers.size());
@@ -264,7 +267,8 @@ void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged
     ByteWriter& w = out.bytes();
     const std::size_t start = w.size();
     const int count = static_cast<int>(layers.size());
-    if (count > 32767) throw ImageSaveException("A PSD document holds at most 32767 layers (got " + std::to_string(count) + ").");
+    if (count > 32767)
+        throw ImageSaveException("A PSD document holds at most 32767 layers (got " + std::to_string(count) + ").");
     w.i16(static_cast<std::int16_t>(merged_alpha ? -count : count));
     const BlockFraming framing{ctx.psb, false, ctx.same_version};
     for (std::size_t i = 0; i < layers.size(); ++i) {

@@ -20,58 +20,60 @@ std::vector<Channel> read_merged_channels(const Header& h, Compression compressi
     base.bytes.length = available;
     base.count_width = h.version == PsdVersion::Psb ? 4 : 2;
     switch (compression) {
-    case Compression::Raw:
-        // Each plane in turn; data cut short reads as zeros.
-        for (int c = 0; c < h.channels; ++c) {
-            StoredLayout s = base;
-            const std::uint64_t at = plane * static_cast<std::uint64_t>(c);
-            s.bytes.offset = offset + static_cast<std::int64_t>(std::min(at, available));
-            s.bytes.length = at >= available ? 0 : std::min(plane, available - at);
-            out.emplace_back(static_cast<std::int16_t>(c), f, std::move(s));
-        }
-        break;
-    case Compression::RLE: {
-        // Counts of every channel first, then the rows in the same order.
-        const std::uint64_t per_channel = static_cast<std::uint64_t>(h.height) * base.count_width;
-        const std::uint64_t counts_bytes = per_channel * h.channels;
-        if (counts_bytes > available)
-            fail_at(offset, "the merged image's " + std::to_string(h.channels * std::uint64_t(h.height)) +
-                                " RLE row counts need " + std::to_string(counts_bytes) + " bytes, only " +
-                                std::to_string(available) + " remain");
-        std::vector<std::uint8_t> counts = StoredBytes{source, offset, nullptr, counts_bytes}.read_all();
-        std::uint64_t rows = counts_bytes;
-        for (int c = 0; c < h.channels; ++c) {
-            StoredLayout s = base;
-            s.counts_offset = per_channel * c;
-            s.rows_offset = rows;
-            for (std::uint64_t y = 0; y < h.height; ++y) {
-                const std::uint8_t* p = &counts[s.counts_offset + y * base.count_width];
-                rows += base.count_width == 4 ? (std::uint64_t(p[0]) << 24) | (std::uint64_t(p[1]) << 16) | (std::uint64_t(p[2]) << 8) | p[3]
-                                              : (std::uint64_t(p[0]) << 8) | p[1];
+        case Compression::Raw:
+            // Each plane in turn; data cut short reads as zeros.
+            for (int c = 0; c < h.channels; ++c) {
+                StoredLayout s = base;
+                const std::uint64_t at = plane * static_cast<std::uint64_t>(c);
+                s.bytes.offset = offset + static_cast<std::int64_t>(std::min(at, available));
+                s.bytes.length = at >= available ? 0 : std::min(plane, available - at);
+                out.emplace_back(static_cast<std::int16_t>(c), f, std::move(s));
             }
-            out.emplace_back(static_cast<std::int16_t>(c), f, std::move(s));
+            break;
+        case Compression::RLE: {
+            // Counts of every channel first, then the rows in the same order.
+            const std::uint64_t per_channel = static_cast<std::uint64_t>(h.height) * base.count_width;
+            const std::uint64_t counts_bytes = per_channel * h.channels;
+            if (counts_bytes > available)
+                fail_at(offset, "the merged image's " + std::to_string(h.channels * std::uint64_t(h.height)) +
+                                    " RLE row counts need " + std::to_string(counts_bytes) + " bytes, only " +
+                                    std::to_string(available) + " remain");
+            std::vector<std::uint8_t> counts = StoredBytes{source, offset, nullptr, counts_bytes}.read_all();
+            std::uint64_t rows = counts_bytes;
+            for (int c = 0; c < h.channels; ++c) {
+                StoredLayout s = base;
+                s.counts_offset = per_channel * c;
+                s.rows_offset = rows;
+                for (std::uint64_t y = 0; y < h.height; ++y) {
+                    const std::uint8_t* p = &counts[s.counts_offset + y * base.count_width];
+                    rows += base.count_width == 4 ? (std::uint64_t(p[0]) << 24) | (std::uint64_t(p[1]) << 16) |
+                                                        (std::uint64_t(p[2]) << 8) | p[3]
+                                                  : (std::uint64_t(p[0]) << 8) | p[1];
+                }
+                out.emplace_back(static_cast<std::int16_t>(c), f, std::move(s));
+            }
+            break;
         }
-        break;
-    }
-    case Compression::Zip:
-    case Compression::ZipPrediction: {
-        // One stream over all planes.
-        const std::uint64_t total = plane * h.channels;
-        if (total > max_plane_bytes || total / 1100 > available)
-            fail_at(offset, "the merged image's ZIP data is too small for its " + std::to_string(total) + " bytes");
-        std::vector<std::uint8_t> z = base.bytes.read_all();
-        std::vector<std::uint8_t> all(static_cast<std::size_t>(total));
-        codecs::zlib_inflate(z, all);
-        for (int c = 0; c < h.channels; ++c) {
-            std::uint8_t* p = all.data() + plane * c;
-            if (compression == Compression::ZipPrediction && f.depth != 1)
-                codecs::unpredict(p, static_cast<std::size_t>(f.width), static_cast<std::size_t>(f.height), f.depth);
-            else
-                codecs::swap_sample_order(p, static_cast<std::size_t>(plane), f.depth);
-            out.emplace_back(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(p, p + plane));
+        case Compression::Zip:
+        case Compression::ZipPrediction: {
+            // One stream over all planes.
+            const std::uint64_t total = plane * h.channels;
+            if (total > max_plane_bytes || total / 1100 > available)
+                fail_at(offset, "the merged image's ZIP data is too small for its " + std::to_string(total) + " bytes");
+            std::vector<std::uint8_t> z = base.bytes.read_all();
+            std::vector<std::uint8_t> all(static_cast<std::size_t>(total));
+            codecs::zlib_inflate(z, all);
+            for (int c = 0; c < h.channels; ++c) {
+                std::uint8_t* p = all.data() + plane * c;
+                if (compression == Compression::ZipPrediction && f.depth != 1)
+                    codecs::unpredict(p, static_cast<std::size_t>(f.width), static_cast<std::size_t>(f.height),
+                                      f.depth);
+                else
+                    codecs::swap_sample_order(p, static_cast<std::size_t>(plane), f.depth);
+                out.emplace_back(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(p, p + plane));
+            }
+            break;
         }
-        break;
-    }
     }
     return out;
 }
@@ -92,7 +94,8 @@ void write_merged(Output& out, const Header& h, const std::vector<Channel>& chan
     if (c == Compression::RLE) {
         const std::size_t counts = static_cast<std::size_t>(h.height) * cw;
         for (const auto& e : encoded) w.bytes(std::span<const std::uint8_t>(e).first(counts));
-        for (auto& e : encoded) out.append(std::vector<std::uint8_t>(e.begin() + static_cast<std::ptrdiff_t>(counts), e.end()));
+        for (auto& e : encoded)
+            out.append(std::vector<std::uint8_t>(e.begin() + static_cast<std::ptrdiff_t>(counts), e.end()));
     } else {
         for (auto& e : encoded) out.append(std::move(e));
     }

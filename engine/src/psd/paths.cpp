@@ -6,9 +6,12 @@ namespace vemora::engine::psd {
 
 namespace {
 
-std::uint16_t get16(const std::array<std::uint8_t, 24>& b, int at) { return std::uint16_t((b[at] << 8) | b[at + 1]); }
+std::uint16_t get16(const std::array<std::uint8_t, 24>& b, int at) {
+    return std::uint16_t((b[at] << 8) | b[at + 1]);
+}
 std::uint32_t get32(const std::array<std::uint8_t, 24>& b, int at) {
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
+           b[at + 3];
 }
 void put16(std::array<std::uint8_t, 24>& b, int at, std::uint16_t v) {
     b[at] = std::uint8_t(v >> 8);
@@ -18,16 +21,28 @@ void put32(std::array<std::uint8_t, 24>& b, int at, std::uint32_t v) {
     put16(b, at, std::uint16_t(v >> 16));
     put16(b, at + 2, std::uint16_t(v));
 }
-double fixed(std::uint32_t v) { return static_cast<std::int32_t>(v) / 16777216.0; }
-std::uint32_t to_fixed(double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 16777216.0))); }
+double fixed(std::uint32_t v) {
+    return static_cast<std::int32_t>(v) / 16777216.0;
+}
+std::uint32_t to_fixed(double v) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(v * 16777216.0)));
+}
 
 }  // namespace
 
 // Offsets below are into the 24-byte body, which follows the selector.
-std::uint16_t PathRecord::knot_count() const { return get16(body, 0); }
-PathOperation PathRecord::operation() const { return static_cast<PathOperation>(static_cast<std::int16_t>(get16(body, 2))); }
-std::uint16_t PathRecord::shape_flags() const { return get16(body, 4); }
-std::uint32_t PathRecord::origination_index() const { return get32(body, 10); }
+std::uint16_t PathRecord::knot_count() const {
+    return get16(body, 0);
+}
+PathOperation PathRecord::operation() const {
+    return static_cast<PathOperation>(static_cast<std::int16_t>(get16(body, 2)));
+}
+std::uint16_t PathRecord::shape_flags() const {
+    return get16(body, 4);
+}
+std::uint32_t PathRecord::origination_index() const {
+    return get32(body, 10);
+}
 
 std::array<PathPoint, 3> PathRecord::knot_points() const {
     std::array<PathPoint, 3> p;
@@ -41,7 +56,9 @@ std::array<double, 5> PathRecord::clipboard() const {
     return v;
 }
 
-bool PathRecord::fill_starts_with_all_pixels() const { return get16(body, 0) != 0; }
+bool PathRecord::fill_starts_with_all_pixels() const {
+    return get16(body, 0) != 0;
+}
 
 PathRecord PathRecord::length(bool closed, std::uint16_t knots, PathOperation op) {
     PathRecord r;

@@ -21,35 +21,55 @@ std::string fourcc_string(FourCC code) {
     return s;
 }
 
-bool is_known_color_mode(int mode) { return mode >= 0 && mode <= 9 && mode != 5 && mode != 6; }
+bool is_known_color_mode(int mode) {
+    return mode >= 0 && mode <= 9 && mode != 5 && mode != 6;
+}
 
 int color_channel_count(ColorMode mode, int document_channels) {
     switch (mode) {
-    case ColorMode::RGB:
-    case ColorMode::Lab: return 3;
-    case ColorMode::CMYK: return 4;
-    case ColorMode::Multichannel: return document_channels;
-    default: return 1;
+        case ColorMode::RGB:
+        case ColorMode::Lab:
+            return 3;
+        case ColorMode::CMYK:
+            return 4;
+        case ColorMode::Multichannel:
+            return document_channels;
+        default:
+            return 1;
     }
 }
 
 namespace {
 
 constexpr std::array<std::pair<BlendMode, std::string_view>, 28> blend_names{{
-    {BlendMode::PassThrough, "pass through"}, {BlendMode::Normal, "normal"},
-    {BlendMode::Dissolve, "dissolve"},        {BlendMode::Darken, "darken"},
-    {BlendMode::Multiply, "multiply"},        {BlendMode::ColorBurn, "color burn"},
-    {BlendMode::LinearBurn, "linear burn"},   {BlendMode::DarkerColor, "darker color"},
-    {BlendMode::Lighten, "lighten"},          {BlendMode::Screen, "screen"},
-    {BlendMode::ColorDodge, "color dodge"},   {BlendMode::LinearDodge, "linear dodge"},
-    {BlendMode::LighterColor, "lighter color"}, {BlendMode::Overlay, "overlay"},
-    {BlendMode::SoftLight, "soft light"},     {BlendMode::HardLight, "hard light"},
-    {BlendMode::VividLight, "vivid light"},   {BlendMode::LinearLight, "linear light"},
-    {BlendMode::PinLight, "pin light"},       {BlendMode::HardMix, "hard mix"},
-    {BlendMode::Difference, "difference"},    {BlendMode::Exclusion, "exclusion"},
-    {BlendMode::Subtract, "subtract"},        {BlendMode::Divide, "divide"},
-    {BlendMode::Hue, "hue"},                  {BlendMode::Saturation, "saturation"},
-    {BlendMode::Color, "color"},              {BlendMode::Luminosity, "luminosity"},
+    {BlendMode::PassThrough, "pass through"},
+    {BlendMode::Normal, "normal"},
+    {BlendMode::Dissolve, "dissolve"},
+    {BlendMode::Darken, "darken"},
+    {BlendMode::Multiply, "multiply"},
+    {BlendMode::ColorBurn, "color burn"},
+    {BlendMode::LinearBurn, "linear burn"},
+    {BlendMode::DarkerColor, "darker color"},
+    {BlendMode::Lighten, "lighten"},
+    {BlendMode::Screen, "screen"},
+    {BlendMode::ColorDodge, "color dodge"},
+    {BlendMode::LinearDodge, "linear dodge"},
+    {BlendMode::LighterColor, "lighter color"},
+    {BlendMode::Overlay, "overlay"},
+    {BlendMode::SoftLight, "soft light"},
+    {BlendMode::HardLight, "hard light"},
+    {BlendMode::VividLight, "vivid light"},
+    {BlendMode::LinearLight, "linear light"},
+    {BlendMode::PinLight, "pin light"},
+    {BlendMode::HardMix, "hard mix"},
+    {BlendMode::Difference, "difference"},
+    {BlendMode::Exclusion, "exclusion"},
+    {BlendMode::Subtract, "subtract"},
+    {BlendMode::Divide, "divide"},
+    {BlendMode::Hue, "hue"},
+    {BlendMode::Saturation, "saturation"},
+    {BlendMode::Color, "color"},
+    {BlendMode::Luminosity, "luminosity"},
 }};
 
 }  // namespace

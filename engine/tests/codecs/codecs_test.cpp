@@ -40,8 +40,17 @@ Bytes random_bytes(std::size_t n, unsigned seed, int alphabet = 256) {
 
 TEST(PackBits, RoundTripsEveryShapeOfInput) {
     std::vector<Bytes> cases = {
-        {}, {7}, {1, 2}, {3, 3}, {4, 4, 4}, Bytes(127, 9), Bytes(128, 9), Bytes(129, 9), Bytes(1000, 0),
-        random_bytes(1000, 1), random_bytes(5000, 2, 3),  // short runs everywhere
+        {},
+        {7},
+        {1, 2},
+        {3, 3},
+        {4, 4, 4},
+        Bytes(127, 9),
+        Bytes(128, 9),
+        Bytes(129, 9),
+        Bytes(1000, 0),
+        random_bytes(1000, 1),
+        random_bytes(5000, 2, 3),  // short runs everywhere
     };
     Bytes mixed;
     for (int i = 0; i < 300; ++i) mixed.push_back(static_cast<std::uint8_t>(i));

@@ -53,10 +53,18 @@ TEST(ColorConvert, EveryModeHasSensibleDefaults) {
         {"bitmap 0 is white", fmt(SourceModel::Bitmap, 1, 1), {{0x7F}}, {255, 255, 255, 255}, 0},
         {"indexed palette", indexed, {{1}}, {10, 20, 30, 255}, 0},
         {"indexed transparent index", indexed, {{2}}, {0, 0, 0, 0}, 0},
-        {"cmyk stored inverted: no ink is white", fmt(SourceModel::CMYK, 8, 4), {{255}, {255}, {255}, {255}}, {255, 255, 255, 255}, 0},
+        {"cmyk stored inverted: no ink is white",
+         fmt(SourceModel::CMYK, 8, 4),
+         {{255}, {255}, {255}, {255}},
+         {255, 255, 255, 255},
+         0},
         {"cmyk full black ink", fmt(SourceModel::CMYK, 8, 4), {{255}, {255}, {255}, {0}}, {0, 0, 0, 255}, 0},
         {"cmyk cyan ink", fmt(SourceModel::CMYK, 8, 4), {{0}, {255}, {255}, {255}}, {0, 255, 255, 255}, 0},
-        {"multichannel three inks as cmy", fmt(SourceModel::Multichannel, 8, 3), {{255}, {0}, {255}}, {255, 0, 255, 255}, 0},
+        {"multichannel three inks as cmy",
+         fmt(SourceModel::Multichannel, 8, 3),
+         {{255}, {0}, {255}},
+         {255, 0, 255, 255},
+         0},
         {"lab white", fmt(SourceModel::Lab, 8, 3), {{255}, {128}, {128}}, {255, 255, 255, 255}, 1},
         {"lab black", fmt(SourceModel::Lab, 8, 3), {{0}, {128}, {128}}, {0, 0, 0, 255}, 1},
         {"lab mid gray", fmt(SourceModel::Lab, 8, 3), {{136}, {128}, {128}}, {128, 128, 128, 255}, 3},
@@ -73,7 +81,8 @@ TEST(ColorConvert, DeepSamplesAndAlpha) {
     const std::uint8_t* planes16[] = {reinterpret_cast<std::uint8_t*>(&v)};
     Converter gray16(fmt(SourceModel::Gray, 16, 1));
     std::uint16_t out16[4];
-    gray16.convert_row(planes16, reinterpret_cast<std::uint8_t*>(&a), 1, reinterpret_cast<std::uint8_t*>(out16), SampleType::UInt16);
+    gray16.convert_row(planes16, reinterpret_cast<std::uint8_t*>(&a), 1, reinterpret_cast<std::uint8_t*>(out16),
+                       SampleType::UInt16);
     EXPECT_EQ(out16[0], 0x8080);
     EXPECT_EQ(out16[3], 0xFFFF);
     // 32 bits are linear: float output keeps them, 8-bit output encodes sRGB.
@@ -82,7 +91,8 @@ TEST(ColorConvert, DeepSamplesAndAlpha) {
                                       reinterpret_cast<std::uint8_t*>(&f[2])};
     Converter rgb32(fmt(SourceModel::RGB, 32, 3));
     float outf[4];
-    rgb32.convert_row(planes32, reinterpret_cast<std::uint8_t*>(&alpha), 1, reinterpret_cast<std::uint8_t*>(outf), SampleType::Float32);
+    rgb32.convert_row(planes32, reinterpret_cast<std::uint8_t*>(&alpha), 1, reinterpret_cast<std::uint8_t*>(outf),
+                      SampleType::Float32);
     EXPECT_FLOAT_EQ(outf[0], 0.5f);
     EXPECT_FLOAT_EQ(outf[3], 0.25f);
     std::uint8_t out8[4];
@@ -150,8 +160,9 @@ TEST(ColorModels, RgbToCmykGrayAndLabForSaving) {
     back.convert(lab.data(), rgb.data(), 3);
     expect_near(rgb, colours, 1, "RGB through 16-bit Lab");
     // Alpha is kept, dropped or added opaque.
-    expect_near(convert({ColorModel::RGB, true, SampleType::UInt8}, {ColorModel::CMYK, true, SampleType::UInt8}, {0, 0, 0, 77}),
-                {0, 0, 0, 255, 77}, 0, "alpha kept");
+    expect_near(
+        convert({ColorModel::RGB, true, SampleType::UInt8}, {ColorModel::CMYK, true, SampleType::UInt8}, {0, 0, 0, 77}),
+        {0, 0, 0, 255, 77}, 0, "alpha kept");
     expect_near(convert(rgb8, {ColorModel::Gray, true, SampleType::UInt8}, {0, 0, 0}), {0, 255}, 0, "alpha added");
     // A profile of the wrong model is refused.
     ModelProfiles wrong;
@@ -183,7 +194,8 @@ TEST(ColorModels, CmykThroughAProfile) {
 
 TEST(ColorConvert, LinearEncodingExposureAndManagedRgb) {
     const float half = 0.5f, quarter = 0.25f;
-    const std::uint8_t* planes[] = {reinterpret_cast<const std::uint8_t*>(&half), reinterpret_cast<const std::uint8_t*>(&half),
+    const std::uint8_t* planes[] = {reinterpret_cast<const std::uint8_t*>(&half),
+                                    reinterpret_cast<const std::uint8_t*>(&half),
                                     reinterpret_cast<const std::uint8_t*>(&half)};
     std::uint8_t out[4];
     ConvertOptions gamma;
@@ -192,7 +204,8 @@ TEST(ColorConvert, LinearEncodingExposureAndManagedRgb) {
     EXPECT_EQ(out[0], 186);  // 0.5 ^ (1 / 2.2)
     ConvertOptions brighter;
     brighter.exposure = 1;
-    const std::uint8_t* q[] = {reinterpret_cast<const std::uint8_t*>(&quarter), reinterpret_cast<const std::uint8_t*>(&quarter),
+    const std::uint8_t* q[] = {reinterpret_cast<const std::uint8_t*>(&quarter),
+                               reinterpret_cast<const std::uint8_t*>(&quarter),
                                reinterpret_cast<const std::uint8_t*>(&quarter)};
     Converter(fmt(SourceModel::RGB, 32, 3), brighter).convert_row(q, nullptr, 1, out, SampleType::UInt8);
     EXPECT_EQ(out[0], 188);  // one stop up from 0.25 is sRGB 0.5

@@ -12,7 +12,9 @@ using psd::BlendMode;
 
 namespace {
 
-float v8(int v) { return v / 255.0f; }
+float v8(int v) {
+    return v / 255.0f;
+}
 
 }  // namespace
 
@@ -153,7 +155,9 @@ TEST(BlendModes, NonSeparableKeepTheirComponents) {
 
 namespace {
 
-psd::PathRecord knot(double x, double y) { return psd::PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); }
+psd::PathRecord knot(double x, double y) {
+    return psd::PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}});
+}
 
 std::vector<psd::PathRecord> rectangle(double l, double t, double r, double b, psd::PathOperation op) {
     return {psd::PathRecord::length(true, 4, op), knot(l, t), knot(r, t), knot(r, b), knot(l, b)};
@@ -180,10 +184,12 @@ TEST(PathMask, ExactAreaCoverage) {
     // of edges the same up to rounding.
     const auto lower = coverage(m, {2, 0, 5, 5});
     for (int y = 2; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(lower[static_cast<std::size_t>((y - 2) * 5 + x)], c[static_cast<std::size_t>(y * 5 + x)]);
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(lower[static_cast<std::size_t>((y - 2) * 5 + x)], c[static_cast<std::size_t>(y * 5 + x)]);
     const auto right = coverage(m, {0, 2, 5, 5});
     for (int y = 0; y < 5; ++y)
-        for (int x = 2; x < 5; ++x) EXPECT_NEAR(right[static_cast<std::size_t>(y * 3 + x - 2)], c[static_cast<std::size_t>(y * 5 + x)], 1e-6);
+        for (int x = 2; x < 5; ++x)
+            EXPECT_NEAR(right[static_cast<std::size_t>(y * 3 + x - 2)], c[static_cast<std::size_t>(y * 5 + x)], 1e-6);
 }
 
 TEST(PathMask, OperationsCombineShapes) {

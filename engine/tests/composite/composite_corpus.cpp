@@ -158,17 +158,20 @@ Result check(const fs::path& file, const Check& how = {}) {
     if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
     const composite::Compositor c(d);
     const PixelFormat f = c.native_format();
-    const int n = f.channels() - 1, depth = d.depth(), w = static_cast<int>(d.width()), h = static_cast<int>(d.height());
+    const int n = f.channels() - 1, depth = d.depth(), w = static_cast<int>(d.width()),
+              h = static_cast<int>(d.height());
     const bool ink = f.model == ColorModel::CMYK;  // the file stores CMYK inverted
     const std::vector<Channel>& merged = d.merged();
     if (static_cast<int>(merged.size()) < n) return {Result::Fail, "the merged image has fewer planes than colours"};
     const bool has_alpha = d.merged_alpha() && static_cast<int>(merged.size()) > n;
     std::vector<std::unique_ptr<ChannelRowReader>> planes;
-    for (int i = 0; i < n + (has_alpha ? 1 : 0); ++i) planes.push_back(merged[static_cast<std::size_t>(i)].row_reader());
+    for (int i = 0; i < n + (has_alpha ? 1 : 0); ++i)
+        planes.push_back(merged[static_cast<std::size_t>(i)].row_reader());
     auto ours = c.native_rows();
     const std::size_t ss = depth == 8 ? 1 : depth == 16 ? 2 : 4;
     std::vector<std::uint8_t> row(f.pixel_size() * static_cast<std::size_t>(w));
-    std::vector<std::vector<std::uint8_t>> ref(planes.size(), std::vector<std::uint8_t>(ss * static_cast<std::size_t>(w)));
+    std::vector<std::vector<std::uint8_t>> ref(planes.size(),
+                                               std::vector<std::uint8_t>(ss * static_cast<std::size_t>(w)));
     // White (no ink, full lightness) is where every stored channel is at
     // its maximum, except the neutral a and b of Lab.
     std::vector<double> white(static_cast<std::size_t>(n), 1.0);
@@ -189,17 +192,20 @@ Result check(const fs::path& file, const Check& how = {}) {
             const std::uint8_t* px = row.data() + static_cast<std::size_t>(x) * f.pixel_size();
             const double a = std::clamp(sample(px + static_cast<std::size_t>(n) * ss, depth), 0.0, 1.0);
             // Colour under full transparency carries no meaning.
-            const bool clear = has_alpha && a == 0 &&
-                               sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
+            const bool clear =
+                has_alpha && a == 0 &&
+                sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
             for (int ch = 0; ch < n && !clear; ++ch) {
                 const double s = sample(px + static_cast<std::size_t>(ch) * ss, depth), v = ink ? 1 - s : s;
                 const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
-                const double r = sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
+                const double r =
+                    sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
                 stats.add(std::fabs(matted - r) * unit, x, y, ch);
                 mean_ours[static_cast<std::size_t>(ch)] += matted, mean_ref[static_cast<std::size_t>(ch)] += r;
             }
             if (has_alpha) {
-                const double r = sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth);
+                const double r =
+                    sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth);
                 stats.add(std::fabs(a - r) * unit, x, y, n);
                 mean_ours[static_cast<std::size_t>(n)] += a, mean_ref[static_cast<std::size_t>(n)] += r;
             }
@@ -214,8 +220,9 @@ Result check(const fs::path& file, const Check& how = {}) {
         std::snprintf(buf, sizeof buf, "dissolve compared on average: mean differs by %.2f levels", worst);
         return {worst <= max_dissolve_levels ? Result::Pass : Result::Fail, buf};
     }
-    std::snprintf(buf, sizeof buf, "max %.2f levels at %d,%d channel %d, mean %.3f, %.3f%% above 1 level", stats.max, stats.max_x,
-                  stats.max_y, stats.max_c, stats.mean(), stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
+    std::snprintf(buf, sizeof buf, "max %.2f levels at %d,%d channel %d, mean %.3f, %.3f%% above 1 level", stats.max,
+                  stats.max_x, stats.max_y, stats.max_c, stats.mean(),
+                  stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
     const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
     const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
     if (ok) return {Result::Pass, buf};
@@ -259,25 +266,25 @@ int main(int argc, char** argv) {
             r = {Result::Fail, std::string("exception: ") + e.what()};
         }
         switch (r.kind) {
-        case Result::Pass:
-            ++passed;
-            if (known_limitations.count(name)) std::printf("NOTE %s passes; take it off the list\n", name.c_str());
-            if (verbose) std::printf("PASS %s: %s\n", name.c_str(), r.text.c_str());
-            break;
-        case Result::Fail:
-            if (const auto lim = known_limitations.find(name); lim != known_limitations.end()) {
-                ++known;
-                std::printf("KNOWN %s: %s (%s)\n", name.c_str(), lim->second.c_str(), r.text.c_str());
+            case Result::Pass:
+                ++passed;
+                if (known_limitations.count(name)) std::printf("NOTE %s passes; take it off the list\n", name.c_str());
+                if (verbose) std::printf("PASS %s: %s\n", name.c_str(), r.text.c_str());
                 break;
-            }
-            ++failed;
-            std::printf("FAIL %s: %s\n", name.c_str(), r.text.c_str());
-            break;
-        case Result::Skip:
-            ++skipped;
-            std::printf("SKIP %s: %s\n", name.c_str(), r.text.c_str());
-            ++skip_reasons[r.text.substr(0, r.text.find(" ("))];
-            break;
+            case Result::Fail:
+                if (const auto lim = known_limitations.find(name); lim != known_limitations.end()) {
+                    ++known;
+                    std::printf("KNOWN %s: %s (%s)\n", name.c_str(), lim->second.c_str(), r.text.c_str());
+                    break;
+                }
+                ++failed;
+                std::printf("FAIL %s: %s\n", name.c_str(), r.text.c_str());
+                break;
+            case Result::Skip:
+                ++skipped;
+                std::printf("SKIP %s: %s\n", name.c_str(), r.text.c_str());
+                ++skip_reasons[r.text.substr(0, r.text.find(" ("))];
+                break;
         }
     }
     // The second looks: these must pass, whatever the first look said.

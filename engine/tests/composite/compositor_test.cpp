@@ -17,14 +17,21 @@ namespace {
 
 using Pixel = std::array<int, 4>;
 
-Document rgb_document(int w, int h, int depth = 8) { return Document::create(w, h, ColorMode::RGB, depth, 3); }
+Document rgb_document(int w, int h, int depth = 8) {
+    return Document::create(w, h, ColorMode::RGB, depth, 3);
+}
 
 // A layer filled with one colour; `alpha` fills the transparency channel.
-Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c, std::optional<std::size_t> at = std::nullopt) {
+Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c,
+             std::optional<std::size_t> at = std::nullopt) {
     Layer& l = d.add_layer(name, r, at);
     const PlaneFormat f{r.width(), r.height(), d.depth()};
-    for (int ch = 0; ch < 3; ++ch) l.set_channel(static_cast<std::int16_t>(ch), f, std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
-    l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
+    for (int ch = 0; ch < 3; ++ch)
+        l.set_channel(
+            static_cast<std::int16_t>(ch), f,
+            std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
+    l.set_channel(channel_id::transparency, f,
+                  std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
     return l;
 }
 
@@ -34,10 +41,14 @@ Pixel at(const Raster& r, int x, int y) {
 }
 
 void expect_near(Pixel got, Pixel want, int tolerance, const std::string& what) {
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], tolerance) << what << " component " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], tolerance)
+            << what << " component " << i;
 }
 
-void set_fill(Layer& l, std::uint8_t v) { l.blocks().set(ByteValueBlock{fourcc("iOpa"), v}); }
+void set_fill(Layer& l, std::uint8_t v) {
+    l.blocks().set(ByteValueBlock{fourcc("iOpa"), v});
+}
 
 // Turns the group starting at `start` into an isolated group of `mode`.
 void isolate(Document& d, std::size_t start, BlendMode mode) {
@@ -258,8 +269,12 @@ TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
     Layer& l = solid(d, "layer", {0, 0, 1, 4}, {0, 255, 0, 255});
     auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
     VectorMaskBlock v;
-    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.625, 0.0),
-                 knot(0.625, 1.0), knot(0.0, 1.0)};  // x up to 2.5 pixels
+    v.records = {PathRecord::path_fill_rule(),
+                 PathRecord::length(true, 4),
+                 knot(0.0, 0.0),
+                 knot(0.625, 0.0),
+                 knot(0.625, 1.0),
+                 knot(0.0, 1.0)};  // x up to 2.5 pixels
     l.blocks().set(v);
     Raster r = Compositor(d).render();
     EXPECT_EQ(at(r, 1, 0)[3], 255);
@@ -380,7 +395,8 @@ TEST(Compositor, OddStructuresDoNotBreakIt) {
     EXPECT_EQ(r.width(), 8);
     expect_near(at(r, 3, 3), {0, 0, 255, 255}, 0, "unknown mode blends as normal");
     bool reported = false;
-    for (const std::string& line : c.report()) reported = reported || line.find("unknown blend mode 'zzzz'") != std::string::npos;
+    for (const std::string& line : c.report())
+        reported = reported || line.find("unknown blend mode 'zzzz'") != std::string::npos;
     EXPECT_TRUE(reported);
     EXPECT_THROW(c.layer_rows(99), ArgumentOutOfRangeException);
     EXPECT_THROW(c.render(SampleType::UInt8, Rect{5, 5, 0, 0}), ArgumentException);
@@ -535,7 +551,9 @@ TEST(Compositor, BitmapDocumentsWiderThanAByte) {
     auto black = [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; };  // 1 is black in a bitmap
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (black(x, y)) bits[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x >> 3)] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+            if (black(x, y))
+                bits[static_cast<std::size_t>(y) * row_bytes + static_cast<std::size_t>(x >> 3)] |=
+                    static_cast<std::uint8_t>(0x80 >> (x & 7));
     d.merged_mutable()[0].set_pixels(f, bits);
     for (SampleType type : {SampleType::UInt8, SampleType::UInt16}) {
         const Raster r = Compositor(d).render(type);

@@ -94,7 +94,7 @@ TEST(AtomicFileWriter, WritesThroughSymbolicLinks) {
     auto target = dir / "real" / "doc.psd";
     { std::ofstream(target, std::ios::binary) << "original"; }
     fs::create_symlink("real/doc.psd", dir / "inner");  // relative to its folder
-    fs::create_symlink(dir / "inner", dir / "outer");  // a chain
+    fs::create_symlink(dir / "inner", dir / "outer");   // a chain
     fs::create_symlink("real/new.psd", dir / "dangling");
     auto save = [](const fs::path& p, const std::string& text) {
         AtomicFileWriter w(p.string());
@@ -154,9 +154,9 @@ TEST(AtomicFileWriter, RemovesStaleTemporariesOfTheSameTarget) {
     EXPECT_EQ(prefix, (dir / ".doc.psd.vemora-tmp-").string());
     const std::vector<std::string> stale = {prefix + std::to_string(gone) + "-77"};
     const std::vector<std::string> kept = {
-        prefix + std::to_string(::getpid()) + "-88",               // a save still running
+        prefix + std::to_string(::getpid()) + "-88",                               // a save still running
         (dir / ".other.psd.vemora-tmp-").string() + std::to_string(gone) + "-99",  // another target's
-        prefix + "notapid",                                         // not one of ours
+        prefix + "notapid",                                                        // not one of ours
     };
     for (const auto& p : stale) std::ofstream(p) << "killed";
     for (const auto& p : kept) std::ofstream(p) << "keep";
@@ -165,7 +165,8 @@ TEST(AtomicFileWriter, RemovesStaleTemporariesOfTheSameTarget) {
         // While it writes, its own temporary is named the same way.
         int own = 0;
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind(".doc.psd.vemora-tmp-" + std::to_string(::getpid()) + "-", 0) == 0) ++own;
+            if (e.path().filename().string().rfind(".doc.psd.vemora-tmp-" + std::to_string(::getpid()) + "-", 0) == 0)
+                ++own;
         EXPECT_EQ(own, 2);
         w.stream().write("new", 3);
         w.commit();

@@ -1,8 +1,8 @@
 #include "vemora/engine/drawing/cmyk_color.hpp"
 
 #include "drawing/cmyk_formula.hpp"
-#include "expect_error.hpp"
 #include "drawing/icc.hpp"
+#include "expect_error.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -54,8 +54,8 @@ TEST(CmykColor, PlainFormula) {
         int c, m, y, k;
     };
     const Case cases[] = {
-        {0xFFFF0000, 0, 255, 255, 0},   {0xFF000000, 0, 0, 0, 255},   {0xFFFFFFFF, 0, 0, 0, 0},
-        {0xFF808080, 0, 0, 0, 127},     {0xFF123456, 202, 101, 0, 169}, {0x00FFFF00, 0, 0, 255, 0},
+        {0xFFFF0000, 0, 255, 255, 0}, {0xFF000000, 0, 0, 0, 255},     {0xFFFFFFFF, 0, 0, 0, 0},
+        {0xFF808080, 0, 0, 0, 127},   {0xFF123456, 202, 101, 0, 169}, {0x00FFFF00, 0, 0, 255, 0},
     };
     for (const auto& t : cases) {
         CmykColor c = CmykColor::to_cmyk(static_cast<std::int32_t>(t.argb));
@@ -63,7 +63,8 @@ TEST(CmykColor, PlainFormula) {
         EXPECT_EQ(Color::to_cmyk(Color::from_argb(static_cast<std::int32_t>(t.argb))), c);
         EXPECT_EQ(CmykColorHelper::to_cmyk(static_cast<std::int32_t>(t.argb)), static_cast<std::int32_t>(c.to_value()));
     }
-    EXPECT_EQ(CmykColor::to_color(CmykColor::from_params(0, 255, 255, 0)).to_argb(), static_cast<std::int32_t>(0xFFFF0000));
+    EXPECT_EQ(CmykColor::to_color(CmykColor::from_params(0, 255, 255, 0)).to_argb(),
+              static_cast<std::int32_t>(0xFFFF0000));
     EXPECT_EQ(CmykColor::to_color(CmykColor::empty()).to_argb(), -1);
     EXPECT_EQ(CmykColorHelper::to_argb(0xFF).to_argb(), static_cast<std::int32_t>(0xFF000000));
 
@@ -139,8 +140,8 @@ TEST(CmykIcc, DefaultProfilesFollowThePlainModel) {
         std::uint32_t argb;
         int tolerance;
     };
-    const Case cases[] = {{0xFF000000, 0}, {0xFFFFFFFF, 1},  {0xFF808080, 4},  {0xFFC8A050, 6},
-                          {0xFF123456, 6}, {0xFFFF0000, 4},  {0xFF00FF00, 24}, {0xFF0000FF, 24}};
+    const Case cases[] = {{0xFF000000, 0}, {0xFFFFFFFF, 1}, {0xFF808080, 4},  {0xFFC8A050, 6},
+                          {0xFF123456, 6}, {0xFFFF0000, 4}, {0xFF00FF00, 24}, {0xFF0000FF, 24}};
     for (const auto& t : cases) {
         Color color = Color::from_argb(static_cast<std::int32_t>(t.argb));
         CmykColor plain = Color::to_cmyk(color);
@@ -155,13 +156,14 @@ TEST(CmykIcc, DefaultProfilesFollowThePlainModel) {
     std::vector<Color> pixels = {Color::from_argb(0xC8, 0xA0, 0x50), Color::black()};
     auto many = Color::to_cmyk_icc(pixels);
     EXPECT_EQ(many[0], Color::to_cmyk_icc(pixels[0]));
-    EXPECT_EQ(CmykColor::to_color_icc(many), (std::vector<Color>{CmykColor::to_color_icc(many[0]),
-                                                                  CmykColor::to_color_icc(many[1])}));
+    EXPECT_EQ(CmykColor::to_color_icc(many),
+              (std::vector<Color>{CmykColor::to_color_icc(many[0]), CmykColor::to_color_icc(many[1])}));
 }
 
 TEST(CmykIcc, GivenProfilesDecide) {
     auto srgb = srgb_profile();
-    auto plain = std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
+    auto plain =
+        std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
     auto no_black = detail::make_cmyk_profile(no_black_to_cmyk, no_black_to_rgb, "No black ink");
     Color gray = Color::from_argb(128, 128, 128);
 
@@ -186,7 +188,8 @@ TEST(CmykIcc, GivenProfilesDecide) {
     }
     {
         auto cmyk = stream_of(no_black);
-        Color back = CmykColorHelper::to_argb_icc(CmykColorHelper::from_components(127, 127, 127, 0), cmyk.get(), nullptr);
+        Color back =
+            CmykColorHelper::to_argb_icc(CmykColorHelper::from_components(127, 127, 127, 0), cmyk.get(), nullptr);
         EXPECT_NEAR(back.r(), 128, 3);
         EXPECT_NEAR(back.g(), 128, 3);
     }
@@ -200,14 +203,16 @@ TEST(CmykIcc, GivenProfilesDecide) {
         auto packed = CmykColorHelper::to_cmyk_icc(colors, rgb2.get(), cmyk2.get());
         ASSERT_EQ(bytes.size(), 8u);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(packed[i], std::int32_t(std::uint32_t(bytes[4 * i]) << 24 | std::uint32_t(bytes[4 * i + 1]) << 16 |
-                                              std::uint32_t(bytes[4 * i + 2]) << 8 | bytes[4 * i + 3]));
+            EXPECT_EQ(packed[i],
+                      std::int32_t(std::uint32_t(bytes[4 * i]) << 24 | std::uint32_t(bytes[4 * i + 1]) << 16 |
+                                   std::uint32_t(bytes[4 * i + 2]) << 8 | bytes[4 * i + 3]));
     }
 }
 
 TEST(CmykIcc, BadProfilesAreRefused) {
     auto srgb = srgb_profile();
-    auto plain = std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
+    auto plain =
+        std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
     auto expect_refused = [](std::vector<std::uint8_t> rgb_bytes, std::vector<std::uint8_t> cmyk_bytes,
                              const std::string& fragment) {
         auto rgb = stream_of(std::move(rgb_bytes)), cmyk = stream_of(std::move(cmyk_bytes));

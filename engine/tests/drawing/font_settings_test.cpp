@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -79,9 +79,8 @@ TEST_F(FontRegistryTest, ReplacementChain) {
         const char* chosen;
     };
     const Case similar[] = {
-        {"DejaVu Serif", "DejaVu Serif"},           {"DejaVuSans-Bold", "DejaVu Sans"},
-        {"Courier New", "DejaVu Sans Mono"},        {"Times New Roman", "DejaVu Serif"},
-        {"Arial", "DejaVu Sans"},                   {"Some Sans Serif", "DejaVu Sans"},
+        {"DejaVu Serif", "DejaVu Serif"},    {"DejaVuSans-Bold", "DejaVu Sans"}, {"Courier New", "DejaVu Sans Mono"},
+        {"Times New Roman", "DejaVu Serif"}, {"Arial", "DejaVu Sans"},           {"Some Sans Serif", "DejaVu Sans"},
     };
     for (const auto& c : similar) EXPECT_EQ(registry_.get_replacement_font(c.requested), c.chosen) << c.requested;
 

@@ -25,16 +25,26 @@ TEST(FloatText, ShortestRoundTripInGeneralNotation) {
         const char* text;
     };
     const Case cases[] = {
-        {1.5f, "1.5"},          {0.1f, "0.1"},
-        {100.0f, "100"},        {-2.0f, "-2"},
-        {1.0f / 3.0f, "0.33333334"}, {12345.678f, "12345.678"},
-        {16777216.0f, "16777216"},   {123456789.0f, "123456790"},
-        {1e9f, "1E+09"},        {1.5e10f, "1.5E+10"},
-        {0.0001f, "0.0001"},    {0.00001f, "1E-05"},
-        {1.25e-7f, "1.25E-07"}, {3.4028235e38f, "3.4028235E+38"},
-        {1e-45f, "1E-45"},      {0.0f, "0"},
-        {-0.0f, "-0"},          {kNaN, "NaN"},
-        {kInf, "Infinity"},     {-kInf, "-Infinity"},
+        {1.5f, "1.5"},
+        {0.1f, "0.1"},
+        {100.0f, "100"},
+        {-2.0f, "-2"},
+        {1.0f / 3.0f, "0.33333334"},
+        {12345.678f, "12345.678"},
+        {16777216.0f, "16777216"},
+        {123456789.0f, "123456790"},
+        {1e9f, "1E+09"},
+        {1.5e10f, "1.5E+10"},
+        {0.0001f, "0.0001"},
+        {0.00001f, "1E-05"},
+        {1.25e-7f, "1.25E-07"},
+        {3.4028235e38f, "3.4028235E+38"},
+        {1e-45f, "1E-45"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {kNaN, "NaN"},
+        {kInf, "Infinity"},
+        {-kInf, "-Infinity"},
     };
     for (const auto& c : cases) EXPECT_EQ(detail::format_float(c.value), c.text) << c.text;
 }
@@ -46,9 +56,18 @@ TEST(Point, RoundingFromPointF) {
         std::int32_t ceiling, round, truncate;
     };
     const Case cases[] = {
-        {2.5f, 3, 2, 2},       {3.5f, 4, 4, 3},         {-2.5f, -2, -2, -2},    {-3.5f, -3, -4, -3},
-        {0.49999997f, 1, 0, 0}, {-0.5f, 0, 0, 0},       {1.9f, 2, 2, 1},        {-1.9f, -1, -2, -1},
-        {1e10f, kMax, kMax, kMax}, {-1e10f, kMin, kMin, kMin}, {kNaN, 0, 0, 0}, {kInf, kMax, kMax, kMax},
+        {2.5f, 3, 2, 2},
+        {3.5f, 4, 4, 3},
+        {-2.5f, -2, -2, -2},
+        {-3.5f, -3, -4, -3},
+        {0.49999997f, 1, 0, 0},
+        {-0.5f, 0, 0, 0},
+        {1.9f, 2, 2, 1},
+        {-1.9f, -1, -2, -1},
+        {1e10f, kMax, kMax, kMax},
+        {-1e10f, kMin, kMin, kMin},
+        {kNaN, 0, 0, 0},
+        {kInf, kMax, kMax, kMax},
         {2147483520.0f, 2147483520, 2147483520, 2147483520},
     };
     for (const auto& c : cases) {
@@ -136,8 +155,8 @@ TEST(Rectangle, ContainsAndIntersectsAtTheEdges) {
         bool contains, intersects;
     };
     const Case cases[] = {
-        {{2, 2, 3, 3}, true, true},    {{0, 0, 10, 10}, true, true},   {{5, 5, 10, 10}, false, true},
-        {{10, 0, 5, 5}, false, false}, {{-5, -5, 5, 5}, false, false}, {{10, 10, 0, 0}, true, false},
+        {{2, 2, 3, 3}, true, true},      {{0, 0, 10, 10}, true, true},   {{5, 5, 10, 10}, false, true},
+        {{10, 0, 5, 5}, false, false},   {{-5, -5, 5, 5}, false, false}, {{10, 10, 0, 0}, true, false},
         {{-1, -1, 12, 12}, false, true},
     };
     for (const auto& c : cases) {

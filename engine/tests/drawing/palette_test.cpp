@@ -13,7 +13,9 @@ using namespace vemora::engine::drawing;
 
 namespace {
 
-std::int32_t argb(std::uint32_t v) { return static_cast<std::int32_t>(v); }
+std::int32_t argb(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
 
 // An 8-bit RGBA raster whose pixels come from fill(x, y) as 0xAARRGGBB.
 template <class Fill>
@@ -34,8 +36,8 @@ Raster rgba_raster(int width, int height, Fill fill) {
 }  // namespace
 
 TEST(ColorPalette, NearestColorIndex) {
-    const std::vector<std::int32_t> entries = {argb(0xFF000000), argb(0xFFFFFFFF), argb(0xFFFF0000),
-                                               argb(0x00000000), argb(0xFFFF0000)};
+    const std::vector<std::int32_t> entries = {argb(0xFF000000), argb(0xFFFFFFFF), argb(0xFFFF0000), argb(0x00000000),
+                                               argb(0xFFFF0000)};
     ColorPalette palette(entries);
     struct Case {
         std::uint32_t color;
@@ -112,11 +114,11 @@ TEST(ColorPaletteHelper, StandardPalettes) {
 
 TEST(ColorPaletteHelper, CloseImagePalette) {
     // Few colours come back exactly, most used first.
-    Raster three = rgba_raster(4, 4, [](int x, int y) {
-        return y < 2 ? 0xFFFF0000u : (x < 3 ? 0xFF00FF00u : 0xFF0000FFu);
-    });
+    Raster three =
+        rgba_raster(4, 4, [](int x, int y) { return y < 2 ? 0xFFFF0000u : (x < 3 ? 0xFF00FF00u : 0xFF0000FFu); });
     auto exact = ColorPaletteHelper::get_close_image_palette(&three, 256);
-    EXPECT_EQ(exact->argb_32_entries(), (std::vector<std::int32_t>{argb(0xFFFF0000), argb(0xFF00FF00), argb(0xFF0000FF)}));
+    EXPECT_EQ(exact->argb_32_entries(),
+              (std::vector<std::int32_t>{argb(0xFFFF0000), argb(0xFF00FF00), argb(0xFF0000FF)}));
     // A region sees its own colours only.
     auto region = ColorPaletteHelper::get_close_image_palette(&three, Rectangle(0, 2, 3, 2), 16);
     EXPECT_EQ(region->argb_32_entries(), (std::vector<std::int32_t>{argb(0xFF00FF00)}));

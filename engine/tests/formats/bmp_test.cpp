@@ -43,9 +43,9 @@ TEST_P(BmpEncode, PillowReadsWhatWeWrite) {
     const EncodeCase& c = GetParam();
     TempDir dir;
     const bool alpha = std::string(c.pillow_mode) == "RGBA";
-    Raster source = c.bpp <= 4 ? few_colours(53, 21, c.bpp)
+    Raster source = c.bpp <= 4                                        ? few_colours(53, 21, c.bpp)
                     : c.bpp == 8 && std::string(c.pillow_mode) == "L" ? sample_image(53, 21, kGray)
-                    : c.bpp == 8 ? few_colours(53, 21, 3)
+                    : c.bpp == 8                                      ? few_colours(53, 21, 3)
                                  : sample_image(53, 21, alpha ? PixelFormat::rgba8() : kRgb);
     BmpOptions o;
     o.bits_per_pixel = c.bpp;
@@ -137,20 +137,22 @@ TEST_P(BmpDecode, ReadsFilesOfAnotherWriter) {
     ASSERT_EQ(magick(png.string() + " " + GetParam().magick_args + file.string()), 0);
     FileStream in(file.string(), FileMode::Read);
     auto ours = decode_bmp(in);
-    const char* mode = ours.raster.format().alpha ? "RGBA" : ours.raster.format().model == ColorModel::Gray ? "L" : "RGB";
+    const char* mode = ours.raster.format().alpha                       ? "RGBA"
+                       : ours.raster.format().model == ColorModel::Gray ? "L"
+                                                                        : "RGB";
     EXPECT_EQ(differing_samples(ours.raster, pillow_decode(file, mode)), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, BmpDecode,
-    ::testing::Values(DecodeCase{"bmp3_24", "-alpha off -type TrueColor BMP3:"},
-                      DecodeCase{"v5_alpha", "-type TrueColorAlpha BMP:"},
-                      DecodeCase{"bmp3_palette", "-alpha off -colors 200 -type Palette BMP3:"},
-                      DecodeCase{"rle8", "-alpha off -colors 100 -type Palette -compress RLE BMP3:"},
-                      DecodeCase{"bmp2_core", "-alpha off -colors 16 -type Palette BMP2:"},
-                      DecodeCase{"rgb565", "-alpha off -define bmp:subtype=RGB565 BMP:"},
-                      DecodeCase{"gray", "-alpha off -colorspace Gray -type Grayscale BMP3:"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, BmpDecode,
+                         ::testing::Values(DecodeCase{"bmp3_24", "-alpha off -type TrueColor BMP3:"},
+                                           DecodeCase{"v5_alpha", "-type TrueColorAlpha BMP:"},
+                                           DecodeCase{"bmp3_palette", "-alpha off -colors 200 -type Palette BMP3:"},
+                                           DecodeCase{"rle8",
+                                                      "-alpha off -colors 100 -type Palette -compress RLE BMP3:"},
+                                           DecodeCase{"bmp2_core", "-alpha off -colors 16 -type Palette BMP2:"},
+                                           DecodeCase{"rgb565", "-alpha off -define bmp:subtype=RGB565 BMP:"},
+                                           DecodeCase{"gray", "-alpha off -colorspace Gray -type Grayscale BMP3:"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpDecode, TopDownRows) {
     Raster source = sample_image(7, 5, kRgb);

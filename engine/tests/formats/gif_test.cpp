@@ -59,8 +59,10 @@ TEST(GifEncode, FewColoursAndTransparencyAreExact) {
     for (std::size_t i = 0; i < source.bytes().size(); i += 4) {
         std::uint8_t* p = &source.bytes()[i];
         for (int c = 0; c < 3; ++c) p[c] = p[c] >= 128 ? 200 : 20;
-        if (p[3] < 128) std::memset(p, 0, 4);  // transparent pixels lose their colour
-        else p[3] = 255;
+        if (p[3] < 128)
+            std::memset(p, 0, 4);  // transparent pixels lose their colour
+        else
+            p[3] = 255;
     }
     auto file = dir / "few.gif";
     save(source, file.string(), GifOptions{});
@@ -138,7 +140,9 @@ TEST(GifDecode, FramesOfAnotherWriter) {
     FileStream in(file.string(), FileMode::Read);
     auto frames = decode_gif(in);
     ASSERT_EQ(frames.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(differing_samples(frames[static_cast<std::size_t>(i)].raster, pillow_decode(file, "RGBA", i)), 0u) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(differing_samples(frames[static_cast<std::size_t>(i)].raster, pillow_decode(file, "RGBA", i)), 0u)
+            << i;
 }
 
 TEST(GifDecode, PillowFileWithTransparency) {

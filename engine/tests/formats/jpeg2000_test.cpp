@@ -40,8 +40,10 @@ TEST_P(Jpeg2000Encode, PillowDecodesWhatWeWrite) {
     save(source, file.string(), o);
     Raster theirs = pillow_decode(file, c.pillow_mode);
     Raster expected = imaging::convert(source, theirs.format());
-    if (c.min_psnr == 0) EXPECT_EQ(differing_samples(theirs, expected), 0u);
-    else EXPECT_GT(psnr(theirs, expected), c.min_psnr);
+    if (c.min_psnr == 0)
+        EXPECT_EQ(differing_samples(theirs, expected), 0u);
+    else
+        EXPECT_GT(psnr(theirs, expected), c.min_psnr);
     FileStream in(file.string(), FileMode::Read);
     auto ours = decode_jpeg2000(in);
     EXPECT_EQ(ours.options.codec, c.codec);
@@ -79,12 +81,30 @@ TEST(Jpeg2000Encode, CommentAndXmp) {
 TEST(Jpeg2000Encode, RefusesWhatItCannotWrite) {
     Raster source = smooth_image(8, 8, kRgb);
     MemoryStream out;
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.codec = Jpeg2000Codec::Jpt; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.comments = {"a", "b"}; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.compression_ratios = {10, 20}; })), ArgumentException);
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.compression_ratios = {0}; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.xmp_data = {'x'}; })), NotSupportedException);
-    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.resolution_settings = {72, 72}; })), NotSupportedException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.codec = Jpeg2000Codec::Jpt; })),
+                 NotSupportedException);
+    EXPECT_THROW(encode(source, out,
+                        with(Jpeg2000Options{},
+                             [](auto& o) {
+                                 o.comments = {"a", "b"};
+                             })),
+                 NotSupportedException);
+    EXPECT_THROW(encode(source, out,
+                        with(Jpeg2000Options{},
+                             [](auto& o) {
+                                 o.compression_ratios = {10, 20};
+                             })),
+                 ArgumentException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.compression_ratios = {0}; })),
+                 ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(source, out, with(Jpeg2000Options{}, [](auto& o) { o.xmp_data = {'x'}; })),
+                 NotSupportedException);
+    EXPECT_THROW(encode(source, out,
+                        with(Jpeg2000Options{},
+                             [](auto& o) {
+                                 o.resolution_settings = {72, 72};
+                             })),
+                 NotSupportedException);
 }
 
 TEST(Jpeg2000Decode, ReadsFilesOfAnotherWriter) {

@@ -60,13 +60,14 @@ TEST_P(JpegEncode, PillowDecodesWithinTheBound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, JpegEncode,
-    ::testing::Values(EncodeCase{"ycbcr_420", M::YCbCr, JpegCompressionMode::Baseline, 90, {}, {}, 36},
-                      EncodeCase{"ycbcr_444_q95", M::YCbCr, JpegCompressionMode::Baseline, 95, {1, 1, 1}, {1, 1, 1}, 40},
-                      EncodeCase{"ycbcr_422_progressive", M::YCbCr, JpegCompressionMode::Progressive, 75, {2, 1, 1}, {1, 1, 1}, 33},
-                      EncodeCase{"gray", M::Grayscale, JpegCompressionMode::Baseline, 90, {}, {}, 40},
-                      EncodeCase{"rgb", M::Rgb, JpegCompressionMode::Progressive, 90, {}, {}, 36},
-                      EncodeCase{"cmyk", M::Cmyk, JpegCompressionMode::Baseline, 90, {}, {}, 36},
-                      EncodeCase{"ycck", M::Ycck, JpegCompressionMode::Baseline, 90, {}, {}, 34}),
+    ::testing::Values(
+        EncodeCase{"ycbcr_420", M::YCbCr, JpegCompressionMode::Baseline, 90, {}, {}, 36},
+        EncodeCase{"ycbcr_444_q95", M::YCbCr, JpegCompressionMode::Baseline, 95, {1, 1, 1}, {1, 1, 1}, 40},
+        EncodeCase{"ycbcr_422_progressive", M::YCbCr, JpegCompressionMode::Progressive, 75, {2, 1, 1}, {1, 1, 1}, 33},
+        EncodeCase{"gray", M::Grayscale, JpegCompressionMode::Baseline, 90, {}, {}, 40},
+        EncodeCase{"rgb", M::Rgb, JpegCompressionMode::Progressive, 90, {}, {}, 36},
+        EncodeCase{"cmyk", M::Cmyk, JpegCompressionMode::Baseline, 90, {}, {}, 36},
+        EncodeCase{"ycck", M::Ycck, JpegCompressionMode::Baseline, 90, {}, {}, 34}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegEncode, MetadataBlocksRoundTrip) {
@@ -134,8 +135,10 @@ TEST(JpegEncode, RefusesWhatItCannotWrite) {
     refuse([](JpegOptions& o) { o.horizontal_sampling = {1, 1, 1, 1}; }, ArgumentException(""));
     refuse([](JpegOptions& o) { o.color_type = static_cast<M>(7); }, ArgumentException(""));
     refuse([](JpegOptions& o) { o.xmp_data.assign(70000, 'x'); }, ArgumentException(""));
-    refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(2, 2, PixelFormat::rgba8()); }, NotImplementedException(""));
-    refuse([](JpegOptions& o) { o.color_type = M::Cmyk; }, NotImplementedException(""));  // RGB to CMYK needs colour management
+    refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(2, 2, PixelFormat::rgba8()); },
+           NotImplementedException(""));
+    refuse([](JpegOptions& o) { o.color_type = M::Cmyk; },
+           NotImplementedException(""));  // RGB to CMYK needs colour management
 }
 
 struct DecodeCase {
@@ -174,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     Writers, JpegDecode,
     ::testing::Values(DecodeCase{"pillow_rgb", "pillow:RGB:{'quality': 85}"},
                       DecodeCase{"pillow_progressive", "pillow:RGB:{'progressive': True, 'optimize': True}"},
-                      DecodeCase{"pillow_gray", "pillow:L:{}"},
-                      DecodeCase{"pillow_cmyk_adobe", "pillow:CMYK:{}"},
+                      DecodeCase{"pillow_gray", "pillow:L:{}"}, DecodeCase{"pillow_cmyk_adobe", "pillow:CMYK:{}"},
                       DecodeCase{"magick_444_restart", "magick:-sampling-factor 1x1 -define jpeg:restart-interval=2"},
                       DecodeCase{"magick_ycck", "magick:-colorspace CMYK -define jpeg:colorspace=11"},
                       DecodeCase{"magick_arithmetic", "magick:-define jpeg:arithmetic-coding=true"}),

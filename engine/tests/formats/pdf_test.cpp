@@ -5,8 +5,8 @@
 #include "vemora/engine/formats/tiff.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
-#include <cstdlib>
 #include <unistd.h>
+#include <cstdlib>
 
 using namespace vemora::engine;
 using namespace vemora::engine::formats;
@@ -18,14 +18,16 @@ const PixelFormat kRgb = kRgb8;
 const PixelFormat kGray = kGray8;
 const PixelFormat kCmyk = kCmyk8;
 
-bool have_ghostscript() { return ::access("/usr/bin/gs", X_OK) == 0; }
+bool have_ghostscript() {
+    return ::access("/usr/bin/gs", X_OK) == 0;
+}
 #define REQUIRE_GHOSTSCRIPT() \
     if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (/usr/bin/gs) is not installed"
 
 // Ghostscript renders every page at 72 dpi, where a page pixel is an image pixel.
 void render(const std::filesystem::path& pdf, const std::filesystem::path& pattern, const char* device = "png16m") {
-    const std::string cmd = std::string("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=") + device + " -r72 -sOutputFile=" +
-                            pattern.string() + " " + pdf.string() + " 2>&1";
+    const std::string cmd = std::string("/usr/bin/gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=") + device +
+                            " -r72 -sOutputFile=" + pattern.string() + " " + pdf.string() + " 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
@@ -42,7 +44,8 @@ TEST(PdfEncode, LosslessPagesRenderToTheSourcePixels) {
     REQUIRE_GHOSTSCRIPT();
     VEMORA_REQUIRE_PILLOW();
     TempDir dir;
-    Raster a = sample_image(61, 37, kRgb, 1), b = sample_image(40, 52, PixelFormat::rgba8(), 2), c = sample_image(33, 20, kGray, 3);
+    Raster a = sample_image(61, 37, kRgb, 1), b = sample_image(40, 52, PixelFormat::rgba8(), 2),
+           c = sample_image(33, 20, kGray, 3);
     RasterRowSource ra = borrow_rows(a), rb = borrow_rows(b), rc = borrow_rows(c);
     const PdfPage pages[] = {{&ra, "First", {}}, {&rb, "Second", {}}, {&rc, "Third", {}}};
     PdfOptions o;
@@ -56,8 +59,8 @@ TEST(PdfEncode, LosslessPagesRenderToTheSourcePixels) {
     EXPECT_GT(psnr(pillow_decode(dir / "p2.png", "RGB"), on_white(b)), 45.0);
     EXPECT_EQ(differing_samples(pillow_decode(dir / "p3.png", "L"), c), 0u);
     const std::string text = text_of(file);
-    for (const char* s : {"/Title (A title)", "/Author (An author)", "/Subject (A subject)", "/Keywords (k1 k2)", "/Outlines",
-                          "/Title (Second)", "/SMask"})
+    for (const char* s : {"/Title (A title)", "/Author (An author)", "/Subject (A subject)", "/Keywords (k1 k2)",
+                          "/Outlines", "/Title (Second)", "/SMask"})
         EXPECT_NE(text.find(s), std::string::npos) << s;
 }
 
@@ -88,8 +91,10 @@ TEST(PdfEncode, CmykPagesLosslessAndJpeg) {
         FileStream in((dir / "c1.tif").string(), FileMode::Read);
         auto pages = decode_tiff(in);
         ASSERT_EQ(pages.size(), 1u);
-        if (quality == 0) EXPECT_EQ(differing_samples(pages[0].raster, src), 0u);
-        else EXPECT_GT(psnr(pages[0].raster, src), 34.0);
+        if (quality == 0)
+            EXPECT_EQ(differing_samples(pages[0].raster, src), 0u);
+        else
+            EXPECT_GT(psnr(pages[0].raster, src), 34.0);
     }
 }
 
@@ -121,12 +126,15 @@ TEST(PdfEncode, PdfAConformanceParts) {
     for (auto level : {PdfComplianceVersion::PdfA1b, PdfComplianceVersion::PdfA1a}) {
         PdfOptions o;
         o.pdf_core_options.pdf_compliance = level;
-        o.pdf_document_info.title = "Gr\xc3\xbc\xc3\x9f" "e";
+        o.pdf_document_info.title =
+            "Gr\xc3\xbc\xc3\x9f"
+            "e";
         auto file = dir / "a.pdf";
         save(src, file.string(), o);
         const std::string text = text_of(file);
         EXPECT_EQ(text.rfind("%PDF-1.4", 0), 0u);
-        for (const char* s : {"/OutputIntents", "/GTS_PDFA1", "pdfaid:part>1<", "/Metadata", "/ID [<", "<FEFF0047007200FC00DF0065>"})
+        for (const char* s :
+             {"/OutputIntents", "/GTS_PDFA1", "pdfaid:part>1<", "/Metadata", "/ID [<", "<FEFF0047007200FC00DF0065>"})
             EXPECT_NE(text.find(s), std::string::npos) << s;
         EXPECT_EQ(text.find("/SMask"), std::string::npos);
         if (level == PdfComplianceVersion::PdfA1a) {
@@ -141,13 +149,25 @@ TEST(PdfEncode, PdfAConformanceParts) {
 TEST(PdfEncode, RefusesInvalidOptions) {
     Raster rgb = sample_image(4, 4, kRgb);
     MemoryStream out;
-    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.jpeg_quality = 101; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = static_cast<PdfComplianceVersion>(3); })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.jpeg_quality = 101; })),
+                 ArgumentOutOfRangeException);
+    EXPECT_THROW(
+        encode(rgb, out,
+               with(PdfOptions{},
+                    [](auto& o) { o.pdf_core_options.pdf_compliance = static_cast<PdfComplianceVersion>(3); })),
+        ArgumentException);
     EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.page_size = {100, 0}; })), ArgumentException);
-    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.bookmarks_outline_level = -1; })), ArgumentOutOfRangeException);
-    EXPECT_THROW(encode(sample_image(4, 4, kCmyk), out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b; })),
-                 NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b, o.xmp_data = {'x'}; })),
+    EXPECT_THROW(encode(rgb, out, with(PdfOptions{}, [](auto& o) { o.pdf_core_options.bookmarks_outline_level = -1; })),
+                 ArgumentOutOfRangeException);
+    EXPECT_THROW(
+        encode(sample_image(4, 4, kCmyk), out,
+               with(PdfOptions{}, [](auto& o) { o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b; })),
+        NotSupportedException);
+    EXPECT_THROW(encode(rgb, out,
+                        with(PdfOptions{},
+                             [](auto& o) {
+                                 o.pdf_core_options.pdf_compliance = PdfComplianceVersion::PdfA1b, o.xmp_data = {'x'};
+                             })),
                  NotSupportedException);
     EXPECT_THROW(encode(std::span<const PdfPage>(), out, PdfOptions{}), ArgumentException);
 }

@@ -61,7 +61,9 @@ TEST_P(PngEncode, IndependentDecoderReadsTheSamePixels) {
         if (alpha && !rgb) decoded = imaging::convert(decoded, f);  // ImageMagick has no grey+alpha map
     } else {
         VEMORA_REQUIRE_PILLOW();
-        const char* mode = c.color == PngColorType::IndexedColor ? "RGBA" : rgb ? (alpha ? "RGBA" : "RGB") : (alpha ? "LA" : "L");
+        const char* mode = c.color == PngColorType::IndexedColor ? "RGBA"
+                           : rgb                                 ? (alpha ? "RGBA" : "RGB")
+                                                                 : (alpha ? "LA" : "L");
         decoded = pillow_decode(file, mode);
     }
     if (alpha && !rgb && c.depth == 16) GTEST_SKIP() << "no independent 16-bit grey+alpha reader";
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"gray2_interlaced", PngColorType::Grayscale, 2, true, PngFilterType::Paeth, 6},
                       EncodeCase{"gray4", PngColorType::Grayscale, 4, false, PngFilterType::Sub, 6},
                       EncodeCase{"indexed8", PngColorType::IndexedColor, 8, false, PngFilterType::None, 6},
-                      EncodeCase{"indexed4_interlaced", PngColorType::IndexedColor, 4, true, PngFilterType::Adaptive, 6}),
+                      EncodeCase{"indexed4_interlaced", PngColorType::IndexedColor, 4, true, PngFilterType::Adaptive,
+                                 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An image large enough for many blocks and batches: the joined stream must
@@ -123,7 +126,9 @@ TEST(PngEncode, ConvertsTheSourceToTheColourType) {
     o.color_type = PngColorType::Truecolor;  // drops alpha, 16 to 8 bit
     auto file = dir / "c.png";
     save(source, file.string(), o);
-    EXPECT_EQ(differing_samples(pillow_decode(file, "RGB"), imaging::convert(source, {ColorModel::RGB, false, SampleType::UInt8})), 0u);
+    EXPECT_EQ(differing_samples(pillow_decode(file, "RGB"),
+                                imaging::convert(source, {ColorModel::RGB, false, SampleType::UInt8})),
+              0u);
 }
 
 TEST(PngEncode, ResolutionAndXmpRoundTrip) {
@@ -207,20 +212,23 @@ TEST_P(PngDecode, ReadsFilesOfAnotherWriter) {
         auto raw = dir / "raw.png";
         pillow_encode(src, mode == "1" ? "L" : "RGBA", raw, "PNG");
         ASSERT_EQ(magick(raw.string() + (mode == "1" ? " -monochrome " : " -colors 16 -type PaletteAlpha ") +
-                         "PNG8:" + file.string() + (mode == "1" ? "" : "")), 0);
+                         "PNG8:" + file.string() + (mode == "1" ? "" : "")),
+                  0);
     } else {
         pillow_encode(src, src_mode, file, "PNG", kwargs);
     }
     FileStream in(file.string(), FileMode::Read);
     auto ours = decode_png(in);
     const char* cmp = ours.raster.format().model == ColorModel::RGB ? (ours.raster.format().alpha ? "RGBA" : "RGB")
-                      : ours.raster.format().alpha ? "LA" : "L";
+                      : ours.raster.format().alpha                  ? "LA"
+                                                                    : "L";
     Raster theirs = pillow_decode(file, cmp);
     EXPECT_EQ(differing_samples(ours.raster, theirs), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PngDecode,
-                         ::testing::Values(DecodeCase{"rgba", "RGBA", "{}"}, DecodeCase{"rgb", "RGB", "{'optimize': True}"},
+                         ::testing::Values(DecodeCase{"rgba", "RGBA", "{}"},
+                                           DecodeCase{"rgb", "RGB", "{'optimize': True}"},
                                            DecodeCase{"gray", "L", "{}"}, DecodeCase{"gray_alpha", "LA", "{}"},
                                            DecodeCase{"palette_alpha", "P", "{}"}, DecodeCase{"bilevel", "1", "{}"},
                                            DecodeCase{"rgb_dpi", "RGB", "{'dpi': (72, 72)}"}),

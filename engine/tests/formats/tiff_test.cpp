@@ -58,16 +58,20 @@ TEST_P(TiffEncode, IndependentDecoderReadsTheSamePixels) {
                                c.source.model == ColorModel::Lab ? "-set colorspace sRGB -set comment Lab" : "");
     }
     Raster expected = imaging::convert(source, theirs.format());
-    if (c.min_psnr == 0) EXPECT_EQ(differing_samples(theirs, expected), 0u);
-    else EXPECT_GT(psnr(theirs, expected), c.min_psnr);
+    if (c.min_psnr == 0)
+        EXPECT_EQ(differing_samples(theirs, expected), 0u);
+    else
+        EXPECT_GT(psnr(theirs, expected), c.min_psnr);
     // Our decoder reads it back the same way.
     FileStream in(file.string(), FileMode::Read);
     auto pages = decode_tiff(in);
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].options.compression, c.options.compression);
     Raster ours = imaging::convert(pages[0].raster, theirs.format());
-    if (c.min_psnr == 0) EXPECT_EQ(differing_samples(ours, expected), 0u);
-    else EXPECT_GT(psnr(ours, expected), c.min_psnr);
+    if (c.min_psnr == 0)
+        EXPECT_EQ(differing_samples(ours, expected), 0u);
+    else
+        EXPECT_GT(psnr(ours, expected), c.min_psnr);
 }
 
 const PixelFormat kRgb = kRgb8;
@@ -78,22 +82,31 @@ const PixelFormat kLab = kLab8;
 INSTANTIATE_TEST_SUITE_P(
     Layouts, TiffEncode,
     ::testing::Values(
-        EncodeCase{"rgb_lzw_predictor", kRgb, with(opts(C::Lzw), [](auto& o) { o.predictor = TiffPredictor::Horizontal; }), "pillow:RGB", 0},
+        EncodeCase{"rgb_lzw_predictor", kRgb,
+                   with(opts(C::Lzw), [](auto& o) { o.predictor = TiffPredictor::Horizontal; }), "pillow:RGB", 0},
         EncodeCase{"rgba_deflate_planar", PixelFormat::rgba8(),
-                   with(opts(C::AdobeDeflate), [](auto& o) { o.planar_configuration = TiffPlanarConfigs::Separate; }), "pillow:RGBA", 0},
-        EncodeCase{"rgba_tiled_big_endian", PixelFormat::rgba8(),
-                   with(opts(C::Packbits), [](auto& o) { o.tile_width = 32, o.tile_length = 16, o.byte_order = TiffByteOrder::BigEndian; }),
+                   with(opts(C::AdobeDeflate), [](auto& o) { o.planar_configuration = TiffPlanarConfigs::Separate; }),
                    "pillow:RGBA", 0},
-        EncodeCase{"rgba_associated", PixelFormat::rgba8(), with(opts(C::None), [](auto& o) { o.premultiply_components = true; }),
-                   "magick:rgba:8", 30},
+        EncodeCase{
+            "rgba_tiled_big_endian", PixelFormat::rgba8(),
+            with(opts(C::Packbits),
+                 [](auto& o) { o.tile_width = 32, o.tile_length = 16, o.byte_order = TiffByteOrder::BigEndian; }),
+            "pillow:RGBA", 0},
+        EncodeCase{"rgba_associated", PixelFormat::rgba8(),
+                   with(opts(C::None), [](auto& o) { o.premultiply_components = true; }), "magick:rgba:8", 30},
         EncodeCase{"gray16_packbits", kGray16, opts(C::Packbits), "magick:gray:16", 0},
         EncodeCase{"rgb16_deflate_tiled", kRgb16,
-                   with(opts(C::Deflate), [](auto& o) { o.tile_width = o.tile_length = 16, o.predictor = TiffPredictor::Horizontal; }),
+                   with(opts(C::Deflate),
+                        [](auto& o) { o.tile_width = o.tile_length = 16, o.predictor = TiffPredictor::Horizontal; }),
                    "magick:rgb:16", 0},
-        EncodeCase{"bilevel_fax4", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4), "pillow:L", 0, 1},
-        EncodeCase{"bilevel_fax3", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax3), "pillow:L", 0, 1},
-        EncodeCase{"bilevel_lzw", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffLzwBw), "pillow:L", 0, 1},
-        EncodeCase{"bilevel_ccitt_rle", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcitRle), "pillow:L", 0, 1},
+        EncodeCase{"bilevel_fax4", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4),
+                   "pillow:L", 0, 1},
+        EncodeCase{"bilevel_fax3", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax3),
+                   "pillow:L", 0, 1},
+        EncodeCase{"bilevel_lzw", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffLzwBw), "pillow:L",
+                   0, 1},
+        EncodeCase{"bilevel_ccitt_rle", kGray, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcitRle),
+                   "pillow:L", 0, 1},
         EncodeCase{"gray2", kGray, opts(C::None, P::MinIsBlack, {2}), "pillow:L", 0, 2},
         EncodeCase{"gray4_miniswhite", kGray, opts(C::Lzw, P::MinIsWhite, {4}), "pillow:L", 0, 4},
         EncodeCase{"palette8", kRgb, opts(C::Lzw, P::Palette, {8}), "pillow:RGB", 0, 1},
@@ -102,20 +115,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Pillow stores CIELab a and b unsigned, against the TIFF standard; ImageMagick
         // reads them right, off by one level from its 16-bit round trip.
         EncodeCase{"lab_cielab", kLab, opts(C::None), "magick:rgb:8", 45},
-        EncodeCase{"float_gray", kGrayF, with(opts(C::AdobeDeflate), [](auto& o) { o.sample_format = {TiffSampleFormats::IeeeFp}; }),
+        EncodeCase{"float_gray", kGrayF,
+                   with(opts(C::AdobeDeflate), [](auto& o) { o.sample_format = {TiffSampleFormats::IeeeFp}; }),
                    "pillow:F", 0},
-        EncodeCase{"jpeg_ycbcr", kRgb, with(TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr), [](auto& o) { o.compressed_quality = 92; }),
+        EncodeCase{"jpeg_ycbcr", kRgb,
+                   with(TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr),
+                        [](auto& o) { o.compressed_quality = 92; }),
                    "pillow:RGB", 30},
-        EncodeCase{"jpeg_rgb_preset_drops_alpha", PixelFormat::rgba8(), TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegRgb),
-                   "pillow:RGB", 30},
-        EncodeCase{"rgb_preset_none", PixelFormat::rgba8(), TiffOptions::from_expected_format(TiffExpectedFormat::TiffNoCompressionRgb),
-                   "pillow:RGB", 0}),
+        EncodeCase{"jpeg_rgb_preset_drops_alpha", PixelFormat::rgba8(),
+                   TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegRgb), "pillow:RGB", 30},
+        EncodeCase{"rgb_preset_none", PixelFormat::rgba8(),
+                   TiffOptions::from_expected_format(TiffExpectedFormat::TiffNoCompressionRgb), "pillow:RGB", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiffEncode, PagesAndMetadata) {
     VEMORA_REQUIRE_PILLOW();
     TempDir dir;
-    Raster a = sample_image(30, 20, kRgb, 1), b = sample_image(11, 40, PixelFormat::rgba8(), 2), c = sample_image(5, 5, kGray, 3);
+    Raster a = sample_image(30, 20, kRgb, 1), b = sample_image(11, 40, PixelFormat::rgba8(), 2),
+           c = sample_image(5, 5, kGray, 3);
     RasterRowSource ra = borrow_rows(a), rb = borrow_rows(b), rc = borrow_rows(c);
     RowSource* pages[] = {&ra, &rb, &rc};
     TiffOptions o;
@@ -138,7 +155,8 @@ TEST(TiffEncode, PagesAndMetadata) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(differing_samples(d[static_cast<std::size_t>(i)].raster, *src[i]), 0u) << i;
         EXPECT_EQ(differing_samples(pillow_decode(file, modes[i], i), *src[i]), 0u) << i;
-        EXPECT_EQ(d[static_cast<std::size_t>(i)].options.page_number, (std::vector<std::uint16_t>{std::uint16_t(i), 3}));
+        EXPECT_EQ(d[static_cast<std::size_t>(i)].options.page_number,
+                  (std::vector<std::uint16_t>{std::uint16_t(i), 3}));
         EXPECT_EQ(d[static_cast<std::size_t>(i)].options.sub_file_type, TiffNewSubFileTypes::FileTypePage);
     }
     const TiffOptions& r = d[1].options;
@@ -188,15 +206,19 @@ TEST(TiffEncode, RefusesInvalidOptions) {
     MemoryStream out;
     EXPECT_THROW(encode(rgb, out, opts(C::Jbig)), NotSupportedException);
     EXPECT_THROW(encode(rgb, out, opts(C::Ojpeg)), NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, with(opts(C::Lzw), [](auto& o) { o.file_standard = TiffFileStandards::Baseline; })), ArgumentException);
-    EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.tile_width = 20, o.tile_length = 16; })), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(opts(C::Lzw), [](auto& o) { o.file_standard = TiffFileStandards::Baseline; })),
+                 ArgumentException);
+    EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.tile_width = 20, o.tile_length = 16; })),
+                 ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {8, 16, 8})), NotSupportedException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {8, 8})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {4, 4, 4})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Ycbcr)), NotSupportedException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Logluv)), NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Separated)), NotImplementedException);  // RGB to CMYK needs colour management
-    EXPECT_THROW(encode(rgb, out, with(opts(C::Jpeg), [](auto& o) { o.compressed_quality = 0; })), ArgumentOutOfRangeException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Separated)),
+                 NotImplementedException);  // RGB to CMYK needs colour management
+    EXPECT_THROW(encode(rgb, out, with(opts(C::Jpeg), [](auto& o) { o.compressed_quality = 0; })),
+                 ArgumentOutOfRangeException);
     EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.image_width = 9; })), ArgumentException);
 }
 
@@ -236,7 +258,9 @@ TEST_P(TiffDecode, ReadsFilesOfAnotherWriter) {
     const Raster& ours = pages[0].raster;
     const PixelFormat f = ours.format();
     if (f.type == SampleType::UInt8 && f.model != ColorModel::Lab) {
-        const char* mode = f.model == ColorModel::CMYK ? "CMYK" : f.model == ColorModel::Gray ? (f.alpha ? "LA" : "L") : (f.alpha ? "RGBA" : "RGB");
+        const char* mode = f.model == ColorModel::CMYK   ? "CMYK"
+                           : f.model == ColorModel::Gray ? (f.alpha ? "LA" : "L")
+                                                         : (f.alpha ? "RGBA" : "RGB");
         if (writer.find("associated") != std::string::npos) {
             EXPECT_GT(psnr(ours, pillow_decode(file, mode)), 45.0);  // unpremultiplying rounds its own way
         } else {
@@ -262,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"magick_associated", "magick:-define tiff:alpha=associated"},
                       DecodeCase{"magick_miniswhite_fax", "magick:-alpha off -monochrome -compress group4"},
                       DecodeCase{"magick_palette", "magick:-alpha off -colors 50 -type palette"},
-                      DecodeCase{"magick_float", "magick:-alpha off -colorspace gray -define quantum:format=floating-point -depth 32"}),
+                      DecodeCase{"magick_float",
+                                 "magick:-alpha off -colorspace gray -define quantum:format=floating-point -depth 32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TiffDecode, BadInputRaisesTiffImageException) {
@@ -293,7 +318,19 @@ TEST(TiffDecode, BadInputRaisesTiffImageException) {
 TEST(TiffDecode, ImageOutOfProportionToTheFileIsRefused) {
     // A 202-byte fax file (found by fuzzing) claiming 9 x 63993 pixels of
     // 32830 samples each: refused before anything is allocated.
-    const std::uint8_t file[] = {0x49, 0x49, 0x2a, 0x00, 0x1c, 0x00, 0x00, 0x00, 0x26, 0xb8, 0x20, 0xb8, 0x48, 0x28, 0x61, 0x05, 0xf6, 0x14, 0x20, 0x82, 0x09, 0xdb, 0x61, 0x5f, 0x80, 0x08, 0x00, 0x80, 0x0e, 0x00, 0xfe, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0xf9, 0xf9, 0x00, 0x00, 0x02, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0a, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3e, 0x80, 0x00, 0x00, 0x1e, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0x1c, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x53, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const std::uint8_t file[] = {
+        0x49, 0x49, 0x2a, 0x00, 0x1c, 0x00, 0x00, 0x00, 0x26, 0xb8, 0x20, 0xb8, 0x48, 0x28, 0x61, 0x05, 0xf6,
+        0x14, 0x20, 0x82, 0x09, 0xdb, 0x61, 0x5f, 0x80, 0x08, 0x00, 0x80, 0x0e, 0x00, 0xfe, 0x00, 0x04, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x09,
+        0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0xf9, 0xf9, 0x00, 0x00, 0x02, 0x01,
+        0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00,
+        0x00, 0x04, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x0a, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x11, 0x01, 0x04, 0x00, 0x01,
+        0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,
+        0x00, 0x00, 0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x3e, 0x80, 0x00, 0x00, 0x1e, 0x01, 0x03,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x14, 0x00, 0x00, 0x00, 0x1c, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x53,
+        0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     MemoryStream in(std::span<const std::uint8_t>(file, sizeof(file)), nullptr);
     try {
         decode_tiff(in);

@@ -2,13 +2,13 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -134,7 +134,8 @@ Raster smooth_image(int width, int height, PixelFormat format) {
         float* p = rgba.row_as<float>(y);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < n; ++c)
-                p[x * n + c] = 0.5f + 0.35f * std::sin(0.09f * x * (c + 1) + 0.05f * y) * std::cos(0.07f * y - 0.6f * c);
+                p[x * n + c] =
+                    0.5f + 0.35f * std::sin(0.09f * x * (c + 1) + 0.05f * y) * std::cos(0.07f * y - 0.6f * c);
     }
     Raster out(width, height, format);
     const std::size_t ss = sample_size(format.type);
@@ -142,11 +143,13 @@ Raster smooth_image(int width, int height, PixelFormat format) {
         for (int i = 0; i < width * n; ++i) {
             float v = rgba.row_as<float>(y)[i];
             std::uint8_t* d = out.row(y) + static_cast<std::size_t>(i) * ss;
-            if (format.type == SampleType::UInt8) *d = static_cast<std::uint8_t>(v * 255 + 0.5f);
+            if (format.type == SampleType::UInt8)
+                *d = static_cast<std::uint8_t>(v * 255 + 0.5f);
             else if (format.type == SampleType::UInt16) {
                 auto s = static_cast<std::uint16_t>(v * 65535 + 0.5f);
                 std::memcpy(d, &s, 2);
-            } else std::memcpy(d, &v, 4);
+            } else
+                std::memcpy(d, &v, 4);
         }
     return out;
 }
@@ -156,7 +159,8 @@ void ForwardOnlySource::read_rows(int y, int count, std::uint8_t* dst, std::size
     next_ = y + count;
     largest_ = std::max(largest_, count);
     for (int r = 0; r < count; ++r)
-        for (int i = 0; i < width_ * 4; ++i) dst[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(i)] = value(y + r, i);
+        for (int i = 0; i < width_ * 4; ++i)
+            dst[static_cast<std::size_t>(r) * stride + static_cast<std::size_t>(i)] = value(y + r, i);
 }
 
 double psnr(const Raster& a, const Raster& b) {
@@ -200,13 +204,14 @@ std::vector<std::uint8_t> read_file(const fs::path& p) {
 }
 
 void write_file(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TempDir::TempDir() {
     static int counter = 0;
-    path_ = fs::temp_directory_path() / ("vemora-formats-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    path_ =
+        fs::temp_directory_path() / ("vemora-formats-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::create_directories(path_);
 }
 
@@ -224,10 +229,13 @@ bool have_pillow() {
     return ok;
 }
 
-bool have_magick() { return ::access(kConvert, X_OK) == 0; }
+bool have_magick() {
+    return ::access(kConvert, X_OK) == 0;
+}
 
 // Runs a decoder command that prints "width height" and writes raw samples.
-Raster decode_raw(const std::string& tool, const std::string& cmd, const fs::path& file, const fs::path& raw, PixelFormat f) {
+Raster decode_raw(const std::string& tool, const std::string& cmd, const fs::path& file, const fs::path& raw,
+                  PixelFormat f) {
     int status = 0;
     std::string out = run(cmd, &status);
     if (status != 0) {
@@ -242,8 +250,8 @@ Raster decode_raw(const std::string& tool, const std::string& cmd, const fs::pat
 Raster pillow_decode(const fs::path& file, const std::string& mode, int frame) {
     fs::path raw = file.string() + ".pillow.raw";
     return decode_raw("Pillow",
-                      std::string(kPython) + " " + quote(script_path()) + " decode " + quote(file) + " " + quote(mode) + " " +
-                          quote(raw) + " " + std::to_string(frame),
+                      std::string(kPython) + " " + quote(script_path()) + " decode " + quote(file) + " " + quote(mode) +
+                          " " + quote(raw) + " " + std::to_string(frame),
                       file, raw, format_of_mode(mode));
 }
 
@@ -252,23 +260,26 @@ void pillow_encode(const Raster& raster, const std::string& mode, const fs::path
     fs::path raw = file.string() + ".src.raw";
     write_file(raw, std::vector<std::uint8_t>(raster.bytes().begin(), raster.bytes().end()));
     int status = 0;
-    std::string out = run(std::string(kPython) + " " + quote(script_path()) + " encode " + quote(raw) + " " +
-                              quote(mode) + " " + std::to_string(raster.width()) + " " + std::to_string(raster.height()) +
-                              " " + quote(file) + " " + quote(format) + " " + quote(kwargs),
-                          &status);
+    std::string out =
+        run(std::string(kPython) + " " + quote(script_path()) + " encode " + quote(raw) + " " + quote(mode) + " " +
+                std::to_string(raster.width()) + " " + std::to_string(raster.height()) + " " + quote(file) + " " +
+                quote(format) + " " + quote(kwargs),
+            &status);
     ASSERT_EQ(status, 0) << "Pillow could not encode " << file << ": " << out;
 }
 
 Raster magick_decode(const fs::path& file, const std::string& map, int depth, int frame, const std::string& options) {
     fs::path raw = file.string() + ".magick.raw";
-    ColorModel model = map == "gray" ? ColorModel::Gray
-                       : map == "cmyk" ? ColorModel::CMYK
+    ColorModel model = map == "gray"                              ? ColorModel::Gray
+                       : map == "cmyk"                            ? ColorModel::CMYK
                        : options.find("Lab") != std::string::npos ? ColorModel::Lab
                                                                   : ColorModel::RGB;
     return decode_raw("ImageMagick",
-                      std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") + " " + options +
-                          " -format '%w %h\\n' -write info:- -depth " + std::to_string(depth) + " -endian LSB " + map + ":" + quote(raw),
-                      file, raw, PixelFormat{model, map == "rgba", depth == 16 ? SampleType::UInt16 : SampleType::UInt8});
+                      std::string(kConvert) + " " + quote(file.string() + "[" + std::to_string(frame) + "]") + " " +
+                          options + " -format '%w %h\\n' -write info:- -depth " + std::to_string(depth) +
+                          " -endian LSB " + map + ":" + quote(raw),
+                      file, raw,
+                      PixelFormat{model, map == "rgba", depth == 16 ? SampleType::UInt16 : SampleType::UInt8});
 }
 
 int magick(const std::string& args) {

@@ -104,7 +104,8 @@ int magick(const std::string& args);
 
 }  // namespace vemora::engine::test
 
-#define VEMORA_REQUIRE_PILLOW() \
-    if (!::vemora::engine::test::have_pillow()) GTEST_SKIP() << "Pillow (python3-pil under /usr/bin/python3) is not installed"
+#define VEMORA_REQUIRE_PILLOW()                 \
+    if (!::vemora::engine::test::have_pillow()) \
+    GTEST_SKIP() << "Pillow (python3-pil under /usr/bin/python3) is not installed"
 #define VEMORA_REQUIRE_MAGICK() \
     if (!::vemora::engine::test::have_magick()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not installed"

@@ -58,7 +58,8 @@ TEST(ResizeKernels, MatchKnownValues) {
 TEST(Resize, EveryTypeKeepsAFlatImageFlat) {
     Raster flat(13, 9, PixelFormat::rgba16());
     for (int y = 0; y < 9; ++y)
-        for (int x = 0; x < 13 * 4; ++x) flat.row_as<std::uint16_t>(y)[x] = static_cast<std::uint16_t>(x % 4 == 3 ? 65535 : 30000 + x % 4);
+        for (int x = 0; x < 13 * 4; ++x)
+            flat.row_as<std::uint16_t>(y)[x] = static_cast<std::uint16_t>(x % 4 == 3 ? 65535 : 30000 + x % 4);
     for (int t = 0; t <= 16; ++t) {
         const auto type = static_cast<ResizeType>(t);
         for (auto [w, h] : {std::pair{29, 20}, std::pair{5, 4}}) {
@@ -105,19 +106,25 @@ TEST(Resize, AgreesWithPillow) {
     Raster src(64, 48, {ColorModel::RGB, false, SampleType::UInt8});
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64 * 3; ++x)
-            src.row(y)[x] = static_cast<std::uint8_t>(128 + 80 * std::sin(x * 0.37 + y * 0.21) * std::cos(y * 0.5 - x % 3));
+            src.row(y)[x] =
+                static_cast<std::uint8_t>(128 + 80 * std::sin(x * 0.37 + y * 0.21) * std::cos(y * 0.5 - x % 3));
     auto file = dir / "src.png";
     formats::PngOptions rgb;
     rgb.color_type = formats::PngColorType::Truecolor;
     formats::save(src, file.string(), rgb);
-    struct Case { ResizeType type; const char* pillow; int w, h; };
-    for (const Case& c : {Case{ResizeType::BilinearResample, "BILINEAR", 37, 90},
-                          Case{ResizeType::LanczosResample, "LANCZOS", 23, 17},
-                          Case{ResizeType::CatmullRom, "BICUBIC", 101, 30}}) {
+    struct Case {
+        ResizeType type;
+        const char* pillow;
+        int w, h;
+    };
+    for (const Case& c :
+         {Case{ResizeType::BilinearResample, "BILINEAR", 37, 90}, Case{ResizeType::LanczosResample, "LANCZOS", 23, 17},
+          Case{ResizeType::CatmullRom, "BICUBIC", 101, 30}}) {
         auto out = dir / (std::string(c.pillow) + ".png");
         ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.open('" + file.string() +
-                               "').resize((" + std::to_string(c.w) + "," + std::to_string(c.h) + "), Image." + c.pillow +
-                               ").save('" + out.string() + "')\"").c_str()),
+                               "').resize((" + std::to_string(c.w) + "," + std::to_string(c.h) + "), Image." +
+                               c.pillow + ").save('" + out.string() + "')\"")
+                                  .c_str()),
                   0);
         Raster theirs = test::pillow_decode(out, "RGB");
         Raster ours = resize(src, c.w, c.h, c.type);

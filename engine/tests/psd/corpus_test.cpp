@@ -31,8 +31,9 @@ namespace {
 
 // Cases that cannot pass yet, with the reason. Keep this honest and short.
 const std::map<std::string, std::string> known_limitations = {
-    {"agpsd 16bits", "canvas.png is black: the collecting project did not decode this 16-bit RLE merged image, "
-                     "which holds flat white (the file says it has no real merged data)"},
+    {"agpsd 16bits",
+     "canvas.png is black: the collecting project did not decode this 16-bit RLE merged image, "
+     "which holds flat white (the file says it has no real merged data)"},
 };
 
 std::vector<std::uint8_t> slurp(const fs::path& p) {
@@ -43,7 +44,9 @@ std::vector<std::uint8_t> slurp(const fs::path& p) {
 struct Failure {
     std::string what;
 };
-[[noreturn]] void fail(const std::string& what) { throw Failure{what}; }
+[[noreturn]] void fail(const std::string& what) {
+    throw Failure{what};
+}
 
 Document reread(const Document& d, const SaveOptions& o) {
     auto out = std::make_shared<MemoryStream>();
@@ -109,7 +112,9 @@ void check_round_trips(const fs::path& file) {
 
 // ---- agpsd expectations ------------------------------------------------------
 
-std::string blend_text(BlendMode m) { return std::string(blend_mode_name(m)); }
+std::string blend_text(BlendMode m) {
+    return std::string(blend_mode_name(m));
+}
 
 // The expected images went through a premultiplied 8-bit canvas: colour
 // was multiplied by alpha (truncating) and divided again (rounding), which
@@ -149,8 +154,8 @@ void compare_rgba(Raster ours, const RgbaImage& png, int tolerance, const std::s
         }
     }
     if (worst > tolerance)
-        fail(what + ": differs by " + std::to_string(worst) + " at pixel " + std::to_string(where / 4 % png.width) + "," +
-             std::to_string(where / 4 / png.width) + " channel " + std::to_string(where % 4));
+        fail(what + ": differs by " + std::to_string(worst) + " at pixel " + std::to_string(where / 4 % png.width) +
+             "," + std::to_string(where / 4 / png.width) + " channel " + std::to_string(where % 4));
 }
 
 // RGBA 8-bit the way the expectations were made from deeper samples.
@@ -219,8 +224,8 @@ void check_agpsd_case(const fs::path& dir) {
     compare_tree(d, d.layer_tree(), j["children"], dir, n, "");
     if (fs::exists(dir / "canvas.png")) {
         const Raster ours = rgba_for_png(d, [&](SampleType t) { return d.merged_rgba(t); });
-        compare_rgba(ours, testing::read_png_rgba((dir / "canvas.png").string()), d.depth() == 8 ? 0 : 1, "merged image",
-                     d.merged_alpha());
+        compare_rgba(ours, testing::read_png_rgba((dir / "canvas.png").string()), d.depth() == 8 ? 0 : 1,
+                     "merged image", d.merged_alpha());
     }
 }
 
@@ -247,7 +252,8 @@ int main() {
         for (const auto& e : fs::directory_iterator(root / "agpsd"))
             if (e.is_directory() && fs::exists(e.path() / "data.json")) dirs.push_back(e.path());
         std::sort(dirs.begin(), dirs.end());
-        for (const fs::path& d : dirs) cases.emplace_back("agpsd " + d.filename().string(), [d] { check_agpsd_case(d); });
+        for (const fs::path& d : dirs)
+            cases.emplace_back("agpsd " + d.filename().string(), [d] { check_agpsd_case(d); });
     }
     int passed = 0, failed = 0, known = 0;
     for (const auto& [name, run] : cases) {

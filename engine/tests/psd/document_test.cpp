@@ -1,17 +1,17 @@
+#include "vemora/engine/psd/document.hpp"
 #include "support/compare.hpp"
 #include "vemora/engine/codecs/deflate.hpp"
 #include "vemora/engine/codecs/prediction.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/document.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -27,7 +27,8 @@ Bytes pattern(const PlaneFormat& f, int seed) {
     Bytes out(f.plane_bytes());
     for (std::int64_t y = 0; y < f.height; ++y)
         for (std::int64_t x = 0; x < f.width; ++x) {
-            const unsigned v = x < f.width / 3 ? static_cast<unsigned>(seed * 31) : static_cast<unsigned>(x * 7 + y * 13 + seed);
+            const unsigned v =
+                x < f.width / 3 ? static_cast<unsigned>(seed * 31) : static_cast<unsigned>(x * 7 + y * 13 + seed);
             const std::size_t i = static_cast<std::size_t>(y * f.width + x);
             if (f.depth == 8) out[i] = static_cast<std::uint8_t>(v);
             if (f.depth == 16) {
@@ -74,7 +75,9 @@ Bytes save_bytes(const Document& d, const SaveOptions& o = {}) {
     return out.take_bytes();
 }
 
-Document open_bytes(Bytes b) { return Document::open(std::make_shared<MemoryStream>(std::move(b), false)); }
+Document open_bytes(Bytes b) {
+    return Document::open(std::make_shared<MemoryStream>(std::move(b), false));
+}
 
 }  // namespace
 
@@ -84,9 +87,12 @@ TEST(PsdDocument, SavesAndReadsBackAtEveryDepthCompressionAndVersion) {
             for (PsdVersion v : {PsdVersion::Psd, PsdVersion::Psb}) {
                 Document d = sample(depth);
                 Document back = open_bytes(save_bytes(d, {c, v}));
-                EXPECT_EQ(compare_documents(d, back), "") << depth << "-bit, compression " << int(c) << ", version " << int(v);
+                EXPECT_EQ(compare_documents(d, back), "")
+                    << depth << "-bit, compression " << int(c) << ", version " << int(v);
                 EXPECT_EQ(back.version(), v);
-                EXPECT_EQ(back.layer_storage(), depth == 8 ? LayerStorage::LayerInfo : depth == 16 ? LayerStorage::Lr16 : LayerStorage::Lr32);
+                EXPECT_EQ(back.layer_storage(), depth == 8    ? LayerStorage::LayerInfo
+                                                : depth == 16 ? LayerStorage::Lr16
+                                                              : LayerStorage::Lr32);
                 // Every channel of the re-read document is stored as asked.
                 for (const Layer& l : back.layers())
                     for (const Channel& ch : l.channels())
@@ -126,7 +132,7 @@ TEST(PsdDocument, EditsAreWritten) {
         for (int y = 0; y < 15; ++y) crop.insert(crop.end(), b.begin() + y * 40, b.begin() + y * 40 + 20);
         return crop;
     }();
-    d.layers().push_back(d.layers()[0]);  // a copy on top
+    d.layers().push_back(d.layers()[0]);   // a copy on top
     d.layers().erase(d.layers().begin());  // the original gone: the copy moved to the top
     Layer& added = d.add_layer("New", Rect{1, 1, 3, 4}, 0);
     added.set_channel(0, PlaneFormat{3, 2, 8}, Bytes(6, 200));
@@ -161,9 +167,15 @@ public:
     bool can_read() const override { return true; }
     bool can_write() const override { return false; }
     bool can_seek() const override { return true; }
-    std::size_t read(void* dst, std::size_t n) override { check(); return inner_.read(dst, n); }
+    std::size_t read(void* dst, std::size_t n) override {
+        check();
+        return inner_.read(dst, n);
+    }
     void write(const void*, std::size_t) override { throw NotSupportedException("read-only"); }
-    std::int64_t seek(std::int64_t o, SeekOrigin w) override { check(); return inner_.seek(o, w); }
+    std::int64_t seek(std::int64_t o, SeekOrigin w) override {
+        check();
+        return inner_.seek(o, w);
+    }
     std::int64_t position() const override { return inner_.position(); }
     std::int64_t length() const override { return inner_.length(); }
     void set_length(std::int64_t) override { throw NotSupportedException("read-only"); }
@@ -203,9 +215,11 @@ TEST(PsdDocument, MergedImageInEveryCompression) {
             for (int i = 0; i < 4; ++i) {
                 const Bytes one = encode_plane(f, native.data() + i * f.plane_bytes(), Compression::Raw, 2);
                 if (c == Compression::ZipPrediction)
-                    vemora::engine::codecs::predict(native.data() + i * f.plane_bytes(), stored.data() + i * f.plane_bytes(), 40, 30, depth);
+                    vemora::engine::codecs::predict(native.data() + i * f.plane_bytes(),
+                                                    stored.data() + i * f.plane_bytes(), 40, 30, depth);
                 else
-                    std::copy(one.begin(), one.end(), stored.begin() + static_cast<std::ptrdiff_t>(i * f.plane_bytes()));
+                    std::copy(one.begin(), one.end(),
+                              stored.begin() + static_cast<std::ptrdiff_t>(i * f.plane_bytes()));
             }
             Bytes file = prefix;
             file.push_back(0);
@@ -214,7 +228,8 @@ TEST(PsdDocument, MergedImageInEveryCompression) {
             file.insert(file.end(), z.begin(), z.end());
             const Document back = open_bytes(file);
             EXPECT_EQ(back.merged_compression(), c);
-            for (int i = 0; i < 4; ++i) EXPECT_EQ(back.merged()[i].pixels(), d.merged()[i].pixels()) << depth << " " << int(c);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(back.merged()[i].pixels(), d.merged()[i].pixels()) << depth << " " << int(c);
         }
     }
 }
@@ -236,7 +251,7 @@ TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
     Document d = Document::create(16, 2, ColorMode::Bitmap, 1, 1);
     Layer& l = d.add_layer("bits", Rect{0, 0, 2, 16});
     l.set_channel(0, PlaneFormat{16, 2, 1}, Bytes{0xF0, 0x0F, 0xAA, 0x55});
-    l.set_bounds(Rect{0, 4, 2, 12});  // keep columns 4..11: 0000 0000, 1010 0101
+    l.set_bounds(Rect{0, 4, 2, 12});                         // keep columns 4..11: 0000 0000, 1010 0101
     EXPECT_EQ(l.channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
     const Document back = open_bytes(save_bytes(d));
     EXPECT_EQ(back.layers()[0].channel(0)->pixels(), (Bytes{0x00, 0xA5}));  // 1010|0101
@@ -245,8 +260,8 @@ TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
 TEST(PsdDocument, LayerTreeToleratesUnpairedDividers) {
     Document d = Document::create(4, 4);
     d.add_layer("a", Rect{});
-    d.add_group("outer");      // divider 1, group 2
-    d.add_group("inner", 2);   // inside outer
+    d.add_group("outer");     // divider 1, group 2
+    d.add_group("inner", 2);  // inside outer
     d.add_layer("b", Rect{}, 3);
     auto tree = d.layer_tree();
     ASSERT_EQ(tree.size(), 2u);
@@ -280,7 +295,8 @@ TEST(PsdChannel, BandsMatchTheWholePlane) {
             auto reader = ch.row_reader();
             Bytes bands(plane.size());
             for (std::int64_t y : {10, 15, 0, 5, 20})  // forward, then back again
-                reader->read_rows(y, std::min<std::int64_t>(5, 23 - y), bands.data() + y * f.row_bytes(), f.row_bytes());
+                reader->read_rows(y, std::min<std::int64_t>(5, 23 - y), bands.data() + y * f.row_bytes(),
+                                  f.row_bytes());
             EXPECT_EQ(bands, plane) << depth << "-bit, compression " << int(c);
             EXPECT_EQ(ch.pixels(), plane);
         }
@@ -317,7 +333,8 @@ TEST(PsdBlocks, TypedBlocksRoundTrip) {
         ASSERT_EQ(back.index(), v.index()) << fourcc_string(b.key);
         EXPECT_EQ(encode_block(back), b.data) << fourcc_string(b.key);
     }
-    auto knot = std::get<VectorMaskBlock>(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("vmsk"), encode_block(vmsk)})).records[2];
+    auto knot = std::get<VectorMaskBlock>(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("vmsk"), encode_block(vmsk)}))
+                    .records[2];
     EXPECT_TRUE(knot.is_knot() && knot.is_closed() && knot.is_linked());
     EXPECT_DOUBLE_EQ(knot.knot_points()[2].x, -1.5);
     EXPECT_DOUBLE_EQ(knot.knot_points()[2].y, 2.0);
@@ -350,7 +367,11 @@ TEST(PsdResources, TypedResourcesRoundTrip) {
     };
     for (const ResourceValue& v : values) {
         ImageResources res;
-        std::visit([&](const auto& x) { if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, std::monostate>) res.set(x); }, v);
+        std::visit(
+            [&](const auto& x) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, std::monostate>) res.set(x);
+            },
+            v);
         ASSERT_EQ(res.items().size(), 1u);
         const ResourceValue back = decode_resource(res.items()[0]);
         ASSERT_EQ(back.index(), v.index()) << res.items()[0].id;
@@ -358,7 +379,8 @@ TEST(PsdResources, TypedResourcesRoundTrip) {
     }
     EXPECT_STREQ(resource_name(2500), "SavedPath");
     EXPECT_EQ(resource_name(1234), nullptr);
-    ImageResource bad{fourcc("8BIM"), resource_id::grid_and_guides, {}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF}};
+    ImageResource bad{
+        fourcc("8BIM"), resource_id::grid_and_guides, {}, {0, 0, 0, 1, 0, 0, 2, 0, 0, 0, 2, 0, 0xFF, 0xFF, 0xFF, 0xFF}};
     EXPECT_THROW(decode_resource(bad), PsdImageResourceException);
 }
 
@@ -390,7 +412,8 @@ TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {
     };
     // Offsets of the sample: header 26, colour mode data length, resources.
     const std::size_t resources = 26 + 4;
-    std::uint32_t res_len = (good[resources] << 24) | (good[resources + 1] << 16) | (good[resources + 2] << 8) | good[resources + 3];
+    std::uint32_t res_len =
+        (good[resources] << 24) | (good[resources + 1] << 16) | (good[resources + 2] << 8) | good[resources + 3];
     const std::size_t section = resources + 4 + res_len;  // layer and mask length
     const std::size_t count = section + 8;                // layer count
     const std::size_t record = count + 2;
@@ -478,9 +501,9 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     const std::size_t grown = foreign.size() - 2;
     put(bad, extra, u32(good, extra) + static_cast<std::uint32_t>(grown));
     put(bad, info, u32(good, info) + static_cast<std::uint32_t>(grown));
-    const Bytes tail = {0, 0, 0, 1, 0,  // global layer mask info of one byte
-                        'L', 'M', 's', 'k', 'k', 'e', 'y', '1', 0, 0, 0, 2, 7, 7, 0, 0,
-                        '8', 'B', 'I', 'M', 'P', 'a', 't', 't', 0, 0, 0, 0};
+    const Bytes tail = {0,   0,   0,   1,   0,  // global layer mask info of one byte
+                        'L', 'M', 's', 'k', 'k', 'e', 'y', '1', 0,   0,   0, 2, 7, 7,
+                        0,   0,   '8', 'B', 'I', 'M', 'P', 'a', 't', 't', 0, 0, 0, 0};
     bad.insert(bad.end(), tail.begin(), tail.end());
     put(bad, section, static_cast<std::uint32_t>(bad.size() - section - 4));
     bad.insert(bad.end(), good.begin() + static_cast<std::ptrdiff_t>(section + 4 + u32(good, section)), good.end());

@@ -14,7 +14,8 @@ bool same_payload(const std::vector<std::uint8_t>& a, const std::vector<std::uin
     const auto& longer = a.size() <= b.size() ? b : a;
     if (longer.size() - shorter.size() > 3) return false;
     return std::equal(shorter.begin(), shorter.end(), longer.begin()) &&
-           std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(), [](auto v) { return v == 0; });
+           std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(shorter.size()), longer.end(),
+                       [](auto v) { return v == 0; });
 }
 
 bool same_blocks(const TaggedBlocks& a, const TaggedBlocks& b, std::string& why, const std::string& where) {
@@ -32,7 +33,8 @@ bool same_blocks(const TaggedBlocks& a, const TaggedBlocks& b, std::string& why,
     return true;
 }
 
-bool same_channels(const std::vector<Channel>& a, const std::vector<Channel>& b, std::string& why, const std::string& where) {
+bool same_channels(const std::vector<Channel>& a, const std::vector<Channel>& b, std::string& why,
+                   const std::string& where) {
     if (a.size() != b.size()) {
         why = where + ": channel count";
         return false;
@@ -70,18 +72,21 @@ std::string compare_documents(const Document& a, const Document& b) {
             x.name() != y.name())
             return where + ": record fields";
         if (x.mask().has_value() != y.mask().has_value()) return where + ": mask";
-        if (x.mask() && (!(x.mask()->bounds == y.mask()->bounds) || x.mask()->flags != y.mask()->flags ||
-                         x.mask()->default_color != y.mask()->default_color || x.mask()->has_real != y.mask()->has_real))
+        if (x.mask() &&
+            (!(x.mask()->bounds == y.mask()->bounds) || x.mask()->flags != y.mask()->flags ||
+             x.mask()->default_color != y.mask()->default_color || x.mask()->has_real != y.mask()->has_real))
             return where + ": mask fields";
         const BlendingRanges &p = x.blending_ranges(), &q = y.blending_ranges();
-        if (p.present != q.present || p.composite != q.composite || p.channels != q.channels) return where + ": blending ranges";
+        if (p.present != q.present || p.composite != q.composite || p.channels != q.channels)
+            return where + ": blending ranges";
         if (!same_blocks(x.blocks(), y.blocks(), why, where)) return why;
         if (!same_channels(x.channels(), y.channels(), why, where)) return why;
     }
     // Section-level blocks (the layer block's bytes are rebuilt, not kept).
     if (!same_blocks(a.global_blocks(), b.global_blocks(), why, "document")) return why;
     const GlobalLayerMaskInfo &m = a.global_mask(), &n = b.global_mask();
-    if (m.present != n.present || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color) return "global mask";
+    if (m.present != n.present || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color)
+        return "global mask";
     if (!same_channels(a.merged(), b.merged(), why, "merged image")) return why;
     return {};
 }

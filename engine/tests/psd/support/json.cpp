@@ -26,7 +26,10 @@ public:
                 expect(':');
                 j.object_[key] = value();
                 space();
-                if (peek() == ',') { ++i_; continue; }
+                if (peek() == ',') {
+                    ++i_;
+                    continue;
+                }
                 expect('}');
                 return j;
             }
@@ -39,7 +42,10 @@ public:
             for (;;) {
                 j.array_.push_back(value());
                 space();
-                if (peek() == ',') { ++i_; continue; }
+                if (peek() == ',') {
+                    ++i_;
+                    continue;
+                }
                 expect(']');
                 return j;
             }
@@ -85,12 +91,15 @@ private:
         return v;
     }
     static void utf8(std::string& out, unsigned c) {
-        if (c < 0x80) out += char(c);
-        else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else if (c < 0x10000) out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+        if (c < 0x80)
+            out += char(c);
+        else if (c < 0x800)
+            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
         else
-            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)), out += char(0x80 | ((c >> 6) & 0x3F)),
-                out += char(0x80 | (c & 0x3F));
+            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
+                out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
     }
     std::string string() {
         expect('"');
@@ -104,21 +113,32 @@ private:
             if (i_ >= s_.size()) fail("short escape");
             c = s_[i_++];
             switch (c) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'u': {
-                unsigned u = hex4();
-                if (u >= 0xD800 && u < 0xDC00 && s_.substr(i_, 2) == "\\u") {
-                    i_ += 2;
-                    u = 0x10000 + ((u - 0xD800) << 10) + (hex4() - 0xDC00);
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'u': {
+                    unsigned u = hex4();
+                    if (u >= 0xD800 && u < 0xDC00 && s_.substr(i_, 2) == "\\u") {
+                        i_ += 2;
+                        u = 0x10000 + ((u - 0xD800) << 10) + (hex4() - 0xDC00);
+                    }
+                    utf8(out, u);
+                    break;
                 }
-                utf8(out, u);
-                break;
-            }
-            default: out += c;
+                default:
+                    out += c;
             }
         }
         expect('"');

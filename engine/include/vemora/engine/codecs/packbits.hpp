@@ -11,7 +11,9 @@
 namespace vemora::engine::codecs {
 
 // Largest packed size of n bytes.
-constexpr std::size_t packbits_bound(std::size_t n) { return n + (n + 127) / 128; }
+constexpr std::size_t packbits_bound(std::size_t n) {
+    return n + (n + 127) / 128;
+}
 
 struct PackBitsResult {
     std::size_t consumed = 0;  // input bytes read
@@ -21,8 +23,7 @@ struct PackBitsResult {
 // Unpacks src into dst, stopping when dst is full or src is used up. Runs
 // that would overflow dst are cut at its end; callers decide whether a short
 // or overlong row is an error.
-PackBitsResult packbits_decode(const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst,
-                               std::size_t dst_len);
+PackBitsResult packbits_decode(const std::uint8_t* src, std::size_t src_len, std::uint8_t* dst, std::size_t dst_len);
 
 // Packs n bytes into dst, which must hold packbits_bound(n) bytes; returns
 // the packed size. Runs of three or more equal bytes become repeats.

@@ -33,8 +33,8 @@ enum class SourceModel : std::uint8_t { Bitmap, Gray, Indexed, RGB, CMYK, Multic
 
 struct SourceFormat {
     SourceModel model = SourceModel::RGB;
-    int depth = 8;            // 1, 8, 16 or 32
-    int color_channels = 3;   // planes that carry colour (multichannel: all)
+    int depth = 8;                          // 1, 8, 16 or 32
+    int color_channels = 3;                 // planes that carry colour (multichannel: all)
     std::vector<std::uint8_t> icc_profile;  // embedded profile, may be empty
     std::vector<std::uint8_t> palette;      // indexed: 768 bytes, 256 reds, greens, blues
     std::optional<int> transparent_index;   // indexed
@@ -43,7 +43,12 @@ struct SourceFormat {
 // Colour planes the model needs (1 for bitmap, gray, indexed, duotone).
 int model_planes(SourceModel model, int color_channels);
 
-enum class RenderingIntent : std::uint8_t { Perceptual = 0, RelativeColorimetric = 1, Saturation = 2, AbsoluteColorimetric = 3 };
+enum class RenderingIntent : std::uint8_t {
+    Perceptual = 0,
+    RelativeColorimetric = 1,
+    Saturation = 2,
+    AbsoluteColorimetric = 3
+};
 
 // How 32-bit (linear) samples are encoded for integer output.
 enum class LinearEncoding : std::uint8_t {
@@ -81,8 +86,8 @@ public:
     // Converts `width` pixels. planes[i] is row i of the colour planes;
     // alpha is a plane row of the same depth, or null for opaque. Safe to
     // call from several threads at once.
-    void convert_row(const std::uint8_t* const* planes, const std::uint8_t* alpha, std::size_t width,
-                     std::uint8_t* dst, SampleType out) const;
+    void convert_row(const std::uint8_t* const* planes, const std::uint8_t* alpha, std::size_t width, std::uint8_t* dst,
+                     SampleType out) const;
 
 private:
     struct Transform;

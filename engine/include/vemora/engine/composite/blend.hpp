@@ -42,6 +42,8 @@ using Rgb = std::array<float, 3>;
 Rgb blend_nonseparable(BlendMode mode, const Rgb& cb, const Rgb& cs);
 
 // The luminosity the non-separable modes use: 0.3 R + 0.59 G + 0.11 B.
-constexpr float luminosity(const Rgb& c) { return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2]; }
+constexpr float luminosity(const Rgb& c) {
+    return 0.3f * c[0] + 0.59f * c[1] + 0.11f * c[2];
+}
 
 }  // namespace vemora::engine::composite

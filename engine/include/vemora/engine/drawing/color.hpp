@@ -33,7 +33,9 @@ public:
 
     static Color empty() { return {}; }
 #define VEMORA_DRAWING_NAMED_COLOR(name, snake, argb) \
-    static Color snake() { return Color(KnownColor::name); }
+    static Color snake() {                            \
+        return Color(KnownColor::name);               \
+    }
     VEMORA_DRAWING_KNOWN_COLORS(VEMORA_DRAWING_NAMED_COLOR)
 #undef VEMORA_DRAWING_NAMED_COLOR
 
@@ -49,13 +51,27 @@ public:
     // colour of ARGB 0. A null name is refused.
     static Color from_name(StringArg name);
 
-    std::uint8_t a() const { return static_cast<std::uint8_t>(argb_ >> 24); }
-    std::uint8_t r() const { return static_cast<std::uint8_t>(argb_ >> 16); }
-    std::uint8_t g() const { return static_cast<std::uint8_t>(argb_ >> 8); }
-    std::uint8_t b() const { return static_cast<std::uint8_t>(argb_); }
-    bool is_known_color() const { return (state_ & kKnownColorValid) != 0; }
-    bool is_empty() const { return state_ == 0; }
-    bool is_named_color() const { return (state_ & kNameValid) != 0 || is_known_color(); }
+    std::uint8_t a() const {
+        return static_cast<std::uint8_t>(argb_ >> 24);
+    }
+    std::uint8_t r() const {
+        return static_cast<std::uint8_t>(argb_ >> 16);
+    }
+    std::uint8_t g() const {
+        return static_cast<std::uint8_t>(argb_ >> 8);
+    }
+    std::uint8_t b() const {
+        return static_cast<std::uint8_t>(argb_);
+    }
+    bool is_known_color() const {
+        return (state_ & kKnownColorValid) != 0;
+    }
+    bool is_empty() const {
+        return state_ == 0;
+    }
+    bool is_named_color() const {
+        return (state_ & kNameValid) != 0 || is_known_color();
+    }
     std::string name() const;
 
     // HSB after the object model's formulas: brightness is (max + min) / 510,
@@ -63,9 +79,13 @@ public:
     float get_brightness() const;
     float get_hue() const;
     float get_saturation() const;
-    std::int32_t to_argb() const { return static_cast<std::int32_t>(argb_); }
+    std::int32_t to_argb() const {
+        return static_cast<std::int32_t>(argb_);
+    }
     // The colour's KnownColor, or KnownColor(0) when it is not known.
-    KnownColor to_known_color() const { return static_cast<KnownColor>(known_); }
+    KnownColor to_known_color() const {
+        return static_cast<KnownColor>(known_);
+    }
 
     // CMYK by the plain formula (K = 255 - max(R, G, B)); alpha is ignored.
     static CmykColor to_cmyk(const Color& pixel);
@@ -77,8 +97,7 @@ public:
     static CmykColor to_cmyk_icc(const Color& pixel);
     static std::vector<CmykColor> to_cmyk_icc(ArrayArg<Color> pixels);
     static CmykColor to_cmyk_icc(const Color& pixel, Stream* rgb_icc_stream, Stream* cmyk_icc_stream);
-    static std::vector<CmykColor> to_cmyk_icc(ArrayArg<Color> pixels, Stream* rgb_icc_stream,
-                                              Stream* cmyk_icc_stream);
+    static std::vector<CmykColor> to_cmyk_icc(ArrayArg<Color> pixels, Stream* rgb_icc_stream, Stream* cmyk_icc_stream);
 
     friend bool operator==(const Color&, const Color&) = default;
     std::int32_t hash_code() const;

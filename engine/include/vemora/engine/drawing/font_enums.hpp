@@ -35,6 +35,14 @@ enum class FontStyle : std::int32_t { Regular = 0, Bold = 1, Italic = 2, Underli
 VEMORA_DRAWING_FLAG_OPERATORS(FontStyle)
 
 // The unit of a size.
-enum class GraphicsUnit : std::int32_t { World = 0, Display = 1, Pixel = 2, Point = 3, Inch = 4, Document = 5, Millimeter = 6 };
+enum class GraphicsUnit : std::int32_t {
+    World = 0,
+    Display = 1,
+    Pixel = 2,
+    Point = 3,
+    Inch = 4,
+    Document = 5,
+    Millimeter = 6
+};
 
 }  // namespace vemora::engine::drawing

@@ -29,9 +29,9 @@ namespace vemora::engine::drawing {
 // One face of an installed font file.
 struct FontFace {
     std::string path;
-    std::int32_t index = 0;  // within a collection
-    std::string family;      // "DejaVu Sans"
-    std::string style_name;  // "Bold Oblique"
+    std::int32_t index = 0;       // within a collection
+    std::string family;           // "DejaVu Sans"
+    std::string style_name;       // "Bold Oblique"
     std::string postscript_name;  // "DejaVuSans-BoldOblique"; may be empty
     bool bold = false;
     bool italic = false;

@@ -234,13 +234,14 @@ private:
 class RectangleF {
 public:
     constexpr RectangleF() = default;
-    constexpr RectangleF(float x, float y, float width, float height)
-        : x_(x), y_(y), width_(width), height_(height) {}
+    constexpr RectangleF(float x, float y, float width, float height) : x_(x), y_(y), width_(width), height_(height) {}
     constexpr RectangleF(const PointF& location, const SizeF& size)
         : x_(location.x()), y_(location.y()), width_(size.width()), height_(size.height()) {}
     constexpr RectangleF(const Rectangle& r)
-        : x_(static_cast<float>(r.x())), y_(static_cast<float>(r.y())),
-          width_(static_cast<float>(r.width())), height_(static_cast<float>(r.height())) {}
+        : x_(static_cast<float>(r.x())),
+          y_(static_cast<float>(r.y())),
+          width_(static_cast<float>(r.width())),
+          height_(static_cast<float>(r.height())) {}
 
     static constexpr RectangleF empty() { return {}; }
     static RectangleF from_left_top_right_bottom(float left, float top, float right, float bottom);

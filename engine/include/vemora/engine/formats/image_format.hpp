@@ -105,7 +105,7 @@ struct DecodedImage {
 // ratio (uncompressed or deflated data).
 struct DecodeLimits {
     std::uint64_t max_pixels = std::uint64_t(1) << 30;  // per image
-    std::uint32_t max_frames = 10000;                    // pages or frames per file
+    std::uint32_t max_frames = 10000;                   // pages or frames per file
 };
 
 // A RowSource over a raster the caller keeps alive.

@@ -39,7 +39,7 @@ struct JpegOptions : ImageOptionsBase {
     // Written for grey and YCbCr; empty: a header with resolution_settings.
     std::optional<JfifData> jfif;
     std::string comment;
-    std::vector<std::uint8_t> exif_data;  // TIFF structure, without "Exif\0\0"
+    std::vector<std::uint8_t> exif_data;                                   // TIFF structure, without "Exif\0\0"
     JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless and JpegLs are refused
     JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
     std::uint8_t bits_per_channel = 8;  // only 8

@@ -16,14 +16,44 @@ namespace vemora::engine::formats {
 
 // The codes of the TIFF fields of the same names.
 enum class TiffCompressions : std::uint16_t {
-    None = 1, CcittRle = 2, CcittFax3 = 3, CcittFax4 = 4, Lzw = 5, Ojpeg = 6, Jpeg = 7, Next = 32766,
-    CcittRleW = 32771, Packbits = 32773, Thunderscan = 32809, It8Ctpad = 32895, It8Lw = 32896, It8Mp = 32897,
-    It8Bl = 32898, PixarFilm = 32908, PixarLog = 32909, Deflate = 32946, AdobeDeflate = 8, Dcs = 32947,
-    Jbig = 34661, Sgilog = 34676, Sgilog24 = 34677, Jp2000 = 34712,
+    None = 1,
+    CcittRle = 2,
+    CcittFax3 = 3,
+    CcittFax4 = 4,
+    Lzw = 5,
+    Ojpeg = 6,
+    Jpeg = 7,
+    Next = 32766,
+    CcittRleW = 32771,
+    Packbits = 32773,
+    Thunderscan = 32809,
+    It8Ctpad = 32895,
+    It8Lw = 32896,
+    It8Mp = 32897,
+    It8Bl = 32898,
+    PixarFilm = 32908,
+    PixarLog = 32909,
+    Deflate = 32946,
+    AdobeDeflate = 8,
+    Dcs = 32947,
+    Jbig = 34661,
+    Sgilog = 34676,
+    Sgilog24 = 34677,
+    Jp2000 = 34712,
 };
 enum class TiffPhotometrics : std::uint16_t {
-    MinIsWhite = 0, MinIsBlack = 1, Rgb = 2, Palette = 3, Mask = 4, Separated = 5, Ycbcr = 6, Cielab = 8,
-    Icclab = 9, Itulab = 10, Logl = 32844, Logluv = 32845,
+    MinIsWhite = 0,
+    MinIsBlack = 1,
+    Rgb = 2,
+    Palette = 3,
+    Mask = 4,
+    Separated = 5,
+    Ycbcr = 6,
+    Cielab = 8,
+    Icclab = 9,
+    Itulab = 10,
+    Logl = 32844,
+    Logluv = 32845,
 };
 enum class TiffPlanarConfigs : std::uint16_t { Contiguous = 1, Separate = 2 };
 enum class TiffPredictor : std::uint16_t { None = 1, Horizontal = 2 };
@@ -32,19 +62,50 @@ enum class TiffResolutionUnits : std::uint16_t { None = 1, Inch = 2, Centimeter 
 enum class TiffAlphaStorage : std::uint16_t { Unspecified = 0, Associated = 1, Unassociated = 2 };
 enum class TiffFillOrders : std::uint16_t { Msb2Lsb = 1, Lsb2Msb = 2 };
 enum class TiffOrientations : std::uint16_t {
-    TopLeft = 1, TopRight = 2, BottomRight = 3, BottomLeft = 4, LeftTop = 5, RightTop = 6, RightBottom = 7, LeftBottom = 8,
+    TopLeft = 1,
+    TopRight = 2,
+    BottomRight = 3,
+    BottomLeft = 4,
+    LeftTop = 5,
+    RightTop = 6,
+    RightBottom = 7,
+    LeftBottom = 8,
 };
 enum class TiffNewSubFileTypes : std::uint32_t {
-    FileTypeDefault = 0, FileTypeReducedImage = 1, FileTypePage = 2, FileTypeMask = 4, FileTypeLast = 5,
+    FileTypeDefault = 0,
+    FileTypeReducedImage = 1,
+    FileTypePage = 2,
+    FileTypeMask = 4,
+    FileTypeLast = 5,
 };
-enum class TiffSampleFormats : std::int32_t { Uint = 1, Int = 2, IeeeFp = 3, Void = 4, ComplexInt = 5, ComplexIeeeFp = 6 };
+enum class TiffSampleFormats : std::int32_t {
+    Uint = 1,
+    Int = 2,
+    IeeeFp = 3,
+    Void = 4,
+    ComplexInt = 5,
+    ComplexIeeeFp = 6
+};
 enum class TiffThresholds : std::uint16_t { NoDithering = 1, HalfTone = 2, ErrorDiffuse = 3 };
 enum class TiffFileStandards : std::uint16_t { Baseline = 0, Extended = 1 };
 enum class Group3Options : std::uint32_t { Encoding1D = 0, Encoding2D = 1, Uncompressed = 2, FillBits = 4 };
 enum class TiffExpectedFormat : std::int32_t {
-    Default = 0, TiffLzwBw = 1, TiffLzwRgb = 2, TiffLzwRgba = 3, TiffLzwCmyk = 4, TiffCcittFax3 = 5, TiffCcittFax4 = 6,
-    TiffDeflateBw = 7, TiffDeflateRgb = 8, TiffDeflateRgba = 9, TiffCcitRle = 10, TiffJpegRgb = 11, TiffJpegYCbCr = 12,
-    TiffNoCompressionBw = 13, TiffNoCompressionRgb = 14, TiffNoCompressionRgba = 15,
+    Default = 0,
+    TiffLzwBw = 1,
+    TiffLzwRgb = 2,
+    TiffLzwRgba = 3,
+    TiffLzwCmyk = 4,
+    TiffCcittFax3 = 5,
+    TiffCcittFax4 = 6,
+    TiffDeflateBw = 7,
+    TiffDeflateRgb = 8,
+    TiffDeflateRgba = 9,
+    TiffCcitRle = 10,
+    TiffJpegRgb = 11,
+    TiffJpegYCbCr = 12,
+    TiffNoCompressionBw = 13,
+    TiffNoCompressionRgb = 14,
+    TiffNoCompressionRgba = 15,
 };
 
 struct TiffRational {
@@ -57,7 +118,8 @@ struct TiffRational {
 struct TiffOptions : ImageOptionsBase {
     // The presets of the expected formats (compression, photometric and
     // bits per sample).
-    static TiffOptions from_expected_format(TiffExpectedFormat format, TiffByteOrder order = TiffByteOrder::LittleEndian);
+    static TiffOptions from_expected_format(TiffExpectedFormat format,
+                                            TiffByteOrder order = TiffByteOrder::LittleEndian);
 
     // Baseline refuses what baseline TIFF 6.0 readers need not read: tiles
     // and compressions other than none, CCITT RLE and PackBits.
@@ -67,8 +129,8 @@ struct TiffOptions : ImageOptionsBase {
     std::int32_t default_memory_allocation_limit = 0;
     // Alpha stored premultiplied (associated); overrides alpha_storage.
     bool premultiply_components = false;
-    std::vector<std::uint16_t> y_cb_cr_subsampling;     // horizontal, vertical (JPEG with YCbCr)
-    std::vector<TiffRational> y_cb_cr_coefficients;     // three
+    std::vector<std::uint16_t> y_cb_cr_subsampling;  // horizontal, vertical (JPEG with YCbCr)
+    std::vector<TiffRational> y_cb_cr_coefficients;  // three
     std::string artist;
     TiffByteOrder byte_order = TiffByteOrder::LittleEndian;
     // Empty: from the source. Otherwise one value per sample (all equal):

@@ -46,7 +46,8 @@ IndexedImage quantize(const Raster& rgba8, int max_colors, DitheringMethod dithe
 
 // Reduces an image to 2^bits_count colours (a custom palette when given, else
 // one chosen for the image) and returns it in its own pixel format.
-Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette = nullptr);
+Raster dither(const Raster& raster, DitheringMethod method, int bits_count,
+              const std::vector<Rgba>* custom_palette = nullptr);
 
 // A grey ramp of 2^bits entries (bits 1..8), black to white.
 std::vector<Rgba> gray_palette(int bits);

@@ -21,7 +21,7 @@ namespace vemora::engine::psd {
 
 // Where a channel's stored bytes are (after its compression word).
 struct StoredBytes {
-    std::shared_ptr<Stream> source;                      // a range of the source...
+    std::shared_ptr<Stream> source;  // a range of the source...
     std::int64_t offset = 0;
     std::shared_ptr<const std::vector<std::uint8_t>> memory;  // ...or bytes in memory
     std::uint64_t length = 0;

@@ -44,7 +44,7 @@ struct GlobalLayerMaskInfo {
     std::array<std::uint16_t, 4> color{};
     std::uint16_t opacity = 0;
     std::uint8_t kind = 0;
-    bool has_fields = false;  // length was at least 13
+    bool has_fields = false;           // length was at least 13
     std::vector<std::uint8_t> filler;  // after the fields
 };
 

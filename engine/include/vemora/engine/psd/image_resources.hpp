@@ -85,14 +85,14 @@ struct PixelAspectRatio {  // 1064
     std::uint32_t version = 2;
     double aspect_ratio = 1.0;
 };
-struct Thumbnail {  // 1036 (1033: the Photoshop 4 form, BGR JPEG)
+struct Thumbnail {             // 1036 (1033: the Photoshop 4 form, BGR JPEG)
     std::uint32_t format = 1;  // 1 JPEG, 0 raw RGB
     std::uint32_t width = 0, height = 0, width_bytes = 0, total_size = 0, compressed_size = 0;
     std::uint16_t bits_per_pixel = 24, planes = 1;
     std::vector<std::uint8_t> image;  // JFIF stream or raw rows
 };
 struct Guide {
-    std::int32_t location = 0;  // 1/32 pixel
+    std::int32_t location = 0;   // 1/32 pixel
     std::uint8_t direction = 0;  // 0 vertical, 1 horizontal
 };
 struct GridAndGuides {  // 1032
@@ -107,7 +107,8 @@ struct PrintFlagsInfo {  // 10000
     std::uint32_t bleed_width = 0;
     std::uint16_t bleed_scale = 0;
 };
-struct PrintFlags {  // 1011: labels, crop marks, colour bars, registration, negative, flip, interpolate, caption, print flags
+struct PrintFlags {  // 1011: labels, crop marks, colour bars, registration, negative, flip, interpolate, caption, print
+                     // flags
     std::vector<std::uint8_t> flags;
 };
 struct PrintScale {  // 1062
@@ -136,7 +137,7 @@ struct ByteListResource {  // 1072 layer groups enabled, 1034 copyright, 1040 wa
 struct LayerSelectionIds {  // 1069
     std::vector<std::uint32_t> ids;
 };
-struct UnicodeAlphaNames {  // 1045
+struct UnicodeAlphaNames {              // 1045
     std::vector<std::u16string> names;  // as stored, a trailing NUL included
 };
 struct QuickMaskInfo {  // 1022
@@ -172,11 +173,10 @@ struct OpaqueResource {  // caption digest, halftone, transfer functions, ICC pr
     std::vector<std::uint8_t> data;
 };
 
-using ResourceValue =
-    std::variant<std::monostate, ResolutionInfo, PixelAspectRatio, Thumbnail, GridAndGuides, PrintFlagsInfo, PrintFlags,
-                 PrintScale, BorderInfo, BackgroundColor, Int32Resource, Int16ListResource, ByteListResource,
-                 LayerSelectionIds, UnicodeAlphaNames, QuickMaskInfo, PathResource, UrlList, VersionInfo,
-                 PluginResource, OpaqueResource>;
+using ResourceValue = std::variant<std::monostate, ResolutionInfo, PixelAspectRatio, Thumbnail, GridAndGuides,
+                                   PrintFlagsInfo, PrintFlags, PrintScale, BorderInfo, BackgroundColor, Int32Resource,
+                                   Int16ListResource, ByteListResource, LayerSelectionIds, UnicodeAlphaNames,
+                                   QuickMaskInfo, PathResource, UrlList, VersionInfo, PluginResource, OpaqueResource>;
 
 // The registry's name of an id ("ResolutionInfo", "XMP", ...), or null.
 const char* resource_name(std::uint16_t id);

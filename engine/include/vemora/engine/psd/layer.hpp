@@ -121,7 +121,7 @@ public:
     // through lives only there), else the record's key.
     BlendMode effective_blend_mode() const;
     std::optional<std::uint32_t> layer_id() const;
-    std::uint8_t fill_opacity() const;  // 255 without an iOpa block
+    std::uint8_t fill_opacity() const;                    // 255 without an iOpa block
     bool blend_flag(FourCC key, bool when_absent) const;  // clbl, infx, knko, tsly, lmgm, vmgm
 
     // Extra data bytes after the last block that do not form a block.

@@ -64,7 +64,8 @@ struct PathRecord {
 };
 
 // Parses records until fewer than 26 bytes remain; the rest is `tail`.
-std::vector<PathRecord> read_path_records(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>* tail = nullptr);
+std::vector<PathRecord> read_path_records(std::span<const std::uint8_t> bytes,
+                                          std::vector<std::uint8_t>* tail = nullptr);
 void write_path_records(const std::vector<PathRecord>& records, std::vector<std::uint8_t>& out);
 
 }  // namespace vemora::engine::psd

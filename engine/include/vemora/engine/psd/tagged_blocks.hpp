@@ -88,7 +88,7 @@ struct MaskDisplayBlock {  // LMsk (user mask display), FMsk (filter mask displa
     FourCC key = fourcc("LMsk");
     std::uint16_t color_space = 0;
     std::array<std::uint16_t, 4> color{};
-    std::uint16_t opacity = 0;  // percent
+    std::uint16_t opacity = 0;         // percent
     std::optional<std::uint8_t> flag;  // LMsk only
 };
 struct MarkerBlock {  // Mtrn, Mt16, Mt32: merged transparency markers without payload
