@@ -200,8 +200,9 @@ class BuildTest(unittest.TestCase):
         out = os.path.join(fixture.root, "out")
         from vemoragen.__main__ import write
         write(out, generate(fixture.api_root, fixture.models_root)[1])
-        includes = [os.path.join(ROOT, "interop", "include"), os.path.join(ROOT, "interop"),
-                    os.path.join(ROOT, "engine", "include"), out, os.path.join(fixture.root, "models")]
+        includes = [os.path.join(ROOT, "include"), os.path.join(ROOT, "interop", "include"),
+                    os.path.join(ROOT, "interop"), os.path.join(ROOT, "engine", "include"), out,
+                    os.path.join(fixture.root, "models")]
         sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
                    os.path.join(out, "gen", "interop", "two", "beta.cpp"),
                    os.path.join(fixture.models_root, "one", "alpha.cpp")]
