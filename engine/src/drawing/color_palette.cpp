@@ -102,6 +102,13 @@ std::vector<std::uint32_t> argb_entries_of(const IColorPalette* palette) {
     return {entries.begin(), entries.end()};
 }
 
+// Each argument of a delegating constructor checks for null itself: their
+// order of evaluation is unspecified.
+bool is_compact_of(const IColorPalette* palette) {
+    if (!palette) detail::throw_argument_null("colorPalette");
+    return palette->is_compact_palette();
+}
+
 std::int16_t transparent_index_of(const IColorPalette* palette) {
     auto* psd = dynamic_cast<const IPsdColorPalette*>(palette);
     return psd ? psd->transparent_index() : std::int16_t(-1);
@@ -121,10 +128,10 @@ PsdColorPalette::PsdColorPalette(std::vector<std::uint32_t> raw, std::int16_t tr
 
 PsdColorPalette::PsdColorPalette(const IColorPalette* color_palette)
     : PsdColorPalette(argb_entries_of(color_palette), transparent_index_of(color_palette),
-                      color_palette->is_compact_palette()) {}
+                      is_compact_of(color_palette)) {}
 
 PsdColorPalette::PsdColorPalette(const IColorPalette* color_palette, std::int16_t transparent_index)
-    : PsdColorPalette(argb_entries_of(color_palette), transparent_index, color_palette->is_compact_palette()) {}
+    : PsdColorPalette(argb_entries_of(color_palette), transparent_index, is_compact_of(color_palette)) {}
 
 PsdColorPalette::PsdColorPalette(ArrayArg<std::int32_t> argb_32_entries, std::int16_t transparent_index,
                                  bool is_compact_palette)
