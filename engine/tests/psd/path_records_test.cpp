@@ -133,10 +133,14 @@ TEST(PathRecords, LengthClipboardAndFillRules) {
 
 TEST(PathRecords, FactoryMakesTheKindOfTheSelector) {
     const std::pair<std::uint16_t, PathRecordType> cases[] = {
-        {0, PathRecordType::ClosedSubpathLength},   {1, PathRecordType::ClosedSubpathKnotLinked},
-        {2, PathRecordType::ClosedSubpathKnotUnlinked}, {3, PathRecordType::OpenSubpathLength},
-        {4, PathRecordType::OpenSubpathKnotLinked}, {5, PathRecordType::OpenSubpathKnotUnlinked},
-        {6, PathRecordType::PathFillRule},          {7, PathRecordType::Clipboard},
+        {0, PathRecordType::ClosedSubpathLength},
+        {1, PathRecordType::ClosedSubpathKnotLinked},
+        {2, PathRecordType::ClosedSubpathKnotUnlinked},
+        {3, PathRecordType::OpenSubpathLength},
+        {4, PathRecordType::OpenSubpathKnotLinked},
+        {5, PathRecordType::OpenSubpathKnotUnlinked},
+        {6, PathRecordType::PathFillRule},
+        {7, PathRecordType::Clipboard},
         {8, PathRecordType::InitialFillRule},
     };
     for (auto [selector, type] : cases) {
@@ -174,8 +178,8 @@ TEST(PathRecords, FixedPointRangeIsChecked) {
     EXPECT_EQ(to_fixed_8_24(-128.0), INT32_MIN);
     EXPECT_EQ(to_fixed_8_24(0.5), 0x00800000);
     EXPECT_EQ(to_fixed_8_24(127.99999999), INT32_MAX);
-    for (double bad : {128.0, -128.5, 1e300, std::numeric_limits<double>::quiet_NaN(),
-                       std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {128.0, -128.5, 1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_THROW(to_fixed_8_24(bad), ArgumentOutOfRangeException) << bad;
     BezierKnotRecord knot;
     const std::vector<drawing::PointF> far = {{0, 0}, {200.0f, 0}, {0, 0}};
@@ -233,4 +237,25 @@ TEST(PathRecords, CorpusRecordsRoundTrip) {
     EXPECT_GT(documents, 100u);
     EXPECT_GT(records, 500u);
     std::printf("%zu path records of %zu documents\n", records, documents);
+}
+
+// The blend-mode keys of the object model are the engine's, and a key the
+// engine does not know survives a save: it keeps the four bytes.
+TEST(PsdBlendModes, KeysAreKnownAndUnknownOnesSurvive) {
+    for (const char* key : {"norm", "dark", "lite", "hue ", "sat ", "colr", "lum ", "mul ", "scrn", "diss",
+                            "over", "hLit", "sLit", "diff", "smud", "div ", "idiv", "lbrn", "lddg", "vLit",
+                            "lLit", "pLit", "hMix", "pass", "dkCl", "lgCl", "fsub", "fdiv"}) {
+        EXPECT_TRUE(is_known_blend_mode(fourcc(key))) << key;
+        EXPECT_FALSE(blend_mode_name(static_cast<BlendMode>(fourcc(key))).empty()) << key;
+    }
+    EXPECT_TRUE(is_known_blend_mode(0));
+    EXPECT_FALSE(is_known_blend_mode(fourcc("zzzz")));
+
+    Document d = Document::create(4, 4);
+    d.add_layer("odd", Rect{0, 0, 2, 2}).set_blend_mode(static_cast<BlendMode>(fourcc("zzzz")));
+    auto out = std::make_shared<MemoryStream>();
+    d.save(*out);
+    const Document again = Document::open(std::make_shared<MemoryStream>(out->take_bytes(), false));
+    ASSERT_EQ(again.layers().size(), 1u);
+    EXPECT_EQ(static_cast<FourCC>(again.layers()[0].blend_mode()), fourcc("zzzz"));
 }

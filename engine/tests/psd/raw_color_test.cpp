@@ -1,8 +1,8 @@
 // Raw colours: components per colour mode and bit depth, and their packed
 // int and long forms; the palette of indexed documents.
+#include "vemora/engine/psd/raw_color.hpp"
 #include "vemora/engine/drawing/color_palette.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/raw_color.hpp"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,9 @@ TEST(RawColor, ComponentsOfModeAndFormat) {
         {PixelDataFormat::get_rgb(8), 3, {"Red", "Green", "Blue"}, {8, 8, 8}},
         {PixelDataFormat::get_rgba(16), 3, {"Alpha", "Red", "Green", "Blue"}, {16, 16, 16, 16}},
         {PixelDataFormat::get_cmyk(8), 4, {"Cyan", "Magenta", "Yellow", "Black"}, {8, 8, 8, 8}},
-        {PixelDataFormat::get_cmyka(16, 16, 16, 16, 8), 4, {"Alpha", "Cyan", "Magenta", "Yellow", "Black"},
+        {PixelDataFormat::get_cmyka(16, 16, 16, 16, 8),
+         4,
+         {"Alpha", "Cyan", "Magenta", "Yellow", "Black"},
          {8, 16, 16, 16, 16}},
         {PixelDataFormat::get_cie_lab(8, 8, 8), 9, {"Lightness", "A", "B"}, {8, 8, 8}},
         {PixelDataFormat::get_grayscale(16), 1, {"Gray"}, {16}},
@@ -88,10 +90,9 @@ TEST(RawColor, ComponentsOfModeAndFormat) {
 }
 
 TEST(RawColor, BuiltFromComponents) {
-    std::vector<ColorComponent::Ptr> parts = {std::make_shared<ColorComponent>(8, "Cyan"),
-                                              std::make_shared<ColorComponent>(8, "Magenta"),
-                                              std::make_shared<ColorComponent>(8, "Yellow"),
-                                              std::make_shared<ColorComponent>(8, "Black")};
+    std::vector<ColorComponent::Ptr> parts = {
+        std::make_shared<ColorComponent>(8, "Cyan"), std::make_shared<ColorComponent>(8, "Magenta"),
+        std::make_shared<ColorComponent>(8, "Yellow"), std::make_shared<ColorComponent>(8, "Black")};
     RawColor c{drawing::ArrayArg<ColorComponent::Ptr>(parts)};
     EXPECT_EQ(c.color_mode(), 4);
     c.set_as_int(static_cast<std::int32_t>(0x01020304));
@@ -146,7 +147,8 @@ TEST(PsdColorPalette, RawEntriesArePlanes) {
 }
 
 TEST(PsdColorPalette, CompactAndCopies) {
-    const std::vector<std::int32_t> argb = {static_cast<std::int32_t>(0xFF0000FF), static_cast<std::int32_t>(0xFF00FF00),
+    const std::vector<std::int32_t> argb = {static_cast<std::int32_t>(0xFF0000FF),
+                                            static_cast<std::int32_t>(0xFF00FF00),
                                             static_cast<std::int32_t>(0xFF0000FF)};
     drawing::PsdColorPalette compact(argb, -1, true);
     EXPECT_EQ(compact.entries_count(), 2);
