@@ -191,7 +191,7 @@ PathRecord VectorPathRecord::checked(drawing::ArrayArg<std::uint8_t> data,
     if (!data) throw ArgumentNullException("Value cannot be null. (Parameter 'data')");
     PathRecord r = PathRecord::parse(*data);
     if (std::find(selectors.begin(), selectors.end(), r.selector) == selectors.end())
-        throw ArgumentException("The record selector " + std::to_string(r.selector) + " is not one of a " + kind + ".");
+        throw ArgumentException("The record selector " + std::to_string(r.selector) + " does not name a " + kind + ".");
     return r;
 }
 
