@@ -13,55 +13,35 @@ import vemora.psd as psd
 from vemora.psd import FileStreamContainer, SeekOrigin, SplitStreamContainer, StreamContainer
 
 import interop_access as ia
+import test_streams
 
 DISPOSED = r"ObjectDisposedException"
 
 
-class Raw(io.RawIOBase):
-    """A raw stream over bytes that behaves as io.BytesIO does (writes past
-    the end fill the gap with zeros) and hands out short reads."""
+def dispose(container):
+    """Disposes a container as Python code does: by leaving a with block."""
+    with container:
+        pass
 
-    def __init__(self, data=b"", chunk=3):
-        self.data = bytearray(data)
-        self.pos = 0
-        self.chunk = chunk
 
-    def readable(self):
-        return True
+class Raw(test_streams.Raw):
+    """The raw stream of the stream tests, made to behave as io.BytesIO does
+    (a seek before the start fails, a write past the end fills the gap with
+    zeros), handing out short reads."""
 
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
+    chunk = 3
 
     def readinto(self, b):
-        n = max(0, min(len(b), len(self.data) - self.pos, self.chunk))
-        b[:n] = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return n
+        return super().readinto(memoryview(b)[:self.chunk])
 
     def write(self, b):
-        b = bytes(b)
-        if self.pos > len(self.data):
-            self.data.extend(bytes(self.pos - len(self.data)))
-        self.data[self.pos:self.pos + len(b)] = b
-        self.pos += len(b)
-        return len(b)
+        self.data.extend(bytes(max(0, self.pos - len(self.data))))
+        return super().write(b)
 
     def seek(self, offset, whence=0):
-        pos = [offset, self.pos + offset, len(self.data) + offset][whence]
-        if pos < 0:
-            raise ValueError("negative seek position %d" % pos)
-        self.pos = pos
-        return pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
+        if [offset, self.pos + offset, len(self.data) + offset][whence] < 0:
+            raise ValueError("negative seek position")
+        return super().seek(offset, whence)
 
 
 class Backings(object):
@@ -246,6 +226,11 @@ class ContainerSemanticsTest(unittest.TestCase):
         self.assertEqual(c.seek(0, SeekOrigin.END), 3)
         self.assertEqual([(m.name, int(m)) for m in SeekOrigin], [("BEGIN", 0), ("CURRENT", 1), ("END", 2)])
         self.assertEqual(StreamContainer.READ_WRITE_BYTES_COUNT, 65536)
+        with self.assertRaises((TypeError, AttributeError)):
+            StreamContainer.READ_WRITE_BYTES_COUNT = 1
+        with self.assertRaisesRegex(TypeError, "_cast_from\\(\\) expects a .Net Type argument, got a int object"):
+            c._cast_from(42)
+        self.assertEqual(SplitStreamContainer(io.BytesIO())._cast_from(42).code, 0)
         for name in ("position", "length"):
             with self.subTest(name=name), self.assertRaises(TypeError):
                 delattr(c, name)
@@ -312,7 +297,7 @@ class FaultsTest(unittest.TestCase):
             with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
                 c.to_bytes(0, 2**31)
             self.assertEqual(bytes(c.to_bytes(2**31, 5)), b"\0end\0")
-            c.dispose()
+            dispose(c)
 
 
 class CopiesTest(unittest.TestCase):
@@ -355,7 +340,7 @@ class CopiesTest(unittest.TestCase):
                     source.write_to(other)
                     source.write_to(other, 2)
                     self.assertEqual(bytes(other.to_bytes()), b"abcab")
-                    other.dispose()
+                    dispose(other)
         with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
             source.write_to(source)
         with self.assertRaisesRegex(TypeError, "can't build StreamContainer value from '_io.BytesIO'"):
@@ -372,7 +357,7 @@ class FileStreamContainerTest(unittest.TestCase):
             self.assertEqual((c.file_path, c.is_created, c.is_temporal, c.is_stream_disposed_on_close),
                              (path, True, False, True))
             c.write(b"content")
-            c.dispose()
+            dispose(c)
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"content")
             o = FileStreamContainer.open_file_stream(path)
@@ -441,7 +426,7 @@ class SplitStreamContainerTest(unittest.TestCase):
                 split.insert(index, StreamContainer(io.BytesIO(b"x")), False)
         with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
             split.insert(0, split, False)
-        split.dispose()
+        dispose(split)
         self.assertTrue(inner.disposed)
 
     def test_save_overloads(self):
@@ -511,7 +496,7 @@ class DisposalTest(unittest.TestCase):
                     with container as entered:
                         self.assertIs(entered, container)
                     self.assertTrue(container.disposed)
-                    container.dispose()
+                    dispose(container)
                     for member, call in self.MEMBERS + extra:
                         with self.subTest(member=member), self.assertRaisesRegex(RuntimeError, DISPOSED):
                             call(container)
@@ -526,13 +511,13 @@ class DisposalTest(unittest.TestCase):
                     s = io.BytesIO(b"x")
                     c = make(s, *args)
                     self.assertEqual(c.is_stream_disposed_on_close, closed)
-                    c.dispose()
+                    dispose(c)
                     self.assertEqual(s.closed, closed)
         owned, kept = io.BytesIO(b"1"), io.BytesIO(b"2")
         split = SplitStreamContainer(io.BytesIO(b"0"))
         split.insert(1, StreamContainer(owned, True), True)
         split.insert(1, StreamContainer(kept, True), False)
-        split.dispose()
+        dispose(split)
         self.assertEqual((owned.closed, kept.closed), (True, False))
 
 
@@ -542,7 +527,7 @@ class SourceAndProcessorsTest(unittest.TestCase):
         for t in (psd.Source, psd.IBufferProcessor, psd.IAdvancedBufferProcessor):
             with self.subTest(type=t.__name__), self.assertRaisesRegex(TypeError, "type has no available constructor"):
                 t()
-        with self.assertRaisesRegex(TypeError, r"^cannot convert from  'StreamContainer' to '.*IBufferProcessor'$"):
+        with self.assertRaisesRegex(TypeError, r"^cannot convert from  'vemora.psd.StreamContainer' to 'vemora.psd.IBufferProcessor'$"):
             psd.IBufferProcessor._reinterpret_obj(StreamContainer(io.BytesIO()))
         self.assertIs(psd.IAdvancedBufferProcessor._is_assignable(5), False)
         self.assertIs(psd.IBufferProcessor._is_assignable(StreamContainer(io.BytesIO())), False)
