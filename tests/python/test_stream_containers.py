@@ -330,6 +330,18 @@ class CopiesTest(unittest.TestCase):
             with self.subTest(args=args[1:]), self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
                 c.save(*args)
 
+    def test_a_copy_into_the_stream_it_reads_is_refused(self):
+        # Chunks written ahead of the reading would be read again.
+        s = io.BytesIO(b"x" * 100)
+        c = StreamContainer(s)
+        split = SplitStreamContainer(io.BytesIO(b"head"))
+        split.insert(1, StreamContainer(s), False)
+        for call in [lambda: c.save(s, 7), lambda: c.write_to(StreamContainer(s)), lambda: split.save(s),
+                     lambda: c.write_to(split), lambda: split.write_to(c)]:
+            with self.assertRaisesRegex(RuntimeError, "ArgumentException.*its own stream"):
+                call()
+        self.assertEqual(s.getvalue(), b"x" * 100)
+
     def test_write_to_any_container(self):
         source = StreamContainer(io.BytesIO(b"abc"))
         target = io.BytesIO()

@@ -250,7 +250,7 @@ std::vector<std::uint8_t> MemoryStream::take_bytes() {
 bool SplitStream::chains(const Stream& stream) const {
     if (&stream == this) return true;
     for (const auto& part : parts_) {
-        if (part.get() == &stream) return true;
+        if (part->identity() == stream.identity()) return true;
         if (auto* inner = dynamic_cast<const SplitStream*>(part.get()); inner && inner->chains(stream)) return true;
     }
     return false;

@@ -29,7 +29,7 @@ bool overlaps(const Stream& a, const Stream& b) {
         auto* split = dynamic_cast<const SplitStream*>(&chain);
         return split && split->chains(s);
     };
-    return &a == &b || chains(a, b) || chains(b, a);
+    return a.identity() == b.identity() || chains(a, b) || chains(b, a);
 }
 
 // Runs `body` with the stream's position put back afterwards, also when
