@@ -6,6 +6,7 @@ what a disposed container still allows."""
 import gc
 import io
 import os
+import sys
 import tempfile
 import unittest
 
@@ -81,13 +82,24 @@ class Backings(object):
                 with open(path, "rb") as g:
                     return g.read()
             return StreamContainer(f), reader
+        if kind == ".NET file":
+            path = os.path.join(self.dir, "n%d.bin" % len(self.files))
+            s = ia.file_stream(path, 1)
+            self.files.append(s)
+            s.write(data)
+            s.seek(0)
+
+            def reader():
+                with open(path, "rb") as g:
+                    return g.read()
+            return StreamContainer(s), reader
         if kind == ".NET memory":
             s = ia.memory_stream(data)
             return StreamContainer(s), lambda: ia.stream_bytes(s)
         raise AssertionError(kind)
 
 
-KINDS = ("BytesIO", "RawIOBase", "file w+b", ".NET memory")
+KINDS = ("BytesIO", "RawIOBase", "file w+b", ".NET memory", ".NET file")
 
 
 def apply(target, op, args):
@@ -525,6 +537,13 @@ class DisposalTest(unittest.TestCase):
                     self.assertEqual(c.is_stream_disposed_on_close, closed)
                     dispose(c)
                     self.assertEqual(s.closed, closed)
+        # The container holds the Python stream until it is disposed.
+        s = io.BytesIO(b"x")
+        before = sys.getrefcount(s)
+        c = StreamContainer(s)
+        self.assertGreater(sys.getrefcount(s), before)
+        dispose(c)
+        self.assertEqual(sys.getrefcount(s), before)
         owned, kept = io.BytesIO(b"1"), io.BytesIO(b"2")
         split = SplitStreamContainer(io.BytesIO(b"0"))
         split.insert(1, StreamContainer(owned, True), True)
