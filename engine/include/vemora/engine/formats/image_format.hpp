@@ -52,11 +52,25 @@ enum class FileFormat : std::uint64_t {
     Tga = 33554432,
 };
 
-// Recognises a file by its first bytes (16 are enough); Undefined when no
-// format matches. PSD and PSB both answer Psd.
-FileFormat detect_format(std::span<const std::uint8_t> head);
-// Reads the first bytes of a seekable stream and restores its position.
+// How many first bytes the detector reads (markers of some formats, such as
+// Illustrator's inside a PDF or PostScript file, stand a little way in), and
+// how many last bytes (where a TGA file keeps its footer).
+inline constexpr std::size_t kDetectHeadSize = 16384;
+inline constexpr std::size_t kDetectTailSize = 26;
+
+// Recognises a file by its first bytes and, where a format marks its end,
+// its last bytes; Undefined when no format matches. PSD and PSB both answer
+// Psd; a PNG with an animation control chunk before its image data answers
+// Apng, a TIFF with a DNGVersion tag Dng, a PDF or PostScript file written by
+// Illustrator Ai. Formats without a decoder here are recognised too, so that
+// a load can say what the file is.
+FileFormat detect_format(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail = {});
+// Reads the head (and the tail, when the stream can seek) from the stream's
+// position and restores the position.
 FileFormat detect_format(Stream& stream);
+// The name of a single format ("PNG", "WebP", ...), for messages; "unknown"
+// for Undefined and for combinations.
+const char* format_name(FileFormat format);
 
 // Horizontal and vertical resolution in dots per inch; 0 means not stored.
 struct ResolutionSetting {
