@@ -260,34 +260,4 @@ FileFormat detect_format(Stream& stream) {
     return detect_format(head, std::span<const std::uint8_t>(tail, tail_size == kDetectTailSize ? tail_size : 0));
 }
 
-const char* format_name(FileFormat format) {
-    switch (format) {
-    case FileFormat::Custom: return "custom";
-    case FileFormat::Bmp: return "BMP";
-    case FileFormat::Gif: return "GIF";
-    case FileFormat::Jpeg: return "JPEG";
-    case FileFormat::Png: return "PNG";
-    case FileFormat::Tiff: return "TIFF";
-    case FileFormat::Psd: return "PSD";
-    case FileFormat::Jpeg2000: return "JPEG 2000";
-    case FileFormat::Djvu: return "DjVu";
-    case FileFormat::Webp: return "WebP";
-    case FileFormat::Emf: return "EMF";
-    case FileFormat::Dicom: return "DICOM";
-    case FileFormat::Svg: return "SVG";
-    case FileFormat::Wmf: return "WMF";
-    case FileFormat::Dng: return "DNG";
-    case FileFormat::Odg: return "ODG";
-    case FileFormat::Cdr: return "CDR";
-    case FileFormat::Cmx: return "CMX";
-    case FileFormat::Otg: return "OTG";
-    case FileFormat::Ai: return "AI";
-    case FileFormat::Html5Canvas: return "HTML5 canvas";
-    case FileFormat::Eps: return "EPS";
-    case FileFormat::Apng: return "APNG";
-    case FileFormat::Tga: return "TGA";
-    default: return "unknown";
-    }
-}
-
 }  // namespace vemora::engine::formats

@@ -2,6 +2,8 @@
 
 #include "common.hpp"
 
+#include <algorithm>
+
 
 namespace vemora::engine::formats {
 
@@ -17,6 +19,50 @@ std::vector<std::uint8_t> read_rest(Stream& s) {
         out.insert(out.end(), buf, buf + n);
     }
     return out;
+}
+
+void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba c) {
+    const PixelFormat f = raster.format();
+    const int n = f.channels();
+    // The colour in 8-bit samples of the raster's model.
+    std::uint8_t v[5] = {};
+    switch (f.model) {
+        case ColorModel::Gray:
+            v[0] = static_cast<std::uint8_t>((c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000);
+            break;
+        case ColorModel::CMYK: {
+            const int k = 255 - std::max({c.r, c.g, c.b});
+            const int white = 255 - k;
+            auto ink = [&](int channel) { return white ? static_cast<std::uint8_t>((white - channel) * 255 / white) : 0; };
+            v[0] = ink(c.r), v[1] = ink(c.g), v[2] = ink(c.b), v[3] = static_cast<std::uint8_t>(k);
+            break;
+        }
+        default:
+            v[0] = c.r, v[1] = c.g, v[2] = c.b;
+            break;
+    }
+    if (f.alpha) v[n - 1] = c.a;
+    std::uint8_t* row = raster.row(y);
+    for (int x = x0; x < x1; ++x) {
+        for (int i = 0; i < n; ++i) {
+            const std::size_t at = (static_cast<std::size_t>(x) * n + i);
+            switch (f.type) {
+                case SampleType::UInt8:
+                    row[at] = v[i];
+                    break;
+                case SampleType::UInt16:
+                    reinterpret_cast<std::uint16_t*>(row)[at] = static_cast<std::uint16_t>(v[i] * 257);
+                    break;
+                case SampleType::Float32:
+                    reinterpret_cast<float*>(row)[at] = v[i] / 255.0f;
+                    break;
+            }
+        }
+    }
+}
+
+void fill_rows(Raster& raster, int from, int to, Rgba color) {
+    for (int y = std::max(from, 0); y < std::min(to, raster.height()); ++y) fill_pixels(raster, y, 0, raster.width(), color);
 }
 
 }  // namespace detail

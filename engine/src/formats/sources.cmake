@@ -14,6 +14,7 @@ target_sources(vemora_engine PRIVATE
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/image_format_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/recovery_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/parallel_deflate_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/bmp_test.cpp

@@ -620,13 +620,17 @@ struct Loader {
         auto image = std::make_shared<RasterImage>(std::move(d.raster), SaveOptions(std::move(d.options)));
         image->resolution_ = d.resolution;
         image->metadata_ = std::move(d.metadata);
+        image->load_warnings_ = std::move(d.warnings);
         image->bits_per_pixel_ = bits;
         return image;
     }
 
     static std::shared_ptr<Image> decode(const std::shared_ptr<Stream>& source, FileFormat format,
                                          const LoadOptions& options) {
-        const formats::DecodeLimits& limits = options.limits;
+        formats::DecodeLimits limits = options.limits;
+        // Either recovery mode keeps what a damaged file still holds.
+        limits.recover = options.data_recovery_mode != DataRecoveryMode::None;
+        if (options.data_background_color) limits.fill = *options.data_background_color;
         switch (format) {
             case FileFormat::Png: {
                 auto d = formats::decode_png(*source, limits);

@@ -6,16 +6,17 @@ std::shared_ptr<LoadOptions> LoadOptions::ctor_000_LoadOptions() {
     return std::make_shared<LoadOptions>();
 }
 DataRecoveryMode LoadOptions::get_DataRecoveryMode() {
-    return recovery_mode;
+    return static_cast<DataRecoveryMode>(object->data_recovery_mode);
 }
 void LoadOptions::set_DataRecoveryMode(DataRecoveryMode v) {
-    recovery_mode = v;
+    object->data_recovery_mode = static_cast<engine::image::DataRecoveryMode>(v);
 }
 Color LoadOptions::get_DataBackgroundColor() {
-    return Color(background);
+    return Color(background_);
 }
 void LoadOptions::set_DataBackgroundColor(const Color& v) {
-    background = v.value;
+    background_ = v.value;
+    object->data_background_color = engine::formats::Rgba{v.value.r(), v.value.g(), v.value.b(), v.value.a()};
 }
 
 }  // namespace vemora::interop::api

@@ -10,7 +10,7 @@
 #include "gen/interop/image/disposable_object_model.hpp"
 #include "gen/interop/image/image_options_base_base.hpp"
 #include "gen/interop/image/resolution_setting_base.hpp"
-#include "vemora/engine/formats/save_options.hpp"
+#include "vemora/engine/image/image.hpp"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ class ImageOptionsBaseModel : public gen::ImageOptionsBaseBase {
 public:
     // The engine save options of this object, with every field it holds:
     // what Image.save encodes with.
-    virtual engine::formats::SaveOptions engine_save_options() const = 0;
+    virtual engine::image::SaveOptions engine_save_options() const = 0;
 
 protected:
     // A new options object of the same class with the same values; the

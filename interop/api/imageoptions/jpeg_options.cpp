@@ -6,7 +6,7 @@ namespace vemora::interop::api::imageoptions {
 namespace jpeg = fileformats::jpeg;
 namespace ef = engine::formats;
 
-engine::formats::SaveOptions JpegOptionsModel::engine_save_options() const {
+engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
     ef::JpegOptions out = options_;
     fill_base(out);
     out.jfif.reset();

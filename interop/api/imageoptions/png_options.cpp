@@ -5,7 +5,7 @@ namespace vemora::interop::api::imageoptions {
 
 using EnginePng = engine::formats::PngOptions;
 
-engine::formats::SaveOptions PngOptionsModel::engine_save_options() const {
+engine::image::SaveOptions PngOptionsModel::engine_save_options() const {
     EnginePng out = options_;
     fill_base(out);
     return out;

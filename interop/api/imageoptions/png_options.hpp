@@ -11,7 +11,7 @@ namespace vemora::interop::api::imageoptions {
 
 class PngOptionsModel : public gen::PngOptionsBase {
 public:
-    engine::formats::SaveOptions engine_save_options() const override;
+    engine::image::SaveOptions engine_save_options() const override;
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;

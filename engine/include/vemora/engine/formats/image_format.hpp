@@ -68,9 +68,6 @@ FileFormat detect_format(std::span<const std::uint8_t> head, std::span<const std
 // Reads the head (and the tail, when the stream can seek) from the stream's
 // position and restores the position.
 FileFormat detect_format(Stream& stream);
-// The name of a single format ("PNG", "WebP", ...), for messages; "unknown"
-// for Undefined and for combinations.
-const char* format_name(FileFormat format);
 
 // Horizontal and vertical resolution in dots per inch; 0 means not stored.
 struct ResolutionSetting {
@@ -111,6 +108,9 @@ struct DecodedImage {
     ResolutionSetting resolution;
     ImageMetadata metadata;
     Options options;
+    // What tolerant decoding mended, one line per fault; empty when the
+    // file decoded whole.
+    std::vector<std::string> warnings;
 };
 
 // What a decoder may allocate. A header asking for more is refused with the
@@ -120,6 +120,12 @@ struct DecodedImage {
 struct DecodeLimits {
     std::uint64_t max_pixels = std::uint64_t(1) << 30;  // per image
     std::uint32_t max_frames = 10000;                   // pages or frames per file
+    // Tolerant decoding: an image whose data ends early or breaks after
+    // its header keeps the rows that decoded; the rest is filled with
+    // `fill` and DecodedImage::warnings says what was lost. Nothing is
+    // made up: a file too damaged to place its pixels still fails.
+    bool recover = false;
+    Rgba fill{0, 0, 0, 255};
 };
 
 // A RowSource over a raster the caller keeps alive.
