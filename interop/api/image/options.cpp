@@ -1,7 +1,8 @@
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
-#include "api/color/palette.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/color/color_palette_model.hpp"
 
 namespace vemora::interop::api {
 
@@ -29,7 +30,7 @@ void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& i
         for (const engine::formats::Rgba& c : in.palette)
             argb.push_back(static_cast<std::int32_t>(std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 |
                                                      std::uint32_t(c.g) << 8 | c.b));
-        palette_ = ColorPalette::of(std::make_shared<engine::drawing::ColorPalette>(std::span<const std::int32_t>(argb)));
+        palette_ = ColorPaletteModel::of(std::make_shared<engine::drawing::ColorPalette>(std::span<const std::int32_t>(argb)));
     }
 }
 
