@@ -80,7 +80,8 @@ int32_t JpegOptions::get_Quality() {
     return options_.quality;
 }
 void JpegOptions::set_Quality(int32_t v) {
-    if (v < 1 || v > 100) throw engine::ArgumentOutOfRangeException("The quality must be from 1 to 100. (Parameter 'value')");
+    if (v < 1 || v > 100)
+        throw engine::ArgumentOutOfRangeException("The quality must be from 1 to 100. (Parameter 'value')");
     options_.quality = v;
 }
 int32_t JpegOptions::get_ScaledQuality() {
