@@ -38,6 +38,7 @@ protected:
     static std::shared_ptr<T> copy_of(const std::shared_ptr<T>& source, const char* parameter) {
         if (!source)
             throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
+        // Through the base: the classes' own overrides are protected there.
         return std::static_pointer_cast<T>(static_cast<const ImageOptionsBaseModel&>(*source).clone_options());
     }
     // A new options object of the same class with the same values; the
@@ -53,10 +54,5 @@ protected:
     std::shared_ptr<IColorPalette> palette_;
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
 };
-
-// The model of engine options (a loaded image's original options, a
-// format's defaults): the options class of their format. Formats whose
-// options are not modelled yet are refused with NotImplementedException.
-std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions& options);
 
 }  // namespace vemora::interop::api
