@@ -25,8 +25,11 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
 }
 
 void object_disposed(const Object& object) {
+    // .NET names the object by its type's simple name.
+    std::string_view name = object.type().full_name();
+    name = name.substr(name.rfind('.') + 1);
     throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
-                                          object.type().full_name() + "'.");
+                                          std::string(name) + "'.");
 }
 
 void invalid_cast(const TypeInfo& expected, const Object& actual) {

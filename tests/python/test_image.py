@@ -15,6 +15,9 @@ import unittest
 
 import vemora.psd as psd
 
+# A raw binary stream over bytes, as users write one.
+from test_streams import Raw
+
 # Pillow under Debian's own interpreter writes the fixtures.
 PILLOW_PYTHON = "/usr/bin/python3"
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
@@ -55,46 +58,6 @@ def make_fixtures(folder):
     except (OSError, subprocess.SubprocessError):
         return False
     return True
-
-
-class Raw(io.RawIOBase):
-    """A raw binary stream over bytes, as users write one."""
-
-    def __init__(self, data=b""):
-        self.data = bytearray(data)
-        self.pos = 0
-
-    def readable(self):
-        return True
-
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def readinto(self, b):
-        n = min(len(b), len(self.data) - self.pos)
-        b[:n] = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return n
-
-    def write(self, b):
-        b = bytes(b)
-        self.data[self.pos:self.pos + len(b)] = b
-        self.pos += len(b)
-        return len(b)
-
-    def seek(self, offset, whence=0):
-        self.pos = [0, self.pos, len(self.data)][whence] + offset
-        return self.pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
 
 
 def small_psd():
