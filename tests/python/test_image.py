@@ -361,6 +361,27 @@ class ImageTest(unittest.TestCase):
         with self.assertRaises(RuntimeError):
             psd.Image.create(png_options(), 0, 4)
 
+    def test_default_and_original_options(self):
+        png = psd.Image.load(self.path("a.png"))
+        original = png.get_original_options()
+        self.assertIs(type(original), psd.ImageOptionsBase)
+        cast = psd.imageoptions.PngOptions._cast_to(original).value
+        self.assertEqual(cast.color_type, psd.fileformats.png.PngColorType.TRUECOLOR_WITH_ALPHA)
+        self.assertEqual(cast.bit_depth, 8)
+        self.assertAlmostEqual(cast.resolution_settings.horizontal_resolution, 300, delta=0.5)
+        # Saving with them writes the format again.
+        stream = io.BytesIO()
+        png.save(stream, original)
+        self.assertEqual(self.load_back(stream)[0], psd.FileFormat.PNG)
+        jpeg = psd.Image.load(self.path("a.jpg"))
+        default = jpeg.get_default_options(None)
+        self.assertEqual(psd.imageoptions.JpegOptions._cast_to(default).code != 0, True)
+        self.assertIsNotNone(psd.imageoptions.PngOptions._cast_to(png.get_default_options([])).value)
+        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+            jpeg.get_original_options()
+        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+            psd.Image.load(self.path("a.bmp")).get_default_options(None)
+
     def test_psd_opens_as_its_composite(self):
         path = small_psd()
         if path is None:
