@@ -1,6 +1,7 @@
 #include "vemora/interop/model.hpp"
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace vemora::interop {
@@ -25,9 +26,9 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
 }
 
 void object_disposed(const Object& object) {
-    // .NET names the object by its type's simple name.
+    // The object's simple type name, as the disposed types' own checks gave it.
     std::string_view name = object.type().full_name();
-    name = name.substr(name.rfind('.') + 1);
+    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
     throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
                                           std::string(name) + "'.");
 }

@@ -377,8 +377,8 @@ class ImageTest(unittest.TestCase):
         default = jpeg.get_default_options(None)
         self.assertEqual(psd.imageoptions.JpegOptions._cast_to(default).code != 0, True)
         self.assertIsNotNone(psd.imageoptions.PngOptions._cast_to(png.get_default_options([])).value)
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-            jpeg.get_original_options()
+        jpeg_original = psd.imageoptions.JpegOptions._cast_to(jpeg.get_original_options()).value
+        self.assertEqual(jpeg_original.color_type, psd.fileformats.jpeg.JpegCompressionColorMode.Y_CB_CR)
         with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
             psd.Image.load(self.path("a.bmp")).get_default_options(None)
 
