@@ -160,9 +160,17 @@ class ImageTest(unittest.TestCase):
                 with self.assertRaises(TypeError) as cm:
                     psd.Image.load(*bad)
                 self.assertEqual(len(cm.exception.args[0]), 4)
+        with self.assertRaises(TypeError) as cm:
+            psd.Image.load(path, stream=io.BytesIO())
+        self.assertEqual(len(cm.exception.args[0]), 4)
         with self.assertRaises(RuntimeError) as cm:
             psd.Image.load(self.path("missing.png"))
         self.assertIn("FileNotFoundException", str(cm.exception))
+        self.assertIsInstance(psd.Image.get_file_format(path), psd.FileFormat)
+        for cls in (psd.Image, psd.RasterImage, psd.DataStreamSupporter, psd.VectorImage):
+            with self.subTest(type=cls.__name__):
+                with self.assertRaisesRegex(TypeError, "type has no available constructor"):
+                    cls()
 
     # ---------------------------------------------------------- reporting
 
