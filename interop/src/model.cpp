@@ -1,12 +1,36 @@
 #include "vemora/interop/model.hpp"
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace vemora::interop {
 
 void not_implemented(const char* member) {
     throw engine::NotImplementedException(std::string("not implemented: ") + member);
+}
+
+DateTimeValue DateTimeValue::utc(std::chrono::system_clock::time_point when) {
+    // 0001-01-01 to 1970-01-01 in ticks.
+    constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
+    auto since = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+        when.time_since_epoch());
+    return {kUnixEpochTicks + since.count(), Kind::Utc, 0};
+}
+
+void datetime_result(const DateTimeValue& value, std::int64_t* out) {
+    constexpr std::uint64_t kTicksMask = (std::uint64_t(1) << 62) - 1;
+    out[0] = static_cast<std::int64_t>((static_cast<std::uint64_t>(value.ticks) & kTicksMask) |
+                                       (static_cast<std::uint64_t>(value.kind) << 62));
+    out[1] = value.offset_ticks;
+}
+
+void object_disposed(const Object& object) {
+    // The object's simple type name, as the disposed types' own checks gave it.
+    std::string_view name = object.type().full_name();
+    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+    throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
+                                          std::string(name) + "'.");
 }
 
 void invalid_cast(const TypeInfo& expected, const Object& actual) {

@@ -143,9 +143,8 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
             half += p->count;
             if (half * 2 >= total) break;
         }
-        // Past the bin that brings half the count, but never past the
-        // last bin: when the last one alone holds more than half, the
-        // halves are all before it and it alone.
+        // Both halves keep one bin at least: when the last bin outweighs
+        // all the others, it alone is the second half.
         split = std::min(split + 1, box.end - 1);
         *it = measure(bins, box.begin, split);
         boxes.push_back(measure(bins, split, box.end));

@@ -155,10 +155,7 @@ public:
     bool has_background_color() const { return has_background_color_; }
     void set_has_background_color(bool v) { has_background_color_ = v; }
     drawing::Color background_color() const { return background_color_; }
-    void set_background_color(const drawing::Color& c) {
-        background_color_ = c;
-        has_background_color_ = true;
-    }
+    void set_background_color(const drawing::Color& c) { background_color_ = c; }
 
     std::int32_t buffer_size_hint() const { return buffer_size_hint_; }
     void set_buffer_size_hint(std::int32_t v) { buffer_size_hint_ = v; }
@@ -166,7 +163,8 @@ public:
     // True when the options can write this image.
     virtual bool can_save(const SaveOptions& options) const;
 
-    // Writes the image with `options`, of the area `bounds` (default: all).
+    // Writes the image with `options`, of the area `bounds` (default, or
+    // the empty rectangle: all).
     void save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     void save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     // Writes the image in its own format, with the options it was stored
@@ -229,15 +227,15 @@ public:
     void set_resolution(double dpi_x, double dpi_y);
     const formats::ImageMetadata& metadata() const { return metadata_; }
     formats::ImageMetadata& edit_metadata() { return metadata_; }
+    // What a load with data recovery mended, one line per fault; empty
+    // when the file decoded whole.
+    const std::vector<std::string>& load_warnings() const { return load_warnings_; }
 
     bool has_alpha() const { return store_.format().alpha; }
     bool has_transparent_color() const { return has_transparent_color_; }
     void set_has_transparent_color(bool v) { has_transparent_color_ = v; }
     drawing::Color transparent_color() const { return transparent_color_; }
-    void set_transparent_color(const drawing::Color& c) {
-        transparent_color_ = c;
-        has_transparent_color_ = true;
-    }
+    void set_transparent_color(const drawing::Color& c) { transparent_color_ = c; }
     // The mean alpha of the pixels, 0 (transparent) to 1 (opaque).
     float image_opacity() const;
 
@@ -268,6 +266,7 @@ protected:
     PixelStore store_;
     formats::ResolutionSetting resolution_;
     formats::ImageMetadata metadata_;
+    std::vector<std::string> load_warnings_;
     drawing::Color transparent_color_;
     bool has_transparent_color_ = false;
     bool premultiply_components_ = false;
@@ -294,6 +293,20 @@ protected:
 
 private:
     std::shared_ptr<psd::Document> document_;
+};
+
+// An image whose size is fractional (the vector formats): its integer size
+// is the fractional one rounded up.
+class VectorImage : public Image {
+public:
+    virtual float width_f() const = 0;
+    virtual float height_f() const = 0;
+    drawing::SizeF size_f() const { return {width_f(), height_f()}; }
+    int width() const override;
+    int height() const override;
+
+protected:
+    VectorImage() = default;
 };
 
 // A new image of the options' format: transparent (or, for formats without
