@@ -50,6 +50,27 @@ PyRef string_result(const String& text) {
     return s;
 }
 
+std::int64_t DateTimeValue::date_ticks(int year, int month, int day) {
+    // Days since 0001-01-01 of the proleptic Gregorian calendar (days from
+    // civil, shifted so that March starts the year).
+    int y = year - (month <= 2 ? 1 : 0);
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yoe = y - era * 400;
+    int mp = (month + 9) % 12;
+    int doy = (153 * mp + 2) / 5 + day - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    std::int64_t days_from_epoch = static_cast<std::int64_t>(era) * 146097 + doe - 719468;  // since 1970-01-01
+    constexpr std::int64_t kEpochDays = 719162;                                              // 0001-01-01 to 1970-01-01
+    return (days_from_epoch + kEpochDays) * 864000000000LL;
+}
+
+void datetime_result(const DateTimeValue& value, std::int64_t* out) {
+    constexpr std::uint64_t kTicksMask = (std::uint64_t{1} << 62) - 1;
+    std::uint64_t ticks = static_cast<std::uint64_t>(value.ticks) & kTicksMask;
+    out[0] = static_cast<std::int64_t>(ticks | (static_cast<std::uint64_t>(value.kind) << 62));
+    out[1] = value.kind == DateTimeValue::Kind::Local ? value.offset_ticks : 0;
+}
+
 PyRef bytes_result(const ByteArray& bytes) {
     if (!bytes) return nullptr;
     auto build = module_callbacks().bytes_builder;

@@ -6,7 +6,7 @@ import os
 from .model import DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
-from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
 
 # Interop wrapper types that descriptions may name as interfaces, with the
 # validity query of the service behind them.
@@ -130,10 +130,14 @@ class Api:
         for a in t.ctors + t.attempts:
             for p in a.params:
                 p.word = self.resolve_word(p.word, t, a.where)
+                if p.word in RESULT_WORDS:
+                    raise DescriptionError(a.where, "%r is a result word only" % p.word)
             if a.result != "void":
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
+            if p.writable and p.word in RESULT_WORDS:
+                raise DescriptionError(p.where, "%r is a result word only" % p.word)
         if t.kind == "interface":
             for item, body in [(a, a.body) for a in t.attempts] + [(p, b) for p in t.properties
                                                                    for b in (p.get_body, p.set_body)]:
@@ -145,13 +149,13 @@ class Api:
         """A word as the emitters read it: type names become full names."""
         if is_array(word):
             return self.resolve_word(element_of(word), user, where) + "[]"
-        if word in SCALARS or word in RECORDS:
+        if word in SCALARS or word in RECORDS or word in RESULT_WORDS:
             return word
         return self.lookup(word, user, where).full_name
 
     def word_type(self, word):
         """The described type a resolved word names, or None for scalars and records."""
-        if is_array(word) or word in SCALARS or word in RECORDS:
+        if is_array(word) or word in SCALARS or word in RECORDS or word in RESULT_WORDS:
             return None
         return self.by_full_name[word]
 

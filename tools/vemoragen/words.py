@@ -37,7 +37,16 @@ RECORDS = {
     "buffer": ("PyBytesArgBuilder", "fn_conv_py_buffer_to_clr_bytes", "const PyBytesArg*", "Buffer"),
     "object": ("VariantArg", "fn_conv_py_variant_to_clr_variant", "const VariantArg*", "Variant"),
     "stream": ("VariantArg", "wrpPye_conv_py_to_clr_stream", "const VariantArg*", "StreamRef"),
+    # Untyped .NET lists and collections (System.Collections.IList,
+    # ICollection): a .NET one by handle, a Python list or sequence read
+    # in place.
+    "list": ("VariantArg", "wrpPye_conv_py_to_clr_ilist", "const VariantArg*", "ListRef"),
+    "collection": ("VariantArg", "wrpPye_conv_py_to_clr_icollection", "const VariantArg*", "CollectionRef"),
 }
+
+# Words only results take: System.DateTime, which crosses in its two-int64
+# wire form (ticks with the kind in the top two bits, then the offset).
+RESULT_WORDS = {"datetime"}
 
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",

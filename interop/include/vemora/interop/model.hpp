@@ -47,6 +47,17 @@ struct Buffer {
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;
 
+// A .NET DateTime: 100-ns ticks since 0001-01-01 and its kind; a local time
+// also carries its offset from UTC in ticks.
+struct DateTimeValue {
+    enum class Kind : std::uint8_t { Unspecified = 0, Utc = 1, Local = 2 };
+    std::int64_t ticks = 0;
+    Kind kind = Kind::Unspecified;
+    std::int64_t offset_ticks = 0;
+    // The ticks of a calendar date at midnight (proleptic Gregorian).
+    static std::int64_t date_ticks(int year, int month, int day);
+};
+
 template <class Derived>
 class ValueModel : public ValueObject {
 public:
@@ -168,6 +179,9 @@ void interface_result(const std::shared_ptr<I>& view, PyObjectOutArg* out) {
 }
 
 PyRef string_result(const String& text);
+// Writes the two-int64 wire form: ticks with the kind in the top two bits,
+// then the offset.
+void datetime_result(const DateTimeValue& value, std::int64_t* out);
 PyRef bytes_result(const ByteArray& bytes);
 
 // The root of the generated interfaces, whose own member functions are the
