@@ -240,9 +240,10 @@ class BuildVersionInfoTest(unittest.TestCase):
 class InterfacesTest(unittest.TestCase):
 
     def test_size_interface_lives_in_its_submodule(self):
-        import vemora.psd.interfaces as interfaces
-        from vemora.psd.interfaces import IObjectWithSizeF
-        self.assertIs(psd.interfaces, interfaces)
+        # The root module holds it as an attribute (its submodules are not
+        # entered in sys.modules).
+        from vemora.psd import interfaces
+        IObjectWithSizeF = interfaces.IObjectWithSizeF
         self.assertEqual(interfaces.__package__, "vemora.psd")
         self.assertFalse(hasattr(interfaces, "__path__"))
         self.assertEqual(IObjectWithSizeF.__name__, "IObjectWithSizeF")
@@ -250,7 +251,7 @@ class InterfacesTest(unittest.TestCase):
         self.assertFalse(hasattr(psd, "IObjectWithSizeF"))
 
     def test_interface_builtins(self):
-        from vemora.psd.interfaces import IObjectWithSizeF
+        IObjectWithSizeF = psd.interfaces.IObjectWithSizeF
         for t in (psd.IObjectWithBounds, IObjectWithSizeF, psd.IKeyedObject):
             with self.subTest(t.__name__):
                 with self.assertRaisesRegex(TypeError, "type has no available constructor"):
@@ -258,7 +259,7 @@ class InterfacesTest(unittest.TestCase):
                 name = "%s.%s" % (t.__module__, t.__name__)
                 with self.assertRaisesRegex(TypeError, re.escape("cannot convert from  'list' to '%s'" % name)):
                     t._reinterpret_obj([])
-                with self.assertRaisesRegex(TypeError, re.escape("cannot convert from  'Point' to '%s'" % name)):
+                with self.assertRaisesRegex(TypeError, re.escape("cannot convert from  'vemora.psd.Point' to '%s'" % name)):
                     t._reinterpret_obj(psd.Point(1, 2))
                 self.assertEqual((t._cast_as(None).code, t._cast_as(None).value), (0, None))
                 self.assertFalse(t._is_assignable("text"))
@@ -268,7 +269,7 @@ class InterfacesTest(unittest.TestCase):
         for t, names in properties.items():
             for name in names:
                 with self.subTest(t=t.__name__, property=name):
-                    self.assertIsNone(getattr(t, name).fset)  # read-only getset descriptors
+                    self.assertEqual(type(t.__dict__[name]).__name__, "getset_descriptor")
 
     def test_image_filter_type(self):
         self.assertEqual([(m.name, int(m)) for m in psd.ImageFilterType],

@@ -205,6 +205,7 @@ public:
         e.resident = true;
         e.accounted = e.bytes;
         memory_bytes += static_cast<std::int64_t>(e.bytes);
+        note_peak();
         ++stats.reloads;
     }
 
