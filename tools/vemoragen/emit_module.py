@@ -18,6 +18,9 @@ SCALAR_ARG_KINDS = {
 }
 RECORD_ARG_KINDS = {
     "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
+    # Lists and collections take wrappers and Python sequences alike:
+    # nothing can be told without converting.
+    "list": "kOther", "collection": "kOther",
 }
 
 
