@@ -107,15 +107,8 @@ PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObje
 }
 
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared) {
-    if (!arg.value) Py_RETURN_NONE;
-    if (arg.kind == result_kinds::PythonObject) {
-        PyObject* object = static_cast<PyObject*>(arg.value);
-        Py_INCREF(object);
-        return object;
-    }
-    PyTypeObject* found = fn_weak_type_lookup(arg.value, arg.type_identity);
-    PyTypeObject* type = found && fn_contains_implicit_ifc_markattr(found, declared) ? found : declared;
-    return fn_py_clr_type_generic_new(arg.value, type);
+    if (!arg.value || arg.kind == result_kinds::PythonObject) return fn_conv_clr_absobj_to_py_absobj(arg, declared);
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(PyObjectOutArg{arg.value, arg.type_identity}, declared);
 }
 
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared) {

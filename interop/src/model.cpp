@@ -60,7 +60,7 @@ std::int64_t DateTimeValue::date_ticks(int year, int month, int day) {
     int doy = (153 * mp + 2) / 5 + day - 1;
     int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     std::int64_t days_from_epoch = static_cast<std::int64_t>(era) * 146097 + doe - 719468;  // since 1970-01-01
-    constexpr std::int64_t kEpochDays = 719162;                                              // 0001-01-01 to 1970-01-01
+    constexpr std::int64_t kEpochDays = 719162;                                             // 0001-01-01 to 1970-01-01
     return (days_from_epoch + kEpochDays) * 864000000000LL;
 }
 

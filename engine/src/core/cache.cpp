@@ -168,8 +168,8 @@ public:
         bool ok = f != nullptr;
         if (ok) {
             std::span<const std::uint8_t> data = e.raster.bytes();
-            std::size_t band = std::max<std::size_t>(1, kBandBytes / std::max<std::size_t>(1, e.raster.stride())) *
-                               e.raster.stride();
+            std::size_t band =
+                std::max<std::size_t>(1, kBandBytes / std::max<std::size_t>(1, e.raster.stride())) * e.raster.stride();
             for (std::size_t at = 0; ok && at < data.size(); at += band) {
                 std::size_t n = std::min(band, data.size() - at);
                 ok = std::fwrite(data.data() + at, 1, n, f) == n;
@@ -354,6 +354,16 @@ PixelOperation::~PixelOperation() {
 
 // -------------------------------------------------------------------- Cache
 
+namespace {
+
+void require_size(std::int32_t megabytes, const char* what) {
+    if (megabytes < 0)
+        throw ArgumentOutOfRangeException(std::string("The ") + what + " for the cache must not be negative (got " +
+                                          std::to_string(megabytes) + "). (Parameter 'value')");
+}
+
+}  // namespace
+
 std::string Cache::cache_folder() {
     Store& s = Store::instance();
     std::lock_guard lock(s.mutex);
@@ -366,7 +376,8 @@ void Cache::set_cache_folder(const std::string& folder) {
         throw ArgumentException("The cache folder contains a null character. (Parameter 'value')");
     std::error_code ec;
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
-        throw ArgumentException("The cache folder '" + folder + "' names something that is not a folder. (Parameter 'value')");
+        throw ArgumentException("The cache folder '" + folder +
+                                "' names something that is not a folder. (Parameter 'value')");
     Store& s = Store::instance();
     std::lock_guard lock(s.mutex);
     s.folder = folder;
@@ -379,9 +390,7 @@ std::int32_t Cache::max_memory_for_cache() {
 }
 
 void Cache::set_max_memory_for_cache(std::int32_t megabytes) {
-    if (megabytes < 0)
-        throw ArgumentOutOfRangeException("The memory for the cache must not be negative (got " +
-                                          std::to_string(megabytes) + "). (Parameter 'value')");
+    require_size(megabytes, "memory");
     Store& s = Store::instance();
     std::lock_guard lock(s.mutex);
     s.max_memory_mb = megabytes;
@@ -395,9 +404,7 @@ std::int32_t Cache::max_disk_space_for_cache() {
 }
 
 void Cache::set_max_disk_space_for_cache(std::int32_t megabytes) {
-    if (megabytes < 0)
-        throw ArgumentOutOfRangeException("The disk space for the cache must not be negative (got " +
-                                          std::to_string(megabytes) + "). (Parameter 'value')");
+    require_size(megabytes, "disk space");
     Store& s = Store::instance();
     std::lock_guard lock(s.mutex);
     s.max_disk_mb = megabytes;

@@ -1,6 +1,8 @@
 #include "vemora/engine/image/cache.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,8 @@ constexpr std::int64_t kMiB = 1 << 20;
 Raster pattern(int seed) {
     Raster r(512, 512, PixelFormat::rgba8());
     auto bytes = r.bytes();
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31) ^ (i >> 11));
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + seed * 31) ^ (i >> 11));
     return r;
 }
 
@@ -47,9 +50,8 @@ class CacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Cache::set_defaults();
-        folder_ = fs::temp_directory_path() /
-                  ("vemora-cache-test-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() / ("vemora-cache-test-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         Cache::set_cache_folder(folder_.string());
         base_memory_ = Cache::allocated_memory_bytes_count();
@@ -159,6 +161,13 @@ TEST_F(CacheTest, ChangedPixelsAreWrittenAgain) {
     (void)c.get();
     EXPECT_EQ(a.width(), 10);
     EXPECT_TRUE(same_pixels(a.get(), Raster(10, 4, PixelFormat::rgba16())));
+
+    // Moved pixels keep their place, in memory or on disk.
+    (void)b.get();
+    (void)c.get();
+    CachedRaster moved(std::move(a));
+    EXPECT_TRUE(same_pixels(moved.get(), Raster(10, 4, PixelFormat::rgba16())));
+    EXPECT_EQ(a.byte_size(), 0u);  // NOLINT(bugprone-use-after-move): a moved-from raster is empty
 }
 
 TEST_F(CacheTest, ResizingThroughAReferenceIsCounted) {
@@ -261,15 +270,44 @@ TEST_F(CacheTest, ExactReallocationNeverPassesTheLimit) {
     }
 }
 
-TEST_F(CacheTest, MovedPixelsKeepTheirFile) {
-    Cache::set_max_memory_for_cache(1);
-    CachedRaster a(pattern(1));
-    CachedRaster b(pattern(2));
-    CachedRaster c(pattern(3));
-    ASSERT_TRUE(a.on_disk());
-    CachedRaster moved(std::move(a));
-    EXPECT_TRUE(same_pixels(moved.get(), pattern(1)));
-    EXPECT_EQ(a.byte_size(), 0u);  // NOLINT: a moved-from raster is empty
+std::vector<std::uint8_t> png_of(const Image& image) {
+    vemora::engine::MemoryStream out;
+    image.save(out, vemora::engine::formats::PngOptions{});
+    return out.take_bytes();
+}
+
+// Raster images keep their pixels in the cache: loaded and created images
+// over the limit go to disk and save the same bytes as before.
+TEST_F(CacheTest, RasterImagesSpillAndSaveTheSameBytes) {
+    std::vector<std::vector<std::uint8_t>> reference;
+    for (int i = 0; i < 4; ++i) reference.push_back(png_of(RasterImage(pattern(i))));
+
+    Cache::set_max_memory_for_cache(2);
+    std::vector<std::shared_ptr<Image>> images;
+    for (int i = 0; i < 4; ++i)
+        images.push_back(load(std::make_shared<vemora::engine::MemoryStream>(reference[static_cast<std::size_t>(i)])));
+    EXPECT_GE(Cache::allocated_disk_bytes_count() - base_disk_, 2 * kMiB);
+    EXPECT_GE(files_in(folder_), 2u);
+    EXPECT_LE(Cache::allocated_memory_bytes_count() - base_memory_, 2 * kMiB);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            auto& raster = dynamic_cast<RasterImage&>(*images[static_cast<std::size_t>(i)]);
+            EXPECT_EQ(raster.width(), 512);
+            EXPECT_EQ(png_of(raster), reference[static_cast<std::size_t>(i)]);
+        }
+    }
+    // An edit through the image reaches the pixels that come back.
+    auto& first = dynamic_cast<RasterImage&>(*images[0]);
+    first.edit_pixels().row(0)[0] ^= 0xFF;
+    for (std::size_t i = 1; i < images.size(); ++i) (void)dynamic_cast<RasterImage&>(*images[i]).pixels();
+    Raster expected = pattern(0);
+    expected.row(0)[0] ^= 0xFF;
+    EXPECT_TRUE(same_pixels(first.pixels(), expected));
+
+    images.clear();
+    EXPECT_EQ(files_in(folder_), 0u);
+    EXPECT_EQ(Cache::allocated_disk_bytes_count(), base_disk_);
 }
 
 }  // namespace

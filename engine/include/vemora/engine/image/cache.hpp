@@ -64,11 +64,11 @@ public:
 
 // What the cache did since the last reset (for tests and benchmarks).
 struct CacheStatistics {
-    std::int64_t spills = 0;              // pixels sent out of memory
-    std::int64_t writes = 0;              // of them, written to a file
-    std::int64_t reloads = 0;             // pixels read back
-    std::int64_t failed_writes = 0;       // spills that failed: the pixels stayed in memory
-    std::int64_t peak_memory_bytes = 0;   // highest allocated_memory_bytes_count
+    std::int64_t spills = 0;             // pixels sent out of memory
+    std::int64_t writes = 0;             // of them, written to a file
+    std::int64_t reloads = 0;            // pixels read back
+    std::int64_t failed_writes = 0;      // spills that failed: the pixels stayed in memory
+    std::int64_t peak_memory_bytes = 0;  // highest allocated_memory_bytes_count
 };
 CacheStatistics cache_statistics();
 void reset_cache_statistics();
