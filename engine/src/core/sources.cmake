@@ -1,12 +1,16 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raster.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/parallel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/parallel.cpp)
+list(APPEND VEMORA_ENGINE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/stream_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/parallel_test.cpp)
+
+# The pixel cache and the build facts.
+target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/build_info.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/stream_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/parallel_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/cache_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/core/build_info_test.cpp)
 
