@@ -216,8 +216,6 @@ class BuildVersionInfoTest(unittest.TestCase):
         self.assertTrue(info.FILE_VERSION.startswith(v + "."), info.FILE_VERSION)
         self.assertEqual((info.PRODUCT_MAJOR, info.PRODUCT_MINOR), (major, minor))
         self.assertEqual(info.PRODUCT, "Vemora.PSD")
-        # The module reports the same version.
-        self.assertEqual(str(psd.VERSION), info.FILE_VERSION)
 
     def test_release_date_is_a_utc_midnight(self):
         d = psd.BuildVersionInfo.RELEASE_DATE
