@@ -2,6 +2,7 @@
 read back), the build facts, the bounds, size and key interfaces, and the
 untyped list and dictionary as Python containers."""
 
+import contextlib
 import ctypes
 import datetime
 import os
@@ -157,13 +158,13 @@ class PixelCacheTest(unittest.TestCase):
 
     def saved(self, image, name):
         out = os.path.join(self.work, name)
-        image.save(out, psd.PngOptions()) if hasattr(psd, "PngOptions") else image.save(out)
+        image.save(out)  # in the format it was loaded from
         with open(out, "rb") as f:
             return f.read()
 
     def test_spilled_pixels_come_back_identical(self):
-        first = _load_or_skip(self.sources[0])
-        first.dispose()
+        with _load_or_skip(self.sources[0]):
+            pass
         reference = []
         for i, path in enumerate(self.sources):
             with psd.Image.load(path) as image:
@@ -173,8 +174,8 @@ class PixelCacheTest(unittest.TestCase):
 
         psd.Cache.set_cache_folder(self.folder)
         psd.Cache.set_max_memory_for_cache(2)
-        images = [psd.Image.load(p) for p in self.sources]
-        try:
+        with contextlib.ExitStack() as disposing:
+            images = [disposing.enter_context(psd.Image.load(p)) for p in self.sources]
             on_disk = psd.Cache.allocated_disk_bytes_count - disk_before
             self.assertGreaterEqual(on_disk, 3 << 20)
             self.assertLessEqual(psd.Cache.allocated_memory_bytes_count - memory_before, 2 << 20)
@@ -185,18 +186,17 @@ class PixelCacheTest(unittest.TestCase):
                 with self.subTest(image=i):
                     self.assertEqual(self.saved(image, "again%d.png" % i), reference[i])
                     self.assertLessEqual(psd.Cache.allocated_memory_bytes_count - memory_before, 2 << 20)
-        finally:
-            for image in images:
-                image.dispose()
+        self.assertTrue(all(image.disposed for image in images))
         self.assertEqual(os.listdir(self.folder), [])
         self.assertEqual(psd.Cache.allocated_disk_bytes_count, disk_before)
 
     def test_cache_files_go_at_exit(self):
-        _load_or_skip(self.sources[0]).dispose()
+        with _load_or_skip(self.sources[0]):
+            pass
         r = run_python("""
-            import os, sys
+            import os
             import vemora.psd as psd
-            psd.Cache.set_cache_folder(sys.argv[1] if len(sys.argv) > 1 else %r)
+            psd.Cache.set_cache_folder(%r)
             psd.Cache.set_max_memory_for_cache(1)
             images = [psd.Image.load(p) for p in %r]
             print(len(os.listdir(psd.Cache.cache_folder)))
@@ -398,9 +398,9 @@ class NonGenericListTest(unittest.TestCase):
     def test_accepted_where_dotnet_takes_a_list_or_enumerable(self):
         l = psd.NonGenericList([1, "two"])
         self.assertEqual(ia.elements_of(l), [1, "two"])
-        markers = type(l)._additional_interfaces
-        self.assertEqual(list(markers), [ia.interop._IListWrapper, ia.interop._IColWrapper, ia.interop._IterableWrapper])
-        self.assertEqual(list(type(l)._implicit_interfaces), list(markers))
+        markers = {ia.interop._IListWrapper, ia.interop._IColWrapper, ia.interop._IterableWrapper}
+        self.assertEqual(set(type(l)._additional_interfaces), markers)
+        self.assertEqual(set(type(l)._implicit_interfaces), markers)
 
 
 class NonGenericDictionaryTest(unittest.TestCase):

@@ -80,6 +80,8 @@ def result_plan(api, word):
         return ResultPlan("void", "PyCollectionArg", word)
     if word == "datetime":
         return ResultPlan("void", "int64_t", "datetime")
+    if word == "sketra.Bitmap":
+        return ResultPlan("void*", "", "bitmap")
     if is_array(word):
         return ResultPlan("void*", "", "array")
     t = api.word_type(word)

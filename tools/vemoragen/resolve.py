@@ -131,15 +131,17 @@ class Api:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
         for a in t.ctors + t.own_attempts():
             for p in a.params:
-                p.word = self.resolve_word(p.word, t, a.where)
                 if p.word in RESULT_WORDS:
-                    raise DescriptionError(a.where, "%r is a result word only" % p.word)
+                    raise DescriptionError(a.where, "%s is a result word only" % p.word)
+                p.word = self.resolve_word(p.word, t, a.where)
+            if a.result in RESULT_WORDS:
+                continue
             if a.result != "void":
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
             if p.writable and p.word in RESULT_WORDS:
-                raise DescriptionError(p.where, "%r is a result word only" % p.word)
+                raise DescriptionError(p.where, "%s is a result word only" % p.word)
         if t.kind == "interface":
             for item, body in [(a, a.body) for a in t.own_attempts()] + [(p, b) for p in t.properties
                                                                    for b in (p.get_body, p.set_body)]:
@@ -296,7 +298,12 @@ def _binding_order(t):
     for a in t.own_attempts():
         by_name.setdefault(a.clr_name, []).append(a)
     groups = list(by_name.values())
-    for g in [g for g in groups if len(g) > 1] + [g for g in groups if len(g) == 1]:
+    # An overloaded method's keys come first, its inherited attempts counted.
+    tried = {}
+    for a in t.attempts:
+        tried[a.clr_name] = tried.get(a.clr_name, 0) + 1
+    several = lambda g: tried[g[0].clr_name] > 1
+    for g in [g for g in groups if several(g)] + [g for g in groups if not several(g)]:
         keys += [a.key for a in g]
     for static in (False, True):
         for p in t.properties:

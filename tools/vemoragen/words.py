@@ -44,9 +44,10 @@ RECORDS = {
     "collection": ("VariantArg", "wrpPye_conv_py_to_clr_icollection", "const VariantArg*", "CollectionRef"),
 }
 
-# Words only results take: System.DateTime, which crosses in its two-int64
-# wire form (ticks with the kind in the top two bits, then the offset).
-RESULT_WORDS = {"datetime"}
+# Words that are only results: a .NET DateTime (the two-int64 wire form an
+# out area receives) and a bitmap of the sibling drawing module (a handle
+# its capsule converter wraps).
+RESULT_WORDS = {"datetime", "sketra.Bitmap"}
 
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",
