@@ -25,8 +25,12 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
 }
 
 void object_disposed(const Object& object) {
-    throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
-                                          object.type().full_name() + "'.");
+    // The object name is the type's simple name, as the engine's own
+    // disposed objects give it.
+    std::string_view name = object.type().full_name();
+    name = name.substr(name.rfind('.') + 1);
+    throw engine::ObjectDisposedException("Cannot access a disposed object.\nObject name: '" + std::string(name) +
+                                          "'.");
 }
 
 void invalid_cast(const TypeInfo& expected, const Object& actual) {
