@@ -356,6 +356,14 @@ PixelOperation::~PixelOperation() {
 
 namespace {
 
+// Runs f on the store with its lock held.
+template <class F>
+auto locked(F f) {
+    Store& s = Store::instance();
+    std::lock_guard lock(s.mutex);
+    return f(s);
+}
+
 void require_size(std::int32_t megabytes, const char* what) {
     if (megabytes < 0)
         throw ArgumentOutOfRangeException(std::string("The ") + what + " for the cache must not be negative (got " +
@@ -365,9 +373,7 @@ void require_size(std::int32_t megabytes, const char* what) {
 }  // namespace
 
 std::string Cache::cache_folder() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.folder;
+    return locked([](Store& s) { return s.folder; });
 }
 
 void Cache::set_cache_folder(const std::string& folder) {
@@ -378,64 +384,50 @@ void Cache::set_cache_folder(const std::string& folder) {
     if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
         throw ArgumentException("The cache folder '" + folder +
                                 "' names something that is not a folder. (Parameter 'value')");
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    s.folder = folder;
+    locked([&](Store& s) { s.folder = folder; });
 }
 
 std::int32_t Cache::max_memory_for_cache() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.max_memory_mb;
+    return locked([](Store& s) { return s.max_memory_mb; });
 }
 
 void Cache::set_max_memory_for_cache(std::int32_t megabytes) {
     require_size(megabytes, "memory");
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    s.max_memory_mb = megabytes;
-    s.trim(nullptr);
+    locked([&](Store& s) {
+        s.max_memory_mb = megabytes;
+        s.trim(nullptr);
+    });
 }
 
 std::int32_t Cache::max_disk_space_for_cache() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.max_disk_mb;
+    return locked([](Store& s) { return s.max_disk_mb; });
 }
 
 void Cache::set_max_disk_space_for_cache(std::int32_t megabytes) {
     require_size(megabytes, "disk space");
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    s.max_disk_mb = megabytes;
+    locked([&](Store& s) { s.max_disk_mb = megabytes; });
 }
 
 CacheType Cache::cache_type() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.type;
+    return locked([](Store& s) { return s.type; });
 }
 
 void Cache::set_cache_type(CacheType type) {
     if (type != CacheType::Auto && type != CacheType::CacheOnDiskOnly && type != CacheType::CacheInMemoryOnly)
         throw ArgumentOutOfRangeException("Unknown cache type " + std::to_string(static_cast<std::int32_t>(type)) +
                                           ". (Parameter 'value')");
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    s.type = type;
-    s.trim(nullptr);
+    locked([&](Store& s) {
+        s.type = type;
+        s.trim(nullptr);
+    });
 }
 
 bool Cache::exact_reallocate_only() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.exact;
+    return locked([](Store& s) { return s.exact; });
 }
 
 void Cache::set_exact_reallocate_only(bool exact) {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    s.exact = exact;
+    locked([&](Store& s) { s.exact = exact; });
 }
 
 std::int64_t Cache::allocated_memory_bytes_count() {
@@ -446,9 +438,7 @@ std::int64_t Cache::allocated_memory_bytes_count() {
 }
 
 std::int64_t Cache::allocated_disk_bytes_count() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.disk_bytes;
+    return locked([](Store& s) { return s.disk_bytes; });
 }
 
 void Cache::set_defaults() {
@@ -462,9 +452,7 @@ void Cache::set_defaults() {
 }
 
 CacheStatistics cache_statistics() {
-    Store& s = Store::instance();
-    std::lock_guard lock(s.mutex);
-    return s.stats;
+    return locked([](Store& s) { return s.stats; });
 }
 
 void reset_cache_statistics() {
