@@ -13,6 +13,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <cerrno>
+#include <csignal>
+
 #include <unistd.h>
 
 namespace vemora::engine::image {
@@ -76,6 +79,7 @@ public:
     std::int64_t disk_bytes = 0;
     std::uint64_t clock = 0;
     std::uint64_t file_sequence = 0;
+    std::unordered_set<std::string> swept;  // folders cleared of dead processes' files
     CacheStatistics stats;
     std::atomic<int> operation_depth{0};
     std::atomic<std::uint64_t> operation_epoch{0};
@@ -161,6 +165,7 @@ public:
             return false;
         std::error_code ec;
         fs::create_directories(folder, ec);
+        sweep(folder);
         std::string path = (fs::path(folder) / ("vemora-pixels-" + std::to_string(::getpid()) + "-" +
                                                 std::to_string(++file_sequence) + ".cache"))
                                .string();
@@ -186,6 +191,25 @@ public:
         disk_bytes += static_cast<std::int64_t>(e.bytes);
         ++stats.writes;
         return true;
+    }
+
+    // Files that processes which ended without their exit handlers (killed,
+    // crashed) left in a folder go the first time this process writes there.
+    void sweep(const std::string& where) {
+        if (!swept.insert(where).second) return;
+        std::error_code ec;
+        for (fs::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            unsigned long pid = 0;
+            int used = 0;
+            if (std::sscanf(name.c_str(), "vemora-pixels-%lu-%*u.cache%n", &pid, &used) < 1 ||
+                used != static_cast<int>(name.size()) || pid == 0 || pid > 0x7fffffffUL)
+                continue;
+            if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+                std::error_code ignored;
+                fs::remove(it->path(), ignored);
+            }
+        }
     }
 
     void read_file(CacheEntry& e) {

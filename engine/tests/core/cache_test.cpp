@@ -139,6 +139,21 @@ TEST_F(CacheTest, PixelsOverTheLimitGoToDiskAndComeBackIdentical) {
     EXPECT_EQ(Cache::allocated_disk_bytes_count(), base_disk_);
 }
 
+TEST_F(CacheTest, FilesOfEndedProcessesAreSweptAway) {
+    fs::create_directories(folder_);
+    // No process has this id (above the kernel's limit); the other two are
+    // not the cache's files, or belong to this live process.
+    const fs::path dead = folder_ / "vemora-pixels-2147483000-1.cache";
+    const fs::path live = folder_ / ("vemora-pixels-" + std::to_string(::getpid()) + "-999.cache");
+    const fs::path other = folder_ / "vemora-pixels-notes.txt";
+    for (const fs::path& p : {dead, live, other}) std::ofstream(p) << "x";
+    Cache::set_max_memory_for_cache(1);
+    auto images = make_images(3);
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(other));
+}
+
 TEST_F(CacheTest, ChangedPixelsAreWrittenAgain) {
     Cache::set_max_memory_for_cache(1);
     CachedRaster a(pattern(1));
