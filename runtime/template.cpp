@@ -321,6 +321,14 @@ PyObject* fn_result_collection(const PyCollectionArg& out, PyTypeObject* type) {
     return fn_conv_clr_absobj_to_py_absobj(out, type);
 }
 
+PyObject* fn_result_interface_collection(const PyCollectionArg& out, PyTypeObject* type) {
+    if (PyErr_Occurred()) {
+        if (out.value && out.kind != result_kinds::PythonObject) ExchangeHost::get_instance().free_instance(out.value);
+        return nullptr;
+    }
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(out, type);
+}
+
 int fn_result_ctor(PyObject* self, void* handle, bool value_type) {
     if (PyErr_Occurred()) {
         if (handle) ExchangeHost::get_instance().free_instance(handle);

@@ -130,6 +130,7 @@ PyObject* fn_result_bytes(PyObject* result);
 PyObject* fn_result_handle(void* handle, PyTypeObject* type);
 PyObject* fn_result_interface(const PyObjectOutArg& out, PyTypeObject* type);
 PyObject* fn_result_collection(const PyCollectionArg& out, PyTypeObject* type);
+PyObject* fn_result_interface_collection(const PyCollectionArg& out, PyTypeObject* type);
 // Stores a constructed handle in the wrapper: 0, or -1 when the call failed.
 int fn_result_ctor(PyObject* self, void* handle, bool value_type);
 

@@ -106,6 +106,11 @@ PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObje
     return fn_py_clr_type_generic_new(arg.value, found ? found : declared);
 }
 
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared) {
+    if (!arg.value || arg.kind == result_kinds::PythonObject) return fn_conv_clr_absobj_to_py_absobj(arg, declared);
+    return fn_conv_clr_ifcimpl_to_py_ifcimpl(PyObjectOutArg{arg.value, arg.type_identity}, declared);
+}
+
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared) {
     if (!arg.handle) Py_RETURN_NONE;
     PyTypeObject* found = fn_weak_type_lookup(arg.handle, arg.type_identity);

@@ -57,3 +57,6 @@ int32_t fn_try_write_py_tpo(void* handle, int64_t identity, PyObject** out);
 
 PyObject* fn_conv_clr_absobj_to_py_absobj(const PyCollectionArg& arg, PyTypeObject* declared);
 PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl(const PyObjectOutArg& arg, PyTypeObject* declared);
+// An interface-typed collection result that a Python object handed to .NET
+// may also satisfy (kind 2: that object itself).
+PyObject* fn_conv_clr_ifcimpl_to_py_ifcimpl_wps(const PyCollectionArg& arg, PyTypeObject* declared);

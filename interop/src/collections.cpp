@@ -378,6 +378,23 @@ PyRef python_object_of(const Object& object) {
     return nullptr;
 }
 
+void collection_result(const ObjectRef& collection, PyCollectionArg* out) {
+    *out = PyCollectionArg{result_kinds::Declared, nullptr, 0};
+    if (!collection) return;
+    if (PyRef python = python_object_of(*collection)) {
+        // The module takes its own reference to the object it gets back.
+        *out = PyCollectionArg{result_kinds::PythonObject, python, 0};
+        return;
+    }
+    if (!dynamic_cast<const ICollection*>(collection.get()))
+        throw engine::InvalidCastException(std::string("Unable to cast object of type '") +
+                                           collection->type().full_name() +
+                                           "' to type 'System.Collections.ICollection'.");
+    out->type_identity = collection->type().identity();
+    out->kind = result_kinds::RunTimeTyped;
+    out->value = make_handle(collection);
+}
+
 namespace {
 
 template <class I>

@@ -1,7 +1,6 @@
 #include "vemora/interop/model.hpp"
 
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 namespace vemora::interop {
@@ -26,11 +25,12 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
 }
 
 void object_disposed(const Object& object) {
-    // The object's simple type name, as the disposed types' own checks gave it.
+    // The object name is the type's simple name, as the engine's own
+    // disposed objects give it.
     std::string_view name = object.type().full_name();
-    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
-    throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
-                                          std::string(name) + "'.");
+    name = name.substr(name.rfind('.') + 1);
+    throw engine::ObjectDisposedException("Cannot access a disposed object.\nObject name: '" + std::string(name) +
+                                          "'.");
 }
 
 void invalid_cast(const TypeInfo& expected, const Object& actual) {
@@ -55,8 +55,8 @@ Buffer buffer_arg(const PyBytesArg* arg) {
     return Buffer{static_cast<std::uint8_t*>(arg->data), arg->length};
 }
 
-void check_array_range(std::int32_t length, std::int32_t offset, std::int32_t count, const char* offset_name) {
-    if (length < 0) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
+void Buffer::check_range(std::int32_t offset, std::int32_t count, const char* offset_name) const {
+    if (is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
     if (offset < 0)
         throw engine::ArgumentOutOfRangeException(std::string("Non-negative number required. (Parameter '") +
                                                   offset_name + "')");
@@ -72,6 +72,20 @@ PyRef string_result(const String& text) {
     PyRef s = make_py_str_utf8(*text);
     if (!s) throw engine::InvalidOperationException("The string result could not be built.");
     return s;
+}
+
+std::int64_t DateTimeValue::date_ticks(int year, int month, int day) {
+    // Days since 0001-01-01 of the proleptic Gregorian calendar (days from
+    // civil, shifted so that March starts the year).
+    int y = year - (month <= 2 ? 1 : 0);
+    int era = (y >= 0 ? y : y - 399) / 400;
+    int yoe = y - era * 400;
+    int mp = (month + 9) % 12;
+    int doy = (153 * mp + 2) / 5 + day - 1;
+    int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    std::int64_t days_from_epoch = static_cast<std::int64_t>(era) * 146097 + doe - 719468;  // since 1970-01-01
+    constexpr std::int64_t kEpochDays = 719162;                                             // 0001-01-01 to 1970-01-01
+    return (days_from_epoch + kEpochDays) * 864000000000LL;
 }
 
 PyRef bytes_result(const ByteArray& bytes) {

@@ -91,6 +91,10 @@ class InteropEmitter:
             return "const StreamRef&"
         if word == "object":
             return "const ObjectRef&"
+        if word == "list":
+            return "const std::shared_ptr<IList>&"
+        if word == "collection":
+            return "const std::shared_ptr<ICollection>&"
         if is_array(word):
             return "const std::shared_ptr<%s>&" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -111,8 +115,8 @@ class InteropEmitter:
             return "ByteArray"
         if word == "stream":
             return "StreamRef"
-        if word == "object":
-            return "ObjectRef"
+        if word in ("object", "list", "collection"):
+            return "ObjectRef"  # lists and collections: an object implementing IList or ICollection
         if word == "datetime":
             return "DateTimeValue"
         if word == "sketra.Bitmap":
@@ -154,6 +158,10 @@ class InteropEmitter:
             return "stream_arg(%s)" % name
         if word == "object":
             return "variant_arg(%s)" % name
+        if word == "list":
+            return "list_arg(%s)" % name
+        if word == "collection":
+            return "collection_arg(%s)" % name
         if is_array(word):
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)
@@ -181,6 +189,8 @@ class InteropEmitter:
             return ["return variant_result(%s);" % expr]
         if word == "stream":
             return ["stream_result(%s, out);" % expr]
+        if word in ("list", "collection"):
+            return ["collection_result(%s, out);" % expr]
         if word == "datetime":
             return ["datetime_result(%s, out);" % expr]
         if word == "sketra.Bitmap":

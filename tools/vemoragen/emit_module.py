@@ -18,6 +18,9 @@ SCALAR_ARG_KINDS = {
 }
 RECORD_ARG_KINDS = {
     "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
+    # Lists and collections take wrappers and Python sequences alike:
+    # nothing can be told without converting.
+    "list": "kOther", "collection": "kOther",
 }
 
 
@@ -36,6 +39,44 @@ class ProxyCall(str):
     def with_out(self):
         proxy, key, args = self.parts
         return "%s::get_instance().%s(%s)" % (proxy, key, ", ".join(args + ["&out"]))
+
+
+# The interop collection interfaces whose services fill a class's container
+# slots and list methods.
+CONTAINER_INTERFACES = ("_IListWrapper", "_IColWrapper", "_IterableWrapper")
+
+# The methods those services give, in method-table order.
+LIST_METHODS = [("append", "wrpPye_bltp_ilist_append", "METH_O"),
+                ("insert", "wrpPye_bltp_ilist_insert", "METH_VARARGS"),
+                ("extend", "wrpPye_bltp_ilist_extend", "METH_O"),
+                ("remove", "wrpPye_bltp_ilist_remove", "METH_O"),
+                ("pop", "wrpPye_bltp_ilist_pop", "METH_VARARGS"),
+                ("clear", "wrpPye_bltp_ilist_clear", "METH_NOARGS"),
+                ("index", "wrpPye_bltp_ilist_index_by", "METH_VARARGS"),
+                ("count", "wrpPye_bltp_ilist_count", "METH_O"),
+                ("contains", "wrpPye_bltp_ilist_contains", "METH_O"),
+                ("sort", "wrpPye_bltp_ilist_sort", "METH_VARARGS | METH_KEYWORDS"),
+                ("reverse", "wrpPye_bltp_ilist_reverse", "METH_NOARGS"),
+                ("copy", "wrpPye_bltp_ilist_copy", "METH_NOARGS")]
+COLLECTION_METHODS = [("contains", "wrpPye_bltp_icol_contains", "METH_O"),
+                      ("count", "wrpPye_bltp_icol_count", "METH_O"),
+                      ("copy", "wrpPye_bltp_icol_copy", "METH_NOARGS")]
+
+
+def container_kind(t):
+    """"list", "collection" or None: the container protocol of a class."""
+    if t.kind != "class":
+        return None
+    names = {getattr(i, "name", None) for i in t.interfaces}
+    if "_IListWrapper" in names:
+        return "list"
+    if "_IColWrapper" in names:
+        return "collection"
+    return None
+
+
+def is_iterable(t):
+    return t.kind == "class" and any(getattr(i, "name", None) in CONTAINER_INTERFACES for i in t.interfaces)
 
 
 class ModuleEmitter:
@@ -303,6 +344,9 @@ class ModuleEmitter:
             deps.append(self.validity_query(d))
         if t.kind == "interface":
             deps += [self.validity_query(i) for i in t.interfaces if getattr(i, "kind", None) != "interop"]
+        # A class that is a .NET collection also needs the interop services
+        # that serve its container protocol, in the order it lists them.
+        deps += [i.validity for i in t.interfaces if i.name in CONTAINER_INTERFACES]
         tag = t.tag
         return "\n".join([
             "static const PyHostState& wrpPy_uafn_%s_get_aggregate_host_state() {" % tag,
@@ -380,6 +424,12 @@ class ModuleEmitter:
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
                     "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_collection(out, &wrpPye_tyds_StreamWrapper);" % indent]
+        if k in ("list", "collection"):
+            # A result that a Python object handed to .NET may satisfy too.
+            declared = "wrpPye_tyds_IListWrapper" if k == "list" else "wrpPye_tyds_IColWrapper"
+            return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
+                    "%s%s;" % (indent, call.with_out()),
+                    "%sreturn fn_result_interface_collection(out, &%s);" % (indent, declared)]
         raise AssertionError(k)
 
     def call(self, t, key, args):
@@ -429,6 +479,9 @@ class ModuleEmitter:
         # An interface's method and property functions are listed by the
         # interfaces that extend it; everything else stays in this unit.
         shared = t.kind == "interface"
+        container = container_kind(t)
+        for name, fn, flags in {"list": LIST_METHODS, "collection": COLLECTION_METHODS}.get(container, []):
+            table.append(self.method_entry(name, fn, flags, False))
         out.append("namespace {")
         for m in t.methods:
             out += self.attempts(t, m)
@@ -466,6 +519,8 @@ class ModuleEmitter:
                      ("wrapClrStruct_get_type" if t.is_value else "wrapClrObject_get_type"))
         # properties
         getset = []
+        if container:
+            getset.append('{const_cast<char*>("length"), wrpPye_bltp_icol_length, nullptr, nullptr, nullptr}')
         if not shared:
             out.append("namespace {")
         for p in t.instance_properties():
@@ -500,6 +555,7 @@ class ModuleEmitter:
         for e in getset:
             out.append("    %s," % e)
         out.append("    {nullptr, nullptr, nullptr, nullptr, nullptr}};")
+        out += self.container_slots(t)
         out.append("}  // namespace")
         if self._has_statics(t):
             entries = ["{%s, %s, nullptr, nullptr}" % (cstr(n), d) for n, d in statics]
@@ -519,9 +575,41 @@ class ModuleEmitter:
         out.append("    t.tp_getset = wrpPy_typd_%s;" % tag)
         if t.base is not None:
             out.append("    t.tp_base = &%s;" % self.type_object(t.base))
+        if container:
+            out.append("    t.tp_as_sequence = &wrpPy_tysd_%s;" % tag)
+        if container == "list":
+            out.append("    t.tp_as_mapping = &wrpPy_tygd_%s;" % tag)
+        if is_iterable(t):
+            out.append("    t.tp_iter = wrpPye_bltp_iterable_iter;")
         out.append("    return t;")
         out.append("}();")
         return "\n".join(out) + "\n"
+
+    @staticmethod
+    def container_slots(t):
+        """The sequence and mapping slots of a collection class: the interop
+        list's for a list, the collection's (no item access) otherwise."""
+        kind = container_kind(t)
+        if kind is None:
+            return []
+        tag = t.tag
+        if kind == "list":
+            slots = [("sq_length", "wrpPye_bltp_icol_sq_length"), ("sq_concat", "wrpPye_bltp_ilist_sq_concat"),
+                     ("sq_repeat", "wrpPye_bltp_ilist_sq_repeat"), ("sq_item", "wrpPye_bltp_ilist_sq_item"),
+                     ("sq_ass_item", "wrpPye_bltp_ilist_sq_ssitem"),
+                     ("sq_contains", "wrpPye_bltp_ilist_sq_contains"),
+                     ("sq_inplace_concat", "wrpPye_bltp_ilist_sq_inplace_concat"),
+                     ("sq_inplace_repeat", "wrpPye_bltp_ilist_sq_inplace_repeat")]
+        else:
+            slots = [("sq_length", "wrpPye_bltp_icol_sq_length"), ("sq_concat", "wrpPye_bltp_icol_sq_concat"),
+                     ("sq_repeat", "wrpPye_bltp_icol_sq_repeat"), ("sq_contains", "wrpPye_bltp_icol_sq_contains")]
+        out = ["PySequenceMethods wrpPy_tysd_%s = [] {" % tag, "    PySequenceMethods s{};"]
+        out += ["    s.%s = %s;" % (slot, fn) for slot, fn in slots]
+        out += ["    return s;", "}();"]
+        if kind == "list":
+            out.append("PyMappingMethods wrpPy_tygd_%s{wrpPye_bltp_icol_sq_length, wrpPye_bltp_ilist_mp_subscript, "
+                       "wrpPye_bltp_ilist_mp_ssubscript};" % tag)
+        return out
 
     @staticmethod
     def method_entry(name, fn, flags, static):

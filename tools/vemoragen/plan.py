@@ -46,7 +46,7 @@ def param_plan(api, word):
         if holder == "PyBytesArgBuilder":  # bytes and buffer
             return ParamPlan("PyBytesArgBuilder {n};", conv, "&{n}", "{n}.get_info()", native, "record")
         return ParamPlan("VariantArg {n}{0, 0, nullptr};", conv, "&{n}", "&{n}", native,
-                         "stream" if word == "stream" else "record")
+                         word if word in ("stream", "list", "collection") else "record")
     t = api.word_type(word)
     conv = "wrpPy_conv_py_to_clr_" + t.tag
     if t.is_enum:
@@ -76,6 +76,8 @@ def result_plan(api, word):
         return ResultPlan("PyObject*", "", word)
     if word == "stream":
         return ResultPlan("void", "PyCollectionArg", "stream")
+    if word in ("list", "collection"):
+        return ResultPlan("void", "PyCollectionArg", word)
     if word == "datetime":
         return ResultPlan("void", "int64_t", "datetime")
     if word == "sketra.Bitmap":

@@ -140,6 +140,8 @@ class Api:
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
+            if p.writable and p.word in RESULT_WORDS:
+                raise DescriptionError(p.where, "%s is a result word only" % p.word)
         if t.kind == "interface":
             for item, body in [(a, a.body) for a in t.own_attempts()] + [(p, b) for p in t.properties
                                                                    for b in (p.get_body, p.set_body)]:
@@ -179,7 +181,7 @@ class Api:
         """A word as the emitters read it: type names become full names."""
         if is_array(word):
             return self.resolve_word(element_of(word), user, where) + "[]"
-        if word in SCALARS or word in RECORDS:
+        if word in SCALARS or word in RECORDS or word in RESULT_WORDS:
             return word
         return self.lookup(word, user, where).full_name
 

@@ -37,6 +37,11 @@ RECORDS = {
     "buffer": ("PyBytesArgBuilder", "fn_conv_py_buffer_to_clr_bytes", "const PyBytesArg*", "Buffer"),
     "object": ("VariantArg", "fn_conv_py_variant_to_clr_variant", "const VariantArg*", "Variant"),
     "stream": ("VariantArg", "wrpPye_conv_py_to_clr_stream", "const VariantArg*", "StreamRef"),
+    # Untyped .NET lists and collections (System.Collections.IList,
+    # ICollection): a .NET one by handle, a Python list or sequence read
+    # in place.
+    "list": ("VariantArg", "wrpPye_conv_py_to_clr_ilist", "const VariantArg*", "ListRef"),
+    "collection": ("VariantArg", "wrpPye_conv_py_to_clr_icollection", "const VariantArg*", "CollectionRef"),
 }
 
 # Words that are only results: a .NET DateTime (the two-int64 wire form an

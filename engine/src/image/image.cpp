@@ -359,27 +359,27 @@ void PixelStore::load() const {
     Raster r = loader_();
     if (r.width() != width_ || r.height() != height_ || !(r.format() == format_))
         throw InvalidOperationException("The pixels computed for the image differ from its stated size or format.");
-    pixels_ = std::move(r);
+    pixels_.set(std::move(r));
     loaded_ = true;
     loader_ = nullptr;
 }
 
 const Raster& PixelStore::get() const {
     load();
-    return pixels_;
+    return pixels_.get();
 }
 
 Raster& PixelStore::edit() {
     load();
     modified_ = true;
-    return pixels_;
+    return pixels_.edit();
 }
 
 void PixelStore::set(Raster pixels) {
     width_ = pixels.width();
     height_ = pixels.height();
     format_ = pixels.format();
-    pixels_ = std::move(pixels);
+    pixels_.set(std::move(pixels));
     loader_ = nullptr;
     loaded_ = true;
     modified_ = true;

@@ -116,5 +116,50 @@ class ParserTest(unittest.TestCase):
             api_from({"a.api": POINT.replace("namespace Vemora.PSD", "namespace Vemora.PSD.Other")})
 
 
+LIST = """
+    namespace Vemora.PSD
+    class Bag
+      id B55C78A3
+      key B5A90D90
+      implements _IListWrapper, _IColWrapper, _IterableWrapper
+      ctor (list: list)
+    class Keyed
+      id 1772BC0F
+      key 172F00C6
+      implements _IColWrapper, _IterableWrapper
+      method Clear ()
+      property Keys: collection
+      static property Since: datetime
+"""
+
+
+class CollectionClassTest(unittest.TestCase):
+    """Classes that are .NET collections take the interop services' slots,
+    methods and validity; lists, collections and dates cross as records."""
+
+    def test_container_slots_methods_and_validity(self):
+        from vemoragen.emit_module import ModuleEmitter
+        api = api_from({"c.api": LIST})
+        text = ModuleEmitter(api).source_file(api.types)
+        bag, keyed = text.split("// Vemora.PSD.Keyed")
+        self.assertIn("{wrpPye_bltp_ilist_is_not_valid, wrpPye_bltp_icollection_is_not_valid, "
+                      "wrpPye_bltp_iterable_is_not_valid}", bag)
+        for fragment in ("s.sq_item = wrpPye_bltp_ilist_sq_item;", "t.tp_as_mapping = &wrpPy_tygd_B55C78A3_Bag;",
+                         "t.tp_iter = wrpPye_bltp_iterable_iter;", '{"append", ', '"length"',
+                         "fn_converter(&wrpPye_conv_py_to_clr_ilist)"):
+            self.assertIn(fragment, bag)
+        self.assertIn("{wrpPye_bltp_icollection_is_not_valid, wrpPye_bltp_iterable_is_not_valid}", keyed)
+        self.assertNotIn("tp_as_mapping", keyed)  # no item access
+        self.assertLess(keyed.index('{"contains", '), keyed.index('{"clear", '))
+        self.assertIn("fn_result_interface_collection(out, &wrpPye_tyds_IColWrapper)", keyed)
+        self.assertIn("fn_conv_clr_datetime_to_py_datetime(out)", keyed)
+
+    def test_dates_are_results_only(self):
+        for line in ("      method Wait (until: datetime)\n", "      property When: datetime set\n"):
+            with self.subTest(line):
+                with self.assertRaisesRegex(DescriptionError, "result word only"):
+                    api_from({"c.api": LIST + line})
+
+
 if __name__ == "__main__":
     unittest.main()

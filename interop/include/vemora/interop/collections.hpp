@@ -219,6 +219,10 @@ std::shared_ptr<IEnumerable> enumerable_arg(const VariantArg* arg);
 // The Python object behind a view, or null.
 PyRef python_object_of(const Object& object);
 
+// A list or collection result: the Python object behind a view itself, any
+// other object run-time typed; null for null.
+void collection_result(const ObjectRef& collection, PyCollectionArg* out);
+
 // ------------------------------------------------------------ typed arrays
 
 template <class T>

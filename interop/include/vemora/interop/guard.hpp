@@ -2,7 +2,13 @@
 // never leaves a delegate. It is reported through the module's exception
 // callback with its type name and message, and the entry point returns its
 // failure value; the module sees the pending error.
+//
+// A call is also one pixel operation: the pixels of every image it touches
+// stay in memory until it returns, whatever the cache limits say, so that
+// the references its engine code holds stay valid.
 #pragma once
+
+#include "vemora/engine/image/cache.hpp"
 
 #include <string_view>
 #include <type_traits>
@@ -17,6 +23,7 @@ void report_current_exception() noexcept;
 
 template <class R, class F>
 R guarded(R failure, F&& body) noexcept {
+    engine::image::PixelOperation operation;
     try {
         return std::forward<F>(body)();
     } catch (...) {
@@ -27,6 +34,7 @@ R guarded(R failure, F&& body) noexcept {
 
 template <class F>
 void guarded_void(F&& body) noexcept {
+    engine::image::PixelOperation operation;
     try {
         std::forward<F>(body)();
     } catch (...) {

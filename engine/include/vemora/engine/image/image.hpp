@@ -27,6 +27,7 @@
 #include "vemora/engine/formats/pdf.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/image/cache.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/raster.hpp"
@@ -115,7 +116,8 @@ private:
     int height_ = 0;
     PixelFormat format_{};
     mutable Loader loader_;
-    mutable Raster pixels_;
+    // In memory, or in the pixel cache's file when memory is short.
+    mutable CachedRaster pixels_;
     mutable bool loaded_ = true;
     bool modified_ = false;
 };
