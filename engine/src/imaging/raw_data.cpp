@@ -559,8 +559,8 @@ std::vector<std::uint8_t> load_raw(const Raster& raster, const Rectangle& r, con
     return out;
 }
 
-void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset, const Rectangle& r,
-              const RawDataSettings& settings, const PixelColors& colors) {
+void check_raw_save(const Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset,
+                    const Rectangle& r, const RawDataSettings& settings) {
     check_rectangle(raster, r);
     const std::size_t line_size = raw_line_size(settings, r.width());
     const std::size_t least = raw_line_bytes(format_of(settings), r.width());
@@ -577,6 +577,16 @@ void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t d
                                                    " bytes after the offset; the rectangle needs " +
                                                    std::to_string(needed) + ".",
                                                "data"));
+    // The settings themselves: a palette for indexed formats, a converter
+    // for the custom method, a channel count the colour model has.
+    const PixelColors unused;
+    LinePacker probe(settings, unused);
+}
+
+void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset, const Rectangle& r,
+              const RawDataSettings& settings, const PixelColors& colors) {
+    check_raw_save(raster, data, data_offset, r, settings);
+    const std::size_t line_size = raw_line_size(settings, r.width());
     LinePacker packer(settings, colors);
     const std::uint8_t* base = data.data() + data_offset;
     for (int y = 0; y < r.height(); ++y)

@@ -18,7 +18,7 @@ namespace ed = engine::drawing;
 // Any palette object, read through its members.
 class PaletteAdapter final : public ed::IColorPalette {
 public:
-    explicit PaletteAdapter(std::shared_ptr<IColorPalette> palette) : palette_(std::move(palette)) {}
+    explicit PaletteAdapter(std::shared_ptr<api::IColorPalette> palette) : palette_(std::move(palette)) {}
     std::int32_t entries_count() const override { return palette_->get_EntriesCount(); }
     std::vector<std::int32_t> argb_32_entries() const override {
         auto entries = palette_->get_Argb32Entries();
@@ -43,7 +43,7 @@ public:
     ed::Color get_color(std::int32_t index) const override { return palette_->call_000_GetColor(index).value; }
 
 private:
-    std::shared_ptr<IColorPalette> palette_;
+    std::shared_ptr<api::IColorPalette> palette_;
 };
 
 std::shared_ptr<PixelDataFormat> format_model(const ed::PixelDataFormat& format) {

@@ -65,6 +65,10 @@ std::size_t raw_line_size(const RawDataSettings& settings, std::int32_t width);
 
 std::vector<std::uint8_t> load_raw(const Raster& raster, const Rectangle& rectangle, const RawDataSettings& settings,
                                    const PixelColors& colors);
+// The checks of save_raw, without writing: the rectangle lies within the
+// raster, the offset within the data, and the data holds every line.
+void check_raw_save(const Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset,
+                    const Rectangle& rectangle, const RawDataSettings& settings);
 // Reads the rectangle's lines from data at data_offset. The data must hold
 // every line before anything is written.
 void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset,
