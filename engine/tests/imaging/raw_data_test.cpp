@@ -162,6 +162,9 @@ TEST(RawData, LineSizeOffsetsAndBoundsAreChecked) {
     EXPECT_THROW(save_raw(r, data, -1, Rectangle(0, 0, 1, 1), s, colors), ArgumentOutOfRangeException);
     EXPECT_THROW(save_raw(r, data, 15, Rectangle(0, 0, 1, 1), s, colors), ArgumentOutOfRangeException);
     EXPECT_THROW(save_raw(r, data, 0, Rectangle(0, 0, 3, 1), s, colors), ArgumentOutOfRangeException);
+    // Settings that cannot be read are refused before the first line too.
+    EXPECT_THROW(save_raw(r, data, 0, Rectangle(0, 0, 2, 2), settings_of(PixelDataFormat::rgb_indexed_8_bpp()), colors),
+                 ArgumentException);
     for (std::uint8_t b : r.bytes()) ASSERT_EQ(b, 0);
 
     // Indexed formats need a palette and a fallback index within it.
