@@ -5,10 +5,16 @@
 #include "imaging/samples.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace vemora::engine::imaging {
 
@@ -254,6 +260,52 @@ void rgba8_to_argb32(const std::uint8_t* p, std::size_t n, std::int32_t* out) {
 
 }  // namespace
 
+namespace {
+
+// Rectangles at least this large are converted by the workers, in bands
+// of rows.
+constexpr std::size_t kParallelPixels = std::size_t(1) << 18;
+constexpr std::size_t kTaskPixels = std::size_t(1) << 16;
+
+// Calls body(y0, y1) over bands of the rectangle's rows (relative to its
+// top), on the workers when the rectangle is large.
+template <class Body>
+void by_rows(const Rectangle& r, Body&& body) {
+    const std::size_t pixels = pixel_count(r);
+    if (pixels < kParallelPixels) {
+        body(0, r.height());
+        return;
+    }
+    const int rows = static_cast<int>(std::max<std::size_t>(1, kTaskPixels / static_cast<std::size_t>(r.width())));
+    const std::size_t tasks = (static_cast<std::size_t>(r.height()) + rows - 1) / static_cast<std::size_t>(rows);
+    parallel_for(tasks, [&](std::size_t i) {
+        const int y0 = static_cast<int>(i) * rows;
+        body(y0, std::min(r.height(), y0 + rows));
+    });
+}
+
+// A new vector of n elements. A large one asks for huge pages before its
+// memory is first touched: the faults of fresh 4 KiB pages cost several
+// times the conversion that fills them.
+template <class T>
+std::vector<T> output_vector(std::size_t n) {
+    std::vector<T> v;
+    v.reserve(n);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kPage = 4096;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= (std::size_t(4) << 20)) {
+        const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+        const std::uintptr_t first = (begin + kPage - 1) & ~(kPage - 1), end = (begin + bytes) & ~(kPage - 1);
+        if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint only
+    }
+#endif
+    v.resize(n);
+    return v;
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ 32-bit ARGB
 
 void read_argb32(const Raster& raster, const Rectangle& r, const PixelColors& colors, std::int32_t* out) {
@@ -261,20 +313,24 @@ void read_argb32(const Raster& raster, const Rectangle& r, const PixelColors& co
     const auto w = static_cast<std::size_t>(r.width());
     if (direct(f)) {
         const ToArgb32 row_fn = pick<ToArgb32Of>(f);
-        for (int y = 0; y < r.height(); ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out + y * w);
+        by_rows(r, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out + y * w);
+        });
         return;
     }
     const color::ModelConverter& to_rgb = colors.converter(f, kRgba8);
-    std::vector<std::uint8_t> rgba(w * 4);
-    for (int y = 0; y < r.height(); ++y) {
-        to_rgb.convert(pixel_at(raster, r.x(), r.y() + y), rgba.data(), w);
-        rgba8_to_argb32(rgba.data(), w, out + y * w);
-    }
+    by_rows(r, [&](int y0, int y1) {
+        std::vector<std::uint8_t> rgba(w * 4);
+        for (int y = y0; y < y1; ++y) {
+            to_rgb.convert(pixel_at(raster, r.x(), r.y() + y), rgba.data(), w);
+            rgba8_to_argb32(rgba.data(), w, out + y * w);
+        }
+    });
 }
 
 std::vector<std::int32_t> load_argb32(const Raster& raster, const Rectangle& rectangle, const PixelColors& colors) {
     check_rectangle(raster, rectangle);
-    std::vector<std::int32_t> out(pixel_count(rectangle));
+    std::vector<std::int32_t> out = output_vector<std::int32_t>(pixel_count(rectangle));
     read_argb32(raster, rectangle, colors, out.data());
     return out;
 }
@@ -327,18 +383,22 @@ std::vector<std::int64_t> load_argb64(const Raster& raster, const Rectangle& r, 
     check_rectangle(raster, r);
     const PixelFormat f = raster.format();
     const auto w = static_cast<std::size_t>(r.width());
-    std::vector<std::int64_t> out(pixel_count(r));
+    std::vector<std::int64_t> out = output_vector<std::int64_t>(pixel_count(r));
     if (direct(f)) {
         const ToArgb64 row_fn = pick<ToArgb64Of>(f);
-        for (int y = 0; y < r.height(); ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out.data() + y * w);
+        by_rows(r, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out.data() + y * w);
+        });
         return out;
     }
     const color::ModelConverter& to_rgb = colors.converter(f, kRgba16);
-    std::vector<std::uint8_t> rgba(w * 8);
-    for (int y = 0; y < r.height(); ++y) {
-        to_rgb.convert(pixel_at(raster, r.x(), r.y() + y), rgba.data(), w);
-        gray_rgb_to_argb64<std::uint16_t, 3, true>(rgba.data(), w, out.data() + y * w);
-    }
+    by_rows(r, [&](int y0, int y1) {
+        std::vector<std::uint8_t> rgba(w * 8);
+        for (int y = y0; y < y1; ++y) {
+            to_rgb.convert(pixel_at(raster, r.x(), r.y() + y), rgba.data(), w);
+            gray_rgb_to_argb64<std::uint16_t, 3, true>(rgba.data(), w, out.data() + y * w);
+        }
+    });
     return out;
 }
 
@@ -397,18 +457,22 @@ std::vector<std::int32_t> load_cmyk32(const Raster& raster, const Rectangle& r, 
     check_rectangle(raster, r);
     const PixelFormat f = raster.format();
     const auto w = static_cast<std::size_t>(r.width());
-    std::vector<std::int32_t> out(pixel_count(r));
+    std::vector<std::int32_t> out = output_vector<std::int32_t>(pixel_count(r));
     if (f.model == ColorModel::CMYK) {
         const ToArgb32 row_fn = cmyk_row_fns(f).first;
-        for (int y = 0; y < r.height(); ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out.data() + y * w);
+        by_rows(r, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out.data() + y * w);
+        });
         return out;
     }
     const color::ModelConverter& to_cmyk = colors.converter(f, kCmyk8);
-    std::vector<std::uint8_t> cmyk(w * 4);
-    for (int y = 0; y < r.height(); ++y) {
-        to_cmyk.convert(pixel_at(raster, r.x(), r.y() + y), cmyk.data(), w);
-        cmyk_to_cmyk32<std::uint8_t, false>(cmyk.data(), w, out.data() + y * w);
-    }
+    by_rows(r, [&](int y0, int y1) {
+        std::vector<std::uint8_t> cmyk(w * 4);
+        for (int y = y0; y < y1; ++y) {
+            to_cmyk.convert(pixel_at(raster, r.x(), r.y() + y), cmyk.data(), w);
+            cmyk_to_cmyk32<std::uint8_t, false>(cmyk.data(), w, out.data() + y * w);
+        }
+    });
     return out;
 }
 
