@@ -209,6 +209,16 @@ TEST(PixelAccess, PartialLoadsDeliverWholeRowBands) {
     load_partial_argb32(r, area, colors, &collector);
     EXPECT_EQ(collector.parts(), 2);
     EXPECT_EQ(collector.pixels(), load_argb32(r, area, colors));
+    // Large reads are converted in bands by the workers: every row lands
+    // in its place (row y of the raster carries alpha y in its first pixel).
+    const auto whole = load_argb32(r, Rectangle(0, 0, 2048, 600), colors);
+    const auto wide = load_argb64(r, Rectangle(0, 0, 2048, 600), colors);
+    for (int y = 0; y < 600; ++y) {
+        ASSERT_EQ(u(whole[static_cast<std::size_t>(y) * 2048]) >> 24, static_cast<std::uint32_t>(y & 0xFF)) << y;
+        ASSERT_EQ(static_cast<std::uint64_t>(wide[static_cast<std::size_t>(y) * 2048]) >> 56,
+                  static_cast<std::uint64_t>(y & 0xFF)) << y;
+        ASSERT_EQ(u(whole[static_cast<std::size_t>(y) * 2048 + 1]), 0u);
+    }
     EXPECT_THROW(load_partial_argb32(r, area, colors, nullptr), ArgumentNullException);
     EXPECT_THROW(load_partial_argb32(r, Rectangle(0, 0, 2049, 1), colors, &collector), ArgumentOutOfRangeException);
 
