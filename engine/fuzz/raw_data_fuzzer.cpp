@@ -14,22 +14,33 @@ using drawing::PixelDataFormat;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 6) return 0;
-    const std::array<PixelDataFormat::Ptr, 21> formats = {
-        PixelDataFormat::rgb_32_bpp(),         PixelDataFormat::cmyk(),
-        PixelDataFormat::cmyka(),              PixelDataFormat::rgb_24_bpp(),
-        PixelDataFormat::rgb_16_bpp_555(),     PixelDataFormat::rgb_16_bpp_565(),
-        PixelDataFormat::rgb_indexed_8_bpp(),  PixelDataFormat::rgb_indexed_4_bpp(),
-        PixelDataFormat::rgb_indexed_2_bpp(),  PixelDataFormat::rgb_indexed_1_bpp(),
-        PixelDataFormat::y_cb_cr(),            PixelDataFormat::grayscale(),
-        PixelDataFormat::ycck(),               PixelDataFormat::rgba_32_bpp(),
-        PixelDataFormat::rgba_64_bpp(),        PixelDataFormat::rgb_24_bpp_png(),
-        PixelDataFormat::grayscale_alpha(),    PixelDataFormat::get_rgb(5, 6, 7),
-        PixelDataFormat::get_cmyka(1, 2, 3, 32, 9), PixelDataFormat::get_grayscale(32),
-        PixelDataFormat::get_cie_lab(8, 8, 8)};
-    const std::array<PixelFormat, 6> rasters = {
-        PixelFormat::rgba8(), PixelFormat::rgba16(), PixelFormat::rgbaf(),
-        PixelFormat{ColorModel::Gray, false, SampleType::UInt8}, PixelFormat{ColorModel::CMYK, true, SampleType::UInt8},
-        PixelFormat{ColorModel::Lab, false, SampleType::UInt16}};
+    const std::array<PixelDataFormat::Ptr, 21> formats = {PixelDataFormat::rgb_32_bpp(),
+                                                          PixelDataFormat::cmyk(),
+                                                          PixelDataFormat::cmyka(),
+                                                          PixelDataFormat::rgb_24_bpp(),
+                                                          PixelDataFormat::rgb_16_bpp_555(),
+                                                          PixelDataFormat::rgb_16_bpp_565(),
+                                                          PixelDataFormat::rgb_indexed_8_bpp(),
+                                                          PixelDataFormat::rgb_indexed_4_bpp(),
+                                                          PixelDataFormat::rgb_indexed_2_bpp(),
+                                                          PixelDataFormat::rgb_indexed_1_bpp(),
+                                                          PixelDataFormat::y_cb_cr(),
+                                                          PixelDataFormat::grayscale(),
+                                                          PixelDataFormat::ycck(),
+                                                          PixelDataFormat::rgba_32_bpp(),
+                                                          PixelDataFormat::rgba_64_bpp(),
+                                                          PixelDataFormat::rgb_24_bpp_png(),
+                                                          PixelDataFormat::grayscale_alpha(),
+                                                          PixelDataFormat::get_rgb(5, 6, 7),
+                                                          PixelDataFormat::get_cmyka(1, 2, 3, 32, 9),
+                                                          PixelDataFormat::get_grayscale(32),
+                                                          PixelDataFormat::get_cie_lab(8, 8, 8)};
+    const std::array<PixelFormat, 6> rasters = {PixelFormat::rgba8(),
+                                                PixelFormat::rgba16(),
+                                                PixelFormat::rgbaf(),
+                                                PixelFormat{ColorModel::Gray, false, SampleType::UInt8},
+                                                PixelFormat{ColorModel::CMYK, true, SampleType::UInt8},
+                                                PixelFormat{ColorModel::Lab, false, SampleType::UInt16}};
     RawDataSettings settings;
     settings.pixel_data_format = formats[data[0] % formats.size()];
     settings.line_size = data[1] % 8 == 0 ? 0 : data[1] % 64;

@@ -112,25 +112,19 @@ std::string size_text(const Raster& raster) {
 void check_rectangle(const Raster& raster, const Rectangle& r, const char* parameter) {
     // 64-bit sums: x + width may overflow int32 for hostile values.
     const std::int64_t right = std::int64_t(r.x()) + r.width(), bottom = std::int64_t(r.y()) + r.height();
-    if (r.width() < 0 || r.height() < 0 || r.x() < 0 || r.y() < 0 || right > raster.width() ||
-        bottom > raster.height())
-        throw ArgumentOutOfRangeException(with_parameter("The rectangle " + rect_text(r) +
-                                                             " does not lie within the image of " + size_text(raster) +
-                                                             " pixels.",
-                                                         parameter));
+    if (r.width() < 0 || r.height() < 0 || r.x() < 0 || r.y() < 0 || right > raster.width() || bottom > raster.height())
+        throw ArgumentOutOfRangeException(with_parameter(
+            "The rectangle " + rect_text(r) + " does not lie within the image of " + size_text(raster) + " pixels.",
+            parameter));
 }
 
 void check_point(const Raster& raster, std::int32_t x, std::int32_t y) {
     if (x < 0 || x >= raster.width())
-        throw ArgumentOutOfRangeException(
-            with_parameter("x must be from 0 to " + std::to_string(raster.width() - 1) + "; got " + std::to_string(x) +
-                               ".",
-                           "x"));
+        throw ArgumentOutOfRangeException(with_parameter(
+            "x must be from 0 to " + std::to_string(raster.width() - 1) + "; got " + std::to_string(x) + ".", "x"));
     if (y < 0 || y >= raster.height())
-        throw ArgumentOutOfRangeException(
-            with_parameter("y must be from 0 to " + std::to_string(raster.height() - 1) + "; got " + std::to_string(y) +
-                               ".",
-                           "y"));
+        throw ArgumentOutOfRangeException(with_parameter(
+            "y must be from 0 to " + std::to_string(raster.height() - 1) + "; got " + std::to_string(y) + ".", "y"));
 }
 
 void check_scan_line(const Raster& raster, std::int32_t index, const char* parameter) {
@@ -498,7 +492,8 @@ void save_cmyk32(Raster& raster, const Rectangle& r, std::span<const std::int32_
 
 Argb32PixelCollector::Argb32PixelCollector(const Rectangle& bounds) : bounds_(bounds) {
     if (bounds.width() < 0 || bounds.height() < 0)
-        throw ArgumentOutOfRangeException(with_parameter("The bounds " + rect_text(bounds) + " are negative.", "bounds"));
+        throw ArgumentOutOfRangeException(
+            with_parameter("The bounds " + rect_text(bounds) + " are negative.", "bounds"));
     pixels_.assign(pixel_count(bounds), 0);
 }
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace vemora::engine::imaging {
@@ -52,7 +52,8 @@ namespace {
 
 const PixelDataFormat& format_of(const RawDataSettings& s) {
     if (!s.pixel_data_format)
-        throw ArgumentNullException(with_parameter("The raw data settings name no pixel data format.", "rawDataSettings"));
+        throw ArgumentNullException(
+            with_parameter("The raw data settings name no pixel data format.", "rawDataSettings"));
     return *s.pixel_data_format;
 }
 
@@ -214,9 +215,8 @@ Layout layout_of(const PixelDataFormat& f) {
     l.bpp = f.bits_per_pixel();
     const int expected = colour_channels_of(l.kind) + (l.alpha ? 1 : 0);
     if (static_cast<int>(l.bits.size()) != expected)
-        throw NotSupportedException("The pixel data format '" + f.caption() + "' has " +
-                                    std::to_string(l.bits.size()) + " channels where its colour model has " +
-                                    std::to_string(expected) + ".");
+        throw NotSupportedException("The pixel data format '" + f.caption() + "' has " + std::to_string(l.bits.size()) +
+                                    " channels where its colour model has " + std::to_string(expected) + ".");
     int offset = 0, sum = 0;
     bool whole_bytes = true;
     for (int b : l.bits) {
@@ -323,7 +323,8 @@ void get_pixel(const Layout& l, const std::uint8_t* line, std::size_t x, std::ui
             const std::uint8_t* p = line + x * static_cast<std::size_t>(l.bpp / 8);
             for (int c = 0; c < n; ++c) {
                 ch[c] = 0;
-                for (int b = 0; b < l.bits[c] / 8 && b < 8; ++b) ch[c] |= std::uint64_t(p[l.offsets[c] / 8 + b]) << (8 * b);
+                for (int b = 0; b < l.bits[c] / 8 && b < 8; ++b)
+                    ch[c] |= std::uint64_t(p[l.offsets[c] / 8 + b]) << (8 * b);
             }
             break;
         }
@@ -404,8 +405,8 @@ public:
             read_argb32(raster, line, colors_, argb_.data());
             const std::span<const std::uint8_t> bgra(reinterpret_cast<const std::uint8_t*>(argb_.data()), n * 4);
             settings_.custom_color_converter->convert(*PixelDataFormat::rgba_32_bpp(), bgra, 0, 0, line.width(), 1,
-                                                      format_of(settings_), std::span<std::uint8_t>(out, line_bytes_of(n)),
-                                                      0);
+                                                      format_of(settings_),
+                                                      std::span<std::uint8_t>(out, line_bytes_of(n)), 0);
             return;
         }
         std::uint64_t ch[5];
@@ -572,11 +573,10 @@ void check_raw_save(const Raster& raster, std::span<const std::uint8_t> data, st
     const std::size_t needed =
         r.height() > 0 ? line_size * static_cast<std::size_t>(r.height() - 1) + least : std::size_t(0);
     if (data.size() - static_cast<std::size_t>(data_offset) < needed)
-        throw ArgumentException(with_parameter("The data holds " +
-                                                   std::to_string(data.size() - static_cast<std::size_t>(data_offset)) +
-                                                   " bytes after the offset; the rectangle needs " +
-                                                   std::to_string(needed) + ".",
-                                               "data"));
+        throw ArgumentException(
+            with_parameter("The data holds " + std::to_string(data.size() - static_cast<std::size_t>(data_offset)) +
+                               " bytes after the offset; the rectangle needs " + std::to_string(needed) + ".",
+                           "data"));
     // The settings themselves: a palette for indexed formats, a converter
     // for the custom method, a channel count the colour model has.
     const PixelColors unused;
@@ -590,15 +590,16 @@ void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t d
     LinePacker packer(settings, colors);
     const std::uint8_t* base = data.data() + data_offset;
     for (int y = 0; y < r.height(); ++y)
-        packer.unpack(raster, Rectangle(r.x(), r.y() + y, r.width(), 1), base + static_cast<std::size_t>(y) * line_size);
+        packer.unpack(raster, Rectangle(r.x(), r.y() + y, r.width(), 1),
+                      base + static_cast<std::size_t>(y) * line_size);
 }
 
 namespace {
 
 void check_default_rectangle(const Rectangle& r) {
     if (r.width() < 0 || r.height() < 0)
-        throw ArgumentOutOfRangeException(with_parameter("The rectangle's width and height must not be negative.",
-                                                         "rectangle"));
+        throw ArgumentOutOfRangeException(
+            with_parameter("The rectangle's width and height must not be negative.", "rectangle"));
 }
 
 // One line of transparent black in the settings' layout.

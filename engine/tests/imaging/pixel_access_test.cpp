@@ -121,9 +121,9 @@ TEST(PixelAccess, ScanLinesAndRectanglesAddressTheRightPixels) {
 TEST(PixelAccess, EverythingOutsideTheImageIsRefusedBeforeMemoryIsTouched) {
     PixelColors colors;
     Raster r(4, 3, PixelFormat::rgba8());
-    const Rectangle bad[] = {{-1, 0, 1, 1}, {0, -1, 1, 1}, {0, 0, 5, 1}, {0, 0, 1, 4},
-                             {3, 2, 2, 1}, {0, 0, -1, 1}, {0, 0, 1, -1}, {INT_MAX, 0, 2, 1},
-                             {1, INT_MAX, 1, INT_MAX}};
+    const Rectangle bad[] = {{-1, 0, 1, 1}, {0, -1, 1, 1},      {0, 0, 5, 1},
+                             {0, 0, 1, 4},  {3, 2, 2, 1},       {0, 0, -1, 1},
+                             {0, 0, 1, -1}, {INT_MAX, 0, 2, 1}, {1, INT_MAX, 1, INT_MAX}};
     const std::vector<std::int32_t> many(64, -1);
     for (const Rectangle& b : bad) {
         SCOPED_TRACE(b.to_string());
@@ -152,9 +152,9 @@ TEST(PixelAccess, CmykRastersGoThroughTheirProfile) {
     // CMYK profile to sRGB.
     const std::vector<std::uint8_t> profile = ghostscript_cmyk_profile();
     if (profile.empty()) GTEST_SKIP() << "Ghostscript's CMYK profile is not installed";
-    const Raster cmyk = row_of<std::uint8_t>(fmt(ColorModel::CMYK, false, SampleType::UInt8),
-                                             {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255,
-                                              128, 64, 32, 16});
+    const Raster cmyk =
+        row_of<std::uint8_t>(fmt(ColorModel::CMYK, false, SampleType::UInt8),
+                             {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 128, 64, 32, 16});
     const std::uint32_t want[] = {0xFFFFFFFF, 0xFF00B0F0, 0xFFED2790, 0xFFFFF215, 0xFF373535, 0xFF7FA0BB};
     PixelColors colors(profile);
     const auto got = load_argb32(cmyk, Rectangle(0, 0, 6, 1), colors);
@@ -171,7 +171,8 @@ TEST(PixelAccess, CmykRastersGoThroughTheirProfile) {
 
 TEST(PixelAccess, CmykWithoutProfileMatchesTheColourHelpers) {
     PixelColors colors;
-    const std::vector<std::int32_t> argb = {-1, static_cast<std::int32_t>(0xFFFF0000u), static_cast<std::int32_t>(0xFF2080C0u),
+    const std::vector<std::int32_t> argb = {-1, static_cast<std::int32_t>(0xFFFF0000u),
+                                            static_cast<std::int32_t>(0xFF2080C0u),
                                             static_cast<std::int32_t>(0xFF000000u)};
     Raster rgb(4, 1, PixelFormat::rgba8());
     save_argb32(rgb, Rectangle(0, 0, 4, 1), argb, colors);
@@ -190,8 +191,8 @@ TEST(PixelAccess, CmykWithoutProfileMatchesTheColourHelpers) {
         expect_near_argb(u(back[i]), u(drawing::CmykColorHelper::to_argb_icc(inks[i]).to_argb()), 1,
                          "colour " + std::to_string(i));
     // 16-bit CMYK samples narrow with rounding.
-    const Raster wide = row_of<std::uint16_t>(fmt(ColorModel::CMYK, false, SampleType::UInt16),
-                                              {65535, 257 * 128, 0, 4736});
+    const Raster wide =
+        row_of<std::uint16_t>(fmt(ColorModel::CMYK, false, SampleType::UInt16), {65535, 257 * 128, 0, 4736});
     EXPECT_EQ(u(load_cmyk32(wide, Rectangle(0, 0, 1, 1), colors).at(0)), 0xFF800012u);
 }
 
@@ -216,7 +217,8 @@ TEST(PixelAccess, PartialLoadsDeliverWholeRowBands) {
     for (int y = 0; y < 600; ++y) {
         ASSERT_EQ(u(whole[static_cast<std::size_t>(y) * 2048]) >> 24, static_cast<std::uint32_t>(y & 0xFF)) << y;
         ASSERT_EQ(static_cast<std::uint64_t>(wide[static_cast<std::size_t>(y) * 2048]) >> 56,
-                  static_cast<std::uint64_t>(y & 0xFF)) << y;
+                  static_cast<std::uint64_t>(y & 0xFF))
+            << y;
         ASSERT_EQ(u(whole[static_cast<std::size_t>(y) * 2048 + 1]), 0u);
     }
     EXPECT_THROW(load_partial_argb32(r, area, colors, nullptr), ArgumentNullException);

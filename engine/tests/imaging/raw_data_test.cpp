@@ -55,7 +55,8 @@ TEST(RawData, KnownLayoutsOfEveryKindOfFormat) {
         {"rgb 565", settings_of(PixelDataFormat::rgb_16_bpp_565()), {0xA4, 0x08, 0x00, 0xFC}},
         // 555 words: (1, 2, 4) and (31, 16, 0); the top bit is padding.
         {"rgb 555", settings_of(PixelDataFormat::rgb_16_bpp_555()), {0x44, 0x04, 0x00, 0x7E}},
-        {"rgba 64", settings_of(PixelDataFormat::rgba_64_bpp()),
+        {"rgba 64",
+         settings_of(PixelDataFormat::rgba_64_bpp()),
          {0x1E, 0x1E, 0x14, 0x14, 0x0A, 0x0A, 0x28, 0x28, 0, 0, 0x80, 0x80, 0xFF, 0xFF, 0xFF, 0xFF}},
         // Rec. 601 luma: 18.15 and 151.4.
         {"gray 8", settings_of(PixelDataFormat::grayscale()), {18, 151}},
@@ -63,18 +64,20 @@ TEST(RawData, KnownLayoutsOfEveryKindOfFormat) {
         {"gray 16", settings_of(PixelDataFormat::get_grayscale(16)), {0x39, 0x12, 0xF9, 0x97}},
         {"gray 4", settings_of(PixelDataFormat::get_grayscale(4)), {0x19}},
         // Nearest entries: black, then white (alpha counts in the distance).
-        {"indexed 1, nearest", settings_of(PixelDataFormat::rgb_indexed_1_bpp(), {kBlack, kWhite},
-                                           DitheringMethods::PaletteConversion),
+        {"indexed 1, nearest",
+         settings_of(PixelDataFormat::rgb_indexed_1_bpp(), {kBlack, kWhite}, DitheringMethods::PaletteConversion),
          {0x40}},
         // Only equal entries: both fall back to index 1.
-        {"indexed 1, equal only", settings_of(PixelDataFormat::rgb_indexed_1_bpp(), {kBlack, kWhite},
-                                              DitheringMethods::PaletteIgnore, 1),
+        {"indexed 1, equal only",
+         settings_of(PixelDataFormat::rgb_indexed_1_bpp(), {kBlack, kWhite}, DitheringMethods::PaletteIgnore, 1),
          {0xC0}},
-        {"indexed 2", settings_of(PixelDataFormat::rgb_indexed_2_bpp(), {kBlack, kWhite, kOrange, kBlack},
-                                  DitheringMethods::PaletteIgnore, 3),
+        {"indexed 2",
+         settings_of(PixelDataFormat::rgb_indexed_2_bpp(), {kBlack, kWhite, kOrange, kBlack},
+                     DitheringMethods::PaletteIgnore, 3),
          {0xE0}},
-        {"indexed 8", settings_of(PixelDataFormat::rgb_indexed_8_bpp(), {kBlack, kWhite, kOrange},
-                                  DitheringMethods::PaletteIgnore, 0),
+        {"indexed 8",
+         settings_of(PixelDataFormat::rgb_indexed_8_bpp(), {kBlack, kWhite, kOrange}, DitheringMethods::PaletteIgnore,
+                     0),
          {0, 2}},
     };
     const Raster r = two_pixels();
@@ -104,7 +107,8 @@ TEST(RawData, ColourModelsThroughTheirConversions) {
     // White in Lab: L at the top, a and b centred (within one step).
     Raster white(1, 1, PixelFormat::rgba8());
     std::memset(white.row(0), 255, 4);
-    const Bytes lab = load_raw(white, Rectangle(0, 0, 1, 1), settings_of(PixelDataFormat::get_cie_lab(8, 8, 8)), colors);
+    const Bytes lab =
+        load_raw(white, Rectangle(0, 0, 1, 1), settings_of(PixelDataFormat::get_cie_lab(8, 8, 8)), colors);
     ASSERT_EQ(lab.size(), 3u);
     EXPECT_EQ(lab[0], 255);
     EXPECT_NEAR(lab[1], 128, 1);
@@ -170,10 +174,11 @@ TEST(RawData, LineSizeOffsetsAndBoundsAreChecked) {
     // Indexed formats need a palette and a fallback index within it.
     EXPECT_THROW(load_raw(r, Rectangle(0, 0, 1, 1), settings_of(PixelDataFormat::rgb_indexed_8_bpp()), colors),
                  ArgumentException);
-    EXPECT_THROW(load_raw(r, Rectangle(0, 0, 1, 1),
-                          settings_of(PixelDataFormat::rgb_indexed_8_bpp(), {kBlack}, DitheringMethods::PaletteIgnore, 1),
-                          colors),
-                 ArgumentOutOfRangeException);
+    EXPECT_THROW(
+        load_raw(r, Rectangle(0, 0, 1, 1),
+                 settings_of(PixelDataFormat::rgb_indexed_8_bpp(), {kBlack}, DitheringMethods::PaletteIgnore, 1),
+                 colors),
+        ArgumentOutOfRangeException);
     RawDataSettings custom = settings_of(PixelDataFormat::rgb_24_bpp());
     custom.dithering_method = DitheringMethods::CustomConverter;
     EXPECT_THROW(load_raw(r, Rectangle(0, 0, 1, 1), custom, colors), ArgumentException);
@@ -229,7 +234,8 @@ TEST(RawData, CustomConvertersDefaultsAndPartialLoads) {
 TEST(RawData, RasterFormatsHaveTheirOwnRawFormat) {
     EXPECT_TRUE(raw_format_of(PixelFormat::rgba8())->equals(*PixelDataFormat::rgba_32_bpp()));
     EXPECT_TRUE(raw_format_of({ColorModel::CMYK, false, SampleType::UInt8})->equals(*PixelDataFormat::cmyk()));
-    EXPECT_TRUE(raw_format_of({ColorModel::Gray, false, SampleType::UInt16})->equals(*PixelDataFormat::get_grayscale(16)));
+    EXPECT_TRUE(
+        raw_format_of({ColorModel::Gray, false, SampleType::UInt16})->equals(*PixelDataFormat::get_grayscale(16)));
     const RawDataSettings s = raw_settings_of(Raster(5, 1, {ColorModel::RGB, false, SampleType::UInt8}));
     EXPECT_EQ(s.line_size, 15);
     EXPECT_TRUE(s.pixel_data_format->equals(*PixelDataFormat::rgb_24_bpp()));

@@ -48,8 +48,7 @@ private:
 
 std::shared_ptr<PixelDataFormat> format_model(const ed::PixelDataFormat& format) {
     // Formats are immutable; the model shares the engine's object.
-    return std::make_shared<PixelDataFormat>(
-        std::const_pointer_cast<ed::PixelDataFormat>(format.shared_from_this()));
+    return std::make_shared<PixelDataFormat>(std::const_pointer_cast<ed::PixelDataFormat>(format.shared_from_this()));
 }
 
 std::int32_t length_of(std::size_t size) {
@@ -67,8 +66,7 @@ public:
                          std::span<std::uint8_t> output_data, std::int32_t output_offset) override {
         return converter_->call_000_Convert(format_model(source_format), Bytes{data.data(), length_of(data.size())},
                                             offset, bit_start, samples_count, lines_count, format_model(dest_format),
-                                            Buffer{output_data.data(), length_of(output_data.size())},
-                                            output_offset);
+                                            Buffer{output_data.data(), length_of(output_data.size())}, output_offset);
     }
 
 private:
@@ -90,7 +88,8 @@ std::shared_ptr<ed::IColorConverter> engine_converter_of(const std::shared_ptr<I
 
 void Argb32LoaderAdapter::process(const ed::Rectangle& part, std::span<const std::int32_t> pixels,
                                   const ed::Point& start, const ed::Point& end) {
-    loader_->call_000_Process(Rectangle(part), make_array<std::int32_t>(std::vector<std::int32_t>(pixels.begin(), pixels.end())),
+    loader_->call_000_Process(Rectangle(part),
+                              make_array<std::int32_t>(std::vector<std::int32_t>(pixels.begin(), pixels.end())),
                               Point(start), Point(end));
 }
 

@@ -20,7 +20,8 @@ namespace vemora::interop::api {
 // The engine palette of a palette argument (its own engine object for a
 // ColorPalette); null for null.
 std::shared_ptr<engine::drawing::IColorPalette> engine_palette_of(const std::shared_ptr<IColorPalette>& palette);
-std::shared_ptr<engine::drawing::IColorConverter> engine_converter_of(const std::shared_ptr<IColorConverter>& converter);
+std::shared_ptr<engine::drawing::IColorConverter> engine_converter_of(
+    const std::shared_ptr<IColorConverter>& converter);
 
 // A loader argument as the engine's loader, for the duration of a call;
 // null for null (the engine refuses it with ArgumentNullException).

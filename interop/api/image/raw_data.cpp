@@ -1,7 +1,7 @@
+#include "api/image/engine_adapters.hpp"
+#include "gen/interop/color/color_palette_model.hpp"
 #include "gen/interop/image/pixels_data_model.hpp"
 #include "gen/interop/image/raw_data_settings_model.hpp"
-#include "gen/interop/color/color_palette_model.hpp"
-#include "api/image/engine_adapters.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api {

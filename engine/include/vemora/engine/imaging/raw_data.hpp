@@ -71,8 +71,8 @@ void check_raw_save(const Raster& raster, std::span<const std::uint8_t> data, st
                     const Rectangle& rectangle, const RawDataSettings& settings);
 // Reads the rectangle's lines from data at data_offset. The data must hold
 // every line before anything is written.
-void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset,
-              const Rectangle& rectangle, const RawDataSettings& settings, const PixelColors& colors);
+void save_raw(Raster& raster, std::span<const std::uint8_t> data, std::int32_t data_offset, const Rectangle& rectangle,
+              const RawDataSettings& settings, const PixelColors& colors);
 // Transparent black in the settings' layout over a rectangle of any place
 // (not negative in size).
 std::vector<std::uint8_t> default_raw(const Rectangle& rectangle, const RawDataSettings& settings);
