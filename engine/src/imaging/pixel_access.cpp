@@ -8,6 +8,7 @@
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -133,6 +134,12 @@ void check_scan_line(const Raster& raster, std::int32_t index, const char* param
                                                              std::to_string(raster.height() - 1) + "; got " +
                                                              std::to_string(index) + ".",
                                                          parameter));
+}
+
+void check_array_length(std::size_t length) {
+    if (length > static_cast<std::size_t>(INT32_MAX))
+        throw OutOfMemoryException("Array dimensions exceeded supported range: " + std::to_string(length) +
+                                   " elements were asked for.");
 }
 
 std::size_t pixel_count(const Rectangle& r) {

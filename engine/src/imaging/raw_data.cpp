@@ -540,9 +540,9 @@ void pack_lines(const Raster& raster, const Rectangle& r, LinePacker& packer, st
 }
 
 std::size_t checked_size(std::size_t line_size, std::int32_t height) {
+    check_array_length(line_size);
     const std::size_t total = line_size * static_cast<std::size_t>(height);
-    if (height > 0 && total / static_cast<std::size_t>(height) != line_size)
-        throw OutOfMemoryException("The raw data would not fit in memory.");
+    check_array_length(total);
     return total;
 }
 
@@ -604,6 +604,10 @@ void check_default_rectangle(const Rectangle& r) {
 
 // One line of transparent black in the settings' layout.
 std::vector<std::uint8_t> default_line(std::int32_t width, const RawDataSettings& settings, std::size_t line_size) {
+    check_array_length(line_size);
+    // The line is packed from a line of ARGB pixels, which must be an array
+    // of its own.
+    check_array_length(static_cast<std::size_t>(width) * 4);
     std::vector<std::uint8_t> line(line_size);
     if (width == 0) return line;
     const Raster blank(width, 1, PixelFormat::rgba8());

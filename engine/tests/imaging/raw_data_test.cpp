@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 using namespace vemora::engine;
@@ -217,6 +218,11 @@ TEST(RawData, CustomConvertersDefaultsAndPartialLoads) {
               (Bytes{0x11, 0x10}));
     EXPECT_THROW(default_raw(Rectangle(0, 0, -1, 1), settings_of(PixelDataFormat::grayscale())),
                  ArgumentOutOfRangeException);
+    // More than an array holds is refused before anything is allocated.
+    EXPECT_THROW(default_raw(Rectangle(0, 0, 100000, 100000), settings_of(PixelDataFormat::grayscale())),
+                 OutOfMemoryException);
+    EXPECT_THROW(default_raw(Rectangle(0, 0, INT32_MAX, 1), settings_of(PixelDataFormat::rgba_64_bpp())),
+                 OutOfMemoryException);
 
     Raster big(1500, 800, PixelFormat::rgba8());
     big.row(799)[1499 * 4] = 9;

@@ -72,6 +72,9 @@ private:
 void check_rectangle(const Raster& raster, const Rectangle& rectangle, const char* parameter = "rectangle");
 void check_point(const Raster& raster, std::int32_t x, std::int32_t y);
 void check_scan_line(const Raster& raster, std::int32_t index, const char* parameter = "scanLineIndex");
+// Arrays of the object model hold at most 2^31 - 1 elements; a longer
+// result is refused (OutOfMemoryException) before anything is allocated.
+void check_array_length(std::size_t length);
 // The number of pixels of a rectangle that check_rectangle accepted.
 std::size_t pixel_count(const Rectangle& rectangle);
 // A buffer that must hold exactly (or, with at_least, at least) `needed`
