@@ -6,6 +6,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/stream.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -93,6 +94,35 @@ const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelForma
         slot = std::make_unique<color::ModelConverter>(from, to, profiles);
     }
     return *slot;
+}
+
+namespace {
+
+// A profile as the stream the 8-bit transforms read; null for the side's
+// default.
+std::unique_ptr<Stream> profile_stream(const std::vector<std::uint8_t>& icc, ColorModel model) {
+    if (!profile_describes(icc, model)) return nullptr;
+    return std::make_unique<MemoryStream>(icc, false);
+}
+
+}  // namespace
+
+const drawing::detail::IccTransform& PixelColors::rgb8_to_cmyk8() const {
+    std::lock_guard lock(mutex_);
+    if (!to_cmyk8_) {
+        auto rgb = profile_stream(icc_profile_, ColorModel::RGB), cmyk = profile_stream(icc_profile_, ColorModel::CMYK);
+        to_cmyk8_ = drawing::detail::IccTransform::rgb_to_cmyk(rgb.get(), cmyk.get());
+    }
+    return *to_cmyk8_;
+}
+
+const drawing::detail::IccTransform& PixelColors::cmyk8_to_rgb8() const {
+    std::lock_guard lock(mutex_);
+    if (!to_rgb8_) {
+        auto rgb = profile_stream(icc_profile_, ColorModel::RGB), cmyk = profile_stream(icc_profile_, ColorModel::CMYK);
+        to_rgb8_ = drawing::detail::IccTransform::cmyk_to_rgb(cmyk.get(), rgb.get());
+    }
+    return *to_rgb8_;
 }
 
 // --------------------------------------------------------------- checks
@@ -307,6 +337,59 @@ std::vector<T> output_vector(std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// 8-bit CMYK rasters and 8-bit RGB targets go through the 8-bit transforms;
+// every other pair through the float converters.
+bool cmyk8(PixelFormat f) {
+    return f.model == ColorModel::CMYK && f.type == SampleType::UInt8;
+}
+bool rgb8(PixelFormat f) {
+    return f.model == ColorModel::RGB && f.type == SampleType::UInt8;
+}
+
+// Interleaved pixels of `stride` bytes to packed runs of `keep` bytes and
+// back (dropping or restoring the alpha byte that follows them).
+void gather(const std::uint8_t* src, std::size_t n, int stride, int keep, std::uint8_t* dst) {
+    for (std::size_t i = 0; i < n; ++i, src += stride, dst += keep)
+        std::memcpy(dst, src, static_cast<std::size_t>(keep));
+}
+
+// One row of an 8-bit CMYK raster as ARGB.
+void cmyk8_row_to_argb32(const drawing::detail::IccTransform& t, const std::uint8_t* row, std::size_t n, bool alpha,
+                         std::vector<std::uint8_t>& tmp, std::int32_t* out) {
+    tmp.resize(n * 7);
+    std::uint8_t *cmyk = tmp.data(), *rgb = tmp.data() + n * 4;
+    gather(row, n, alpha ? 5 : 4, 4, cmyk);
+    t.apply(cmyk, rgb, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t a = alpha ? row[i * 5 + 4] : 255u;
+        out[i] = static_cast<std::int32_t>(a << 24 | std::uint32_t(rgb[3 * i]) << 16 |
+                                           std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2]);
+    }
+}
+
+// One row of ARGB into an 8-bit CMYK raster.
+void argb32_to_cmyk8_row(const drawing::detail::IccTransform& t, const std::int32_t* in, std::size_t n, bool alpha,
+                         std::vector<std::uint8_t>& tmp, std::uint8_t* row) {
+    tmp.resize(n * 7);
+    std::uint8_t *rgb = tmp.data(), *cmyk = tmp.data() + n * 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<std::uint32_t>(in[i]);
+        rgb[3 * i] = static_cast<std::uint8_t>(v >> 16);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(v);
+    }
+    t.apply(rgb, cmyk, n);
+    const int stride = alpha ? 5 : 4;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::memcpy(row + i * static_cast<std::size_t>(stride), cmyk + 4 * i, 4);
+        if (alpha) row[i * 5 + 4] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(in[i]) >> 24);
+    }
+}
+
+}  // namespace
+
 // ------------------------------------------------------------ 32-bit ARGB
 
 void read_argb32(const Raster& raster, const Rectangle& r, const PixelColors& colors, std::int32_t* out) {
@@ -316,6 +399,15 @@ void read_argb32(const Raster& raster, const Rectangle& r, const PixelColors& co
         const ToArgb32 row_fn = pick<ToArgb32Of>(f);
         by_rows(r, [&](int y0, int y1) {
             for (int y = y0; y < y1; ++y) row_fn(pixel_at(raster, r.x(), r.y() + y), w, out + y * w);
+        });
+        return;
+    }
+    if (cmyk8(f)) {
+        const auto& t = colors.cmyk8_to_rgb8();
+        by_rows(r, [&](int y0, int y1) {
+            std::vector<std::uint8_t> tmp;
+            for (int y = y0; y < y1; ++y)
+                cmyk8_row_to_argb32(t, pixel_at(raster, r.x(), r.y() + y), w, f.alpha, tmp, out + y * w);
         });
         return;
     }
@@ -344,6 +436,13 @@ void save_argb32(Raster& raster, const Rectangle& r, std::span<const std::int32_
     if (direct(f)) {
         const FromArgb32 row_fn = pick<FromArgb32Of>(f);
         for (int y = 0; y < r.height(); ++y) row_fn(pixels.data() + y * w, w, pixel_at(raster, r.x(), r.y() + y));
+        return;
+    }
+    if (cmyk8(f)) {
+        const auto& t = colors.rgb8_to_cmyk8();
+        std::vector<std::uint8_t> tmp;
+        for (int y = 0; y < r.height(); ++y)
+            argb32_to_cmyk8_row(t, pixels.data() + y * w, w, f.alpha, tmp, pixel_at(raster, r.x(), r.y() + y));
         return;
     }
     const color::ModelConverter& from_rgb = colors.converter(kRgba8, f);
@@ -466,6 +565,18 @@ std::vector<std::int32_t> load_cmyk32(const Raster& raster, const Rectangle& r, 
         });
         return out;
     }
+    if (rgb8(f)) {
+        const auto& t = colors.rgb8_to_cmyk8();
+        by_rows(r, [&](int y0, int y1) {
+            std::vector<std::uint8_t> tmp(w * 7);
+            for (int y = y0; y < y1; ++y) {
+                gather(pixel_at(raster, r.x(), r.y() + y), w, f.alpha ? 4 : 3, 3, tmp.data());
+                t.apply(tmp.data(), tmp.data() + w * 3, w);
+                cmyk_to_cmyk32<std::uint8_t, false>(tmp.data() + w * 3, w, out.data() + y * w);
+            }
+        });
+        return out;
+    }
     const color::ModelConverter& to_cmyk = colors.converter(f, kCmyk8);
     by_rows(r, [&](int y0, int y1) {
         std::vector<std::uint8_t> cmyk(w * 4);
@@ -485,6 +596,21 @@ void save_cmyk32(Raster& raster, const Rectangle& r, std::span<const std::int32_
     if (f.model == ColorModel::CMYK) {
         const FromArgb32 row_fn = cmyk_row_fns(f).second;
         for (int y = 0; y < r.height(); ++y) row_fn(pixels.data() + y * w, w, pixel_at(raster, r.x(), r.y() + y));
+        return;
+    }
+    if (rgb8(f)) {
+        const auto& t = colors.cmyk8_to_rgb8();
+        std::vector<std::uint8_t> tmp(w * 7);
+        for (int y = 0; y < r.height(); ++y) {
+            cmyk32_to_cmyk<std::uint8_t, false>(pixels.data() + y * w, w, tmp.data());
+            t.apply(tmp.data(), tmp.data() + w * 4, w);
+            std::uint8_t* row = pixel_at(raster, r.x(), r.y() + y);
+            const int stride = f.alpha ? 4 : 3;
+            for (std::size_t i = 0; i < w; ++i) {
+                std::memcpy(row + i * static_cast<std::size_t>(stride), tmp.data() + w * 4 + 3 * i, 3);
+                if (f.alpha) row[i * 4 + 3] = 255;  // colours from CMYK are opaque
+            }
+        }
         return;
     }
     const color::ModelConverter& from_cmyk = colors.converter(kCmyk8, f);

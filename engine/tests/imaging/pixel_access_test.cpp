@@ -178,7 +178,7 @@ TEST(PixelAccess, CmykWithoutProfileMatchesTheColourHelpers) {
     save_argb32(rgb, Rectangle(0, 0, 4, 1), argb, colors);
     const auto inks = load_cmyk32(rgb, Rectangle(0, 0, 4, 1), colors);
     for (int i = 0; i < 4; ++i)
-        expect_near_argb(u(inks[i]), u(drawing::CmykColorHelper::to_cmyk_icc(drawing::Color::from_argb(argb[i]))), 1,
+        expect_near_argb(u(inks[i]), u(drawing::CmykColorHelper::to_cmyk_icc(drawing::Color::from_argb(argb[i]))), 0,
                          "ink " + std::to_string(i));
     // And back: a CMYK raster without a profile reads as the helpers' ICC
     // conversion; writing CMYK into it keeps the inks and makes it opaque.
@@ -188,8 +188,14 @@ TEST(PixelAccess, CmykWithoutProfileMatchesTheColourHelpers) {
     EXPECT_EQ(cmyk.row(0)[4], 255);
     const auto back = load_argb32(cmyk, Rectangle(0, 0, 4, 1), colors);
     for (int i = 0; i < 4; ++i)
-        expect_near_argb(u(back[i]), u(drawing::CmykColorHelper::to_argb_icc(inks[i]).to_argb()), 1,
+        expect_near_argb(u(back[i]), u(drawing::CmykColorHelper::to_argb_icc(inks[i]).to_argb()), 0,
                          "colour " + std::to_string(i));
+    // 16-bit samples take the float converters: the same colours within a
+    // step or two of the 8-bit tables.
+    Raster cmyk16(4, 1, fmt(ColorModel::CMYK, false, SampleType::UInt16));
+    save_cmyk32(cmyk16, Rectangle(0, 0, 4, 1), inks, colors);
+    const auto back16 = load_argb32(cmyk16, Rectangle(0, 0, 4, 1), colors);
+    for (int i = 0; i < 4; ++i) expect_near_argb(u(back16[i]), u(back[i]), 2, "16-bit colour " + std::to_string(i));
     // 16-bit CMYK samples narrow with rounding.
     const Raster wide =
         row_of<std::uint16_t>(fmt(ColorModel::CMYK, false, SampleType::UInt16), {65535, 257 * 128, 0, 4736});

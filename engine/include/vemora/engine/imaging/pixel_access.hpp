@@ -11,7 +11,10 @@
 // own ICC profile when it describes the raster's colour model, else sRGB
 // for RGB, the sRGB curve for gray, D50 for Lab, and the engine's default
 // CMYK profile (the plain ink formula over sRGB) for CMYK; relative
-// colorimetric intent, as the colour module's ICC helpers use.
+// colorimetric intent, as the colour module's ICC helpers use. 8-bit CMYK
+// rasters, and CMYK to or from 8-bit RGB rasters, take the helpers' own
+// 8-bit transforms (the same results, many times faster); other depths
+// the colour module's float converters.
 //
 // Every rectangle, point and line index is checked against the raster's
 // real size, and every buffer against the count it must hold, before any
@@ -31,6 +34,9 @@
 
 namespace vemora::engine::color {
 class ModelConverter;
+}
+namespace vemora::engine::drawing::detail {
+class IccTransform;
 }
 
 namespace vemora::engine::imaging {
@@ -58,11 +64,17 @@ public:
     // The converter between a raster format and another colour model,
     // with this object's profiles.
     const color::ModelConverter& converter(PixelFormat from, PixelFormat to) const;
+    // The 8-bit transforms between RGB (3 bytes a pixel) and CMYK (4), with
+    // the same profiles: LittleCMS's optimised 8-bit path, the one the
+    // colour module's ICC helpers take.
+    const drawing::detail::IccTransform& rgb8_to_cmyk8() const;
+    const drawing::detail::IccTransform& cmyk8_to_rgb8() const;
 
 private:
     std::vector<std::uint8_t> icc_profile_;
     mutable std::mutex mutex_;
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<color::ModelConverter>> converters_;
+    mutable std::shared_ptr<const drawing::detail::IccTransform> to_cmyk8_, to_rgb8_;
 };
 
 // ------------------------------------------------------------ checks
