@@ -3,6 +3,7 @@
 #include "api/image/engine_adapters.hpp"
 #include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/image/pixels_data_model.hpp"
+#include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/image/raw_data_settings_model.hpp"
 #include "models_fixture.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
@@ -123,6 +124,74 @@ TEST_F(InteropModels, PixelsDataHoldsPixelsAndBounds) {
     EXPECT_EQ(items_of<int32_t>(got), (std::vector<int32_t>{1, 2, 3}));
     Handle box(delegate<void*(void*)>(kPixelsData, "get_Bounds")(data.get()));
     EXPECT_EQ(box.as<api::Rectangle>().value, d::Rectangle(1, 2, 3, 1));
+}
+
+}  // namespace
+}  // namespace vemora::interop::tests
+
+namespace vemora::interop::tests {
+namespace {
+
+constexpr const char* kRasterImage = "WrpNs_Vemora.WrpNs_PSD.WrpCs_RasterIm_6DBBFC8E";
+constexpr const char* kIRasterImageArgb32PixelLoader = "WrpNs_Vemora.WrpNs_PSD.WrpCs_IRasterI_8257AC02";
+
+// Loaders of every kind, recording what they are given.
+class Recorder final : public Object,
+                       public api::IPartialArgb32PixelLoader,
+                       public api::IPartialPixelLoader,
+                       public api::IPartialRawDataLoader {
+public:
+    const TypeInfo& type() const override { return kTestObjects; }
+    void call_000_Process(const api::Rectangle& rectangle, const std::shared_ptr<Array<int32_t>>& pixels,
+                          const api::Point&, const api::Point&) override {
+        parts.push_back(rectangle.value.to_string());
+        argb.insert(argb.end(), pixels->items.begin(), pixels->items.end());
+    }
+    void call_000_Process(const api::Rectangle& rectangle, const std::shared_ptr<Array<api::Color>>& pixels,
+                          const api::Point&, const api::Point&) override {
+        parts.push_back(rectangle.value.to_string());
+        for (const api::Color& c : pixels->items) argb.push_back(c.value.to_argb());
+    }
+    void call_000_Process(const api::Rectangle& rectangle, const Bytes& data, const api::Point&,
+                          const api::Point&) override {
+        parts.push_back(rectangle.value.to_string());
+        bytes.insert(bytes.end(), data.data, data.data + data.length);
+    }
+    std::vector<std::string> parts;
+    std::vector<int32_t> argb;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(InteropModels, RasterImagesFeedLoadersOfAnyClass) {
+    Handle image(make_handle(api::ImageModel::of(std::make_shared<engine::image::RasterImage>(two_pixels()))));
+    Handle area(make_handle(std::make_shared<api::Rectangle>(d::Rectangle(0, 0, 2, 1))));
+    auto recorder = std::make_shared<Recorder>();
+    Handle loader(make_handle(recorder));
+    using Load = void(void*, const VariantArg*, const VariantArg*);
+
+    delegate<Load>(kRasterImage, "call_000_LoadPartialArgb32Pixels")(image.get(), area.arg(), loader.arg());
+    // The same member through the interface the image implements.
+    delegate<Load>(kIRasterImageArgb32PixelLoader, "call_000_LoadPartialArgb32Pixels")(image.get(), area.arg(),
+                                                                                       loader.arg());
+    delegate<Load>(kRasterImage, "call_000_LoadPartialPixels")(image.get(), area.arg(), loader.arg());
+    delegate<Load>(kRasterImage, "call_000_GetDefaultPixels")(image.get(), area.arg(), loader.arg());
+    EXPECT_EQ(error().type, "<none>");
+    const auto first = static_cast<int32_t>(0x280A141Eu), second = static_cast<int32_t>(0xC8FAFAFAu);
+    EXPECT_EQ(recorder->argb, (std::vector<int32_t>{first, second, first, second, first, second, 0, 0}));
+    EXPECT_EQ(recorder->parts.size(), 4u);
+
+    Handle settings(make_handle(std::make_shared<api::RawDataSettings>(
+        ei::raw_settings_of(engine::Raster(2, 1, engine::PixelFormat::rgba8())))));
+    delegate<void(void*, const VariantArg*, void*, const VariantArg*)>(kRasterImage, "call_000_LoadRawData")(
+        image.get(), area.arg(), settings.get(), loader.arg());
+    EXPECT_EQ(error().type, "<none>");
+    EXPECT_EQ(recorder->bytes, (std::vector<uint8_t>{30, 20, 10, 40, 250, 250, 250, 200}));
+
+    // A rectangle outside the image is refused before any loader is called.
+    Handle outside(make_handle(std::make_shared<api::Rectangle>(d::Rectangle(1, 0, 2, 1))));
+    delegate<Load>(kRasterImage, "call_000_LoadPartialArgb32Pixels")(image.get(), outside.arg(), loader.arg());
+    EXPECT_EQ(error().type, "System.ArgumentOutOfRangeException");
+    EXPECT_EQ(recorder->parts.size(), 5u);
 }
 
 }  // namespace

@@ -112,13 +112,8 @@ class ReadTest(Fixtures, unittest.TestCase):
         self.assertEqual(len(packed), 12)
         for colour, ink, value in zip(colours, packed, cmyk):
             helper = CmykColorHelper.to_cmyk_icc(colour)
-            # The helper runs LittleCMS in 8 bits, the image's pixels in
-            # floats: the inks agree within two steps inside the gamut, five
-            # at its edge (a component of 0), where the tables' neighbours
-            # differ most.
-            delta = 5 if 0 in (colour.r, colour.g, colour.b) else 2
-            for shift in (24, 16, 8, 0):
-                self.assertAlmostEqual((ink >> shift) & 0xFF, (helper >> shift) & 0xFF, delta=delta)
+            # 8-bit pixels take the helper's own transform: the same inks.
+            self.assertEqual(ink, helper)
             self.assertEqual((value.c, value.m, value.y, value.k),
                              ((ink >> 24) & 0xFF, (ink >> 16) & 0xFF, (ink >> 8) & 0xFF, ink & 0xFF))
 
