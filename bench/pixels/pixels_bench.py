@@ -13,13 +13,25 @@ and runs it.
 """
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
 
-from PIL import Image as PilImage
-
 import vemora.psd as psd
+
+# Pillow under Debian's own interpreter writes the images.
+PILLOW_PYTHON = "/usr/bin/python3"
+MAKE = """
+import sys
+from PIL import Image
+path, mode, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+ramp = Image.linear_gradient("L").resize((width, height))
+bands = [ramp, ramp.transpose(Image.Transpose.ROTATE_180), ramp.transpose(Image.Transpose.FLIP_LEFT_RIGHT)]
+if mode == "RGBA":
+    bands.append(ramp.transpose(Image.Transpose.FLIP_TOP_BOTTOM))
+Image.merge(mode, bands).save(path, compress_level=1)
+"""
 
 WIDTH, HEIGHT = 4000, 3000
 REPEAT = 7
@@ -28,11 +40,7 @@ GOAL = 1.0  # GB/s
 
 def make_png(folder, mode):
     path = os.path.join(folder, "bench-%s.png" % mode.lower())
-    ramp = PilImage.linear_gradient("L").resize((WIDTH, HEIGHT))
-    bands = [ramp, ramp.transpose(PilImage.Transpose.ROTATE_180), ramp.transpose(PilImage.Transpose.FLIP_LEFT_RIGHT)]
-    if mode == "RGBA":
-        bands.append(ramp.transpose(PilImage.Transpose.FLIP_TOP_BOTTOM))
-    PilImage.merge(mode, bands).save(path, compress_level=1)
+    subprocess.run([PILLOW_PYTHON, "-c", MAKE, path, mode, str(WIDTH), str(HEIGHT)], check=True)
     return path
 
 

@@ -2,12 +2,12 @@
 pixels, scan lines and rectangles in every form, raw data, partial loaders
 and their argument checks, on small images the tests make with Pillow."""
 
+import json
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
-
-from PIL import Image as PilImage
 
 from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, Image,
                         IPartialArgb32PixelLoader, IPartialArgb64PixelLoader, IPartialPixelLoader,
@@ -37,29 +37,61 @@ def rgba_at(x, y):
     return (x * 60, y * 100, 30 + x + 10 * y, 255 - 50 * x)
 
 
+# Pillow under Debian's own interpreter writes the fixtures and reads the
+# saved files back.
+PILLOW_PYTHON = "/usr/bin/python3"
+
+MAKE = """
+import sys
+from PIL import Image
+folder = sys.argv[1]
+rgba = Image.new("RGBA", (4, 3))
+rgba.putdata([(x * 60, y * 100, 30 + x + 10 * y, 255 - 50 * x) for y in range(3) for x in range(4)])
+rgba.save(folder + "/rgba.png")
+rgba.convert("RGB").save(folder + "/rgb.png")
+gray = Image.new("L", (3, 2))
+gray.putdata([0, 77, 128, 200, 254, 255])
+gray.save(folder + "/gray.png")
+"""
+
+READ = """
+import json, sys
+from PIL import Image
+with Image.open(sys.argv[1]) as im:
+    print(json.dumps([list(p) for p in im.convert("RGBA").getdata()] + [im.size]))
+"""
+
+
+def pillow(script, *args):
+    return subprocess.run([PILLOW_PYTHON, "-c", script] + list(args), check=True, capture_output=True,
+                          timeout=60).stdout
+
+
 class Fixtures(object):
     """Pillow images written to a temporary folder once per class."""
 
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="vemora-pixels-")
-        rgba = PilImage.new("RGBA", (4, 3))
-        rgba.putdata([rgba_at(x, y) for y in range(3) for x in range(4)])
-        cls.rgba_path = cls.save(rgba, "rgba.png")
-        cls.rgb_path = cls.save(rgba.convert("RGB"), "rgb.png")
-        gray = PilImage.new("L", (3, 2))
-        gray.putdata([0, 77, 128, 200, 254, 255])
-        cls.gray_path = cls.save(gray, "gray.png")
+        try:
+            pillow(MAKE, cls.folder)
+        except (OSError, subprocess.SubprocessError) as e:
+            shutil.rmtree(cls.folder, ignore_errors=True)
+            raise unittest.SkipTest("Pillow cannot write the fixtures: %s" % e)
+        cls.rgba_path = os.path.join(cls.folder, "rgba.png")
+        cls.rgb_path = os.path.join(cls.folder, "rgb.png")
+        cls.gray_path = os.path.join(cls.folder, "gray.png")
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    @classmethod
-    def save(cls, image, name):
-        path = os.path.join(cls.folder, name)
-        image.save(path)
-        return path
+    @staticmethod
+    def reread(path):
+        """The pixels of a file as Pillow reads them: {(x, y): RGBA}."""
+        values = json.loads(pillow(READ, path))
+        width, height = values.pop()
+        return {(i % width, i // width): tuple(p) for i, p in enumerate(values)}
 
     def load(self, path):
         return RasterImage._cast_to(Image.load(path)).value
@@ -134,11 +166,10 @@ class WriteTest(Fixtures, unittest.TestCase):
             self.assertEqual(image.get_argb_32_pixel(x, y), argb(r, g, b, a))
         out = os.path.join(self.folder, "written.png")
         image.save(out)
-        with PilImage.open(out) as reread:
-            reread = reread.convert("RGBA")
-            for (x, y), pixel in expected.items():
-                self.assertEqual(reread.getpixel((x, y)), pixel)
-            self.assertEqual(reread.getpixel((3, 0)), rgba_at(3, 0))
+        reread = self.reread(out)
+        for (x, y), pixel in expected.items():
+            self.assertEqual(reread[x, y], pixel)
+        self.assertEqual(reread[3, 0], rgba_at(3, 0))
 
     def test_cmyk_writes_round_trip(self):
         image = self.load(self.rgb_path)
