@@ -193,32 +193,32 @@ using detail::to16;
 using detail::to8;
 
 // One row of n pixels of a gray or RGB raster (C colour channels, alpha
-// when A) into 32-bit ARGB. Chosen once per call, so the loop has no
-// branches on the format.
-template <class T, int C, bool A>
-void gray_rgb_to_argb32(const std::uint8_t* row, std::size_t n, std::int32_t* out) {
+// when A) into ARGB of 8 bits a component (32-bit integers) or 16 (64-bit).
+// Chosen once per call, so the loop has no branches on the format.
+template <class T, int C, bool A, class Out>
+void gray_rgb_to_argb(const std::uint8_t* row, std::size_t n, Out* out) {
+    constexpr bool wide = sizeof(Out) == 8;
+    constexpr int bits = wide ? 16 : 8;
+    using U = std::make_unsigned_t<Out>;
+    auto sample = [](T v) -> U { return wide ? U(to16(v)) : U(to8(v)); };
     const T* p = reinterpret_cast<const T*>(row);
     constexpr int S = C + (A ? 1 : 0);
     for (std::size_t i = 0; i < n; ++i, p += S) {
-        const std::uint32_t r = to8(p[0]);
-        const std::uint32_t g = C == 3 ? to8(p[1]) : r;
-        const std::uint32_t b = C == 3 ? to8(p[2]) : r;
-        const std::uint32_t a = A ? to8(p[C]) : 255u;
-        out[i] = static_cast<std::int32_t>(a << 24 | r << 16 | g << 8 | b);
+        const U r = sample(p[0]);
+        const U g = C == 3 ? sample(p[1]) : r;
+        const U b = C == 3 ? sample(p[2]) : r;
+        const U a = A ? sample(p[C]) : U((1u << bits) - 1);
+        out[i] = static_cast<Out>(a << (3 * bits) | r << (2 * bits) | g << bits | b);
     }
 }
 
 template <class T, int C, bool A>
+void gray_rgb_to_argb32(const std::uint8_t* row, std::size_t n, std::int32_t* out) {
+    gray_rgb_to_argb<T, C, A>(row, n, out);
+}
+template <class T, int C, bool A>
 void gray_rgb_to_argb64(const std::uint8_t* row, std::size_t n, std::int64_t* out) {
-    const T* p = reinterpret_cast<const T*>(row);
-    constexpr int S = C + (A ? 1 : 0);
-    for (std::size_t i = 0; i < n; ++i, p += S) {
-        const std::uint64_t r = to16(p[0]);
-        const std::uint64_t g = C == 3 ? to16(p[1]) : r;
-        const std::uint64_t b = C == 3 ? to16(p[2]) : r;
-        const std::uint64_t a = A ? to16(p[C]) : 65535u;
-        out[i] = static_cast<std::int64_t>(a << 48 | r << 32 | g << 16 | b);
-    }
+    gray_rgb_to_argb<T, C, A>(row, n, out);
 }
 
 template <class T, int C, bool A>
