@@ -20,7 +20,9 @@
 
 namespace vemora::engine::drawing {
 
-class PixelDataFormat {
+// Shared from this: callbacks that receive a format by reference (custom
+// converters) can keep it.
+class PixelDataFormat : public std::enable_shared_from_this<PixelDataFormat> {
 public:
     using Ptr = std::shared_ptr<PixelDataFormat>;
 
