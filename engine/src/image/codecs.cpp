@@ -14,8 +14,7 @@ class CodecLoader final : public ImageLoader {
 public:
     explicit CodecLoader(const Codec& codec) : codec_(codec) {}
     std::shared_ptr<Image> load(std::shared_ptr<Stream> container, const LoadOptions& options) override {
-        if (!container) throw ArgumentNullException("Value cannot be null.\nParameter name: stream");
-        return codec_.load(std::move(container), options);
+        return load_with(codec_, std::move(container), options);
     }
 
 private:
@@ -25,9 +24,12 @@ private:
 class CodecExporter final : public ImageExporter {
 public:
     explicit CodecExporter(const Codec& codec) : codec_(codec) {}
-    void export_image(Image& image, Stream& stream, const SaveOptions& options,
-                      const std::optional<drawing::Rectangle>& bounds) override {
-        codec_.save(image, stream, options, bounds);
+    void write(const Image& image, Stream& out, const SaveOptions& options,
+               const std::optional<drawing::Rectangle>& bounds) override {
+        if (format_of(options) != codec_.format)
+            throw ArgumentException("The " + std::string(codec_.name) + " exporter cannot write " +
+                                    format_name(format_of(options)) + " options.");
+        write_image(image, out, options, bounds);
     }
 
 private:
@@ -39,9 +41,10 @@ public:
     explicit CodecCreator(const Codec& codec) : codec_(codec) {}
     std::shared_ptr<Image> create(std::shared_ptr<Stream> container, const SaveOptions& options, std::int32_t width,
                                   std::int32_t height) override {
-        if (width <= 0 || height <= 0)
-            throw ArgumentOutOfRangeException("The width and height of a new image must be positive.");
-        return codec_.create(std::move(container), options, width, height);
+        if (format_of(options) != codec_.format)
+            throw ArgumentException("The " + std::string(codec_.name) + " creator cannot make an image of " +
+                                    format_name(format_of(options)) + " options.");
+        return create_image(std::move(container), options, width, height);
     }
 
 private:
@@ -66,9 +69,7 @@ private:
 class CodecLoaderDescriptor final : public CodecDescriptor<ImageLoaderDescriptor> {
 public:
     explicit CodecLoaderDescriptor(const Codec& codec) : CodecDescriptor(codec, "Loader") {}
-    bool can_load(Stream& stream, const LoadOptions*) const override {
-        return head_format(stream) == codec_.format;
-    }
+    bool can_load(Stream& stream, const LoadOptions*) const override { return head_format(stream) == codec_.format; }
     std::shared_ptr<ImageLoader> create_instance() const override { return std::make_shared<CodecLoader>(codec_); }
 };
 
@@ -76,18 +77,16 @@ class CodecExporterDescriptor final : public CodecDescriptor<ImageExporterDescri
 public:
     explicit CodecExporterDescriptor(const Codec& codec) : CodecDescriptor(codec, "Exporter") {}
     bool can_export(const Image* image, const SaveOptions* options) const override {
-        return image && options && save_format(*options) == codec_.format;
+        return image && options && format_of(*options) == codec_.format;
     }
-    std::shared_ptr<ImageExporter> create_instance() const override {
-        return std::make_shared<CodecExporter>(codec_);
-    }
+    std::shared_ptr<ImageExporter> create_instance() const override { return std::make_shared<CodecExporter>(codec_); }
 };
 
 class CodecCreatorDescriptor final : public CodecDescriptor<ImageCreatorDescriptor> {
 public:
     explicit CodecCreatorDescriptor(const Codec& codec) : CodecDescriptor(codec, "Creator") {}
     bool can_create(const SaveOptions* options) const override {
-        return options && save_format(*options) == codec_.format;
+        return options && format_of(*options) == codec_.format;
     }
     std::shared_ptr<ImageCreator> create_instance() const override { return std::make_shared<CodecCreator>(codec_); }
 };
@@ -102,14 +101,24 @@ std::vector<std::shared_ptr<const Descriptor>> table_descriptors(Make make) {
 
 }  // namespace
 
+void ImageExporter::export_image(const Image& image, Stream& stream, const SaveOptions& options,
+                                 const std::optional<drawing::Rectangle>& bounds) {
+    if (!stream.can_write()) throw NotSupportedException("The stream to save to cannot be written.");
+    MemoryStream buffer;
+    write(image, buffer, options, bounds);
+    std::span<const std::uint8_t> bytes = buffer.bytes();
+    stream.write(bytes.data(), bytes.size());
+    stream.flush();
+}
+
 std::shared_ptr<const ImageLoaderDescriptor> loader_descriptor(const Codec& codec) {
-    return codec.load ? std::make_shared<CodecLoaderDescriptor>(codec) : nullptr;
+    return codec.decode ? std::make_shared<CodecLoaderDescriptor>(codec) : nullptr;
 }
 std::shared_ptr<const ImageExporterDescriptor> exporter_descriptor(const Codec& codec) {
-    return codec.save ? std::make_shared<CodecExporterDescriptor>(codec) : nullptr;
+    return codec.writes ? std::make_shared<CodecExporterDescriptor>(codec) : nullptr;
 }
 std::shared_ptr<const ImageCreatorDescriptor> creator_descriptor(const Codec& codec) {
-    return codec.create ? std::make_shared<CodecCreatorDescriptor>(codec) : nullptr;
+    return codec.creates ? std::make_shared<CodecCreatorDescriptor>(codec) : nullptr;
 }
 
 LoaderRegistry& image_loaders() {

@@ -61,8 +61,8 @@ TEST(DescriptorRegistry, AddKeepsOrderAndEachDescriptorOnce) {
     EXPECT_EQ(names(registry), (std::vector<std::string>{"AImageLoaderDescriptor", "BImageLoaderDescriptor"}));
     registry.add_first(c);
     registry.add_first(b);  // moves to the front
-    EXPECT_EQ(names(registry), (std::vector<std::string>{"BImageLoaderDescriptor", "CImageLoaderDescriptor",
-                                                         "AImageLoaderDescriptor"}));
+    EXPECT_EQ(names(registry),
+              (std::vector<std::string>{"BImageLoaderDescriptor", "CImageLoaderDescriptor", "AImageLoaderDescriptor"}));
     EXPECT_TRUE(registry.remove(c.get()));
     EXPECT_FALSE(registry.remove(c.get()));
     EXPECT_EQ(names(registry), (std::vector<std::string>{"BImageLoaderDescriptor", "AImageLoaderDescriptor"}));
@@ -110,7 +110,7 @@ TEST(DescriptorRegistry, LookupsTakeTheFirstThatAnswers) {
     }
 
     EXPECT_EQ(registry.by_format(FileFormat::Png).get(), first.get());
-    EXPECT_EQ(registry.by_format(FileFormat::Tiff).get(), second.get());  // the first serving it
+    EXPECT_EQ(registry.by_format(FileFormat::Tiff).get(), second.get());                  // the first serving it
     EXPECT_EQ(registry.by_format(static_cast<FileFormat>(16 | 32)).get(), second.get());  // every flag
     EXPECT_EQ(registry.by_format(static_cast<FileFormat>(16 | 64)), nullptr);
     EXPECT_EQ(registry.by_format(FileFormat::Undefined), nullptr);
@@ -138,8 +138,7 @@ TEST(DescriptorRegistry, ADescriptorMayRegisterWhileBeingAsked) {
     registry.add(busy);
     MemoryStream s = stream_of("L");
     EXPECT_EQ(registry.first([&](const ImageLoaderDescriptor& d) { return d.can_load(s, nullptr); }), nullptr);
-    EXPECT_EQ(registry.first([&](const ImageLoaderDescriptor& d) { return d.can_load(s, nullptr); }).get(),
-              late.get());
+    EXPECT_EQ(registry.first([&](const ImageLoaderDescriptor& d) { return d.can_load(s, nullptr); }).get(), late.get());
 }
 
 }  // namespace

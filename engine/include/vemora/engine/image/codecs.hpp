@@ -15,6 +15,7 @@
 #include "vemora/engine/drawing/geometry.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/image/image.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include <cstdint>
@@ -29,10 +30,6 @@
 
 namespace vemora::engine::image {
 
-class Image;
-struct LoadOptions;
-class SaveOptions;
-
 // ------------------------------------------------------------- plug-ins
 
 class ImageLoader {
@@ -46,9 +43,15 @@ public:
 class ImageExporter {
 public:
     virtual ~ImageExporter() = default;
-    // Writes `image` (the part inside `bounds`, when given) into `stream`.
-    virtual void export_image(Image& image, Stream& stream, const SaveOptions& options,
-                              const std::optional<drawing::Rectangle>& bounds) = 0;
+    // Writes `image` (the part inside `bounds`, when given) straight into
+    // `out`; a failure leaves a partial output there, so callers write into
+    // a buffer or a temporary file that they drop on failure.
+    virtual void write(const Image& image, Stream& out, const SaveOptions& options,
+                       const std::optional<drawing::Rectangle>& bounds) = 0;
+    // Writes the whole output first and then copies it into `stream`, so a
+    // failed export leaves the stream as it was.
+    void export_image(const Image& image, Stream& stream, const SaveOptions& options,
+                      const std::optional<drawing::Rectangle>& bounds);
 };
 
 class ImageCreator {
@@ -92,6 +95,13 @@ public:
 };
 
 // ------------------------------------------------------------ registries
+
+// A type name ("PngImageLoaderDescriptor") matches itself and full names
+// that end in it after a dot ("Some.Namespace.PngImageLoaderDescriptor").
+inline bool type_name_matches(std::string_view type_name, std::string_view name) {
+    if (name.size() < type_name.size() || name.substr(name.size() - type_name.size()) != type_name) return false;
+    return name.size() == type_name.size() || name[name.size() - type_name.size() - 1] == '.';
+}
 
 // An ordered set of descriptors: lookups try them in order and take the
 // first that answers. Lookups work on a snapshot, so a descriptor may look
@@ -147,8 +157,7 @@ public:
             if (accepts(*d)) return d;
         return nullptr;
     }
-    // By type name: the descriptor's own ("PngImageLoaderDescriptor") or a
-    // full name ending in it after a dot ("Some.Namespace.PngImageLoaderDescriptor").
+    // By type name (type_name_matches).
     Ref by_type_name(std::string_view name) const {
         return first([&](const Descriptor& d) { return type_name_matches(d.type_name(), name); });
     }
@@ -157,9 +166,8 @@ public:
     Ref by_format(formats::FileFormat format) const {
         auto wanted = static_cast<std::uint64_t>(format);
         if (wanted == 0) return nullptr;
-        return first([&](const Descriptor& d) {
-            return (static_cast<std::uint64_t>(d.supported_format()) & wanted) == wanted;
-        });
+        return first(
+            [&](const Descriptor& d) { return (static_cast<std::uint64_t>(d.supported_format()) & wanted) == wanted; });
     }
 
 private:
@@ -177,35 +185,37 @@ private:
     std::vector<Ref> items_;
 };
 
-inline bool type_name_matches(std::string_view type_name, std::string_view name) {
-    if (name.size() < type_name.size() || name.substr(name.size() - type_name.size()) != type_name) return false;
-    return name.size() == type_name.size() || name[name.size() - type_name.size() - 1] == '.';
-}
-
 using LoaderRegistry = DescriptorRegistry<ImageLoaderDescriptor>;
 using ExporterRegistry = DescriptorRegistry<ImageExporterDescriptor>;
 using CreatorRegistry = DescriptorRegistry<ImageCreatorDescriptor>;
 
 // One codec of the engine: a row of the table the registries start with.
 // Its descriptors are named "<name>ImageLoaderDescriptor",
-// "<name>ImageExporterDescriptor" and "<name>ImageCreatorDescriptor"; a
-// null function means the engine has no such plug-in for the format.
+// "<name>ImageExporterDescriptor" and "<name>ImageCreatorDescriptor".
 struct Codec {
+    // What the format's save options write (format_of); Custom for PDF,
+    // which has no flag of its own.
     formats::FileFormat format;
     const char* name;
-    std::shared_ptr<Image> (*load)(std::shared_ptr<Stream> container, const LoadOptions& options);
-    void (*save)(Image& image, Stream& stream, const SaveOptions& options,
-                 const std::optional<drawing::Rectangle>& bounds);
-    std::shared_ptr<Image> (*create)(std::shared_ptr<Stream> container, const SaveOptions& options,
-                                     std::int32_t width, std::int32_t height);
+    // Decodes the image at the start of `source`, a stream that serves reads
+    // from any thread and that nothing writes; null: the format is not read.
+    std::shared_ptr<Image> (*decode)(const std::shared_ptr<Stream>& source, const LoadOptions& options);
+    bool writes;   // the engine writes the format
+    bool creates;  // a blank image of the format can be made
 };
-
-// The file format that save options of this kind write (Undefined for
-// options of no format).
-formats::FileFormat save_format(const SaveOptions& options);
 
 // The engine's codecs, in the order the registries start with.
 std::span<const Codec> engine_codecs();
+
+// What the codec plug-ins do, defined with the image classes.
+// Loads with one decoder: the image keeps `container` as its stream.
+std::shared_ptr<Image> load_with(const Codec& codec, std::shared_ptr<Stream> container, const LoadOptions& options);
+// Writes an image straight into `out` (ImageExporter::write).
+void write_image(const Image& image, Stream& out, const SaveOptions& options,
+                 const std::optional<drawing::Rectangle>& bounds);
+// A blank image of the options' format, bound to `container` (may be null).
+std::shared_ptr<RasterImage> create_image(std::shared_ptr<Stream> container, const SaveOptions& options,
+                                          std::int32_t width, std::int32_t height);
 
 // The descriptors of a codec, which the table's registries hold.
 std::shared_ptr<const ImageLoaderDescriptor> loader_descriptor(const Codec& codec);
