@@ -626,33 +626,43 @@ struct Loader {
         auto image = std::make_shared<RasterImage>(std::move(d.raster), SaveOptions(std::move(d.options)));
         image->resolution_ = d.resolution;
         image->metadata_ = std::move(d.metadata);
+        image->load_warnings_ = std::move(d.warnings);
         image->bits_per_pixel_ = bits;
         return image;
     }
 
+    // What a decoder may allocate, and whether it keeps what a damaged
+    // file still holds (either recovery mode does).
+    static formats::DecodeLimits limits_of(const LoadOptions& options) {
+        formats::DecodeLimits limits = options.limits;
+        limits.recover = options.data_recovery_mode != DataRecoveryMode::None;
+        if (options.data_background_color) limits.fill = *options.data_background_color;
+        return limits;
+    }
+
     // The decoders of the codec table.
     static std::shared_ptr<Image> png(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto d = formats::decode_png(*source, options.limits);
+        auto d = formats::decode_png(*source, limits_of(options));
         int bits = png_bits(d.options);
         return raster(std::move(d), bits);
     }
     static std::shared_ptr<Image> jpeg(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto d = formats::decode_jpeg(*source, options.limits);
+        auto d = formats::decode_jpeg(*source, limits_of(options));
         int bits = jpeg_bits(d.options);
         return raster(std::move(d), bits);
     }
     static std::shared_ptr<Image> bmp(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto d = formats::decode_bmp(*source, options.limits);
+        auto d = formats::decode_bmp(*source, limits_of(options));
         int bits = d.options.bits_per_pixel;
         return raster(std::move(d), bits);
     }
     static std::shared_ptr<Image> gif(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto frames = formats::decode_gif(*source, options.limits);
+        auto frames = formats::decode_gif(*source, limits_of(options));
         if (frames.empty()) throw ImageLoadException("The GIF file holds no image.");
         return raster(std::move(frames.front()), 8);
     }
     static std::shared_ptr<Image> tiff(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto pages = formats::decode_tiff(*source, options.limits);
+        auto pages = formats::decode_tiff(*source, limits_of(options));
         if (pages.empty()) throw ImageLoadException("The TIFF file holds no image.");
         auto& page = pages.front();
         int bits = 0;
@@ -660,7 +670,7 @@ struct Loader {
         return raster(std::move(page), bits);
     }
     static std::shared_ptr<Image> jpeg2000(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
-        auto d = formats::decode_jpeg2000(*source, options.limits);
+        auto d = formats::decode_jpeg2000(*source, limits_of(options));
         int bits = raster_bits(d.raster.format());
         return raster(std::move(d), bits);
     }

@@ -1,0 +1,50 @@
+// ImageOptionsBase and ResolutionSetting.
+//
+// An options object keeps the objects it was given (the resolution, the
+// palette, the XMP packet) by reference, as the library does: changing a
+// ResolutionSetting after assigning it changes the options too. The engine
+// options are made from them when a save asks for them.
+#pragma once
+
+#include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/image/disposable_object_model.hpp"
+#include "gen/interop/image/image_options_base_base.hpp"
+#include "gen/interop/image/resolution_setting_base.hpp"
+#include "vemora/engine/image/image.hpp"
+
+#include <memory>
+
+namespace vemora::interop::api {
+
+class ResolutionSetting;
+namespace xmp {
+class XmpPacketWrapper;
+}
+
+class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
+public:
+    using EngineObject::EngineObject;
+};
+
+class ImageOptionsBaseModel : public gen::ImageOptionsBaseBase {
+public:
+    // The engine save options of this object, with every field it holds:
+    // what Image.save encodes with.
+    virtual engine::image::SaveOptions engine_save_options() const = 0;
+
+protected:
+    // A new options object of the same class with the same values; the
+    // objects it refers to are shared, as a member-wise copy shares them.
+    virtual std::shared_ptr<ImageOptionsBase> clone_options() const = 0;
+    // Fills the fields every format shares.
+    void fill_base(engine::formats::ImageOptionsBase& out) const;
+    // Takes the shared fields of a decoded or copied engine options object.
+    void take_base(const engine::formats::ImageOptionsBase& in);
+    void copy_base_from(const ImageOptionsBaseModel& other);
+
+    std::shared_ptr<ResolutionSetting> resolution_;
+    std::shared_ptr<IColorPalette> palette_;
+    std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
+};
+
+}  // namespace vemora::interop::api
