@@ -1,7 +1,7 @@
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
-#include "api/color/palette.hpp"
+#include "gen/interop/color/color_palette_model.hpp"
 
 namespace vemora::interop::api {
 
