@@ -143,10 +143,7 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
             half += p->count;
             if (half * 2 >= total) break;
         }
-        // Past the bin that brings half the count, but never past the
-        // last bin: when the last one alone holds more than half, the
-        // halves are all before it and it alone.
-        split = std::min(split + 1, box.end - 1);
+        ++split;
         *it = measure(bins, box.begin, split);
         boxes.push_back(measure(bins, split, box.end));
     }

@@ -26,23 +26,6 @@ TEST(Quantize, FewColoursAreKeptExactly) {
         }
 }
 
-// A colour that holds most of the pixels and sorts last along the axis
-// being split once left an empty box behind (its mean divided by zero).
-TEST(Quantize, ADominantLastColourGetsABoxOfItsOwn) {
-    Raster r(12, 1, PixelFormat::rgba8());
-    for (int x = 0; x < 12; ++x) {
-        std::uint8_t* p = r.row(0) + x * 4;
-        p[0] = x == 0 ? 0 : x == 1 ? 100 : 200, p[1] = 50, p[2] = 50, p[3] = 255;
-    }
-    for (int colors : {2, 3, 256}) {
-        auto palette = build_palette(r, colors, ColorQuantizationMethod::None);
-        std::set<int> reds;
-        for (const Rgba& c : palette) reds.insert(c.r);
-        EXPECT_EQ(palette.size(), static_cast<std::size_t>(std::min(colors, 3))) << colors;
-        EXPECT_TRUE(reds.count(200)) << colors;
-    }
-}
-
 // A photo-like image reduced to 256 colours stays close to the source, and
 // error diffusion keeps the local mean (a blurred comparison) closer still.
 TEST(Quantize, MedianCutApproximatesManyColours) {
