@@ -4,6 +4,7 @@ and format, registering and unregistering (which load and save follow), and
 the refusal of anything but the engine's own plug-ins."""
 
 import io
+import re
 import struct
 import unittest
 import zlib
@@ -168,6 +169,44 @@ class EnginePlugInsTest(RegistryTestCase):
                     self.assertIs(type(made), plug_in)
                     self.assertEqual(str(made), "Vemora.PSD.Image%ss.%sImage%s" % (kind, name, kind))
                     self.assertNotEqual(made, d.create_instance())
+
+
+class PlugInArgumentsTest(unittest.TestCase):
+
+    def test_what_the_plug_ins_refuse(self):
+        png = imageoptions.PngOptions()
+        loader = ImageLoadersRegistry.get_first_supported_descriptor_by_file_format(FileFormat.PNG).create_instance()
+        exporter = ImageExportersRegistry.registered_exporter_descriptors[1].create_instance()
+        creator = ImageCreatorsRegistry.create_first_supported_creator(png)
+        cases = [
+            (lambda: loader.load(None, None), "System.ArgumentNullException"),
+            # A loader reads only its own format.
+            (lambda: loader.load(StreamContainer(io.BytesIO(HEADS[FileFormat.GIF])), None),
+             "Vemora.PSD.CoreExceptions.ImageFormats.PngImageException"),
+            (lambda: exporter.export(None, io.BytesIO(), png), "System.ArgumentNullException"),
+            (lambda: exporter.export(image=None, stream=io.BytesIO(), options_base=png,
+                                     bounds_rectangle=psd.Rectangle(0, 0, 1, 1)), "System.ArgumentNullException"),
+            (lambda: creator.create(None, png, 4, 3), "System.ArgumentNullException"),
+            (lambda: creator.create(StreamContainer(io.BytesIO()), None, 4, 3), "System.ArgumentNullException"),
+            (lambda: creator.create(StreamContainer(io.BytesIO()), png, 0, 3), "System.ArgumentOutOfRangeException"),
+            # A creator makes images of its own format only.
+            (lambda: creator.create(StreamContainer(io.BytesIO()), imageoptions.JpegOptions(), 4, 3),
+             "System.ArgumentException"),
+        ]
+        for call, exception in cases:
+            with self.subTest(exception=exception):
+                with self.assertRaisesRegex(RuntimeError, r"^Proxy error\(%s\): " % re.escape(exception)):
+                    call()
+
+    def test_export_tries_both_overloads(self):
+        exporter = ImageExportersRegistry.registered_exporter_descriptors[1].create_instance()
+        with self.assertRaises(TypeError) as cm:
+            exporter.export(None, io.BytesIO())
+        errors = cm.exception.args[0]
+        self.assertEqual(len(errors), 2)
+        self.assertTrue(all(isinstance(e, str) for e in errors))
+        with self.assertRaisesRegex(TypeError, "can't build Stream from 'bytes'"):
+            exporter.export(None, b"", imageoptions.PngOptions())
 
 
 class RegisteringTest(RegistryTestCase):
