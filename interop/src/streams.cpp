@@ -125,10 +125,7 @@ const TypeInfo& StreamObject::type() const {
 void StreamObject::close() {
     StreamRef s = std::move(stream_);
     stream_.reset();
-    if (auto* file = dynamic_cast<engine::FileStream*>(s.get()))
-        file->close();
-    else if (auto* python = dynamic_cast<PyStream*>(s.get()))
-        python->close();
+    if (s) s->close();
 }
 
 const StreamRef& StreamObject::ref() const {

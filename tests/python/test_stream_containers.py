@@ -6,6 +6,7 @@ what a disposed container still allows."""
 import gc
 import io
 import os
+import sys
 import tempfile
 import unittest
 
@@ -13,55 +14,35 @@ import vemora.psd as psd
 from vemora.psd import FileStreamContainer, SeekOrigin, SplitStreamContainer, StreamContainer
 
 import interop_access as ia
+import test_streams
 
 DISPOSED = r"ObjectDisposedException"
 
 
-class Raw(io.RawIOBase):
-    """A raw stream over bytes that behaves as io.BytesIO does (writes past
-    the end fill the gap with zeros) and hands out short reads."""
+def dispose(container):
+    """Disposes a container as Python code does: by leaving a with block."""
+    with container:
+        pass
 
-    def __init__(self, data=b"", chunk=3):
-        self.data = bytearray(data)
-        self.pos = 0
-        self.chunk = chunk
 
-    def readable(self):
-        return True
+class Raw(test_streams.Raw):
+    """The raw stream of the stream tests, made to behave as io.BytesIO does
+    (a seek before the start fails, a write past the end fills the gap with
+    zeros), handing out short reads."""
 
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
+    chunk = 3
 
     def readinto(self, b):
-        n = max(0, min(len(b), len(self.data) - self.pos, self.chunk))
-        b[:n] = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return n
+        return super().readinto(memoryview(b)[:self.chunk])
 
     def write(self, b):
-        b = bytes(b)
-        if self.pos > len(self.data):
-            self.data.extend(bytes(self.pos - len(self.data)))
-        self.data[self.pos:self.pos + len(b)] = b
-        self.pos += len(b)
-        return len(b)
+        self.data.extend(bytes(max(0, self.pos - len(self.data))))
+        return super().write(b)
 
     def seek(self, offset, whence=0):
-        pos = [offset, self.pos + offset, len(self.data) + offset][whence]
-        if pos < 0:
-            raise ValueError("negative seek position %d" % pos)
-        self.pos = pos
-        return pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
+        if [offset, self.pos + offset, len(self.data) + offset][whence] < 0:
+            raise ValueError("negative seek position")
+        return super().seek(offset, whence)
 
 
 class Backings(object):
@@ -101,13 +82,24 @@ class Backings(object):
                 with open(path, "rb") as g:
                     return g.read()
             return StreamContainer(f), reader
+        if kind == ".NET file":
+            path = os.path.join(self.dir, "n%d.bin" % len(self.files))
+            s = ia.file_stream(path, 1)
+            self.files.append(s)
+            s.write(data)
+            s.seek(0)
+
+            def reader():
+                with open(path, "rb") as g:
+                    return g.read()
+            return StreamContainer(s), reader
         if kind == ".NET memory":
             s = ia.memory_stream(data)
             return StreamContainer(s), lambda: ia.stream_bytes(s)
         raise AssertionError(kind)
 
 
-KINDS = ("BytesIO", "RawIOBase", "file w+b", ".NET memory")
+KINDS = ("BytesIO", "RawIOBase", "file w+b", ".NET memory", ".NET file")
 
 
 def apply(target, op, args):
@@ -246,6 +238,11 @@ class ContainerSemanticsTest(unittest.TestCase):
         self.assertEqual(c.seek(0, SeekOrigin.END), 3)
         self.assertEqual([(m.name, int(m)) for m in SeekOrigin], [("BEGIN", 0), ("CURRENT", 1), ("END", 2)])
         self.assertEqual(StreamContainer.READ_WRITE_BYTES_COUNT, 65536)
+        with self.assertRaises((TypeError, AttributeError)):
+            StreamContainer.READ_WRITE_BYTES_COUNT = 1
+        with self.assertRaisesRegex(TypeError, "_cast_from\\(\\) expects a .Net Type argument, got a int object"):
+            c._cast_from(42)
+        self.assertEqual(SplitStreamContainer(io.BytesIO())._cast_from(42).code, 0)
         for name in ("position", "length"):
             with self.subTest(name=name), self.assertRaises(TypeError):
                 delattr(c, name)
@@ -312,7 +309,7 @@ class FaultsTest(unittest.TestCase):
             with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
                 c.to_bytes(0, 2**31)
             self.assertEqual(bytes(c.to_bytes(2**31, 5)), b"\0end\0")
-            c.dispose()
+            dispose(c)
 
 
 class CopiesTest(unittest.TestCase):
@@ -345,6 +342,18 @@ class CopiesTest(unittest.TestCase):
             with self.subTest(args=args[1:]), self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
                 c.save(*args)
 
+    def test_a_copy_into_the_stream_it_reads_is_refused(self):
+        # Chunks written ahead of the reading would be read again.
+        s = io.BytesIO(b"x" * 100)
+        c = StreamContainer(s)
+        split = SplitStreamContainer(io.BytesIO(b"head"))
+        split.insert(1, StreamContainer(s), False)
+        for call in [lambda: c.save(s, 7), lambda: c.write_to(StreamContainer(s)), lambda: split.save(s),
+                     lambda: c.write_to(split), lambda: split.write_to(c)]:
+            with self.assertRaisesRegex(RuntimeError, "ArgumentException.*its own stream"):
+                call()
+        self.assertEqual(s.getvalue(), b"x" * 100)
+
     def test_write_to_any_container(self):
         source = StreamContainer(io.BytesIO(b"abc"))
         target = io.BytesIO()
@@ -355,7 +364,7 @@ class CopiesTest(unittest.TestCase):
                     source.write_to(other)
                     source.write_to(other, 2)
                     self.assertEqual(bytes(other.to_bytes()), b"abcab")
-                    other.dispose()
+                    dispose(other)
         with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
             source.write_to(source)
         with self.assertRaisesRegex(TypeError, "can't build StreamContainer value from '_io.BytesIO'"):
@@ -372,7 +381,7 @@ class FileStreamContainerTest(unittest.TestCase):
             self.assertEqual((c.file_path, c.is_created, c.is_temporal, c.is_stream_disposed_on_close),
                              (path, True, False, True))
             c.write(b"content")
-            c.dispose()
+            dispose(c)
             with open(path, "rb") as f:
                 self.assertEqual(f.read(), b"content")
             o = FileStreamContainer.open_file_stream(path)
@@ -441,7 +450,7 @@ class SplitStreamContainerTest(unittest.TestCase):
                 split.insert(index, StreamContainer(io.BytesIO(b"x")), False)
         with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
             split.insert(0, split, False)
-        split.dispose()
+        dispose(split)
         self.assertTrue(inner.disposed)
 
     def test_save_overloads(self):
@@ -511,7 +520,7 @@ class DisposalTest(unittest.TestCase):
                     with container as entered:
                         self.assertIs(entered, container)
                     self.assertTrue(container.disposed)
-                    container.dispose()
+                    dispose(container)
                     for member, call in self.MEMBERS + extra:
                         with self.subTest(member=member), self.assertRaisesRegex(RuntimeError, DISPOSED):
                             call(container)
@@ -526,13 +535,20 @@ class DisposalTest(unittest.TestCase):
                     s = io.BytesIO(b"x")
                     c = make(s, *args)
                     self.assertEqual(c.is_stream_disposed_on_close, closed)
-                    c.dispose()
+                    dispose(c)
                     self.assertEqual(s.closed, closed)
+        # The container holds the Python stream until it is disposed.
+        s = io.BytesIO(b"x")
+        before = sys.getrefcount(s)
+        c = StreamContainer(s)
+        self.assertGreater(sys.getrefcount(s), before)
+        dispose(c)
+        self.assertEqual(sys.getrefcount(s), before)
         owned, kept = io.BytesIO(b"1"), io.BytesIO(b"2")
         split = SplitStreamContainer(io.BytesIO(b"0"))
         split.insert(1, StreamContainer(owned, True), True)
         split.insert(1, StreamContainer(kept, True), False)
-        split.dispose()
+        dispose(split)
         self.assertEqual((owned.closed, kept.closed), (True, False))
 
 
@@ -542,7 +558,7 @@ class SourceAndProcessorsTest(unittest.TestCase):
         for t in (psd.Source, psd.IBufferProcessor, psd.IAdvancedBufferProcessor):
             with self.subTest(type=t.__name__), self.assertRaisesRegex(TypeError, "type has no available constructor"):
                 t()
-        with self.assertRaisesRegex(TypeError, r"^cannot convert from  'StreamContainer' to '.*IBufferProcessor'$"):
+        with self.assertRaisesRegex(TypeError, r"^cannot convert from  'vemora.psd.StreamContainer' to 'vemora.psd.IBufferProcessor'$"):
             psd.IBufferProcessor._reinterpret_obj(StreamContainer(io.BytesIO()))
         self.assertIs(psd.IAdvancedBufferProcessor._is_assignable(5), False)
         self.assertIs(psd.IBufferProcessor._is_assignable(StreamContainer(io.BytesIO())), False)

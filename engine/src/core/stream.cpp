@@ -250,7 +250,7 @@ std::vector<std::uint8_t> MemoryStream::take_bytes() {
 bool SplitStream::chains(const Stream& stream) const {
     if (&stream == this) return true;
     for (const auto& part : parts_) {
-        if (part.get() == &stream) return true;
+        if (part->identity() == stream.identity()) return true;
         if (auto* inner = dynamic_cast<const SplitStream*>(part.get()); inner && inner->chains(stream)) return true;
     }
     return false;
@@ -311,8 +311,8 @@ std::size_t SplitStream::read(void* dst, std::size_t n) {
         if (!at.part) break;
         const std::int64_t local = pos_ - at.start;
         at.part->seek(local, SeekOrigin::Begin);
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n - got),
-                                                                          at.length - local));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n - got), at.length - local));
         const std::size_t r = at.part->read(out + got, want);
         if (r == 0) break;  // the part ended before its stated length
         got += r;
@@ -329,7 +329,8 @@ void SplitStream::write(const void* src, std::size_t n) {
         PartAt at = part_at(parts_, pos_);
         std::size_t want = n - done;
         if (at.part) {
-            want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), at.length - pos_ + at.start));
+            want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(want), at.length - pos_ + at.start));
         } else {
             // At or past the end: the last part grows.
             at.part = parts_.back().get();
@@ -355,8 +356,7 @@ void SplitStream::set_length(std::int64_t length) {
     }
     Stream& last = *parts_.back();
     const std::int64_t last_start = this->length() - last.length();
-    if (length < last_start)
-        throw NotSupportedException("Only the last part of a split stream can change its length.");
+    if (length < last_start) throw NotSupportedException("Only the last part of a split stream can change its length.");
     last.set_length(length - last_start);
     pos_ = std::min(pos_, length);
 }

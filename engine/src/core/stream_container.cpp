@@ -29,7 +29,7 @@ bool overlaps(const Stream& a, const Stream& b) {
         auto* split = dynamic_cast<const SplitStream*>(&chain);
         return split && split->chains(s);
     };
-    return &a == &b || chains(a, b) || chains(b, a);
+    return a.identity() == b.identity() || chains(a, b) || chains(b, a);
 }
 
 // Runs `body` with the stream's position put back afterwards, also when
@@ -185,16 +185,17 @@ std::int64_t StreamContainer::checked_length(std::optional<std::int64_t> length)
 
 void StreamContainer::save(Stream& destination, std::int32_t buffer_size, std::optional<std::int64_t> length) {
     Stream& s = stream();
-    if (buffer_size <= 0)
-        throw ArgumentOutOfRangeException("Positive number required. (Parameter 'buffer_size')");
+    if (buffer_size <= 0) throw ArgumentOutOfRangeException("Positive number required. (Parameter 'buffer_size')");
     if (overlaps(s, destination))
         throw ArgumentException("A container cannot be copied into its own stream. (Parameter 'destination')");
     const std::int64_t total = checked_length(length);
     keeping_position(s, [&] {
-        std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::int64_t>(buffer_size, std::max<std::int64_t>(total, 1))));
+        std::vector<std::uint8_t> buf(
+            static_cast<std::size_t>(std::min<std::int64_t>(buffer_size, std::max<std::int64_t>(total, 1))));
         s.seek(0, SeekOrigin::Begin);
         for (std::int64_t left = total; left > 0;) {
-            const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+            const auto chunk =
+                static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
             if (read_full(s, buf.data(), chunk) != chunk)
                 throw EndOfStreamException("The stream ended before its stated length.");
             destination.write(buf.data(), chunk);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/temp_files.hpp"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,24 +36,19 @@ std::string content(const MemoryStream& s) {
 }
 
 fs::path temp_dir() {
-    auto dir = fs::temp_directory_path() / ("vemora-container-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
+    return test_files::temp_dir("vemora-container-test-");
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::slurp;
 
-// A seekable stream that hands out at most one byte per read, as pipes and
-// some Python raw streams do.
+// A read-only stream that hands out at most one byte per read, as pipes
+// and some Python raw streams do.
 class Trickle final : public Stream {
 public:
-    explicit Trickle(std::string s) : inner_(bytes_of(s)) {}
+    explicit Trickle(std::string s, bool seekable = true) : inner_(bytes_of(s)), seekable_(seekable) {}
     bool can_read() const override { return true; }
     bool can_write() const override { return false; }
-    bool can_seek() const override { return true; }
+    bool can_seek() const override { return seekable_; }
     std::size_t read(void* dst, std::size_t n) override { return inner_.read(dst, n ? 1 : 0); }
     void write(const void*, std::size_t) override { throw NotSupportedException("read only"); }
     std::int64_t seek(std::int64_t o, SeekOrigin w) override { return inner_.seek(o, w); }
@@ -62,6 +59,7 @@ public:
 
 private:
     MemoryStream inner_;
+    bool seekable_;
 };
 
 }  // namespace
@@ -112,9 +110,7 @@ TEST(StreamContainer, SaveCopiesFromTheStartInChunksAndKeepsThePosition) {
 
 TEST(StreamContainer, SaveToAFileReplacesItOnlyWhenWhole) {
     const fs::path path = temp_dir() / "saved.bin";
-    {
-        std::ofstream(path) << "old";
-    }
+    { std::ofstream(path) << "old"; }
     StreamContainer c(memory("new content"), false);
     c.save(path.string(), 3, 3);
     EXPECT_EQ(slurp(path), "new");
@@ -231,6 +227,8 @@ TEST(SplitStream, RefusesItselfAndUnseekableParts) {
     EXPECT_THROW(outer->insert(0, outer), ArgumentException);
     EXPECT_THROW(outer->insert(3, memory("x")), ArgumentOutOfRangeException);
     EXPECT_THROW(outer->insert(0, nullptr), ArgumentNullException);
+    EXPECT_THROW(outer->insert(0, std::make_shared<Trickle>("x", false)), NotSupportedException);
+    EXPECT_EQ(outer->part_count(), 0u);
     SplitStream empty;
     EXPECT_EQ(empty.length(), 0);
     EXPECT_FALSE(empty.can_write());

@@ -2,9 +2,9 @@
 // the engine source their model stands for.
 #pragma once
 
-#include "gen/interop/image/source_base.hpp"
-#include "gen/interop/image/i_buffer_processor_base.hpp"
 #include "gen/interop/image/i_advanced_buffer_processor_base.hpp"
+#include "gen/interop/image/i_buffer_processor_base.hpp"
+#include "gen/interop/image/source_base.hpp"
 #include "vemora/engine/stream_container.hpp"
 
 namespace vemora::interop::api {

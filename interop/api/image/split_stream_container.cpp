@@ -22,7 +22,7 @@ std::shared_ptr<SplitStreamContainer> SplitStreamContainer::ctor_000_SplitStream
 }
 
 std::shared_ptr<SplitStreamContainer> SplitStreamContainer::ctor_001_SplitStreamContainer(const StreamRef& stream,
-                                                                                         bool dispose_stream) {
+                                                                                          bool dispose_stream) {
     return make(stream, dispose_stream);
 }
 

@@ -1,6 +1,6 @@
-#include "gen/interop/image/stream_container_model.hpp"
 #include "gen/interop/image/file_stream_container_model.hpp"
 #include "gen/interop/image/split_stream_container_model.hpp"
+#include "gen/interop/image/stream_container_model.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api {
@@ -51,8 +51,12 @@ std::shared_ptr<StreamContainer> StreamContainerModel::of(std::shared_ptr<Engine
     return model;
 }
 
+bool StreamContainerModel::disposed() const {
+    return DisposableObjectModel::disposed() || !object || object->disposed();
+}
+
 StreamContainerModel::Engine& StreamContainerModel::container() const {
-    if (!object || object->disposed())
+    if (disposed())
         throw engine::ObjectDisposedException(std::string("Cannot access a disposed object. Object name: '") +
                                               type().full_name() + "'.");
     return *object;

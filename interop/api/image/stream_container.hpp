@@ -18,6 +18,7 @@ public:
     static std::shared_ptr<StreamContainer> of(std::shared_ptr<Engine> container);
 
     Engine& container() const;
+    bool disposed() const override;
 
 protected:
     void release() override;

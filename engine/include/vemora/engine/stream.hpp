@@ -38,6 +38,9 @@ public:
     // Releases what the stream holds (a file, a caller's object); later
     // use throws. Streams holding nothing keep working.
     virtual void close() {}
+    // What the stream reads and writes: streams of one identity are one
+    // stream (two streams over one caller's object share it).
+    virtual const void* identity() const { return this; }
 
     // True when read_at may be called from several threads at once.
     virtual bool supports_concurrent_reads() const { return false; }

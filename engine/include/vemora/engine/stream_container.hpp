@@ -121,7 +121,7 @@ protected:
 
 private:
     struct Part {
-        std::shared_ptr<Stream> stream;               // a stream given as such
+        std::shared_ptr<Stream> stream;              // a stream given as such
         std::shared_ptr<StreamContainer> container;  // or a container
         bool dispose;
     };

@@ -43,6 +43,7 @@ public:
     // Calls the object's close(); a failure there is reported as
     // unraisable by the module and does not throw.
     void close() override;
+    const void* identity() const override { return file_.get(); }
 
 private:
     PyKeep file_;
