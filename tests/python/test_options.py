@@ -13,10 +13,20 @@ import unittest
 
 from vemora.psd import (Color, ColorPalette, DataRecoveryMode, FileFormat, Image, ImageOptionsBase, IntRange,
                         LoadOptions, ResolutionSetting, ResolutionUnit)
-from vemora.psd.fileformats.jpeg import (JFIFData, JfifDensityUnits, JpegCompressionColorMode, JpegCompressionMode,
-                                         JpegLsInterleaveMode, JpegLsPresetCodingParameters, SampleRoundingMode)
-from vemora.psd.fileformats.png import PngColorType, PngFilterType
-from vemora.psd.imageoptions import JpegOptions, PngOptions
+import vemora.psd as psd
+
+# The submodules are attributes of the package.
+JFIFData = psd.fileformats.jpeg.JFIFData
+JfifDensityUnits = psd.fileformats.jpeg.JfifDensityUnits
+JpegCompressionColorMode = psd.fileformats.jpeg.JpegCompressionColorMode
+JpegCompressionMode = psd.fileformats.jpeg.JpegCompressionMode
+JpegLsInterleaveMode = psd.fileformats.jpeg.JpegLsInterleaveMode
+JpegLsPresetCodingParameters = psd.fileformats.jpeg.JpegLsPresetCodingParameters
+SampleRoundingMode = psd.fileformats.jpeg.SampleRoundingMode
+PngColorType = psd.fileformats.png.PngColorType
+PngFilterType = psd.fileformats.png.PngFilterType
+JpegOptions = psd.imageoptions.JpegOptions
+PngOptions = psd.imageoptions.PngOptions
 
 PILLOW_PYTHON = "/usr/bin/python3"
 

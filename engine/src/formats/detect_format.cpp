@@ -66,8 +66,16 @@ bool gif(const Probe& p) {
 bool bmp(const Probe& p) {
     if (!p.has("BM") || p.head.size() < 16 || p.head[15] != 0) return false;
     switch (p.head[14]) {
-    case 12: case 40: case 52: case 56: case 64: case 108: case 124: return true;
-    default: return false;
+        case 12:
+        case 40:
+        case 52:
+        case 56:
+        case 64:
+        case 108:
+        case 124:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -207,7 +215,8 @@ bool tga(const Probe& p) {
     bool known_type = indexed || image_type == 2 || image_type == 3 || image_type == 10 || image_type == 11;
     if (!known_type || map_type > 1 || width == 0 || height == 0 || (descriptor & 0xc0) != 0) return false;
     if (indexed != (map_type == 1)) return false;
-    if (map_type == 1 && (map_length == 0 || (map_depth != 15 && map_depth != 16 && map_depth != 24 && map_depth != 32)))
+    if (map_type == 1 &&
+        (map_length == 0 || (map_depth != 15 && map_depth != 16 && map_depth != 24 && map_depth != 32)))
         return false;
     if (map_type == 0 && (map_length != 0 || map_depth != 0 || p.le16(3) != 0)) return false;
     if (indexed) return depth == 8 || depth == 16;
@@ -221,14 +230,12 @@ struct Signature {
 };
 
 constexpr Signature kSignatures[] = {
-    {FileFormat::Apng, apng},         {FileFormat::Png, png},   {FileFormat::Jpeg, jpeg},
-    {FileFormat::Gif, gif},           {FileFormat::Bmp, bmp},   {FileFormat::Dng, dng},
-    {FileFormat::Tiff, tiff},         {FileFormat::Psd, psd},   {FileFormat::Jpeg2000, jpeg2000},
-    {FileFormat::Webp, webp},         {FileFormat::Cdr, cdr},   {FileFormat::Cmx, cmx},
-    {FileFormat::Dicom, dicom},       {FileFormat::Djvu, djvu}, {FileFormat::Emf, emf},
-    {FileFormat::Wmf, wmf},           {FileFormat::Odg, odg},   {FileFormat::Otg, otg},
-    {FileFormat::Ai, ai},             {FileFormat::Eps, eps},   {FileFormat::Svg, svg},
-    {FileFormat::Tga, tga},
+    {FileFormat::Apng, apng},         {FileFormat::Png, png},   {FileFormat::Jpeg, jpeg}, {FileFormat::Gif, gif},
+    {FileFormat::Bmp, bmp},           {FileFormat::Dng, dng},   {FileFormat::Tiff, tiff}, {FileFormat::Psd, psd},
+    {FileFormat::Jpeg2000, jpeg2000}, {FileFormat::Webp, webp}, {FileFormat::Cdr, cdr},   {FileFormat::Cmx, cmx},
+    {FileFormat::Dicom, dicom},       {FileFormat::Djvu, djvu}, {FileFormat::Emf, emf},   {FileFormat::Wmf, wmf},
+    {FileFormat::Odg, odg},           {FileFormat::Otg, otg},   {FileFormat::Ai, ai},     {FileFormat::Eps, eps},
+    {FileFormat::Svg, svg},           {FileFormat::Tga, tga},
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace vemora::engine::formats {
 
 namespace detail {
@@ -33,7 +32,9 @@ void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba c) {
         case ColorModel::CMYK: {
             const int k = 255 - std::max({c.r, c.g, c.b});
             const int white = 255 - k;
-            auto ink = [&](int channel) { return white ? static_cast<std::uint8_t>((white - channel) * 255 / white) : 0; };
+            auto ink = [&](int channel) {
+                return white ? static_cast<std::uint8_t>((white - channel) * 255 / white) : 0;
+            };
             v[0] = ink(c.r), v[1] = ink(c.g), v[2] = ink(c.b), v[3] = static_cast<std::uint8_t>(k);
             break;
         }
@@ -62,7 +63,8 @@ void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba c) {
 }
 
 void fill_rows(Raster& raster, int from, int to, Rgba color) {
-    for (int y = std::max(from, 0); y < std::min(to, raster.height()); ++y) fill_pixels(raster, y, 0, raster.width(), color);
+    for (int y = std::max(from, 0); y < std::min(to, raster.height()); ++y)
+        fill_pixels(raster, y, 0, raster.width(), color);
 }
 
 }  // namespace detail

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <optional>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 
 namespace vemora::engine::formats {
 

@@ -142,7 +142,11 @@ TEST(DetectFormat, RecognisesTheSignaturesOfFormatsWithoutACodec) {
         {"cmx", bytes_of(std::string_view("RIFF\x10\0\0\0CMX1cont", 16)), FileFormat::Cmx},
         {"other riff", bytes_of(std::string_view("RIFF\x10\0\0\0WAVEfmt ", 16)), FileFormat::Undefined},
         {"dicom", dicom, FileFormat::Dicom},
-        {"djvu", bytes_of(std::string_view("AT&TFORM\0\0\0\x20" "DJVUINFO", 20)), FileFormat::Djvu},
+        {"djvu",
+         bytes_of(std::string_view("AT&TFORM\0\0\0\x20"
+                                   "DJVUINFO",
+                                   20)),
+         FileFormat::Djvu},
         {"emf", emf, FileFormat::Emf},
         {"wmf placeable", bytes_of("\xd7\xcd\xc6\x9a\0\0"), FileFormat::Wmf},
         {"wmf standard", wmf, FileFormat::Wmf},

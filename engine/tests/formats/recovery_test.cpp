@@ -97,8 +97,7 @@ TEST(Recovery, TruncatedFilesKeepTheRowsThatDecoded) {
          0.6},
         {"bmp", decoder([](Stream& s, const DecodeLimits& l) { return decode_bmp(s, l); }), encoded(image, bmp), 0.6,
          true},
-        {"gif",
-         decoder([](Stream& s, const DecodeLimits& l) {
+        {"gif", decoder([](Stream& s, const DecodeLimits& l) {
              auto frames = decode_gif(s, l);
              return std::move(frames.front());
          }),
@@ -108,7 +107,8 @@ TEST(Recovery, TruncatedFilesKeepTheRowsThatDecoded) {
         SCOPED_TRACE(c.name);
         const Decoded whole = decode_bytes(c.decode, c.file, false);
         EXPECT_TRUE(whole.warnings.empty());
-        std::vector<std::uint8_t> cut(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(c.file.size() * c.keep));
+        std::vector<std::uint8_t> cut(c.file.begin(),
+                                      c.file.begin() + static_cast<std::ptrdiff_t>(c.file.size() * c.keep));
         EXPECT_THROW(decode_bytes(c.decode, cut, false), Exception);
         const Decoded part = decode_bytes(c.decode, cut, true);
         ASSERT_EQ(part.warnings.size(), 1u);
@@ -151,7 +151,8 @@ TEST(Recovery, GreyAndSixteenBitRowsTakeTheFillInTheirOwnFormat) {
     const Decoded part =
         decode_bytes(decoder([](Stream& s, const DecodeLimits& l) { return decode_png(s, l); }), file, true);
     ASSERT_EQ(part.raster.format(), kGray16);
-    const std::uint16_t grey = static_cast<std::uint16_t>((kFill.r * 299 + kFill.g * 587 + kFill.b * 114 + 500) / 1000 * 257);
+    const std::uint16_t grey =
+        static_cast<std::uint16_t>((kFill.r * 299 + kFill.g * 587 + kFill.b * 114 + 500) / 1000 * 257);
     EXPECT_EQ(part.raster.row_as<std::uint16_t>(kHeight - 1)[0], grey);
     EXPECT_EQ(part.raster.row_as<std::uint16_t>(kHeight - 1)[kWidth - 1], grey);
 }

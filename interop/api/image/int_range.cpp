@@ -6,8 +6,7 @@
 namespace vemora::interop::api {
 
 std::vector<std::int32_t> IntRangeModel::make(std::int32_t start, std::int32_t count, std::int32_t delta) {
-    if (count < 0)
-        throw engine::ArgumentOutOfRangeException("The count cannot be negative. (Parameter 'count')");
+    if (count < 0) throw engine::ArgumentOutOfRangeException("The count cannot be negative. (Parameter 'count')");
     std::vector<std::int32_t> out;
     out.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {

@@ -1,7 +1,8 @@
+#include "gen/interop/color/color_palette_model.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
-#include "gen/interop/color/color_palette_model.hpp"
 
 namespace vemora::interop::api {
 
@@ -12,7 +13,8 @@ void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) co
     if (const engine::drawing::IColorPalette* palette = engine_palette(palette_)) {
         for (std::int32_t argb : palette->argb_32_entries()) {
             auto c = static_cast<std::uint32_t>(argb);
-            out.palette.push_back({std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
+            out.palette.push_back(
+                {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
         }
     }
 }
@@ -29,7 +31,8 @@ void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& i
         for (const engine::formats::Rgba& c : in.palette)
             argb.push_back(static_cast<std::int32_t>(std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 |
                                                      std::uint32_t(c.g) << 8 | c.b));
-        palette_ = ColorPalette::of(std::make_shared<engine::drawing::ColorPalette>(std::span<const std::int32_t>(argb)));
+        palette_ =
+            ColorPaletteModel::of(std::make_shared<engine::drawing::ColorPalette>(std::span<const std::int32_t>(argb)));
     }
 }
 

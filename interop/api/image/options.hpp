@@ -33,6 +33,13 @@ public:
     virtual engine::image::SaveOptions engine_save_options() const = 0;
 
 protected:
+    // The copy a copy constructor makes; null is refused, as .NET does.
+    template <class T>
+    static std::shared_ptr<T> copy_of(const std::shared_ptr<T>& source, const char* parameter) {
+        if (!source)
+            throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
+        return std::static_pointer_cast<T>(source->clone_options());
+    }
     // A new options object of the same class with the same values; the
     // objects it refers to are shared, as a member-wise copy shares them.
     virtual std::shared_ptr<ImageOptionsBase> clone_options() const = 0;

@@ -29,8 +29,7 @@ std::shared_ptr<JpegOptions> JpegOptions::ctor_000_JpegOptions() {
     return std::make_shared<JpegOptions>();
 }
 std::shared_ptr<JpegOptions> JpegOptions::ctor_001_JpegOptions(const std::shared_ptr<JpegOptions>& jpeg_options) {
-    if (!jpeg_options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'jpegOptions')");
-    return std::static_pointer_cast<JpegOptions>(jpeg_options->clone_options());
+    return copy_of(jpeg_options, "jpegOptions");
 }
 
 int32_t JpegOptions::get_DefaultMemoryAllocationLimit() {
@@ -80,7 +79,8 @@ int32_t JpegOptions::get_Quality() {
     return options_.quality;
 }
 void JpegOptions::set_Quality(int32_t v) {
-    if (v < 1 || v > 100) throw engine::ArgumentOutOfRangeException("The quality must be from 1 to 100. (Parameter 'value')");
+    if (v < 1 || v > 100)
+        throw engine::ArgumentOutOfRangeException("The quality must be from 1 to 100. (Parameter 'value')");
     options_.quality = v;
 }
 int32_t JpegOptions::get_ScaledQuality() {

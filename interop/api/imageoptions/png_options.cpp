@@ -22,8 +22,7 @@ std::shared_ptr<PngOptions> PngOptions::ctor_000_PngOptions() {
     return std::make_shared<PngOptions>();
 }
 std::shared_ptr<PngOptions> PngOptions::ctor_001_PngOptions(const std::shared_ptr<PngOptions>& png_options) {
-    if (!png_options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'pngOptions')");
-    return std::static_pointer_cast<PngOptions>(png_options->clone_options());
+    return copy_of(png_options, "pngOptions");
 }
 
 // The XMP packet is the base's: PNG writes the one every format carries.
