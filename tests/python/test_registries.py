@@ -4,8 +4,10 @@ and format, registering and unregistering (which load and save follow), and
 the refusal of anything but the engine's own plug-ins."""
 
 import io
+import json
 import re
 import struct
+import subprocess
 import unittest
 import zlib
 
@@ -40,10 +42,27 @@ def png_bytes(width, height, rgba):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
+def pillow_pixels(data):
+    """Size and RGBA pixels of an image file as Pillow (Debian's python3)
+    reads it."""
+    code = ("import io, json, sys\nfrom PIL import Image\n"
+            "im = Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('RGBA')\n"
+            "print(json.dumps([im.size, [list(p) for p in im.getdata()]]))\n")
+    out = subprocess.run(["/usr/bin/python3", "-c", code], input=bytes(data), stdout=subprocess.PIPE,
+                         check=True).stdout
+    size, pixels = json.loads(out)
+    return tuple(size), [tuple(p) for p in pixels]
+
+
+# A 3x2 image with partly transparent pixels.
+PIXELS = [(255, 0, 0, 255), (0, 255, 0, 128), (0, 0, 255, 0), (10, 20, 30, 255), (200, 100, 50, 64), (1, 2, 3, 4)]
+PNG = png_bytes(3, 2, PIXELS)
+
+
 # The first bytes of a file of each format, as the loaders recognise them.
 HEADS = {
     FileFormat.PSD: b"8BPS\x00\x01" + b"\0" * 20,
-    FileFormat.PNG: png_bytes(2, 1, [(1, 2, 3, 255), (4, 5, 6, 128)]),
+    FileFormat.PNG: PNG,
     FileFormat.JPEG: b"\xff\xd8\xff\xe0\x00\x10JFIF\x00" + b"\0" * 16,
     FileFormat.TIFF: b"II*\x00\x08\x00\x00\x00" + b"\0" * 16,
     FileFormat.BMP: b"BM" + b"\0" * 12 + b"\x28\x00\x00\x00" + b"\0" * 16,
@@ -207,6 +226,68 @@ class PlugInArgumentsTest(unittest.TestCase):
         self.assertTrue(all(isinstance(e, str) for e in errors))
         with self.assertRaisesRegex(TypeError, "can't build Stream from 'bytes'"):
             exporter.export(None, b"", imageoptions.PngOptions())
+
+
+class ThroughThePlugInsTest(RegistryTestCase):
+    """The plug-ins do what Image.load, save and create do, with the same
+    codecs: the registries are the one table that load and save consult."""
+
+    def loaded(self):
+        loader = ImageLoadersRegistry.create_first_supported_loader(io.BytesIO(PNG), None)
+        return loader.load(StreamContainer(io.BytesIO(PNG)), psd.LoadOptions())
+
+    def test_a_loader_loads_what_image_load_loads(self):
+        image = self.loaded()
+        expected = psd.Image.load(io.BytesIO(PNG))
+        self.assertIsInstance(image, psd.Image)
+        for name in ("width", "height", "bits_per_pixel"):
+            self.assertEqual(getattr(image, name), getattr(expected, name), name)
+        self.assertEqual((image.width, image.height, image.bits_per_pixel), (3, 2, 32))
+        self.assertIsNotNone(psd.RasterImage._cast_as(image).value)
+
+    def test_an_exporter_writes_the_image(self):
+        image = self.loaded()
+        for options, fmt in ((imageoptions.PngOptions(), FileFormat.PNG), (imageoptions.JpegOptions(), FileFormat.JPEG)):
+            with self.subTest(format=fmt):
+                descriptor = ImageExportersRegistry.get_first_supported_descriptor(image=image, options=options)
+                self.assertEqual(descriptor.supported_format, fmt)
+                answers = [d.can_export(image, options) for d in descriptors(ImageExportersRegistry)]
+                self.assertEqual(answers, [f == fmt for f in FORMATS] + [False])
+        exporter = ImageExportersRegistry.create_first_supported_exporter(image, imageoptions.PngOptions())
+        self.assertEqual(str(exporter), "Vemora.PSD.ImageExporters.PngImageExporter")
+        out = io.BytesIO()
+        self.assertIsNone(exporter.export(image, out, imageoptions.PngOptions()))
+        self.assertEqual(pillow_pixels(out.getvalue()), ((3, 2), PIXELS))
+        part = io.BytesIO()
+        exporter.export(image=image, stream=part, options_base=imageoptions.PngOptions(),
+                        bounds_rectangle=psd.Rectangle(1, 0, 2, 2))
+        self.assertEqual(pillow_pixels(part.getvalue()), ((2, 2), [PIXELS[1], PIXELS[2], PIXELS[4], PIXELS[5]]))
+        # A failed export leaves the stream as it was.
+        kept = io.BytesIO(b"kept")
+        with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+            exporter.export(image, kept, imageoptions.PngOptions(), psd.Rectangle(2, 0, 5, 1))
+        with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+            exporter.export(image, kept, imageoptions.JpegOptions())
+        self.assertEqual(kept.getvalue(), b"kept")
+
+    def test_a_creator_makes_an_image_bound_to_its_container(self):
+        creator = ImageCreatorsRegistry.create_first_supported_creator(imageoptions.PngOptions())
+        target = io.BytesIO()
+        image = creator.create(StreamContainer(target), imageoptions.PngOptions(), 4, 3)
+        self.assertIsInstance(image, psd.Image)
+        self.assertEqual((image.width, image.height), (4, 3))
+        image.save()
+        self.assertEqual(pillow_pixels(target.getvalue()), ((4, 3), [(0, 0, 0, 0)] * 12))
+
+    def test_load_and_save_use_only_registered_codecs(self):
+        png_loader = ImageLoadersRegistry.get_first_supported_descriptor_by_file_format(FileFormat.PNG)
+        ImageLoadersRegistry.unregister_loader(png_loader)
+        with self.assertRaisesRegex(RuntimeError, r"ImageLoadException\): Cannot open an image of the format Png"):
+            psd.Image.load(io.BytesIO(PNG))
+        self.assertFalse(psd.Image.can_load(io.BytesIO(PNG)))
+        ImageLoadersRegistry.register(png_loader)
+        self.assertTrue(psd.Image.can_load(io.BytesIO(PNG)))
+        self.assertEqual(psd.Image.load(io.BytesIO(PNG)).width, 3)
 
 
 class RegisteringTest(RegistryTestCase):

@@ -108,8 +108,7 @@ bool ImageModel::all_cached() const {
 }
 
 eimg::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options) {
-    if (!options) return {};
-    not_implemented("Vemora.PSD.Image.Load with LoadOptions (the load options have no settings yet)");
+    return options ? *options->object : eimg::LoadOptions{};
 }
 
 // ------------------------------------------------------- static members

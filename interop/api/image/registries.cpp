@@ -3,6 +3,7 @@
 #include "gen/interop/image/image_loaders_registry_model.hpp"
 
 #include "api/convert.hpp"
+#include "gen/interop/image/image_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/load_options_model.hpp"
@@ -38,10 +39,6 @@ namespace {
 
 // ------------------------------------------------ arguments and results
 
-ei::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options) {
-    return options ? *options->object : ei::LoadOptions{};
-}
-
 std::optional<ei::SaveOptions> save_options_of(const std::shared_ptr<ImageOptionsBase>& options) {
     if (!options) return std::nullopt;
     return options->engine_save_options();
@@ -52,12 +49,12 @@ ei::SaveOptions save_options_arg(const std::shared_ptr<ImageOptionsBase>& option
     return options->engine_save_options();
 }
 
-// The engine image of an image argument, and the model of an engine image:
-// the image classes have no model over their engine objects yet, so the
-// members that take or give an image raise until they have.
+// The engine image of an image argument (null for null); a disposed image
+// is refused.
 const ei::Image* image_of(const std::shared_ptr<Image>& image) {
     if (!image) return nullptr;
-    not_implemented("image arguments of the plug-ins (the image classes have no engine model yet)");
+    if (image->is_disposed()) object_disposed(*image);
+    return &image->image();
 }
 
 const ei::Image& image_arg(const std::shared_ptr<Image>& image, const char* name) {
@@ -65,9 +62,8 @@ const ei::Image& image_arg(const std::shared_ptr<Image>& image, const char* name
     return *image_of(image);
 }
 
-std::shared_ptr<Image> image_model(const std::shared_ptr<ei::Image>& image) {
-    if (!image) return nullptr;
-    not_implemented("image results of the plug-ins (the image classes have no engine model yet)");
+std::shared_ptr<Image> image_model(std::shared_ptr<ei::Image> image) {
+    return ImageModel::of(std::move(image));
 }
 
 FileFormat format_model(engine::formats::FileFormat format) {
