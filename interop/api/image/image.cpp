@@ -108,7 +108,8 @@ bool ImageModel::all_cached() const {
 }
 
 eimg::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options) {
-    return options ? *options->object : eimg::LoadOptions{};
+    if (!options) return {};
+    return *options->object;
 }
 
 // ------------------------------------------------------- static members
