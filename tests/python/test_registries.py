@@ -262,6 +262,13 @@ class ThroughThePlugInsTest(RegistryTestCase):
         exporter.export(image=image, stream=part, options_base=imageoptions.PngOptions(),
                         bounds_rectangle=psd.Rectangle(1, 0, 2, 2))
         self.assertEqual(pillow_pixels(part.getvalue()), ((2, 2), [PIXELS[1], PIXELS[2], PIXELS[4], PIXELS[5]]))
+        # Byte for byte what Image.save writes.
+        for bounds in ((), (psd.Rectangle(1, 0, 2, 2),)):
+            saved = io.BytesIO()
+            image.save(saved, imageoptions.PngOptions(), *bounds)
+            exported = io.BytesIO()
+            exporter.export(image, exported, imageoptions.PngOptions(), *bounds)
+            self.assertEqual(exported.getvalue(), saved.getvalue(), bounds)
         # A failed export leaves the stream as it was.
         kept = io.BytesIO(b"kept")
         with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
@@ -288,6 +295,17 @@ class ThroughThePlugInsTest(RegistryTestCase):
         ImageLoadersRegistry.register(png_loader)
         self.assertTrue(psd.Image.can_load(io.BytesIO(PNG)))
         self.assertEqual(psd.Image.load(io.BytesIO(PNG)).width, 3)
+        image = psd.Image.load(io.BytesIO(PNG))
+        png_exporter = ImageExportersRegistry.get_first_supported_descriptor(image, imageoptions.PngOptions())
+        ImageExportersRegistry.unregister_exporter(png_exporter)
+        out = io.BytesIO()
+        with self.assertRaisesRegex(RuntimeError, r"ImageSaveException\): Cannot save an image as Png"):
+            image.save(out, imageoptions.PngOptions())
+        self.assertEqual(out.getvalue(), b"")
+        image.save(out, imageoptions.JpegOptions())
+        self.assertEqual(out.getvalue()[:3], b"\xff\xd8\xff")
+        ImageExportersRegistry.register_exporter(png_exporter)
+        image.save(io.BytesIO(), imageoptions.PngOptions())
 
 
 class RegisteringTest(RegistryTestCase):

@@ -38,7 +38,7 @@ protected:
     static std::shared_ptr<T> copy_of(const std::shared_ptr<T>& source, const char* parameter) {
         if (!source)
             throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
-        return std::static_pointer_cast<T>(source->clone_options());
+        return std::static_pointer_cast<T>(static_cast<const ImageOptionsBaseModel&>(*source).clone_options());
     }
     // A new options object of the same class with the same values; the
     // objects it refers to are shared, as a member-wise copy shares them.
