@@ -3,6 +3,7 @@ the engine's codecs in their order, lookups by stream, options, type name
 and format, registering and unregistering (which load and save follow), and
 the refusal of anything but the engine's own plug-ins."""
 
+import enum
 import io
 import json
 import re
@@ -16,6 +17,25 @@ from vemora.psd import (FileFormat, IImageCreator, IImageCreatorDescriptor, IIma
                         IImageLoader, IImageLoaderDescriptor, ImageCreatorsRegistry, ImageExportersRegistry,
                         ImageLoadersRegistry, StreamContainer, imageoptions)
 from interop_access import generic as _generic
+
+# Under CPython 3.5 FileFormat is an IntEnum, which cannot hold a
+# combination of flags: the union of a registry's formats then fails to
+# convert.
+FLAGS = hasattr(enum, "IntFlag")
+
+
+def registered_formats(registry):
+    """The union of a registry's formats, as an int."""
+    if FLAGS:
+        formats = registry.registered_formats
+        assert isinstance(formats, FileFormat)
+        return int(formats)
+    try:
+        registry.registered_formats
+    except ValueError:
+        return sum({int(d.supported_format) for d in descriptors(registry)})
+    raise AssertionError("a combination of flags converted to an IntEnum")
+
 
 CODECS = ["Psd", "Png", "Jpeg", "Tiff", "Bmp", "Gif", "Jpeg2000"]
 FORMATS = [FileFormat.PSD, FileFormat.PNG, FileFormat.JPEG, FileFormat.TIFF, FileFormat.BMP, FileFormat.GIF,
@@ -108,10 +128,8 @@ class EnginePlugInsTest(RegistryTestCase):
                                  [("Vemora.PSD.Image%ss.%sImage%sDescriptor" % (kind, name, kind), f)
                                   for name, f in expected])
                 self.assertTrue(all(type(d.supported_format) is FileFormat for d in items))
-                formats = registry.registered_formats
-                self.assertIsInstance(formats, FileFormat)
                 # BMP 2, GIF 4, JPEG 8, PNG 16, TIFF 32, PSD 64, JPEG 2000 512; PDF writes as CUSTOM.
-                self.assertEqual(int(formats), 639 if kind == "Exporter" else 638)
+                self.assertEqual(registered_formats(registry), 639 if kind == "Exporter" else 638)
 
     def test_each_read_gives_new_wrappers_of_the_same_descriptors(self):
         first, second = descriptors(ImageLoadersRegistry), descriptors(ImageLoadersRegistry)
@@ -130,7 +148,8 @@ class EnginePlugInsTest(RegistryTestCase):
         found = L.get_first_supported_descriptor_by_file_format(file_format=FileFormat.PSD)
         self.assertIs(type(found), IImageLoaderDescriptor)
         self.assertEqual(str(found), "Vemora.PSD.ImageLoaders.PsdImageLoaderDescriptor")
-        for missing in (FileFormat.DJVU, FileFormat.UNDEFINED, FileFormat.CUSTOM, FileFormat.PNG | FileFormat.PSD):
+        combined = [FileFormat.PNG | FileFormat.PSD] if FLAGS else []
+        for missing in [FileFormat.DJVU, FileFormat.UNDEFINED, FileFormat.CUSTOM] + combined:
             self.assertIsNone(L.get_first_supported_descriptor_by_file_format(missing), missing)
         with self.assertRaisesRegex(TypeError, r"^can't build FileFormat value from 'int'$"):
             L.get_first_supported_descriptor_by_file_format(64)
@@ -316,12 +335,12 @@ class RegisteringTest(RegistryTestCase):
                 unregister = getattr(registry, "unregister_" + kind.lower())
                 register_first = getattr(registry, "register_" + kind.lower())
                 before = descriptors(registry)
-                before_formats = registry.registered_formats
+                before_formats = registered_formats(registry)
                 png = before[1]
                 self.assertEqual(png.supported_format, FileFormat.PNG)
                 unregister(**{kind.lower() + "_descriptor": png})
                 self.assertNotIn(png, descriptors(registry))
-                self.assertEqual(int(registry.registered_formats), int(before_formats) - 16)
+                self.assertEqual(registered_formats(registry), before_formats - 16)
                 unregister(png)  # not registered: nothing happens
                 self.assertEqual(len(descriptors(registry)), len(before) - 1)
                 # register appends; register_<kind> puts it first; neither repeats it.
@@ -331,7 +350,7 @@ class RegisteringTest(RegistryTestCase):
                 self.assertEqual(descriptors(registry)[-1], png)
                 register_first(png)
                 self.assertEqual(descriptors(registry), [png] + before[:1] + before[2:])
-                self.assertEqual(registry.registered_formats, before_formats)
+                self.assertEqual(registered_formats(registry), before_formats)
                 with self.assertRaises(TypeError):
                     registry.register(**{kind.lower() + "_descriptor": png})
                 with self.assertRaises(TypeError):

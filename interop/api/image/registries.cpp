@@ -3,8 +3,8 @@
 #include "gen/interop/image/image_loaders_registry_model.hpp"
 
 #include "api/convert.hpp"
-#include "gen/interop/image/image_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
+#include "gen/interop/image/image_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/load_options_model.hpp"
 #include "gen/interop/image/stream_container_model.hpp"
