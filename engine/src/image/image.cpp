@@ -412,6 +412,13 @@ std::shared_ptr<ImageExporter> exporter_for(const Image& image, const SaveOption
     return descriptor->create_instance();
 }
 
+// The area a save writes: the whole image for none or the empty rectangle.
+drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Rectangle>& bounds) {
+    if (!bounds || (bounds->x() == 0 && bounds->y() == 0 && bounds->width() == 0 && bounds->height() == 0))
+        return image.bounds();
+    return *bounds;
+}
+
 }  // namespace
 
 void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
@@ -721,7 +728,7 @@ struct Loader {
 
     static void write(const Image& image, Stream& out, const SaveOptions& options,
                       const std::optional<drawing::Rectangle>& bounds) {
-        drawing::Rectangle r = bounds.value_or(image.bounds());
+        drawing::Rectangle r = save_area(image, bounds);
         if (r.width() <= 0 || r.height() <= 0)
             throw ArgumentException("The bounds rectangle of a save must not be empty.");
         if (r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > image.width() ||

@@ -38,6 +38,7 @@ protected:
     static std::shared_ptr<T> copy_of(const std::shared_ptr<T>& source, const char* parameter) {
         if (!source)
             throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
+        // Through the base: the classes' own overrides are protected there.
         return std::static_pointer_cast<T>(static_cast<const ImageOptionsBaseModel&>(*source).clone_options());
     }
     // A new options object of the same class with the same values; the

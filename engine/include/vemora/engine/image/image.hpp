@@ -163,7 +163,8 @@ public:
     // True when the options can write this image.
     virtual bool can_save(const SaveOptions& options) const;
 
-    // Writes the image with `options`, of the area `bounds` (default: all).
+    // Writes the image with `options`, of the area `bounds` (default, or
+    // the empty rectangle: all).
     void save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     void save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     // Writes the image in its own format, with the options it was stored
