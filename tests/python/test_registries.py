@@ -304,6 +304,11 @@ class ThroughThePlugInsTest(RegistryTestCase):
         self.assertEqual((image.width, image.height), (4, 3))
         image.save()
         self.assertEqual(pillow_pixels(target.getvalue()), ((4, 3), [(0, 0, 0, 0)] * 12))
+        # The image Image.create makes, saved, is the same file.
+        created = psd.Image.create(imageoptions.PngOptions(), 4, 3)
+        saved = io.BytesIO()
+        created.save(saved, imageoptions.PngOptions())
+        self.assertEqual(saved.getvalue(), target.getvalue())
 
     def test_load_and_save_use_only_registered_codecs(self):
         png_loader = ImageLoadersRegistry.get_first_supported_descriptor_by_file_format(FileFormat.PNG)
@@ -325,6 +330,12 @@ class ThroughThePlugInsTest(RegistryTestCase):
         self.assertEqual(out.getvalue()[:3], b"\xff\xd8\xff")
         ImageExportersRegistry.register_exporter(png_exporter)
         image.save(io.BytesIO(), imageoptions.PngOptions())
+        png_creator = ImageCreatorsRegistry.get_first_supported_descriptor(imageoptions.PngOptions())
+        ImageCreatorsRegistry.unregister_creator(png_creator)
+        with self.assertRaisesRegex(RuntimeError, r"ImageCreateException\): Cannot create an image of the format Png"):
+            psd.Image.create(imageoptions.PngOptions(), 2, 2)
+        ImageCreatorsRegistry.register(png_creator)
+        self.assertEqual(psd.Image.create(imageoptions.PngOptions(), 2, 2).width, 2)
 
 
 class RegisteringTest(RegistryTestCase):
