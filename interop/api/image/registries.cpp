@@ -44,11 +44,6 @@ std::optional<ei::SaveOptions> save_options_of(const std::shared_ptr<ImageOption
     return options->engine_save_options();
 }
 
-ei::SaveOptions save_options_arg(const std::shared_ptr<ImageOptionsBase>& options, const char* name) {
-    if (!options) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
-    return options->engine_save_options();
-}
-
 // The engine image of an image argument (null for null); a disposed image
 // is refused.
 const ei::Image* image_of(const std::shared_ptr<Image>& image) {
@@ -110,7 +105,7 @@ private:
              const std::optional<engine::drawing::Rectangle>& bounds) {
         const ei::Image& source = image_arg(image, "image");
         if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
-        engine()->export_image(source, *stream, save_options_arg(options, "optionsBase"), bounds);
+        engine()->export_image(source, *stream, engine_save_options(options, "optionsBase"), bounds);
     }
 };
 
@@ -121,8 +116,8 @@ public:
                                            const std::shared_ptr<ImageOptionsBase>& image_options, std::int32_t width,
                                            std::int32_t height) override {
         engine::StreamContainer& container = container_arg(stream_container, "streamContainer");
-        return image_model(
-            engine()->create(container.stream_ref(), save_options_arg(image_options, "imageOptions"), width, height));
+        return image_model(engine()->create(container.stream_ref(), engine_save_options(image_options, "imageOptions"),
+                                            width, height));
     }
 };
 
