@@ -6,10 +6,10 @@
 // an exporter descriptor at the save options), names the file format it
 // serves and makes instances of its plug-in; the plug-in (loader, exporter,
 // creator) does the work. Three process-wide registries hold the
-// descriptors in the order they are consulted. image::load and
-// Image::save find their codec here and nowhere else, so a descriptor
-// unregistered here is one the whole engine stops using, and one
-// registered here is used by every load and save.
+// descriptors in the order they are consulted. image::load, Image::save
+// and image::create find their codec here and nowhere else, so a
+// descriptor unregistered here is one the whole engine stops using, and
+// one registered here is used by every load, save and create.
 #pragma once
 
 #include "vemora/engine/drawing/geometry.hpp"
