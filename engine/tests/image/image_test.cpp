@@ -95,6 +95,12 @@ TEST(ImageLoad, RefusesWhatHasNoDecoderNamingTheFormat) {
     } catch (const ImageLoadException& e) {
         EXPECT_NE(std::string(e.what()).find("Webp"), std::string::npos) << e.what();
     }
+    try {
+        load_bytes({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+        FAIL() << "no exception";
+    } catch (const ImageLoadException& e) {
+        EXPECT_NE(std::string(e.what()).find("Undefined"), std::string::npos) << e.what();
+    }
     MemoryStream empty;
     EXPECT_FALSE(can_load(empty));
     MemoryStream png(encoded(test::sample_image(2, 2, PixelFormat::rgba8()), formats::PngOptions{}));
