@@ -408,6 +408,9 @@ class ImageTest(unittest.TestCase):
             self.assertEqual(self.load_back(flat), (psd.FileFormat.PNG,) + psd_size(path))
             image.cache_data()
             self.assertTrue(image.is_cached)
+            # The layers would not follow: refused, not flattened.
+            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                image.resize(2, 2)
 
     def test_data_stream_container(self):
         image = psd.Image.load(io.BytesIO(self.bytes_of("a.png")))
