@@ -548,9 +548,14 @@ class InteropEmitter:
 
     def has_behaviour(self, t, key, body):
         """Whether a member key has behaviour; an interface's has it where
-        one of its implementing models gives its own."""
+        one of its implementing models gives its own, or where the interface
+        marks it `model`: implemented by hand-written interop classes that
+        are no described type (engine plug-ins that Python sees only through
+        the interface)."""
         if t.kind != "interface":
             return has_behaviour(body)
+        if body == MODEL:
+            return True
         return any(k == key and has_behaviour(b)
                    for x in self.implementers(t) if x.kind in ("class", "struct")
                    for k, _, _, _, _, _, b in self.members(x))

@@ -3,7 +3,7 @@ checks what can be checked."""
 
 import os
 
-from .model import DescriptionError, Method, Module, has_behaviour
+from .model import MODEL, DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
 from .words import ENUM_UNDERLYING, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
@@ -145,7 +145,9 @@ class Api:
         if t.kind == "interface":
             for item, body in [(a, a.body) for a in t.own_attempts()] + [(p, b) for p in t.properties
                                                                    for b in (p.get_body, p.set_body)]:
-                if has_behaviour(body):
+                # `model` says that hand-written classes which are no described
+                # type implement the member; a forward has nothing to forward to.
+                if has_behaviour(body) and body != MODEL:
                     raise DescriptionError(item.where, "an interface member has no behaviour of its own; "
                                                        "its implementers' models give it")
 

@@ -1,5 +1,7 @@
 #include "vemora/engine/image/image.hpp"
 
+#include "vemora/engine/image/codecs.hpp"
+
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -400,6 +402,16 @@ bool Image::can_save(const SaveOptions&) const {
 
 namespace {
 
+// The exporter that writes `options`: the first registered one that
+// accepts them.
+std::shared_ptr<ImageExporter> exporter_for(const Image& image, const SaveOptions& options) {
+    auto descriptor = find_exporter(&image, &options);
+    if (!descriptor)
+        throw ImageSaveException("Cannot save an image as " + format_name(format_of(options)) +
+                                 ": no registered exporter accepts the options.");
+    return descriptor->create_instance();
+}
+
 // The area a save writes: the whole image for none or the empty rectangle.
 drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Rectangle>& bounds) {
     if (!bounds || (bounds->x() == 0 && bounds->y() == 0 && bounds->width() == 0 && bounds->height() == 0))
@@ -410,27 +422,14 @@ drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Re
 }  // namespace
 
 void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
-    drawing::Rectangle r = save_area(*this, bounds);
-    if (r.width() <= 0 || r.height() <= 0) throw ArgumentException("The bounds rectangle of a save must not be empty.");
-    if (r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
-        std::int64_t(r.y()) + r.height() > height())
-        throw ArgumentOutOfRangeException("The bounds rectangle of a save must lie within the image.");
-    if (!out.can_write()) throw NotSupportedException("The stream to save to cannot be written.");
     // The whole output first: a failure leaves the target untouched.
-    MemoryStream buffer;
-    encode(buffer, options, r);
-    std::span<const std::uint8_t> bytes = buffer.bytes();
-    out.write(bytes.data(), bytes.size());
-    out.flush();
+    exporter_for(*this, options)->export_image(*this, out, options, bounds);
 }
 
 void Image::save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
-    drawing::Rectangle r = save_area(*this, bounds);
-    if (r.width() <= 0 || r.height() <= 0 || r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
-        std::int64_t(r.y()) + r.height() > height())
-        throw ArgumentOutOfRangeException("The bounds rectangle of a save must be a non-empty part of the image.");
+    std::shared_ptr<ImageExporter> exporter = exporter_for(*this, options);
     AtomicFileWriter writer(path);
-    encode(writer.stream(), options, r);
+    exporter->write(*this, writer.stream(), options, bounds);
     writer.commit();
 }
 
@@ -462,7 +461,7 @@ void Image::save() {
     // Everything the image still reads from the container comes in first.
     cache_data();
     MemoryStream buffer;
-    encode(buffer, *original_options_, bounds());
+    exporter_for(*this, *original_options_)->write(*this, buffer, *original_options_, std::nullopt);
     replace_contents(*container_, buffer.bytes());
 }
 
@@ -663,11 +662,14 @@ int VectorImage::height() const {
 // ----------------------------------------------------------------- create
 
 std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int height) {
-    if (width <= 0 || height <= 0) throw ArgumentOutOfRangeException("The width and height must be positive.");
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > formats::DecodeLimits{}.max_pixels)
-        throw ImageCreateException("The image of " + std::to_string(width) + "x" + std::to_string(height) +
-                                   " pixels is too large to create.");
-    return std::make_shared<RasterImage>(Raster(width, height, PixelFormat::rgba8()), options);
+    auto descriptor = find_creator(&options);
+    if (!descriptor)
+        throw ImageCreateException("Cannot create an image of the format " + format_name(format_of(options)) +
+                                   ": no registered creator accepts the options.");
+    auto image =
+        std::dynamic_pointer_cast<RasterImage>(descriptor->create_instance()->create(nullptr, options, width, height));
+    if (!image) throw ImageCreateException("The creator of " + descriptor->type_name() + " made no raster image.");
+    return image;
 }
 
 // ------------------------------------------------------------------- load
@@ -684,57 +686,66 @@ struct Loader {
         return image;
     }
 
-    static std::shared_ptr<Image> decode(const std::shared_ptr<Stream>& source, FileFormat format,
-                                         const LoadOptions& options) {
+    // What a decoder may allocate, and whether it keeps what a damaged
+    // file still holds (either recovery mode does).
+    static formats::DecodeLimits limits_of(const LoadOptions& options) {
         formats::DecodeLimits limits = options.limits;
-        // Either recovery mode keeps what a damaged file still holds.
         limits.recover = options.data_recovery_mode != DataRecoveryMode::None;
         if (options.data_background_color) limits.fill = *options.data_background_color;
-        switch (format) {
-            case FileFormat::Png: {
-                auto d = formats::decode_png(*source, limits);
-                int bits = png_bits(d.options);
-                return raster(std::move(d), bits);
-            }
-            case FileFormat::Jpeg: {
-                auto d = formats::decode_jpeg(*source, limits);
-                int bits = jpeg_bits(d.options);
-                return raster(std::move(d), bits);
-            }
-            case FileFormat::Bmp: {
-                auto d = formats::decode_bmp(*source, limits);
-                int bits = d.options.bits_per_pixel;
-                return raster(std::move(d), bits);
-            }
-            case FileFormat::Gif: {
-                auto frames = formats::decode_gif(*source, limits);
-                if (frames.empty()) throw ImageLoadException("The GIF file holds no image.");
-                return raster(std::move(frames.front()), 8);
-            }
-            case FileFormat::Tiff: {
-                auto pages = formats::decode_tiff(*source, limits);
-                if (pages.empty()) throw ImageLoadException("The TIFF file holds no image.");
-                auto& page = pages.front();
-                int bits = 0;
-                for (std::uint16_t b : page.options.bits_per_sample) bits += b;
-                return raster(std::move(page), bits);
-            }
-            case FileFormat::Jpeg2000: {
-                auto d = formats::decode_jpeg2000(*source, limits);
-                int bits = raster_bits(d.raster.format());
-                return raster(std::move(d), bits);
-            }
-            case FileFormat::Psd: {
-                auto doc = std::make_shared<psd::Document>(psd::Document::open(source));
-                if (std::uint64_t(doc->width()) * doc->height() > limits.max_pixels)
-                    throw ImageLoadException("The PSD document of " + std::to_string(doc->width()) + "x" +
-                                             std::to_string(doc->height()) + " pixels is larger than allowed.");
-                return std::make_shared<PsdImage>(std::move(doc));
-            }
-            default:
-                throw ImageLoadException("Cannot open an image of the format " + format_name(format) +
-                                         ": there is no decoder for it.");
-        }
+        return limits;
+    }
+
+    // The decoders of the codec table.
+    static std::shared_ptr<Image> png(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto d = formats::decode_png(*source, limits_of(options));
+        int bits = png_bits(d.options);
+        return raster(std::move(d), bits);
+    }
+    static std::shared_ptr<Image> jpeg(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto d = formats::decode_jpeg(*source, limits_of(options));
+        int bits = jpeg_bits(d.options);
+        return raster(std::move(d), bits);
+    }
+    static std::shared_ptr<Image> bmp(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto d = formats::decode_bmp(*source, limits_of(options));
+        int bits = d.options.bits_per_pixel;
+        return raster(std::move(d), bits);
+    }
+    static std::shared_ptr<Image> gif(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto frames = formats::decode_gif(*source, limits_of(options));
+        if (frames.empty()) throw ImageLoadException("The GIF file holds no image.");
+        return raster(std::move(frames.front()), 8);
+    }
+    static std::shared_ptr<Image> tiff(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto pages = formats::decode_tiff(*source, limits_of(options));
+        if (pages.empty()) throw ImageLoadException("The TIFF file holds no image.");
+        auto& page = pages.front();
+        int bits = 0;
+        for (std::uint16_t b : page.options.bits_per_sample) bits += b;
+        return raster(std::move(page), bits);
+    }
+    static std::shared_ptr<Image> jpeg2000(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto d = formats::decode_jpeg2000(*source, limits_of(options));
+        int bits = raster_bits(d.raster.format());
+        return raster(std::move(d), bits);
+    }
+    static std::shared_ptr<Image> psd(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
+        auto doc = std::make_shared<psd::Document>(psd::Document::open(source));
+        if (std::uint64_t(doc->width()) * doc->height() > options.limits.max_pixels)
+            throw ImageLoadException("The PSD document of " + std::to_string(doc->width()) + "x" +
+                                     std::to_string(doc->height()) + " pixels is larger than allowed.");
+        return std::make_shared<PsdImage>(std::move(doc));
+    }
+
+    static void write(const Image& image, Stream& out, const SaveOptions& options,
+                      const std::optional<drawing::Rectangle>& bounds) {
+        drawing::Rectangle r = save_area(image, bounds);
+        if (r.width() <= 0 || r.height() <= 0)
+            throw ArgumentException("The bounds rectangle of a save must not be empty.");
+        if (r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > image.width() ||
+            std::int64_t(r.y()) + r.height() > image.height())
+            throw ArgumentOutOfRangeException("The bounds rectangle of a save must lie within the image.");
+        image.encode(out, options, r);
     }
 
     // Where the image came from, for saves without a target.
@@ -746,31 +757,83 @@ struct Loader {
     }
 };
 
+std::span<const Codec> engine_codecs() {
+    // PDF is written only; its options answer Custom, as FileFormat has no
+    // flag for it.
+    static const Codec table[] = {
+        {FileFormat::Psd, "Psd", &Loader::psd, true, true},
+        {FileFormat::Png, "Png", &Loader::png, true, true},
+        {FileFormat::Jpeg, "Jpeg", &Loader::jpeg, true, true},
+        {FileFormat::Tiff, "Tiff", &Loader::tiff, true, true},
+        {FileFormat::Bmp, "Bmp", &Loader::bmp, true, true},
+        {FileFormat::Gif, "Gif", &Loader::gif, true, true},
+        {FileFormat::Jpeg2000, "Jpeg2000", &Loader::jpeg2000, true, true},
+        {FileFormat::Custom, "Pdf", nullptr, true, false},
+    };
+    return table;
+}
+
+void write_image(const Image& image, Stream& out, const SaveOptions& options,
+                 const std::optional<drawing::Rectangle>& bounds) {
+    Loader::write(image, out, options, bounds);
+}
+
+std::shared_ptr<RasterImage> create_image(std::shared_ptr<Stream> container, const SaveOptions& options,
+                                          std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) throw ArgumentOutOfRangeException("The width and height must be positive.");
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > formats::DecodeLimits{}.max_pixels)
+        throw ImageCreateException("The image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                   " pixels is too large to create.");
+    auto image = std::make_shared<RasterImage>(Raster(width, height, PixelFormat::rgba8()), options);
+    Loader::place(*image, std::move(container), {});
+    return image;
+}
+
 FileFormat detect(Stream& stream) {
     return formats::detect_format(stream);
 }
 
 namespace {
 
-bool decodable(FileFormat f) {
-    switch (f) {
-        case FileFormat::Png:
-        case FileFormat::Jpeg:
-        case FileFormat::Bmp:
-        case FileFormat::Gif:
-        case FileFormat::Tiff:
-        case FileFormat::Jpeg2000:
-        case FileFormat::Psd:
-            return true;
-        default:
-            return false;
+// What a decoder reads: the stream itself when it serves reads from any
+// thread, starts the image and nothing may write it; else a copy of its
+// bytes from its position on. The image may be saved back into its
+// container later while a PSD document still reads its pixels lazily, and
+// the parallel decoders read at positions from several threads.
+std::shared_ptr<Stream> decodable(const std::shared_ptr<Stream>& stream) {
+    if (!stream) throw ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    if (!stream->can_read()) throw NotSupportedException("The stream to load from cannot be read.");
+    if (!stream->can_write() && stream->can_seek() && stream->supports_concurrent_reads() && stream->position() == 0)
+        return stream;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[1 << 16];
+    for (;;) {
+        std::size_t n = stream->read(buf, sizeof buf);
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
     }
+    return std::make_shared<MemoryStream>(std::move(bytes), false);
+}
+
+std::shared_ptr<ImageLoader> loader_for(Stream& source, const LoadOptions& options) {
+    auto descriptor = find_loader(source, &options);
+    if (!descriptor)
+        throw ImageLoadException("Cannot open an image of the format " + format_name(detect(source)) +
+                                 ": there is no decoder for it.");
+    return descriptor->create_instance();
 }
 
 }  // namespace
 
+std::shared_ptr<Image> load_with(const Codec& codec, std::shared_ptr<Stream> container, const LoadOptions& options) {
+    std::shared_ptr<Stream> source = decodable(container);
+    std::shared_ptr<Image> image = codec.decode(source, options);
+    Loader::place(*image, std::move(container), {});
+    return image;
+}
+
 bool can_load(Stream& stream) {
-    return decodable(detect(stream));
+    return find_loader(stream, nullptr) != nullptr;
 }
 
 bool can_load(const std::string& path) {
@@ -779,32 +842,15 @@ bool can_load(const std::string& path) {
 }
 
 std::shared_ptr<Image> load(std::shared_ptr<Stream> stream, const LoadOptions& options) {
-    if (!stream) throw ArgumentNullException("Value cannot be null. (Parameter 'stream')");
-    if (!stream->can_read()) throw NotSupportedException("The stream to load from cannot be read.");
-    // The image may be saved back into its container later, and a PSD
-    // document reads its pixels lazily: decoding works on a copy of the
-    // bytes from the stream's position on, which also serves the parallel
-    // decoders whatever the stream is.
-    std::vector<std::uint8_t> bytes;
-    {
-        std::uint8_t buf[1 << 16];
-        for (;;) {
-            std::size_t n = stream->read(buf, sizeof buf);
-            if (n == 0) break;
-            bytes.insert(bytes.end(), buf, buf + n);
-        }
-    }
-    auto source = std::make_shared<MemoryStream>(std::move(bytes), false);
-    FileFormat format = detect(*source);
-    std::shared_ptr<Image> image = Loader::decode(source, format, options);
+    std::shared_ptr<Stream> source = decodable(stream);
+    std::shared_ptr<Image> image = loader_for(*source, options)->load(source, options);
     Loader::place(*image, std::move(stream), {});
     return image;
 }
 
 std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options) {
     auto file = std::make_shared<FileStream>(path, FileMode::Read);
-    FileFormat format = detect(*file);
-    std::shared_ptr<Image> image = Loader::decode(file, format, options);
+    std::shared_ptr<Image> image = loader_for(*file, options)->load(file, options);
     Loader::place(*image, file, path);
     return image;
 }

@@ -143,8 +143,8 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
             half += p->count;
             if (half * 2 >= total) break;
         }
-        // Both halves keep one bin at least: when the last bin outweighs
-        // all the others, it alone is the second half.
+        // Both halves keep at least one bin, also when the last bin alone
+        // holds more than half the pixels.
         split = std::min(split + 1, box.end - 1);
         *it = measure(bins, box.begin, split);
         boxes.push_back(measure(bins, split, box.end));

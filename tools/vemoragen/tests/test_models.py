@@ -186,6 +186,29 @@ class BehaviourTest(unittest.TestCase):
         self.assertEqual(len(coverage), 11)
 
 
+    def test_interface_members_implemented_by_plug_in_classes(self):
+        # `model` on an interface member: hand-written classes that are no
+        # described type implement it. It stays a raising virtual of the
+        # interface, and the coverage counts it as real; the members without
+        # it keep raising there.
+        plug_in = Fixture({"plug_in.api": """
+            namespace Vemora.PSD.Alpha
+            interface IMaker
+              id 1A000005
+              key 1A000006
+              method Make () -> int32 model
+              property Name: str
+        """})
+        self.addCleanup(plug_in.close)
+        api, files = generate(plug_in.api_root, plug_in.models_root)
+        source = files["gen/interop/plug_in.cpp"]
+        self.assertIn('int32_t IMaker::call_000_Make() { not_implemented("Vemora.PSD.Alpha.IMaker.Make()"); }', source)
+        self.assertIn("    virtual int32_t call_000_Make();", files["gen/interop/alpha/i_maker_base.hpp"])
+        coverage = dict(re.findall(r'\{"WrpNs_Vemora\.WrpNs_PSD\.WrpNs_Alpha\.WrpCs_IMaker_1A000006", "(\w+)", '
+                                   r'(true|false)\}', source))
+        self.assertEqual((coverage["call_000_Make"], coverage["get_Name"]), ("true", "false"))
+
+
 @unittest.skipUnless(os.environ.get("VEMORA_CXX"), "needs the compiler (VEMORA_CXX, set by CTest)")
 class BuildTest(unittest.TestCase):
     """The generated interop code of the two Version types compiles, and a
