@@ -304,13 +304,11 @@ IndexedImage quantize(const Raster& image, int max_colors, DitheringMethod dithe
     return remap(image, build_palette(image, max_colors, method, binary_alpha), dithering, binary_alpha);
 }
 
-Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {
-    if (bits_count < 1 || bits_count > 8)
-        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) +
-                                          ").");
+Raster reduce_colors(const Raster& raster, int max_colors, DitheringMethod dithering, ColorQuantizationMethod method,
+                     const std::vector<Rgba>* custom_palette) {
     Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert(raster, PixelFormat::rgba8());
     IndexedImage indexed =
-        custom_palette ? remap(rgba, *custom_palette, method) : quantize(rgba, 1 << bits_count, method);
+        custom_palette ? remap(rgba, *custom_palette, dithering) : quantize(rgba, max_colors, dithering, method);
     for (int y = 0; y < rgba.height(); ++y) {
         std::uint8_t* p = rgba.row(y);
         const std::uint8_t* idx =
@@ -322,6 +320,13 @@ Raster dither(const Raster& raster, DitheringMethod method, int bits_count, cons
         }
     }
     return raster.format() == PixelFormat::rgba8() ? rgba : convert(rgba, raster.format());
+}
+
+Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {
+    if (bits_count < 1 || bits_count > 8)
+        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) +
+                                          ").");
+    return reduce_colors(raster, 1 << bits_count, method, ColorQuantizationMethod::None, custom_palette);
 }
 
 }  // namespace vemora::engine::imaging
