@@ -208,7 +208,7 @@ class InteropEmitter:
         out = []
         for a in t.ctors:
             out.append((a.key, "ctor", a.params, t.full_name, True, a, a.body))
-        for a in t.attempts:
+        for a in t.own_attempts():
             out.append((a.key, "call", a.params, a.result, a.static, a, a.body))
         for p in t.properties:
             out.append((p.get_key, "get", [], p.word, p.static, p, p.get_body))
