@@ -172,6 +172,17 @@ std::unique_ptr<color::ModelConverter> rgba_converter(PixelFormat f) {
 
 }  // namespace
 
+Raster convert_any(const Raster& raster, PixelFormat to) {
+    if (can_convert(raster.format(), to)) return convert(raster, to);
+    const color::ModelConverter converter(raster.format(), to);
+    Raster out(raster.width(), raster.height(), to);
+    parallel_for(static_cast<std::size_t>(raster.height()), [&](std::size_t y) {
+        converter.convert(raster.row(static_cast<int>(y)), out.row(static_cast<int>(y)),
+                          static_cast<std::size_t>(raster.width()));
+    });
+    return out;
+}
+
 PixelFormat format_holding(PixelFormat f, Rgba c) {
     if (!f.alpha && c.a < 255) f.alpha = true;
     if (f.model == ColorModel::Gray && !(c.r == c.g && c.g == c.b)) f.model = ColorModel::RGB;

@@ -463,24 +463,32 @@ float get_skew_angle(const Raster& source) {
     }
     const std::size_t bins = 2 * static_cast<std::size_t>(w) + static_cast<std::size_t>(h) + 4;
     // Sharpness of the profile: the sum of squared counts of one-pixel rows
-    // across the lines of the turned-back page.
+    // across the lines of the turned-back page. Each point is shared
+    // between the two nearest rows so the sum changes smoothly with the
+    // angle instead of in steps.
     auto score = [&](double degrees) {
         const double r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r);
-        std::vector<std::uint32_t> profile(bins, 0);
+        std::vector<double> profile(bins + 1, 0.0);
         for (std::size_t i = 0; i < xs.size(); ++i) {
-            const double v = ys[i] * c - xs[i] * s + w + 1;
-            ++profile[static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(bins - 1)))];
+            const double v = std::clamp(ys[i] * c - xs[i] * s + w + 1, 0.0, static_cast<double>(bins - 1));
+            const double row = std::floor(v), part = v - row;
+            profile[static_cast<std::size_t>(row)] += 1 - part;
+            profile[static_cast<std::size_t>(row) + 1] += part;
         }
         double sum = 0;
-        for (std::uint32_t p : profile) sum += static_cast<double>(p) * p;
+        for (double p : profile) sum += p * p;
         return sum;
     };
+    // The best angle of a range; where several score alike, the middle one.
     auto search = [&](double from, double to, double step) {
         const int count = static_cast<int>(std::lround((to - from) / step)) + 1;
         std::vector<double> scores(static_cast<std::size_t>(count));
         parallel_for(scores.size(), [&](std::size_t i) { scores[i] = score(from + static_cast<double>(i) * step); });
-        const auto best = std::max_element(scores.begin(), scores.end()) - scores.begin();
-        return std::clamp(from + static_cast<double>(best) * step, -45.0, 45.0);
+        const double best = *std::max_element(scores.begin(), scores.end());
+        std::size_t first = scores.size(), last = 0;
+        for (std::size_t i = 0; i < scores.size(); ++i)
+            if (scores[i] >= best * (1 - 1e-12)) first = std::min(first, i), last = i;
+        return std::clamp(from + static_cast<double>(first + last) / 2 * step, -45.0, 45.0);
     };
     double angle = search(-45, 45, 0.5);
     angle = search(angle - 0.5, angle + 0.5, 0.05);

@@ -1,6 +1,7 @@
 #include "vemora/engine/imaging/quantize.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <algorithm>
@@ -306,7 +307,7 @@ IndexedImage quantize(const Raster& image, int max_colors, DitheringMethod dithe
 
 Raster reduce_colors(const Raster& raster, int max_colors, DitheringMethod dithering, ColorQuantizationMethod method,
                      const std::vector<Rgba>* custom_palette) {
-    Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert(raster, PixelFormat::rgba8());
+    Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert_any(raster, PixelFormat::rgba8());
     IndexedImage indexed =
         custom_palette ? remap(rgba, *custom_palette, dithering) : quantize(rgba, max_colors, dithering, method);
     for (int y = 0; y < rgba.height(); ++y) {
@@ -319,7 +320,7 @@ Raster reduce_colors(const Raster& raster, int max_colors, DitheringMethod dithe
             if (c.a == 0) p[3] = 0;
         }
     }
-    return raster.format() == PixelFormat::rgba8() ? rgba : convert(rgba, raster.format());
+    return raster.format() == PixelFormat::rgba8() ? rgba : convert_any(rgba, raster.format());
 }
 
 Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {

@@ -1,11 +1,13 @@
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/quantize.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <vector>
 
 using namespace vemora::engine;
@@ -230,6 +232,22 @@ TEST(ReplaceNonTransparentColors, KeepsAlpha) {
     Raster gray = row8(kGray8, {3});
     replace_non_transparent_colors(gray, Rgba{0, 0, 255, 255});
     EXPECT_EQ(samples8(gray), (std::vector<int>{0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// Colour reduction of ink images goes through the colour module both ways.
+TEST(Dither, InkImagesKeepTheirModel) {
+    Raster r(6, 1, {ColorModel::CMYK, false, SampleType::UInt8});
+    for (int x = 0; x < 6; ++x) r.row(0)[x * 4 + 3] = static_cast<std::uint8_t>(x * 50);
+    Raster two = dither(r, DitheringMethod::ThresholdDithering, 1);
+    EXPECT_EQ(two.format(), r.format());
+    std::set<int> blacks;
+    for (int x = 0; x < 6; ++x) blacks.insert(two.row(0)[x * 4 + 3]);
+    EXPECT_LE(blacks.size(), 2u);
+    EXPECT_LT(two.row(0)[3], two.row(0)[5 * 4 + 3]);
 }
 
 }  // namespace

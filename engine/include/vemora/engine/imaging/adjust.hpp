@@ -76,6 +76,10 @@ void replace_color(Raster& raster, Rgba old_color, std::uint8_t difference, Rgba
 // and blue and keeps its own alpha, so smooth edges stay smooth.
 void replace_non_transparent_colors(Raster& raster, Rgba new_color);
 
+// A raster in another format, through the colour module where the colour
+// model changes to or from CMYK or Lab.
+Raster convert_any(const Raster& raster, PixelFormat to);
+
 // The format a raster needs to hold `color` as well as its own pixels.
 PixelFormat format_holding(PixelFormat format, Rgba color);
 // The samples of one pixel of `color` in `format` (alpha last when the
