@@ -144,7 +144,9 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
             half += p->count;
             if (half * 2 >= total) break;
         }
-        ++split;
+        // Both halves keep at least one bin, also when the last bin alone
+        // holds more than half the pixels.
+        split = std::min(split + 1, box.end - 1);
         *it = measure(bins, box.begin, split);
         boxes.push_back(measure(bins, split, box.end));
     }
