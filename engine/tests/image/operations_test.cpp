@@ -12,17 +12,6 @@ using namespace vemora::engine::image;
 
 namespace {
 
-std::set<std::uint32_t> colours(const Raster& r) {
-    std::set<std::uint32_t> seen;
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, r.row(y) + x * 4, 4);
-            seen.insert(v);
-        }
-    return seen;
-}
-
 std::shared_ptr<drawing::ColorPalette> palette_of(std::vector<std::int32_t> argb) {
     return std::make_shared<drawing::ColorPalette>(
         drawing::ArrayArg<std::int32_t>(std::span<const std::int32_t>(argb)));
@@ -72,23 +61,26 @@ TEST(ImageOperations, PaletteImagesResizeBackToTheirEntries) {
     settings.entries_count = 4;
     RasterImage plain{Raster(src)};
     resize(plain, 17, 13, settings);
-    EXPECT_GT(colours(plain.pixels()).size(), 4u);
+    EXPECT_GT(test::distinct_colors(plain.pixels()), 4u);
     RasterImage indexed{Raster(src)};
     indexed.set_palette(palette_of({-65536, -16711936}), false);
     resize(indexed, 17, 13, settings);
     EXPECT_EQ(indexed.width(), 17);
     EXPECT_EQ(indexed.height(), 13);
-    EXPECT_LE(colours(indexed.pixels()).size(), 4u);
+    EXPECT_LE(test::distinct_colors(indexed.pixels()), 4u);
 }
 
 TEST(ImageOperations, DitherOntoAPalette) {
     RasterImage image(test::smooth_image(30, 20, PixelFormat::rgba8()));
     auto palette = palette_of({-16777216, -1, -65536});  // black, white, red
     dither(image, imaging::DitheringMethod::FloydSteinbergDithering, 8, palette.get());
-    for (std::uint32_t c : colours(image.pixels())) {
-        const std::uint32_t rgb = c & 0xFFFFFF;  // little-endian R, G, B, A
-        EXPECT_TRUE(rgb == 0 || rgb == 0xFFFFFF || rgb == 0x0000FF) << std::hex << c;
-    }
+    const Raster& px = image.pixels();
+    for (int y = 0; y < px.height(); ++y)
+        for (int x = 0; x < px.width(); ++x) {
+            const std::uint8_t* p = px.row(y) + x * 4;
+            const bool black = !p[0] && !p[1] && !p[2], white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+            EXPECT_TRUE(black || white || (p[0] == 255 && !p[1] && !p[2])) << x << "," << y;
+        }
     EXPECT_THROW(dither(image, imaging::DitheringMethod::ThresholdDithering, 1, palette_of({}).get()),
                  ArgumentException);
 }

@@ -159,18 +159,8 @@ TEST(ResizeSettings, PaletteImagesComeBackToTheirColourCount) {
     ResizeSettings settings;
     settings.mode = ResizeType::BilinearResample;
     settings.entries_count = 4;
-    auto count = [](const Raster& r) {
-        std::set<std::uint32_t> seen;
-        for (int y = 0; y < r.height(); ++y)
-            for (int x = 0; x < r.width(); ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, r.row(y) + x * 4, 4);
-                seen.insert(v);
-            }
-        return seen.size();
-    };
-    EXPECT_GT(count(resize(src, 21, 21, settings)), 4u);
-    EXPECT_LE(count(resize(src, 21, 21, settings, true)), 4u);
+    EXPECT_GT(test::distinct_colors(resize(src, 21, 21, settings)), 4u);
+    EXPECT_LE(test::distinct_colors(resize(src, 21, 21, settings, true)), 4u);
     settings.entries_count = 0;
     EXPECT_THROW(resize(src, 21, 21, settings, true), ArgumentOutOfRangeException);
 }
