@@ -367,6 +367,15 @@ class ModuleEmitter:
             t = self.api.word_type(word)
             return ["%sPyObjectOutArg out{nullptr, 0};" % indent, "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_interface(out, &%s);" % (indent, self.type_object(t))]
+        if k == "datetime":
+            proxy, key, args = call.parts
+            return ["%sint64_t out[2] = {0, 0};" % indent,
+                    "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
+                    "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn fn_conv_clr_datetime_to_py_datetime(out);" % indent]
+        if k == "bitmap":
+            return ["%svoid* r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap(r);" % indent]
         if k == "stream":
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
                     "%s%s;" % (indent, call.with_out()),

@@ -6,7 +6,7 @@ import os
 from .model import DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
-from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
 
 # Interop wrapper types that descriptions may name as interfaces, with the
 # validity query of the service behind them.
@@ -131,7 +131,11 @@ class Api:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
         for a in t.ctors + t.own_attempts():
             for p in a.params:
+                if p.word in RESULT_WORDS:
+                    raise DescriptionError(a.where, "%s is a result word only" % p.word)
                 p.word = self.resolve_word(p.word, t, a.where)
+            if a.result in RESULT_WORDS:
+                continue
             if a.result != "void":
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
@@ -181,7 +185,7 @@ class Api:
 
     def word_type(self, word):
         """The described type a resolved word names, or None for scalars and records."""
-        if is_array(word) or word in SCALARS or word in RECORDS:
+        if is_array(word) or word in SCALARS or word in RECORDS or word in RESULT_WORDS:
             return None
         return self.by_full_name[word]
 
@@ -263,7 +267,12 @@ def _binding_order(t):
     for a in t.own_attempts():
         by_name.setdefault(a.clr_name, []).append(a)
     groups = list(by_name.values())
-    for g in [g for g in groups if len(g) > 1] + [g for g in groups if len(g) == 1]:
+    # An overloaded method's keys come first, its inherited attempts counted.
+    tried = {}
+    for a in t.attempts:
+        tried[a.clr_name] = tried.get(a.clr_name, 0) + 1
+    several = lambda g: tried[g[0].clr_name] > 1
+    for g in [g for g in groups if several(g)] + [g for g in groups if not several(g)]:
         keys += [a.key for a in g]
     for static in (False, True):
         for p in t.properties:

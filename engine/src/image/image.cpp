@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace vemora::engine::image {
@@ -140,19 +141,45 @@ void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats:
     psd::Document doc =
         psd::Document::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), o.color_mode,
                               o.channel_bits_count, colors + (alpha ? 1 : 0), o.version.value_or(psd::PsdVersion::Psd));
-    std::vector<psd::Channel>& merged = doc.merged_mutable();
     psd::PlaneFormat plane{w, h, o.channel_bits_count};
     std::size_t sample = sample_size(format.type);
     int channels = format.channels();
-    for (int c = 0; c < channels; ++c) {
+    // Plane c of the pixels; `matted` blends colour onto white by the
+    // alpha, as the merged image of a document with transparency stores it.
+    auto plane_of = [&](int c, bool matted) {
         std::vector<std::uint8_t> bytes(plane.plane_bytes());
-        std::uint8_t* dst = bytes.data();
         for (int y = 0; y < h; ++y) {
-            const std::uint8_t* src = raster.row(y) + static_cast<std::size_t>(c) * sample;
-            for (int x = 0; x < w; ++x, dst += sample, src += static_cast<std::size_t>(channels) * sample)
-                std::copy_n(src, sample, dst);
+            const std::uint8_t* src = raster.row(y);
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* px = src + static_cast<std::size_t>(x) * channels * sample;
+                std::size_t at = (static_cast<std::size_t>(y) * w + x) * sample;
+                if (sample == 1) {
+                    std::uint32_t v = px[c];
+                    if (matted) v = (v * px[channels - 1] + 255u * (255u - px[channels - 1]) + 127u) / 255u;
+                    bytes[at] = static_cast<std::uint8_t>(v);
+                } else {
+                    const auto* s16 = reinterpret_cast<const std::uint16_t*>(px);
+                    std::uint64_t v = s16[c];
+                    if (matted) {
+                        std::uint64_t a = s16[channels - 1];
+                        v = (v * a + 65535u * (65535u - a) + 32767u) / 65535u;
+                    }
+                    auto out = static_cast<std::uint16_t>(v);
+                    std::memcpy(bytes.data() + at, &out, 2);
+                }
+            }
         }
-        merged[static_cast<std::size_t>(c)].set_pixels(plane, std::move(bytes));
+        return bytes;
+    };
+    std::vector<psd::Channel>& merged = doc.merged_mutable();
+    for (int c = 0; c < channels; ++c)
+        merged[static_cast<std::size_t>(c)].set_pixels(plane, plane_of(c, alpha && c < colors));
+    if (alpha) {
+        // Only a layer keeps the pixels' transparency: the merged image of a
+        // document without layers has no transparency of its own.
+        psd::Layer& layer = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
+        for (int c = 0; c < colors; ++c) layer.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c, false));
+        layer.set_channel(psd::channel_id::transparency, plane, plane_of(colors, false));
     }
     doc.set_merged_alpha(alpha);
     if (!resolution.empty()) {
@@ -599,6 +626,16 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         return;
     }
     RasterImage::encode(out, options, bounds);
+}
+
+// ------------------------------------------------------------ VectorImage
+
+int VectorImage::width() const {
+    return static_cast<int>(std::ceil(width_f()));
+}
+
+int VectorImage::height() const {
+    return static_cast<int>(std::ceil(height_f()));
 }
 
 // ----------------------------------------------------------------- create

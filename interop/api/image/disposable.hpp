@@ -15,6 +15,7 @@ public:
         disposed_ = true;
     }
     bool disposed() const { return disposed_; }
+    bool is_disposed() const final { return disposed_; }
 
 protected:
     // Called by the first dispose().

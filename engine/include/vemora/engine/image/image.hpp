@@ -155,10 +155,7 @@ public:
     bool has_background_color() const { return has_background_color_; }
     void set_has_background_color(bool v) { has_background_color_ = v; }
     drawing::Color background_color() const { return background_color_; }
-    void set_background_color(const drawing::Color& c) {
-        background_color_ = c;
-        has_background_color_ = true;
-    }
+    void set_background_color(const drawing::Color& c) { background_color_ = c; }
 
     std::int32_t buffer_size_hint() const { return buffer_size_hint_; }
     void set_buffer_size_hint(std::int32_t v) { buffer_size_hint_ = v; }
@@ -234,10 +231,7 @@ public:
     bool has_transparent_color() const { return has_transparent_color_; }
     void set_has_transparent_color(bool v) { has_transparent_color_ = v; }
     drawing::Color transparent_color() const { return transparent_color_; }
-    void set_transparent_color(const drawing::Color& c) {
-        transparent_color_ = c;
-        has_transparent_color_ = true;
-    }
+    void set_transparent_color(const drawing::Color& c) { transparent_color_ = c; }
     // The mean alpha of the pixels, 0 (transparent) to 1 (opaque).
     float image_opacity() const;
 
@@ -294,6 +288,20 @@ protected:
 
 private:
     std::shared_ptr<psd::Document> document_;
+};
+
+// An image whose size is fractional (the vector formats): its integer size
+// is the fractional one rounded up.
+class VectorImage : public Image {
+public:
+    virtual float width_f() const = 0;
+    virtual float height_f() const = 0;
+    drawing::SizeF size_f() const { return {width_f(), height_f()}; }
+    int width() const override;
+    int height() const override;
+
+protected:
+    VectorImage() = default;
 };
 
 // A new image of the options' format: transparent (or, for formats without
