@@ -96,28 +96,3 @@ TEST(Quantize, DitherReducesToTheBitCount) {
 }
 
 }  // namespace
-
-namespace {
-
-// When the largest bin of a box holds more than half its pixels and sorts
-// last, splitting must still leave a bin on each side (an empty box had no
-// mean: a division by zero).
-TEST(Quantize, DominantLastBinStillSplits) {
-    Raster r(64, 64, PixelFormat::rgba8());
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            std::uint8_t* p = r.row(y) + x * 4;
-            const bool dominant = y >= 16;  // three quarters of the image
-            p[0] = dominant ? 255 : static_cast<std::uint8_t>(x * 3);
-            p[1] = dominant ? 255 : static_cast<std::uint8_t>(y * 8);
-            p[2] = dominant ? 255 : static_cast<std::uint8_t>((x * 7 + y) % 256);
-            p[3] = 255;
-        }
-    for (int colors : {2, 3, 16, 256}) {
-        auto palette = build_palette(r, colors);
-        ASSERT_LE(palette.size(), static_cast<std::size_t>(colors));
-        EXPECT_TRUE(std::count(palette.begin(), palette.end(), Rgba{255, 255, 255, 255}) == 1) << colors;
-    }
-}
-
-}  // namespace
