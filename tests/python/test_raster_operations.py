@@ -157,6 +157,15 @@ print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
                 self.assertEqual(size, tuple(expected["size"]))
                 self.assertEqual(data, [tuple(p) for p in expected["data"]])
 
+    def test_cached_image_members(self):
+        image = self.image("RGB", (5, 3), gradient(5, 3), RasterCachedImage)
+        with self.assertRaisesRegex(TypeError, "can't build RotateFlipType value from 'int'"):
+            image.rotate_flip(1)
+        self.assertIsNone(image.cache_data())
+        self.assertIs(image.is_cached, True)
+        with self.assertRaises(AttributeError):
+            image.is_cached = False
+
     def test_rotate_quarter_turns_equal_rotate_flip(self):
         source = self.make("RGBA", (6, 4), [(x * 40, y * 60, 9, 200) for y in range(4) for x in range(6)])
         for angle, member in [(90, RotateFlipType.ROTATE_90_FLIP_NONE), (180, RotateFlipType.ROTATE_180_FLIP_NONE),
