@@ -124,6 +124,8 @@ TEST(Deskew, FindsTheAngleOfTextLines) {
     }
     Raster blank(50, 30, test::kGray8);
     EXPECT_EQ(get_skew_angle(blank), 0.0f);
+    // A page larger than the search works on is averaged down first.
+    EXPECT_NEAR(get_skew_angle(text_page(2.5, 4500, 1100)), 2.5, 0.2);
 }
 
 TEST(ResizeSettings, RectangularSmoothingPasses) {
