@@ -51,8 +51,8 @@ Buffer buffer_arg(const PyBytesArg* arg) {
     return Buffer{static_cast<std::uint8_t*>(arg->data), arg->length};
 }
 
-void Buffer::check_range(std::int32_t offset, std::int32_t count, const char* offset_name) const {
-    if (is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
+void check_array_range(std::int32_t length, std::int32_t offset, std::int32_t count, const char* offset_name) {
+    if (length < 0) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
     if (offset < 0)
         throw engine::ArgumentOutOfRangeException(std::string("Non-negative number required. (Parameter '") +
                                                   offset_name + "')");

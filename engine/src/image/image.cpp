@@ -398,8 +398,19 @@ bool Image::can_save(const SaveOptions&) const {
     return true;
 }
 
+namespace {
+
+// The area a save writes: the whole image for none or the empty rectangle.
+drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Rectangle>& bounds) {
+    if (!bounds || (bounds->x() == 0 && bounds->y() == 0 && bounds->width() == 0 && bounds->height() == 0))
+        return image.bounds();
+    return *bounds;
+}
+
+}  // namespace
+
 void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
-    drawing::Rectangle r = bounds.value_or(this->bounds());
+    drawing::Rectangle r = save_area(*this, bounds);
     if (r.width() <= 0 || r.height() <= 0) throw ArgumentException("The bounds rectangle of a save must not be empty.");
     if (r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
         std::int64_t(r.y()) + r.height() > height())
@@ -414,7 +425,7 @@ void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing:
 }
 
 void Image::save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
-    drawing::Rectangle r = bounds.value_or(this->bounds());
+    drawing::Rectangle r = save_area(*this, bounds);
     if (r.width() <= 0 || r.height() <= 0 || r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
         std::int64_t(r.y()) + r.height() > height())
         throw ArgumentOutOfRangeException("The bounds rectangle of a save must be a non-empty part of the image.");
@@ -657,13 +668,17 @@ struct Loader {
         auto image = std::make_shared<RasterImage>(std::move(d.raster), SaveOptions(std::move(d.options)));
         image->resolution_ = d.resolution;
         image->metadata_ = std::move(d.metadata);
+        image->load_warnings_ = std::move(d.warnings);
         image->bits_per_pixel_ = bits;
         return image;
     }
 
     static std::shared_ptr<Image> decode(const std::shared_ptr<Stream>& source, FileFormat format,
                                          const LoadOptions& options) {
-        const formats::DecodeLimits& limits = options.limits;
+        formats::DecodeLimits limits = options.limits;
+        // Either recovery mode keeps what a damaged file still holds.
+        limits.recover = options.data_recovery_mode != DataRecoveryMode::None;
+        if (options.data_background_color) limits.fill = *options.data_background_color;
         switch (format) {
             case FileFormat::Png: {
                 auto d = formats::decode_png(*source, limits);

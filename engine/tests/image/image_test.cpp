@@ -115,6 +115,10 @@ TEST(ImageSave, WritesTheBoundsAndConvertsBetweenFormats) {
     const Raster& got = dynamic_cast<RasterImage&>(*part).pixels();
     for (int y = 0; y < 7; ++y)
         EXPECT_EQ(0, std::memcmp(got.row(y), expected.row(y + 6) + 5 * 4, 10 * 4)) << "row " << y;
+    // The empty rectangle stands for the whole image.
+    MemoryStream whole;
+    image->save(whole, formats::PngOptions{}, drawing::Rectangle());
+    EXPECT_EQ(load_bytes(whole.take_bytes())->size(), image->size());
     for (drawing::Rectangle bad :
          {drawing::Rectangle(0, 0, 0, 5), drawing::Rectangle(35, 0, 10, 5), drawing::Rectangle(-1, 0, 5, 5)}) {
         MemoryStream target;

@@ -26,6 +26,9 @@ void DataStreamSupporterModel::cache_all() {
 bool DataStreamSupporterModel::all_cached() const {
     not_implemented("Vemora.PSD.DataStreamSupporter.IsCached of an object without a data stream");
 }
+std::shared_ptr<StreamContainer> DataStreamSupporterModel::data_container() {
+    not_implemented("Vemora.PSD.DataStreamSupporter.DataStreamContainer of an object without a data stream");
+}
 
 void DataStreamSupporter::call_000_Save() {
     save_data();
@@ -46,6 +49,10 @@ void DataStreamSupporter::call_003_Save(const String& file_path, bool over_write
 
 void DataStreamSupporter::call_000_CacheData() {
     cache_all();
+}
+
+std::shared_ptr<StreamContainer> DataStreamSupporter::get_DataStreamContainer() {
+    return data_container();
 }
 
 bool DataStreamSupporter::get_IsCached() {

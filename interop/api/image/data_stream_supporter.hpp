@@ -4,8 +4,10 @@
 #pragma once
 
 #include "gen/interop/image/data_stream_supporter_base.hpp"
+#include "gen/interop/image/stream_container_model.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <memory>
 #include <string>
 
 namespace vemora::interop::api {
@@ -19,6 +21,8 @@ protected:
     virtual void save_data(const std::string& path, bool over_write);
     virtual void cache_all();
     virtual bool all_cached() const;
+    // DataStreamContainer: the container over the object's stream.
+    virtual std::shared_ptr<StreamContainer> data_container();
 };
 
 }  // namespace vemora::interop::api

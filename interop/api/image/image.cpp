@@ -2,6 +2,7 @@
 
 #include "gen/interop/color/color_palette_model.hpp"
 #include "gen/interop/image/file_format_model.hpp"
+#include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/load_options_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/image/resize_type_model.hpp"
@@ -107,9 +108,21 @@ bool ImageModel::all_cached() const {
     return image().is_cached();
 }
 
+std::shared_ptr<StreamContainer> ImageModel::data_container() {
+    if (!container_ && image().container())
+        container_ = StreamContainerModel::of(std::make_shared<engine::StreamContainer>(image().container(), false));
+    return container_;
+}
+
 eimg::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options) {
     if (!options) return {};
-    not_implemented("Vemora.PSD.Image.Load with LoadOptions (the load options have no settings yet)");
+    return *options->object;
+}
+
+eimg::SaveOptions engine_save_options(const std::shared_ptr<ImageOptionsBase>& options, const char* parameter) {
+    if (!options)
+        throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
+    return options->engine_save_options();
 }
 
 // ------------------------------------------------------- static members
@@ -196,6 +209,10 @@ void Image::call_001_ResizeHeightProportionally(int32_t new_height, ResizeType r
 
 void Image::call_000_Save() {
     image().save();
+}
+std::shared_ptr<Image> Image::call_000_Create(const std::shared_ptr<ImageOptionsBase>& image_options, int32_t width,
+                                              int32_t height) {
+    return ImageModel::of(eimg::create(engine_save_options(image_options, "imageOptions"), width, height));
 }
 
 void Image::call_000_RotateFlip(RotateFlipType rotate_flip_type) {

@@ -36,18 +36,28 @@ public:
     const std::shared_ptr<engine::image::Image>& image_ref() const { return image_; }
 
 protected:
-    void release() override { image_.reset(); }
+    void release() override {
+        image_.reset();
+        container_.reset();
+    }
     void save_data() override;
     void save_data(engine::Stream& stream) override;
     void save_data(const std::string& path, bool over_write) override;
     void cache_all() override;
     bool all_cached() const override;
+    std::shared_ptr<StreamContainer> data_container() override;
 
     std::shared_ptr<engine::image::Image> image_;
+    // The container handed out over the image's stream, made once.
+    std::shared_ptr<StreamContainer> container_;
 };
 
 // The engine's options of a LoadOptions argument (null: the defaults).
 class LoadOptions;
 engine::image::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options);
+// The engine's options of a save options argument (ArgumentNullException
+// for null, naming `parameter`).
+class ImageOptionsBase;
+engine::image::SaveOptions engine_save_options(const std::shared_ptr<ImageOptionsBase>& options, const char* parameter);
 
 }  // namespace vemora::interop::api

@@ -4,6 +4,12 @@
 
 namespace vemora::interop::api {
 
+void RasterImage::call_000_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
+                                const Rectangle& bounds_rectangle) {
+    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    raster().save(*stream, engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
+}
+
 DateTimeValue RasterImage::call_000_GetModifyDate(bool use_default) {
     auto when = raster().modify_date(use_default);
     // Never changed and no file time to fall back on: DateTime.MinValue.

@@ -31,19 +31,27 @@ namespace vemora::interop {
 
 // A .NET string: UTF-8 text, or null.
 using String = std::optional<std::string>;
+// Checks a range of a byte array of `length` bytes (negative: null) as
+// .NET's own argument checks do.
+void check_array_range(std::int32_t length, std::int32_t offset, std::int32_t count, const char* offset_name);
+
 // A .NET byte array argument viewed in place, or null.
 struct Bytes {
     const std::uint8_t* data = nullptr;
     std::int32_t length = -1;
     bool is_null() const { return length < 0; }
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const {
+        check_array_range(length, offset, count, offset_name);
+    }
 };
 // A .NET byte array that the callee fills: a writable view, or null.
 struct Buffer {
     std::uint8_t* data = nullptr;
     std::int32_t length = -1;
     bool is_null() const { return length < 0; }
-    // Checks a range of the buffer as .NET's own argument checks do.
-    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const;
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const {
+        check_array_range(length, offset, count, offset_name);
+    }
 };
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;

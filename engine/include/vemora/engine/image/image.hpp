@@ -163,7 +163,8 @@ public:
     // True when the options can write this image.
     virtual bool can_save(const SaveOptions& options) const;
 
-    // Writes the image with `options`, of the area `bounds` (default: all).
+    // Writes the image with `options`, of the area `bounds` (default, or
+    // the empty rectangle: all).
     void save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     void save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
     // Writes the image in its own format, with the options it was stored
@@ -226,6 +227,9 @@ public:
     void set_resolution(double dpi_x, double dpi_y);
     const formats::ImageMetadata& metadata() const { return metadata_; }
     formats::ImageMetadata& edit_metadata() { return metadata_; }
+    // What a load with data recovery mended, one line per fault; empty
+    // when the file decoded whole.
+    const std::vector<std::string>& load_warnings() const { return load_warnings_; }
 
     bool has_alpha() const { return store_.format().alpha; }
     bool has_transparent_color() const { return has_transparent_color_; }
@@ -262,6 +266,7 @@ protected:
     PixelStore store_;
     formats::ResolutionSetting resolution_;
     formats::ImageMetadata metadata_;
+    std::vector<std::string> load_warnings_;
     drawing::Color transparent_color_;
     bool has_transparent_color_ = false;
     bool premultiply_components_ = false;
