@@ -199,6 +199,8 @@ class Api:
             if not t.is_enum and eid in element_ids:
                 raise DescriptionError(t.where, "type key digits %s also used by %s" % (eid, element_ids[eid]))
             element_ids[eid] = t.full_name
+            if t.kind == "interface":
+                _check_inherited_keys(t)
 
     def _modules(self, module_ids):
         for t in self.types:
@@ -238,6 +240,33 @@ def _read_modules(path, rel):
                 raise DescriptionError("%s:%d" % (rel, number), "expected 'module <namespace> <id>'")
             ids[line[1]] = line[2]
     return ids
+
+
+def _member_signatures(t):
+    """The member keys of a type with what crosses for each: parameter words
+    and result of an attempt, the word and writability of a property."""
+    out = {}
+    for a in t.attempts:
+        out[a.key] = (a.where, "(%s) -> %s" % (", ".join(p.word for p in a.params), a.result))
+    for p in t.properties:
+        out[p.get_key] = (p.where, p.word)
+        if p.writable:
+            out[p.set_key] = (p.where, p.word)
+    return out
+
+
+def _check_inherited_keys(t):
+    """An interface's delegates are bound by member key on every interface it
+    extends: one key with two signatures would bind the wrong delegate."""
+    own = _member_signatures(t)
+    for base in t.all_interfaces():
+        if not hasattr(base, "attempts"):
+            continue
+        for key, (where, signature) in _member_signatures(base).items():
+            mine = own.get(key)
+            if mine is not None and mine[1] != signature:
+                raise DescriptionError(mine[0], "%s redeclares %s of %s as %s; it is %s there" %
+                                       (t.full_name, key, base.full_name, mine[1], signature))
 
 
 def _methods(t):

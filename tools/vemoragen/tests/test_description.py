@@ -84,6 +84,31 @@ class ParserTest(unittest.TestCase):
             self.assertIn(message, str(cm.exception))
             self.assertIn("p.api:", str(cm.exception))
 
+    def test_interface_redeclaring_a_key_of_an_extended_interface(self):
+        base = """
+            namespace Vemora.PSD
+            interface IBase
+              id 11111111
+              key 11111112
+              method Get (index: int32) -> int32
+              property Count: int32
+            interface IDerived
+              id 22222221
+              key 22222222
+              implements IBase
+        """
+        api_from({"i.api": base + "      method Get (index: int32) -> int32\n"})
+        cases = [
+            ("      method Get (index: int64) -> int32\n", "redeclares call_000_Get of Vemora.PSD.IBase"),
+            ("      property Count: bool\n", "redeclares get_Count of Vemora.PSD.IBase as bool; it is int32"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line.strip()):
+                with self.assertRaises(DescriptionError) as cm:
+                    api_from({"i.api": base + line})
+                self.assertIn(message, str(cm.exception))
+                self.assertIn("i.api:", str(cm.exception))
+
     def test_duplicate_types_and_missing_modules(self):
         with self.assertRaisesRegex(DescriptionError, "described twice"):
             api_from({"a.api": POINT, "b.api": POINT})
