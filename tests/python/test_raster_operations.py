@@ -256,6 +256,20 @@ print(json.dumps([list(p) for p in im.getdata()]))
         image.resize(new_width=10, new_height=10, settings=settings)
         self.assertEqual((image.width, image.height), (10, 10))
 
+    def test_proportional_resizes_with_settings(self):
+        settings = ImageResizeSettings()
+        settings.mode = ResizeType.BILINEAR_RESAMPLE
+        image = self.image("RGB", (40, 30), gradient(40, 30))
+        image.resize_width_proportionally(20, settings)
+        self.assertEqual((image.width, image.height), (20, 15))
+        image.resize_height_proportionally(new_height=45, settings=settings)
+        self.assertEqual((image.width, image.height), (60, 45))
+        plain = Image.load(self.make("RGB", (40, 30), gradient(40, 30)))  # the base class's own attempt
+        plain.resize(8, 6, settings)
+        self.assertEqual((plain.width, plain.height), (8, 6))
+        with self.assertRaisesRegex(RuntimeError, "settings"):
+            plain.resize(8, 6, None)
+
     def test_resize_overloads(self):
         image = self.image("RGB", (8, 6), gradient(8, 6))
         image.resize(4, 3)  # the base image's two-argument form
