@@ -9,6 +9,26 @@ void not_implemented(const char* member) {
     throw engine::NotImplementedException(std::string("not implemented: ") + member);
 }
 
+DateTimeValue DateTimeValue::utc(std::chrono::system_clock::time_point when) {
+    // 0001-01-01 to 1970-01-01 in ticks.
+    constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
+    auto since = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
+        when.time_since_epoch());
+    return {kUnixEpochTicks + since.count(), Kind::Utc, 0};
+}
+
+void datetime_result(const DateTimeValue& value, std::int64_t* out) {
+    constexpr std::uint64_t kTicksMask = (std::uint64_t(1) << 62) - 1;
+    out[0] = static_cast<std::int64_t>((static_cast<std::uint64_t>(value.ticks) & kTicksMask) |
+                                       (static_cast<std::uint64_t>(value.kind) << 62));
+    out[1] = value.offset_ticks;
+}
+
+void object_disposed(const Object& object) {
+    throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
+                                          object.type().full_name() + "'.");
+}
+
 void invalid_cast(const TypeInfo& expected, const Object& actual) {
     throw engine::InvalidCastException(std::string("Unable to cast object of type '") + actual.type().full_name() +
                                        "' to type '" + expected.full_name() + "'.");
@@ -31,8 +51,8 @@ Buffer buffer_arg(const PyBytesArg* arg) {
     return Buffer{static_cast<std::uint8_t*>(arg->data), arg->length};
 }
 
-void Buffer::check_range(std::int32_t offset, std::int32_t count, const char* offset_name) const {
-    if (is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
+void check_array_range(std::int32_t length, std::int32_t offset, std::int32_t count, const char* offset_name) {
+    if (length < 0) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'buffer')");
     if (offset < 0)
         throw engine::ArgumentOutOfRangeException(std::string("Non-negative number required. (Parameter '") +
                                                   offset_name + "')");

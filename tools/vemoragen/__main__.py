@@ -87,7 +87,8 @@ def main(argv=None):
                     print("  %3d %s" % (i, k))
                 for m in t.methods:
                     print("  method %s%s: %s" % (m.python_name, " (static)" if m.static else "",
-                                                 ", ".join(a.key for a in m.attempts)))
+                                                 ", ".join(("%s.%s" % (a.owner.name, a.key)) if a.inherited else
+                                                           a.key for a in m.attempts)))
                 for s, i in t.mixed:
                     print("  mixed %s: static %s; instance %s" % (s.python_name, ", ".join(a.key for a in s.attempts),
                                                                ", ".join(a.key for a in i.attempts)))

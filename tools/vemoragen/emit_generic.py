@@ -192,7 +192,7 @@ class GenericEmitter:
     @staticmethod
     def _array_words(t):
         """(array word, whether it crosses inward) of every member."""
-        for a in t.ctors + t.attempts:
+        for a in t.ctors + t.own_attempts():
             for p in a.params:
                 if is_array(p.word):
                     yield p.word, True

@@ -113,6 +113,10 @@ class InteropEmitter:
             return "StreamRef"
         if word == "object":
             return "ObjectRef"
+        if word == "datetime":
+            return "DateTimeValue"
+        if word == "sketra.Bitmap":
+            return "ObjectRef"
         if is_array(word):
             return "std::shared_ptr<%s>" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -125,6 +129,8 @@ class InteropEmitter:
             return SCALARS[element].c_type
         if element == "str":
             return "String"
+        if element == "object":
+            return "ObjectRef"
         t = self.api.word_type(element)
         if t.kind == "struct" or t.is_enum:
             return self.cx(t, ns)
@@ -175,6 +181,10 @@ class InteropEmitter:
             return ["return variant_result(%s);" % expr]
         if word == "stream":
             return ["stream_result(%s, out);" % expr]
+        if word == "datetime":
+            return ["datetime_result(%s, out);" % expr]
+        if word == "sketra.Bitmap":
+            return ["return class_result(%s);" % expr]
         if is_array(word):
             return ["return class_result(%s);" % expr]
         t = self.api.word_type(word)
@@ -208,7 +218,7 @@ class InteropEmitter:
         out = []
         for a in t.ctors:
             out.append((a.key, "ctor", a.params, t.full_name, True, a, a.body))
-        for a in t.attempts:
+        for a in t.own_attempts():
             out.append((a.key, "call", a.params, a.result, a.static, a, a.body))
         for p in t.properties:
             out.append((p.get_key, "get", [], p.word, p.static, p, p.get_body))
@@ -546,6 +556,9 @@ class InteropEmitter:
             target = "interface_self<%s>(p0)." % model
         elif static or kind == "ctor":
             target = model + "::"
+        elif key == "get_Disposed":
+            # The one member a disposed object still answers.
+            target = "any_self_of<%s>(p0)." % model
         else:
             target = "self_of<%s>(p0)." % model
         expr = "%s%s(%s)" % (target, key, ", ".join(unpacked))

@@ -98,6 +98,12 @@ class ModuleEmitter:
         if t.kind == "class":
             out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, void** out);" % t.tag)
             out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % t.tag)
+            # The exported pieces: attempts that the dispatchers of derived
+            # types try after their own.
+            for a in t.own_attempts():
+                if a.exported:
+                    out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, "
+                               "PyObject** error_value);" % self.attempt_name(t, a))
         elif t.kind in ("struct", "interface"):
             out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, VariantArg* out);" % t.tag)
             if t.kind == "struct":
@@ -125,6 +131,9 @@ class ModuleEmitter:
         add(t.base)
         for d in t.depends:
             add(d)
+        for a in t.attempts:
+            if a.inherited:
+                add(a.owner)
         for i in t.interfaces:
             add(i)
         if t.kind == "interface":
@@ -179,6 +188,16 @@ class ModuleEmitter:
         return bool(t.static_properties() or t.mixed)
 
     def attempt_name(self, t, a):
+        """The function of an attempt. Exported pieces are numbered among
+        the exported attempts of their method; the other attempts of a
+        method that has exported ones are named by their member key, so
+        that the two numberings never meet."""
+        if a.inherited:
+            return "wrpPy_htgn_%s_%03d_%s" % (a.owner.tag, a.piece, a.python_name)
+        if a.exported:
+            return "wrpPy_htgn_%s_%03d_%s" % (t.tag, a.piece, a.python_name)
+        if any(x.exported and x.python_name == a.python_name for x in t.own_attempts()):
+            return "wrpPy_htgn_%s_%s" % (t.tag, a.key)
         return "wrpPy_htgn_%s_%03d_%s" % (t.tag, a.index, a.python_name)
 
     # -------------------------------------------------------------- files
@@ -220,7 +239,7 @@ class ModuleEmitter:
         sig = {}
         for a in t.ctors:
             sig[a.key] = ("void*", [param_plan(self.api, p.word).native for p in a.params])
-        for a in t.attempts:
+        for a in t.own_attempts():
             rp = result_plan(self.api, a.result)
             args = ([] if a.static else ["void*"]) + [param_plan(self.api, p.word).native for p in a.params]
             if rp.out_record:
@@ -348,6 +367,15 @@ class ModuleEmitter:
             t = self.api.word_type(word)
             return ["%sPyObjectOutArg out{nullptr, 0};" % indent, "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_interface(out, &%s);" % (indent, self.type_object(t))]
+        if k == "datetime":
+            proxy, key, args = call.parts
+            return ["%sint64_t out[2] = {0, 0};" % indent,
+                    "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
+                    "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn fn_conv_clr_datetime_to_py_datetime(out);" % indent]
+        if k == "bitmap":
+            return ["%svoid* r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap(r);" % indent]
         if k == "stream":
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
                     "%s%s;" % (indent, call.with_out()),
@@ -503,8 +531,15 @@ class ModuleEmitter:
             cstr(name), fn, flags)
 
     def attempts(self, t, m):
+        """The attempt functions of a method (inherited ones are the owner's).
+        Called inside the unit's anonymous namespace; an exported piece
+        steps out of it."""
         out = []
         for a in m.attempts:
+            if a.inherited:
+                continue
+            if a.exported:
+                out.append("}  // namespace")
             out.append("PyObject* %s(PyObject* self, PyObject* args, PyObject* kwargs, PyObject** error_value) {" %
                        self.attempt_name(t, a))
             if a.static:
@@ -517,6 +552,8 @@ class ModuleEmitter:
             call_args = ([] if a.static else ["h"]) + passed
             out += self.result_code(a.result, self.call(a.owner, a.key, call_args))
             out.append("}")
+            if a.exported:
+                out.append("namespace {")
         return out
 
     def group_function(self, t, m, fn):

@@ -44,6 +44,16 @@ class Attempt:
     python_name: str = ""
     owner: Optional["Type"] = None   # the type that declares it (inherited attempts)
     body: str = RAISES       # RAISES, MODEL or a forward expression
+    # An exported piece: callable by the dispatchers of other types, as
+    # wrpPy_htgn_<H>_<Name>_<piece>_<name>; `piece` numbers the exported
+    # attempts of one Python method, 000 first.
+    exported: bool = False
+    piece: int = -1
+    # An inherited attempt ("inherit Base.Name NNN"): the owner's exported
+    # attempt `source`, tried in this place of the method; it has no member
+    # key of the inheriting type.
+    inherited: bool = False
+    source: Optional["Attempt"] = None
 
 
 @dataclass
@@ -97,7 +107,7 @@ class Type:
     stated_keys: Optional[int] = None
     bind: List[str] = field(default_factory=list)
     ctors: List[Attempt] = field(default_factory=list)
-    attempts: List[Attempt] = field(default_factory=list)   # methods, in file order
+    attempts: List[Attempt] = field(default_factory=list)   # methods, in file order (inherited ones too)
     properties: List[Property] = field(default_factory=list)
     enum_members: List[EnumMember] = field(default_factory=list)
     source: str = ""          # the description file, relative to the api root
@@ -155,6 +165,10 @@ class Type:
                     out.append(i)
             t = t.base
         return out
+
+    def own_attempts(self):
+        """The attempts of the type's own member keys (not the inherited ones)."""
+        return [a for a in self.attempts if not a.inherited]
 
     def instance_properties(self):
         return [p for p in self.properties if not p.static]

@@ -33,6 +33,8 @@ _SIGNATURE = re.compile(r"^(?P<name>\w+)?(?:=(?P<py>\w+))?\s*\((?P<params>[^)]*)
 _PROPERTY = re.compile(r"^(?P<name>\w+)(?:=(?P<py>\w+))?\s*:\s*(?P<word>\S+)(?P<set>\s+set)?\s*$")
 _ENUM_MEMBER = re.compile(r"^(?P<name>\w+)\s*=\s*(?P<value>-?(?:0x[0-9A-Fa-f]+|\d+))\s*$")
 _HEX8 = re.compile(r"^[0-9A-F]{8}$")
+_INHERIT = re.compile(r"^(?P<type>[\w.]+)\.(?P<name>\w+)\s+(?P<index>\d{3})$")
+EXPORT = "export"
 
 
 def _params(text, where):
@@ -139,12 +141,24 @@ def _body_line(t, line, where):
         t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where, body=body))
     elif head in ("method", "static") and not rest.startswith(("property ", "field ")):
         rest, (body,) = _behaviour(rest, where)
+        exported = rest == EXPORT or rest.endswith(" " + EXPORT)
+        if exported:
+            rest = rest[:-len(EXPORT)].rstrip()
+            if head == "static":
+                raise DescriptionError(where, "only instance attempts are exported")
         m = _SIGNATURE.match(rest)
         if not m or not m.group("name"):
-            raise DescriptionError(where, "expected '%s Name (params) [-> result]'" % head)
+            raise DescriptionError(where, "expected '%s Name (params) [-> result] [export]'" % head)
         a = Attempt(m.group("name"), _params(m.group("params"), where), m.group("result") or "void",
-                    head == "static", where, body=body)
+                    head == "static", where, body=body, exported=exported)
         a.python_name = m.group("py") or snake(a.clr_name)
+        t.attempts.append(a)
+    elif head == "inherit":
+        m = _INHERIT.match(rest)
+        if not m:
+            raise DescriptionError(where, "expected 'inherit Type.Name NNN'")
+        a = Attempt(m.group("name"), [], "void", False, where, index=int(m.group("index")), inherited=True)
+        a.owner = m.group("type")  # a type name until resolution
         t.attempts.append(a)
     elif head in ("property", "field") or (head == "static" and rest.startswith(("property ", "field "))):
         static = head == "static"
@@ -180,7 +194,12 @@ def _finish(t):
     for i, a in enumerate(t.ctors):
         a.index, a.key, a.owner = i, "ctor_%03d_%s" % (i, t.name), t
     counts = {}
-    for a in t.attempts:
+    for a in t.own_attempts():
         a.index = counts.get(a.clr_name, 0)
         counts[a.clr_name] = a.index + 1
         a.key, a.owner = "call_%03d_%s" % (a.index, a.clr_name), t
+    pieces = {}
+    for a in t.own_attempts():
+        if a.exported:
+            a.piece = pieces.get(a.python_name, 0)
+            pieces[a.python_name] = a.piece + 1

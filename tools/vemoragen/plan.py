@@ -76,6 +76,10 @@ def result_plan(api, word):
         return ResultPlan("PyObject*", "", word)
     if word == "stream":
         return ResultPlan("void", "PyCollectionArg", "stream")
+    if word == "datetime":
+        return ResultPlan("void", "int64_t", "datetime")
+    if word == "sketra.Bitmap":
+        return ResultPlan("void*", "", "bitmap")
     if is_array(word):
         return ResultPlan("void*", "", "array")
     t = api.word_type(word)

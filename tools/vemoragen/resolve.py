@@ -6,7 +6,7 @@ import os
 from .model import DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
-from .words import ENUM_UNDERLYING, RECORDS, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
 
 # Interop wrapper types that descriptions may name as interfaces, with the
 # validity query of the service behind them.
@@ -81,6 +81,8 @@ class Api:
         for t in self.types:
             self._link(t)
         for t in self.types:
+            self._inherit(t)
+        for t in self.types:
             _methods(t)
             _binding_order(t)
         self._check()
@@ -127,19 +129,51 @@ class Api:
         t.depends = [self.lookup(n, t, t.where) for n in t.depends_names]
         if t.is_enum and t.underlying not in ENUM_UNDERLYING:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
-        for a in t.ctors + t.attempts:
+        for a in t.ctors + t.own_attempts():
             for p in a.params:
+                if p.word in RESULT_WORDS:
+                    raise DescriptionError(a.where, "%s is a result word only" % p.word)
                 p.word = self.resolve_word(p.word, t, a.where)
+            if a.result in RESULT_WORDS:
+                continue
             if a.result != "void":
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
         if t.kind == "interface":
-            for item, body in [(a, a.body) for a in t.attempts] + [(p, b) for p in t.properties
+            for item, body in [(a, a.body) for a in t.own_attempts()] + [(p, b) for p in t.properties
                                                                    for b in (p.get_body, p.set_body)]:
                 if has_behaviour(body):
                     raise DescriptionError(item.where, "an interface member has no behaviour of its own; "
                                                        "its implementers' models give it")
+
+    def _inherit(self, t):
+        """Links each inherited attempt to the exported attempt it names, of
+        a class the type derives from."""
+        for a in t.attempts:
+            if a.exported and t.kind != "class":
+                raise DescriptionError(a.where, "only the attempts of classes are exported")
+            if not a.inherited:
+                continue
+            if t.kind != "class":
+                raise DescriptionError(a.where, "only classes inherit attempts")
+            owner = self.lookup(a.owner, t, a.where)
+            ancestors, b = [], t.base
+            while b is not None:
+                ancestors.append(b)
+                b = b.base
+            if all(owner is not x for x in ancestors):
+                raise DescriptionError(a.where, "%s does not derive from %s, whose attempt it inherits" %
+                                       (t.full_name, owner.full_name))
+            key = "call_%03d_%s" % (a.index, a.clr_name)
+            found = [x for x in owner.own_attempts() if x.key == key]
+            if not found:
+                raise DescriptionError(a.where, "%s has no attempt %s" % (owner.full_name, key))
+            source = found[0]
+            if not source.exported:
+                raise DescriptionError(a.where, "%s.%s is not exported (mark it 'export')" % (owner.name, key))
+            a.source, a.owner, a.key = source, owner, key
+            a.params, a.result, a.python_name, a.piece = source.params, source.result, source.python_name, source.piece
 
     def resolve_word(self, word, user, where):
         """A word as the emitters read it: type names become full names."""
@@ -151,7 +185,7 @@ class Api:
 
     def word_type(self, word):
         """The described type a resolved word names, or None for scalars and records."""
-        if is_array(word) or word in SCALARS or word in RECORDS:
+        if is_array(word) or word in SCALARS or word in RECORDS or word in RESULT_WORDS:
             return None
         return self.by_full_name[word]
 
@@ -259,10 +293,15 @@ def _methods(t):
 def _binding_order(t):
     keys = [a.key for a in t.ctors]
     by_name = {}
-    for a in t.attempts:
+    for a in t.own_attempts():
         by_name.setdefault(a.clr_name, []).append(a)
     groups = list(by_name.values())
-    for g in [g for g in groups if len(g) > 1] + [g for g in groups if len(g) == 1]:
+    # An overloaded method's keys come first, its inherited attempts counted.
+    tried = {}
+    for a in t.attempts:
+        tried[a.clr_name] = tried.get(a.clr_name, 0) + 1
+    several = lambda g: tried[g[0].clr_name] > 1
+    for g in [g for g in groups if several(g)] + [g for g in groups if not several(g)]:
         keys += [a.key for a in g]
     for static in (False, True):
         for p in t.properties:

@@ -39,6 +39,11 @@ RECORDS = {
     "stream": ("VariantArg", "wrpPye_conv_py_to_clr_stream", "const VariantArg*", "StreamRef"),
 }
 
+# Words that are only results: a .NET DateTime (the two-int64 wire form an
+# out area receives) and a bitmap of the sibling drawing module (a handle
+# its capsule converter wraps).
+RESULT_WORDS = {"datetime", "sketra.Bitmap"}
+
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",
     "uint32": "uint32_t", "uint64": "uint64_t", "int64": "int64_t",

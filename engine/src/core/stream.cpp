@@ -93,6 +93,9 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path), mo
         case FileMode::ReadWrite:
             flags |= O_RDWR | O_CREAT;
             break;
+        case FileMode::Open:
+            flags |= O_RDWR;
+            break;
     }
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) throw_io("Cannot open file", path, errno);
@@ -109,8 +112,21 @@ FileStream::~FileStream() {
 }
 
 void FileStream::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::close(fd_);
     fd_ = -1;
+    if (remove_on_close_) ::unlink(path_.c_str());
+}
+
+std::unique_ptr<FileStream> FileStream::create_temporary() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vemora-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) throw_io("Cannot create a temporary file in", pattern.substr(0, pattern.rfind('/')), errno);
+    ::close(fd);
+    auto stream = std::make_unique<FileStream>(pattern, FileMode::ReadWrite);
+    stream->set_remove_on_close(true);
+    return stream;
 }
 
 std::size_t FileStream::read(void* dst, std::size_t n) {
@@ -227,6 +243,126 @@ std::vector<std::uint8_t> MemoryStream::take_bytes() {
     if (!writable_) throw NotSupportedException("Stream does not support writing.");
     pos_ = 0;
     return std::move(buffer_);
+}
+
+// --------------------------------------------------------------- SplitStream
+
+bool SplitStream::chains(const Stream& stream) const {
+    if (&stream == this) return true;
+    for (const auto& part : parts_) {
+        if (part.get() == &stream) return true;
+        if (auto* inner = dynamic_cast<const SplitStream*>(part.get()); inner && inner->chains(stream)) return true;
+    }
+    return false;
+}
+
+void SplitStream::insert(std::size_t index, std::shared_ptr<Stream> part) {
+    if (!part) throw ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    if (index > parts_.size())
+        throw ArgumentOutOfRangeException("Index must be within the bounds of the List. (Parameter 'index')");
+    // A chain inside itself would have no length and no end.
+    if (auto* inner = dynamic_cast<const SplitStream*>(part.get()); inner && inner->chains(*this))
+        throw ArgumentException("A split stream cannot contain itself.");
+    if (!part->can_seek()) throw NotSupportedException("The parts of a split stream must support seeking.");
+    parts_.insert(parts_.begin() + static_cast<std::ptrdiff_t>(index), std::move(part));
+}
+
+bool SplitStream::can_read() const {
+    return std::all_of(parts_.begin(), parts_.end(), [](const auto& p) { return p->can_read(); });
+}
+
+bool SplitStream::can_write() const {
+    return !parts_.empty() && std::all_of(parts_.begin(), parts_.end(), [](const auto& p) { return p->can_write(); });
+}
+
+std::int64_t SplitStream::length() const {
+    std::int64_t total = 0;
+    for (const auto& part : parts_) total += part->length();
+    return total;
+}
+
+namespace {
+
+// The part holding byte `pos` of a chain: the part, where it starts and its
+// length; null when `pos` lies at or past the end.
+struct PartAt {
+    Stream* part = nullptr;
+    std::int64_t start = 0;
+    std::int64_t length = 0;
+};
+
+PartAt part_at(const std::vector<std::shared_ptr<Stream>>& parts, std::int64_t pos) {
+    std::int64_t start = 0;
+    for (const auto& part : parts) {
+        const std::int64_t len = part->length();
+        if (pos < start + len) return {part.get(), start, len};
+        start += len;
+    }
+    return {nullptr, start, 0};
+}
+
+}  // namespace
+
+std::size_t SplitStream::read(void* dst, std::size_t n) {
+    auto* out = static_cast<std::uint8_t*>(dst);
+    std::size_t got = 0;
+    while (got < n) {
+        const PartAt at = part_at(parts_, pos_);
+        if (!at.part) break;
+        const std::int64_t local = pos_ - at.start;
+        at.part->seek(local, SeekOrigin::Begin);
+        const auto want =
+            static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n - got), at.length - local));
+        const std::size_t r = at.part->read(out + got, want);
+        if (r == 0) break;  // the part ended before its stated length
+        got += r;
+        pos_ += static_cast<std::int64_t>(r);
+    }
+    return got;
+}
+
+void SplitStream::write(const void* src, std::size_t n) {
+    if (parts_.empty()) throw NotSupportedException("A split stream without parts cannot be written.");
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    std::size_t done = 0;
+    while (done < n) {
+        PartAt at = part_at(parts_, pos_);
+        std::size_t want = n - done;
+        if (at.part) {
+            want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(want), at.length - pos_ + at.start));
+        } else {
+            // At or past the end: the last part grows.
+            at.part = parts_.back().get();
+            at.start -= at.part->length();
+        }
+        at.part->seek(pos_ - at.start, SeekOrigin::Begin);
+        at.part->write(in + done, want);
+        done += want;
+        pos_ += static_cast<std::int64_t>(want);
+    }
+}
+
+std::int64_t SplitStream::seek(std::int64_t offset, SeekOrigin origin) {
+    pos_ = resolve_seek(offset, origin, pos_, origin == SeekOrigin::End ? length() : 0);
+    return pos_;
+}
+
+void SplitStream::set_length(std::int64_t length) {
+    if (length < 0) throw ArgumentOutOfRangeException("Stream length must be non-negative.");
+    if (parts_.empty()) {
+        if (length != 0) throw NotSupportedException("A split stream without parts cannot be written.");
+        return;
+    }
+    Stream& last = *parts_.back();
+    const std::int64_t last_start = this->length() - last.length();
+    if (length < last_start) throw NotSupportedException("Only the last part of a split stream can change its length.");
+    last.set_length(length - last_start);
+    pos_ = std::min(pos_, length);
+}
+
+void SplitStream::flush() {
+    for (const auto& part : parts_) part->flush();
 }
 
 // ---------------------------------------------------------- AtomicFileWriter

@@ -276,6 +276,9 @@ namespace {
 // Pixels per byte of RLE data at most: far beyond what runs give (127 per
 // byte), for images mostly left blank by end-of-line and delta codes.
 constexpr std::uint64_t kMaxRleExpansion = 4096;
+// A cut file being recovered holds at least this share of its pixel data:
+// less is a header with a claim, not an image.
+constexpr std::uint64_t kMaxTruncation = 64;
 
 // Expands indexed rows (any depth) or RLE data into palette indices.
 void decode_rle(const std::uint8_t* p, std::size_t n, bool four, int w, int h, bool top_down,
@@ -402,8 +405,15 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
     if (comp == 1 || comp == 2)
         detail::check_expansion<BmpImageException>("BMP", std::uint64_t(w) * std::uint64_t(h), data_size,
                                                    kMaxRleExpansion);
-    else if (std::uint64_t(stride) * static_cast<std::uint64_t>(h) > data_size)
-        bad("pixel data is truncated");
+    // Rows the file holds whole; tolerant decoding keeps those of a cut file
+    // that holds one at least, and enough to be more than a header with a
+    // claim.
+    const std::uint64_t stored_rows = std::min<std::uint64_t>(data_size / stride, static_cast<std::uint64_t>(h));
+    if (comp != 1 && comp != 2 && stored_rows < static_cast<std::uint64_t>(h)) {
+        if (!limits.recover || stored_rows == 0) bad("pixel data is truncated");
+        detail::check_expansion<BmpImageException>("BMP", std::uint64_t(stride) * static_cast<std::uint64_t>(h),
+                                                   data_size, kMaxTruncation);
+    }
     const bool alpha = masks.a != 0;
     const bool gray =
         indexed && std::all_of(palette.begin(), palette.end(), [](const Rgba& c) { return c.r == c.g && c.g == c.b; });
@@ -434,7 +444,12 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
         return static_cast<std::uint8_t>(std::uint64_t((v & mask) >> shift) * 255u / max);
     };
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = data + static_cast<std::size_t>(top_down ? y : h - 1 - y) * stride;
+        const std::uint64_t stored = static_cast<std::uint64_t>(top_down ? y : h - 1 - y);
+        if (stored >= stored_rows) {
+            detail::fill_rows(result.raster, y, y + 1, limits.fill);
+            continue;
+        }
+        const std::uint8_t* s = data + static_cast<std::size_t>(stored) * stride;
         std::uint8_t* d = result.raster.row(y);
         for (int x = 0; x < w; ++x, d += out_px) {
             if (indexed) {
@@ -449,6 +464,9 @@ DecodedImage<BmpOptions> decode_bmp(Stream& in, const DecodeLimits& limits) {
             }
         }
     }
+    if (stored_rows < static_cast<std::uint64_t>(h))
+        result.warnings.push_back("The file holds " + std::to_string(stored_rows) + " of " + std::to_string(h) +
+                                  " rows; the " + (top_down ? "lower" : "upper") + " rows are background.");
     return result;
 }
 

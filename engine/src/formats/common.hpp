@@ -52,6 +52,12 @@ inline std::uint64_t remaining(Stream& s) {
 // Reads the rest of a stream into memory.
 std::vector<std::uint8_t> read_rest(Stream& s);
 
+// Fills rows [from, to) of a raster with a colour in its own format (grey
+// by luminance, CMYK as ink amounts), for what tolerant decoding lost.
+void fill_rows(Raster& raster, int from, int to, Rgba color);
+// The same for the pixels [x0, x1) of one row.
+void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba color);
+
 // What a C library's callback could not report through its own frames: the
 // library's message, or a C++ exception caught in a callback to be rethrown
 // once control is back in C++ code.

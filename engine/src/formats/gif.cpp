@@ -280,10 +280,16 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
     Raster canvas(sw, sh, PixelFormat::rgba8());
     GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     std::vector<GifPixelType> line;
+    std::vector<std::string> warnings;
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
             if (!frames.empty() && reader.pos >= bytes.size()) break;  // ends without a trailer
+            if (!frames.empty() && limits.recover) {
+                warnings.push_back("The file is damaged after frame " + std::to_string(frames.size()) +
+                                   "; the frames that decoded are kept (" + gif_error(gif->Error) + ").");
+                break;
+            }
             fail(gif, "record");
         }
         if (type == TERMINATE_RECORD_TYPE) {
@@ -338,8 +344,24 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
         } else {
             for (int y = 0; y < d.Height; ++y) rows.push_back(y);
         }
-        for (int y : rows) {
-            if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) fail(gif, "pixels");
+        bool cut = false;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int y = rows[i];
+            if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) {
+                if (!limits.recover) fail(gif, "pixels");
+                // The frame's rows that did not arrive are background.
+                for (std::size_t j = i; j < rows.size(); ++j) {
+                    const int cy = d.Top + rows[j];
+                    if (cy >= 0 && cy < sh)
+                        detail::fill_pixels(canvas, cy, std::clamp(d.Left, 0, sw), std::clamp(d.Left + d.Width, 0, sw),
+                                            limits.fill);
+                }
+                warnings.push_back("Frame " + std::to_string(frames.size() + 1) + " is damaged after " +
+                                   std::to_string(i) + " of its " + std::to_string(rows.size()) +
+                                   " rows; the rest is background (" + gif_error(gif->Error) + ").");
+                cut = true;
+                break;
+            }
             const int cy = d.Top + y;
             if (cy < 0 || cy >= sh) continue;
             std::uint8_t* dst = canvas.row(cy);
@@ -357,6 +379,7 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
         frame.options = header;
         frame.options.interlaced = d.Interlace;
         frames.push_back(std::move(frame));
+        if (cut) break;  // the decoder cannot find what follows
         // Disposal prepares the canvas for the next frame.
         if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
             for (int y = std::max(0, d.Top); y < std::min(sh, d.Top + d.Height); ++y)
@@ -372,6 +395,7 @@ std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits&
         f.options.has_trailer = header.has_trailer;
         f.metadata = metadata;
         f.options.xmp_data = metadata.xmp_data;
+        f.warnings = warnings;
     }
     return frames;
 }

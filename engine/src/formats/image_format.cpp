@@ -2,32 +2,9 @@
 
 #include "common.hpp"
 
-#include <cstring>
+#include <algorithm>
 
 namespace vemora::engine::formats {
-
-FileFormat detect_format(std::span<const std::uint8_t> h) {
-    auto starts = [&](const char* magic, std::size_t n, std::size_t at = 0) {
-        return h.size() >= at + n && std::memcmp(h.data() + at, magic, n) == 0;
-    };
-    if (starts("\x89PNG\r\n\x1a\n", 8)) return FileFormat::Png;
-    if (starts("\xff\xd8\xff", 3)) return FileFormat::Jpeg;
-    if (starts("GIF87a", 6) || starts("GIF89a", 6)) return FileFormat::Gif;
-    // "BM" alone is too common a start: the DIB header size must be a known one.
-    if (starts("BM", 2) && h.size() >= 16 && h[15] == 0 &&
-        (h[14] == 12 || h[14] == 40 || h[14] == 52 || h[14] == 56 || h[14] == 64 || h[14] == 108 || h[14] == 124))
-        return FileFormat::Bmp;
-    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4)) return FileFormat::Tiff;
-    if (starts("8BPS", 4)) return FileFormat::Psd;
-    if (starts("\0\0\0\x0cjP  \r\n\x87\n", 12) || starts("\xff\x4f\xff\x51", 4)) return FileFormat::Jpeg2000;
-    return FileFormat::Undefined;
-}
-
-FileFormat detect_format(Stream& stream) {
-    std::uint8_t head[16] = {};
-    std::size_t n = stream.read_at(stream.position(), head, sizeof head);
-    return detect_format(std::span<const std::uint8_t>(head, n));
-}
 
 namespace detail {
 
@@ -41,6 +18,53 @@ std::vector<std::uint8_t> read_rest(Stream& s) {
         out.insert(out.end(), buf, buf + n);
     }
     return out;
+}
+
+void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba c) {
+    const PixelFormat f = raster.format();
+    const int n = f.channels();
+    // The colour in 8-bit samples of the raster's model.
+    std::uint8_t v[5] = {};
+    switch (f.model) {
+        case ColorModel::Gray:
+            v[0] = static_cast<std::uint8_t>((c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000);
+            break;
+        case ColorModel::CMYK: {
+            const int k = 255 - std::max({c.r, c.g, c.b});
+            const int white = 255 - k;
+            auto ink = [&](int channel) {
+                return white ? static_cast<std::uint8_t>((white - channel) * 255 / white) : 0;
+            };
+            v[0] = ink(c.r), v[1] = ink(c.g), v[2] = ink(c.b), v[3] = static_cast<std::uint8_t>(k);
+            break;
+        }
+        default:
+            v[0] = c.r, v[1] = c.g, v[2] = c.b;
+            break;
+    }
+    if (f.alpha) v[n - 1] = c.a;
+    std::uint8_t* row = raster.row(y);
+    for (int x = x0; x < x1; ++x) {
+        for (int i = 0; i < n; ++i) {
+            const std::size_t at = (static_cast<std::size_t>(x) * n + i);
+            switch (f.type) {
+                case SampleType::UInt8:
+                    row[at] = v[i];
+                    break;
+                case SampleType::UInt16:
+                    reinterpret_cast<std::uint16_t*>(row)[at] = static_cast<std::uint16_t>(v[i] * 257);
+                    break;
+                case SampleType::Float32:
+                    reinterpret_cast<float*>(row)[at] = v[i] / 255.0f;
+                    break;
+            }
+        }
+    }
+}
+
+void fill_rows(Raster& raster, int from, int to, Rgba color) {
+    for (int y = std::max(from, 0); y < std::min(to, raster.height()); ++y)
+        fill_pixels(raster, y, 0, raster.width(), color);
 }
 
 }  // namespace detail

@@ -32,6 +32,8 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX] = {};
     bool truncated = false;
+    // The rows handed out before the data ran out: whole, as the file has them.
+    JDIMENSION rows_before_end = 0;
     std::exception_ptr pending;
 };
 
@@ -43,7 +45,10 @@ void on_error(j_common_ptr cinfo) {
 
 void on_message(j_common_ptr cinfo, int level) {
     auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) e->truncated = true;
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF && !e->truncated) {
+        e->truncated = true;
+        if (cinfo->is_decompressor) e->rows_before_end = reinterpret_cast<j_decompress_ptr>(cinfo)->output_scanline;
+    }
 }
 
 void init_errors(ErrorManager& e) {
@@ -395,15 +400,42 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     });
     std::vector<JSAMPROW> rows(result.raster.height());
     for (int y = 0; y < result.raster.height(); ++y) rows[static_cast<std::size_t>(y)] = result.raster.row(y);
-    d.call([&] {
-        while (d.cinfo.output_scanline < d.cinfo.output_height)
-            jpeg_read_scanlines(&d.cinfo, rows.data() + d.cinfo.output_scanline,
-                                d.cinfo.output_height - d.cinfo.output_scanline);
-        jpeg_finish_decompress(&d.cinfo);
-    });
-    if (d.errors.truncated) throw JpegLoadException("Cannot read JPEG: the file ends before its image data does.");
+    int lost_from = result.raster.height();  // the rows tolerant decoding fills
+    try {
+        d.call([&] {
+            while (d.cinfo.output_scanline < d.cinfo.output_height)
+                jpeg_read_scanlines(&d.cinfo, rows.data() + d.cinfo.output_scanline,
+                                    d.cinfo.output_height - d.cinfo.output_scanline);
+            jpeg_finish_decompress(&d.cinfo);
+        });
+    } catch (const JpegLoadException& e) {
+        // Broken data: the rows handed out before the fault are whole.
+        if (!limits.recover) throw;
+        const int good = static_cast<int>(d.cinfo.output_scanline);
+        lost_from = good;
+        result.warnings.push_back("The image data is damaged after row " + std::to_string(good) + " of " +
+                                  std::to_string(result.raster.height()) + "; the rows below are background (" +
+                                  e.what() + ").");
+    }
+    if (d.errors.truncated) {
+        if (!limits.recover) throw JpegLoadException("Cannot read JPEG: the file ends before its image data does.");
+        if (ci.progressive_mode) {
+            // Every scan covers the whole image: what arrived is the image at
+            // the precision of the scans before the cut.
+            result.warnings.push_back(
+                "The file ends within its progressive scans; the image has the precision of the scans that arrived.");
+        } else {
+            // libjpeg decodes what is missing as empty blocks: those rows are
+            // not the file's.
+            const int good = static_cast<int>(d.errors.rows_before_end);
+            lost_from = std::min(lost_from, good);
+            result.warnings.push_back("The file ends after row " + std::to_string(good) + " of " +
+                                      std::to_string(result.raster.height()) + "; the rows below are background.");
+        }
+    }
     if (format.model == ColorModel::CMYK && adobe)
         for (auto& b : result.raster.bytes()) b = static_cast<std::uint8_t>(255 - b);
+    detail::fill_rows(result.raster, lost_from, result.raster.height(), limits.fill);
     return result;
 }
 

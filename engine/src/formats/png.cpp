@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 
 namespace vemora::engine::formats {
 
@@ -442,7 +443,6 @@ namespace {
 // every chunk header in one read of 8 bytes where the previous chunk ends.
 class PngReader : public PngSession<false> {
 public:
-    // `input`: the bytes the stream holds, or 0 when that is unknown.
     PngReader(Stream& in, std::uint64_t input) : in_(in), input_(input) { png_set_read_fn(png(), this, read_fn); }
 
 private:
@@ -494,9 +494,53 @@ private:
     std::uint64_t next_header_ = 8;  // after the signature
 };
 
+std::uint32_t be32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+void put_be32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24), p[1] = std::uint8_t(v >> 16), p[2] = std::uint8_t(v >> 8), p[3] = std::uint8_t(v);
+}
+
+// Closes a PNG that was cut short, so that libpng reads what arrived: the
+// chunk the cut falls in keeps its bytes (its length and checksum made to
+// match them), a partial chunk header is dropped, and an IEND chunk ends
+// the file. libpng then decodes the rows the image data still holds and
+// reports the rest missing. False when the file was whole.
+bool close_cut_png(std::vector<std::uint8_t>& b) {
+    if (b.size() < 8) return false;
+    std::size_t at = 8;
+    while (at + 8 <= b.size()) {
+        const std::uint64_t length = be32(&b[at]);
+        if (std::memcmp(&b[at + 4], "IEND", 4) == 0) return false;
+        if (at + 12 + length <= b.size()) {
+            at += 12 + static_cast<std::size_t>(length);
+            continue;
+        }
+        const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(length), b.size() - at - 8);
+        b.resize(at + 8 + kept + 4);
+        put_be32(&b[at], static_cast<std::uint32_t>(kept));
+        put_be32(&b[at + 8 + kept], static_cast<std::uint32_t>(crc32(0, &b[at + 4], static_cast<uInt>(4 + kept))));
+        at = b.size();
+        break;
+    }
+    b.resize(at);
+    static const std::uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+    b.insert(b.end(), kEnd, kEnd + sizeof kEnd);
+    return true;
+}
+
 }  // namespace
 
-DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
+DecodedImage<PngOptions> decode_png(Stream& in_stream, const DecodeLimits& limits) {
+    // Recovery reads the file whole, to close it where it was cut.
+    std::optional<MemoryStream> closed;
+    bool cut = false;
+    if (limits.recover) {
+        std::vector<std::uint8_t> bytes = detail::read_rest(in_stream);
+        cut = close_cut_png(bytes);
+        closed.emplace(std::move(bytes), false);
+    }
+    Stream& in = closed ? static_cast<Stream&>(*closed) : in_stream;
     const std::uint64_t input = detail::remaining(in);
     PngReader r(in, input);
     png_uint_32 w = 0, h = 0;
@@ -544,10 +588,48 @@ DecodedImage<PngOptions> decode_png(Stream& in, const DecodeLimits& limits) {
     result.raster = Raster(static_cast<int>(w), static_cast<int>(h), format);
     std::vector<png_bytep> rows(h);
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = result.raster.row(static_cast<int>(y));
-    r.call([&] {
-        png_read_image(r.png(), rows.data());
-        png_read_end(r.png(), r.info());
-    });
+    if (!limits.recover) {
+        r.call([&] {
+            png_read_image(r.png(), rows.data());
+            png_read_end(r.png(), r.info());
+        });
+    } else {
+        // Rows are read one by one so that a fault leaves the count of whole
+        // rows; libpng writes a row only once it is complete. An interlaced
+        // image is written pass by pass, so every row may hold some pixels.
+        detail::fill_rows(result.raster, 0, result.raster.height(), limits.fill);
+        volatile png_uint_32 whole = 0;
+        try {
+            r.call([&] {
+                if (interlace != PNG_INTERLACE_NONE) {
+                    png_read_image(r.png(), rows.data());
+                    whole = h;
+                } else {
+                    for (png_uint_32 y = 0; y < h; ++y) {
+                        png_read_row(r.png(), rows[y], nullptr);
+                        whole = y + 1;
+                    }
+                }
+            });
+        } catch (const PngImageException& e) {
+            result.warnings.push_back(
+                interlace != PNG_INTERLACE_NONE
+                    ? std::string("The interlaced image data is damaged; the pixels of the passes that decoded are "
+                                  "kept, the rest is background (") +
+                          e.what() + ")."
+                    : "The image data is damaged after row " + std::to_string(whole) + " of " + std::to_string(h) +
+                          "; the rows below are background (" + e.what() + ").");
+        }
+        if (result.warnings.empty() && cut)
+            result.warnings.push_back("The file ends after its image data; the chunks that followed are lost.");
+        if (result.warnings.empty()) {
+            try {
+                r.call([&] { png_read_end(r.png(), r.info()); });
+            } catch (const PngImageException& e) {
+                result.warnings.push_back(std::string("The chunks after the image data are lost (") + e.what() + ").");
+            }
+        }
+    }
 
     png_uint_32 rx = 0, ry = 0;
     int unit = 0;

@@ -9,10 +9,12 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tiff_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/detect_format.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tools.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/image_format_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/recovery_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/parallel_deflate_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/bmp_test.cpp

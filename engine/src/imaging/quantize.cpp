@@ -143,7 +143,9 @@ std::vector<Rgba> median_cut(std::vector<Bin> bins, int colors) {
             half += p->count;
             if (half * 2 >= total) break;
         }
-        ++split;
+        // Both halves keep one bin at least: when the last bin outweighs
+        // all the others, it alone is the second half.
+        split = std::min(split + 1, box.end - 1);
         *it = measure(bins, box.begin, split);
         boxes.push_back(measure(bins, split, box.end));
     }

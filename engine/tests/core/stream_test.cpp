@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/temp_files.hpp"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,15 +19,10 @@ using namespace vemora::engine;
 namespace {
 
 fs::path temp_dir() {
-    auto dir = fs::temp_directory_path() / ("vemora-stream-test-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    return dir;
+    return test_files::temp_dir("vemora-stream-test-");
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test_files::slurp;
 
 }  // namespace
 

@@ -50,6 +50,23 @@ TEST(Quantize, MedianCutApproximatesManyColours) {
     }
 }
 
+// A box whose heaviest colour sorts last splits with that colour alone in
+// its second half; an empty half used to divide by its zero count.
+TEST(Quantize, MedianCutSplitsWhenTheLastColourOutweighsTheRest) {
+    Raster src(12, 10, PixelFormat::rgba8());
+    for (int i = 0; i < 120; ++i) {
+        std::uint8_t* p = src.bytes().data() + i * 4;
+        // Two light pixels of distinct bins, then 118 of one dark red.
+        std::uint8_t red = i == 0 ? 8 : i == 1 ? 40 : 250;
+        p[0] = red, p[1] = 0, p[2] = 0, p[3] = 255;
+    }
+    auto palette = build_palette(src, 2, ColorQuantizationMethod::None);
+    ASSERT_EQ(palette.size(), 2u);
+    EXPECT_EQ(palette[1], (Rgba{250, 0, 0, 255}));
+    EXPECT_EQ(palette[0].g, 0);
+    EXPECT_LT(palette[0].r, 41);
+}
+
 TEST(Quantize, TransparencyGetsOneEntry) {
     Raster src = test::sample_image(64, 64, PixelFormat::rgba8());
     auto palette = build_palette(src, 16, ColorQuantizationMethod::None, /*binary_alpha=*/true);

@@ -14,7 +14,10 @@ public:
         release();
         disposed_ = true;
     }
-    bool disposed() const { return disposed_; }
+    // A model over an engine object that others may dispose (a container
+    // inside a split container) also reports the engine object's state.
+    virtual bool disposed() const { return disposed_; }
+    bool is_disposed() const final { return disposed(); }
 
 protected:
     // Called by the first dispose().

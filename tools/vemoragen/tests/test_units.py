@@ -70,7 +70,9 @@ class UnitsTest(unittest.TestCase):
         headers = {f: t for f, t in files.items() if f.startswith("gen/module/") and f.endswith(".hpp")}
         self.assertIn("gen/module/geometry/point.hpp", headers)
         for name, text in headers.items():
-            self.assertNotIn("wrpPy_htgn_", text, name)          # attempts
+            # Attempts, but for the exported pieces that derived classes try.
+            attempts = [line for line in text.splitlines() if "wrpPy_htgn_" in line]
+            self.assertFalse([line for line in attempts if "PyObject** error_value);" not in line], name)
             self.assertNotIn("_invalidate", text, name)
             self.assertNotIn("PyHost_cs_", text, name)           # proxies
         point = files["gen/module/geometry/point.cpp"]

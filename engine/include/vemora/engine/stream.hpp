@@ -35,6 +35,9 @@ public:
     virtual std::int64_t length() const = 0;
     virtual void set_length(std::int64_t length) = 0;
     virtual void flush() = 0;
+    // Releases what the stream holds (a file, a caller's object); later
+    // use throws. Streams holding nothing keep working.
+    virtual void close() {}
 
     // True when read_at may be called from several threads at once.
     virtual bool supports_concurrent_reads() const { return false; }
@@ -52,9 +55,13 @@ protected:
     std::mutex position_mutex_;  // guards the default read_at
 };
 
-enum class FileMode { Read, Create, ReadWrite };
+// Read: an existing file, read only. Create: a new or emptied file.
+// ReadWrite: an existing file or a new one. Open: an existing file, read
+// and written.
+enum class FileMode { Read, Create, ReadWrite, Open };
 
-// A file opened by path. Read-mode streams never modify the file.
+// A file opened by path. Read-mode streams never modify the file. A stream
+// told to remove its file does so when it is closed (or destroyed).
 class FileStream final : public Stream {
 public:
     FileStream(const std::string& path, FileMode mode);
@@ -75,13 +82,20 @@ public:
     void flush() override;
     bool supports_concurrent_reads() const override { return true; }
     std::size_t read_at(std::int64_t pos, void* dst, std::size_t n) override;
-    void close();
+    void close() override;
+    bool removes_on_close() const { return remove_on_close_; }
+    void set_remove_on_close(bool remove) { remove_on_close_ = remove; }
+
+    // A new empty file of a unique name in the folder for temporary files
+    // ($TMPDIR, else /tmp), removed when the stream is closed.
+    static std::unique_ptr<FileStream> create_temporary();
 
 private:
     std::string path_;
     FileMode mode_;
     int fd_ = -1;
     std::int64_t pos_ = 0;
+    bool remove_on_close_ = false;
 };
 
 // A growable in-memory stream, or a read-only view of bytes kept alive by
@@ -116,6 +130,39 @@ private:
     std::span<const std::uint8_t> view_;
     std::shared_ptr<const void> owner_;
     bool writable_ = true;
+    std::int64_t pos_ = 0;
+};
+
+// Streams one after another as one stream. Every part must seek: the
+// chain moves each part to where it reads or writes it, so a part shared
+// with another owner has its position changed. Lengths are the parts'
+// current lengths; a write past the end extends the last part.
+class SplitStream final : public Stream {
+public:
+    SplitStream() = default;
+
+    // Inserts `part` before the part at `index` (the count appends).
+    void insert(std::size_t index, std::shared_ptr<Stream> part);
+    std::size_t part_count() const { return parts_.size(); }
+    const std::shared_ptr<Stream>& part(std::size_t index) const { return parts_.at(index); }
+    // True when `stream` is this chain or a part of it, at any depth.
+    bool chains(const Stream& stream) const;
+
+    bool can_read() const override;
+    bool can_write() const override;
+    bool can_seek() const override { return true; }
+    std::size_t read(void* dst, std::size_t n) override;
+    void write(const void* src, std::size_t n) override;
+    std::int64_t seek(std::int64_t offset, SeekOrigin origin) override;
+    std::int64_t position() const override { return pos_; }
+    std::int64_t length() const override;
+    // Only the last part changes: a length that would cut into an earlier
+    // part is refused.
+    void set_length(std::int64_t length) override;
+    void flush() override;
+
+private:
+    std::vector<std::shared_ptr<Stream>> parts_;
     std::int64_t pos_ = 0;
 };
 

@@ -19,6 +19,7 @@
 #include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -30,22 +31,44 @@ namespace vemora::interop {
 
 // A .NET string: UTF-8 text, or null.
 using String = std::optional<std::string>;
+// Checks a range of a byte array of `length` bytes (negative: null) as
+// .NET's own argument checks do.
+void check_array_range(std::int32_t length, std::int32_t offset, std::int32_t count, const char* offset_name);
+
 // A .NET byte array argument viewed in place, or null.
 struct Bytes {
     const std::uint8_t* data = nullptr;
     std::int32_t length = -1;
     bool is_null() const { return length < 0; }
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const {
+        check_array_range(length, offset, count, offset_name);
+    }
 };
 // A .NET byte array that the callee fills: a writable view, or null.
 struct Buffer {
     std::uint8_t* data = nullptr;
     std::int32_t length = -1;
     bool is_null() const { return length < 0; }
-    // Checks a range of the buffer as .NET's own argument checks do.
-    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const;
+    void check_range(std::int32_t offset, std::int32_t count, const char* offset_name = "offset") const {
+        check_array_range(length, offset, count, offset_name);
+    }
 };
 // A .NET byte array result: a copy, or null.
 using ByteArray = std::optional<std::vector<std::uint8_t>>;
+
+// A .NET DateTime: 100-nanosecond ticks since 0001-01-01 and its kind
+// (a local time carries its zone's offset).
+struct DateTimeValue {
+    enum class Kind : std::uint8_t { Unspecified = 0, Utc = 1, Local = 2 };
+    std::int64_t ticks = 0;
+    Kind kind = Kind::Unspecified;
+    std::int64_t offset_ticks = 0;
+    // The UTC time of a clock reading.
+    static DateTimeValue utc(std::chrono::system_clock::time_point when);
+};
+// Writes a DateTime result in its wire form: the ticks with the kind in
+// the top two bits, then the offset.
+void datetime_result(const DateTimeValue& value, std::int64_t* out);
 
 template <class Derived>
 class ValueModel : public ValueObject {
@@ -98,22 +121,35 @@ public:
 
 [[noreturn]] void not_implemented(const char* member);
 [[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
+// ObjectDisposedException naming the object's type.
+[[noreturn]] void object_disposed(const Object& object);
 
-// The model of a handle, which must be a T (or derive from it).
+// The model of a handle, which must be a T (or derive from it), whether
+// disposed or not: only what stays answerable after Dispose uses it.
 template <class T>
-T& self_of(void* handle) {
+T& any_self_of(void* handle) {
     Object& object = deref_handle(handle);
     auto* model = dynamic_cast<T*>(&object);
     if (!model) invalid_cast(T::type_info, object);
     return *model;
 }
 
-// An interface view of a handle's object.
+// The model of a handle for a member call: a disposed object refuses every
+// member, so no member of any type reaches what Dispose released.
+template <class T>
+T& self_of(void* handle) {
+    T& model = any_self_of<T>(handle);
+    if (model.is_disposed()) object_disposed(model);
+    return model;
+}
+
+// An interface view of a handle's object (refused once disposed).
 template <class I>
 I& interface_self(void* handle) {
     Object& object = deref_handle(handle);
     auto* view = dynamic_cast<I*>(&object);
     if (!view) invalid_cast(I::type_info, object);
+    if (object.is_disposed()) object_disposed(object);
     return *view;
 }
 

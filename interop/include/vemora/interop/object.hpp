@@ -58,6 +58,9 @@ public:
     virtual std::int32_t hash_code() const;
     virtual bool equals(const Object& other) const;
     virtual void dispose() {}
+    // True once dispose() released what the object owns: its members then
+    // refuse it (ObjectDisposedException), all but the question itself.
+    virtual bool is_disposed() const { return false; }
 };
 
 using ObjectRef = std::shared_ptr<Object>;

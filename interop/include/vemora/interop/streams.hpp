@@ -42,7 +42,7 @@ public:
     void write_byte(std::int32_t byte);
     // Calls the object's close(); a failure there is reported as
     // unraisable by the module and does not throw.
-    void close();
+    void close() override;
 
 private:
     PyKeep file_;

@@ -52,10 +52,21 @@ enum class FileFormat : std::uint64_t {
     Tga = 33554432,
 };
 
-// Recognises a file by its first bytes (16 are enough); Undefined when no
-// format matches. PSD and PSB both answer Psd.
-FileFormat detect_format(std::span<const std::uint8_t> head);
-// Reads the first bytes of a seekable stream and restores its position.
+// How many first bytes the detector reads (markers of some formats, such as
+// Illustrator's inside a PDF or PostScript file, stand a little way in), and
+// how many last bytes (where a TGA file keeps its footer).
+inline constexpr std::size_t kDetectHeadSize = 16384;
+inline constexpr std::size_t kDetectTailSize = 26;
+
+// Recognises a file by its first bytes and, where a format marks its end,
+// its last bytes; Undefined when no format matches. PSD and PSB both answer
+// Psd; a PNG with an animation control chunk before its image data answers
+// Apng, a TIFF with a DNGVersion tag Dng, a PDF or PostScript file written by
+// Illustrator Ai. Formats without a decoder here are recognised too, so that
+// a load can say what the file is.
+FileFormat detect_format(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail = {});
+// Reads the head (and the tail, when the stream can seek) from the stream's
+// position and restores the position.
 FileFormat detect_format(Stream& stream);
 
 // Horizontal and vertical resolution in dots per inch; 0 means not stored.
@@ -97,6 +108,9 @@ struct DecodedImage {
     ResolutionSetting resolution;
     ImageMetadata metadata;
     Options options;
+    // What tolerant decoding mended, one line per fault; empty when the
+    // file decoded whole.
+    std::vector<std::string> warnings;
 };
 
 // What a decoder may allocate. A header asking for more is refused with the
@@ -106,6 +120,12 @@ struct DecodedImage {
 struct DecodeLimits {
     std::uint64_t max_pixels = std::uint64_t(1) << 30;  // per image
     std::uint32_t max_frames = 10000;                   // pages or frames per file
+    // Tolerant decoding: an image whose data ends early or breaks after
+    // its header keeps the rows that decoded; the rest is filled with
+    // `fill` and DecodedImage::warnings says what was lost. Nothing is
+    // made up: a file too damaged to place its pixels still fails.
+    bool recover = false;
+    Rgba fill{0, 0, 0, 255};
 };
 
 // A RowSource over a raster the caller keeps alive.

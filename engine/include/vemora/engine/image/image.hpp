@@ -1,0 +1,330 @@
+// Images as the object model sees them: what every image has (size, file
+// format, the stream it came from, palette, background colour, the options
+// it was stored with), raster images with their pixels, resolution and
+// metadata, and the loading and saving of every format the engine reads.
+//
+// load() recognises the format by its first bytes and hands the stream to
+// the format's decoder. A PSD or PSB document opens as a raster image of
+// its composite, computed on first use of the pixels; the document stays
+// reachable (PsdImage::document()) for the document classes.
+//
+// Pixels are reached only through RasterImage::pixels(), edit_pixels() and
+// set_pixels(): a PixelStore holds them and may hold them off memory, so
+// nothing else keeps a pointer into them across calls.
+//
+// Saving writes the whole output first and replaces the target only when
+// it is complete: a file through AtomicFileWriter, a stream from a buffer,
+// so a failed save leaves the target as it was.
+#pragma once
+
+#include "vemora/engine/drawing/color_palette.hpp"
+#include "vemora/engine/drawing/geometry.hpp"
+#include "vemora/engine/formats/bmp.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
+#include "vemora/engine/formats/jpeg2000.hpp"
+#include "vemora/engine/formats/pdf.hpp"
+#include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/raster.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vemora::engine::image {
+
+using formats::FileFormat;
+using formats::Rgba;
+
+// How far a decoder goes in recovering damaged data.
+enum class DataRecoveryMode : std::int32_t { None = 0, ConsistentRecover = 1, MaximalRecover = 2 };
+
+// What every loader understands.
+struct LoadOptions {
+    DataRecoveryMode data_recovery_mode = DataRecoveryMode::None;
+    // The colour that fills what damaged data leaves undefined.
+    std::optional<Rgba> data_background_color;
+    bool use_icc_profile_conversion = false;
+    std::int32_t buffer_size_hint = 0;
+    formats::DecodeLimits limits;
+};
+
+// Saving as PSD: a document of one merged image (and a copy of the loaded
+// document's layers when the pixels did not change).
+struct PsdOptions : formats::ImageOptionsBase {
+    psd::ColorMode color_mode = psd::ColorMode::RGB;  // RGB or Grayscale for a raster source
+    int channel_bits_count = 8;                       // 8 or 16
+    int channels_count = 4;                           // colour channels, plus one for alpha
+    std::optional<psd::Compression> compression;      // unset: as stored, RLE for new pixels
+    std::optional<psd::PsdVersion> version;
+};
+
+// The options of a save: one format's option structure.
+using SaveOptions = std::variant<formats::PngOptions, formats::JpegOptions, formats::TiffOptions, formats::BmpOptions,
+                                 formats::GifOptions, formats::Jpeg2000Options, formats::PdfOptions, PsdOptions>;
+
+// The format a save options value writes.
+FileFormat format_of(const SaveOptions& options);
+// The options every save options value carries.
+const formats::ImageOptionsBase& base_of(const SaveOptions& options);
+formats::ImageOptionsBase& base_of(SaveOptions& options);
+// The default options of a format the engine writes; nullopt for others.
+std::optional<SaveOptions> default_options(FileFormat format);
+// The name of a format as messages give it ("Png", "Tiff"; "Undefined").
+std::string format_name(FileFormat format);
+
+// The pixels of a raster image. They may come later than the image
+// (a loader computes them on first use) and may be paged out and back in;
+// callers reach them only through get(), edit() and set(), and keep no
+// reference across calls that may change the image.
+class PixelStore {
+public:
+    using Loader = std::function<Raster()>;
+
+    PixelStore() = default;
+    explicit PixelStore(Raster pixels);
+    // Pixels of a known size and format that `loader` computes on first use.
+    PixelStore(int width, int height, PixelFormat format, Loader loader);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    PixelFormat format() const { return format_; }
+    // True once the pixels are in memory.
+    bool loaded() const { return loaded_; }
+    // True once the pixels were edited or replaced.
+    bool modified() const { return modified_; }
+
+    const Raster& get() const;
+    Raster& edit();
+    void set(Raster pixels);
+
+private:
+    void load() const;
+
+    int width_ = 0;
+    int height_ = 0;
+    PixelFormat format_{};
+    mutable Loader loader_;
+    mutable Raster pixels_;
+    mutable bool loaded_ = true;
+    bool modified_ = false;
+};
+
+class Image {
+public:
+    virtual ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    drawing::Size size() const { return {width(), height()}; }
+    drawing::Rectangle bounds() const { return {0, 0, width(), height()}; }
+    // Bits of one stored pixel, as the file stores it (a palette image
+    // answers its index size).
+    virtual int bits_per_pixel() const { return bits_per_pixel_; }
+
+    // The format it was loaded from (Undefined for a created image until
+    // its options say otherwise).
+    FileFormat file_format() const { return file_format_; }
+    // The stream it was loaded from (the file for a load by path); null
+    // for an image created in memory without one.
+    const std::shared_ptr<Stream>& container() const { return container_; }
+    // The file it was loaded from or created at; empty for streams.
+    const std::string& source_path() const { return source_path_; }
+    // The options that write it as it was stored; nullopt when the
+    // format has no encoder here.
+    const std::optional<SaveOptions>& original_options() const { return original_options_; }
+
+    const std::shared_ptr<drawing::IColorPalette>& palette() const { return palette_; }
+    virtual void set_palette(std::shared_ptr<drawing::IColorPalette> palette, bool update_colors);
+    bool use_palette() const { return palette_ != nullptr; }
+    bool auto_adjust_palette() const { return auto_adjust_palette_; }
+    void set_auto_adjust_palette(bool v) { auto_adjust_palette_ = v; }
+
+    bool has_background_color() const { return has_background_color_; }
+    void set_has_background_color(bool v) { has_background_color_ = v; }
+    drawing::Color background_color() const { return background_color_; }
+    void set_background_color(const drawing::Color& c) { background_color_ = c; }
+
+    std::int32_t buffer_size_hint() const { return buffer_size_hint_; }
+    void set_buffer_size_hint(std::int32_t v) { buffer_size_hint_ = v; }
+
+    // True when the options can write this image.
+    virtual bool can_save(const SaveOptions& options) const;
+
+    // Writes the image with `options`, of the area `bounds` (default, or
+    // the empty rectangle: all).
+    void save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
+    void save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds = {}) const;
+    // Writes the image in its own format, with the options it was stored
+    // with.
+    void save(Stream& out) const;
+    // The same to a file; over_write false refuses an existing file.
+    void save(const std::string& path, bool over_write = true) const;
+    // Writes the image back to where it came from: its file, or its
+    // container stream from the start (the stream is cut to the output).
+    void save();
+
+    // Loads what is loaded lazily (pixels), so the container is no longer
+    // read.
+    virtual void cache_data() = 0;
+    virtual bool is_cached() const = 0;
+
+    virtual void resize(int new_width, int new_height, imaging::ResizeType type) = 0;
+    virtual void rotate_flip(imaging::RotateFlipType type) = 0;
+
+protected:
+    Image() = default;
+    // Writes the image (of `bounds`, already checked) with `options`.
+    virtual void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const = 0;
+
+    FileFormat file_format_ = FileFormat::Undefined;
+    std::shared_ptr<Stream> container_;
+    std::string source_path_;
+    std::optional<SaveOptions> original_options_;
+    std::shared_ptr<drawing::IColorPalette> palette_;
+    drawing::Color background_color_;
+    bool has_background_color_ = false;
+    bool auto_adjust_palette_ = false;
+    std::int32_t buffer_size_hint_ = 0;
+    int bits_per_pixel_ = 32;
+
+    friend struct Loader;
+};
+
+// An image whose pixels are in memory (or paged by its PixelStore).
+class RasterImage : public Image {
+public:
+    using Clock = std::chrono::system_clock;
+
+    // A new image of `pixels`; `options` give its format and how it is
+    // saved without options.
+    RasterImage(Raster pixels, std::optional<SaveOptions> options = std::nullopt);
+
+    int width() const override { return store_.width(); }
+    int height() const override { return store_.height(); }
+    int bits_per_pixel() const override;
+    PixelFormat pixel_format() const { return store_.format(); }
+
+    // The only ways to the pixels.
+    const Raster& pixels() const { return store_.get(); }
+    Raster& edit_pixels();
+    void set_pixels(Raster pixels);
+    bool pixels_modified() const { return store_.modified(); }
+
+    formats::ResolutionSetting resolution() const { return resolution_; }
+    void set_resolution(double dpi_x, double dpi_y);
+    const formats::ImageMetadata& metadata() const { return metadata_; }
+    formats::ImageMetadata& edit_metadata() { return metadata_; }
+    // What a load with data recovery mended, one line per fault; empty
+    // when the file decoded whole.
+    const std::vector<std::string>& load_warnings() const { return load_warnings_; }
+
+    bool has_alpha() const { return store_.format().alpha; }
+    bool has_transparent_color() const { return has_transparent_color_; }
+    void set_has_transparent_color(bool v) { has_transparent_color_ = v; }
+    drawing::Color transparent_color() const { return transparent_color_; }
+    void set_transparent_color(const drawing::Color& c) { transparent_color_ = c; }
+    // The mean alpha of the pixels, 0 (transparent) to 1 (opaque).
+    float image_opacity() const;
+
+    bool premultiply_components() const { return premultiply_components_; }
+    void set_premultiply_components(bool v) { premultiply_components_ = v; }
+    bool use_raw_data() const { return use_raw_data_; }
+    void set_use_raw_data(bool v) { use_raw_data_ = v; }
+    bool update_xmp_data() const { return update_xmp_data_; }
+    void set_update_xmp_data(bool v) { update_xmp_data_ = v; }
+
+    // The last change of the pixels; before any, the file's modification
+    // time when `use_default` and the image came from a file; else nullopt.
+    std::optional<Clock::time_point> modify_date(bool use_default) const;
+
+    void set_palette(std::shared_ptr<drawing::IColorPalette> palette, bool update_colors) override;
+    void cache_data() override { (void)store_.get(); }
+    bool is_cached() const override { return store_.loaded(); }
+    void resize(int new_width, int new_height, imaging::ResizeType type) override;
+    void rotate_flip(imaging::RotateFlipType type) override;
+
+protected:
+    RasterImage(PixelStore store, std::optional<SaveOptions> options);
+    void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
+    // The rows a save writes of `bounds`.
+    virtual std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const;
+    void touch();
+
+    PixelStore store_;
+    formats::ResolutionSetting resolution_;
+    formats::ImageMetadata metadata_;
+    std::vector<std::string> load_warnings_;
+    drawing::Color transparent_color_;
+    bool has_transparent_color_ = false;
+    bool premultiply_components_ = false;
+    bool use_raw_data_ = false;
+    bool update_xmp_data_ = false;
+    std::optional<Clock::time_point> modified_at_;
+    std::optional<Clock::time_point> file_time_;
+
+    friend struct Loader;
+};
+
+// A PSD or PSB document as a raster image of its composite.
+class PsdImage : public RasterImage {
+public:
+    explicit PsdImage(std::shared_ptr<psd::Document> document);
+
+    const std::shared_ptr<psd::Document>& document() const { return document_; }
+    int bits_per_pixel() const override;
+    void cache_data() override;
+
+protected:
+    void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
+    std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const override;
+
+private:
+    std::shared_ptr<psd::Document> document_;
+};
+
+// An image whose size is fractional (the vector formats): its integer size
+// is the fractional one rounded up.
+class VectorImage : public Image {
+public:
+    virtual float width_f() const = 0;
+    virtual float height_f() const = 0;
+    drawing::SizeF size_f() const { return {width_f(), height_f()}; }
+    int width() const override;
+    int height() const override;
+
+protected:
+    VectorImage() = default;
+};
+
+// A new image of the options' format: transparent (or, for formats without
+// alpha, black) pixels.
+std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int height);
+
+// The format of a stream's first bytes (its position is kept).
+FileFormat detect(Stream& stream);
+// True when load() would accept the stream's format (decoding may still
+// fail on damaged data).
+bool can_load(Stream& stream);
+bool can_load(const std::string& path);
+
+// Loads any format the engine reads. A stream that cannot serve reads
+// from several threads (a caller's object) is read into memory first;
+// the image keeps the stream given as its container. ImageLoadException
+// for a format without a decoder here, naming it.
+std::shared_ptr<Image> load(std::shared_ptr<Stream> stream, const LoadOptions& options = {});
+std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options = {});
+
+}  // namespace vemora::engine::image

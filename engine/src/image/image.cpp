@@ -1,0 +1,801 @@
+#include "vemora/engine/image/image.hpp"
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+namespace vemora::engine::image {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+drawing::Color color_of(const Rgba& c) {
+    return drawing::Color::from_argb(c.a, c.r, c.g, c.b);
+}
+
+std::shared_ptr<drawing::IColorPalette> palette_of(const std::vector<Rgba>& entries) {
+    if (entries.empty()) return nullptr;
+    std::vector<std::int32_t> argb;
+    argb.reserve(entries.size());
+    for (const Rgba& c : entries) argb.push_back(color_of(c).to_argb());
+    return std::make_shared<drawing::ColorPalette>(std::span<const std::int32_t>(argb));
+}
+
+std::vector<Rgba> entries_of(const drawing::IColorPalette& palette) {
+    std::vector<Rgba> out;
+    for (std::int32_t argb : palette.argb_32_entries()) {
+        auto v = static_cast<std::uint32_t>(argb);
+        out.push_back({static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                       static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 24)});
+    }
+    return out;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<RasterImage::Clock::time_point> file_time(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    auto since = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    return RasterImage::Clock::time_point(std::chrono::duration_cast<RasterImage::Clock::duration>(since));
+}
+
+// Replaces what a stream holds with `bytes`, from its start.
+void replace_contents(Stream& target, std::span<const std::uint8_t> bytes) {
+    if (!target.can_write()) throw NotSupportedException("The image's container stream cannot be written.");
+    if (!target.can_seek()) throw NotSupportedException("The image's container stream cannot seek to its start.");
+    target.seek(0, SeekOrigin::Begin);
+    target.write(bytes.data(), bytes.size());
+    target.set_length(static_cast<std::int64_t>(bytes.size()));
+    target.flush();
+}
+
+SampleType sample_type_of_depth(int depth) {
+    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
+}
+
+// Rows of a rectangle of a raster the caller keeps alive.
+class CropRows final : public RowSource {
+public:
+    CropRows(const Raster& raster, const drawing::Rectangle& r) : raster_(raster), r_(r) {}
+    int width() const override { return r_.width(); }
+    int height() const override { return r_.height(); }
+    PixelFormat format() const override { return raster_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        if (y < 0 || count < 0 || y + count > r_.height())
+            throw ArgumentOutOfRangeException("The rows asked for lie outside the image.");
+        std::size_t px = raster_.format().pixel_size();
+        for (int i = 0; i < count; ++i)
+            std::copy_n(raster_.row(r_.y() + y + i) + static_cast<std::size_t>(r_.x()) * px,
+                        static_cast<std::size_t>(r_.width()) * px, dst + static_cast<std::size_t>(i) * dst_stride);
+    }
+
+private:
+    const Raster& raster_;
+    drawing::Rectangle r_;
+};
+
+// The composite of a document, band by band; owns its compositor.
+class CompositeRows final : public RowSource {
+public:
+    CompositeRows(std::shared_ptr<const psd::Document> document, SampleType type, std::optional<psd::Rect> region)
+        : document_(std::move(document)), compositor_(*document_), rows_(compositor_.rows(type, region)) {}
+    int width() const override { return rows_->width(); }
+    int height() const override { return rows_->height(); }
+    PixelFormat format() const override { return rows_->format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        rows_->read_rows(y, count, dst, dst_stride);
+    }
+
+private:
+    std::shared_ptr<const psd::Document> document_;
+    composite::Compositor compositor_;
+    std::unique_ptr<RowSource> rows_;
+};
+
+// Resolution, metadata and palette that a save carries over when the
+// options leave them unset.
+template <class O>
+O completed(O options, const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
+    if (options.resolution_settings.empty()) options.resolution_settings = resolution;
+    if (options.xmp_data.empty()) options.xmp_data = metadata.xmp_data;
+    return options;
+}
+
+// A document of one merged image: the raster in RGB or grey at 8 or 16 bits.
+void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats::ResolutionSetting& resolution,
+               const formats::ImageMetadata& metadata) {
+    ColorModel model;
+    if (o.color_mode == psd::ColorMode::RGB)
+        model = ColorModel::RGB;
+    else if (o.color_mode == psd::ColorMode::Grayscale)
+        model = ColorModel::Gray;
+    else
+        throw NotSupportedException(
+            "Saving pixels as a PSD document supports the RGB and grayscale colour modes only.");
+    if (o.channel_bits_count != 8 && o.channel_bits_count != 16)
+        throw NotSupportedException("Saving pixels as a PSD document supports 8 and 16 bits per channel only.");
+    int colors = color_channels(model);
+    bool alpha = o.channels_count > colors;
+    PixelFormat format{model, alpha, o.channel_bits_count == 16 ? SampleType::UInt16 : SampleType::UInt8};
+    imaging::ConvertedRowSource converted(rows, format);
+    Raster raster = read_all(converted);
+    int w = raster.width(), h = raster.height();
+    psd::Document doc =
+        psd::Document::create(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), o.color_mode,
+                              o.channel_bits_count, colors + (alpha ? 1 : 0), o.version.value_or(psd::PsdVersion::Psd));
+    psd::PlaneFormat plane{w, h, o.channel_bits_count};
+    std::size_t sample = sample_size(format.type);
+    int channels = format.channels();
+    // Plane c of the pixels; `matted` blends colour onto white by the
+    // alpha, as the merged image of a document with transparency stores it.
+    auto plane_of = [&](int c, bool matted) {
+        std::vector<std::uint8_t> bytes(plane.plane_bytes());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* src = raster.row(y);
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* px = src + static_cast<std::size_t>(x) * channels * sample;
+                std::size_t at = (static_cast<std::size_t>(y) * w + x) * sample;
+                if (sample == 1) {
+                    std::uint32_t v = px[c];
+                    if (matted) v = (v * px[channels - 1] + 255u * (255u - px[channels - 1]) + 127u) / 255u;
+                    bytes[at] = static_cast<std::uint8_t>(v);
+                } else {
+                    const auto* s16 = reinterpret_cast<const std::uint16_t*>(px);
+                    std::uint64_t v = s16[c];
+                    if (matted) {
+                        std::uint64_t a = s16[channels - 1];
+                        v = (v * a + 65535u * (65535u - a) + 32767u) / 65535u;
+                    }
+                    auto out = static_cast<std::uint16_t>(v);
+                    std::memcpy(bytes.data() + at, &out, 2);
+                }
+            }
+        }
+        return bytes;
+    };
+    std::vector<psd::Channel>& merged = doc.merged_mutable();
+    for (int c = 0; c < channels; ++c)
+        merged[static_cast<std::size_t>(c)].set_pixels(plane, plane_of(c, alpha && c < colors));
+    if (alpha) {
+        // Only a layer keeps the pixels' transparency: the merged image of a
+        // document without layers has no transparency of its own.
+        psd::Layer& layer = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
+        for (int c = 0; c < colors; ++c) layer.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c, false));
+        layer.set_channel(psd::channel_id::transparency, plane, plane_of(colors, false));
+    }
+    doc.set_merged_alpha(alpha);
+    if (!resolution.empty()) {
+        psd::ResolutionInfo info;
+        info.h_dpi = psd::FixedPoint::from_double(resolution.horizontal_resolution);
+        info.v_dpi = psd::FixedPoint::from_double(resolution.vertical_resolution);
+        doc.resources().set(info);
+    }
+    const std::vector<std::uint8_t>& xmp = o.xmp_data.empty() ? metadata.xmp_data : o.xmp_data;
+    if (!xmp.empty()) doc.resources().set_data(psd::resource_id::xmp, xmp);
+    if (!metadata.icc_profile.empty()) doc.resources().set_data(psd::resource_id::icc_profile, metadata.icc_profile);
+    psd::SaveOptions save;
+    save.compression = o.compression.value_or(psd::Compression::RLE);
+    save.version = o.version;
+    doc.save(out, save);
+}
+
+// Writes rows with any options.
+void encode_rows(RowSource& rows, Stream& out, const SaveOptions& options, const formats::ResolutionSetting& resolution,
+                 const formats::ImageMetadata& metadata) {
+    std::visit(
+        Overloaded{
+            [&](const PsdOptions& o) { write_psd(rows, out, o, resolution, metadata); },
+            [&](const formats::PdfOptions& o) { formats::encode(rows, out, completed(o, resolution, metadata)); },
+            [&](const auto& o) { formats::encode(rows, out, completed(o, resolution, metadata)); },
+        },
+        options);
+}
+
+int png_bits(const formats::PngOptions& o) {
+    int channels = 1;
+    switch (o.color_type) {
+        case formats::PngColorType::Truecolor:
+            channels = 3;
+            break;
+        case formats::PngColorType::GrayscaleWithAlpha:
+            channels = 2;
+            break;
+        case formats::PngColorType::TruecolorWithAlpha:
+            channels = 4;
+            break;
+        default:
+            break;
+    }
+    return channels * o.bit_depth;
+}
+
+int jpeg_bits(const formats::JpegOptions& o) {
+    switch (o.color_type) {
+        case formats::JpegCompressionColorMode::Grayscale:
+            return 8;
+        case formats::JpegCompressionColorMode::Cmyk:
+        case formats::JpegCompressionColorMode::Ycck:
+            return 32;
+        default:
+            return 24;
+    }
+}
+
+int raster_bits(PixelFormat f) {
+    return f.channels() * static_cast<int>(sample_size(f.type)) * 8;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- options
+
+FileFormat format_of(const SaveOptions& options) {
+    return std::visit(Overloaded{
+                          [](const formats::PngOptions&) { return FileFormat::Png; },
+                          [](const formats::JpegOptions&) { return FileFormat::Jpeg; },
+                          [](const formats::TiffOptions&) { return FileFormat::Tiff; },
+                          [](const formats::BmpOptions&) { return FileFormat::Bmp; },
+                          [](const formats::GifOptions&) { return FileFormat::Gif; },
+                          [](const formats::Jpeg2000Options&) { return FileFormat::Jpeg2000; },
+                          [](const formats::PdfOptions&) { return FileFormat::Custom; },
+                          [](const PsdOptions&) { return FileFormat::Psd; },
+                      },
+                      options);
+}
+
+const formats::ImageOptionsBase& base_of(const SaveOptions& options) {
+    return std::visit([](const auto& o) -> const formats::ImageOptionsBase& { return o; }, options);
+}
+
+formats::ImageOptionsBase& base_of(SaveOptions& options) {
+    return std::visit([](auto& o) -> formats::ImageOptionsBase& { return o; }, options);
+}
+
+std::optional<SaveOptions> default_options(FileFormat format) {
+    switch (format) {
+        case FileFormat::Png:
+            return formats::PngOptions{};
+        case FileFormat::Jpeg:
+            return formats::JpegOptions{};
+        case FileFormat::Tiff:
+            return formats::TiffOptions{};
+        case FileFormat::Bmp:
+            return formats::BmpOptions{};
+        case FileFormat::Gif:
+            return formats::GifOptions{};
+        case FileFormat::Jpeg2000:
+            return formats::Jpeg2000Options{};
+        case FileFormat::Psd:
+            return PsdOptions{};
+        default:
+            return std::nullopt;
+    }
+}
+
+std::string format_name(FileFormat format) {
+    switch (format) {
+        case FileFormat::Undefined:
+            return "Undefined";
+        case FileFormat::Custom:
+            return "Custom";
+        case FileFormat::Bmp:
+            return "Bmp";
+        case FileFormat::Gif:
+            return "Gif";
+        case FileFormat::Jpeg:
+            return "Jpeg";
+        case FileFormat::Png:
+            return "Png";
+        case FileFormat::Tiff:
+            return "Tiff";
+        case FileFormat::Psd:
+            return "Psd";
+        case FileFormat::Jpeg2000:
+            return "Jpeg2000";
+        case FileFormat::Djvu:
+            return "Djvu";
+        case FileFormat::Webp:
+            return "Webp";
+        case FileFormat::Emf:
+            return "Emf";
+        case FileFormat::Dicom:
+            return "Dicom";
+        case FileFormat::Svg:
+            return "Svg";
+        case FileFormat::Wmf:
+            return "Wmf";
+        case FileFormat::Dng:
+            return "Dng";
+        case FileFormat::Odg:
+            return "Odg";
+        case FileFormat::Cdr:
+            return "Cdr";
+        case FileFormat::Cmx:
+            return "Cmx";
+        case FileFormat::Otg:
+            return "Otg";
+        case FileFormat::Ai:
+            return "Ai";
+        case FileFormat::Html5Canvas:
+            return "Html5Canvas";
+        case FileFormat::Eps:
+            return "Eps";
+        case FileFormat::Apng:
+            return "Apng";
+        case FileFormat::Tga:
+            return "Tga";
+    }
+    return std::to_string(static_cast<std::uint64_t>(format));
+}
+
+// ------------------------------------------------------------- PixelStore
+
+PixelStore::PixelStore(Raster pixels)
+    : width_(pixels.width()), height_(pixels.height()), format_(pixels.format()), pixels_(std::move(pixels)) {}
+
+PixelStore::PixelStore(int width, int height, PixelFormat format, Loader loader)
+    : width_(width), height_(height), format_(format), loader_(std::move(loader)), loaded_(false) {}
+
+void PixelStore::load() const {
+    if (loaded_) return;
+    Raster r = loader_();
+    if (r.width() != width_ || r.height() != height_ || !(r.format() == format_))
+        throw InvalidOperationException("The pixels computed for the image differ from its stated size or format.");
+    pixels_ = std::move(r);
+    loaded_ = true;
+    loader_ = nullptr;
+}
+
+const Raster& PixelStore::get() const {
+    load();
+    return pixels_;
+}
+
+Raster& PixelStore::edit() {
+    load();
+    modified_ = true;
+    return pixels_;
+}
+
+void PixelStore::set(Raster pixels) {
+    width_ = pixels.width();
+    height_ = pixels.height();
+    format_ = pixels.format();
+    pixels_ = std::move(pixels);
+    loader_ = nullptr;
+    loaded_ = true;
+    modified_ = true;
+}
+
+// ------------------------------------------------------------------ Image
+
+Image::~Image() = default;
+
+void Image::set_palette(std::shared_ptr<drawing::IColorPalette> palette, bool) {
+    palette_ = std::move(palette);
+}
+
+bool Image::can_save(const SaveOptions&) const {
+    // Every options value names an encoder of the engine.
+    return true;
+}
+
+namespace {
+
+// The area a save writes: the whole image for none or the empty rectangle.
+drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Rectangle>& bounds) {
+    if (!bounds || (bounds->x() == 0 && bounds->y() == 0 && bounds->width() == 0 && bounds->height() == 0))
+        return image.bounds();
+    return *bounds;
+}
+
+}  // namespace
+
+void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
+    drawing::Rectangle r = save_area(*this, bounds);
+    if (r.width() <= 0 || r.height() <= 0) throw ArgumentException("The bounds rectangle of a save must not be empty.");
+    if (r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
+        std::int64_t(r.y()) + r.height() > height())
+        throw ArgumentOutOfRangeException("The bounds rectangle of a save must lie within the image.");
+    if (!out.can_write()) throw NotSupportedException("The stream to save to cannot be written.");
+    // The whole output first: a failure leaves the target untouched.
+    MemoryStream buffer;
+    encode(buffer, options, r);
+    std::span<const std::uint8_t> bytes = buffer.bytes();
+    out.write(bytes.data(), bytes.size());
+    out.flush();
+}
+
+void Image::save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
+    drawing::Rectangle r = save_area(*this, bounds);
+    if (r.width() <= 0 || r.height() <= 0 || r.x() < 0 || r.y() < 0 || std::int64_t(r.x()) + r.width() > width() ||
+        std::int64_t(r.y()) + r.height() > height())
+        throw ArgumentOutOfRangeException("The bounds rectangle of a save must be a non-empty part of the image.");
+    AtomicFileWriter writer(path);
+    encode(writer.stream(), options, r);
+    writer.commit();
+}
+
+void Image::save(Stream& out) const {
+    if (!original_options_)
+        throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
+                                    ") is not supported.");
+    save(out, *original_options_);
+}
+
+void Image::save(const std::string& path, bool over_write) const {
+    if (!over_write && file_exists(path))
+        throw IOException("The file '" + path + "' exists and overwriting it was not asked for.");
+    if (!original_options_)
+        throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
+                                    ") is not supported.");
+    save(path, *original_options_);
+}
+
+void Image::save() {
+    if (!source_path_.empty()) {
+        save(source_path_, true);
+        return;
+    }
+    if (!container_) throw InvalidOperationException("The image has no container to save to.");
+    if (!original_options_)
+        throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
+                                    ") is not supported.");
+    // Everything the image still reads from the container comes in first.
+    cache_data();
+    MemoryStream buffer;
+    encode(buffer, *original_options_, bounds());
+    replace_contents(*container_, buffer.bytes());
+}
+
+// ------------------------------------------------------------ RasterImage
+
+RasterImage::RasterImage(Raster pixels, std::optional<SaveOptions> options)
+    : RasterImage(PixelStore(std::move(pixels)), std::move(options)) {}
+
+RasterImage::RasterImage(PixelStore store, std::optional<SaveOptions> options) : store_(std::move(store)) {
+    bits_per_pixel_ = 0;
+    if (options) {
+        file_format_ = format_of(*options);
+        palette_ = palette_of(base_of(*options).palette);
+        resolution_ = base_of(*options).resolution_settings;
+    }
+    original_options_ = std::move(options);
+}
+
+int RasterImage::bits_per_pixel() const {
+    return bits_per_pixel_ > 0 ? bits_per_pixel_ : raster_bits(store_.format());
+}
+
+Raster& RasterImage::edit_pixels() {
+    Raster& r = store_.edit();
+    touch();
+    return r;
+}
+
+void RasterImage::set_pixels(Raster pixels) {
+    if (!(pixels.format() == store_.format())) bits_per_pixel_ = 0;
+    store_.set(std::move(pixels));
+    touch();
+}
+
+void RasterImage::touch() {
+    modified_at_ = Clock::now();
+}
+
+void RasterImage::set_resolution(double dpi_x, double dpi_y) {
+    if (!(dpi_x > 0) || !(dpi_y > 0) || !std::isfinite(dpi_x) || !std::isfinite(dpi_y))
+        throw ArgumentOutOfRangeException("A resolution must be a positive number of dots per inch.");
+    resolution_ = {dpi_x, dpi_y};
+}
+
+float RasterImage::image_opacity() const {
+    const Raster& r = pixels();
+    PixelFormat f = r.format();
+    if (!f.alpha || r.empty()) return 1.0f;
+    int a = f.channels() - 1;
+    double sum = 0;
+    for (int y = 0; y < r.height(); ++y) {
+        const std::uint8_t* row = r.row(y);
+        for (int x = 0; x < r.width(); ++x) {
+            std::size_t at = (static_cast<std::size_t>(x) * f.channels() + a);
+            switch (f.type) {
+                case SampleType::UInt8:
+                    sum += row[at] / 255.0;
+                    break;
+                case SampleType::UInt16:
+                    sum += reinterpret_cast<const std::uint16_t*>(row)[at] / 65535.0;
+                    break;
+                case SampleType::Float32:
+                    sum += std::clamp(reinterpret_cast<const float*>(row)[at], 0.0f, 1.0f);
+                    break;
+            }
+        }
+    }
+    return static_cast<float>(sum / (static_cast<double>(r.width()) * r.height()));
+}
+
+std::optional<RasterImage::Clock::time_point> RasterImage::modify_date(bool use_default) const {
+    if (modified_at_) return modified_at_;
+    if (use_default) return file_time_;
+    return std::nullopt;
+}
+
+void RasterImage::set_palette(std::shared_ptr<drawing::IColorPalette> palette, bool update_colors) {
+    if (update_colors && palette && palette->entries_count() > 0) {
+        // Every pixel takes the nearest palette entry.
+        std::vector<Rgba> entries = entries_of(*palette);
+        Raster rgba = imaging::convert(pixels(), PixelFormat::rgba8());
+        for (int y = 0; y < rgba.height(); ++y) {
+            std::uint8_t* p = rgba.row(y);
+            for (int x = 0; x < rgba.width(); ++x, p += 4) {
+                std::int32_t argb = drawing::Color::from_argb(p[3], p[0], p[1], p[2]).to_argb();
+                const Rgba& e = entries[static_cast<std::size_t>(palette->get_nearest_color_index(argb))];
+                p[0] = e.r;
+                p[1] = e.g;
+                p[2] = e.b;
+                p[3] = e.a;
+            }
+        }
+        PixelFormat keep = store_.format();
+        set_pixels(imaging::can_convert(PixelFormat::rgba8(), keep) ? imaging::convert(rgba, keep) : std::move(rgba));
+    }
+    palette_ = std::move(palette);
+}
+
+void RasterImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    if (new_width <= 0 || new_height <= 0)
+        throw ArgumentOutOfRangeException("The new width and height must be positive.");
+    set_pixels(imaging::resize(pixels(), new_width, new_height, type));
+}
+
+void RasterImage::rotate_flip(imaging::RotateFlipType type) {
+    set_pixels(imaging::rotate_flip(pixels(), type));
+}
+
+std::unique_ptr<RowSource> RasterImage::rows(const drawing::Rectangle& bounds) const {
+    return std::make_unique<CropRows>(pixels(), bounds);
+}
+
+void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
+    std::unique_ptr<RowSource> source = rows(bounds);
+    encode_rows(*source, out, options, resolution_, metadata_);
+}
+
+// --------------------------------------------------------------- PsdImage
+
+PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
+    : RasterImage(PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
+                             PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
+                             [doc = std::shared_ptr<const psd::Document>(document)] {
+                                 composite::Compositor compositor(*doc);
+                                 return compositor.render(sample_type_of_depth(doc->depth()));
+                             }),
+                  std::nullopt),
+      document_(std::move(document)) {
+    file_format_ = FileFormat::Psd;
+    const psd::Document& d = *document_;
+    PsdOptions o;
+    o.color_mode = d.color_mode();
+    o.channel_bits_count = d.depth();
+    o.channels_count = d.header().channels;
+    o.version = d.version();
+    if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
+        resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
+        o.resolution_settings = resolution_;
+    }
+    if (const psd::ImageResource* xmp = d.resources().find(psd::resource_id::xmp)) metadata_.xmp_data = xmp->data;
+    metadata_.icc_profile = d.icc_profile();
+    original_options_ = o;
+}
+
+int PsdImage::bits_per_pixel() const {
+    if (pixels_modified()) return RasterImage::bits_per_pixel();
+    return document_->header().channels * document_->depth();
+}
+
+void PsdImage::cache_data() {
+    document_->decode_all();
+    RasterImage::cache_data();
+}
+
+std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {
+    // Until the pixels are asked for, a save composites band by band.
+    if (store_.loaded()) return RasterImage::rows(bounds);
+    psd::Rect region{bounds.y(), bounds.x(), bounds.y() + bounds.height(), bounds.x() + bounds.width()};
+    return std::make_unique<CompositeRows>(document_, sample_type_of_depth(document_->depth()), region);
+}
+
+void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
+    const auto* o = std::get_if<PsdOptions>(&options);
+    bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
+    // The document itself, with its layers, while its pixels stand.
+    if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&
+        o->channel_bits_count == document_->depth()) {
+        psd::SaveOptions save;
+        save.compression = o->compression;
+        save.version = o->version;
+        document_->save(out, save);
+        return;
+    }
+    RasterImage::encode(out, options, bounds);
+}
+
+// ------------------------------------------------------------ VectorImage
+
+int VectorImage::width() const {
+    return static_cast<int>(std::ceil(width_f()));
+}
+
+int VectorImage::height() const {
+    return static_cast<int>(std::ceil(height_f()));
+}
+
+// ----------------------------------------------------------------- create
+
+std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int height) {
+    if (width <= 0 || height <= 0) throw ArgumentOutOfRangeException("The width and height must be positive.");
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > formats::DecodeLimits{}.max_pixels)
+        throw ImageCreateException("The image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                   " pixels is too large to create.");
+    return std::make_shared<RasterImage>(Raster(width, height, PixelFormat::rgba8()), options);
+}
+
+// ------------------------------------------------------------------- load
+
+struct Loader {
+    // Fills what every decoded image has.
+    template <class O>
+    static std::shared_ptr<RasterImage> raster(formats::DecodedImage<O>&& d, int bits) {
+        auto image = std::make_shared<RasterImage>(std::move(d.raster), SaveOptions(std::move(d.options)));
+        image->resolution_ = d.resolution;
+        image->metadata_ = std::move(d.metadata);
+        image->load_warnings_ = std::move(d.warnings);
+        image->bits_per_pixel_ = bits;
+        return image;
+    }
+
+    static std::shared_ptr<Image> decode(const std::shared_ptr<Stream>& source, FileFormat format,
+                                         const LoadOptions& options) {
+        formats::DecodeLimits limits = options.limits;
+        // Either recovery mode keeps what a damaged file still holds.
+        limits.recover = options.data_recovery_mode != DataRecoveryMode::None;
+        if (options.data_background_color) limits.fill = *options.data_background_color;
+        switch (format) {
+            case FileFormat::Png: {
+                auto d = formats::decode_png(*source, limits);
+                int bits = png_bits(d.options);
+                return raster(std::move(d), bits);
+            }
+            case FileFormat::Jpeg: {
+                auto d = formats::decode_jpeg(*source, limits);
+                int bits = jpeg_bits(d.options);
+                return raster(std::move(d), bits);
+            }
+            case FileFormat::Bmp: {
+                auto d = formats::decode_bmp(*source, limits);
+                int bits = d.options.bits_per_pixel;
+                return raster(std::move(d), bits);
+            }
+            case FileFormat::Gif: {
+                auto frames = formats::decode_gif(*source, limits);
+                if (frames.empty()) throw ImageLoadException("The GIF file holds no image.");
+                return raster(std::move(frames.front()), 8);
+            }
+            case FileFormat::Tiff: {
+                auto pages = formats::decode_tiff(*source, limits);
+                if (pages.empty()) throw ImageLoadException("The TIFF file holds no image.");
+                auto& page = pages.front();
+                int bits = 0;
+                for (std::uint16_t b : page.options.bits_per_sample) bits += b;
+                return raster(std::move(page), bits);
+            }
+            case FileFormat::Jpeg2000: {
+                auto d = formats::decode_jpeg2000(*source, limits);
+                int bits = raster_bits(d.raster.format());
+                return raster(std::move(d), bits);
+            }
+            case FileFormat::Psd: {
+                auto doc = std::make_shared<psd::Document>(psd::Document::open(source));
+                if (std::uint64_t(doc->width()) * doc->height() > limits.max_pixels)
+                    throw ImageLoadException("The PSD document of " + std::to_string(doc->width()) + "x" +
+                                             std::to_string(doc->height()) + " pixels is larger than allowed.");
+                return std::make_shared<PsdImage>(std::move(doc));
+            }
+            default:
+                throw ImageLoadException("Cannot open an image of the format " + format_name(format) +
+                                         ": there is no decoder for it.");
+        }
+    }
+
+    // Where the image came from, for saves without a target.
+    static void place(Image& image, std::shared_ptr<Stream> container, const std::string& path) {
+        image.container_ = std::move(container);
+        image.source_path_ = path;
+        if (auto* raster = dynamic_cast<RasterImage*>(&image); raster && !path.empty())
+            raster->file_time_ = file_time(path);
+    }
+};
+
+FileFormat detect(Stream& stream) {
+    return formats::detect_format(stream);
+}
+
+namespace {
+
+bool decodable(FileFormat f) {
+    switch (f) {
+        case FileFormat::Png:
+        case FileFormat::Jpeg:
+        case FileFormat::Bmp:
+        case FileFormat::Gif:
+        case FileFormat::Tiff:
+        case FileFormat::Jpeg2000:
+        case FileFormat::Psd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool can_load(Stream& stream) {
+    return decodable(detect(stream));
+}
+
+bool can_load(const std::string& path) {
+    FileStream file(path, FileMode::Read);
+    return can_load(file);
+}
+
+std::shared_ptr<Image> load(std::shared_ptr<Stream> stream, const LoadOptions& options) {
+    if (!stream) throw ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    if (!stream->can_read()) throw NotSupportedException("The stream to load from cannot be read.");
+    // The image may be saved back into its container later, and a PSD
+    // document reads its pixels lazily: decoding works on a copy of the
+    // bytes from the stream's position on, which also serves the parallel
+    // decoders whatever the stream is.
+    std::vector<std::uint8_t> bytes;
+    {
+        std::uint8_t buf[1 << 16];
+        for (;;) {
+            std::size_t n = stream->read(buf, sizeof buf);
+            if (n == 0) break;
+            bytes.insert(bytes.end(), buf, buf + n);
+        }
+    }
+    auto source = std::make_shared<MemoryStream>(std::move(bytes), false);
+    FileFormat format = detect(*source);
+    std::shared_ptr<Image> image = Loader::decode(source, format, options);
+    Loader::place(*image, std::move(stream), {});
+    return image;
+}
+
+std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options) {
+    auto file = std::make_shared<FileStream>(path, FileMode::Read);
+    FileFormat format = detect(*file);
+    std::shared_ptr<Image> image = Loader::decode(file, format, options);
+    Loader::place(*image, file, path);
+    return image;
+}
+
+}  // namespace vemora::engine::image

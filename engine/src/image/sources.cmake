@@ -1,0 +1,4 @@
+target_sources(vemora_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/image.cpp)
+list(APPEND VEMORA_ENGINE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/image_test.cpp)

@@ -1,0 +1,63 @@
+// Image over an engine image, which it holds until it is disposed.
+#pragma once
+
+#include "gen/interop/color/color_model.hpp"
+#include "gen/interop/color/color_palette_model.hpp"
+#include "gen/interop/geometry/rectangle_model.hpp"
+#include "gen/interop/geometry/size_model.hpp"
+#include "gen/interop/image/data_stream_supporter_model.hpp"
+#include "gen/interop/image/image_base.hpp"
+#include "vemora/engine/image/image.hpp"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vemora::interop::api {
+
+class Image;
+
+class ImageModel : public gen::ImageBase {
+public:
+    using Engine = engine::image::Image;
+
+    // The model of an engine image: of the most derived class a maker
+    // knows for it (the document classes add theirs), else RasterImage for
+    // raster images.
+    static std::shared_ptr<Image> of(std::shared_ptr<engine::image::Image> image);
+    using Maker = std::function<std::shared_ptr<Image>(const std::shared_ptr<engine::image::Image>&)>;
+    // Makers are asked last-registered first; one answers null for images
+    // it does not model.
+    static void add_maker(Maker maker);
+
+    // The engine image (the object is not disposed: members refuse a
+    // disposed one before they get here).
+    engine::image::Image& image() const { return *image_; }
+    const std::shared_ptr<engine::image::Image>& image_ref() const { return image_; }
+
+protected:
+    void release() override {
+        image_.reset();
+        container_.reset();
+    }
+    void save_data() override;
+    void save_data(engine::Stream& stream) override;
+    void save_data(const std::string& path, bool over_write) override;
+    void cache_all() override;
+    bool all_cached() const override;
+    std::shared_ptr<StreamContainer> data_container() override;
+
+    std::shared_ptr<engine::image::Image> image_;
+    // The container handed out over the image's stream, made once.
+    std::shared_ptr<StreamContainer> container_;
+};
+
+// The engine's options of a LoadOptions argument (null: the defaults).
+class LoadOptions;
+engine::image::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options);
+// The engine's options of a save options argument (ArgumentNullException
+// for null, naming `parameter`).
+class ImageOptionsBase;
+engine::image::SaveOptions engine_save_options(const std::shared_ptr<ImageOptionsBase>& options, const char* parameter);
+
+}  // namespace vemora::interop::api

@@ -1,0 +1,69 @@
+#include "gen/interop/color/color_palette_model.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/image/image_options_base_model.hpp"
+#include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+
+namespace vemora::interop::api {
+
+void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) const {
+    out.resolution_settings = resolution_ ? *resolution_->object : engine::formats::ResolutionSetting{};
+    out.xmp_data = xmp_ ? xmp_->packet : std::vector<std::uint8_t>{};
+    out.palette.clear();
+    if (const engine::drawing::IColorPalette* palette = engine_palette(palette_)) {
+        for (std::int32_t argb : palette->argb_32_entries()) {
+            auto c = static_cast<std::uint32_t>(argb);
+            out.palette.push_back(
+                {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
+        }
+    }
+}
+
+void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& in) {
+    resolution_ = in.resolution_settings.empty()
+                      ? nullptr
+                      : std::make_shared<ResolutionSetting>(
+                            std::make_shared<engine::formats::ResolutionSetting>(in.resolution_settings));
+    xmp_ = in.xmp_data.empty() ? nullptr : std::make_shared<xmp::XmpPacketWrapper>(in.xmp_data);
+    palette_ = nullptr;
+    if (!in.palette.empty()) {
+        std::vector<std::int32_t> argb;
+        for (const engine::formats::Rgba& c : in.palette)
+            argb.push_back(static_cast<std::int32_t>(std::uint32_t(c.a) << 24 | std::uint32_t(c.r) << 16 |
+                                                     std::uint32_t(c.g) << 8 | c.b));
+        palette_ =
+            ColorPaletteModel::of(std::make_shared<engine::drawing::ColorPalette>(std::span<const std::int32_t>(argb)));
+    }
+}
+
+void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
+    resolution_ = other.resolution_;
+    palette_ = other.palette_;
+    xmp_ = other.xmp_;
+}
+
+std::shared_ptr<ImageOptionsBase> ImageOptionsBase::call_000_Clone() {
+    return clone_options();
+}
+
+std::shared_ptr<xmp::XmpPacketWrapper> ImageOptionsBase::get_XmpData() {
+    return xmp_;
+}
+void ImageOptionsBase::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
+    xmp_ = v;
+}
+std::shared_ptr<IColorPalette> ImageOptionsBase::get_Palette() {
+    return palette_;
+}
+void ImageOptionsBase::set_Palette(const std::shared_ptr<IColorPalette>& v) {
+    engine_palette(v);  // refuses palettes the engine cannot read, now rather than at save time
+    palette_ = v;
+}
+std::shared_ptr<ResolutionSetting> ImageOptionsBase::get_ResolutionSettings() {
+    return resolution_;
+}
+void ImageOptionsBase::set_ResolutionSettings(const std::shared_ptr<ResolutionSetting>& v) {
+    resolution_ = v;
+}
+
+}  // namespace vemora::interop::api

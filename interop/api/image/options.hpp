@@ -1,0 +1,58 @@
+// ImageOptionsBase and ResolutionSetting.
+//
+// An options object keeps the objects it was given (the resolution, the
+// palette, the XMP packet) by reference, as the library does: changing a
+// ResolutionSetting after assigning it changes the options too. The engine
+// options are made from them when a save asks for them.
+#pragma once
+
+#include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/image/disposable_object_model.hpp"
+#include "gen/interop/image/image_options_base_base.hpp"
+#include "gen/interop/image/resolution_setting_base.hpp"
+#include "vemora/engine/image/image.hpp"
+
+#include <memory>
+
+namespace vemora::interop::api {
+
+class ResolutionSetting;
+namespace xmp {
+class XmpPacketWrapper;
+}
+
+class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
+public:
+    using EngineObject::EngineObject;
+};
+
+class ImageOptionsBaseModel : public gen::ImageOptionsBaseBase {
+public:
+    // The engine save options of this object, with every field it holds:
+    // what Image.save encodes with.
+    virtual engine::image::SaveOptions engine_save_options() const = 0;
+
+protected:
+    // The copy a copy constructor makes; null is refused, as .NET does.
+    template <class T>
+    static std::shared_ptr<T> copy_of(const std::shared_ptr<T>& source, const char* parameter) {
+        if (!source)
+            throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + parameter + "')");
+        // Through the base: the classes' own overrides are protected there.
+        return std::static_pointer_cast<T>(static_cast<const ImageOptionsBaseModel&>(*source).clone_options());
+    }
+    // A new options object of the same class with the same values; the
+    // objects it refers to are shared, as a member-wise copy shares them.
+    virtual std::shared_ptr<ImageOptionsBase> clone_options() const = 0;
+    // Fills the fields every format shares.
+    void fill_base(engine::formats::ImageOptionsBase& out) const;
+    // Takes the shared fields of a decoded or copied engine options object.
+    void take_base(const engine::formats::ImageOptionsBase& in);
+    void copy_base_from(const ImageOptionsBaseModel& other);
+
+    std::shared_ptr<ResolutionSetting> resolution_;
+    std::shared_ptr<IColorPalette> palette_;
+    std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
+};
+
+}  // namespace vemora::interop::api

@@ -1,0 +1,28 @@
+// JpegOptions: the JPEG encoder's options. The JFIF and JPEG-LS records are
+// kept by reference, as assigned.
+#pragma once
+
+#include "gen/interop/fileformats/fileformats/jpeg/jfif_data_model.hpp"
+#include "gen/interop/fileformats/fileformats/jpeg/jpeg_compression_color_mode_model.hpp"
+#include "gen/interop/fileformats/fileformats/jpeg/jpeg_compression_mode_model.hpp"
+#include "gen/interop/fileformats/fileformats/jpeg/jpeg_ls_interleave_mode_model.hpp"
+#include "gen/interop/fileformats/fileformats/jpeg/jpeg_ls_preset_coding_parameters_model.hpp"
+#include "gen/interop/fileformats/fileformats/jpeg/sample_rounding_mode_model.hpp"
+#include "gen/interop/image/image_options_base_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/jpeg_options_base.hpp"
+#include "gen/interop/imageoptions/resolution_unit_model.hpp"
+
+namespace vemora::interop::api::imageoptions {
+
+class JpegOptionsModel : public gen::JpegOptionsBase {
+public:
+    engine::image::SaveOptions engine_save_options() const override;
+
+protected:
+    std::shared_ptr<ImageOptionsBase> clone_options() const override;
+    engine::formats::JpegOptions options_;  // its own fields but the two records below
+    std::shared_ptr<fileformats::jpeg::JFIFData> jfif_;
+    std::shared_ptr<fileformats::jpeg::JpegLsPresetCodingParameters> jpeg_ls_preset_;
+};
+
+}  // namespace vemora::interop::api::imageoptions

@@ -1,0 +1,280 @@
+"""Save options, load options, resolution settings, integer ranges and the
+file format flags as a Python program uses them; the images they write are
+read back by Pillow (Debian's python3), the files the loader recovers are
+cut by the tests."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+from vemora.psd import (Color, ColorPalette, DataRecoveryMode, FileFormat, Image, ImageOptionsBase, IntRange,
+                        LoadOptions, ResolutionSetting, ResolutionUnit)
+import vemora.psd as psd
+
+# The submodules are attributes of the package.
+JFIFData = psd.fileformats.jpeg.JFIFData
+JfifDensityUnits = psd.fileformats.jpeg.JfifDensityUnits
+JpegCompressionColorMode = psd.fileformats.jpeg.JpegCompressionColorMode
+JpegCompressionMode = psd.fileformats.jpeg.JpegCompressionMode
+JpegLsInterleaveMode = psd.fileformats.jpeg.JpegLsInterleaveMode
+JpegLsPresetCodingParameters = psd.fileformats.jpeg.JpegLsPresetCodingParameters
+SampleRoundingMode = psd.fileformats.jpeg.SampleRoundingMode
+PngColorType = psd.fileformats.png.PngColorType
+PngFilterType = psd.fileformats.png.PngFilterType
+JpegOptions = psd.imageoptions.JpegOptions
+PngOptions = psd.imageoptions.PngOptions
+
+PILLOW_PYTHON = "/usr/bin/python3"
+
+
+def pillow(code, **values):
+    """Runs `code` under Debian's python3 with Pillow; `values` are bound as
+    names; what the code prints as JSON comes back."""
+    prelude = "import json, sys\nfrom PIL import Image\n" + "".join(
+        "%s = %r\n" % (k, v) for k, v in values.items())
+    out = subprocess.run([PILLOW_PYTHON, "-c", prelude + textwrap.dedent(code)], check=True,
+                         stdout=subprocess.PIPE).stdout
+    return json.loads(out)
+
+
+def pillow_info(path):
+    """What Pillow reads of an image file: mode, size, the PNG or JPEG
+    header values, and every pixel as lists."""
+    return pillow("""
+        im = Image.open(path)
+        info = {k: v for k, v in im.info.items() if isinstance(v, (int, float, str, tuple))}
+        out = {"format": im.format, "mode": im.mode, "size": im.size, "info": info,
+               "progressive": bool(im.info.get("progressive") or im.info.get("progression")),
+               "interlace": im.info.get("interlace", 0)}
+        if im.format == "PNG":
+            with open(path, "rb") as f:
+                head = f.read(33)
+            out["bit_depth"], out["color_type"] = head[24], head[25]
+        if im.format == "JPEG":
+            out["layers"] = im.layers
+            out["sampling"] = [im.layer[i][1:3] for i in range(len(im.layer))]
+            out["quantization"] = {str(k): list(v) for k, v in im.quantization.items()}
+            out["comment"] = im.info.get("comment", b"").decode("latin-1")
+        im = im.convert("RGBA")
+        out["pixels"] = [list(im.getpixel((x, y))) for y in range(im.size[1]) for x in range(im.size[0])]
+        print(json.dumps(out))
+    """, path=path)
+
+
+def make_source(path, width=24, height=16, fmt="PNG", **save):
+    """A gradient image with some alpha, written by Pillow."""
+    pillow("""
+        im = Image.new("RGBA", (width, height))
+        for y in range(height):
+            for x in range(width):
+                im.putpixel((x, y), (x * 10 % 256, y * 15 % 256, (x * y) % 256, 255 - x * 4))
+        if fmt == "JPEG" or fmt == "BMP":
+            im = im.convert("RGB")
+        im.save(path, fmt, **save)
+        print("null")
+    """, path=path, width=width, height=height, fmt=fmt, save=save)
+
+
+class OptionFieldsTest(unittest.TestCase):
+    """Every field keeps what it is given, through the engine options."""
+
+    def check_fields(self, obj, table):
+        for name, value in table:
+            with self.subTest(field=name, value=value):
+                setattr(obj, name, value)
+                got = getattr(obj, name)
+                if isinstance(value, (bytes, bytearray)):
+                    got = bytes(got)
+                self.assertEqual(got, value)
+                self.assertIs(type(got), type(value))
+
+    def test_png_fields(self):
+        self.check_fields(PngOptions(), [
+            ("color_type", PngColorType.GRAYSCALE_WITH_ALPHA), ("color_type", PngColorType.INDEXED_COLOR),
+            ("progressive", True), ("filter_type", PngFilterType.PAETH), ("filter_type", PngFilterType.ADAPTIVE),
+            ("compression_level", 0), ("compression_level", 9), ("bit_depth", 16), ("bit_depth", 1),
+        ])
+
+    def test_jpeg_fields(self):
+        self.check_fields(JpegOptions(), [
+            ("quality", 1), ("quality", 100), ("comment", "a comment"), ("comment", ""),
+            ("compression_type", JpegCompressionMode.PROGRESSIVE), ("color_type", JpegCompressionColorMode.GRAYSCALE),
+            ("color_type", JpegCompressionColorMode.CMYK), ("bits_per_channel", 8),
+            ("default_memory_allocation_limit", 64), ("jpeg_ls_allowed_lossy_error", 3),
+            ("jpeg_ls_interleave_mode", JpegLsInterleaveMode.SAMPLE),
+            ("sample_rounding_mode", SampleRoundingMode.TRUNCATE), ("preblend_alpha_if_present", True),
+            ("resolution_unit", ResolutionUnit.CM), ("horizontal_sampling", b"\x02\x01\x01"),
+            ("vertical_sampling", b"\x01\x01\x01"),
+        ])
+
+    def test_load_options_fields(self):
+        o = LoadOptions()
+        self.assertEqual(o.data_recovery_mode, DataRecoveryMode.NONE)
+        self.check_fields(o, [("data_recovery_mode", DataRecoveryMode.MAXIMAL_RECOVER),
+                              ("data_recovery_mode", DataRecoveryMode.CONSISTENT_RECOVER)])
+        o.data_background_color = Color.from_argb(255, 1, 2, 3)
+        self.assertEqual(o.data_background_color.to_argb(), Color.from_argb(255, 1, 2, 3).to_argb())
+        with self.assertRaisesRegex(TypeError, "can't build DataRecoveryMode value from 'int'"):
+            o.data_recovery_mode = 2
+        with self.assertRaisesRegex(TypeError, "can't build Color value from 'NoneType'"):
+            o.data_background_color = None
+        with self.assertRaises(TypeError):
+            LoadOptions(1)
+
+    def test_records(self):
+        self.check_fields(JFIFData(), [("density_units", JfifDensityUnits.PIXELS_PER_CM), ("version", 0x0102),
+                                       ("x_density", 300), ("y_density", -1)])
+        self.check_fields(JpegLsPresetCodingParameters(), [
+            ("maximum_sample_value", 255), ("threshold1", 3), ("threshold2", 7), ("threshold3", 21),
+            ("reset_value", 64)])
+        r = ResolutionSetting(96.0, 72)
+        self.assertEqual((r.horizontal_resolution, r.vertical_resolution), (96.0, 72.0))
+        self.check_fields(ResolutionSetting(), [("horizontal_resolution", 300.5), ("vertical_resolution", 150.0)])
+        with self.assertRaises(TypeError) as cm:
+            ResolutionSetting(1.0)
+        self.assertEqual(len(cm.exception.args[0]), 2)
+
+    def test_refusals(self):
+        p, j = PngOptions(), JpegOptions()
+        cases = [
+            (lambda: setattr(p, "color_type", 2), TypeError, "can't build PngColorType value from 'int'"),
+            (lambda: setattr(j, "color_type", PngColorType.TRUECOLOR), TypeError,
+             "can't build JpegCompressionColorMode value from 'PngColorType'"),
+            (lambda: setattr(p, "bit_depth", 256), OverflowError, "UINT8"),
+            (lambda: setattr(p, "compression_level", 10), RuntimeError, "ArgumentOutOfRangeException"),
+            (lambda: setattr(p, "bit_depth", 3), RuntimeError, "ArgumentOutOfRangeException"),
+            (lambda: setattr(j, "quality", 0), RuntimeError, "ArgumentOutOfRangeException"),
+            (lambda: setattr(j, "horizontal_sampling", b"\x05"), RuntimeError, "ArgumentOutOfRangeException"),
+            (lambda: setattr(j, "scaled_quality", 5), AttributeError, ""),
+            (lambda: setattr(p, "buffer_size_hint", 2 ** 31), OverflowError, "INT32"),
+            (lambda: ImageOptionsBase(), TypeError, "type has no available constructor"),
+            (lambda: PngOptions(1), TypeError, ""),
+        ]
+        for action, error, text in cases:
+            with self.subTest(text=text):
+                with self.assertRaisesRegex(error, text):
+                    action()
+
+    def test_scaled_quality_follows_quality(self):
+        j = JpegOptions()
+        for quality, scaled in [(100, 0), (75, 50), (50, 100), (25, 200), (10, 500)]:
+            j.quality = quality
+            self.assertEqual(j.scaled_quality, scaled)
+
+    def test_sampling_none_clears(self):
+        j = JpegOptions()
+        j.vertical_sampling = b"\x02\x01\x01"
+        j.vertical_sampling = None
+        self.assertIsNone(j.vertical_sampling)
+
+    def test_default_compression_level(self):
+        self.assertEqual(PngOptions.DEFAULT_COMPRESSION_LEVEL, PngOptions().compression_level)
+
+    def test_shared_fields_are_kept_by_reference(self):
+        p = PngOptions()
+        self.assertIsNone(p.resolution_settings)
+        r = ResolutionSetting(72.0, 72.0)
+        p.resolution_settings = r
+        r.horizontal_resolution = 300.0
+        self.assertEqual(p.resolution_settings.horizontal_resolution, 300.0)
+        p.resolution_settings = None
+        self.assertIsNone(p.resolution_settings)
+        palette = ColorPalette([0xFF000000 - 2 ** 32, 0xFFFFFFFF - 2 ** 32])
+        p.palette = palette
+        self.assertEqual(list(p.palette.argb_32_entries), list(palette.argb_32_entries))
+        j = JpegOptions()
+        jfif = JFIFData()
+        j.jfif = jfif
+        jfif.x_density = 200
+        self.assertEqual(j.jfif.x_density, 200)
+
+    def test_clone_and_copy(self):
+        p = PngOptions()
+        p.color_type = PngColorType.GRAYSCALE
+        p.bit_depth = 4
+        p.resolution_settings = ResolutionSetting(10.0, 20.0)
+        c = p.clone()
+        self.assertIs(type(c), ImageOptionsBase)
+        cast = PngOptions._cast_to(c)
+        back = cast[1] if isinstance(cast, tuple) else cast.value
+        self.assertIs(type(back), PngOptions)
+        self.assertEqual((back.color_type, back.bit_depth), (PngColorType.GRAYSCALE, 4))
+        self.assertEqual(back.resolution_settings.vertical_resolution, 20.0)
+        # A copy is its own object: changing it leaves the original.
+        copy = PngOptions(png_options=p)
+        copy.bit_depth = 8
+        self.assertEqual((p.bit_depth, copy.bit_depth, copy.color_type), (4, 8, PngColorType.GRAYSCALE))
+        j = JpegOptions()
+        j.quality = 33
+        self.assertEqual(JpegOptions(j).quality, 33)
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            PngOptions(None)
+
+    def test_members_without_behaviour_say_so(self):
+        p, j = PngOptions(), JpegOptions()
+        for read in [lambda: p.full_frame, lambda: p.multi_page_options, lambda: p.vector_rasterization_options,
+                     lambda: p.source, lambda: p.default_replacement_font, lambda: p.buffer_size_hint,
+                     lambda: j.exif_data, lambda: j.rgb_color_profile, lambda: LoadOptions().buffer_size_hint]:
+            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                read()
+
+    def test_with_disposes(self):
+        with PngOptions() as p:
+            p.bit_depth = 8
+        self.assertTrue(p.disposed)
+
+
+class EnumerationTest(unittest.TestCase):
+
+    def test_file_format_flags(self):
+        self.assertEqual(len(FileFormat.__members__), 25)
+        self.assertEqual((FileFormat.PSD, FileFormat.TGA, FileFormat.UNDEFINED, FileFormat.EPS),
+                         (64, 33554432, 0, 262144))
+        self.assertEqual(FileFormat(66), FileFormat.PSD | FileFormat.BMP)
+        self.assertEqual(list(FileFormat)[-3:], [FileFormat.EPS, FileFormat.APNG, FileFormat.TGA])
+
+    def test_small_enumerations(self):
+        self.assertEqual([int(m) for m in DataRecoveryMode], [0, 1, 2])
+        self.assertEqual(PngFilterType.ADAPTIVE, 5)
+        for bad in (1, 5):
+            with self.assertRaises(ValueError):
+                PngColorType(bad)
+        self.assertNotEqual(JpegCompressionColorMode.Y_CB_CR, JpegCompressionColorMode.YCCK)
+        self.assertEqual(ResolutionUnit.CM, 2)
+
+
+class IntRangeTest(unittest.TestCase):
+
+    def test_constructors_and_range(self):
+        cases = [
+            (IntRange(0, 5), [0, 1, 2, 3, 4]),
+            (IntRange(0, 5, 2), [0, 2, 4, 6, 8]),
+            (IntRange(start=10, count=3, delta=-4), [10, 6, 2]),
+            (IntRange([1, 3, 5]), [1, 3, 5]),
+            (IntRange(7, 0), []),
+        ]
+        for r, expected in cases:
+            self.assertEqual(list(r.range), expected)
+        r = IntRange([4, 8])
+        r.range = [9]
+        self.assertEqual(list(r.range), [9])
+        self.assertEqual(list(IntRange(5, 3).get_array_one_item_from_index(2)), [7])
+        self.assertEqual(list(IntRange.get_range(0, 3, 1)), [0, 1, 2])
+
+    def test_refusals(self):
+        with self.assertRaises(TypeError) as cm:
+            IntRange()
+        self.assertEqual(len(cm.exception.args[0]), 3)
+        for action, text in [(lambda: IntRange(0, -1), "ArgumentOutOfRangeException"),
+                             (lambda: IntRange(2 ** 31 - 2, 3), "OverflowException"),
+                             (lambda: IntRange(0, 2).get_array_one_item_from_index(2), "ArgumentOutOfRangeException")]:
+            with self.assertRaisesRegex(RuntimeError, text):
+                action()
+
+
+if __name__ == "__main__":
+    unittest.main()
