@@ -1,9 +1,12 @@
 #include "vemora/engine/imaging/geometry.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -244,6 +247,33 @@ Raster recanvas(const Raster& src, int w, int h, ResizeType type) {
     return dst;
 }
 
+// The rectangles of the smoothing passes: every tap at a distance of up
+// to 1 (small) or 2 (big) source pixels weighs the same.
+double small_rectangle(double x) {
+    return std::fabs(x) < 1.5 ? 1.0 : 0.0;
+}
+double big_rectangle(double x) {
+    return std::fabs(x) < 2.5 ? 1.0 : 0.0;
+}
+
+// Rotation of dst pixel centres back into the source: cos and sin of the
+// clockwise angle, exact for quarter turns.
+struct Turn {
+    double cos = 1, sin = 0;
+    bool quarter = true;
+};
+
+Turn turn_of(float degrees) {
+    double a = std::fmod(static_cast<double>(degrees), 360.0);
+    if (a < 0) a += 360;
+    if (a == 0) return {1, 0, true};
+    if (a == 90) return {0, 1, true};
+    if (a == 180) return {-1, 0, true};
+    if (a == 270) return {0, -1, true};
+    const double r = a * kPi / 180;
+    return {std::cos(r), std::sin(r), false};
+}
+
 }  // namespace
 
 bool is_canvas_resize(ResizeType t) {
@@ -290,6 +320,184 @@ Raster resize(const Raster& src, int w, int h, ResizeType type) {
         return resample(src, w, h, ResampleKernel{0.5, box});
     }
     return resample(src, w, h, kernel_of(type));
+}
+
+Raster resize(const Raster& src, int w, int h, const ResizeSettings& settings, bool palette_colors) {
+    require_size(w, h);
+    if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
+    if (palette_colors && (settings.entries_count < 1 || settings.entries_count > 256))
+        throw ArgumentOutOfRangeException("A palette holds 1 to 256 colours (got " +
+                                          std::to_string(settings.entries_count) + ").");
+    Raster out;
+    if (settings.filter_type != ImageFilterType::None && !is_canvas_resize(settings.mode)) {
+        const ResampleKernel box =
+            settings.filter_type == ImageFilterType::SmallRectangular ? ResampleKernel{1.5, small_rectangle}
+            : settings.filter_type == ImageFilterType::BigRectangular
+                ? ResampleKernel{2.5, big_rectangle}
+                : throw ArgumentException("Image filter type " +
+                                          std::to_string(static_cast<int>(settings.filter_type)) +
+                                          " is not one of 0 to 2.");
+        out = resize(resample(src, src.width(), src.height(), box), w, h, settings.mode);
+    } else {
+        out = resize(src, w, h, settings.mode);
+    }
+    if (!palette_colors) return out;
+    // Resampling blends colours; an image with a palette must come back to
+    // one. Euclidean distance is the only comparison there is.
+    return reduce_colors(out, settings.entries_count, DitheringMethod::ThresholdDithering,
+                         settings.color_quantization_method);
+}
+
+Raster rotate(const Raster& source, float angle, bool grow, Rgba background) {
+    if (source.empty()) throw ArgumentException("Cannot rotate an image without pixels.");
+    if (!std::isfinite(angle)) throw ArgumentOutOfRangeException("The rotation angle must be a finite number.");
+    const Turn t = turn_of(angle);
+    const int sw = source.width(), sh = source.height();
+    int w = sw, h = sh;
+    if (grow) {
+        // The bounding box of the turned image; the small margin keeps the
+        // rounding of cos and sin from adding a row.
+        w = std::max(1, static_cast<int>(std::ceil(std::fabs(sw * t.cos) + std::fabs(sh * t.sin) - 1e-6)));
+        h = std::max(1, static_cast<int>(std::ceil(std::fabs(sw * t.sin) + std::fabs(sh * t.cos) - 1e-6)));
+    }
+    const bool covered = t.quarter && ((t.sin == 0 && w == sw && h == sh) || (t.cos == 0 && w == sh && h == sw));
+    const PixelFormat f = covered ? source.format() : format_holding(source.format(), background);
+    const Raster widened = f == source.format() ? Raster() : convert(source, f);
+    const Raster& src = f == source.format() ? source : widened;
+
+    const int n = f.channels(), nc = color_channels(f.model);
+    const std::size_t ss = sample_size(f.type), px = f.pixel_size();
+    // The background, premultiplied like the samples.
+    float bg[5];
+    {
+        const std::vector<std::uint8_t> b = encode_color(background, f);
+        for (int c = 0; c < n; ++c) bg[c] = load_sample(&b[static_cast<std::size_t>(c) * ss], f.type);
+        if (f.alpha)
+            for (int c = 0; c < nc; ++c) bg[c] *= bg[nc];
+    }
+    Raster dst(w, h, f);
+    const double scx = sw / 2.0, scy = sh / 2.0, dcx = w / 2.0, dcy = h / 2.0;
+    parallel_for(static_cast<std::size_t>(h), [&](std::size_t row) {
+        std::uint8_t* out = dst.row(static_cast<int>(row));
+        const double dy = static_cast<double>(row) + 0.5 - dcy;
+        for (int x = 0; x < w; ++x, out += px) {
+            const double dx = x + 0.5 - dcx;
+            // Undo the clockwise turn (y points down).
+            const double sx = scx + dx * t.cos + dy * t.sin - 0.5;
+            const double sy = scy - dx * t.sin + dy * t.cos - 0.5;
+            const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+            const double fx = sx - fx0, fy = sy - fy0;
+            const int x0 = static_cast<int>(std::clamp(fx0, -2.0, sw + 1.0));
+            const int y0 = static_cast<int>(std::clamp(fy0, -2.0, sh + 1.0));
+            if (fx == 0 && fy == 0 && x0 >= 0 && y0 >= 0 && x0 < sw && y0 < sh) {
+                std::memcpy(out, src.row(y0) + static_cast<std::size_t>(x0) * px, px);
+                continue;
+            }
+            float acc[5] = {0, 0, 0, 0, 0};
+            const double wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i) {
+                    const auto wt = static_cast<float>(wx[i] * wy[j]);
+                    if (wt == 0) continue;
+                    const int u = x0 + i, v = y0 + j;
+                    if (u < 0 || v < 0 || u >= sw || v >= sh) {
+                        for (int c = 0; c < n; ++c) acc[c] += wt * bg[c];
+                        continue;
+                    }
+                    const std::uint8_t* p = src.row(v) + static_cast<std::size_t>(u) * px;
+                    const float a = f.alpha ? load_sample(p + static_cast<std::size_t>(nc) * ss, f.type) : 1.0f;
+                    for (int c = 0; c < nc; ++c)
+                        acc[c] += wt * a * load_sample(p + static_cast<std::size_t>(c) * ss, f.type);
+                    if (f.alpha) acc[nc] += wt * a;
+                }
+            if (f.alpha) {
+                const float a = acc[nc];
+                for (int c = 0; c < nc; ++c) acc[c] = a > 0 ? acc[c] / a : 0;
+            }
+            for (int c = 0; c < n; ++c) store_sample(out + static_cast<std::size_t>(c) * ss, f.type, acc[c]);
+        }
+    });
+    return dst;
+}
+
+float get_skew_angle(const Raster& source) {
+    if (source.empty()) return 0;
+    const int w = source.width(), h = source.height();
+    const std::vector<std::uint8_t> gray = luma8(source);
+    // Transparent pixels are paper, never ink.
+    std::vector<std::uint8_t> paper(gray.size(), 0);
+    const PixelFormat f = source.format();
+    if (f.alpha) {
+        const std::size_t px = f.pixel_size(),
+                          at = static_cast<std::size_t>(color_channels(f.model)) * sample_size(f.type);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                paper[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                    load_sample(source.row(y) + static_cast<std::size_t>(x) * px + at, f.type) < 0.5f;
+    }
+    std::array<std::uint64_t, 256> hist{};
+    for (std::size_t i = 0; i < gray.size(); ++i)
+        if (!paper[i]) ++hist[gray[i]];
+    const int threshold = otsu_threshold(hist);
+    std::uint64_t dark = 0, opaque = 0;
+    for (int i = 0; i < 256; ++i) (i <= threshold ? dark : opaque) += hist[static_cast<std::size_t>(i)];
+    const bool ink_is_dark = dark <= opaque;  // ink covers less of a page than paper
+    std::vector<float> xs, ys;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x);
+            if (paper[i] || (gray[i] <= threshold) != ink_is_dark) continue;
+            xs.push_back(static_cast<float>(x));
+            ys.push_back(static_cast<float>(y));
+        }
+    if (xs.empty() || xs.size() == gray.size() - static_cast<std::size_t>(std::count(paper.begin(), paper.end(), 1)))
+        return 0;
+    // A few hundred thousand points are plenty to find the angle.
+    constexpr std::size_t kMaxPoints = 400000;
+    if (xs.size() > kMaxPoints) {
+        const std::size_t step = (xs.size() + kMaxPoints - 1) / kMaxPoints;
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < xs.size(); i += step, ++k) xs[k] = xs[i], ys[k] = ys[i];
+        xs.resize(k), ys.resize(k);
+    }
+    const std::size_t bins = 2 * static_cast<std::size_t>(w) + static_cast<std::size_t>(h) + 4;
+    // Sharpness of the profile: the sum of squared counts of one-pixel rows
+    // across the lines of the turned-back page. Each point is shared
+    // between the two nearest rows so the sum changes smoothly with the
+    // angle instead of in steps.
+    auto score = [&](double degrees) {
+        const double r = degrees * kPi / 180, c = std::cos(r), s = std::sin(r);
+        std::vector<double> profile(bins + 1, 0.0);
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double v = std::clamp(ys[i] * c - xs[i] * s + w + 1, 0.0, static_cast<double>(bins - 1));
+            const double row = std::floor(v), part = v - row;
+            profile[static_cast<std::size_t>(row)] += 1 - part;
+            profile[static_cast<std::size_t>(row) + 1] += part;
+        }
+        double sum = 0;
+        for (double p : profile) sum += p * p;
+        return sum;
+    };
+    // The best angle of a range; where several score alike, the middle one.
+    auto search = [&](double from, double to, double step) {
+        const int count = static_cast<int>(std::lround((to - from) / step)) + 1;
+        std::vector<double> scores(static_cast<std::size_t>(count));
+        parallel_for(scores.size(), [&](std::size_t i) { scores[i] = score(from + static_cast<double>(i) * step); });
+        const double best = *std::max_element(scores.begin(), scores.end());
+        std::size_t first = scores.size(), last = 0;
+        for (std::size_t i = 0; i < scores.size(); ++i)
+            if (scores[i] >= best * (1 - 1e-12)) first = std::min(first, i), last = i;
+        return std::clamp(from + static_cast<double>(first + last) / 2 * step, -45.0, 45.0);
+    };
+    double angle = search(-45, 45, 0.5);
+    angle = search(angle - 0.5, angle + 0.5, 0.05);
+    angle = search(angle - 0.05, angle + 0.05, 0.005);
+    return static_cast<float>(angle);
+}
+
+Raster normalize_angle(const Raster& source, bool grow, Rgba background) {
+    return rotate(source, -get_skew_angle(source), grow, background);
 }
 
 Raster rotate_flip(const Raster& src, RotateFlipType type) {

@@ -25,40 +25,6 @@ const char* model_name(ColorModel m) {
     return "?";
 }
 
-inline float load(const std::uint8_t* p, SampleType t) {
-    switch (t) {
-        case SampleType::UInt8:
-            return *p * (1.0f / 255.0f);
-        case SampleType::UInt16: {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v * (1.0f / 65535.0f);
-        }
-        case SampleType::Float32: {
-            float v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-    }
-    return 0;
-}
-
-inline void store(std::uint8_t* p, SampleType t, float v) {
-    switch (t) {
-        case SampleType::UInt8:
-            *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
-            break;
-        case SampleType::UInt16: {
-            auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
-            std::memcpy(p, &s, 2);
-            break;
-        }
-        case SampleType::Float32:
-            std::memcpy(p, &v, 4);
-            break;
-    }
-}
-
 // 8-bit rows with the same colour model that only gain or lose alpha: the
 // common case of every encoder, kept free of float round trips.
 bool convert_alpha_only_8(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst, PixelFormat to,
@@ -102,8 +68,8 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
     const bool blend = matte >= 0 && from.alpha && !to.alpha;
     float c[4];
     for (std::size_t i = 0; i < count; ++i, src += fn * fss, dst += tn * tss) {
-        for (int k = 0; k < fc; ++k) c[k] = load(src + k * fss, from.type);
-        float a = from.alpha ? load(src + fc * fss, from.type) : 1.0f;
+        for (int k = 0; k < fc; ++k) c[k] = load_sample(src + k * fss, from.type);
+        float a = from.alpha ? load_sample(src + fc * fss, from.type) : 1.0f;
         if (fc == 3 && tc == 1)
             c[0] = 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
         else if (fc == 1 && tc == 3)
@@ -112,8 +78,8 @@ void convert_pixels(const std::uint8_t* src, PixelFormat from, std::uint8_t* dst
             float ca = std::clamp(a, 0.0f, 1.0f);
             for (int k = 0; k < tc; ++k) c[k] = c[k] * ca + matte * (1 - ca);
         }
-        for (int k = 0; k < tc; ++k) store(dst + k * tss, to.type, c[k]);
-        if (to.alpha) store(dst + tc * tss, to.type, a);
+        for (int k = 0; k < tc; ++k) store_sample(dst + k * tss, to.type, c[k]);
+        if (to.alpha) store_sample(dst + tc * tss, to.type, a);
     }
 }
 

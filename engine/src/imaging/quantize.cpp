@@ -1,6 +1,7 @@
 #include "vemora/engine/imaging/quantize.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <algorithm>
@@ -306,13 +307,11 @@ IndexedImage quantize(const Raster& image, int max_colors, DitheringMethod dithe
     return remap(image, build_palette(image, max_colors, method, binary_alpha), dithering, binary_alpha);
 }
 
-Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {
-    if (bits_count < 1 || bits_count > 8)
-        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) +
-                                          ").");
-    Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert(raster, PixelFormat::rgba8());
+Raster reduce_colors(const Raster& raster, int max_colors, DitheringMethod dithering, ColorQuantizationMethod method,
+                     const std::vector<Rgba>* custom_palette) {
+    Raster rgba = raster.format() == PixelFormat::rgba8() ? raster : convert_any(raster, PixelFormat::rgba8());
     IndexedImage indexed =
-        custom_palette ? remap(rgba, *custom_palette, method) : quantize(rgba, 1 << bits_count, method);
+        custom_palette ? remap(rgba, *custom_palette, dithering) : quantize(rgba, max_colors, dithering, method);
     for (int y = 0; y < rgba.height(); ++y) {
         std::uint8_t* p = rgba.row(y);
         const std::uint8_t* idx =
@@ -323,7 +322,14 @@ Raster dither(const Raster& raster, DitheringMethod method, int bits_count, cons
             if (c.a == 0) p[3] = 0;
         }
     }
-    return raster.format() == PixelFormat::rgba8() ? rgba : convert(rgba, raster.format());
+    return raster.format() == PixelFormat::rgba8() ? rgba : convert_any(rgba, raster.format());
+}
+
+Raster dither(const Raster& raster, DitheringMethod method, int bits_count, const std::vector<Rgba>* custom_palette) {
+    if (bits_count < 1 || bits_count > 8)
+        throw ArgumentOutOfRangeException("Dithering takes 1 to 8 bits per pixel (got " + std::to_string(bits_count) +
+                                          ").");
+    return reduce_colors(raster, 1 << bits_count, method, ColorQuantizationMethod::None, custom_palette);
 }
 
 }  // namespace vemora::engine::imaging

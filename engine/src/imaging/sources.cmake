@@ -1,7 +1,10 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pixels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quantize.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adjust.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/quantize_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/geometry_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/geometry_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjust_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/rotate_test.cpp)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -196,6 +197,17 @@ std::size_t differing_samples(const Raster& a, const Raster& b) {
     auto ab = a.bytes(), bb = b.bytes();
     for (std::size_t i = 0; i < ab.size(); ++i) n += ab[i] != bb[i];
     return n;
+}
+
+std::size_t distinct_colors(const Raster& r) {
+    std::set<std::uint32_t> seen;
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, r.row(y) + static_cast<std::size_t>(x) * 4, 4);
+            seen.insert(v);
+        }
+    return seen.size();
 }
 
 std::vector<std::uint8_t> read_file(const fs::path& p) {

@@ -68,6 +68,8 @@ Raster smooth_image(int width, int height, PixelFormat format);
 double psnr(const Raster& a, const Raster& b);
 // Number of samples that differ.
 std::size_t differing_samples(const Raster& a, const Raster& b);
+// Number of distinct colours of an RGBA8 raster.
+std::size_t distinct_colors(const Raster& rgba8);
 
 std::vector<std::uint8_t> read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);

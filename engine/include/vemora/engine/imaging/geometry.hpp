@@ -1,7 +1,10 @@
 // Geometric operations on rasters: resize (canvas anchoring and resampling
-// filters), the sixteen rotate-flip combinations, and crop.
+// filters), the sixteen rotate-flip combinations, rotation by any angle,
+// skew detection, and crop.
 #pragma once
 
+#include "vemora/engine/drawing/color_enums.hpp"
+#include "vemora/engine/imaging/quantize.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
@@ -67,9 +70,48 @@ ResampleKernel kernel_of(ResizeType type);
 // pixels lend no colour to their neighbours. Spread over all cores.
 Raster resize(const Raster& source, int new_width, int new_height, ResizeType type);
 
+// A smoothing pass before resampling: a box average over a small (3 by 3)
+// or big (5 by 5) rectangle of source pixels, clipped at the edges.
+enum class ImageFilterType : std::int32_t { None = 0, BigRectangular = 1, SmallRectangular = 2 };
+
+// How to resize: the resampling or canvas mode, a smoothing pass, and for
+// images with a palette the number of colours and how they are chosen and
+// matched when the resampled pixels are mapped back onto a palette.
+struct ResizeSettings {
+    ResizeType mode = ResizeType::LanczosResample;
+    ImageFilterType filter_type = ImageFilterType::None;
+    ColorQuantizationMethod color_quantization_method = ColorQuantizationMethod::None;
+    drawing::ColorCompareMethod color_compare_method = drawing::ColorCompareMethod::Euclidian;
+    int entries_count = 256;
+};
+
+// Resize by the settings; with palette_colors the result is reduced to at
+// most entries_count colours (1..256, else ArgumentOutOfRangeException),
+// as an image with a palette must be.
+Raster resize(const Raster& source, int new_width, int new_height, const ResizeSettings& settings,
+              bool palette_colors = false);
+
 // Rotation clockwise by 0, 90, 180 or 270 degrees, then the flip (X mirrors
 // left and right, Y top and bottom).
 Raster rotate_flip(const Raster& source, RotateFlipType type);
+
+// Rotation by any angle, clockwise in degrees, about the centre, sampled
+// bilinearly with alpha premultiplied. With resize_proportionally the
+// canvas grows to hold the whole rotated image, else it keeps its size and
+// the corners are cut. Uncovered area takes the background colour; the
+// format is widened where it cannot hold that colour (see adjust.hpp).
+// Quarter turns move pixels exactly, as rotate_flip does.
+Raster rotate(const Raster& source, float angle, bool resize_proportionally, Rgba background);
+
+// The skew of text lines in a scanned page, in degrees in [-45, 45]
+// (positive: the lines fall to the right, as after a clockwise rotation):
+// the angle whose projection of the ink pixels (the smaller class of an
+// Otsu threshold) onto the vertical gives the sharpest profile. 0 for an
+// image without ink.
+float get_skew_angle(const Raster& source);
+
+// Rotates by the negative skew, so that the text lines come out level.
+Raster normalize_angle(const Raster& source, bool resize_proportionally, Rgba background);
 
 // The pixels of a rectangle, which must lie within the image.
 Raster crop(const Raster& source, int x, int y, int width, int height);

@@ -6,11 +6,50 @@
 
 #include "vemora/engine/raster.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vemora::engine::imaging {
+
+// One sample as a fraction of its type's full scale (floats as they are).
+inline float load_sample(const std::uint8_t* p, SampleType t) {
+    switch (t) {
+        case SampleType::UInt8:
+            return *p * (1.0f / 255.0f);
+        case SampleType::UInt16: {
+            std::uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v * (1.0f / 65535.0f);
+        }
+        case SampleType::Float32: {
+            float v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+    }
+    return 0;
+}
+
+// Stores a fraction of full scale, rounded and clamped for the integer
+// types; floats are stored unclamped (they may hold more than full scale).
+inline void store_sample(std::uint8_t* p, SampleType t, float v) {
+    switch (t) {
+        case SampleType::UInt8:
+            *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            break;
+        case SampleType::UInt16: {
+            auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+            std::memcpy(p, &s, 2);
+            break;
+        }
+        case SampleType::Float32:
+            std::memcpy(p, &v, 4);
+            break;
+    }
+}
 
 bool can_convert(PixelFormat from, PixelFormat to);
 

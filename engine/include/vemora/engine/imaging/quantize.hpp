@@ -49,6 +49,12 @@ IndexedImage quantize(const Raster& rgba8, int max_colors, DitheringMethod dithe
 Raster dither(const Raster& raster, DitheringMethod method, int bits_count,
               const std::vector<Rgba>* custom_palette = nullptr);
 
+// Reduces an image to at most max_colors colours (a custom palette when
+// given, else one chosen by `method`) and returns it in its own format.
+Raster reduce_colors(const Raster& raster, int max_colors, DitheringMethod dithering,
+                     ColorQuantizationMethod method = ColorQuantizationMethod::None,
+                     const std::vector<Rgba>* custom_palette = nullptr);
+
 // A grey ramp of 2^bits entries (bits 1..8), black to white.
 std::vector<Rgba> gray_palette(int bits);
 
