@@ -184,5 +184,24 @@ TEST_F(OptionModels, EveryJpegFieldReachesTheFile) {
     }
 }
 
+TEST_F(OptionModels, EngineOptionsComeBackAsTheirFormatsClass) {
+    engine::formats::PngOptions png;
+    png.color_type = engine::formats::PngColorType::Grayscale;
+    png.bit_depth = 4;
+    png.resolution_settings = {96, 48};
+    auto model = std::dynamic_pointer_cast<io::PngOptions>(api::options_model(png));
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->get_ColorType(), png::PngColorType::GRAYSCALE);
+    EXPECT_EQ(model->get_BitDepth(), 4);
+    EXPECT_EQ(model->get_ResolutionSettings()->get_VerticalResolution(), 48);
+    engine::formats::JpegOptions jpg;
+    jpg.jfif = engine::formats::JfifData{};
+    jpg.jfif->x_density = 7;
+    auto jmodel = std::dynamic_pointer_cast<io::JpegOptions>(api::options_model(jpg));
+    ASSERT_TRUE(jmodel);
+    EXPECT_EQ(jmodel->get_Jfif()->get_XDensity(), 7);
+    EXPECT_THROW(api::options_model(engine::formats::BmpOptions{}), engine::NotImplementedException);
+}
+
 }  // namespace
 }  // namespace vemora::interop::tests

@@ -276,5 +276,185 @@ class IntRangeTest(unittest.TestCase):
                 action()
 
 
+
+class TempDirTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vemora-options-")
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+
+class SaveThroughOptionsTest(TempDirTest):
+    """Saves with each option, read back by Pillow."""
+
+    def setUp(self):
+        super().setUp()
+        make_source(self.path("src.png"))
+        self.image = Image.load(self.path("src.png"))
+        self.addCleanup(self.image.__exit__, None, None, None)
+
+    def saved(self, options, name):
+        out = self.path(name)
+        self.image.save(out, options)
+        return pillow_info(out)
+
+    def test_png_options(self):
+        cases = [
+            ({"color_type": PngColorType.TRUECOLOR_WITH_ALPHA}, {"color_type": 6, "bit_depth": 8, "mode": "RGBA"}),
+            ({"color_type": PngColorType.TRUECOLOR, "bit_depth": 16}, {"color_type": 2, "bit_depth": 16}),
+            ({"color_type": PngColorType.GRAYSCALE, "bit_depth": 2}, {"color_type": 0, "bit_depth": 2}),
+            ({"color_type": PngColorType.GRAYSCALE_WITH_ALPHA}, {"color_type": 4, "mode": "LA"}),
+            ({"color_type": PngColorType.INDEXED_COLOR, "bit_depth": 4}, {"color_type": 3, "bit_depth": 4}),
+            ({"progressive": True}, {"interlace": 1}),
+        ]
+        for fields, expected in cases:
+            with self.subTest(fields=fields):
+                o = PngOptions()
+                for k, v in fields.items():
+                    setattr(o, k, v)
+                info = self.saved(o, "out.png")
+                self.assertEqual({k: info[k] for k in expected}, expected)
+                self.assertEqual(info["size"], [24, 16])
+
+    def test_png_pixels_and_resolution(self):
+        o = PngOptions()
+        o.resolution_settings = ResolutionSetting(300.0, 150.0)
+        info = self.saved(o, "out.png")
+        self.assertEqual([round(v) for v in info["info"]["dpi"]], [300, 150])
+        self.assertEqual(info["pixels"], pillow_info(self.path("src.png"))["pixels"])
+
+    def test_png_compression_level(self):
+        sizes = {}
+        for level in (0, 9):
+            o = PngOptions()
+            o.compression_level = level
+            self.image.save(self.path("l%d.png" % level), o)
+            sizes[level] = os.path.getsize(self.path("l%d.png" % level))
+        self.assertGreater(sizes[0], sizes[9])
+
+    def test_jpeg_options(self):
+        o = JpegOptions()
+        o.quality = 100
+        o.compression_type = JpegCompressionMode.PROGRESSIVE
+        o.comment = "written here"
+        o.horizontal_sampling = b"\x01\x01\x01"
+        o.vertical_sampling = b"\x01\x01\x01"
+        o.resolution_settings = ResolutionSetting(200.0, 200.0)
+        info = self.saved(o, "out.jpg")
+        self.assertEqual((info["mode"], info["progressive"], info["comment"]), ("RGB", True, "written here"))
+        self.assertEqual(info["sampling"], [[1, 1], [1, 1], [1, 1]])
+        self.assertEqual(max(info["quantization"]["0"]), 1)
+        self.assertEqual([round(v) for v in info["info"]["dpi"]], [200, 200])
+        g = JpegOptions()
+        g.color_type = JpegCompressionColorMode.GRAYSCALE
+        g.quality = 20
+        info = self.saved(g, "grey.jpg")
+        self.assertEqual((info["mode"], info["progressive"]), ("L", False))
+        self.assertGreater(min(info["quantization"]["0"]), 1)
+
+    def test_jpeg_quality_changes_the_file(self):
+        sizes = []
+        for quality in (10, 95):
+            o = JpegOptions()
+            o.quality = quality
+            self.image.save(self.path("q.jpg"), o)
+            sizes.append(os.path.getsize(self.path("q.jpg")))
+        self.assertLess(sizes[0], sizes[1])
+
+
+class RecoveryTest(TempDirTest):
+    """Files cut by the test load with data recovery: the rows before the
+    cut are the file's, the rest the background colour."""
+
+    def rows_of(self, src, load_options=None):
+        out = src + ".out.png"
+        with (Image.load(src, load_options) if load_options else Image.load(src)) as image:
+            image.save(out, PngOptions())
+        info = pillow_info(out)
+        w = info["size"][0]
+        return [info["pixels"][y * w:(y + 1) * w] for y in range(info["size"][1])]
+
+    def test_cut_files(self):
+        background = (12, 200, 40, 255)
+        # The share of the file kept: a GIF spends much of a small file on
+        # its colour table.
+        cases = [("png", "PNG", {"compress_level": 0}, False, 0.6), ("jpg", "JPEG", {"quality": 95}, False, 0.6),
+                 ("bmp", "BMP", {}, True, 0.6), ("gif", "GIF", {"interlace": False}, False, 0.85)]
+        for ext, fmt, save, bottom_up, keep in cases:
+            with self.subTest(format=fmt):
+                whole = self.path("whole." + ext)
+                make_source(whole, 32, 48, fmt, **save)
+                with open(whole, "rb") as f:
+                    data = f.read()
+                cut = self.path("cut." + ext)
+                with open(cut, "wb") as f:
+                    f.write(data[:int(len(data) * keep)])
+                with self.assertRaises(RuntimeError):
+                    Image.load(cut)
+                o = LoadOptions()
+                o.data_recovery_mode = DataRecoveryMode.CONSISTENT_RECOVER
+                o.data_background_color = Color.from_argb(*background[3:], *background[:3])
+                expected = self.rows_of(whole)
+                got = self.rows_of(cut, o)
+                if bottom_up:
+                    expected, got = expected[::-1], got[::-1]
+                kept = 0
+                while kept < len(got) and got[kept] == expected[kept]:
+                    kept += 1
+                self.assertGreater(kept, len(got) // 4)
+                self.assertLess(kept, len(got))
+                for row in got[kept:]:
+                    self.assertEqual({tuple(p[:3]) for p in row}, {background[:3]})
+
+
+class FormatDetectionTest(TempDirTest):
+    """Formats without a decoder here are named, and refused with their name."""
+
+    def test_signatures(self):
+        dicom = bytes(128) + b"DICM" + bytes(16)
+        emf = (1).to_bytes(4, "little") + bytes(36) + b" EMF" + bytes(44)
+        zip_head = lambda media: (b"PK\x03\x04" + bytes(14) + len(media).to_bytes(4, "little") * 2 +
+                                  (8).to_bytes(2, "little") + bytes(2) + b"mimetype" + media)
+        cases = [
+            ("a.webp", b"RIFF\x10\x00\x00\x00WEBPVP8 " + bytes(16), FileFormat.WEBP),
+            ("a.dcm", dicom, FileFormat.DICOM),
+            ("a.svg", b'<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg"/>', FileFormat.SVG),
+            ("a.emf", emf, FileFormat.EMF),
+            ("a.wmf", b"\xd7\xcd\xc6\x9a" + bytes(30), FileFormat.WMF),
+            ("a.djvu", b"AT&TFORM\x00\x00\x00\x20DJVUINFO" + bytes(16), FileFormat.DJVU),
+            ("a.odg", zip_head(b"application/vnd.oasis.opendocument.graphics"), FileFormat.ODG),
+            ("a.otg", zip_head(b"application/vnd.oasis.opendocument.graphics-template"), FileFormat.OTG),
+            ("a.cdr", b"RIFF\x10\x00\x00\x00CDRXvrsn" + bytes(16), FileFormat.CDR),
+            ("a.cmx", b"RIFF\x10\x00\x00\x00CMX1cont" + bytes(16), FileFormat.CMX),
+            ("a.eps", b"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n", FileFormat.EPS),
+            ("a.ai", b"%PDF-1.6\n%%Creator: x\n1 0 obj <</Creator (Adobe Illustrator 27.0)>>", FileFormat.AI),
+            ("a.tga", bytes(40) + b"TRUEVISION-XFILE.\x00", FileFormat.TGA),
+            ("a.txt", b"just some text", FileFormat.UNDEFINED),
+        ]
+        for name, data, expected in cases:
+            with self.subTest(name=name):
+                p = self.path(name)
+                with open(p, "wb") as f:
+                    f.write(data)
+                self.assertEqual(Image.get_file_format(p), expected)
+                self.assertFalse(Image.can_load(p))
+                with self.assertRaises(RuntimeError) as cm:
+                    Image.load(p)
+                self.assertIn("ImageLoadException", str(cm.exception))
+
+    def test_refinements_of_decodable_formats(self):
+        make_source(self.path("a.png"))
+        with open(self.path("a.png"), "rb") as f:
+            png = f.read()
+        # An acTL chunk before the image data makes it an animated PNG.
+        actl = b"\x00\x00\x00\x08acTL" + bytes(8) + b"\x00\x00\x00\x00"
+        with open(self.path("b.png"), "wb") as f:
+            f.write(png[:33] + actl + png[33:])
+        self.assertEqual(Image.get_file_format(self.path("a.png")), FileFormat.PNG)
+        self.assertEqual(Image.get_file_format(self.path("b.png")), FileFormat.APNG)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -93,7 +93,7 @@ TEST(ImageLoad, RefusesWhatHasNoDecoderNamingTheFormat) {
         load_bytes({'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P', '8', ' '});
         FAIL() << "no exception";
     } catch (const ImageLoadException& e) {
-        EXPECT_NE(std::string(e.what()).find("Undefined"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Webp"), std::string::npos) << e.what();
     }
     MemoryStream empty;
     EXPECT_FALSE(can_load(empty));

@@ -2,6 +2,8 @@
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api {
@@ -64,6 +66,14 @@ std::shared_ptr<ResolutionSetting> ImageOptionsBase::get_ResolutionSettings() {
 }
 void ImageOptionsBase::set_ResolutionSettings(const std::shared_ptr<ResolutionSetting>& v) {
     resolution_ = v;
+}
+
+std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions& options) {
+    if (auto* png = std::get_if<engine::formats::PngOptions>(&options)) return imageoptions::PngOptions::of(*png);
+    if (auto* jpeg = std::get_if<engine::formats::JpegOptions>(&options)) return imageoptions::JpegOptions::of(*jpeg);
+    throw engine::NotImplementedException("not implemented: the options of " +
+                                          engine::image::format_name(engine::image::format_of(options)) +
+                                          " files as an options object");
 }
 
 }  // namespace vemora::interop::api

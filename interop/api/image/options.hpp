@@ -55,4 +55,9 @@ protected:
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
 };
 
+// The model of engine options (a loaded image's original options, a
+// format's defaults): the options class of their format. Formats whose
+// options are not modelled yet are refused with NotImplementedException.
+std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions& options);
+
 }  // namespace vemora::interop::api

@@ -25,6 +25,17 @@ std::shared_ptr<ImageOptionsBase> JpegOptionsModel::clone_options() const {
     return copy;
 }
 
+std::shared_ptr<JpegOptions> JpegOptionsModel::of(const ef::JpegOptions& options) {
+    auto model = JpegOptions::ctor_000_JpegOptions();
+    model->options_ = options;
+    model->take_base(options);
+    if (options.jfif) model->jfif_ = std::make_shared<jpeg::JFIFData>(std::make_shared<ef::JfifData>(*options.jfif));
+    if (options.jpeg_ls_preset)
+        model->jpeg_ls_preset_ = std::make_shared<jpeg::JpegLsPresetCodingParameters>(
+            std::make_shared<ef::JpegLsPresetCodingParameters>(*options.jpeg_ls_preset));
+    return model;
+}
+
 std::shared_ptr<JpegOptions> JpegOptions::ctor_000_JpegOptions() {
     return std::make_shared<JpegOptions>();
 }

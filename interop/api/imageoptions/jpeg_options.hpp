@@ -14,9 +14,13 @@
 
 namespace vemora::interop::api::imageoptions {
 
+class JpegOptions;
+
 class JpegOptionsModel : public gen::JpegOptionsBase {
 public:
     engine::image::SaveOptions engine_save_options() const override;
+    // Options holding these engine options.
+    static std::shared_ptr<JpegOptions> of(const engine::formats::JpegOptions& options);
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;

@@ -18,6 +18,13 @@ std::shared_ptr<ImageOptionsBase> PngOptionsModel::clone_options() const {
     return copy;
 }
 
+std::shared_ptr<PngOptions> PngOptionsModel::of(const EnginePng& options) {
+    auto model = PngOptions::ctor_000_PngOptions();
+    model->options_ = options;
+    model->take_base(options);
+    return model;
+}
+
 std::shared_ptr<PngOptions> PngOptions::ctor_000_PngOptions() {
     return std::make_shared<PngOptions>();
 }

@@ -9,9 +9,13 @@
 
 namespace vemora::interop::api::imageoptions {
 
+class PngOptions;
+
 class PngOptionsModel : public gen::PngOptionsBase {
 public:
     engine::image::SaveOptions engine_save_options() const override;
+    // Options holding these engine options.
+    static std::shared_ptr<PngOptions> of(const engine::formats::PngOptions& options);
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;
