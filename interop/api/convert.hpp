@@ -7,6 +7,7 @@
 
 #include "vemora/engine/drawing/arguments.hpp"
 #include "vemora/interop/collections.hpp"
+#include "vemora/interop/model.hpp"
 
 #include <memory>
 #include <span>
@@ -18,7 +19,9 @@ namespace vemora::interop::api {
 
 // A value model: it holds the engine value it stands for.
 template <class T>
-concept EngineValueModel = requires(const T& model) { model.value; };
+concept EngineValueModel = requires(const T& model) {
+    model.value;
+};
 
 // The engine values of an array of value models, copied once for the call
 // that takes them: pass the temporary straight to the engine, which views
@@ -44,8 +47,7 @@ private:
 
 // An array argument of scalars or strings: the model's own elements, in place.
 template <class T>
-    requires(!EngineValueModel<T>)
-engine::drawing::ArrayArg<T> engine_array(const std::shared_ptr<Array<T>>& array) {
+requires(!EngineValueModel<T>) engine::drawing::ArrayArg<T> engine_array(const std::shared_ptr<Array<T>>& array) {
     if (!array) return std::nullopt;
     return std::span<const T>(array->items);
 }
@@ -54,6 +56,12 @@ engine::drawing::ArrayArg<T> engine_array(const std::shared_ptr<Array<T>>& array
 template <EngineValueModel T>
 EngineValues<decltype(T::value)> engine_array(const std::shared_ptr<Array<T>>& array) {
     return EngineValues<decltype(T::value)>(array);
+}
+
+// A byte array argument as the engine views it: in place, or null.
+inline engine::drawing::ArrayArg<std::uint8_t> engine_bytes(const Bytes& bytes) {
+    if (bytes.is_null()) return std::nullopt;
+    return std::span<const std::uint8_t>(bytes.data, static_cast<std::size_t>(bytes.length));
 }
 
 // An engine vector as a new array of T: the same elements for scalars, each

@@ -184,3 +184,51 @@ TEST(ColorPaletteHelper, DownscalePalette) {
     EXPECT_EQ(*reds.begin(), 6);  // the mean of 0, 4, 8 and 12
     for (int i = 0; i < palette->entries_count(); ++i) EXPECT_EQ(palette->get_color(i).b(), 0x80);
 }
+
+// The palette of indexed PSD documents.
+TEST(PsdColorPalette, RawEntriesArePlanes) {
+    // Red plane 10 20 30, green 11 21 31, blue 12 22 32.
+    const std::vector<std::uint8_t> raw = {10, 20, 30, 11, 21, 31, 12, 22, 32};
+    auto p = PsdColorPalette::from_raw_entries(raw, -1, false);
+    EXPECT_EQ(p->entries_count(), 3);
+    EXPECT_EQ(p->raw_entries_count(), 3);
+    EXPECT_EQ(static_cast<std::uint32_t>(p->get_argb_32_color(1)), 0xFF141516u);
+    EXPECT_EQ(p->raw_entries(), raw);
+    EXPECT_FALSE(p->has_transparent_color());
+    EXPECT_EQ(p->transparent_color(), Color::empty());
+
+    auto t = PsdColorPalette::from_raw_entries(raw, 2, false);
+    EXPECT_TRUE(t->has_transparent_color());
+    EXPECT_EQ(static_cast<std::uint32_t>(t->transparent_color().to_argb()), 0x001E1F20u);
+    EXPECT_EQ(static_cast<std::uint32_t>(t->get_argb_32_color(2)), 0x001E1F20u);
+    EXPECT_EQ(t->raw_entries(), raw);  // the bytes keep no alpha
+
+    for (std::size_t n : {1u, 2u, 4u, 767u}) {
+        std::vector<std::uint8_t> bad(n, 0);
+        EXPECT_THROW(PsdColorPalette::from_raw_entries(bad, -1, false), ArgumentException) << n;
+    }
+    EXPECT_THROW(PsdColorPalette::from_raw_entries(std::nullopt, -1, false), ArgumentNullException);
+}
+
+TEST(PsdColorPalette, CompactAndCopies) {
+    const std::vector<std::int32_t> argb = {static_cast<std::int32_t>(0xFF0000FF),
+                                            static_cast<std::int32_t>(0xFF00FF00),
+                                            static_cast<std::int32_t>(0xFF0000FF)};
+    PsdColorPalette compact(argb, -1, true);
+    EXPECT_EQ(compact.entries_count(), 2);
+    EXPECT_EQ(compact.raw_entries_count(), 3);
+    EXPECT_EQ(compact.raw_entries(), (std::vector<std::uint8_t>{0, 0, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF}));
+    // A PSD palette copies with its raw entries and transparent index.
+    PsdColorPalette with_t(argb, 1, false);
+    auto copy = PsdColorPalette::copy_palette(&with_t);
+    EXPECT_EQ(copy->transparent_index(), 1);
+    EXPECT_EQ(copy->argb_32_entries(), with_t.argb_32_entries());
+    auto compact_copy = PsdColorPalette::copy_palette(&compact, false);
+    EXPECT_EQ(compact_copy->entries_count(), 3);
+    // Another palette copies its entries.
+    ColorPalette plain(argb, false);
+    PsdColorPalette of_plain(&plain, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(of_plain.transparent_color().to_argb()), 0x000000FFu);
+    EXPECT_THROW(PsdColorPalette(nullptr), ArgumentNullException);
+    EXPECT_THROW(PsdColorPalette::copy_palette(nullptr), ArgumentNullException);
+}

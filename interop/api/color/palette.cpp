@@ -1,6 +1,6 @@
-#include "gen/interop/color/i_color_palette_model.hpp"  // first: palette.hpp needs the interface before the classes
 #include "gen/interop/color/color_palette_helper_model.hpp"
 #include "gen/interop/color/color_palette_model.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"  // first: palette.hpp needs the interface before the classes
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api {
@@ -15,10 +15,9 @@ std::shared_ptr<ColorPalette> ColorPaletteModel::of(std::shared_ptr<engine::draw
 
 const engine::drawing::IColorPalette* engine_palette(const std::shared_ptr<IColorPalette>& palette) {
     if (!palette) return nullptr;
-    // ColorPalette is the only palette class modelled so far.
-    auto* own = dynamic_cast<ColorPalette*>(palette.get());
-    if (!own) throw engine::NotImplementedException("not implemented: palettes other than ColorPalette as arguments");
-    return own->object.get();
+    auto* own = dynamic_cast<const EnginePaletteModel*>(palette.get());
+    if (!own) throw engine::NotImplementedException("not implemented: palettes without an engine palette as arguments");
+    return own->palette_of_engine();
 }
 
 // ----------------------------------------------------- ColorPaletteHelper

@@ -66,11 +66,54 @@ public:
     std::int32_t get_argb_32_color(std::int32_t index) const override;
     Color get_color(std::int32_t index) const override;
 
-private:
+protected:
     ColorPalette(std::vector<std::uint32_t> argb, bool compact);
 
+private:
     std::vector<std::uint32_t> argb_;
     bool compact_;
+};
+
+// The palette of an indexed PSD document. The raw entries are the colours
+// as given, all of them, also when the palette is compact; the document
+// stores them as all red bytes, then all green, then all blue. The entry
+// at the transparent index is transparent (alpha 0); an index that names
+// no raw entry (-1 conventionally) means no transparent colour. Entries
+// from raw bytes are opaque.
+class PsdColorPalette : public ColorPalette, public virtual IPsdColorPalette {
+public:
+    using Ptr = std::shared_ptr<PsdColorPalette>;
+
+    // Another palette's raw entries and transparent index when it is a PSD
+    // palette, else its entries (and no transparent colour), keeping its
+    // compactness. Null: ArgumentNullException.
+    explicit PsdColorPalette(const IColorPalette* color_palette);
+    PsdColorPalette(const IColorPalette* color_palette, std::int16_t transparent_index);
+    PsdColorPalette(ArrayArg<std::int32_t> argb_32_entries, std::int16_t transparent_index, bool is_compact_palette);
+    PsdColorPalette(ArrayArg<Color> entries, std::int16_t transparent_index, bool is_compact_palette);
+    // Raw bytes: three planes of one byte per entry. Null:
+    // ArgumentNullException; a length that is no multiple of three:
+    // ArgumentException.
+    static Ptr from_raw_entries(ArrayArg<std::uint8_t> raw_entries_data, std::int16_t transparent_index,
+                                bool is_compact_palette);
+
+    static Ptr copy_palette(const IColorPalette* color_palette, bool use_compact_palette);
+    static Ptr copy_palette(const IColorPalette* color_palette);
+
+    std::int16_t transparent_index() const override { return transparent_index_; }
+    bool has_transparent_color() const override;
+    // The transparent entry; the empty colour when there is none.
+    Color transparent_color() const override;
+    std::vector<std::uint8_t> raw_entries() const override;
+    std::int32_t raw_entries_count() const override { return static_cast<std::int32_t>(raw_.size()); }
+    const std::vector<std::uint32_t>& raw_argb() const { return raw_; }
+
+private:
+    PsdColorPalette(std::vector<std::uint32_t> raw, std::int16_t transparent_index, bool compact);
+    static std::vector<std::uint32_t> with_transparency(std::vector<std::uint32_t> raw, std::int16_t index);
+
+    std::vector<std::uint32_t> raw_;
+    std::int16_t transparent_index_;
 };
 
 }  // namespace vemora::engine::drawing
