@@ -159,8 +159,8 @@ std::shared_ptr<PsdImage> PsdImage::ctor_005_PsdImage(
     return model;
 }
 
-// A blank document: RGB, 8 bits, with transparency (fully transparent),
-// RLE, PSD.
+// A blank document: RGB, 8 bits, four channels, RLE, PSD; its merged
+// image is white.
 std::shared_ptr<PsdImage> PsdImage::ctor_006_PsdImage(int32_t width, int32_t height) {
     return ctor_007_PsdImage(width, height, nullptr, ColorModes::RGB, 8, 4, 1, CompressionMethod::RLE);
 }
@@ -264,6 +264,12 @@ void PsdImage::set_HasTransparencyData(bool v) {
     if (v && d.header().channels <= epsd::color_channel_count(d.color_mode(), d.header().channels))
         throw engine::InvalidOperationException(
             "The merged image has no channel beyond its colour channels to carry transparency.");
+    // The file says so by a negative layer count, which a document without
+    // layers does not have: setting it would be lost at the next save.
+    if (v && d.layers().empty())
+        throw engine::InvalidOperationException(
+            "A document without layers cannot mark its merged image transparent: the file stores that in the "
+            "sign of the layer count.");
     d.set_merged_alpha(v);
 }
 

@@ -1,5 +1,4 @@
-// Layer types known by identity so far: their members raise until the
-// layers are modelled.
+// Adjustment layers known by identity so far.
 #pragma once
 
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/black_white_adjustment_layer_base.hpp"
@@ -17,26 +16,6 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/selective_color_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/global_layer_mask_info_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_group_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_resource_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/linked_layers_manager_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/shape_layer_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/text_layer_base.hpp"
-
-namespace vemora::interop::api::fileformats::psd::layers {
-
-class LayerModel : public gen::LayerBase {};
-class LayerGroupModel : public gen::LayerGroupBase {};
-class TextLayerModel : public gen::TextLayerBase {};
-class ShapeLayerModel : public gen::ShapeLayerBase {};
-class LayerResourceModel : public gen::LayerResourceBase {};
-class GlobalLayerMaskInfoModel : public gen::GlobalLayerMaskInfoBase {};
-class LinkedLayersManagerModel : public gen::LinkedLayersManagerBase {};
-
-}  // namespace vemora::interop::api::fileformats::psd::layers
 
 namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers {
 
@@ -57,9 +36,3 @@ class PosterizeLayerModel : public gen::PosterizeLayerBase {};
 class GradientMapLayerModel : public gen::GradientMapLayerBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers
-
-namespace vemora::interop::api::fileformats::psd::layers::animation {
-
-class TimelineModel : public gen::TimelineBase {};
-
-}  // namespace vemora::interop::api::fileformats::psd::layers::animation
