@@ -1,6 +1,7 @@
 #include "vemora/interop/model.hpp"
 
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace vemora::interop {
@@ -25,8 +26,11 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
 }
 
 void object_disposed(const Object& object) {
+    // The object's simple type name, as the disposed types' own checks gave it.
+    std::string_view name = object.type().full_name();
+    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
     throw engine::ObjectDisposedException(std::string("Cannot access a disposed object.\nObject name: '") +
-                                          object.type().full_name() + "'.");
+                                          std::string(name) + "'.");
 }
 
 void invalid_cast(const TypeInfo& expected, const Object& actual) {

@@ -15,6 +15,9 @@ import unittest
 
 import vemora.psd as psd
 
+# A raw binary stream over bytes, as users write one.
+from test_streams import Raw
+
 # Pillow under Debian's own interpreter writes the fixtures.
 PILLOW_PYTHON = "/usr/bin/python3"
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
@@ -55,46 +58,6 @@ def make_fixtures(folder):
     except (OSError, subprocess.SubprocessError):
         return False
     return True
-
-
-class Raw(io.RawIOBase):
-    """A raw binary stream over bytes, as users write one."""
-
-    def __init__(self, data=b""):
-        self.data = bytearray(data)
-        self.pos = 0
-
-    def readable(self):
-        return True
-
-    def writable(self):
-        return True
-
-    def seekable(self):
-        return True
-
-    def readinto(self, b):
-        n = min(len(b), len(self.data) - self.pos)
-        b[:n] = self.data[self.pos:self.pos + n]
-        self.pos += n
-        return n
-
-    def write(self, b):
-        b = bytes(b)
-        self.data[self.pos:self.pos + len(b)] = b
-        self.pos += len(b)
-        return len(b)
-
-    def seek(self, offset, whence=0):
-        self.pos = [0, self.pos, len(self.data)][whence] + offset
-        return self.pos
-
-    def tell(self):
-        return self.pos
-
-    def truncate(self, size=None):
-        del self.data[self.pos if size is None else size:]
-        return len(self.data)
 
 
 def small_psd():
@@ -197,9 +160,17 @@ class ImageTest(unittest.TestCase):
                 with self.assertRaises(TypeError) as cm:
                     psd.Image.load(*bad)
                 self.assertEqual(len(cm.exception.args[0]), 4)
+        with self.assertRaises(TypeError) as cm:
+            psd.Image.load(path, stream=io.BytesIO())
+        self.assertEqual(len(cm.exception.args[0]), 4)
         with self.assertRaises(RuntimeError) as cm:
             psd.Image.load(self.path("missing.png"))
         self.assertIn("FileNotFoundException", str(cm.exception))
+        self.assertIsInstance(psd.Image.get_file_format(path), psd.FileFormat)
+        for cls in (psd.Image, psd.RasterImage, psd.DataStreamSupporter, psd.VectorImage):
+            with self.subTest(type=cls.__name__):
+                with self.assertRaisesRegex(TypeError, "type has no available constructor"):
+                    cls()
 
     # ---------------------------------------------------------- reporting
 
@@ -398,6 +369,27 @@ class ImageTest(unittest.TestCase):
         with self.assertRaises(RuntimeError):
             psd.Image.create(png_options(), 0, 4)
 
+    def test_default_and_original_options(self):
+        png = psd.Image.load(self.path("a.png"))
+        original = png.get_original_options()
+        self.assertIs(type(original), psd.ImageOptionsBase)
+        cast = psd.imageoptions.PngOptions._cast_to(original).value
+        self.assertEqual(cast.color_type, psd.fileformats.png.PngColorType.TRUECOLOR_WITH_ALPHA)
+        self.assertEqual(cast.bit_depth, 8)
+        self.assertAlmostEqual(cast.resolution_settings.horizontal_resolution, 300, delta=0.5)
+        # Saving with them writes the format again.
+        stream = io.BytesIO()
+        png.save(stream, original)
+        self.assertEqual(self.load_back(stream)[0], psd.FileFormat.PNG)
+        jpeg = psd.Image.load(self.path("a.jpg"))
+        default = jpeg.get_default_options(None)
+        self.assertEqual(psd.imageoptions.JpegOptions._cast_to(default).code != 0, True)
+        self.assertIsNotNone(psd.imageoptions.PngOptions._cast_to(png.get_default_options([])).value)
+        jpeg_original = psd.imageoptions.JpegOptions._cast_to(jpeg.get_original_options()).value
+        self.assertEqual(jpeg_original.color_type, psd.fileformats.jpeg.JpegCompressionColorMode.Y_CB_CR)
+        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+            psd.Image.load(self.path("a.bmp")).get_default_options(None)
+
     def test_psd_opens_as_its_composite(self):
         path = small_psd()
         if path is None:
@@ -416,6 +408,9 @@ class ImageTest(unittest.TestCase):
             self.assertEqual(self.load_back(flat), (psd.FileFormat.PNG,) + psd_size(path))
             image.cache_data()
             self.assertTrue(image.is_cached)
+            # The layers would not follow: refused, not flattened.
+            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                image.resize(2, 2)
 
     def test_data_stream_container(self):
         image = psd.Image.load(io.BytesIO(self.bytes_of("a.png")))

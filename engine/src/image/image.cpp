@@ -648,6 +648,14 @@ void PsdImage::cache_data() {
     RasterImage::cache_data();
 }
 
+void PsdImage::resize(int, int, imaging::ResizeType) {
+    throw NotImplementedException("not implemented: resizing the layers of a PSD document");
+}
+
+void PsdImage::rotate_flip(imaging::RotateFlipType) {
+    throw NotImplementedException("not implemented: rotating and flipping the layers of a PSD document");
+}
+
 std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {
     // Until the pixels are asked for, a save composites band by band.
     if (store_.loaded()) return RasterImage::rows(bounds);
@@ -684,6 +692,9 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         document_->save(out, save);
         return;
     }
+    // A document of one flattened image would drop the layers of this one.
+    if (o && pixels_modified() && !document_->layers().empty())
+        throw NotImplementedException("not implemented: writing edited pixels back into a layered PSD document");
     RasterImage::encode(out, options, bounds);
 }
 

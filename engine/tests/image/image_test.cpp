@@ -95,6 +95,12 @@ TEST(ImageLoad, RefusesWhatHasNoDecoderNamingTheFormat) {
     } catch (const ImageLoadException& e) {
         EXPECT_NE(std::string(e.what()).find("Webp"), std::string::npos) << e.what();
     }
+    try {
+        load_bytes({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+        FAIL() << "no exception";
+    } catch (const ImageLoadException& e) {
+        EXPECT_NE(std::string(e.what()).find("Undefined"), std::string::npos) << e.what();
+    }
     MemoryStream empty;
     EXPECT_FALSE(can_load(empty));
     MemoryStream png(encoded(test::sample_image(2, 2, PixelFormat::rgba8()), formats::PngOptions{}));
@@ -224,9 +230,11 @@ TEST(PixelStore, ComputesThePixelsOnceOnFirstUse) {
 TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     auto dir = corpus() / "psdtools";
     if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    // A small document with layers.
     std::filesystem::path file;
     for (auto& e : std::filesystem::recursive_directory_iterator(dir))
-        if (e.path().extension() == ".psd" && std::filesystem::file_size(e.path()) < 200000) {
+        if (e.path().extension() == ".psd" && std::filesystem::file_size(e.path()) < 200000 &&
+            !psd::Document::open(e.path().string()).layers().empty()) {
             file = e.path();
             break;
         }
@@ -244,6 +252,13 @@ TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     image->save(png, formats::PngOptions{});
     auto flat = load_bytes(png.take_bytes());
     EXPECT_EQ(flat->size(), image->size());
+    // Its layers would not follow a resize, so it is refused, not flattened.
+    EXPECT_THROW(image->resize(2, 2, imaging::ResizeType::NearestNeighbourResample), NotImplementedException);
+    EXPECT_THROW(image->rotate_flip(imaging::RotateFlipType::Rotate90FlipNone), NotImplementedException);
+    psd->edit_pixels();
+    MemoryStream refused;
+    EXPECT_THROW(image->save(refused), NotImplementedException);
+    EXPECT_EQ(refused.length(), 0);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 
 namespace vemora::interop::api {
 
-namespace {
-
-const std::string& path_of(const String& file_path) {
+const std::string& required_path(const String& file_path) {
     if (!file_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
     return *file_path;
 }
 
-}  // namespace
+engine::Stream& required_stream(const StreamRef& stream) {
+    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    return *stream;
+}
 
 void DataStreamSupporterModel::save_data() {
     not_implemented("Vemora.PSD.DataStreamSupporter.Save() of an object without a data stream");
@@ -35,16 +36,15 @@ void DataStreamSupporter::call_000_Save() {
 }
 
 void DataStreamSupporter::call_001_Save(const StreamRef& stream) {
-    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
-    save_data(*stream);
+    save_data(required_stream(stream));
 }
 
 void DataStreamSupporter::call_002_Save(const String& file_path) {
-    save_data(path_of(file_path), true);
+    save_data(required_path(file_path), true);
 }
 
 void DataStreamSupporter::call_003_Save(const String& file_path, bool over_write) {
-    save_data(path_of(file_path), over_write);
+    save_data(required_path(file_path), over_write);
 }
 
 void DataStreamSupporter::call_000_CacheData() {

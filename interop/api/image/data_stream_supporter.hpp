@@ -12,6 +12,11 @@
 
 namespace vemora::interop::api {
 
+// The path and stream arguments of the saving and loading members
+// (ArgumentNullException for null).
+const std::string& required_path(const String& file_path);
+engine::Stream& required_stream(const StreamRef& stream);
+
 class DataStreamSupporterModel : public gen::DataStreamSupporterBase {
 protected:
     // Save(): back to where the object came from, in its own format.

@@ -19,13 +19,9 @@ namespace eimg = engine::image;
 
 namespace {
 
-const std::string& required_path(const String& path) {
-    if (!path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
-    return *path;
-}
-
-const StreamRef& required_stream(const StreamRef& stream) {
-    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+// A stream argument the engine keeps as the image's container.
+const StreamRef& loadable(const StreamRef& stream) {
+    required_stream(stream);
     return stream;
 }
 
@@ -61,6 +57,8 @@ engine::drawing::Rectangle fitting(const engine::drawing::Rectangle& r, std::int
             static_cast<std::int32_t>(bottom - top)};
 }
 
+}  // namespace
+
 std::shared_ptr<engine::drawing::IColorPalette> engine_palette_ref(const std::shared_ptr<IColorPalette>& palette) {
     if (!palette) return nullptr;
     // ColorPalette is the palette class modelled so far.
@@ -68,8 +66,6 @@ std::shared_ptr<engine::drawing::IColorPalette> engine_palette_ref(const std::sh
     if (!own) throw engine::NotImplementedException("not implemented: palettes other than ColorPalette as arguments");
     return own->object;
 }
-
-}  // namespace
 
 // ------------------------------------------------------------ ImageModel
 
@@ -135,11 +131,11 @@ bool Image::call_001_CanLoad(const String& file_path, const std::shared_ptr<Load
     return eimg::can_load(required_path(file_path));
 }
 bool Image::call_002_CanLoad(const StreamRef& stream) {
-    return eimg::can_load(*required_stream(stream));
+    return eimg::can_load(required_stream(stream));
 }
 bool Image::call_003_CanLoad(const StreamRef& stream, const std::shared_ptr<LoadOptions>& load_options) {
     (void)engine_load_options(load_options);
-    return eimg::can_load(*required_stream(stream));
+    return eimg::can_load(required_stream(stream));
 }
 
 FileFormat Image::call_000_GetFileFormat(const String& file_path) {
@@ -147,7 +143,7 @@ FileFormat Image::call_000_GetFileFormat(const String& file_path) {
     return static_cast<FileFormat>(eimg::detect(file));
 }
 FileFormat Image::call_001_GetFileFormat(const StreamRef& stream) {
-    return static_cast<FileFormat>(eimg::detect(*required_stream(stream)));
+    return static_cast<FileFormat>(eimg::detect(required_stream(stream)));
 }
 
 Rectangle Image::call_000_GetFittingRectangle(const Rectangle& rectangle, int32_t width, int32_t height) {
@@ -169,10 +165,10 @@ std::shared_ptr<Image> Image::call_001_Load(const String& file_path) {
     return ImageModel::of(eimg::load(required_path(file_path)));
 }
 std::shared_ptr<Image> Image::call_002_Load(const StreamRef& stream, const std::shared_ptr<LoadOptions>& load_options) {
-    return ImageModel::of(eimg::load(required_stream(stream), engine_load_options(load_options)));
+    return ImageModel::of(eimg::load(loadable(stream), engine_load_options(load_options)));
 }
 std::shared_ptr<Image> Image::call_003_Load(const StreamRef& stream) {
-    return ImageModel::of(eimg::load(required_stream(stream)));
+    return ImageModel::of(eimg::load(loadable(stream)));
 }
 
 int32_t Image::call_000_GetProportionalWidth(int32_t width, int32_t height, int32_t new_height) {

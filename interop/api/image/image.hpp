@@ -52,6 +52,9 @@ protected:
     std::shared_ptr<StreamContainer> container_;
 };
 
+// The engine palette of a palette argument, shared with it (null for null).
+std::shared_ptr<engine::drawing::IColorPalette> engine_palette_ref(const std::shared_ptr<IColorPalette>& palette);
+
 // The engine's options of a LoadOptions argument (null: the defaults).
 class LoadOptions;
 engine::image::LoadOptions engine_load_options(const std::shared_ptr<LoadOptions>& options);

@@ -1,13 +1,10 @@
 #include "gen/interop/image/raster_image_model.hpp"
 
-#include "gen/interop/color/color_palette_model.hpp"
-
 namespace vemora::interop::api {
 
 void RasterImage::call_000_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
                                 const Rectangle& bounds_rectangle) {
-    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
-    raster().save(*stream, engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
+    raster().save(required_stream(stream), engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
 }
 
 DateTimeValue RasterImage::call_000_GetModifyDate(bool use_default) {
@@ -22,14 +19,7 @@ void RasterImage::call_000_SetResolution(double dpi_x, double dpi_y) {
 }
 
 void RasterImage::call_000_SetPalette(const std::shared_ptr<IColorPalette>& palette, bool update_colors) {
-    std::shared_ptr<engine::drawing::IColorPalette> engine;
-    if (palette) {
-        auto* own = dynamic_cast<ColorPalette*>(palette.get());
-        if (!own)
-            throw engine::NotImplementedException("not implemented: palettes other than ColorPalette as arguments");
-        engine = own->object;
-    }
-    raster().set_palette(std::move(engine), update_colors);
+    raster().set_palette(engine_palette_ref(palette), update_colors);
 }
 
 bool RasterImage::get_PremultiplyComponents() {

@@ -298,6 +298,10 @@ public:
     void set_original_options(const PsdOptions& options);
     int bits_per_pixel() const override;
     void cache_data() override;
+    // Resizing or flipping a document means its layers too, which this
+    // class leaves to the document classes: NotImplementedException.
+    void resize(int new_width, int new_height, imaging::ResizeType type) override;
+    void rotate_flip(imaging::RotateFlipType type) override;
 
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
