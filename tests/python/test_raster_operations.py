@@ -157,6 +157,15 @@ print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
                 self.assertEqual(size, tuple(expected["size"]))
                 self.assertEqual(data, [tuple(p) for p in expected["data"]])
 
+    def test_cached_image_members(self):
+        image = self.image("RGB", (5, 3), gradient(5, 3), RasterCachedImage)
+        with self.assertRaisesRegex(TypeError, "can't build RotateFlipType value from 'int'"):
+            image.rotate_flip(1)
+        self.assertIsNone(image.cache_data())
+        self.assertIs(image.is_cached, True)
+        with self.assertRaises(AttributeError):
+            image.is_cached = False
+
     def test_rotate_quarter_turns_equal_rotate_flip(self):
         source = self.make("RGBA", (6, 4), [(x * 40, y * 60, 9, 200) for y in range(4) for x in range(6)])
         for angle, member in [(90, RotateFlipType.ROTATE_90_FLIP_NONE), (180, RotateFlipType.ROTATE_180_FLIP_NONE),
@@ -246,6 +255,20 @@ print(json.dumps([list(p) for p in im.getdata()]))
         self.assertEqual([px[y * 5 + x] for y in range(5) for x in range(5) if px[y * 5 + x]], [28] * 9)
         image.resize(new_width=10, new_height=10, settings=settings)
         self.assertEqual((image.width, image.height), (10, 10))
+
+    def test_proportional_resizes_with_settings(self):
+        settings = ImageResizeSettings()
+        settings.mode = ResizeType.BILINEAR_RESAMPLE
+        image = self.image("RGB", (40, 30), gradient(40, 30))
+        image.resize_width_proportionally(20, settings)
+        self.assertEqual((image.width, image.height), (20, 15))
+        image.resize_height_proportionally(new_height=45, settings=settings)
+        self.assertEqual((image.width, image.height), (60, 45))
+        plain = Image.load(self.make("RGB", (40, 30), gradient(40, 30)))  # the base class's own attempt
+        plain.resize(8, 6, settings)
+        self.assertEqual((plain.width, plain.height), (8, 6))
+        with self.assertRaisesRegex(RuntimeError, "settings"):
+            plain.resize(8, 6, None)
 
     def test_resize_overloads(self):
         image = self.image("RGB", (8, 6), gradient(8, 6))

@@ -35,6 +35,13 @@ void resize(RasterImage& image, int w, int h, const imaging::ResizeSettings& set
     replace_with(image, [&](const Raster& r) { return imaging::resize(r, w, h, settings, image.use_palette()); });
 }
 
+void resize(Image& image, int w, int h, const imaging::ResizeSettings& settings) {
+    if (auto* raster = dynamic_cast<RasterImage*>(&image))
+        resize(*raster, w, h, settings);
+    else
+        image.resize(w, h, settings.mode);
+}
+
 void crop(RasterImage& image, const drawing::Rectangle& rect) {
     replace_with(image,
                  [&](const Raster& r) { return imaging::crop(r, rect.x(), rect.y(), rect.width(), rect.height()); });

@@ -420,8 +420,17 @@ Raster rotate(const Raster& source, float angle, bool grow, Rgba background) {
     return dst;
 }
 
-float get_skew_angle(const Raster& source) {
-    if (source.empty()) return 0;
+float get_skew_angle(const Raster& full) {
+    if (full.empty()) return 0;
+    // A large page is averaged down first: the same scale on both axes
+    // keeps the angle, and text lines stay lines.
+    constexpr int kMaxSide = 2048;
+    const double scale = static_cast<double>(kMaxSide) / std::max(full.width(), full.height());
+    const Raster reduced = scale < 1 ? resize(full, std::max(1, static_cast<int>(std::lround(full.width() * scale))),
+                                              std::max(1, static_cast<int>(std::lround(full.height() * scale))),
+                                              ResizeType::AdaptiveResample)
+                                     : Raster();
+    const Raster& source = scale < 1 ? reduced : full;
     const int w = source.width(), h = source.height();
     const std::vector<std::uint8_t> gray = luma8(source);
     // Transparent pixels are paper, never ink.

@@ -64,7 +64,8 @@ TEST(ImageOperations, PaletteImagesResizeBackToTheirEntries) {
     EXPECT_GT(test::distinct_colors(plain.pixels()), 4u);
     RasterImage indexed{Raster(src)};
     indexed.set_palette(palette_of({-65536, -16711936}), false);
-    resize(indexed, 17, 13, settings);
+    Image& base = indexed;  // as the base image's resize hands it over
+    resize(base, 17, 13, settings);
     EXPECT_EQ(indexed.width(), 17);
     EXPECT_EQ(indexed.height(), 13);
     EXPECT_LE(test::distinct_colors(indexed.pixels()), 4u);

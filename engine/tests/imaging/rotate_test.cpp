@@ -59,6 +59,15 @@ TEST(Rotate, CanvasAndBackground) {
     EXPECT_EQ(kept.format(), PixelFormat::rgba8());
     EXPECT_EQ(kept.row(0)[3], 0);
     EXPECT_EQ(kept.row(25)[50 * 4 + 3], 255);
+    // Ink and Lab images take the background through the colour module.
+    Raster ink(20, 10, test::kCmyk8);
+    for (int y = 0; y < 10; ++y) std::memset(ink.row(y), 200, 80);
+    Raster turned = rotate(ink, 30, true, Rgba{255, 255, 255, 255});
+    EXPECT_EQ(turned.format(), test::kCmyk8);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(turned.row(0)[c], 0) << c;  // white paper: no ink
+    Raster lab = rotate(Raster(20, 10, test::kLab8), 30, true, Rgba{255, 255, 255, 255});
+    EXPECT_EQ(lab.row(0)[0], 255);  // L = 100
+    EXPECT_NEAR(lab.row(0)[1], 128, 1);
     // A grey image on a coloured background turns RGB.
     Raster gray(10, 10, test::kGray8);
     EXPECT_EQ(rotate(gray, 10, true, Rgba{255, 0, 0, 255}).format(), test::kRgb8);
@@ -124,6 +133,8 @@ TEST(Deskew, FindsTheAngleOfTextLines) {
     }
     Raster blank(50, 30, test::kGray8);
     EXPECT_EQ(get_skew_angle(blank), 0.0f);
+    // A page larger than the search works on is averaged down first.
+    EXPECT_NEAR(get_skew_angle(text_page(2.5, 4500, 1100)), 2.5, 0.2);
 }
 
 TEST(ResizeSettings, RectangularSmoothingPasses) {

@@ -41,8 +41,7 @@ void RasterImage::call_000_Resize(int32_t w, int32_t h, ResizeType type) {
     raster().resize(w, h, static_cast<engine::imaging::ResizeType>(type));
 }
 void RasterImage::call_001_Resize(int32_t w, int32_t h, const std::shared_ptr<ImageResizeSettings>& settings) {
-    if (!settings) throw engine::ArgumentNullException("settings");
-    ops::resize(raster(), w, h, *settings->object);
+    Image::call_002_Resize(w, h, settings);
 }
 void RasterImage::call_000_Crop(const Rectangle& rectangle) {
     ops::crop(raster(), rectangle.value);
@@ -107,7 +106,7 @@ float RasterImage::call_000_GetSkewAngle() {
 // No filter is implemented yet: the options name the one that was asked for.
 void RasterImage::call_000_Filter(const Rectangle&,
                                   const std::shared_ptr<imagefilters::filteroptions::FilterOptionsBase>& options) {
-    if (!options) throw engine::ArgumentNullException("options");
+    if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
     throw engine::NotImplementedException(std::string("not implemented: filtering with ") +
                                           options->type().full_name());
 }

@@ -23,8 +23,10 @@ namespace vemora::engine::image {
 Rgba rgba_of_argb(std::int32_t argb);
 
 // Resize by settings; an image with a palette comes back to at most the
-// settings' entries count of colours.
+// settings' entries count of colours. Other images than raster ones
+// resize by the settings' mode.
 void resize(RasterImage& image, int new_width, int new_height, const imaging::ResizeSettings& settings);
+void resize(Image& image, int new_width, int new_height, const imaging::ResizeSettings& settings);
 
 // Crop to a rectangle, which must lie within the image.
 void crop(RasterImage& image, const drawing::Rectangle& rectangle);
