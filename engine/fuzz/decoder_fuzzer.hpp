@@ -21,5 +21,13 @@ int fuzz_decoder(const std::uint8_t* data, std::size_t size, Decode decode) {
         decode(in, limits);
     } catch (const vemora::engine::Exception&) {
     }
+    // Tolerant decoding walks the same bytes on other paths (closing a cut
+    // file, keeping the rows that decoded).
+    vemora::engine::MemoryStream again(std::span<const std::uint8_t>(data, size), nullptr);
+    limits.recover = true;
+    try {
+        decode(again, limits);
+    } catch (const vemora::engine::Exception&) {
+    }
     return 0;
 }
