@@ -17,6 +17,7 @@ import tempfile
 import unittest
 
 import vemora.psd as psd
+from test_raster_operations import HAVE_PILLOW, SYSTEM_PYTHON
 
 ColorModes = psd.fileformats.psd.ColorModes
 CompressionMethod = psd.fileformats.psd.CompressionMethod
@@ -28,7 +29,6 @@ PsdOptions = psd.imageoptions.PsdOptions
 
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
                                                       "corpus"))
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 def corpus_files():
@@ -60,14 +60,6 @@ def read_bytes(path):
         return fh.read()
 
 
-def _has_pillow():
-    try:
-        return subprocess.run([SYSTEM_PYTHON, "-c", "import PIL"], capture_output=True).returncode == 0
-    except OSError:
-        return False
-
-
-HAVE_PILLOW = _has_pillow()
 
 
 def pillow_rgba(path):
@@ -466,6 +458,17 @@ class PsdOptionsTest(unittest.TestCase):
         with self.assertRaises(TypeError) as caught:
             PsdOptions(1, 2)
         self.assertEqual(len(caught.exception.args[0]), 3)
+
+    def test_original_options_of_a_document_are_psd_options(self):
+        files = small(corpus_files(), 100000)
+        if not files:
+            self.skipTest("no corpus at " + CORPUS)
+        data = read_bytes(files[0])
+        with PsdImage(io.BytesIO(data)) as image:
+            image.version = 2
+            original = PsdOptions._cast_to(image.get_original_options()).value
+            self.assertEqual((original.version, original.channel_bits_count, original.channels_count),
+                             (2, header(data)[4], header(data)[1]))
 
 
 if __name__ == "__main__":
