@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
         auto t0 = std::chrono::steady_clock::now();
         auto im = image::load(std::string(argv[1]));
         im->save(std::string(argv[2]), formats::PngOptions{});
+        // Released inside the timing, as the Python side disposes its image.
+        im.reset();
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         best = std::min(best, ms);
     }
