@@ -940,7 +940,7 @@ class ModuleEmitter:
         out.append("PyObject* wrpPy_mlit_%s_%s() {" % (m.id, m.short))
         children = ["{wrpPy_mlit_%s_%s, %s}" % (c.id, c.short, cstr(c.short)) for c in m.children]
         classes = [t for t in m.types if not t.is_enum]
-        enums = [t for t in m.types if t.is_enum]
+        enums = [t for t in m.types if t.is_enum and t.within is None]
         external = []
         for t in classes:
             for i in t.interfaces:
@@ -960,9 +960,13 @@ class ModuleEmitter:
         for t in classes:
             ifcs = ("ifcs_%s, %d" % (t.tag, len(t.interfaces))) if t.interfaces else "nullptr, 0"
             statics = "wrpPy_eypi_%s" % t.tag if self._has_statics(t) else "nullptr"
-            entries.append("{&%s, u%s, %s, %s, %s, %s, nullptr, 0}" % (
+            nested = m.nested_enums(t)
+            if nested:
+                out.append("    static const PyShEnumEntry nested_%s[] = {%s};" % (t.tag, ", ".join(
+                    "{wrpPy_eypi_%s, %s, %s}" % (e.tag, cstr(e.name), cstr(e.dotted)) for e in nested)))
+            entries.append("{&%s, u%s, %s, %s, %s, %s, %s}" % (
                 self.type_object(t), cstr(t.clr_name), cstr(t.name), ifcs, "true" if t.is_value else "false",
-                statics))
+                statics, ("nested_%s, %d" % (t.tag, len(nested))) if nested else "nullptr, 0"))
         out.append("    static const PyShClassEntry classes[] = {%s};" %
                    (",\n        ".join(entries) or "{nullptr, nullptr, nullptr, nullptr, 0, false, nullptr, nullptr, 0}"))
         package_name = m.name if m.is_package or root else m.name.rsplit(".", 1)[0]

@@ -106,6 +106,7 @@ class Type:
     cast_from: bool = False
     stated_keys: Optional[int] = None
     bind: List[str] = field(default_factory=list)
+    within_name: Optional[str] = None  # an enumeration kept in a class's dictionary, not in the module
     ctors: List[Attempt] = field(default_factory=list)
     attempts: List[Attempt] = field(default_factory=list)   # methods, in file order (inherited ones too)
     properties: List[Property] = field(default_factory=list)
@@ -114,6 +115,7 @@ class Type:
     imports: List[str] = field(default_factory=list)     # the file's 'using' namespaces
     # Filled by resolution:
     base: Optional["Type"] = None
+    within: Optional["Type"] = None
     interfaces: List["Type"] = field(default_factory=list)
     depends: List["Type"] = field(default_factory=list)
     methods: List[Method] = field(default_factory=list)      # method table order
@@ -135,6 +137,8 @@ class Type:
 
     @property
     def dotted(self):
+        if self.within_name:
+            return self.module + "." + self.within_name + "." + self.name
         return self.module + "." + self.name
 
     @property
@@ -184,6 +188,10 @@ class Module:
     id: str
     children: List["Module"] = field(default_factory=list)
     types: List[Type] = field(default_factory=list)
+
+    def nested_enums(self, t):
+        """The enumerations kept in class `t`'s dictionary."""
+        return [e for e in self.types if e.within is t]
 
     @property
     def is_package(self):

@@ -123,6 +123,10 @@ def _body_line(t, line, where):
             raise DescriptionError(where, "type key digits must be eight upper-case hex digits")
     elif head == "clr":
         t.clr_name = rest
+    elif head == "within":
+        if not t.is_enum:
+            raise DescriptionError(where, "only an enumeration is kept within a class")
+        t.within_name = rest
     elif head == "implements":
         t.interface_names += [n.strip() for n in rest.split(",") if n.strip()]
     elif head == "depends":
@@ -189,7 +193,8 @@ def _finish(t):
     if not t.key:
         raise DescriptionError(t.where, "type %s has no 'key'" % t.name)
     if not t.clr_name:
-        t.clr_name = t.namespace + "." + t.name
+        # A nested type's .NET name joins its class's with '+'.
+        t.clr_name = t.namespace + "." + (t.within_name + "+" if t.within_name else "") + t.name
     # Overload indices count within each .NET name, in attempt order.
     for i, a in enumerate(t.ctors):
         a.index, a.key, a.owner = i, "ctor_%03d_%s" % (i, t.name), t

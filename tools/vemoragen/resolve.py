@@ -123,6 +123,10 @@ class Api:
         raise DescriptionError(where, "unknown type %r" % name)
 
     def _link(self, t):
+        if t.within_name:
+            t.within = self.lookup(t.within_name, t, t.where)
+            if t.within.kind != "class" or t.within.namespace != t.namespace:
+                raise DescriptionError(t.where, "%s is kept within a class of its own namespace" % t.name)
         if t.base_name:
             t.base = self.lookup(t.base_name, t, t.where)
         t.interfaces = [self.lookup(n, t, t.where) for n in t.interface_names]

@@ -112,6 +112,29 @@ private:
     std::unique_ptr<RowSource> rows_;
 };
 
+}  // namespace
+
+void check_psd_options(const PsdOptions& o) {
+    auto refuse = [](const std::string& what) { throw ImageSaveException("Cannot save as PSD: " + what + "."); };
+    if (o.version && *o.version != psd::PsdVersion::Psd && *o.version != psd::PsdVersion::Psb)
+        refuse("version " + std::to_string(static_cast<int>(*o.version)) + " is neither 1 (PSD) nor 2 (PSB)");
+    if (o.compression && (static_cast<int>(*o.compression) < 0 || static_cast<int>(*o.compression) > 3))
+        refuse("compression " + std::to_string(static_cast<int>(*o.compression)) + " is unknown");
+    const int mode = static_cast<int>(o.color_mode);
+    if (!psd::is_known_color_mode(mode)) refuse("colour mode " + std::to_string(mode) + " is unknown");
+    const int bits = o.channel_bits_count;
+    if (bits != 1 && bits != 8 && bits != 16 && bits != 32)
+        refuse(std::to_string(bits) + " bits per channel is not 1, 8, 16 or 32");
+    if (o.channels_count < 1 || o.channels_count > 56)
+        refuse("channel count " + std::to_string(o.channels_count) + " is not 1 to 56");
+    const int colors = psd::color_channel_count(o.color_mode, o.channels_count);
+    if (o.channels_count < colors)
+        refuse("colour mode " + std::to_string(mode) + " needs " + std::to_string(colors) +
+               " channels, the options give " + std::to_string(o.channels_count));
+}
+
+namespace {
+
 // Resolution, metadata and palette that a save carries over when the
 // options leave them unset.
 template <class O>
@@ -121,9 +144,11 @@ O completed(O options, const formats::ResolutionSetting& resolution, const forma
     return options;
 }
 
-// A document of one merged image: the raster in RGB or grey at 8 or 16 bits.
-void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats::ResolutionSetting& resolution,
-               const formats::ImageMetadata& metadata) {
+// A document of one merged image: the raster in RGB or grey at 8 or 16 bits,
+// and a layer of it when it has transparency or `layer` asks for one.
+psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::ResolutionSetting& resolution,
+                           const formats::ImageMetadata& metadata, bool layer) {
+    check_psd_options(o);
     ColorModel model;
     if (o.color_mode == psd::ColorMode::RGB)
         model = ColorModel::RGB;
@@ -176,12 +201,12 @@ void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats:
     std::vector<psd::Channel>& merged = doc.merged_mutable();
     for (int c = 0; c < channels; ++c)
         merged[static_cast<std::size_t>(c)].set_pixels(plane, plane_of(c, alpha && c < colors));
-    if (alpha) {
+    if (alpha || layer) {
         // Only a layer keeps the pixels' transparency: the merged image of a
         // document without layers has no transparency of its own.
-        psd::Layer& layer = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
-        for (int c = 0; c < colors; ++c) layer.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c, false));
-        layer.set_channel(psd::channel_id::transparency, plane, plane_of(colors, false));
+        psd::Layer& added = doc.add_layer("Layer 1", psd::Rect{0, 0, h, w});
+        for (int c = 0; c < colors; ++c) added.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c, false));
+        if (alpha) added.set_channel(psd::channel_id::transparency, plane, plane_of(colors, false));
     }
     doc.set_merged_alpha(alpha);
     if (!resolution.empty()) {
@@ -193,6 +218,12 @@ void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats:
     const std::vector<std::uint8_t>& xmp = o.xmp_data.empty() ? metadata.xmp_data : o.xmp_data;
     if (!xmp.empty()) doc.resources().set_data(psd::resource_id::xmp, xmp);
     if (!metadata.icc_profile.empty()) doc.resources().set_data(psd::resource_id::icc_profile, metadata.icc_profile);
+    return doc;
+}
+
+void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats::ResolutionSetting& resolution,
+               const formats::ImageMetadata& metadata) {
+    psd::Document doc = psd_document(rows, o, resolution, metadata, false);
     psd::SaveOptions save;
     save.compression = o.compression.value_or(psd::Compression::RLE);
     save.version = o.version;
@@ -631,8 +662,25 @@ std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) cons
     return std::make_unique<CompositeRows>(document_, sample_type_of_depth(document_->depth()), region);
 }
 
+std::shared_ptr<PsdImage> PsdImage::of_raster(const RasterImage& raster, const PsdOptions& options) {
+    const drawing::Rectangle all{0, 0, raster.width(), raster.height()};
+    CropRows source(raster.pixels(), all);
+    auto doc =
+        std::make_shared<psd::Document>(psd_document(source, options, raster.resolution(), raster.metadata(), true));
+    auto image = std::make_shared<PsdImage>(std::move(doc));
+    PsdOptions o = std::get<PsdOptions>(*image->original_options_);
+    o.compression = options.compression;
+    image->original_options_ = o;
+    return image;
+}
+
+void PsdImage::set_original_options(const PsdOptions& options) {
+    original_options_ = options;
+}
+
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
+    if (o) check_psd_options(*o);
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
     if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&

@@ -191,6 +191,14 @@ Document Document::open(std::shared_ptr<Stream> stream, const OpenOptions& optio
 
 struct DocumentWriter {
     static void write(const Document& d, Stream& stream, const SaveOptions& options) {
+        if (options.compression &&
+            (static_cast<int>(*options.compression) < 0 || static_cast<int>(*options.compression) > 3))
+            throw ImageSaveException("Cannot save the document: compression " +
+                                     std::to_string(static_cast<int>(*options.compression)) + " is unknown.");
+        if (options.version && *options.version != PsdVersion::Psd && *options.version != PsdVersion::Psb)
+            throw ImageSaveException("Cannot save the document: version " +
+                                     std::to_string(static_cast<int>(*options.version)) +
+                                     " is neither 1 (PSD) nor 2 (PSB).");
         Header h = d.header_;
         const bool fits_psd = h.width <= 30000 && h.height <= 30000;
         h.version = options.version.value_or(fits_psd ? d.header_.version : PsdVersion::Psb);

@@ -31,7 +31,31 @@ void read_header(Reader& r, Header& h) {
         fail_at(22, "depth " + std::to_string(h.depth) + " does not suit colour mode " + std::to_string(mode));
 }
 
+void check_header(const Header& h) {
+    // A header the reader would refuse is refused before anything is
+    // written, so no file comes out that cannot be opened again.
+    auto refuse = [](const std::string& what) { throw ImageSaveException("Cannot save the document: " + what + "."); };
+    const auto version = static_cast<unsigned>(h.version);
+    if (version != 1 && version != 2) refuse("version " + std::to_string(version) + " is neither 1 (PSD) nor 2 (PSB)");
+    const std::uint32_t max_size = version == 1 ? 30000 : 300000;
+    if (h.channels < 1 || h.channels > 56) refuse("channel count " + std::to_string(h.channels) + " is not 1 to 56");
+    if (h.width < 1 || h.width > max_size || h.height < 1 || h.height > max_size)
+        refuse("size " + std::to_string(h.width) + "x" + std::to_string(h.height) + " is not 1 to " +
+               std::to_string(max_size) + " pixels each way");
+    if (h.depth != 1 && h.depth != 8 && h.depth != 16 && h.depth != 32)
+        refuse("depth " + std::to_string(h.depth) + " is not 1, 8, 16 or 32");
+    const int mode = static_cast<int>(h.color_mode);
+    if (!is_known_color_mode(mode)) refuse("colour mode " + std::to_string(mode) + " is unknown");
+    if ((h.color_mode == ColorMode::Bitmap) != (h.depth == 1))
+        refuse("depth " + std::to_string(h.depth) + " does not suit colour mode " + std::to_string(mode));
+    if (h.channels < color_channel_count(h.color_mode, h.channels))
+        refuse("colour mode " + std::to_string(mode) + " needs " +
+               std::to_string(color_channel_count(h.color_mode, h.channels)) + " channels, the header has " +
+               std::to_string(h.channels));
+}
+
 void write_header(ByteWriter& w, const Header& h) {
+    check_header(h);
     w.u32(fourcc("8BPS"));
     w.u16(static_cast<std::uint16_t>(h.version));
     for (auto b : h.reserved) w.u8(b);

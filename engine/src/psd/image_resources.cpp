@@ -377,20 +377,33 @@ void read_image_resources(Reader& r, ImageResources& out) {
     r.pop_limit(outer);
 }
 
+void write_resource_block(ByteWriter& w, const ImageResource& r) {
+    w.u32(r.signature);
+    w.u16(r.id);
+    w.pascal(r.name, 2);
+    w.u32(static_cast<std::uint32_t>(r.data.size()));
+    w.bytes(r.data);
+    if (r.data.size() % 2) w.u8(0);
+}
+
 void write_image_resources(ByteWriter& w, const ImageResources& res) {
     const std::size_t at = w.placeholder(false);
-    for (const ImageResource& r : res.items()) {
-        w.u32(r.signature);
-        w.u16(r.id);
-        w.pascal(r.name, 2);
-        w.u32(static_cast<std::uint32_t>(r.data.size()));
-        w.bytes(r.data);
-        if (r.data.size() % 2) w.u8(0);
-    }
+    for (const ImageResource& r : res.items()) write_resource_block(w, r);
     w.bytes(res.trailing);
     w.patch(at, w.size() - at - 4, false);
 }
 
 }  // namespace detail
+
+std::vector<std::uint8_t> encode_resource_block(const ImageResource& resource) {
+    ByteWriter w;
+    detail::write_resource_block(w, resource);
+    return std::move(w.bytes());
+}
+
+std::size_t resource_block_size(const ImageResource& resource) {
+    const std::size_t name = std::min<std::size_t>(resource.name.size(), 255);
+    return 4 + 2 + ((1 + name + 1) & ~std::size_t(1)) + 4 + ((resource.data.size() + 1) & ~std::size_t(1));
+}
 
 }  // namespace vemora::engine::psd

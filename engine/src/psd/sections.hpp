@@ -47,12 +47,16 @@ private:
 };
 
 void read_header(Reader& r, Header& h);
+// ImageSaveException for a header the reader would refuse (version,
+// channels, size, depth, colour mode).
+void check_header(const Header& h);
 void write_header(ByteWriter& w, const Header& h);
 
 void read_color_mode_data(Reader& r, std::vector<std::uint8_t>& data);
 void write_color_mode_data(ByteWriter& w, const std::vector<std::uint8_t>& data);
 
 void read_image_resources(Reader& r, ImageResources& out);
+void write_resource_block(ByteWriter& w, const ImageResource& r);
 void write_image_resources(ByteWriter& w, const ImageResources& res);
 
 struct LayerInfo {

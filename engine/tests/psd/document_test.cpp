@@ -247,6 +247,58 @@ TEST(PsdDocument, InconsistentPlanesAreRefusedOnSave) {
     EXPECT_THROW(base.set_channel(1, PlaneFormat{3, 3, 8}, Bytes(9, 1)), ArgumentException);
 }
 
+TEST(PsdDocument, HeadersTheReaderRefusesAreNotWritten) {
+    struct Case {
+        const char* name;
+        void (*edit)(Header&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"version 7", [](Header& h) { h.version = static_cast<PsdVersion>(7); }, "version 7 is neither"},
+        {"no channels", [](Header& h) { h.channels = 0; }, "channel count 0"},
+        {"57 channels", [](Header& h) { h.channels = 57; }, "channel count 57"},
+        {"depth 5", [](Header& h) { h.depth = 5; }, "depth 5"},
+        {"mode 6", [](Header& h) { h.color_mode = static_cast<ColorMode>(6); }, "colour mode 6"},
+        {"RGB in two channels", [](Header& h) { h.channels = 2; }, "needs 3 channels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(4, 3);
+        c.edit(d.header());
+        MemoryStream out;
+        try {
+            d.save(out);
+            FAIL() << "no error";
+        } catch (const ImageSaveException& e) {
+            EXPECT_NE(e.message().find(c.message), std::string::npos) << e.message();
+        }
+        EXPECT_EQ(out.length(), 0);
+    }
+    Document d = Document::create(4, 3);
+    MemoryStream out;
+    SaveOptions bad;
+    bad.version = static_cast<PsdVersion>(3);
+    EXPECT_THROW(d.save(out, bad), ImageSaveException);
+    bad = {};
+    bad.compression = static_cast<Compression>(4);
+    EXPECT_THROW(d.save(out, bad), ImageSaveException);
+    EXPECT_EQ(out.length(), 0);
+}
+
+TEST(PsdResources, OneBlockEncodesAsTheSectionHoldsIt) {
+    ImageResource odd;
+    odd.id = 1037;
+    odd.name = {'a', 'b'};  // 1 + 2 name bytes: one pad byte
+    odd.data = {1, 2, 3};   // odd data: one pad byte
+    const Bytes expected = {'8', 'B', 'I', 'M', 0x04, 0x0D, 2, 'a', 'b', 0, 0, 0, 0, 3, 1, 2, 3, 0};
+    EXPECT_EQ(encode_resource_block(odd), expected);
+    EXPECT_EQ(resource_block_size(odd), expected.size());
+    ImageResource empty;
+    empty.id = 1000;
+    EXPECT_EQ(encode_resource_block(empty).size(), 12u);
+    EXPECT_EQ(resource_block_size(empty), 12u);
+}
+
 TEST(PsdDocument, BitmapLayersKeepTheirBitsWhenResized) {
     Document d = Document::create(16, 2, ColorMode::Bitmap, 1, 1);
     Layer& l = d.add_layer("bits", Rect{0, 0, 2, 16});

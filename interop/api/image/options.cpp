@@ -4,6 +4,7 @@
 #include "gen/interop/image/resolution_setting_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api {
@@ -71,6 +72,7 @@ void ImageOptionsBase::set_ResolutionSettings(const std::shared_ptr<ResolutionSe
 std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions& options) {
     if (auto* png = std::get_if<engine::formats::PngOptions>(&options)) return imageoptions::PngOptions::of(*png);
     if (auto* jpeg = std::get_if<engine::formats::JpegOptions>(&options)) return imageoptions::JpegOptions::of(*jpeg);
+    if (auto* psd = std::get_if<engine::image::PsdOptions>(&options)) return imageoptions::PsdOptions::of(*psd);
     throw engine::NotImplementedException("not implemented: the options of " +
                                           engine::image::format_name(engine::image::format_of(options)) +
                                           " files as an options object");

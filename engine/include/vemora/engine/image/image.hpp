@@ -70,6 +70,10 @@ struct PsdOptions : formats::ImageOptionsBase {
     std::optional<psd::PsdVersion> version;
 };
 
+// ImageSaveException for options no reader would open the output of
+// (version, compression, colour mode, bits, channels).
+void check_psd_options(const PsdOptions& options);
+
 // The options of a save: one format's option structure.
 using SaveOptions = std::variant<formats::PngOptions, formats::JpegOptions, formats::TiffOptions, formats::BmpOptions,
                                  formats::GifOptions, formats::Jpeg2000Options, formats::PdfOptions, PsdOptions>;
@@ -285,7 +289,15 @@ class PsdImage : public RasterImage {
 public:
     explicit PsdImage(std::shared_ptr<psd::Document> document);
 
+    // A document of one layer (and the merged image) holding the pixels of
+    // `raster`, in the options' colour mode (RGB or grayscale), depth and
+    // channels; a save without options uses their compression.
+    static std::shared_ptr<PsdImage> of_raster(const RasterImage& raster, const PsdOptions& options);
+
     const std::shared_ptr<psd::Document>& document() const { return document_; }
+    // What a save without options writes with (the document's own
+    // settings after an edit of its header).
+    void set_original_options(const PsdOptions& options);
     int bits_per_pixel() const override;
     void cache_data() override;
     // Resizing or flipping a document means its layers too, which this

@@ -185,6 +185,12 @@ const char* resource_name(std::uint16_t id);
 // not fit the layout.
 ResourceValue decode_resource(const ImageResource& resource);
 std::vector<std::uint8_t> encode_resource(const ResourceValue& value);
+// One block as the section stores it: signature, id, the name as a
+// Pascal string padded to even, the data size and the data padded to even.
+std::vector<std::uint8_t> encode_resource_block(const ImageResource& resource);
+// The length of that (without encoding it).
+std::size_t resource_block_size(const ImageResource& resource);
+
 // The id a typed value is written under (0 for monostate).
 std::uint16_t resource_value_id(const ResourceValue& value);
 

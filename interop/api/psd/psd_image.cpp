@@ -1,0 +1,389 @@
+// PsdImage over the engine's document image. Header fields are read from
+// and written to the document itself; what a save without options writes
+// with follows them (header_changed). Members of layers, document-wide
+// operations and conversion are not modelled yet and raise.
+#include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+
+#include "api/color/palette.hpp"
+#include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/image/file_format_model.hpp"
+#include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
+#include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
+#include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
+#include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+
+#include <algorithm>
+
+namespace vemora::interop::api::fileformats::psd {
+
+namespace eimg = engine::image;
+namespace epsd = engine::psd;
+
+namespace {
+
+// Images of the engine's document class are modelled as documents.
+const bool kPsdMaker = [] {
+    ImageModel::add_maker([](const std::shared_ptr<eimg::Image>& image) -> std::shared_ptr<Image> {
+        auto psd = std::dynamic_pointer_cast<eimg::PsdImage>(image);
+        if (!psd) return nullptr;
+        return std::make_shared<PsdImage>(std::move(psd));
+    });
+    return true;
+}();
+
+// The Photoshop default of a document without a global angle resource.
+constexpr std::int32_t kDefaultGlobalAngle = 120;
+// What readers assume of a document without resolution info.
+constexpr double kDefaultResolution = 72.0;
+
+std::shared_ptr<eimg::PsdImage> document_image(const std::shared_ptr<eimg::Image>& image) {
+    auto psd = std::dynamic_pointer_cast<eimg::PsdImage>(image);
+    if (!psd)
+        throw engine::ImageLoadException("The image is a " + eimg::format_name(image->file_format()) +
+                                         " file, not a PSD or PSB document.");
+    return psd;
+}
+
+std::shared_ptr<eimg::PsdImage> opened(const String& path) {
+    if (!path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'path')");
+    return document_image(eimg::load(*path));
+}
+
+std::shared_ptr<eimg::PsdImage> opened(const StreamRef& stream) {
+    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    return document_image(eimg::load(stream));
+}
+
+epsd::PsdVersion version_arg(std::int32_t version) {
+    if (version != 1 && version != 2)
+        throw engine::ArgumentOutOfRangeException("The PSD version is 1 (PSD) or 2 (PSB), not " +
+                                                  std::to_string(version) + ". (Parameter 'psdVersion')");
+    return static_cast<epsd::PsdVersion>(version);
+}
+
+epsd::Compression compression_arg(CompressionMethod compression) {
+    const auto v = static_cast<int>(compression);
+    if (v < 0 || v > 3)
+        throw engine::ArgumentOutOfRangeException("Compression " + std::to_string(v) +
+                                                  " is unknown. (Parameter 'compression')");
+    return static_cast<epsd::Compression>(v);
+}
+
+// The header settings of a constructor, for a document that is opened: the
+// document keeps its colour mode, depth and channels (converting them is
+// not available), and takes the version and compression its saves use.
+std::shared_ptr<PsdImage> with_settings(std::shared_ptr<eimg::PsdImage> image, ColorModes color_mode,
+                                        int16_t channel_bit_depth, int16_t channels, int32_t psd_version,
+                                        CompressionMethod compression) {
+    const epsd::Header& h = image->document()->header();
+    const epsd::PsdVersion version = version_arg(psd_version);
+    const epsd::Compression method = compression_arg(compression);
+    if (static_cast<int>(color_mode) != static_cast<int>(h.color_mode) || channel_bit_depth != h.depth ||
+        channels != h.channels)
+        throw engine::NotSupportedException(
+            "Opening a document as another colour mode, depth or channel count converts it, which is not "
+            "available; the document is colour mode " +
+            std::to_string(static_cast<int>(h.color_mode)) + ", " + std::to_string(h.depth) + " bits, " +
+            std::to_string(h.channels) + " channels.");
+    auto model = std::make_shared<PsdImage>(std::move(image));
+    model->set_header_settings(version, method);
+    return model;
+}
+
+eimg::PsdOptions options_of(ColorModes color_mode, int16_t channel_bit_depth, int16_t channels, int32_t psd_version,
+                            CompressionMethod compression) {
+    eimg::PsdOptions o;
+    o.color_mode = static_cast<epsd::ColorMode>(color_mode);
+    o.channel_bits_count = channel_bit_depth;
+    o.channels_count = channels;
+    o.version = version_arg(psd_version);
+    o.compression = compression_arg(compression);
+    return o;
+}
+
+eimg::RasterImage& raster_arg(const std::shared_ptr<::vemora::interop::api::RasterImage>& raster) {
+    if (!raster) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'rasterImage')");
+    return raster->raster();
+}
+
+}  // namespace
+
+void PsdImageModel::set_header_settings(epsd::PsdVersion version, epsd::Compression compression) {
+    document().header().version = version;
+    compression_ = compression;
+    header_changed();
+}
+
+void PsdImageModel::header_changed() {
+    eimg::PsdOptions o;
+    if (psd().original_options())
+        if (const auto* own = std::get_if<eimg::PsdOptions>(&*psd().original_options())) o = *own;
+    o.version = document().version();
+    o.compression = compression_;
+    psd().set_original_options(o);
+}
+
+// ------------------------------------------------------------ constructors
+
+std::shared_ptr<PsdImage> PsdImage::ctor_000_PsdImage(const String& path) {
+    return std::make_shared<PsdImage>(opened(path));
+}
+std::shared_ptr<PsdImage> PsdImage::ctor_001_PsdImage(const String& path, ColorModes color_mode,
+                                                      int16_t channel_bit_depth, int16_t channels, int32_t psd_version,
+                                                      CompressionMethod compression) {
+    return with_settings(opened(path), color_mode, channel_bit_depth, channels, psd_version, compression);
+}
+std::shared_ptr<PsdImage> PsdImage::ctor_002_PsdImage(const StreamRef& stream) {
+    return std::make_shared<PsdImage>(opened(stream));
+}
+std::shared_ptr<PsdImage> PsdImage::ctor_003_PsdImage(const StreamRef& stream, ColorModes color_mode,
+                                                      int16_t channel_bit_depth, int16_t channels, int32_t psd_version,
+                                                      CompressionMethod compression) {
+    return with_settings(opened(stream), color_mode, channel_bit_depth, channels, psd_version, compression);
+}
+
+// A raster image becomes a document of one layer: RGB, 8 bits, with
+// transparency, RLE, PSD.
+std::shared_ptr<PsdImage> PsdImage::ctor_004_PsdImage(
+    const std::shared_ptr<::vemora::interop::api::RasterImage>& raster_image) {
+    return ctor_005_PsdImage(raster_image, ColorModes::RGB, 8, 4, 1, CompressionMethod::RLE);
+}
+std::shared_ptr<PsdImage> PsdImage::ctor_005_PsdImage(
+    const std::shared_ptr<::vemora::interop::api::RasterImage>& raster_image, ColorModes color_mode,
+    int16_t channel_bit_depth, int16_t channels, int32_t psd_version, CompressionMethod compression) {
+    const eimg::RasterImage& raster = raster_arg(raster_image);
+    eimg::PsdOptions o = options_of(color_mode, channel_bit_depth, channels, psd_version, compression);
+    auto model = std::make_shared<PsdImage>(eimg::PsdImage::of_raster(raster, o));
+    model->set_header_settings(*o.version, *o.compression);
+    return model;
+}
+
+// A blank document: RGB, 8 bits, four channels, RLE, PSD; its merged
+// image is white.
+std::shared_ptr<PsdImage> PsdImage::ctor_006_PsdImage(int32_t width, int32_t height) {
+    return ctor_007_PsdImage(width, height, nullptr, ColorModes::RGB, 8, 4, 1, CompressionMethod::RLE);
+}
+std::shared_ptr<PsdImage> PsdImage::ctor_007_PsdImage(int32_t width, int32_t height,
+                                                      const std::shared_ptr<IColorPalette>& color_palette,
+                                                      ColorModes color_mode, int16_t channel_bit_depth,
+                                                      int16_t channels, int32_t psd_version,
+                                                      CompressionMethod compression) {
+    if (width <= 0 || height <= 0) throw engine::ArgumentOutOfRangeException("The width and height must be positive.");
+    const epsd::PsdVersion version = version_arg(psd_version);
+    const epsd::Compression method = compression_arg(compression);
+    if (!epsd::is_known_color_mode(static_cast<int>(color_mode)))
+        throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(color_mode)) +
+                                                  " is unknown. (Parameter 'colorMode')");
+    auto doc = std::make_shared<epsd::Document>(
+        epsd::Document::create(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                               static_cast<epsd::ColorMode>(color_mode), channel_bit_depth, channels, version));
+    if (color_palette && doc->color_mode() == epsd::ColorMode::Indexed) {
+        // The colour mode data of an indexed document: 256 reds, greens,
+        // blues; entries past the palette stay black.
+        const engine::drawing::IColorPalette* palette = engine_palette(color_palette);
+        std::vector<std::uint8_t>& table = doc->color_mode_data();
+        table.assign(768, 0);
+        const std::vector<std::int32_t> entries = palette->argb_32_entries();
+        for (std::size_t i = 0; i < entries.size() && i < 256; ++i) {
+            const auto c = static_cast<std::uint32_t>(entries[i]);
+            table[i] = static_cast<std::uint8_t>(c >> 16);
+            table[256 + i] = static_cast<std::uint8_t>(c >> 8);
+            table[512 + i] = static_cast<std::uint8_t>(c);
+        }
+    }
+    auto model = std::make_shared<PsdImage>(std::make_shared<eimg::PsdImage>(std::move(doc)));
+    model->set_header_settings(version, method);
+    return model;
+}
+
+// ------------------------------------------------------------- header
+
+::vemora::interop::api::FileFormat PsdImage::get_FileFormat() {
+    return static_cast<::vemora::interop::api::FileFormat>(engine::formats::FileFormat::Psd);
+}
+
+// The composite is transparent where the merged image carries
+// transparency or a layer has a transparency channel.
+bool PsdImage::get_HasAlpha() {
+    const epsd::Document& d = document();
+    if (d.merged_alpha()) return true;
+    return std::any_of(d.layers().begin(), d.layers().end(), [](const epsd::Layer& layer) {
+        return layer.channel(epsd::channel_id::transparency) != nullptr;
+    });
+}
+
+ColorModes PsdImage::get_ColorMode() {
+    return static_cast<ColorModes>(document().color_mode());
+}
+void PsdImage::set_ColorMode(ColorModes v) {
+    if (static_cast<int>(v) == static_cast<int>(document().color_mode())) return;
+    throw engine::NotSupportedException(
+        "Changing the colour mode of a document converts its layers and merged image, which is not available.");
+}
+CompressionMethod PsdImage::get_Compression() {
+    return static_cast<CompressionMethod>(compression_.value_or(document().merged_compression()));
+}
+int32_t PsdImage::get_ChannelsCount() {
+    return document().header().channels;
+}
+int32_t PsdImage::get_BitsPerChannel() {
+    return document().depth();
+}
+int32_t PsdImage::get_Width() {
+    return static_cast<int32_t>(document().width());
+}
+int32_t PsdImage::get_Height() {
+    return static_cast<int32_t>(document().height());
+}
+int32_t PsdImage::get_BitsPerPixel() {
+    return psd().bits_per_pixel();
+}
+
+int32_t PsdImage::get_Version() {
+    return bad_version_.value_or(static_cast<int32_t>(document().version()));
+}
+// Any value is kept; a save refuses all but 1 and 2, so that no file is
+// written that no reader opens.
+void PsdImage::set_Version(int32_t v) {
+    if (v == 1 || v == 2) {
+        bad_version_.reset();
+        document().header().version = static_cast<epsd::PsdVersion>(v);
+    } else {
+        bad_version_ = v;
+        document().header().version = static_cast<epsd::PsdVersion>(v >= 3 && v <= 255 ? v : 0);
+    }
+    header_changed();
+}
+
+bool PsdImage::get_HasTransparencyData() {
+    return document().merged_alpha();
+}
+void PsdImage::set_HasTransparencyData(bool v) {
+    epsd::Document& d = document();
+    if (v && d.header().channels <= epsd::color_channel_count(d.color_mode(), d.header().channels))
+        throw engine::InvalidOperationException(
+            "The merged image has no channel beyond its colour channels to carry transparency.");
+    // The file says so by a negative layer count, which a document without
+    // layers does not have: setting it would be lost at the next save.
+    if (v && d.layers().empty())
+        throw engine::InvalidOperationException(
+            "A document without layers cannot mark its merged image transparent: the file stores that in the "
+            "sign of the layer count.");
+    d.set_merged_alpha(v);
+}
+
+bool PsdImage::get_IsFlatten() {
+    return document().layers().empty();
+}
+
+int32_t PsdImage::get_GlobalAngle() {
+    if (auto angle = document().resources().get<epsd::Int32Resource>(epsd::resource_id::global_angle))
+        return angle->value;
+    return kDefaultGlobalAngle;
+}
+void PsdImage::set_GlobalAngle(int32_t v) {
+    document().resources().set(epsd::Int32Resource{epsd::resource_id::global_angle, v});
+}
+
+int32_t PsdImage::getsa_DefaultVersion() {
+    return static_cast<int32_t>(epsd::PsdVersion::Psd);
+}
+
+// ------------------------------------------------- resolution and XMP
+
+double PsdImage::get_HorizontalResolution() {
+    if (auto info = document().resources().get<epsd::ResolutionInfo>(epsd::resource_id::resolution_info))
+        return info->h_dpi.to_double();
+    return kDefaultResolution;
+}
+double PsdImage::get_VerticalResolution() {
+    if (auto info = document().resources().get<epsd::ResolutionInfo>(epsd::resource_id::resolution_info))
+        return info->v_dpi.to_double();
+    return kDefaultResolution;
+}
+
+// The document's resolution info and the image's resolution (which
+// exports write) change together.
+namespace {
+void set_resolution(PsdImage& image, std::optional<double> h, std::optional<double> v) {
+    if ((h && !(*h > 0)) || (v && !(*v > 0)))
+        throw engine::ArgumentOutOfRangeException("The resolution must be positive. (Parameter 'value')");
+    epsd::Document& d = image.document();
+    epsd::ResolutionInfo info = d.resources()
+                                    .get<epsd::ResolutionInfo>(epsd::resource_id::resolution_info)
+                                    .value_or(epsd::ResolutionInfo{epsd::FixedPoint::from_double(kDefaultResolution),
+                                                                   epsd::FixedPoint::from_double(kDefaultResolution)});
+    if (h) info.h_dpi = epsd::FixedPoint::from_double(*h);
+    if (v) info.v_dpi = epsd::FixedPoint::from_double(*v);
+    d.resources().set(info);
+    image.psd().set_resolution(info.h_dpi.to_double(), info.v_dpi.to_double());
+}
+}  // namespace
+
+void PsdImage::set_HorizontalResolution(double v) {
+    set_resolution(*this, v, std::nullopt);
+}
+void PsdImage::set_VerticalResolution(double v) {
+    set_resolution(*this, std::nullopt, v);
+}
+
+std::shared_ptr<xmp::XmpPacketWrapper> PsdImage::get_XmpData() {
+    const epsd::ImageResource* r = document().resources().find(epsd::resource_id::xmp);
+    if (!r || r->data.empty()) return nullptr;
+    return std::make_shared<xmp::XmpPacketWrapper>(r->data);
+}
+void PsdImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
+    if (!v) {
+        // Removing a resource moves the ones after it: the blocks handed
+        // out keep copies.
+        for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
+            if (auto block = handed.lock()) block->detach();
+        blocks_.clear();
+        document().resources().remove(epsd::resource_id::xmp);
+        psd().edit_metadata().xmp_data.clear();
+        return;
+    }
+    document().resources().set_data(epsd::resource_id::xmp, v->packet);
+    psd().edit_metadata().xmp_data = v->packet;
+}
+
+// ------------------------------------------------------------ resources
+
+std::shared_ptr<Array<std::shared_ptr<ResourceBlock>>> PsdImage::get_ImageResources() {
+    const std::size_t n = document().resources().items().size();
+    blocks_.resize(std::max(blocks_.size(), n));
+    std::vector<std::shared_ptr<ResourceBlock>> out;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::shared_ptr<ResourceBlock> block = blocks_[i].lock();
+        if (!block) {
+            block = std::make_shared<ResourceBlock>();
+            block->attach(document_ref(), i);
+            blocks_[i] = block;
+        }
+        out.push_back(std::move(block));
+    }
+    return std::make_shared<Array<std::shared_ptr<ResourceBlock>>>(std::move(out));
+}
+
+// The blocks given become the document's resources, in their order; the
+// blocks handed out before hold copies of what they were from then on.
+void PsdImage::set_ImageResources(const std::shared_ptr<Array<std::shared_ptr<ResourceBlock>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<epsd::ImageResource> items;
+    for (const std::shared_ptr<ResourceBlock>& block : v->items) {
+        if (!block) throw engine::ArgumentNullException("A resource block is null. (Parameter 'value')");
+        items.push_back(block->resource());
+    }
+    for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
+        if (auto block = handed.lock()) block->detach();
+    for (const std::shared_ptr<ResourceBlock>& block : v->items) block->detach();
+    document().resources().items() = std::move(items);
+    blocks_.assign(v->items.size(), {});
+    for (std::size_t i = 0; i < v->items.size(); ++i) {
+        v->items[i]->attach(document_ref(), i);
+        blocks_[i] = v->items[i];
+    }
+}
+
+}  // namespace vemora::interop::api::fileformats::psd

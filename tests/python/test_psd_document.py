@@ -1,0 +1,475 @@
+"""PSD documents from Python: PsdImage opened from every corpus file by
+path and by stream, its header against what the collecting project read,
+unchanged saves, header edits through a save, the header values no reader
+opens refused at save, the constructors and their overload decisions,
+image resources as ResourceBlock objects, PsdOptions and PNG export of
+the composite."""
+
+import glob
+import io
+import json
+import os
+import pathlib
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import vemora.psd as psd
+from test_raster_operations import HAVE_PILLOW, SYSTEM_PYTHON
+
+ColorModes = psd.fileformats.psd.ColorModes
+CompressionMethod = psd.fileformats.psd.CompressionMethod
+PsdImage = psd.fileformats.psd.PsdImage
+PsdVersion = psd.fileformats.psd.PsdVersion
+ResourceBlock = psd.fileformats.psd.ResourceBlock
+PngOptions = psd.imageoptions.PngOptions
+PsdOptions = psd.imageoptions.PsdOptions
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+
+
+def corpus_files():
+    return sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True))
+
+
+def agpsd_cases():
+    out = []
+    for d in sorted(glob.glob(os.path.join(CORPUS, "agpsd", "*"))):
+        src = [f for f in (os.path.join(d, "src.psd"), os.path.join(d, "src.psb")) if os.path.exists(f)]
+        if src and os.path.exists(os.path.join(d, "data.json")):
+            out.append((d, src[0]))
+    return out
+
+
+def header(data):
+    """version, channels, height, width, depth, colour mode of a file's header."""
+    version, = struct.unpack(">H", data[4:6])
+    channels, height, width, depth, mode = struct.unpack(">HIIHH", data[12:26])
+    return version, channels, height, width, depth, mode
+
+
+def small(files, limit=400000):
+    return [f for f in files if os.path.getsize(f) < limit]
+
+
+def read_bytes(path):
+    with open(path, "rb") as fh:
+        return fh.read()
+
+
+
+
+def pillow_rgba(path):
+    """The RGBA samples of an image file as Pillow decodes them."""
+    code = ("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+            "sys.stdout.buffer.write(b'%d %d ' % im.size + im.tobytes())")
+    out = subprocess.run([SYSTEM_PYTHON, "-c", code, path], capture_output=True, check=True).stdout
+    w, h, rest = out.split(b" ", 2)
+    return int(w), int(h), rest
+
+
+def pillow_write_png(path, width, height, rgba):
+    code = ("import sys\nfrom PIL import Image\nw, h = int(sys.argv[2]), int(sys.argv[3])\n"
+            "Image.frombytes('RGBA', (w, h), sys.stdin.buffer.read()).save(sys.argv[1])")
+    subprocess.run([SYSTEM_PYTHON, "-c", code, path, str(width), str(height)], input=rgba, check=True)
+
+
+def opened(source):
+    return PsdImage(source)
+
+
+class ModuleShapeTest(unittest.TestCase):
+
+    def test_types_modules_and_static_attributes(self):
+        ffpsd = psd.fileformats.psd
+        state = ResourceBlock.ResourceBlockState
+        self.assertEqual(state.CACHED, 1)
+        self.assertIs(state(0), state.NORMAL)
+        self.assertFalse(hasattr(ffpsd, "ResourceBlockState"))
+        self.assertEqual(ffpsd.__path__, [])
+        self.assertEqual(ffpsd.__package__, "vemora.psd.fileformats.psd")
+        self.assertEqual(set(PsdImage._additional_interfaces),
+                         {psd.IObjectWithBounds, psd.IRasterImageArgb32PixelLoader, psd.IRasterImageRawDataLoader,
+                          psd._drelon._interop._IDisposableWrapper})
+        self.assertEqual(set(PsdImage._implicit_interfaces), set(PsdImage._additional_interfaces))
+        self.assertTrue(issubclass(PsdImage, psd.RasterCachedImage))
+        self.assertEqual(PsdImage.DEFAULT_VERSION, 1)
+        self.assertEqual(ResourceBlock.RESOUCE_BLOCK_SIGNATURE, 0x3842494D)      # "8BIM"
+        self.assertEqual(ResourceBlock.RESOUCE_BLOCK_ME_SA_SIGNATURE, 0x4D655361)  # "MeSa"
+        with self.assertRaises(TypeError):
+            ResourceBlock()
+
+
+class CorpusTest(unittest.TestCase):
+
+    def setUp(self):
+        self.files = corpus_files()
+        if not self.files:
+            self.skipTest("no corpus at " + CORPUS)
+
+    def test_every_file_opens_from_a_path_and_a_stream(self):
+        for path in self.files:
+            data = read_bytes(path)
+            version, channels, height, width, depth, mode = header(data)
+            for kind, source in (("path", path), ("BytesIO", io.BytesIO(data))):
+                with self.subTest(file=os.path.relpath(path, CORPUS), source=kind):
+                    with opened(source) as image:
+                        self.assertIs(type(image), PsdImage)
+                        self.assertEqual((image.width, image.height), (width, height))
+                        self.assertEqual(image.channels_count, channels)
+                        self.assertEqual(image.bits_per_channel, depth)
+                        self.assertEqual(int(image.color_mode), mode)
+                        self.assertEqual(image.version, version)
+                        self.assertEqual(image.bits_per_pixel, channels * depth)
+                        self.assertEqual(image.file_format, psd.FileFormat.PSD)
+
+    def test_the_generic_loader_gives_an_image_the_casts_make_a_document(self):
+        path = self.files[0]
+        with psd.Image.load(path) as image:
+            self.assertIs(type(image), psd.Image)
+            document = PsdImage._cast_to(image).value
+            self.assertIs(type(document), PsdImage)
+            self.assertEqual(document.width, header(read_bytes(path))[3])
+            self.assertIs(type(PsdImage._cast_as(image).value), PsdImage)
+        with psd.Image.load(io.BytesIO(read_bytes(path))) as image:
+            self.assertEqual(PsdImage._cast_to(image).value.version, header(read_bytes(path))[0])
+
+    def test_headers_equal_what_the_collecting_project_read(self):
+        cases = agpsd_cases()
+        self.assertGreater(len(cases), 10)
+        for folder, path in cases:
+            with open(os.path.join(folder, "data.json"), encoding="utf-8") as fh:
+                data = json.load(fh)
+            with self.subTest(case=os.path.basename(folder)), PsdImage(path) as image:
+                self.assertEqual(image.width, data["width"])
+                self.assertEqual(image.height, data["height"])
+                self.assertEqual(image.channels_count, data["channels"])
+                self.assertEqual(image.bits_per_channel, data["bitsPerChannel"])
+                self.assertEqual(int(image.color_mode), data["colorMode"])
+
+    def test_unchanged_saves_are_byte_identical(self):
+        # The engine's own corpus test holds every file to this.
+        for path in small(self.files):
+            data = read_bytes(path)
+            with self.subTest(file=os.path.relpath(path, CORPUS)), PsdImage(io.BytesIO(data)) as image:
+                out = io.BytesIO()
+                image.save(out)
+                self.assertEqual(out.getvalue(), data)
+                # Options made from the document write it as it is, too.
+                out = io.BytesIO()
+                image.save(out, PsdOptions(image))
+                self.assertEqual(out.getvalue(), data)
+
+    def test_saves_in_every_compression_and_as_psb_read_back_equal(self):
+        methods = [CompressionMethod.RAW, CompressionMethod.RLE, CompressionMethod.ZIP_WITHOUT_PREDICTION,
+                   CompressionMethod.ZIP_WITH_PREDICTION]
+        for path in small(self.files, 60000)[:6]:
+            data = read_bytes(path)
+            with PsdImage(io.BytesIO(data)) as image:
+                for method in methods:
+                    for version in (PsdVersion.PSD, PsdVersion.PSB):
+                        with self.subTest(file=os.path.relpath(path, CORPUS), method=method, version=version):
+                            options = PsdOptions(image)
+                            options.compression_method = method
+                            options.psd_version = version
+                            out = io.BytesIO()
+                            image.save(out, options)
+                            with PsdImage(io.BytesIO(out.getvalue())) as back:
+                                self.assertEqual(back.version, int(version))
+                                if method in (CompressionMethod.RAW, CompressionMethod.RLE):
+                                    # The merged image is written raw or RLE only, as Photoshop does.
+                                    self.assertEqual(back.compression, method)
+                                self.assertEqual((back.width, back.height, back.channels_count,
+                                                  back.bits_per_channel, back.color_mode),
+                                                 (image.width, image.height, image.channels_count,
+                                                  image.bits_per_channel, image.color_mode))
+                                self.assertEqual(len(back.image_resources), len(image.image_resources))
+
+
+class HeaderTest(unittest.TestCase):
+
+    def setUp(self):
+        files = small(corpus_files(), 100000)
+        if not files:
+            self.skipTest("no corpus at " + CORPUS)
+        self.data = read_bytes(files[0])
+
+    def reopened(self, image, *options):
+        out = io.BytesIO()
+        image.save(out, *options)
+        return PsdImage(io.BytesIO(out.getvalue()))
+
+    def test_header_edits_survive_a_save(self):
+        with PsdImage(io.BytesIO(self.data)) as image:
+            image.global_angle = 45
+            image.horizontal_resolution = 300.0
+            image.vertical_resolution = 150.0
+            image.version = 2
+            for back in (self.reopened(image), self.reopened(image, PsdOptions(image))):
+                with back:
+                    self.assertEqual(back.global_angle, 45)
+                    self.assertEqual(back.horizontal_resolution, 300.0)
+                    self.assertEqual(back.vertical_resolution, 150.0)
+                    self.assertEqual(back.version, 2)
+                    self.assertEqual(header(self._saved(back))[0], 2)
+
+    def _saved(self, image):
+        out = io.BytesIO()
+        image.save(out)
+        return out.getvalue()
+
+    def test_values_no_reader_opens_are_refused_at_save_and_nothing_is_written(self):
+        with PsdImage(io.BytesIO(self.data)) as image:
+            cases = [("version", "version", 7, "version 7"), ("version", "version", 300, "version 0"),
+                     ("channels_count", "channels_count", 0, "channel count 0"),
+                     ("channels_count", "channels_count", -3, "channel count -3"),
+                     ("channel_bits_count", "channel_bits_count", 5, "5 bits per channel")]
+            for name, attribute, value, message in cases:
+                with self.subTest(option=name, value=value):
+                    options = PsdOptions(image)
+                    setattr(options, attribute, value)
+                    self.assertEqual(getattr(options, attribute), value)
+                    out = io.BytesIO()
+                    with self.assertRaises(RuntimeError) as caught:
+                        image.save(out, options)
+                    self.assertIn(message, str(caught.exception))
+                    self.assertEqual(out.getvalue(), b"")
+            # The document's own version: kept as set, refused by every save.
+            image.version = 9
+            self.assertEqual(image.version, 9)
+            out = io.BytesIO()
+            with self.assertRaises(RuntimeError) as caught:
+                image.save(out)
+            self.assertIn("version 9", str(caught.exception))
+            self.assertEqual(out.getvalue(), b"")
+            image.version = 1
+            out = io.BytesIO()
+            image.save(out)
+            self.assertEqual(out.getvalue(), self.data)
+
+    def test_transparency_and_colour_mode(self):
+        with PsdImage(io.BytesIO(self.data)) as image:
+            image.color_mode = image.color_mode  # the same mode changes nothing
+            other = ColorModes.CMYK if image.color_mode != ColorModes.CMYK else ColorModes.RGB
+            with self.assertRaises(RuntimeError):
+                image.color_mode = other
+        with PsdImage(4, 3) as blank:
+            self.assertFalse(blank.has_transparency_data)
+            # Only the sign of the layer count says so: a document without
+            # layers cannot, and is not told it did.
+            with self.assertRaises(RuntimeError):
+                blank.has_transparency_data = True
+            self.assertFalse(blank.has_transparency_data)
+        with PsdImage(4, 3, None, ColorModes.RGB, 8, 3, 1, CompressionMethod.RLE) as opaque:
+            with self.assertRaises(RuntimeError):
+                opaque.has_transparency_data = True
+
+
+class ConstructorTest(unittest.TestCase):
+
+    def test_blank_documents(self):
+        with PsdImage(100, 200) as image:
+            self.assertEqual((image.width, image.height), (100, 200))
+            self.assertEqual((image.color_mode, image.bits_per_channel, image.channels_count),
+                             (ColorModes.RGB, 8, 4))
+            self.assertEqual((image.version, image.compression), (1, CompressionMethod.RLE))
+            self.assertTrue(image.is_flatten)
+        with PsdImage(30, 20, None, ColorModes.GRAYSCALE, 16, 1, 2, CompressionMethod.RAW) as image:
+            self.assertEqual((image.color_mode, image.bits_per_channel, image.channels_count, image.version),
+                             (ColorModes.GRAYSCALE, 16, 1, 2))
+            out = io.BytesIO()
+            image.save(out)
+            self.assertEqual(header(out.getvalue()), (2, 1, 20, 30, 16, 1))
+            with PsdImage(io.BytesIO(out.getvalue())) as back:
+                self.assertEqual(back.compression, CompressionMethod.RAW)
+        for bad in [(0, 5), (5, -1)]:
+            with self.subTest(size=bad), self.assertRaises(RuntimeError):
+                PsdImage(*bad)
+        with self.assertRaises(RuntimeError):
+            PsdImage(4, 4, None, ColorModes.RGB, 8, 3, 3, CompressionMethod.RLE)  # version 3
+
+    def test_indexed_document_with_a_palette(self):
+        palette = psd.fileformats.psd.PsdColorPalette([psd.Color.from_argb(255, 255, 0, 0),
+                                                       psd.Color.from_argb(255, 0, 0, 255)])
+        with PsdImage(4, 2, palette, ColorModes.INDEXED, 8, 1, 1, CompressionMethod.RAW) as image:
+            out = io.BytesIO()
+            image.save(out)
+        data = out.getvalue()
+        self.assertEqual(header(data)[5], 2)
+        table_length, = struct.unpack(">I", data[26:30])
+        self.assertEqual(table_length, 768)
+        table = data[30:30 + 768]
+        self.assertEqual((table[0], table[256], table[512]), (255, 0, 0))
+        self.assertEqual((table[1], table[257], table[513]), (0, 0, 255))
+
+    def test_overload_decisions(self):
+        with self.assertRaises(TypeError) as caught:
+            PsdImage(pathlib.Path("x.psd"))
+        self.assertEqual(len(caught.exception.args[0]), 8)
+        with self.assertRaises(RuntimeError):
+            PsdImage(None)  # attempt 000 with a null path
+        files = corpus_files()
+        if files:
+            with self.assertRaises(RuntimeError):
+                PsdImage(files[0], ColorModes.LAB, 8, 3, 1, CompressionMethod.RLE)  # would convert
+
+
+@unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)
+class RasterAndExportTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp()
+        cls.width, cls.height = 7, 5
+        cls.rgba = bytes(v for y in range(cls.height) for x in range(cls.width)
+                         for v in (x * 30, y * 50, (x * y * 11) % 256, 255 if x < 4 else 40 + 40 * y))
+        cls.png = os.path.join(cls.dir, "a.png")
+        pillow_write_png(cls.png, cls.width, cls.height, cls.rgba)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def exported(self, image):
+        target = os.path.join(self.dir, "out.png")
+        image.save(target, PngOptions())
+        return pillow_rgba(target)
+
+    def test_a_raster_image_becomes_a_document_of_one_layer(self):
+        with psd.Image.load(self.png) as loaded:
+            raster = psd.RasterImage._cast_to(loaded).value
+            with PsdImage(raster) as image:
+                self.assertEqual((image.width, image.height), (self.width, self.height))
+                self.assertFalse(image.is_flatten)
+                self.assertTrue(image.has_alpha)
+                # The composite is the raster's pixels.
+                self.assertEqual(self.exported(image), (self.width, self.height, self.rgba))
+                out = io.BytesIO()
+                image.save(out)
+            with PsdImage(io.BytesIO(out.getvalue())) as back:
+                self.assertEqual(self.exported(back), (self.width, self.height, self.rgba))
+            with PsdImage(raster, ColorModes.RGB, 16, 4, 2, CompressionMethod.RAW) as deep:
+                self.assertEqual((deep.bits_per_channel, deep.version, deep.compression),
+                                 (16, 2, CompressionMethod.RAW))
+                self.assertEqual(self.exported(deep), (self.width, self.height, self.rgba))
+
+    def test_png_export_of_a_flat_document_is_its_merged_image(self):
+        # A document without layers composites to its merged image, which
+        # canvas.png holds as the collecting project decoded it.
+        done = 0
+        for folder, path in agpsd_cases():
+            canvas = os.path.join(folder, "canvas.png")
+            if not os.path.exists(canvas):
+                continue
+            with PsdImage(path) as image:
+                if not image.is_flatten or image.bits_per_channel != 8:
+                    continue
+                with self.subTest(case=os.path.basename(folder)):
+                    self.assertEqual(self.exported(image), pillow_rgba(canvas))
+                    done += 1
+        with PsdImage(3, 2) as blank:
+            # A blank document is white: its merged image carries no
+            # transparency without layers.
+            self.assertEqual(self.exported(blank), (3, 2, b"\xff" * (3 * 2 * 4)))
+        if not done:
+            self.skipTest("no flat 8-bit case with a canvas in the corpus")
+
+
+class ResourceBlockTest(unittest.TestCase):
+
+    def setUp(self):
+        files = [f for f in small(corpus_files(), 200000)]
+        if not files:
+            self.skipTest("no corpus at " + CORPUS)
+        self.path = files[0]
+        self.data = read_bytes(self.path)
+
+    def test_blocks_save_as_the_file_holds_them(self):
+        with PsdImage(io.BytesIO(self.data)) as image:
+            blocks = image.image_resources
+            self.assertGreater(len(blocks), 0)
+            for block in blocks:
+                with self.subTest(id=block.id):
+                    self.assertIs(type(block), ResourceBlock)
+                    self.assertIn(block.signature, (ResourceBlock.RESOUCE_BLOCK_SIGNATURE,
+                                                    ResourceBlock.RESOUCE_BLOCK_ME_SA_SIGNATURE))
+                    out = io.BytesIO()
+                    block.save(psd.StreamContainer(out))
+                    saved = out.getvalue()
+                    self.assertEqual(len(saved), block.size)
+                    name = len(block.name)
+                    self.assertEqual(block.size, 4 + 2 + (name + 2) // 2 * 2 + 4 + (block.data_size + 1) // 2 * 2)
+                    self.assertEqual(struct.unpack(">4sh", saved[:6]), (saved[:4], block.id))
+                    self.assertIn(saved, self.data)
+                    block.validate_values()
+
+    def test_edits_of_a_block_reach_the_file(self):
+        with PsdImage(io.BytesIO(self.data)) as image:
+            block = image.image_resources[0]
+            old = block.id
+            block.id = -2
+            self.assertEqual(block.id, -2)
+            block.name = "caf\u00e9"
+            self.assertEqual(block.name, "caf\u00e9")
+            with self.assertRaises(RuntimeError):
+                block.name = "\u4e2d"
+            with self.assertRaises(OverflowError):
+                block.id = 40000
+            out = io.BytesIO()
+            image.save(out)
+            with PsdImage(io.BytesIO(out.getvalue())) as back:
+                first = back.image_resources[0]
+                self.assertEqual((first.id, first.name), (-2, "caf\u00e9"))
+            # Replacing the list: the blocks given edit the document in
+            # their new places.
+            blocks = list(image.image_resources)
+            image.image_resources = blocks[1:] + blocks[:1]
+            self.assertEqual(image.image_resources[len(blocks) - 1].id, -2)
+            block.id = old
+            self.assertEqual(image.image_resources[len(blocks) - 1].id, old)
+            image.image_resources = blocks
+            self.assertEqual(image.image_resources[0].id, old)
+            self.assertEqual([b.id for b in image.image_resources], [b.id for b in blocks])
+            with self.assertRaises(TypeError):
+                image.image_resources = 3
+
+
+class PsdOptionsTest(unittest.TestCase):
+
+    def test_fields_copies_and_overloads(self):
+        options = PsdOptions()
+        self.assertEqual((options.psd_version, options.version, options.compression_method, options.color_mode,
+                          options.channel_bits_count, options.channels_count),
+                         (PsdVersion.PSD, 1, CompressionMethod.RLE, ColorModes.RGB, 8, 4))
+        options.psd_version = PsdVersion.PSB
+        self.assertEqual(options.version, 2)
+        options.channels_count = 3
+        copy = PsdOptions(options)
+        self.assertEqual((copy.version, copy.channels_count), (2, 3))
+        self.assertIs(type(psd.imageoptions.PsdOptions._cast_to(copy.clone()).value), PsdOptions)
+        for attribute, value in (("psd_version", 2), ("compression_method", 1), ("color_mode", 3)):
+            with self.subTest(attribute=attribute), self.assertRaises(TypeError):
+                setattr(options, attribute, value)
+        with self.assertRaises(OverflowError):
+            options.channels_count = 32768
+        with self.assertRaises(TypeError) as caught:
+            PsdOptions(1, 2)
+        self.assertEqual(len(caught.exception.args[0]), 3)
+
+    def test_original_options_of_a_document_are_psd_options(self):
+        files = small(corpus_files(), 100000)
+        if not files:
+            self.skipTest("no corpus at " + CORPUS)
+        data = read_bytes(files[0])
+        with PsdImage(io.BytesIO(data)) as image:
+            image.version = 2
+            original = PsdOptions._cast_to(image.get_original_options()).value
+            self.assertEqual((original.version, original.channel_bits_count, original.channels_count),
+                             (2, header(data)[4], header(data)[1]))
+
+
+if __name__ == "__main__":
+    unittest.main()
