@@ -29,6 +29,8 @@ struct Job {
     std::exception_ptr error;
     std::mutex error_mutex;
     std::atomic<unsigned> active{0};
+    // A job of run_async owns its task, and the pool deletes it.
+    std::function<void(std::size_t)> owned;
 
     void run() {
         for (;;) {
@@ -57,6 +59,16 @@ public:
         }
         wake_.notify_all();
         for (auto& t : workers_) t.join();
+    }
+
+    std::size_t threads() const { return workers_.size(); }
+
+    void post(Job* job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_one();
     }
 
     void run(Job& job) {
@@ -92,7 +104,16 @@ private:
             lock.unlock();
             job->run();
             lock.lock();
-            if (job->active.fetch_sub(1) == 1) done_.notify_all();
+            if (job->active.fetch_sub(1) != 1) continue;
+            if (job->owned) {
+                // Workers enter a job only under the lock, and no index is
+                // left: nobody else can be inside it.
+                auto it = std::find(queue_.begin(), queue_.end(), job);
+                if (it != queue_.end()) queue_.erase(it);
+                delete job;
+            } else {
+                done_.notify_all();
+            }
         }
     }
 
@@ -104,14 +125,9 @@ private:
     bool stopping_ = false;
 };
 
-Pool& pool() {
-    static Pool instance(worker_count() > 1 ? worker_count() - 1 : 0);
-    return instance;
-}
+std::atomic<unsigned> g_worker_override{0};
 
-}  // namespace
-
-unsigned worker_count() {
+unsigned usable_cores() {
     static const unsigned count = [] {
         if (const char* env = std::getenv("VEMORA_THREADS")) {
             long n = std::strtol(env, nullptr, 10);
@@ -128,6 +144,34 @@ unsigned worker_count() {
         return std::max(1u, std::thread::hardware_concurrency());
     }();
     return count;
+}
+
+Pool& pool() {
+    static Pool instance(usable_cores() > 1 ? usable_cores() - 1 : 0);
+    return instance;
+}
+
+}  // namespace
+
+unsigned worker_count() {
+    const unsigned o = g_worker_override.load(std::memory_order_relaxed);
+    return o ? o : usable_cores();
+}
+
+void set_worker_count(unsigned count) {
+    g_worker_override.store(count, std::memory_order_relaxed);
+}
+
+void run_async(std::function<void()> task) {
+    if (t_inside_pool || worker_count() == 1 || pool().threads() == 0) {
+        task();
+        return;
+    }
+    auto* job = new Job;
+    job->owned = [t = std::move(task)](std::size_t) { t(); };
+    job->body = &job->owned;
+    job->count = 1;
+    pool().post(job);
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
