@@ -29,8 +29,6 @@ struct Job {
     std::exception_ptr error;
     std::mutex error_mutex;
     std::atomic<unsigned> active{0};
-    // A job of run_async owns its task, and the pool deletes it.
-    std::function<void(std::size_t)> owned;
 
     void run() {
         for (;;) {
@@ -63,10 +61,10 @@ public:
 
     std::size_t threads() const { return workers_.size(); }
 
-    void post(Job* job) {
+    void post(std::function<void()> task) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(job);
+            tasks_.push_back(std::move(task));
         }
         wake_.notify_one();
     }
@@ -93,8 +91,23 @@ private:
         t_inside_pool = true;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !tasks_.empty(); });
             if (stopping_) return;
+            // A parallel_for has a thread waiting for it, a queued task has
+            // not: the tasks take the workers it leaves.
+            if (queue_.empty()) {
+                std::function<void()> task = std::move(tasks_.front());
+                tasks_.pop_front();
+                lock.unlock();
+                try {
+                    task();
+                } catch (...) {
+                    // The task reports its own errors; nothing waits here.
+                }
+                task = nullptr;  // what it holds goes before the lock is taken
+                lock.lock();
+                continue;
+            }
             Job* job = queue_.front();
             if (job->next.load() >= job->count) {
                 queue_.pop_front();
@@ -104,16 +117,7 @@ private:
             lock.unlock();
             job->run();
             lock.lock();
-            if (job->active.fetch_sub(1) != 1) continue;
-            if (job->owned) {
-                // Workers enter a job only under the lock, and no index is
-                // left: nobody else can be inside it.
-                auto it = std::find(queue_.begin(), queue_.end(), job);
-                if (it != queue_.end()) queue_.erase(it);
-                delete job;
-            } else {
-                done_.notify_all();
-            }
+            if (job->active.fetch_sub(1) == 1) done_.notify_all();
         }
     }
 
@@ -121,6 +125,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Job*> queue_;
+    std::deque<std::function<void()>> tasks_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
@@ -167,11 +172,7 @@ void run_async(std::function<void()> task) {
         task();
         return;
     }
-    auto* job = new Job;
-    job->owned = [t = std::move(task)](std::size_t) { t(); };
-    job->body = &job->owned;
-    job->count = 1;
-    pool().post(job);
+    pool().post(std::move(task));
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {

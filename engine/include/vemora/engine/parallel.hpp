@@ -22,10 +22,10 @@ void set_worker_count(unsigned count);
 // from inside a body run inline, so nesting cannot deadlock.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
-// Queues task for a worker of the same pool and returns at once; the task
-// runs after the work queued before it has been handed out. The caller
+// Queues task for a worker of the same pool and returns at once; tasks run
+// in the order queued, on workers no parallel_for needs. The caller
 // learns of its end and of its errors through the task itself: an exception
-// leaving it is lost. Without pool threads, or from inside a pool body, it
+// leaving it is dropped. Without pool threads, or from inside a pool body, it
 // runs here and now.
 void run_async(std::function<void()> task);
 
