@@ -145,7 +145,7 @@ private:
 
 }  // namespace
 
-// Later batches of rows are read while earlier ones compress: a source
+// Later blocks of rows are read while earlier ones compress: a source
 // failing there fails the encode with its own error, and nothing is left
 // running.
 TEST(ParallelDeflate, SourceFailureWhileCompressingReachesTheCaller) {

@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  6}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An image large enough for many blocks and batches: the joined stream must
-// stay one valid zlib stream.
+// An image large enough for many blocks and groups of blocks: the joined
+// stream must stay one valid zlib stream.
 TEST(PngEncode, ManyBlocksJoinIntoOneStream) {
     VEMORA_REQUIRE_PILLOW();
     TempDir dir;
