@@ -59,6 +59,16 @@ public:
         for (auto& t : workers_) t.join();
     }
 
+    std::size_t threads() const { return workers_.size(); }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+
     void run(Job& job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -81,8 +91,23 @@ private:
         t_inside_pool = true;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !tasks_.empty(); });
             if (stopping_) return;
+            // A parallel_for has a thread waiting for it, a queued task has
+            // not: the tasks take the workers it leaves.
+            if (queue_.empty()) {
+                std::function<void()> task = std::move(tasks_.front());
+                tasks_.pop_front();
+                lock.unlock();
+                try {
+                    task();
+                } catch (...) {
+                    // The task reports its own errors; nothing waits here.
+                }
+                task = nullptr;  // what it holds goes before the lock is taken
+                lock.lock();
+                continue;
+            }
             Job* job = queue_.front();
             if (job->next.load() >= job->count) {
                 queue_.pop_front();
@@ -100,18 +125,14 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<Job*> queue_;
+    std::deque<std::function<void()>> tasks_;
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
 
-Pool& pool() {
-    static Pool instance(worker_count() > 1 ? worker_count() - 1 : 0);
-    return instance;
-}
+std::atomic<unsigned> g_worker_override{0};
 
-}  // namespace
-
-unsigned worker_count() {
+unsigned usable_cores() {
     static const unsigned count = [] {
         if (const char* env = std::getenv("VEMORA_THREADS")) {
             long n = std::strtol(env, nullptr, 10);
@@ -128,6 +149,30 @@ unsigned worker_count() {
         return std::max(1u, std::thread::hardware_concurrency());
     }();
     return count;
+}
+
+Pool& pool() {
+    static Pool instance(usable_cores() > 1 ? usable_cores() - 1 : 0);
+    return instance;
+}
+
+}  // namespace
+
+unsigned worker_count() {
+    const unsigned o = g_worker_override.load(std::memory_order_relaxed);
+    return o ? o : usable_cores();
+}
+
+void set_worker_count(unsigned count) {
+    g_worker_override.store(count, std::memory_order_relaxed);
+}
+
+void run_async(std::function<void()> task) {
+    if (t_inside_pool || worker_count() == 1 || pool().threads() == 0) {
+        task();
+        return;
+    }
+    pool().post(std::move(task));
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {

@@ -16,10 +16,8 @@ namespace vemora::engine::formats::detail {
 namespace {
 
 constexpr std::size_t kWindow = 32768;
-// Bytes compressed both ways to choose the compressor, and the input
-// between two such comparisons.
+// Bytes compressed both ways to choose the compressor.
 constexpr std::size_t kSample = 256 << 10, kSlices = 8;
-constexpr std::size_t kCompareEvery = 16 << 20;
 
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -145,126 +143,171 @@ void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionar
     out.resize(out.size() - d.z.avail_out);
 }
 
+namespace {
+
+// Slices spread over the block (or all of a small one), so that one kind of
+// content in one place does not decide for all, compressed both ways.
+bool zlib_wins(int level, int strategy, const std::vector<std::uint8_t>& input) {
+    std::vector<std::uint8_t> sample, fast, strong;
+    if (input.size() <= kSample) {
+        sample = input;
+    } else {
+        for (std::size_t k = 0; k < kSlices; ++k) {
+            const std::size_t at = (2 * k + 1) * input.size() / (2 * kSlices);
+            const std::size_t n = std::min(kSample / kSlices, input.size() - at);
+            sample.insert(sample.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
+                          input.begin() + static_cast<std::ptrdiff_t>(at + n));
+        }
+    }
+    if (sample.empty()) return false;
+    libdeflate_piece(libdeflate_level(level), sample, fast);
+    zlib_piece(level, strategy, {}, sample, strong);
+    // libdeflate while within 1% of zlib: it is the faster one, except on
+    // content that shrinks to a few per cent, where zlib is fast too.
+    return strong.size() * 101 < fast.size() * 100 || strong.size() * 16 < sample.size();
+}
+
+}  // namespace
+
+struct ParallelDeflate::Block {
+    std::size_t group = 0;
+    int verdict = -1;  // as known when submitted
+    bool follows = false;
+    std::vector<std::uint8_t> window;  // given when the block does not follow
+    std::vector<std::uint8_t> output;
+    std::vector<std::uint8_t> tail;  // the last 32 KiB of the input
+    std::size_t size = 0;
+    std::uint32_t adler = 1;
+    bool done = false;
+};
+
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
-    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), adler_(1) {}
+    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)) {}
 
-std::size_t ParallelDeflate::batch_size() {
-    return std::max<std::size_t>(2, std::size_t(worker_count()));
+ParallelDeflate::~ParallelDeflate() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    closing_ = true;  // what the sink writes to may be going
+    changed_.wait(lock, [&] { return running_ == 0 && !sinking_; });
 }
 
-void ParallelDeflate::write_batch(std::size_t blocks,
-                                  const std::function<void(std::size_t, std::vector<std::uint8_t>&)>& prepare) {
-    if (!started_) {
-        // zlib header: deflate with a 32 KiB window; the level hint follows the level.
-        const int hint = level_ <= 1 ? 0 : level_ <= 5 ? 1 : level_ == 6 ? 2 : 3;
-        std::uint8_t header[2] = {0x78, static_cast<std::uint8_t>(hint << 6)};
-        header[1] = static_cast<std::uint8_t>(header[1] + 31 - ((header[0] << 8) + header[1]) % 31);
-        sink_(header, 2);
-        started_ = true;
-    }
-    std::vector<std::vector<std::uint8_t>> input(blocks), output(blocks);
-    std::vector<std::uint32_t> adlers(blocks);
-    // The window before block i: the tail of the blocks before it in this
-    // batch, reaching back into the batches before where they are short.
-    auto window = [&](std::size_t i, std::vector<std::uint8_t>& joined) -> std::span<const std::uint8_t> {
-        if (i == 0) return dictionary_;
-        std::size_t need = kWindow, j = i;
-        while (j > 0 && need > 0) need -= std::min(need, input[--j].size());
-        if (need > 0 && j == 0) {
-            const std::size_t take = std::min(need, dictionary_.size());
-            joined.insert(joined.end(), dictionary_.end() - static_cast<std::ptrdiff_t>(take), dictionary_.end());
-        }
-        for (std::size_t k = j; k < i; ++k) joined.insert(joined.end(), input[k].begin(), input[k].end());
-        if (joined.size() > kWindow) joined.erase(joined.begin(), joined.end() - static_cast<std::ptrdiff_t>(kWindow));
-        return joined;
-    };
-    auto zlib_block = [&](std::size_t i, std::vector<std::uint8_t>& out) {
-        std::vector<std::uint8_t> joined;
-        zlib_piece(level_, strategy_, window(i, joined), input[i], out);
-    };
-    // Level 0 stores. Otherwise, every few megabytes, a sample of the batch
-    // is compressed both ways, beside the blocks (which the last verdict
-    // compresses), and decides for the batches after; the first batch, if
-    // it went the wrong way, is compressed again. Between comparisons each
-    // block is prepared and compressed by the same task, with no wait for
-    // the whole batch in between.
-    auto compress = [&](std::size_t i) {
-        if (use_libdeflate_)
-            libdeflate_piece(libdeflate_level(level_), input[i], output[i]);
-        else
-            zlib_block(i, output[i]);
-    };
-    auto prepare_block = [&](std::size_t i) {
-        prepare(i, input[i]);
-        adlers[i] = libdeflate_adler32(1, input[i].data(), input[i].size());
-    };
-    // zlib looks back into the blocks before, which must be ready first.
-    const bool due = level_ > 0 && (!decided_ || since_compare_ >= kCompareEvery);
-    if (!due && use_libdeflate_) {
-        parallel_for(blocks, [&](std::size_t i) {
-            prepare_block(i);
-            compress(i);
-        });
-        std::size_t bytes = 0;
-        for (const auto& b : input) bytes += b.size();
-        since_compare_ += bytes;
-        sink_blocks(input, output, adlers);
-        return;
-    }
-    parallel_for(blocks, prepare_block);
-    std::size_t bytes = 0;
-    for (const auto& b : input) bytes += b.size();
-    const bool compare = due && bytes > 0;
-    since_compare_ = compare ? bytes : since_compare_ + bytes;
-    bool zlib_wins = false;
-    parallel_for(blocks + (compare ? 1 : 0), [&](std::size_t t) {
-        if (t < blocks) {
-            compress(t);
-            return;
-        }
-        // Slices spread over the batch (or all of a small one), so that one
-        // kind of content in one place does not decide for all.
-        std::vector<std::uint8_t> sample, fast, strong;
-        if (bytes <= kSample)
-            for (const auto& b : input) sample.insert(sample.end(), b.begin(), b.end());
-        for (std::size_t k = 0; k < kSlices && bytes > kSample; ++k) {
-            const std::size_t at = (2 * k + 1) * bytes / (2 * kSlices);
-            std::size_t i = 0, offset = at;
-            while (offset >= input[i].size()) offset -= input[i++].size();
-            const std::size_t n = std::min(kSample / kSlices, input[i].size() - offset);
-            sample.insert(sample.end(), input[i].begin() + static_cast<std::ptrdiff_t>(offset),
-                          input[i].begin() + static_cast<std::ptrdiff_t>(offset + n));
-        }
-        libdeflate_piece(libdeflate_level(level_), sample, fast);
-        zlib_piece(level_, strategy_, {}, sample, strong);
-        // libdeflate while within 1% of zlib: it is the faster one, except on
-        // content that shrinks to a few per cent, where zlib is fast too.
-        zlib_wins = strong.size() * 101 < fast.size() * 100 || strong.size() * 16 < sample.size();
-    });
-    if (compare) {
-        if (use_libdeflate_ && zlib_wins && !decided_)
-            parallel_for(blocks, [&](std::size_t i) { zlib_block(i, output[i]); });
-        use_libdeflate_ = !zlib_wins;
-        decided_ = true;
-    }
-    sink_blocks(input, output, adlers);
+void ParallelDeflate::start() {
+    if (started_) return;
+    // zlib header: deflate with a 32 KiB window; the level hint follows the level.
+    const int hint = level_ <= 1 ? 0 : level_ <= 5 ? 1 : level_ == 6 ? 2 : 3;
+    std::uint8_t header[2] = {0x78, static_cast<std::uint8_t>(hint << 6)};
+    header[1] = static_cast<std::uint8_t>(header[1] + 31 - ((header[0] << 8) + header[1]) % 31);
+    sink_(header, 2);
+    started_ = true;
 }
 
-void ParallelDeflate::sink_blocks(const std::vector<std::vector<std::uint8_t>>& input,
-                                  const std::vector<std::vector<std::uint8_t>>& output,
-                                  const std::vector<std::uint32_t>& adlers) {
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adlers[i], static_cast<z_off_t>(input[i].size())));
-        if (!output[i].empty()) sink_(output[i].data(), output[i].size());
-        const std::size_t keep = std::min(input[i].size(), kWindow);
-        dictionary_.insert(dictionary_.end(), input[i].end() - static_cast<std::ptrdiff_t>(keep), input[i].end());
-        if (dictionary_.size() > kWindow)
-            dictionary_.erase(dictionary_.begin(), dictionary_.end() - static_cast<std::ptrdiff_t>(kWindow));
+void ParallelDeflate::wait_idle(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] { return error_ || (queue_.empty() && running_ == 0 && !sinking_); });
+    if (error_) std::rethrow_exception(error_);
+}
+
+void ParallelDeflate::submit(Prepare prepare, bool follows) {
+    start();
+    const std::size_t index = submitted_++;
+    auto block = std::make_shared<Block>();
+    block->group = index / group_blocks;
+    block->follows = follows;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!follows) {
+            wait_idle(lock);
+            block->window = dictionary_;
+        }
+        // Enough blocks in flight to keep every worker busy while the
+        // slowest of them finishes, and the filling ahead bounded.
+        const std::size_t in_flight = std::max<std::size_t>(4, 2 * std::size_t(worker_count()));
+        changed_.wait(lock, [&] { return error_ || queue_.size() < in_flight; });
+        if (error_) std::rethrow_exception(error_);
+        if (verdicts_.size() <= block->group) verdicts_.resize(block->group + 1, -1);
+        if (level_ == 0) verdicts_[block->group] = 1;  // stored either way
+        // The first block of a group decides for it; the others wait for it.
+        if (index % group_blocks != 0) {
+            changed_.wait(lock, [&] { return error_ || verdicts_[block->group] >= 0; });
+            if (error_) std::rethrow_exception(error_);
+        }
+        block->verdict = verdicts_[block->group];
+        queue_.push_back(block);
+        ++running_;
     }
+    try {
+        run_async([this, block, prepare = std::move(prepare)]() mutable { run(block, prepare); });
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        if (!error_) error_ = std::current_exception();
+        changed_.notify_all();
+        throw;
+    }
+}
+
+void ParallelDeflate::run(const std::shared_ptr<Block>& block, Prepare& prepare) {
+    std::exception_ptr failed;
+    try {
+        std::vector<std::uint8_t> input, window;
+        prepare(input, block->follows && block->verdict != 1 ? &window : nullptr);
+        prepare = nullptr;  // the rows it held
+        if (!block->follows) window.swap(block->window);
+        if (block->verdict < 0) {
+            block->verdict = level_ > 0 && zlib_wins(level_, strategy_, input) ? 0 : 1;
+            std::lock_guard<std::mutex> lock(mutex_);
+            verdicts_[block->group] = static_cast<signed char>(block->verdict);
+            changed_.notify_all();
+        }
+        if (block->verdict == 1) {
+            libdeflate_piece(libdeflate_level(level_), input, block->output);
+        } else {
+            const std::size_t keep = std::min(window.size(), kWindow);
+            zlib_piece(level_, strategy_, {window.data() + window.size() - keep, keep}, input, block->output);
+        }
+        block->size = input.size();
+        block->adler = libdeflate_adler32(1, input.data(), input.size());
+        const std::size_t keep = std::min(input.size(), kWindow);
+        block->tail.assign(input.end() - static_cast<std::ptrdiff_t>(keep), input.end());
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failed && !error_) error_ = failed;
+    block->done = true;
+    --running_;
+    sink_ready(lock);
+    changed_.notify_all();
+}
+
+void ParallelDeflate::sink_ready(std::unique_lock<std::mutex>& lock) {
+    if (sinking_) return;  // the thread sinking takes this block too
+    sinking_ = true;
+    while (!error_ && !closing_ && !queue_.empty() && queue_.front()->done) {
+        const std::shared_ptr<Block> b = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        std::exception_ptr failed;
+        try {
+            adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, b->adler, static_cast<z_off_t>(b->size)));
+            if (!b->output.empty()) sink_(b->output.data(), b->output.size());
+            dictionary_.insert(dictionary_.end(), b->tail.begin(), b->tail.end());
+            if (dictionary_.size() > kWindow)
+                dictionary_.erase(dictionary_.begin(), dictionary_.end() - static_cast<std::ptrdiff_t>(kWindow));
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        if (failed && !error_) error_ = failed;
+        changed_.notify_all();
+    }
+    sinking_ = false;
 }
 
 void ParallelDeflate::finish() {
-    if (!started_) write_batch(0, [](std::size_t, std::vector<std::uint8_t>&) {});
+    start();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wait_idle(lock);
+    }
     // An empty final block with fixed codes, then the checksum, big-endian.
     const std::uint8_t tail[6] = {0x03,
                                   0x00,

@@ -6,14 +6,25 @@
 // Two compressors serve: libdeflate, fast (several times zlib's speed on
 // noisy image rows) but unable to look back into the blocks before, and
 // zlib, primed with the 32 KiB before its block, whose parsing gives
-// smaller output on some content (smooth gradients, photographs). A sample
-// of the input is compressed both ways every few megabytes; the batches
-// after take libdeflate while its output stays within 1% of zlib's.
+// smaller output on some content (smooth gradients, photographs). Blocks go
+// in groups of a fixed count; a sample of each group's first block is
+// compressed both ways and the group takes libdeflate while its output
+// stays within 1% of zlib's. Where the choice falls depends on the input
+// alone, so the stream is the same bytes on any number of threads.
+//
+// Blocks are prepared and compressed on the worker pool as they are
+// submitted, and handed to the sink in order as soon as they and all before
+// them are done; submit() waits while too many are in flight.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -23,39 +34,55 @@ class ParallelDeflate {
 public:
     // level 0..9 on zlib's scale; strategy is zlib's (Z_DEFAULT_STRATEGY,
     // Z_FILTERED, ...). The sink receives the compressed bytes in stream
-    // order.
+    // order, on whichever thread finished the block that completed them.
     using Sink = std::function<void(const std::uint8_t*, std::size_t)>;
     ParallelDeflate(int level, int strategy, Sink sink);
+    // Waits for the blocks still in flight (after an error, say).
+    ~ParallelDeflate();
+    ParallelDeflate(const ParallelDeflate&) = delete;
+    ParallelDeflate& operator=(const ParallelDeflate&) = delete;
 
-    // Compresses consecutive blocks of input. `prepare(i, block)` fills block
-    // i of the batch (it runs in parallel, one call per block, and may
-    // transform the data, as PNG filtering does); the blocks are then
-    // deflated in parallel and handed to the sink in order.
-    void write_batch(std::size_t blocks, const std::function<void(std::size_t, std::vector<std::uint8_t>&)>& prepare);
-    // Ends the stream (final block and checksum).
+    // Fills the input of a block, on a worker. When `window` is not null it
+    // also receives the input just before the block (its last 32 KiB are
+    // used, or all there is); submit() says whether it can.
+    using Prepare = std::function<void(std::vector<std::uint8_t>& input, std::vector<std::uint8_t>* window)>;
+    // Queues the next block of the stream. `follows`: prepare can give the
+    // window; otherwise the blocks before are finished first and their
+    // input gives it. Rethrows the first error of a block or of the sink.
+    void submit(Prepare prepare, bool follows);
+    // Ends the stream (final block and checksum) once all blocks are in.
     void finish();
 
-    // Blocks per batch that keep every worker busy.
-    static std::size_t batch_size();
     // Input bytes per block: large enough that blocks which cannot refer
     // back to each other lose little ratio.
     static constexpr std::size_t block_bytes = std::size_t(1) << 20;
+    // Blocks that share one choice of compressor.
+    static constexpr std::size_t group_blocks = 16;
 
 private:
-    // Hands the compressed blocks to the sink in order, with their checksums
-    // and the window they leave for the next.
-    void sink_blocks(const std::vector<std::vector<std::uint8_t>>& input,
-                     const std::vector<std::vector<std::uint8_t>>& output, const std::vector<std::uint32_t>& adlers);
+    struct Block;
+    void run(const std::shared_ptr<Block>& block, Prepare& prepare);
+    // Hands the finished blocks at the front to the sink; called with the lock.
+    void sink_ready(std::unique_lock<std::mutex>& lock);
+    void wait_idle(std::unique_lock<std::mutex>& lock);
+    void start();
 
     int level_;
     int strategy_;
     Sink sink_;
     bool started_ = false;
-    bool use_libdeflate_ = true;     // the last comparison's verdict
-    bool decided_ = false;           // a batch has been compared
-    std::size_t since_compare_ = 0;  // input bytes since
-    std::uint32_t adler_;
-    std::vector<std::uint8_t> dictionary_;  // the last 32 KiB of input so far
+    std::size_t submitted_ = 0;
+    std::uint32_t adler_ = 1;               // of the blocks sunk
+    std::vector<std::uint8_t> dictionary_;  // the last 32 KiB of their input
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Block>> queue_;  // submitted, not yet sunk
+    std::size_t running_ = 0;                   // tasks not yet ended
+    bool sinking_ = false;
+    bool closing_ = false;
+    std::exception_ptr error_;
+    std::vector<signed char> verdicts_;  // per group: 1 libdeflate, 0 zlib, -1 not yet known
 };
 
 // A block deflated as non-final raw deflate blocks ending on a byte

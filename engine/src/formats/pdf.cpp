@@ -141,11 +141,20 @@ public:
     void add(const std::uint8_t* data, std::size_t row_bytes, std::size_t count) {
         const std::size_t per_block =
             std::max<std::size_t>(1, (std::size_t(256) << 10) / std::max<std::size_t>(row_bytes, 1));
-        const std::size_t blocks = (count + per_block - 1) / per_block;
-        deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
-            const std::size_t r0 = b * per_block, r1 = std::min(count, r0 + per_block);
-            out.assign(data + r0 * row_bytes, data + r1 * row_bytes);
-        });
+        // The bytes are copied: compression goes on after this returns. A
+        // block takes its window from the rows before it in the same call.
+        for (std::size_t r0 = 0; r0 < count; r0 += per_block) {
+            const std::size_t r1 = std::min(count, r0 + per_block);
+            const std::size_t before = std::min(r0 * row_bytes, std::size_t(32768));
+            auto bytes =
+                std::make_shared<std::vector<std::uint8_t>>(data + r0 * row_bytes - before, data + r1 * row_bytes);
+            deflate_.submit(
+                [bytes, before](std::vector<std::uint8_t>& input, std::vector<std::uint8_t>* window) {
+                    input.assign(bytes->begin() + static_cast<std::ptrdiff_t>(before), bytes->end());
+                    if (window) window->assign(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(before));
+                },
+                r0 > 0);
+        }
     }
     void finish() { deflate_.finish(); }
 

@@ -13,7 +13,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <memory>
 #include <optional>
 
 namespace vemora::engine::formats {
@@ -258,45 +258,44 @@ public:
 
     using FillRows = std::function<void(int first, int count, std::uint8_t* dst)>;
 
-    // Rows of one run, `row_bytes` each, pulled in batches through `fill`.
-    // The next batch is filled (composited, converted) on its own thread
-    // while this one is filtered and compressed, so that both keep the
-    // workers busy; two batches of rows are held at a time.
+    // Rows of one run, `row_bytes` each, pulled block by block through
+    // `fill` on this thread; each block is filtered and compressed on the
+    // workers while the next ones are filled.
     void run(int rows, std::size_t row_bytes, const FillRows& fill) {
         if (rows == 0 || row_bytes == 0) return;
+        const std::size_t filtered = row_bytes + 1;
         const int rows_per_block =
-            static_cast<int>(std::max<std::size_t>(1, detail::ParallelDeflate::block_bytes / (row_bytes + 1)));
-        const int batch_rows = rows_per_block * static_cast<int>(detail::ParallelDeflate::batch_size());
-        // Row 0 of a batch buffer is the row above the batch (zero before the first).
-        const std::size_t buffer = row_bytes * static_cast<std::size_t>(std::min(batch_rows, rows) + 1);
-        // The first batch is a quarter of the others: nothing compresses
-        // while it is filled.
-        const int first_rows =
-            std::min(rows, rows_per_block * static_cast<int>((detail::ParallelDeflate::batch_size() + 3) / 4));
-        std::vector<std::uint8_t> raw(buffer, 0), next(rows > first_rows ? buffer : 0);
-        fill(0, first_rows, raw.data() + row_bytes);
-        for (int y = 0, n = first_rows; y < rows; y += n, n = std::min(batch_rows, rows - y)) {
-            const int later = std::min(batch_rows, rows - y - n);
-            std::future<void> filling;
-            if (later > 0) {
-                std::memcpy(next.data(), raw.data() + static_cast<std::size_t>(n) * row_bytes, row_bytes);
-                filling =
-                    std::async(std::launch::async, [&, y, n, later] { fill(y + n, later, next.data() + row_bytes); });
-            }
-            const std::size_t blocks = static_cast<std::size_t>((n + rows_per_block - 1) / rows_per_block);
-            deflate_.write_batch(blocks, [&](std::size_t b, std::vector<std::uint8_t>& out) {
-                const int r0 = static_cast<int>(b) * rows_per_block, r1 = std::min(n, r0 + rows_per_block);
-                out.resize(static_cast<std::size_t>(r1 - r0) * (row_bytes + 1));
-                for (int r = r0; r < r1; ++r) {
-                    const std::uint8_t* cur = raw.data() + static_cast<std::size_t>(r + 1) * row_bytes;
-                    filter_row(filter_, cur, cur - row_bytes, row_bytes, bpp_,
-                               out.data() + static_cast<std::size_t>(r - r0) * (row_bytes + 1));
-                }
-            });
-            if (filling.valid()) {
-                filling.get();
-                raw.swap(next);
-            }
+            static_cast<int>(std::max<std::size_t>(1, detail::ParallelDeflate::block_bytes / filtered));
+        // Rows before a block whose filtered bytes fill the window zlib
+        // looks back into.
+        const int context = std::min(rows_per_block, static_cast<int>((std::size_t(32768) + filtered - 1) / filtered));
+        // Row 0 of `carry` is the row above the rows after it (zero above the
+        // first row); `carried` real rows follow it.
+        std::vector<std::uint8_t> carry(row_bytes, 0);
+        int carried = 0;
+        for (int y = 0; y < rows; y += rows_per_block) {
+            const int n = std::min(rows_per_block, rows - y);
+            auto buffer = std::make_shared<std::vector<std::uint8_t>>(carry.size() + std::size_t(n) * row_bytes);
+            std::memcpy(buffer->data(), carry.data(), carry.size());
+            fill(y, n, buffer->data() + carry.size());
+            const int m = carried;
+            deflate_.submit(
+                [this, buffer, m, n, row_bytes](std::vector<std::uint8_t>& input, std::vector<std::uint8_t>* window) {
+                    auto rows_out = [&](int first, int count, std::vector<std::uint8_t>& out) {
+                        out.resize(std::size_t(count) * (row_bytes + 1));
+                        for (int r = 0; r < count; ++r) {
+                            const std::uint8_t* cur = buffer->data() + std::size_t(first + r + 1) * row_bytes;
+                            filter_row(filter_, cur, cur - row_bytes, row_bytes, bpp_,
+                                       out.data() + std::size_t(r) * (row_bytes + 1));
+                        }
+                    };
+                    rows_out(m, n, input);
+                    if (window) rows_out(0, m, *window);
+                },
+                y > 0);
+            carried = std::min(context, m + n);
+            const std::size_t keep = std::size_t(carried + 1) * row_bytes;
+            carry.assign(buffer->end() - static_cast<std::ptrdiff_t>(keep), buffer->end());
         }
     }
 
@@ -318,8 +317,10 @@ private:
     PngWriter& png_;
     PngFilterType filter_;
     int bpp_;
-    detail::ParallelDeflate deflate_;
+    // Before the deflater, which waits in its destructor for blocks that
+    // may still reach it.
     std::vector<std::uint8_t> pending_;
+    detail::ParallelDeflate deflate_;
 };
 
 struct Adam7Pass {

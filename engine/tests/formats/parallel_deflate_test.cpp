@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,21 +87,31 @@ TEST(ParallelDeflate, PiecesOfBothCompressorsJoin) {
     }
 }
 
-// Batches whose content changes between noise and smooth ramps make the
-// stream switch compressor; it stays one zlib stream with the right checksum.
-TEST(ParallelDeflate, BatchesSwitchingCompressorFormOneStream) {
+// Groups of blocks whose content changes between noise and smooth ramps make
+// the stream switch compressor; it stays one zlib stream with the right
+// checksum, whether a block brings its window or takes the one before it.
+TEST(ParallelDeflate, GroupsSwitchingCompressorFormOneStream) {
     for (int level : {0, 1, 6, 7, 9}) {
         SCOPED_TRACE("level " + std::to_string(level));
         Bytes stream, all;
         ParallelDeflate deflate(level, Z_FILTERED,
                                 [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
         std::mt19937 rng(11);
-        for (int batch = 0; batch < 6; ++batch) {
-            std::vector<Bytes> blocks(5);
-            for (Bytes& b : blocks) b = content(batch % 2 ? 2 : 3, 40000 + rng() % 20000, rng);
-            if (batch == 4) blocks[1].clear();  // an empty block among them
-            deflate.write_batch(blocks.size(), [&](std::size_t i, Bytes& out) { out = blocks[i]; });
-            for (const Bytes& b : blocks) all.insert(all.end(), b.begin(), b.end());
+        const std::size_t blocks = 4 * ParallelDeflate::group_blocks + 3;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            const std::size_t group = i / ParallelDeflate::group_blocks;
+            auto block = std::make_shared<Bytes>(content(group % 2 ? 2 : 3, 4000 + rng() % 20000, rng));
+            if (i == 37) block->clear();  // an empty block among them
+            const bool follows = i % 5 != 0;
+            auto before = std::make_shared<Bytes>(
+                all.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 40000)), all.end());
+            deflate.submit(
+                [block, before](Bytes& input, Bytes* window) {
+                    input = *block;
+                    if (window) *window = *before;
+                },
+                follows);
+            all.insert(all.end(), block->begin(), block->end());
         }
         deflate.finish();
         Bytes out(all.size());
@@ -134,7 +145,7 @@ private:
 
 }  // namespace
 
-// Later batches of rows are read while earlier ones compress: a source
+// Later blocks of rows are read while earlier ones compress: a source
 // failing there fails the encode with its own error, and nothing is left
 // running.
 TEST(ParallelDeflate, SourceFailureWhileCompressingReachesTheCaller) {

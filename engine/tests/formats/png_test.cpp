@@ -2,10 +2,13 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -95,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  6}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// An image large enough for many blocks and batches: the joined stream must
-// stay one valid zlib stream.
+// An image large enough for many blocks and groups of blocks: the joined
+// stream must stay one valid zlib stream.
 TEST(PngEncode, ManyBlocksJoinIntoOneStream) {
     VEMORA_REQUIRE_PILLOW();
     TempDir dir;
@@ -183,6 +186,58 @@ TEST(PngEncode, FailedSaveLeavesNoTruncatedFile) {
     EXPECT_THROW(save(source, file.string(), PngOptions{}), IOException);
     EXPECT_EQ(read_file(file).size(), 8u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// The file is the same bytes whatever the number of threads: blocks, the
+// choice of compressor and the windows fall at the same places. The image
+// spans groups of blocks of smooth ramps (zlib's) and of noise and a mix
+// (libdeflate's), so that both compressors and the switch between them occur.
+TEST(PngEncode, SameBytesOnAnyNumberOfThreads) {
+    const int w = 1024, h = 8000;
+    Raster source(w, h, PixelFormat{ColorModel::RGB, false, SampleType::UInt8});
+    std::uint32_t state = 5;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* row = source.row(y);
+        for (int x = 0; x < w * 3; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const bool noisy = y >= 5500 && (y < 7000 || (x / 300 + y / 40) % 2 == 0);
+            row[x] = noisy ? static_cast<std::uint8_t>(state >> 24)
+                           : static_cast<std::uint8_t>((x / 3) * (x % 3 + 1) / 8 + y / 50);
+        }
+    }
+    struct Case {
+        const char* name;
+        bool progressive;
+        int level;
+        int rows;
+    };
+    for (const Case c :
+         {Case{"default", false, 6, h}, Case{"level 9", false, 9, 6000}, Case{"progressive", true, 6, 3000}}) {
+        SCOPED_TRACE(c.name);
+        const Raster image = c.rows == h ? source : imaging::crop(source, 0, h - c.rows, w, c.rows);
+        PngOptions o;
+        o.color_type = PngColorType::Truecolor;
+        o.progressive = c.progressive;
+        o.compression_level = c.level;
+        std::vector<std::uint8_t> first;
+        for (unsigned threads : {1u, 2u, 7u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            set_worker_count(threads);
+            MemoryStream out;
+            RasterRowSource rows = borrow_rows(image);
+            encode(rows, out, o);
+            set_worker_count(0);
+            std::vector<std::uint8_t> bytes = out.take_bytes();
+            if (first.empty()) {
+                MemoryStream in(bytes);
+                const Raster decoded = decode_png(in).raster;
+                EXPECT_EQ(differing_samples(decoded, image), 0u);
+                first = std::move(bytes);
+            } else {
+                EXPECT_TRUE(bytes == first) << bytes.size() << " bytes against " << first.size();
+            }
+        }
+    }
 }
 
 struct DecodeCase {
