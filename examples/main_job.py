@@ -9,6 +9,7 @@ extension .png, or to the same name in the current folder when the
 document's folder cannot be written.
 """
 
+import io
 import os
 import sys
 
@@ -37,12 +38,17 @@ def main(argv):
         print("%s: %s, %d x %d pixels, %d bits per pixel, %g x %g dpi" % (
             document, psd.FileFormat(image.file_format).name, image.width, image.height, image.bits_per_pixel,
             raster.horizontal_resolution, raster.vertical_resolution))
+        # The composite, as a flat raster image of its own: written to a
+        # Python stream and loaded back from it.
+        flat = io.BytesIO()
+        image.save(flat, psd.imageoptions.PngOptions())
+    flat.seek(0)
 
+    with psd.Image.load(flat) as image:
         image.resize_width_proportionally(image.width // 2, psd.ResizeType.LANCZOS_RESAMPLE)
         print("resized to %d x %d" % (image.width, image.height))
-        raster.rotate(30.0, True, psd.Color.white)
+        psd.RasterImage._cast_to(image).value.rotate(30.0, True, psd.Color.white)
         print("rotated by 30 degrees, canvas grown to %d x %d" % (image.width, image.height))
-
         image.save(output, psd.imageoptions.PngOptions())
     print("saved", output)
 
