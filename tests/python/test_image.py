@@ -13,13 +13,13 @@ import subprocess
 import tempfile
 import unittest
 
+import outside
+
 import vemora.psd as psd
 
 # A raw binary stream over bytes, as users write one.
 from test_streams import Raw
 
-# Pillow under Debian's own interpreter writes the fixtures.
-PILLOW_PYTHON = "/usr/bin/python3"
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
                                                       "corpus"))
 
@@ -53,10 +53,9 @@ for name, fmt, mode in %r:
 
 def make_fixtures(folder):
     script = MAKE % (WIDTH, HEIGHT, [(n, f, m) for n, f, m, _, _ in FIXTURES])
-    try:
-        subprocess.run([PILLOW_PYTHON, "-c", script, folder], check=True, capture_output=True, timeout=60)
-    except (OSError, subprocess.SubprocessError):
+    if not outside.HAVE_PILLOW:
         return False
+    outside.pillow(script, folder)
     return True
 
 

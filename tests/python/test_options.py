@@ -11,6 +11,8 @@ import tempfile
 import textwrap
 import unittest
 
+import outside
+
 from vemora.psd import (Color, ColorPalette, DataRecoveryMode, FileFormat, Image, ImageOptionsBase, IntRange,
                         LoadOptions, ResolutionSetting, ResolutionUnit)
 import vemora.psd as psd
@@ -28,7 +30,6 @@ PngFilterType = psd.fileformats.png.PngFilterType
 JpegOptions = psd.imageoptions.JpegOptions
 PngOptions = psd.imageoptions.PngOptions
 
-PILLOW_PYTHON = "/usr/bin/python3"
 
 
 def pillow(code, **values):
@@ -36,9 +37,7 @@ def pillow(code, **values):
     names; what the code prints as JSON comes back."""
     prelude = "import json, sys\nfrom PIL import Image\n" + "".join(
         "%s = %r\n" % (k, v) for k, v in values.items())
-    out = subprocess.run([PILLOW_PYTHON, "-c", prelude + textwrap.dedent(code)], check=True,
-                         stdout=subprocess.PIPE).stdout
-    return json.loads(out)
+    return outside.pillow_json(prelude + textwrap.dedent(code))
 
 
 def pillow_info(path):

@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import unittest
 
+import outside
+
 from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, Image,
                         IPartialArgb32PixelLoader, IPartialArgb64PixelLoader, IPartialPixelLoader,
                         IPartialRawDataLoader, IRasterImageArgb32PixelLoader, IRasterImagePixelLoader,
@@ -37,9 +39,7 @@ def rgba_at(x, y):
     return (x * 60, y * 100, 30 + x + 10 * y, 255 - 50 * x)
 
 
-# Pillow under Debian's own interpreter writes the fixtures and reads the
-# saved files back.
-PILLOW_PYTHON = "/usr/bin/python3"
+# Pillow writes the fixtures and reads the saved files back.
 
 MAKE = """
 import sys
@@ -63,8 +63,7 @@ with Image.open(sys.argv[1]) as im:
 
 
 def pillow(script, *args):
-    return subprocess.run([PILLOW_PYTHON, "-c", script] + list(args), check=True, capture_output=True,
-                          timeout=60).stdout
+    return outside.pillow(script, *args)
 
 
 class Fixtures(object):
@@ -75,7 +74,7 @@ class Fixtures(object):
         cls.folder = tempfile.mkdtemp(prefix="vemora-pixels-")
         try:
             pillow(MAKE, cls.folder)
-        except (OSError, subprocess.SubprocessError) as e:
+        except (OSError, AssertionError) as e:
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise unittest.SkipTest("Pillow cannot write the fixtures: %s" % e)
         cls.rgba_path = os.path.join(cls.folder, "rgba.png")

@@ -17,7 +17,8 @@ import tempfile
 import unittest
 
 import vemora.psd as psd
-from test_raster_operations import HAVE_PILLOW, SYSTEM_PYTHON
+import outside
+from outside import HAVE_PILLOW, PILLOW_PYTHON as SYSTEM_PYTHON
 
 ColorModes = psd.fileformats.psd.ColorModes
 CompressionMethod = psd.fileformats.psd.CompressionMethod
@@ -66,7 +67,7 @@ def pillow_rgba(path):
     """The RGBA samples of an image file as Pillow decodes them."""
     code = ("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
             "sys.stdout.buffer.write(b'%d %d ' % im.size + im.tobytes())")
-    out = subprocess.run([SYSTEM_PYTHON, "-c", code, path], capture_output=True, check=True).stdout
+    out = outside.pillow(code, path)
     w, h, rest = out.split(b" ", 2)
     return int(w), int(h), rest
 
@@ -74,7 +75,7 @@ def pillow_rgba(path):
 def pillow_write_png(path, width, height, rgba):
     code = ("import sys\nfrom PIL import Image\nw, h = int(sys.argv[2]), int(sys.argv[3])\n"
             "Image.frombytes('RGBA', (w, h), sys.stdin.buffer.read()).save(sys.argv[1])")
-    subprocess.run([SYSTEM_PYTHON, "-c", code, path, str(width), str(height)], input=rgba, check=True)
+    outside.pillow(code, path, width, height, input=rgba)
 
 
 def opened(source):

@@ -11,35 +11,21 @@ import subprocess
 import tempfile
 import unittest
 
+import outside
+
 from vemora.psd import (Color, ColorCompareMethod, ColorPalette, ColorQuantizationMethod, DitheringMethod, Image,
                         ImageFilterType, ImageResizeSettings, RasterCachedImage, RasterImage, Rectangle, ResizeType,
                         RotateFlipType)
 
-# Pillow runs under the system's Python (python3-pil); the module's tests may
-# run under another interpreter, so the oracle is a child process.
-SYSTEM_PYTHON = os.environ.get("VEMORA_PILLOW_PYTHON", "/usr/bin/python3")
-
-
-def _has_pillow():
-    try:
-        return subprocess.run([SYSTEM_PYTHON, "-c", "import PIL"], capture_output=True).returncode == 0
-    except OSError:
-        return False
-
-
-HAVE_PILLOW = _has_pillow()
-HAVE_MAGICK = shutil.which("convert") is not None and subprocess.run(
-    ["convert", "-version"], capture_output=True).stdout.startswith(b"Version: ImageMagick")
+SYSTEM_PYTHON = outside.PILLOW_PYTHON
+HAVE_PILLOW = outside.HAVE_PILLOW
+HAVE_MAGICK = outside.HAVE_MAGICK
 
 
 def pillow(script, *args):
     """Runs `script` under Pillow's Python with `args` in sys.argv[1:] and
     returns what it prints as JSON."""
-    proc = subprocess.run([SYSTEM_PYTHON, "-c", "import sys, json\nfrom PIL import Image\n" + script] +
-                          [str(a) for a in args], capture_output=True, text=True)
-    if proc.returncode != 0:
-        raise AssertionError("Pillow failed: " + proc.stderr)
-    return json.loads(proc.stdout) if proc.stdout.strip() else None
+    return outside.pillow_json("import sys, json\nfrom PIL import Image\n" + script, *args)
 
 
 MAKE = """

@@ -10,6 +10,8 @@ import re
 import struct
 import subprocess
 import unittest
+
+import outside
 import zlib
 
 import vemora.psd as psd
@@ -68,9 +70,7 @@ def pillow_pixels(data):
     code = ("import io, json, sys\nfrom PIL import Image\n"
             "im = Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('RGBA')\n"
             "print(json.dumps([im.size, [list(p) for p in im.getdata()]]))\n")
-    out = subprocess.run(["/usr/bin/python3", "-c", code], input=bytes(data), stdout=subprocess.PIPE,
-                         check=True).stdout
-    size, pixels = json.loads(out)
+    size, pixels = outside.pillow_json(code, input=bytes(data))
     return tuple(size), [tuple(p) for p in pixels]
 
 

@@ -1,0 +1,47 @@
+"""Outside programs as oracles: Pillow, under Debian's own interpreter (the
+interpreters the module is built for have no Pillow), and ImageMagick.
+
+Written for every interpreter the tests run under (3.6 has no
+capture_output or text in subprocess.run)."""
+
+import json
+import os
+import shutil
+import subprocess
+
+PILLOW_PYTHON = os.environ.get("VEMORA_PILLOW_PYTHON", "/usr/bin/python3")
+
+
+def run(argv, input=None, timeout=120):
+    """Runs a program and gives its standard output (bytes); a failure is an
+    AssertionError carrying what the program wrote to standard error."""
+    proc = subprocess.run([str(a) for a in argv], input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          timeout=timeout)
+    if proc.returncode != 0:
+        raise AssertionError("%s failed (%d): %s" % (argv[0], proc.returncode,
+                                                    proc.stderr.decode("utf-8", "replace")))
+    return proc.stdout
+
+
+def pillow(script, *args, input=None):
+    """Runs `script` under Pillow's interpreter with `args` in sys.argv[1:]
+    and `input` on its standard input; gives what it prints (bytes)."""
+    return run([PILLOW_PYTHON, "-c", script] + list(args), input=input)
+
+
+def pillow_json(script, *args, input=None):
+    """The same, for a script that prints one JSON value (None when it
+    prints nothing)."""
+    out = pillow(script, *args, input=input)
+    return json.loads(out.decode("utf-8")) if out.strip() else None
+
+
+def _runs(argv):
+    try:
+        return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).returncode == 0
+    except OSError:
+        return False
+
+
+HAVE_PILLOW = _runs([PILLOW_PYTHON, "-c", "import PIL"])
+HAVE_MAGICK = shutil.which("convert") is not None and _runs(["convert", "-version"])
