@@ -411,6 +411,21 @@ class ImageTest(unittest.TestCase):
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                 image.resize(2, 2)
 
+    def test_a_top_level_image_has_no_container(self):
+        # Only a layer lies within another image; every image loaded or
+        # created here is a whole one.
+        images = [("png", lambda: psd.Image.load(self.path("a.png"))),
+                  ("jpeg stream", lambda: psd.Image.load(io.BytesIO(self.bytes_of("a.jpg")))),
+                  ("created", lambda: psd.Image.create(png_options(), 2, 2))]
+        path = small_psd()
+        if path is not None:
+            images.append(("psd", lambda: psd.Image.load(path)))
+        for name, make in images:
+            with self.subTest(image=name):
+                with make() as image:
+                    self.assertIsNone(image.container)
+                    self.assertIsNone(raster(image).container)
+
     def test_data_stream_container(self):
         image = psd.Image.load(io.BytesIO(self.bytes_of("a.png")))
         container = image.data_stream_container

@@ -113,8 +113,10 @@ class OptionFieldsTest(unittest.TestCase):
     def test_load_options_fields(self):
         o = LoadOptions()
         self.assertEqual(o.data_recovery_mode, DataRecoveryMode.NONE)
+        self.assertIs(o.use_icc_profile_conversion, False)
         self.check_fields(o, [("data_recovery_mode", DataRecoveryMode.MAXIMAL_RECOVER),
-                              ("data_recovery_mode", DataRecoveryMode.CONSISTENT_RECOVER)])
+                              ("data_recovery_mode", DataRecoveryMode.CONSISTENT_RECOVER),
+                              ("use_icc_profile_conversion", True), ("use_icc_profile_conversion", False)])
         o.data_background_color = Color.from_argb(255, 1, 2, 3)
         self.assertEqual(o.data_background_color.to_argb(), Color.from_argb(255, 1, 2, 3).to_argb())
         with self.assertRaisesRegex(TypeError, "can't build DataRecoveryMode value from 'int'"):
@@ -406,6 +408,73 @@ class RecoveryTest(TempDirTest):
                 self.assertLess(kept, len(got))
                 for row in got[kept:]:
                     self.assertEqual({tuple(p[:3]) for p in row}, {background[:3]})
+
+
+CMYK_PROFILE = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
+
+
+class IccConversionTest(TempDirTest):
+    """A CMYK JPEG with a press profile embedded, written by Pillow, loads as
+    sRGB when the options ask, as LittleCMS (through Pillow's ImageCms)
+    converts it; by default its inks stay as stored."""
+
+    INKS = [(0, 0, 0, 0), (255, 0, 0, 0), (0, 255, 0, 0), (0, 0, 255, 0), (0, 0, 0, 255), (128, 64, 32, 16),
+            (40, 200, 90, 60)]
+
+    def setUp(self):
+        super().setUp()
+        if not os.path.exists(CMYK_PROFILE):
+            self.skipTest("Ghostscript's colour profiles are not installed")
+        self.jpeg = self.path("cmyk.jpg")
+        # Flat 8x8 patches, one per block, so the JPEG keeps them nearly exact.
+        pillow("""
+            im = Image.new("CMYK", (8 * len(inks), 8))
+            for i, ink in enumerate(inks):
+                im.paste(tuple(ink), (8 * i, 0, 8 * i + 8, 8))
+            im.save(path, "JPEG", quality=100, subsampling=0, icc_profile=open(profile, "rb").read())
+            print("null")
+        """, inks=self.INKS, path=self.jpeg, profile=CMYK_PROFILE)
+
+    def centres(self, load_options):
+        out = self.path("out.png")
+        with Image.load(self.jpeg, load_options) as image:
+            image.save(out, PngOptions())
+        info = pillow_info(out)
+        return [tuple(info["pixels"][8 * i + 4 + 4 * info["size"][0]][:3]) for i in range(len(self.INKS))]
+
+    def test_conversion_through_the_embedded_profile(self):
+        theirs = pillow("""
+            from PIL import ImageCms
+            im = Image.open(path)
+            t = ImageCms.buildTransform(ImageCms.ImageCmsProfile(profile), ImageCms.createProfile("sRGB"),
+                                        "CMYK", "RGB", renderingIntent=0, flags=8192)
+            rgb = ImageCms.applyTransform(im, t)
+            print(json.dumps([rgb.getpixel((8 * i + 4, 4)) for i in range(count)]))
+        """, path=self.jpeg, profile=CMYK_PROFILE, count=len(self.INKS))
+        o = LoadOptions()
+        o.use_icc_profile_conversion = True
+        managed = self.centres(o)
+        for ink, ours, expected in zip(self.INKS, managed, theirs):
+            with self.subTest(ink=ink):
+                self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, expected)), 3, (ours, expected))
+        # Through the press profile full cyan is duller than the naive (0, 255, 255).
+        self.assertLess(managed[1][1], 200)
+        # Left as stored, the inks come back as they were written.
+        for load_options in (LoadOptions(), None):
+            with self.subTest(load_options=load_options):
+                out = self.path("stored.jpg")
+                with Image.load(self.jpeg, load_options) as image:
+                    image.save(out, image.get_original_options())
+                    # The pixels are inks still, which RGB output cannot take unmanaged.
+                    with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+                        image.save(self.path("never.png"), PngOptions())
+                inks = pillow("""
+                    im = Image.open(path)
+                    print(json.dumps([im.mode] + [im.getpixel((8 * i + 4, 4)) for i in range(count)]))
+                """, path=out, count=len(self.INKS))
+                self.assertEqual(inks[0], "CMYK")
+                for ink, got in zip(self.INKS, inks[1:]):
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(ink, got)), 3, (ink, got))
 
 
 class FormatDetectionTest(TempDirTest):

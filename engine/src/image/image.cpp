@@ -2,8 +2,10 @@
 
 #include "vemora/engine/image/codecs.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
@@ -725,13 +727,45 @@ std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int h
 struct Loader {
     // Fills what every decoded image has.
     template <class O>
-    static std::shared_ptr<RasterImage> raster(formats::DecodedImage<O>&& d, int bits) {
+    static std::shared_ptr<RasterImage> raster(formats::DecodedImage<O>&& d, int bits, const LoadOptions& options) {
+        if (options.use_icc_profile_conversion) to_srgb(d);
         auto image = std::make_shared<RasterImage>(std::move(d.raster), SaveOptions(std::move(d.options)));
         image->resolution_ = d.resolution;
         image->metadata_ = std::move(d.metadata);
         image->load_warnings_ = std::move(d.warnings);
         image->bits_per_pixel_ = bits;
         return image;
+    }
+
+    // The pixels through their embedded profile to sRGB, alpha and sample
+    // type kept. The converted image carries no profile: the engine takes
+    // untagged RGB as sRGB everywhere, and a save then embeds nothing that
+    // would describe the pixels as they were. A profile that cannot serve
+    // (unreadable, or for another colour model than the pixels) leaves the
+    // pixels as stored and says so in the warnings, as the image itself is
+    // sound.
+    template <class O>
+    static void to_srgb(formats::DecodedImage<O>& d) {
+        if (d.metadata.icc_profile.empty() || d.raster.empty()) return;
+        const PixelFormat from = d.raster.format();
+        color::ModelProfiles profiles;
+        profiles.source = d.metadata.icc_profile;
+        std::string fault;
+        try {
+            d.raster = imaging::convert_any(d.raster, PixelFormat{ColorModel::RGB, from.alpha, from.type}, profiles);
+        } catch (const ArgumentException& e) {
+            fault = e.what();
+        } catch (const NotSupportedException& e) {
+            fault = e.what();
+        }
+        if (!fault.empty()) {
+            d.warnings.push_back("The embedded colour profile was not applied: " + fault);
+            return;
+        }
+        d.metadata.icc_profile.clear();
+        // The profile a save with the file's own options would embed for
+        // RGB output described the old pixels, not these.
+        if constexpr (std::is_same_v<O, formats::JpegOptions>) d.options.rgb_color_profile.clear();
     }
 
     // What a decoder may allocate, and whether it keeps what a damaged
@@ -747,22 +781,22 @@ struct Loader {
     static std::shared_ptr<Image> png(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto d = formats::decode_png(*source, limits_of(options));
         int bits = png_bits(d.options);
-        return raster(std::move(d), bits);
+        return raster(std::move(d), bits, options);
     }
     static std::shared_ptr<Image> jpeg(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto d = formats::decode_jpeg(*source, limits_of(options));
         int bits = jpeg_bits(d.options);
-        return raster(std::move(d), bits);
+        return raster(std::move(d), bits, options);
     }
     static std::shared_ptr<Image> bmp(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto d = formats::decode_bmp(*source, limits_of(options));
         int bits = d.options.bits_per_pixel;
-        return raster(std::move(d), bits);
+        return raster(std::move(d), bits, options);
     }
     static std::shared_ptr<Image> gif(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto frames = formats::decode_gif(*source, limits_of(options));
         if (frames.empty()) throw ImageLoadException("The GIF file holds no image.");
-        return raster(std::move(frames.front()), 8);
+        return raster(std::move(frames.front()), 8, options);
     }
     static std::shared_ptr<Image> tiff(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto pages = formats::decode_tiff(*source, limits_of(options));
@@ -770,12 +804,12 @@ struct Loader {
         auto& page = pages.front();
         int bits = 0;
         for (std::uint16_t b : page.options.bits_per_sample) bits += b;
-        return raster(std::move(page), bits);
+        return raster(std::move(page), bits, options);
     }
     static std::shared_ptr<Image> jpeg2000(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto d = formats::decode_jpeg2000(*source, limits_of(options));
         int bits = raster_bits(d.raster.format());
-        return raster(std::move(d), bits);
+        return raster(std::move(d), bits, options);
     }
     static std::shared_ptr<Image> psd(const std::shared_ptr<Stream>& source, const LoadOptions& options) {
         auto doc = std::make_shared<psd::Document>(psd::Document::open(source));

@@ -174,7 +174,11 @@ std::unique_ptr<color::ModelConverter> rgba_converter(PixelFormat f) {
 
 Raster convert_any(const Raster& raster, PixelFormat to) {
     if (can_convert(raster.format(), to)) return convert(raster, to);
-    const color::ModelConverter converter(raster.format(), to);
+    return convert_any(raster, to, color::ModelProfiles{});
+}
+
+Raster convert_any(const Raster& raster, PixelFormat to, const color::ModelProfiles& profiles) {
+    const color::ModelConverter converter(raster.format(), to, profiles);
     Raster out(raster.width(), raster.height(), to);
     parallel_for(static_cast<std::size_t>(raster.height()), [&](std::size_t y) {
         converter.convert(raster.row(static_cast<int>(y)), out.row(static_cast<int>(y)),

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -85,6 +86,143 @@ TEST(ImageLoad, DispatchesOnTheFirstBytesAndKeepsTheFormat) {
             EXPECT_EQ(test::differing_samples(rgba(dynamic_cast<RasterImage&>(*reloaded).pixels()), rgba(c.pixels)),
                       0u);
         }
+    }
+}
+
+// Flat patches of the given samples (one per 8x8 block, so that a JPEG
+// keeps them nearly exact), in a row.
+template <class T>
+Raster patches(PixelFormat format, const std::vector<std::vector<T>>& colours) {
+    Raster r(8 * static_cast<int>(colours.size()), 8, format);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < r.width(); ++x)
+            for (int c = 0; c < format.channels(); ++c)
+                r.row_as<T>(y)[x * format.channels() + c] = colours[static_cast<std::size_t>(x / 8)][c];
+    return r;
+}
+
+std::vector<std::uint8_t> profile_file(const char* name) {
+    return test::read_file(std::filesystem::path("/usr/share/color/icc/ghostscript") / name);
+}
+
+// The largest difference of the samples at the middle of each patch.
+template <class T>
+int patch_difference(const Raster& a, const Raster& b) {
+    EXPECT_EQ(a.format(), b.format());
+    EXPECT_EQ(a.width(), b.width());
+    int worst = 0;
+    for (int x = 4; x < a.width() && x < b.width(); x += 8)
+        for (int c = 0; c < a.format().channels(); ++c)
+            worst = std::max(worst, std::abs(int(a.row_as<T>(4)[x * a.format().channels() + c]) -
+                                             int(b.row_as<T>(4)[x * b.format().channels() + c])));
+    return worst;
+}
+
+// With the option, pixels with an embedded profile come as sRGB, as
+// ImageMagick's conversion through LittleCMS (perceptual, black point
+// compensation) gives them; without it they stay as stored.
+TEST(ImageLoad, ConvertsThroughTheEmbeddedProfileWhenAsked) {
+    VEMORA_REQUIRE_MAGICK();
+    const std::vector<std::uint8_t> cmyk = profile_file("default_cmyk.icc"), a98 = profile_file("a98.icc");
+    if (cmyk.empty() || a98.empty()) GTEST_SKIP() << "Ghostscript's colour profiles are not installed";
+    TempDir dir;
+    const std::string srgb_args = "-intent Perceptual -black-point-compensation -profile " +
+                                  (std::filesystem::path("/usr/share/color/icc/ghostscript") / "srgb.icc").string();
+    LoadOptions managed;
+    managed.use_icc_profile_conversion = true;
+
+    // A CMYK JPEG (inks; 255 is full ink) with the press profile embedded.
+    {
+        SCOPED_TRACE("cmyk jpeg");
+        const PixelFormat cmyk8{ColorModel::CMYK, false, SampleType::UInt8};
+        Raster inks = patches<std::uint8_t>(cmyk8, {{0, 0, 0, 0},
+                                                    {255, 0, 0, 0},
+                                                    {0, 255, 0, 0},
+                                                    {0, 0, 255, 0},
+                                                    {0, 0, 0, 255},
+                                                    {128, 64, 32, 16},
+                                                    {40, 200, 90, 60}});
+        formats::JpegOptions o;
+        o.color_type = formats::JpegCompressionColorMode::Cmyk;
+        o.quality = 100;
+        o.cmyk_color_profile = cmyk;
+        const auto file = dir / "cmyk.jpg";
+        test::write_file(file, encoded(inks, o));
+
+        auto stored = std::dynamic_pointer_cast<RasterImage>(load(file.string()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->pixels().format(), cmyk8);
+        EXPECT_EQ(stored->metadata().icc_profile, cmyk);
+        EXPECT_LE(patch_difference<std::uint8_t>(stored->pixels(), inks), 2);
+
+        auto image = std::dynamic_pointer_cast<RasterImage>(load(file.string(), managed));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels().format(), (PixelFormat{ColorModel::RGB, false, SampleType::UInt8}));
+        EXPECT_TRUE(image->metadata().icc_profile.empty());
+        EXPECT_TRUE(image->load_warnings().empty());
+        Raster theirs = test::magick_decode(file, "rgb", 8, 0, srgb_args);
+        EXPECT_LE(patch_difference<std::uint8_t>(image->pixels(), theirs), 3);
+        // Paper white stays white, full cyan is far from the naive (0, 255, 255).
+        EXPECT_GE(image->pixels().row(4)[4 * 3 + 0], 250);
+        EXPECT_LT(image->pixels().row(4)[12 * 3 + 1], 200);
+    }
+
+    // A 16-bit RGBA PNG in the Adobe RGB (1998) space: alpha and 16 bits kept.
+    {
+        SCOPED_TRACE("a98 png");
+        const PixelFormat rgba16 = PixelFormat::rgba16();
+        Raster colours = patches<std::uint16_t>(rgba16, {{65535, 0, 0, 65535},
+                                                         {0, 65535, 0, 40000},
+                                                         {0, 0, 65535, 65535},
+                                                         {30000, 20000, 10000, 20000},
+                                                         {65535, 65535, 65535, 65535},
+                                                         {0, 0, 0, 65535}});
+        formats::PngOptions o;
+        o.bit_depth = 16;
+        const auto plain = dir / "plain.png", file = dir / "a98.png";
+        test::write_file(plain, encoded(colours, o));
+        // An untagged image takes the first profile it is given as it is.
+        ASSERT_EQ(test::magick(plain.string() + " -profile " +
+                               (std::filesystem::path("/usr/share/color/icc/ghostscript") / "a98.icc").string() + " " +
+                               file.string()),
+                  0);
+
+        auto stored = std::dynamic_pointer_cast<RasterImage>(load(file.string()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->metadata().icc_profile, a98);
+        EXPECT_EQ(patch_difference<std::uint16_t>(stored->pixels(), colours), 0);
+
+        auto image = std::dynamic_pointer_cast<RasterImage>(load(file.string(), managed));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->pixels().format(), rgba16);
+        EXPECT_TRUE(image->metadata().icc_profile.empty());
+        Raster theirs = test::magick_decode(file, "rgba", 16, 0, srgb_args);
+        EXPECT_LE(patch_difference<std::uint16_t>(image->pixels(), theirs), 3 * 257);
+        // Adobe RGB's green lies outside sRGB: the conversion changes it.
+        EXPECT_GT(patch_difference<std::uint16_t>(image->pixels(), colours), 10 * 257);
+    }
+}
+
+// A profile that does not describe the pixels (a grey one on RGB) leaves
+// them as stored, says so, and the load still succeeds.
+TEST(ImageLoad, AProfileThatCannotServeLeavesThePixelsWithAWarning) {
+    const std::vector<std::uint8_t> gray = profile_file("sgray.icc");
+    if (gray.empty()) GTEST_SKIP() << "Ghostscript's colour profiles are not installed";
+    std::vector<std::vector<std::uint8_t>> profiles = {gray, {1, 2, 3, 4, 5, 6, 7, 8}};
+    for (const auto& profile : profiles) {
+        SCOPED_TRACE(profile.size());
+        formats::JpegOptions o;
+        o.rgb_color_profile = profile;
+        const std::vector<std::uint8_t> bytes = encoded(test::sample_image(16, 8, test::kRgb8), o);
+        auto stored = std::dynamic_pointer_cast<RasterImage>(load_bytes(bytes));
+        LoadOptions managed;
+        managed.use_icc_profile_conversion = true;
+        auto image = std::dynamic_pointer_cast<RasterImage>(load(std::make_shared<MemoryStream>(bytes), managed));
+        ASSERT_TRUE(stored && image);
+        EXPECT_EQ(image->metadata().icc_profile, profile);
+        EXPECT_EQ(test::differing_samples(image->pixels(), stored->pixels()), 0u);
+        ASSERT_EQ(image->load_warnings().size(), 1u);
+        EXPECT_NE(image->load_warnings()[0].find("colour profile"), std::string::npos);
     }
 }
 

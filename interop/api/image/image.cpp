@@ -235,6 +235,9 @@ int32_t Image::get_Height() {
 int32_t Image::get_Width() {
     return image().width();
 }
+std::shared_ptr<Image> Image::get_Container() {
+    return containing_image();
+}
 Size Image::get_Size() {
     return Size(image().size());
 }

@@ -35,6 +35,11 @@ public:
     engine::image::Image& image() const { return *image_; }
     const std::shared_ptr<engine::image::Image>& image_ref() const { return image_; }
 
+    // The image that contains this one: null for a top-level image, which
+    // every image the engine loads or creates is. A layer's model answers
+    // its document here, the same object its document was handed out as.
+    virtual std::shared_ptr<Image> containing_image() { return nullptr; }
+
 protected:
     void release() override {
         image_.reset();

@@ -18,5 +18,11 @@ void LoadOptions::set_DataBackgroundColor(const Color& v) {
     background_ = v.value;
     object->data_background_color = engine::formats::Rgba{v.value.r(), v.value.g(), v.value.b(), v.value.a()};
 }
+bool LoadOptions::get_UseIccProfileConversion() {
+    return object->use_icc_profile_conversion;
+}
+void LoadOptions::set_UseIccProfileConversion(bool v) {
+    object->use_icc_profile_conversion = v;
+}
 
 }  // namespace vemora::interop::api

@@ -55,6 +55,10 @@ struct LoadOptions {
     DataRecoveryMode data_recovery_mode = DataRecoveryMode::None;
     // The colour that fills what damaged data leaves undefined.
     std::optional<Rgba> data_background_color;
+    // Raster pixels that carry an embedded ICC profile are converted through
+    // it to sRGB at load (RGB, alpha and sample type kept) and the image then
+    // carries no profile; a profile that cannot serve leaves the pixels as
+    // stored, with a load warning. PSD documents composite as they always do.
     bool use_icc_profile_conversion = false;
     std::int32_t buffer_size_hint = 0;
     formats::DecodeLimits limits;

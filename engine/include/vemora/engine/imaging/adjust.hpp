@@ -19,6 +19,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vemora::engine::color {
+struct ModelProfiles;
+}
+
 namespace vemora::engine::imaging {
 
 using formats::Rgba;
@@ -79,6 +83,9 @@ void replace_non_transparent_colors(Raster& raster, Rgba new_color);
 // A raster in another format, through the colour module where the colour
 // model changes to or from CMYK or Lab.
 Raster convert_any(const Raster& raster, PixelFormat to);
+// The same through the colour module with the given profiles (an embedded
+// source profile, say), whatever the models.
+Raster convert_any(const Raster& raster, PixelFormat to, const color::ModelProfiles& profiles);
 
 // The format a raster needs to hold `color` as well as its own pixels.
 PixelFormat format_holding(PixelFormat format, Rgba color);
