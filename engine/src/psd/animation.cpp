@@ -180,7 +180,68 @@ Descriptor* blend_options(Descriptor& d) {
     return v->object.get();
 }
 
+// True when layer `id` has the same states in the same frames in both.
+bool same_layer_states(const Timeline& a, const Timeline& b, std::int32_t id) {
+    if (a.frames.size() != b.frames.size()) return false;
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        const LayerState* x = a.frames[i].state_of(id);
+        const LayerState* y = b.frames[i].state_of(id);
+        if (a.frames[i].id != b.frames[i].id || !x != !y || (x && !x->same_as(*y))) return false;
+    }
+    return true;
+}
+
+// Gives a layer record the settings of state `s`, where it holds those of
+// state `base` now: only what differs between the two changes, so that
+// what the states do not say stays as the record has it.
+void apply_state(Layer& layer, const LayerState& s, const LayerState& base) {
+    const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
+    if (dx || dy) {
+        auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
+        Rect b = layer.bounds();
+        move(b);
+        layer.set_bounds(b);
+        if (auto& mask = layer.mask()) {
+            move(mask->bounds);
+            if (mask->has_real) move(mask->real_bounds);
+        }
+    }
+    auto byte = [](double percent) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(percent, 0.0, 100.0) * 2.55));
+    };
+    if (s.enabled() != base.enabled()) layer.set_visible(s.enabled());
+    if (s.opacity() != base.opacity()) layer.set_opacity(byte(s.opacity()));
+    if (s.fill_opacity() != base.fill_opacity())
+        layer.blocks().set(ByteValueBlock{fourcc("iOpa"), byte(s.fill_opacity())});
+    if (s.blend_mode() != base.blend_mode()) layer.set_blend_mode(s.blend_mode());
+    const bool shown = s.effects_visible();
+    if (shown != base.effects_visible() || (shown && *s.effects() != *base.effects())) {
+        for (const char* key : {"lfx2", "lmfx", "lfxs", "lrFX"}) layer.blocks().remove(fourcc(key));
+        if (shown) {
+            std::vector<std::uint8_t> data(4, 0);  // object-effects version 0
+            const auto body = descriptor::write_versioned(*s.effects());
+            data.insert(data.end(), body.begin(), body.end());
+            layer.blocks().set_data(fourcc("lfx2"), std::move(data));
+        }
+    }
+}
+
 }  // namespace
+
+// The records of `doc` hold the settings of frame `base` (none: the
+// defaults); they take those of `frame`.
+void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
+    const LayerState defaults;
+    for (Layer& layer : doc.layers()) {
+        const auto lid = layer.layer_id();
+        if (!lid) continue;
+        const auto id = static_cast<std::int32_t>(*lid);
+        const LayerState* s = frame.state_of(id);
+        if (!s) continue;
+        const LayerState* b = base ? base->state_of(id) : nullptr;
+        apply_state(layer, *s, b ? *b : defaults);
+    }
+}
 
 // ------------------------------------------------------------- LayerState
 
@@ -378,7 +439,8 @@ Timeline Timeline::read(const Document& doc) {
 }
 
 void Timeline::write(Document& doc) const {
-    if (same_as(read(doc))) return;
+    const Timeline stored = read(doc);
+    if (same_as(stored)) return;
     if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
         throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
 
@@ -438,6 +500,7 @@ void Timeline::write(Document& doc) const {
         if (!lid) continue;
         const auto id = static_cast<std::int32_t>(*lid);
         if (!named.count(id) && !has_states) continue;
+        if (has_states && same_layer_states(stored, *this, id)) continue;  // kept as stored
         struct Entry {
             Descriptor settings;
             std::vector<std::int32_t> frames;
@@ -473,8 +536,20 @@ void Timeline::write(Document& doc) const {
                 item = meta.items.insert(meta.items.end(), fresh);
             }
             item->data = descriptor::write_versioned(m);
+            item->data.resize((item->data.size() + 3) / 4 * 4, 0);  // items are padded to 4
         }
         layer.blocks().set(meta);
+    }
+
+    // The records show the active frame: they take its settings where it
+    // is another frame now, or its states changed.
+    if (!frames.empty()) {
+        const Frame* old =
+            stored.active_frame >= 0 && static_cast<std::size_t>(stored.active_frame) < stored.frames.size()
+                ? &stored.frames[stored.active_frame]
+                : nullptr;
+        const Frame& now = frames[active_frame];
+        if (!old || !old->same_as(now)) apply_frame(doc, now, old);
     }
 }
 
@@ -483,48 +558,9 @@ Document Timeline::frame_document(const Document& doc, std::size_t index) const 
         throw ArgumentOutOfRangeException("The frame index " + std::to_string(index) + " is outside the " +
                                           std::to_string(frames.size()) + " frames.");
     Document copy = doc;
-    const Frame& frame = frames[index];
     const Frame* active =
         active_frame >= 0 && static_cast<std::size_t>(active_frame) < frames.size() ? &frames[active_frame] : nullptr;
-    for (Layer& layer : copy.layers()) {
-        const auto lid = layer.layer_id();
-        if (!lid) continue;
-        const LayerState* s = frame.state_of(static_cast<std::int32_t>(*lid));
-        if (!s) continue;
-        // The record holds the active frame's position; a state's offset
-        // counts from the same origin as the active frame's.
-        const LayerState* base = active ? active->state_of(static_cast<std::int32_t>(*lid)) : nullptr;
-        const std::int32_t dx = s->offset_x() - (base ? base->offset_x() : 0);
-        const std::int32_t dy = s->offset_y() - (base ? base->offset_y() : 0);
-        if (dx || dy) {
-            Rect b = layer.bounds();
-            b.left += dx, b.right += dx, b.top += dy, b.bottom += dy;
-            layer.set_bounds(b);
-            if (auto& mask = layer.mask()) {
-                mask->bounds.left += dx, mask->bounds.right += dx, mask->bounds.top += dy, mask->bounds.bottom += dy;
-                if (mask->has_real) {
-                    Rect& r = mask->real_bounds;
-                    r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
-                }
-            }
-        }
-        layer.set_visible(s->enabled());
-        layer.set_opacity(static_cast<std::uint8_t>(std::lround(std::clamp(s->opacity(), 0.0, 100.0) * 2.55)));
-        if (s->has_fill_opacity())
-            layer.blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(std::lround(
-                                                                  std::clamp(s->fill_opacity(), 0.0, 100.0) * 2.55))});
-        if (s->has_blend_mode()) layer.set_blend_mode(s->blend_mode());
-        if (const Descriptor* fx = s->effects(); fx && s->effects_visible()) {
-            std::vector<std::uint8_t> data(4, 0);  // object-effects version 0
-            const auto body = descriptor::write_versioned(*fx);
-            data.insert(data.end(), body.begin(), body.end());
-            layer.blocks().set_data(fourcc("lfx2"), std::move(data));
-            layer.blocks().remove(fourcc("lmfx"));
-            layer.blocks().remove(fourcc("lrFX"));
-        } else {
-            for (const char* key : {"lfx2", "lmfx", "lfxs", "lrFX"}) layer.blocks().remove(fourcc(key));
-        }
-    }
+    apply_frame(copy, frames[index], active);
     return copy;
 }
 

@@ -5,6 +5,8 @@
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include "support/corpus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,16 +15,12 @@
 namespace fs = std::filesystem;
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
 using namespace vemora::engine::psd::animation;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-fs::path corpus() {
-    const char* env = std::getenv("VEMORA_CORPUS");
-    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
-}
 
 Bytes file_bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -44,7 +42,7 @@ protected:
     void SetUp() override {
         if (!fs::exists(path("animation-offset"))) GTEST_SKIP() << "no corpus";
     }
-    static fs::path path(const char* name) { return corpus() / "agpsd" / name / "src.psd"; }
+    static fs::path path(const char* name) { return corpus_root() / "agpsd" / name / "src.psd"; }
 };
 
 TEST_F(AnimationCorpus, FramesAndStatesAreRead) {
@@ -147,6 +145,39 @@ TEST_F(AnimationCorpus, SwitchingTheActiveFrameIsRangeChecked) {
     }
     t.switch_active_frame(0);
     EXPECT_EQ(t.active_frame, 0);
+}
+
+// The records show the active frame: a switch stored in the document moves
+// them there, and switching back gives the file as it was.
+TEST_F(AnimationCorpus, TheRecordsFollowTheActiveFrame) {
+    Document doc = Document::open(path("animation-offset").string());
+    const Rect before = doc.layers()[1].bounds();
+    Timeline t = Timeline::read(doc);
+    t.switch_active_frame(0);
+    t.write(doc);
+    const Rect moved = doc.layers()[1].bounds();
+    EXPECT_EQ(moved.left, before.left - 38);
+    EXPECT_EQ(moved.top, before.top + 51);
+    EXPECT_EQ(Timeline::read(doc).active_frame, 0);
+    const Raster shown = composite::Compositor(doc).render(SampleType::UInt8);
+    const Raster first = t.render_frame(doc, 0);
+    EXPECT_TRUE(std::equal(shown.bytes().begin(), shown.bytes().end(), first.bytes().begin()));
+    t.switch_active_frame(1);
+    t.write(doc);
+    EXPECT_EQ(saved(doc), file_bytes(path("animation-offset")));
+
+    // Effects and opacity follow too.
+    Document fx = Document::open(path("animation-effects").string());
+    Timeline e = Timeline::read(fx);
+    ASSERT_TRUE(fx.layers()[1].blocks().find(fourcc("lfx2")));
+    e.switch_active_frame(0);
+    e.write(fx);
+    EXPECT_FALSE(fx.layers()[1].blocks().find(fourcc("lfx2")));
+    EXPECT_EQ(fx.layers()[1].opacity(), 255);
+    e.switch_active_frame(1);
+    e.write(fx);
+    EXPECT_EQ(fx.layers()[1].opacity(), 135);
+    EXPECT_TRUE(fx.layers()[1].blocks().find(fourcc("lfx2")));
 }
 
 // A pixel of the RGBA8 raster.

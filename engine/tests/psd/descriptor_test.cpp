@@ -3,6 +3,8 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 
+#include "support/corpus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,16 +12,12 @@
 namespace fs = std::filesystem;
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
 using namespace vemora::engine::psd::descriptor;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-fs::path corpus() {
-    const char* env = std::getenv("VEMORA_CORPUS");
-    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
-}
 
 void put(Bytes& b, std::initializer_list<int> v) {
     for (int x : v) b.push_back(static_cast<std::uint8_t>(x));
@@ -190,8 +188,8 @@ TEST(Descriptor, CorpusDescriptorsWriteBackUnchanged) {
         EXPECT_TRUE(std::equal(again.begin(), again.end(), data.begin(), data.begin() + used)) << where;
         ++checked;
     };
-    if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
-    for (const auto& entry : fs::recursive_directory_iterator(corpus())) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".psd" && ext != ".psb") continue;
         Document doc;
@@ -212,7 +210,7 @@ TEST(Descriptor, CorpusDescriptorsWriteBackUnchanged) {
                                 check(item.data, where + " shmd " + fourcc_string(item.key));
             }
         };
-        const std::string name = entry.path().lexically_relative(corpus()).string();
+        const std::string name = entry.path().lexically_relative(corpus_root()).string();
         for (const Layer& l : doc.layers()) blocks(l.blocks(), name + " layer '" + l.name() + "'");
         blocks(doc.global_blocks(), name);
     }

@@ -2,11 +2,10 @@
 // layers are modelled.
 #pragma once
 
+#include "gen/interop/layers/fileformats/psd/layers/global_layer_mask_info_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/global_layer_mask_info_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/linked_layers_manager_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -16,9 +15,3 @@ class GlobalLayerMaskInfoModel : public gen::GlobalLayerMaskInfoBase {};
 class LinkedLayersManagerModel : public gen::LinkedLayersManagerBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
-
-namespace vemora::interop::api::fileformats::psd::layers::animation {
-
-class TimelineModel : public gen::TimelineBase {};
-
-}  // namespace vemora::interop::api::fileformats::psd::layers::animation

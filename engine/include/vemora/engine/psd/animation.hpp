@@ -79,6 +79,11 @@ struct Frame {
     bool same_as(const Frame& other) const;
 };
 
+// The layer records of `document` hold the settings of frame `base` (null:
+// the defaults of a state); they take those of `frame`, for every layer the
+// frame has a state for. Only what differs between the two states changes.
+void apply_frame(Document& document, const Frame& frame, const Frame* base);
+
 class Timeline {
 public:
     std::int32_t af_st = 0;
@@ -92,8 +97,9 @@ public:
     static Timeline read(const Document& document);
     // Stores the animation in the document: the resource, and the metadata
     // of every layer a state names (layers without a state in any frame
-    // lose their animation states). Does nothing when the document holds
-    // the same animation already. Throws ArgumentException when a state
+    // lose their animation states); the layer records take the settings of
+    // the active frame when it changed. Does nothing when the document
+    // holds the same animation already. Throws ArgumentException when a state
     // names a layer id the document does not have.
     void write(Document& document) const;
 
@@ -104,8 +110,9 @@ public:
 
     // A copy of the document whose layer records carry the settings of
     // frame `index` (visibility, position, opacity, fill opacity, blend
-    // mode and effects of every layer the frame has a state for). The
-    // document itself is not touched.
+    // mode and effects of every layer the frame has a state for, where they
+    // differ from the active frame's, which the records hold). The document
+    // itself is not touched.
     Document frame_document(const Document& document, std::size_t index) const;
     // That copy composited as RGBA8.
     Raster render_frame(const Document& document, std::size_t index,

@@ -1,0 +1,396 @@
+#include "gen/interop/geometry/point_model.hpp"
+#include "gen/interop/image/image_options_base_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/frame_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_effects_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_model.hpp"
+#include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace vemora::interop::api::fileformats::psd::layers::animation {
+
+namespace eanim = engine::psd::animation;
+using BlendMode = ::vemora::interop::api::fileformats::core::blending::BlendMode;
+
+namespace {
+
+// The states handed out, by document: the objects of one document share
+// one state, which lives as long as the document (the frames and layer
+// states only name their state, so that they need not keep it alive).
+struct Entry {
+    std::weak_ptr<engine::psd::Document> document;
+    std::shared_ptr<TimelineState> state;
+};
+std::mutex states_lock;
+std::map<const engine::psd::Document*, Entry> states_by_document;
+
+// Layer effects keys of a layer-effects descriptor, in the order a state
+// lists them.
+bool is_effect_key(std::string_view key) {
+    static const std::string_view keys[] = {"DrSh",
+                                            "IrSh",
+                                            "OrGl",
+                                            "IrGl",
+                                            "ebbl",
+                                            "ChFX",
+                                            "SoFi",
+                                            "GrFl",
+                                            "patternFill",
+                                            "FrFX",
+                                            "dropShadowMulti",
+                                            "innerShadowMulti",
+                                            "solidFillMulti",
+                                            "gradientFillMulti",
+                                            "frameFXMulti"};
+    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- the state
+
+std::shared_ptr<TimelineState> TimelineState::of(const std::shared_ptr<engine::psd::Document>& document) {
+    std::lock_guard lock(states_lock);
+    std::erase_if(states_by_document, [](const auto& e) { return e.second.document.expired(); });
+    Entry& entry = states_by_document[document.get()];
+    const eanim::Timeline stored = eanim::Timeline::read(*document);
+    if (entry.state && entry.state->current().same_as(stored)) return entry.state;
+    entry.document = document;
+    entry.state = std::make_shared<TimelineState>();
+    entry.state->document = document;
+    entry.state->load(entry.state, stored);
+    return entry.state;
+}
+
+eanim::Timeline TimelineState::current() const {
+    eanim::Timeline t = timeline;
+    t.frames.clear();
+    for (const auto& f : frames) t.frames.push_back(f->engine_frame());
+    return t;
+}
+
+void TimelineState::store() const {
+    if (auto doc = document.lock()) current().write(*doc);
+}
+
+void TimelineState::load(std::shared_ptr<TimelineState> self, const eanim::Timeline& t) {
+    timeline = t;
+    timeline.frames.clear();
+    frames.clear();
+    for (const eanim::Frame& f : t.frames) {
+        auto frame = std::make_shared<Frame>();
+        frame->data = f;
+        frame->data.layer_states.clear();
+        for (const eanim::LayerState& s : f.layer_states) {
+            auto state = std::make_shared<LayerState>();
+            state->data = s;
+            frame->states.push_back(std::move(state));
+        }
+        frame->attach(self);
+        frames.push_back(std::move(frame));
+    }
+}
+
+eanim::Frame FrameModel::engine_frame() const {
+    eanim::Frame f = data;
+    for (const auto& s : states) f.layer_states.push_back(s->data);
+    return f;
+}
+
+void FrameModel::attach(const std::weak_ptr<TimelineState>& state) {
+    owner = state;
+    for (const auto& s : states) s->owner = state;
+}
+
+// ------------------------------------------------------------- Timeline
+
+std::shared_ptr<Timeline> Timeline::ctor_000_Timeline() {
+    auto t = std::make_shared<Timeline>();
+    t->state = std::make_shared<TimelineState>();
+    return t;
+}
+
+namespace {
+
+// The frames composited by the engine and written as an animated GIF, or
+// the active frame written in the options' format.
+void save_timeline(const TimelineState& state, engine::Stream& out,
+                   const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
+    if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
+    const std::shared_ptr<engine::psd::Document> doc = state.document.lock();
+    if (!doc) throw engine::InvalidOperationException("The timeline belongs to no document.");
+    const eanim::Timeline t = state.current();
+    if (t.frames.empty()) throw engine::InvalidOperationException("The timeline has no frames to save.");
+    engine::image::SaveOptions o = options->engine_save_options();
+    if (auto* gif = std::get_if<engine::formats::GifOptions>(&o)) {
+        std::vector<engine::formats::GifFrame> frames;
+        for (std::size_t i = 0; i < t.frames.size(); ++i) {
+            engine::formats::GifFrame f{t.render_frame(*doc, i), t.frames[i].delay, 0};
+            bool transparent = false;
+            for (int y = 0; y < f.image.height() && !transparent; ++y)
+                for (int x = 0; x < f.image.width() && !transparent; ++x) transparent = f.image.row(y)[x * 4 + 3] < 128;
+            // Every frame covers the whole screen: automatic disposal keeps
+            // a frame only where the next one leaves nothing transparent.
+            switch (t.frames[i].disposal) {
+                case eanim::Disposal::DoNotDispose:
+                    f.disposal = 1;
+                    break;
+                case eanim::Disposal::Dispose:
+                    f.disposal = 2;
+                    break;
+                case eanim::Disposal::Automatic:
+                    f.disposal = transparent ? 2 : 1;
+                    break;
+            }
+            frames.push_back(std::move(f));
+        }
+        engine::formats::encode_animation(frames, out, *gif, t.loop_count);
+        return;
+    }
+    const std::size_t active = static_cast<std::size_t>(
+        std::clamp<std::int32_t>(t.active_frame, 0, static_cast<std::int32_t>(t.frames.size()) - 1));
+    engine::image::RasterImage(t.render_frame(*doc, active)).save(out, o);
+}
+
+}  // namespace
+
+void Timeline::call_000_Save(const String& file_path,
+                             const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
+    if (!file_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
+    if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
+    engine::FileStream out(*file_path, engine::FileMode::Create);
+    save_timeline(*state, out, options);
+}
+
+void Timeline::call_001_Save(const StreamRef& output_stream,
+                             const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
+    if (!output_stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'outputStream')");
+    save_timeline(*state, *output_stream, options);
+}
+
+void Timeline::call_000_SwitchActiveFrame(int32_t index) {
+    eanim::Timeline& t = state->timeline;
+    eanim::Timeline check = state->current();
+    check.switch_active_frame(index);  // range-checked against the frames
+    assign(state, t.active_frame, index);
+}
+
+int32_t Timeline::get_AFSt() {
+    return state->timeline.af_st;
+}
+void Timeline::set_AFSt(int32_t v) {
+    assign(state, state->timeline.af_st, v);
+}
+int32_t Timeline::get_FsID() {
+    return state->timeline.fs_id;
+}
+void Timeline::set_FsID(int32_t v) {
+    assign(state, state->timeline.fs_id, v);
+}
+int32_t Timeline::get_ActiveFrameIndex() {
+    return state->timeline.active_frame;
+}
+uint16_t Timeline::get_LoopesCount() {
+    return state->timeline.loop_count;
+}
+void Timeline::set_LoopesCount(uint16_t v) {
+    assign(state, state->timeline.loop_count, v);
+}
+
+std::shared_ptr<Array<std::shared_ptr<Frame>>> Timeline::get_Frames() {
+    return std::make_shared<Array<std::shared_ptr<Frame>>>(state->frames);
+}
+
+// The frames given become the timeline's, in their order; the active frame
+// stays where it was when the new frames reach that far, else it becomes
+// the last one.
+void Timeline::set_Frames(const std::shared_ptr<Array<std::shared_ptr<Frame>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    for (const auto& f : v->items)
+        if (!f) throw engine::ArgumentNullException("A frame is null. (Parameter 'value')");
+    const auto before = state->frames;
+    const std::int32_t active_before = state->timeline.active_frame;
+    std::vector<std::weak_ptr<TimelineState>> owners;
+    for (const auto& f : v->items) owners.push_back(f->owner);
+    edit(
+        state,
+        [&] {
+            state->frames = v->items;
+            for (const auto& f : state->frames) f->attach(state);
+            const auto n = static_cast<std::int32_t>(state->frames.size());
+            state->timeline.active_frame = std::clamp(state->timeline.active_frame, 0, std::max(n - 1, 0));
+        },
+        [&] {
+            state->frames = before;
+            state->timeline.active_frame = active_before;
+            for (std::size_t i = 0; i < v->items.size(); ++i) v->items[i]->attach(owners[i]);
+            for (const auto& f : before) f->attach(state);
+        });
+}
+
+// ------------------------------------------------------------- Frame
+
+std::shared_ptr<Frame> Frame::ctor_000_Frame() {
+    return std::make_shared<Frame>();
+}
+
+int32_t Frame::get_Id() {
+    return data.id;
+}
+void Frame::set_Id(int32_t v) {
+    assign(owner, data.id, v);
+}
+int32_t Frame::get_Delay() {
+    return data.delay;
+}
+void Frame::set_Delay(int32_t v) {
+    if (v < 0) throw engine::ArgumentOutOfRangeException("A frame's delay must not be negative.");
+    assign(owner, data.delay, v);
+}
+std::shared_ptr<Array<std::shared_ptr<LayerState>>> Frame::get_LayerStates() {
+    return std::make_shared<Array<std::shared_ptr<LayerState>>>(states);
+}
+void Frame::set_LayerStates(const std::shared_ptr<Array<std::shared_ptr<LayerState>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    for (const auto& s : v->items)
+        if (!s) throw engine::ArgumentNullException("A layer state is null. (Parameter 'value')");
+    const auto before = states;
+    std::vector<std::weak_ptr<TimelineState>> owners;
+    for (const auto& s : v->items) owners.push_back(s->owner);
+    edit(
+        owner,
+        [&] {
+            states = v->items;
+            attach(owner);
+        },
+        [&] {
+            states = before;
+            for (std::size_t i = 0; i < v->items.size(); ++i) v->items[i]->owner = owners[i];
+            attach(owner);
+        });
+}
+FrameDisposalMethod Frame::get_DisposalMethod() {
+    return static_cast<FrameDisposalMethod>(data.disposal);
+}
+void Frame::set_DisposalMethod(FrameDisposalMethod v) {
+    const auto n = static_cast<std::int32_t>(v);
+    if (n < 0 || n > 2)
+        throw engine::ArgumentOutOfRangeException("A frame's disposal method is 0, 1 or 2 (got " + std::to_string(n) +
+                                                  ").");
+    assign(owner, data.disposal, static_cast<eanim::Disposal>(n));
+}
+
+// ------------------------------------------------------------- LayerState
+
+std::shared_ptr<LayerState> LayerState::ctor_000_LayerState() {
+    return std::make_shared<LayerState>();
+}
+
+int32_t LayerState::get_Id() {
+    return data.layer_id;
+}
+void LayerState::set_Id(int32_t v) {
+    change([&](eanim::LayerState& s) { s.layer_id = v; });
+}
+bool LayerState::get_Enabled() {
+    return data.enabled();
+}
+void LayerState::set_Enabled(bool v) {
+    change([&](eanim::LayerState& s) { s.set_enabled(v); });
+}
+BlendMode LayerState::get_BlendMode() {
+    return static_cast<BlendMode>(data.blend_mode());
+}
+void LayerState::set_BlendMode(BlendMode v) {
+    change([&](eanim::LayerState& s) { s.set_blend_mode(static_cast<engine::psd::BlendMode>(v)); });
+}
+::vemora::interop::api::Point LayerState::get_PositionOffset() {
+    return ::vemora::interop::api::Point(engine::drawing::Point(data.offset_x(), data.offset_y()));
+}
+void LayerState::set_PositionOffset(const ::vemora::interop::api::Point& v) {
+    change([&](eanim::LayerState& s) { s.set_offset(v.value.x(), v.value.y()); });
+}
+double LayerState::get_HorizontalFXRf() {
+    return data.reference_x();
+}
+void LayerState::set_HorizontalFXRf(double v) {
+    change([&](eanim::LayerState& s) { s.set_reference(v, s.reference_y()); });
+}
+double LayerState::get_VerticalFXRf() {
+    return data.reference_y();
+}
+void LayerState::set_VerticalFXRf(double v) {
+    change([&](eanim::LayerState& s) { s.set_reference(s.reference_x(), v); });
+}
+
+namespace {
+double percent(double v, const char* what) {
+    if (!(v >= 0 && v <= 100))
+        throw engine::ArgumentOutOfRangeException(std::string(what) + " is a percentage from 0 to 100 (got " +
+                                                  std::to_string(v) + ").");
+    return v;
+}
+}  // namespace
+
+double LayerState::get_Opacity() {
+    return data.opacity();
+}
+void LayerState::set_Opacity(double v) {
+    percent(v, "Opacity");
+    change([&](eanim::LayerState& s) { s.set_opacity(v); });
+}
+double LayerState::get_FillOpacity() {
+    return data.fill_opacity();
+}
+void LayerState::set_FillOpacity(double v) {
+    percent(v, "Fill opacity");
+    change([&](eanim::LayerState& s) { s.set_fill_opacity(v); });
+}
+std::shared_ptr<LayerStateEffects> LayerState::get_StateEffects() {
+    auto e = std::make_shared<LayerStateEffects>();
+    e->state = std::static_pointer_cast<LayerState>(shared_from_this());
+    return e;
+}
+
+// ------------------------------------------------------------- LayerStateEffects
+
+void LayerStateEffects::call_000_ClearLayerStyle() {
+    state->change([](eanim::LayerState& s) { s.settings.remove("Lefx"); });
+}
+
+void LayerStateEffects::call_000_RemoveEffectAt(int32_t index) {
+    std::vector<std::string> keys;
+    if (const auto* fx = state->data.effects())
+        for (const auto& item : fx->items)
+            if (is_effect_key(item.key.text)) keys.push_back(item.key.text);
+    if (index < 0 || static_cast<std::size_t>(index) >= keys.size())
+        throw engine::ArgumentOutOfRangeException("The effect index " + std::to_string(index) + " is outside the " +
+                                                  std::to_string(keys.size()) + " effects of the state.");
+    state->change([&](eanim::LayerState& s) { s.effects_for_edit().remove(keys[static_cast<std::size_t>(index)]); });
+}
+
+bool LayerStateEffects::get_IsVisible() {
+    return state->data.effects_visible();
+}
+void LayerStateEffects::set_IsVisible(bool v) {
+    state->change([&](eanim::LayerState& s) { s.set_effects_visible(v); });
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::animation
+
+namespace vemora::interop::api::fileformats::psd {
+
+std::shared_ptr<layers::animation::Timeline> PsdImage::get_Timeline() {
+    auto t = std::make_shared<layers::animation::Timeline>();
+    t->state = layers::animation::TimelineState::of(document_ref());
+    return t;
+}
+
+}  // namespace vemora::interop::api::fileformats::psd

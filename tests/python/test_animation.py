@@ -1,0 +1,337 @@
+"""The animation timeline from Python: frames, delays, disposal, loop
+count and layer states read from the corpus documents that carry an
+animation, edits that reach the document and survive a save and a reopen,
+the argument rules of the five types, and the animation saved as the
+active frame's composite and as an animated GIF that Pillow decodes."""
+
+import glob
+import io
+import json
+import os
+import tempfile
+import unittest
+
+import vemora.psd as psd
+import outside
+from outside import HAVE_PILLOW
+
+animation = psd.fileformats.psd.layers.animation
+Timeline = animation.Timeline
+Frame = animation.Frame
+LayerState = animation.LayerState
+LayerStateEffects = animation.LayerStateEffects
+FrameDisposalMethod = animation.FrameDisposalMethod
+BlendMode = psd.fileformats.core.blending.BlendMode
+PsdImage = psd.fileformats.psd.PsdImage
+PngOptions = psd.imageoptions.PngOptions
+GifOptions = getattr(psd.imageoptions, "GifOptions", None)
+Point = psd.Point
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+OFFSET = os.path.join(CORPUS, "agpsd", "animation-offset", "src.psd")
+EFFECTS = os.path.join(CORPUS, "agpsd", "animation-effects", "src.psd")
+
+
+def read_bytes(path):
+    with open(path, "rb") as fh:
+        return fh.read()
+
+
+def saved(image):
+    out = io.BytesIO()
+    image.save(out)
+    return out.getvalue()
+
+
+def pillow_frames(data):
+    """Frame count, durations (ms), loop and each frame's RGBA bytes of a GIF."""
+    code = ("import sys, json, base64\nfrom PIL import Image, ImageSequence\n"
+            "im = Image.open(sys.stdin.buffer)\n"
+            "out = {'n': im.n_frames, 'loop': im.info.get('loop'), 'durations': [], 'frames': []}\n"
+            "for f in ImageSequence.Iterator(im):\n"
+            "    out['durations'].append(f.info.get('duration'))\n"
+            "    out['frames'].append(base64.b64encode(f.convert('RGBA').tobytes()).decode())\n"
+            "out['size'] = im.size\nprint(json.dumps(out))")
+    return outside.pillow_json(code, input=data)
+
+
+def pillow_png(data):
+    code = ("import sys, base64\nfrom PIL import Image\nim = Image.open(sys.stdin.buffer).convert('RGBA')\n"
+            "print('%d %d ' % im.size + base64.b64encode(im.tobytes()).decode())")
+    import base64
+    w, h, b = outside.pillow(code, input=data).decode().split(" ")
+    return int(w), int(h), base64.b64decode(b)
+
+
+def pixel(rgba, width, x, y):
+    i = (y * width + x) * 4
+    return tuple(rgba[i:i + 4])
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class TimelineReadTest(unittest.TestCase):
+
+    def test_frames_and_states_of_the_corpus_cases(self):
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            self.assertIsInstance(t, Timeline)
+            frames = t.frames
+            self.assertEqual([f.id for f in frames], [2118567514, 2122752457])
+            self.assertEqual([f.delay for f in frames], [50, 50])
+            self.assertEqual([f.disposal_method for f in frames], [FrameDisposalMethod.AUTOMATIC] * 2)
+            self.assertEqual((t.active_frame_index, t.loopes_count, t.fs_id, t.af_st), (1, 0, 0, 0))
+            states = frames[0].layer_states
+            self.assertEqual([s.id for s in states], [1, 2])
+            moved = states[1]
+            self.assertEqual((moved.position_offset.x, moved.position_offset.y), (-38, 51))
+            self.assertTrue(moved.enabled)
+            self.assertEqual((moved.opacity, moved.fill_opacity), (100.0, 100.0))
+            self.assertEqual(moved.blend_mode, BlendMode.NORMAL)
+            self.assertEqual((frames[1].layer_states[1].position_offset.x,
+                              frames[1].layer_states[1].position_offset.y), (0, 0))
+        with PsdImage(EFFECTS) as image:
+            t = image.timeline
+            self.assertEqual(t.loopes_count, 1)
+            first, second = [f.layer_states[1] for f in t.frames]
+            self.assertFalse(first.state_effects.is_visible)
+            self.assertTrue(second.state_effects.is_visible)
+            self.assertAlmostEqual(second.opacity, 52.94, places=2)
+            self.assertEqual(first.opacity, 100.0)
+
+    def test_documents_with_one_frame_and_without_animation(self):
+        files = [f for f in sorted(glob.glob(os.path.join(CORPUS, "psdtools", "*.ps[db]")))
+                 if b"AnDs" in read_bytes(f) and os.path.getsize(f) < 300000]
+        self.assertTrue(files)
+        for path in files:
+            with self.subTest(file=os.path.basename(path)), PsdImage(path) as image:
+                t = image.timeline
+                self.assertGreaterEqual(len(t.frames), 1)
+                self.assertTrue(0 <= t.active_frame_index < len(t.frames))
+                for f in t.frames:
+                    self.assertEqual(len(f.layer_states), 0)
+        with PsdImage(os.path.join(CORPUS, "psdtools", "text.psd")) as image:
+            frames = image.timeline.frames
+            self.assertEqual([f.delay for f in frames], [1000])
+            self.assertEqual(image.timeline.loopes_count, 1)
+        plain = [f for f in sorted(glob.glob(os.path.join(CORPUS, "psdtools", "*.psd")))
+                 if b"mani" not in read_bytes(f)][:1]
+        for path in plain:
+            with PsdImage(path) as image:
+                self.assertEqual(len(image.timeline.frames), 0)
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+class TimelineEditTest(unittest.TestCase):
+
+    def test_reading_the_timeline_keeps_the_save_unchanged(self):
+        for path in (OFFSET, EFFECTS):
+            data = read_bytes(path)
+            with self.subTest(file=path), PsdImage(io.BytesIO(data)) as image:
+                t = image.timeline
+                [f.layer_states for f in t.frames]
+                t.loopes_count = t.loopes_count
+                self.assertEqual(saved(image), data)
+
+    def test_edits_survive_save_and_reopen(self):
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            f0, f1 = t.frames
+            f0.delay = 125
+            f1.disposal_method = FrameDisposalMethod.DISPOSE
+            t.loopes_count = 3
+            t.switch_active_frame(0)
+            s = f1.layer_states[1]
+            s.position_offset = Point(7, -9)
+            s.opacity = 40
+            s.fill_opacity = 60.5
+            s.enabled = False
+            s.blend_mode = BlendMode.MULTIPLY
+            s.horizontal_fx_rf = 1.5
+            # A second read of the timeline sees the edits.
+            again = image.timeline.frames[1].layer_states[1]
+            self.assertEqual(again.opacity, 40.0)
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            t = back.timeline
+            f0, f1 = t.frames
+            self.assertEqual((f0.delay, f1.disposal_method, t.loopes_count, t.active_frame_index),
+                             (125, FrameDisposalMethod.DISPOSE, 3, 0))
+            s = f1.layer_states[1]
+            self.assertEqual((s.position_offset.x, s.position_offset.y), (7, -9))
+            self.assertEqual((s.opacity, s.fill_opacity, s.enabled, s.blend_mode, s.horizontal_fx_rf),
+                             (40.0, 60.5, False, BlendMode.MULTIPLY, 1.5))
+            # Frame 0 keeps its own state.
+            kept = f0.layer_states[1]
+            self.assertEqual((kept.position_offset.x, kept.enabled), (-38, True))
+
+    def test_frames_replaced_reordered_and_refused(self):
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            f0, f1 = t.frames
+            extra = Frame()
+            extra.id = 77
+            extra.delay = 20
+            state = LayerState()
+            state.id = 2
+            state.position_offset = Point(3, 4)
+            extra.layer_states = [state]
+            t.frames = [f1, f0, extra]
+            data = saved(image)
+            with PsdImage(io.BytesIO(data)) as back:
+                frames = back.timeline.frames
+                self.assertEqual([f.id for f in frames], [2122752457, 2118567514, 77])
+                self.assertEqual([s.id for s in frames[2].layer_states], [2])
+                self.assertEqual(frames[2].layer_states[0].position_offset.x, 3)
+            # A state of a layer the document lacks is refused and undone.
+            bad = LayerState()
+            bad.id = 999
+            with self.assertRaises(RuntimeError):
+                extra.layer_states = [state, bad]
+            self.assertEqual(len(extra.layer_states), 1)
+            with self.assertRaises(RuntimeError):
+                state.id = 999
+            self.assertEqual(state.id, 2)
+            self.assertEqual(saved(image), data)
+            with self.assertRaises(RuntimeError):
+                t.frames = None
+            with self.assertRaises(TypeError):
+                t.frames = 5
+            with self.assertRaises(RuntimeError):
+                t.frames[0].delay = -1
+
+    def test_switch_active_frame_is_range_checked(self):
+        with PsdImage(OFFSET) as image:
+            t = image.timeline
+            before = saved(image)
+            for bad in (-1, 2, 1 << 30):
+                with self.subTest(index=bad), self.assertRaises(RuntimeError):
+                    t.switch_active_frame(bad)
+                self.assertEqual(t.active_frame_index, 1)
+            self.assertEqual(saved(image), before)
+            t.switch_active_frame(target_active_frame_index=0)
+            self.assertEqual(image.timeline.active_frame_index, 0)
+
+    def test_state_effects(self):
+        with PsdImage(EFFECTS) as image:
+            fx = image.timeline.frames[1].layer_states[1].state_effects
+            self.assertIsInstance(fx, LayerStateEffects)
+            fx.is_visible = False
+            self.assertFalse(image.timeline.frames[1].layer_states[1].state_effects.is_visible)
+            with self.assertRaises(RuntimeError):
+                fx.remove_effect_at(1)
+            fx.remove_effect_at(0)
+            with self.assertRaises(RuntimeError):
+                fx.remove_effect_at(0)
+            fx.clear_layer_style()
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            self.assertFalse(back.timeline.frames[1].layer_states[1].state_effects.is_visible)
+
+
+class ArgumentRulesTest(unittest.TestCase):
+
+    def test_constructors_and_conversions(self):
+        with self.assertRaises(TypeError):
+            Timeline(1)
+        with self.assertRaises(TypeError):
+            Frame(x=1)
+        with self.assertRaises(TypeError):
+            LayerState(None)
+        with self.assertRaisesRegex(TypeError, "type has no available constructor"):
+            LayerStateEffects()
+        t, f, s = Timeline(), Frame(), LayerState()
+        t.loopes_count = 65535
+        self.assertEqual(t.loopes_count, 65535)
+        with self.assertRaisesRegex(OverflowError, "UINT16"):
+            t.loopes_count = 65536
+        with self.assertRaises(OverflowError):
+            t.loopes_count = -1
+        with self.assertRaisesRegex(TypeError, "integer argument expected, got 'bool'"):
+            f.id = True
+        with self.assertRaisesRegex(TypeError, "can't build bool from 'int'"):
+            s.enabled = 1
+        s.opacity = 50
+        self.assertEqual(s.opacity, 50.0)
+        with self.assertRaisesRegex(TypeError, "can't build FrameDisposalMethod value from 'int'"):
+            f.disposal_method = 2
+        f.disposal_method = FrameDisposalMethod.DISPOSE
+        self.assertIs(f.disposal_method, FrameDisposalMethod.DISPOSE)
+        with self.assertRaisesRegex(TypeError, "can't build Point value from 'NoneType'"):
+            s.position_offset = None
+        with self.assertRaisesRegex(TypeError, "can't build Array value from 'int'"):
+            t.frames = 5
+        for name in ("active_frame_index",):
+            with self.assertRaises(AttributeError):
+                setattr(t, name, 1)
+        with self.assertRaises(AttributeError):
+            s.state_effects = None
+        self.assertIs(FrameDisposalMethod(1), FrameDisposalMethod.DO_NOT_DISPOSE)
+        with self.assertRaises(ValueError):
+            FrameDisposalMethod(3)
+        # A timeline of no document keeps its values and has nothing to save.
+        t.frames = [f]
+        self.assertEqual(len(t.frames), 1)
+        with self.assertRaises(RuntimeError):
+            t.save(io.BytesIO(), PngOptions())
+        with self.assertRaises(TypeError) as caught:
+            t.save(42, PngOptions())
+        self.assertEqual(len(caught.exception.args[0]), 2)
+        # The effect kinds come with the layer effects.
+        with self.assertRaises(RuntimeError):
+            s.state_effects.add_drop_shadow()
+        with self.assertRaises(TypeError):
+            s.state_effects.add_drop_shadow(1)
+
+
+@unittest.skipUnless(os.path.exists(OFFSET), "no corpus at " + CORPUS)
+@unittest.skipUnless(HAVE_PILLOW, "no Pillow")
+class TimelineSaveTest(unittest.TestCase):
+
+    def frame_png(self, image, index):
+        t = image.timeline
+        t.switch_active_frame(index)
+        out = io.BytesIO()
+        t.save(out, PngOptions())
+        return pillow_png(out.getvalue())
+
+    def test_a_non_gif_save_writes_the_active_frame(self):
+        with PsdImage(OFFSET) as image:
+            # The active frame is what the document's own composite shows.
+            composite = io.BytesIO()
+            image.save(composite, PngOptions())
+            w, h, doc = pillow_png(composite.getvalue())
+            _, _, active = self.frame_png(image, 1)
+            self.assertTrue(active == doc)
+            # In frame 0 the layer stands 38 pixels left and 51 lower.
+            _, _, first = self.frame_png(image, 0)
+            self.assertTrue(first != active)
+            x, y = 131, 58  # inside the layer in frame 1
+            self.assertEqual(pixel(first, w, x - 38, y + 51), pixel(active, w, x, y))
+            with tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "frame.png")
+                image.timeline.save(path, PngOptions())
+                self.assertTrue(pillow_png(read_bytes(path))[2] == first)
+
+    @unittest.skipIf(GifOptions is None, "no GifOptions yet")
+    def test_gif_frames_durations_and_loop(self):
+        for path, loop in ((OFFSET, 0), (EFFECTS, None)):
+            with self.subTest(file=path), PsdImage(path) as image:
+                t = image.timeline
+                delays = [f.delay for f in t.frames]
+                out = io.BytesIO()
+                t.save(out, GifOptions())
+                gif = pillow_frames(out.getvalue())
+                self.assertEqual(gif["n"], len(delays))
+                self.assertEqual(gif["durations"], [d * 10 for d in delays])
+                self.assertEqual(gif["loop"], loop)
+                import base64
+                for i, encoded in enumerate(gif["frames"]):
+                    w, h, png = self.frame_png(image, i)
+                    frame = base64.b64decode(encoded)
+                    diff = sum(abs(a - b) for a, b in zip(frame, png)) / len(png)
+                    self.assertLess(diff, 4.0, "frame %d" % i)
+
+
+if __name__ == "__main__":
+    unittest.main()
