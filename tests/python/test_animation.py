@@ -277,6 +277,15 @@ class ArgumentRulesTest(unittest.TestCase):
         with self.assertRaises(TypeError) as caught:
             t.save(42, PngOptions())
         self.assertEqual(len(caught.exception.args[0]), 2)
+        self.assertIn("can't build String from 'int'", caught.exception.args[0][0])
+        self.assertIn("can't build Stream from 'int'", caught.exception.args[0][1])
+        with self.assertRaises(RuntimeError):  # a null path reaches .NET and is refused there
+            t.save(None, PngOptions())
+        with tempfile.TemporaryDirectory() as tmp, open(os.path.join(tmp, "t.txt"), "w") as text:
+            with self.assertRaises(TypeError):
+                t.save(text, PngOptions())
+        with self.assertRaisesRegex(TypeError, "can't build ImageOptionsBase value from 'int'"):
+            t.save(output_stream=io.BytesIO(), options=3)
         # The effect kinds come with the layer effects.
         with self.assertRaises(RuntimeError):
             s.state_effects.add_drop_shadow()

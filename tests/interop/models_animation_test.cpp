@@ -1,0 +1,93 @@
+// The timeline saved as an animated GIF through its model: every frame
+// composited by the engine with its own states, the frames' delays and the
+// loop count in the file. Pillow (Debian's python3) reads the file back.
+// (The Python tests reach the same save through GIF options once the
+// module has them.)
+#include "models_fixture.hpp"
+
+#include "gen/interop/image/image_options_base_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/frame_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_model.hpp"
+#include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/psd/animation.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vemora::interop::tests {
+namespace {
+
+namespace anim = api::fileformats::psd::layers::animation;
+
+// Options that ask for GIF, as the GIF options class will.
+class GifTestOptions final : public api::ImageOptionsBase {
+public:
+    engine::image::SaveOptions engine_save_options() const override { return engine::formats::GifOptions{}; }
+    std::shared_ptr<api::ImageOptionsBase> clone_options() const override { return std::make_shared<GifTestOptions>(); }
+};
+
+std::filesystem::path corpus_case(const char* name) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const std::filesystem::path root = env && *env ? env : VEMORA_DEFAULT_CORPUS;
+    return root / "agpsd" / name / "src.psd";
+}
+
+std::string run(const std::string& command) {
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return "<no python>";
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+TEST(TimelineModel, SavesTheFramesAsAnAnimatedGif) {
+    const auto src = corpus_case("animation-offset");
+    if (!std::filesystem::exists(src)) GTEST_SKIP() << "no corpus";
+    auto doc = std::make_shared<engine::psd::Document>(engine::psd::Document::open(src.string()));
+    api::fileformats::psd::PsdImage image(std::make_shared<engine::image::PsdImage>(doc));
+    const std::shared_ptr<anim::Timeline> timeline = image.get_Timeline();
+    const auto frames = timeline->get_Frames();
+    ASSERT_EQ(frames->items.size(), 2u);
+    frames->items[1]->set_Delay(25);
+    timeline->set_LoopesCount(4);
+
+    const auto path =
+        std::filesystem::temp_directory_path() / ("vemora-timeline-" + std::to_string(::getpid()) + ".gif");
+    timeline->call_000_Save(path.string(), std::make_shared<GifTestOptions>());
+    const std::string script =
+        "import sys\nfrom PIL import Image, ImageSequence\nim = Image.open(sys.argv[1])\n"
+        "print(im.n_frames, [f.info.get(\"duration\") for f in ImageSequence.Iterator(im)], im.info.get(\"loop\"))\n";
+    EXPECT_EQ(run("/usr/bin/python3 -c '" + script + "' '" + path.string() + "'"), "2 [500, 250] 3");
+
+    // Each frame is the engine's composite of that frame's states.
+    std::ifstream in(path, std::ios::binary);
+    engine::MemoryStream gif(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    const auto decoded = engine::formats::decode_gif(gif);
+    ASSERT_EQ(decoded.size(), 2u);
+    const auto t = engine::psd::animation::Timeline::read(*doc);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const engine::Raster expected = t.render_frame(*doc, i);
+        const auto got = decoded[i].raster.bytes();
+        ASSERT_EQ(got.size(), expected.bytes().size());
+        double diff = 0;
+        for (std::size_t k = 0; k < got.size(); ++k) diff += std::abs(int(got[k]) - int(expected.bytes()[k]));
+        EXPECT_LT(diff / static_cast<double>(got.size()), 3.0) << "frame " << i;
+    }
+    // The two frames differ where the layer moved.
+    EXPECT_FALSE(std::equal(decoded[0].raster.bytes().begin(), decoded[0].raster.bytes().end(),
+                            decoded[1].raster.bytes().begin()));
+    std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace vemora::interop::tests
