@@ -39,17 +39,6 @@ std::filesystem::path corpus_case(const char* name) {
     return root / "agpsd" / name / "src.psd";
 }
 
-std::string run(const std::string& command) {
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return "<no python>";
-    std::string out;
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) out += buf;
-    ::pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 TEST(TimelineModel, SavesTheFramesAsAnAnimatedGif) {
     const auto src = corpus_case("animation-offset");
     if (!std::filesystem::exists(src)) GTEST_SKIP() << "no corpus";
@@ -67,7 +56,7 @@ TEST(TimelineModel, SavesTheFramesAsAnAnimatedGif) {
     const std::string script =
         "import sys\nfrom PIL import Image, ImageSequence\nim = Image.open(sys.argv[1])\n"
         "print(im.n_frames, [f.info.get(\"duration\") for f in ImageSequence.Iterator(im)], im.info.get(\"loop\"))\n";
-    EXPECT_EQ(run("/usr/bin/python3 -c '" + script + "' '" + path.string() + "'"), "2 [500, 250] 3");
+    EXPECT_EQ(command_output("/usr/bin/python3 -c '" + script + "' '" + path.string() + "'"), "2 [500, 250] 3");
 
     // Each frame is the engine's composite of that frame's states.
     std::ifstream in(path, std::ios::binary);

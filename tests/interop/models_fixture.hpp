@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,19 @@ namespace vemora::interop::tests {
 
 using namespace vemora::interop;
 namespace api = vemora::interop::api;
+
+// What a shell command prints, without the last line break (Pillow under
+// Debian's python3 reads the files the tests write).
+inline std::string command_output(const std::string& command) {
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return "<no python>";
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    ::pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
 namespace d = vemora::engine::drawing;
 
 constexpr const char* kColor = "WrpNs_Vemora.WrpNs_PSD.WrpCs_Color_342FE80E";

@@ -55,15 +55,7 @@ protected:
     // Runs a Pillow script over `path` (bound as `path`); its printed line.
     static std::string pillow(const std::string& path, const std::string& code) {
         std::string script = "import sys, zlib\nfrom PIL import Image\npath = sys.argv[1]\n" + code;
-        std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "'";
-        FILE* p = ::popen(command.c_str(), "r");
-        if (!p) return "<no python>";
-        std::string out;
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        ::pclose(p);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
+        return command_output("/usr/bin/python3 -c '" + script + "' '" + path + "'");
     }
 
     std::filesystem::path dir_;
