@@ -199,6 +199,10 @@ class TimelineEditTest(unittest.TestCase):
                 t.frames = 5
             with self.assertRaises(RuntimeError):
                 t.frames[0].delay = -1
+            with self.assertRaises(RuntimeError):  # frames are told apart by their ids
+                extra.id = 2122752457
+            self.assertEqual(extra.id, 77)
+            self.assertEqual(saved(image), data)
 
     def test_switch_active_frame_is_range_checked(self):
         with PsdImage(OFFSET) as image:

@@ -444,6 +444,12 @@ void Timeline::write(Document& doc) const {
     if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
         throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
 
+    // Frames are told apart by their ids (the layers' states list them).
+    std::set<std::int32_t> frame_ids;
+    for (const Frame& f : frames)
+        if (!frame_ids.insert(f.id).second)
+            throw ArgumentException("Two frames have the id " + std::to_string(f.id) + "; each frame needs its own.");
+
     // The layers the states name must be there before anything changes.
     std::set<std::int32_t> named;
     for (const Frame& f : frames)

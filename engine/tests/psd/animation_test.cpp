@@ -133,6 +133,9 @@ TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
     bad.frames[0].layer_states[0].layer_id = 999;
     const Bytes before = saved(d2);
     EXPECT_THROW(bad.write(d2), ArgumentException);
+    Timeline twice = back;
+    twice.frames[1].id = twice.frames[0].id;
+    EXPECT_THROW(twice.write(d2), ArgumentException);
     EXPECT_EQ(saved(d2), before);
 }
 

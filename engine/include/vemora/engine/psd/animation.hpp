@@ -99,8 +99,9 @@ public:
     // of every layer a state names (layers without a state in any frame
     // lose their animation states); the layer records take the settings of
     // the active frame when it changed. Does nothing when the document
-    // holds the same animation already. Throws ArgumentException when a state
-    // names a layer id the document does not have.
+    // holds the same animation already. Throws ArgumentException, changing
+    // nothing, when two frames share an id or a state names a layer id the
+    // document does not have.
     void write(Document& document) const;
 
     bool same_as(const Timeline& other) const;
