@@ -14,26 +14,6 @@ using C = TiffCompressions;
 using P = TiffPhotometrics;
 using E = TiffOptionsError;
 
-// Colour samples of a photometric interpretation; 0 for one the encoder
-// does not write.
-int colour_samples(P p) {
-    switch (p) {
-        case P::MinIsWhite:
-        case P::MinIsBlack:
-        case P::Palette:
-            return 1;
-        case P::Rgb:
-        case P::Ycbcr:
-        case P::Cielab:
-        case P::Icclab:
-            return 3;
-        case P::Separated:
-            return 4;
-        default:
-            return 0;
-    }
-}
-
 bool is_bilevel(C c) {
     return c == C::CcittRle || c == C::CcittFax3 || c == C::CcittFax4 || c == C::CcittRleW;
 }
@@ -43,6 +23,27 @@ std::string num(long long v) {
 }
 
 }  // namespace
+
+int tiff_colour_samples(TiffPhotometrics photometric) {
+    switch (photometric) {
+        case P::MinIsWhite:
+        case P::MinIsBlack:
+        case P::Palette:
+        case P::Mask:
+        case P::Logl:
+            return 1;
+        case P::Rgb:
+        case P::Ycbcr:
+        case P::Cielab:
+        case P::Icclab:
+        case P::Itulab:
+        case P::Logluv:
+            return 3;
+        case P::Separated:
+            return 4;
+    }
+    return 0;
+}
 
 const char* tiff_options_error_name(TiffOptionsError error) {
     static const char* const names[] = {"NO_ERROR",
@@ -75,7 +76,7 @@ TiffOptionsCheck check_tiff_options(const TiffOptions& o) {
     if (std::any_of(bits.begin(), bits.end(), [&](std::uint16_t b) { return b != bits[0]; }))
         return {E::PhotometricBitsPerSampleMismatch, "bits_per_sample holds samples of different sizes"};
     if (o.photometric) {
-        const int nc = colour_samples(*o.photometric);
+        const int nc = tiff_colour_samples(*o.photometric);
         if (nc && count && count != nc && count != nc + 1)
             return {E::PhotometricSppMismatch, "photometric " + num(photo) + " needs " + num(nc) + " samples (" +
                                                    num(nc + 1) + " with alpha); bits_per_sample has " + num(count)};

@@ -78,23 +78,6 @@ std::shared_ptr<TiffOptions> with_preset(enums::TiffExpectedFormat format, enums
     return options;
 }
 
-int colour_samples(const ETiff& o) {
-    using P = engine::formats::TiffPhotometrics;
-    if (!o.photometric) return 3;
-    switch (*o.photometric) {
-        case P::MinIsWhite:
-        case P::MinIsBlack:
-        case P::Palette:
-        case P::Mask:
-        case P::Logl:
-            return 1;
-        case P::Separated:
-            return 4;
-        default:
-            return 3;
-    }
-}
-
 }  // namespace
 
 engine::image::SaveOptions TiffOptionsModel::engine_save_options() const {
@@ -310,7 +293,10 @@ uint16_t TiffOptions::get_SamplesPerPixel() {
     return static_cast<uint16_t>(options_.bits_per_sample.size());
 }
 bool TiffOptions::get_IsExtraSamplesPresent() {
-    return static_cast<int>(options_.bits_per_sample.size()) > colour_samples(options_);
+    // Unset, the photometric follows the source; the colour images the
+    // options are usually made for have three samples.
+    const int colour = options_.photometric ? engine::formats::tiff_colour_samples(*options_.photometric) : 3;
+    return static_cast<int>(options_.bits_per_sample.size()) > colour;
 }
 int32_t TiffOptions::get_BitsPerPixel() {
     int32_t bits = 0;

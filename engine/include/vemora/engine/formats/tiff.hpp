@@ -277,6 +277,9 @@ struct TiffOptionsCheck {
 TiffOptionsCheck check_tiff_options(const TiffOptions& options);
 // TiffImageException "<message> (<ERROR_NAME>)" unless the check passes.
 void validate(const TiffOptions& options);
+// Colour samples of a photometric interpretation (no extra samples); 0
+// for a code that is none.
+int tiff_colour_samples(TiffPhotometrics photometric);
 // The upper-case name of an error code ("PHOTOMETRIC_SPP_MISMATCH").
 const char* tiff_options_error_name(TiffOptionsError error);
 
