@@ -8,7 +8,7 @@ import os
 import re
 
 from .model import MODEL, RAISES, DescriptionError, Param, has_behaviour
-from .naming import cxx_namespace, type_file_stem
+from .naming import cxx_enum_member, cxx_namespace, type_file_stem
 from .plan import result_plan
 from .resolve import builtin_keys
 from .words import ENUM_UNDERLYING, SCALARS, element_of, is_array
@@ -284,10 +284,13 @@ class InteropEmitter:
             c = ENUM_UNDERLYING[t.underlying]
             out.append("enum class %s : %s {" % (t.name, c))
             for m in t.enum_members:
-                out.append("    %s = %s," % (m.python_name, self.enum_literal(m.value, t.underlying)))
+                out.append("    %s = %s," % (cxx_enum_member(m.python_name), self.enum_literal(m.value, t.underlying)))
             out.append("};")
             out.append("extern const TypeInfo %s_type_info;" % t.name)
             out.append("extern const EnumInfo %s_enum_info;" % t.name)
+            # Found by argument-dependent lookup where arrays of the
+            # enumeration box and unbox their elements.
+            out.append("inline const EnumInfo& enum_info(%s) { return %s_enum_info; }" % (t.name, t.name))
         elif t.kind == "interface":
             out += self.interface_class(t)
         else:

@@ -252,7 +252,8 @@ class ModuleEmitter:
                     headers.append(self.header(h))
             elements.update(self.used_elements(t))
         # callbacks.hpp: the builder of char results.
-        includes = ['#include "template.hpp"', '#include "callbacks.hpp"', '#include "interop/wrappers.hpp"']
+        includes = ['#include "template.hpp"', '#include "callbacks.hpp"', '#include "interop/wrappers.hpp"',
+                    '#include <limits>']
         includes += ['#include "%s"' % h for h in sorted(headers)]
         includes += ['#include "%s"' % generic_header(e) for e in sorted(elements)]
         out = [HEADER] + includes + [""]
@@ -908,6 +909,19 @@ class ModuleEmitter:
         out.append("    uint64_t v;")
         out.append("    if (!fn_conv_py_to_clr_enum(object, %s, %s, %s, &v)) return 0;" %
                    (self.type_object(t), cstr("can't build %s value from '%%s'" % t.name), unsigned))
+        # A flag value may carry bits beyond the underlying width; cutting
+        # them off would hand .NET another value than the caller's.
+        if t.underlying not in ("uint64", "int64"):
+            if unsigned == "true":
+                fits = "v <= static_cast<uint64_t>(std::numeric_limits<%s>::max())" % c
+            else:
+                fits = ("static_cast<int64_t>(v) >= std::numeric_limits<%s>::min() && "
+                        "static_cast<int64_t>(v) <= std::numeric_limits<%s>::max()" % (c, c))
+            out.append("    if (!(%s)) {" % fits)
+            out.append("        PyErr_Format(PyExc_OverflowError, %s, object);" %
+                       cstr("%s value %%S does not fit its %s underlying type" % (t.name, t.underlying)))
+            out.append("        return 0;")
+            out.append("    }")
         out.append("    *out = static_cast<%s>(v);" % c)
         out.append("    return 1;")
         out.append("}")

@@ -49,6 +49,17 @@ _CXX_KEYWORDS = {"export", "module", "import", "default", "delete", "new", "oper
                  "double", "void", "auto", "this", "true", "false", "and", "or", "not", "xor", "concept", "requires"}
 
 
+# Enumeration members whose names the C library defines as macros
+# (<endian.h>, <stdio.h>, <math.h>) take a trailing underscore in C++.
+_C_MACROS = {"BIG_ENDIAN", "LITTLE_ENDIAN", "PDP_ENDIAN", "BYTE_ORDER", "EOF", "NULL", "DOMAIN", "OVERFLOW",
+             "UNDERFLOW", "INFINITY", "NAN", "TRUE", "FALSE", "EXIT_SUCCESS", "EXIT_FAILURE"}
+
+
+def cxx_enum_member(name):
+    """The C++ identifier of an enumeration member of the interop layer."""
+    return name + "_" if name in _C_MACROS else name
+
+
 def _below_root(namespace):
     parts = namespace.split(".")
     assert parts[:2] == ["Vemora", "PSD"], namespace

@@ -8,6 +8,7 @@
 
 namespace vemora::engine::formats {
 
+using detail::from_ucs2;
 using detail::kXpTags;
 using detail::register_xp_tags;
 using detail::TiffFile;
@@ -24,35 +25,6 @@ T field_or(TIFF* t, ttag_t tag, T fallback) {
 std::string string_field(TIFF* t, ttag_t tag) {
     const char* s = nullptr;
     return TIFFGetField(t, tag, &s) && s ? std::string(s) : std::string();
-}
-
-// The XP tags' UTF-16LE as UTF-8: pairs of surrogates make one character
-// beyond the first 64K, a lone one U+FFFD.
-std::string from_ucs2(const std::uint8_t* p, std::uint32_t n) {
-    std::string out;
-    auto unit = [&](std::uint32_t i) -> std::uint32_t { return i + 1 < n ? p[i] | p[i + 1] << 8 : 0; };
-    for (std::uint32_t i = 0; i + 1 < n; i += 2) {
-        std::uint32_t u = unit(i);
-        if (!u) break;
-        if (u >= 0xd800 && u < 0xdc00 && unit(i + 2) >= 0xdc00 && unit(i + 2) < 0xe000) {
-            u = 0x10000 + ((u - 0xd800) << 10) + (unit(i + 2) - 0xdc00);
-            i += 2;
-        } else if (u >= 0xd800 && u < 0xe000) {
-            u = 0xfffd;
-        }
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xc0 | u >> 6), out += static_cast<char>(0x80 | (u & 0x3f));
-        } else if (u < 0x10000) {
-            out += static_cast<char>(0xe0 | u >> 12), out += static_cast<char>(0x80 | ((u >> 6) & 0x3f)),
-                out += static_cast<char>(0x80 | (u & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | u >> 18), out += static_cast<char>(0x80 | ((u >> 12) & 0x3f)),
-                out += static_cast<char>(0x80 | ((u >> 6) & 0x3f)), out += static_cast<char>(0x80 | (u & 0x3f));
-        }
-    }
-    return out;
 }
 
 TiffOptions options_of(TIFF* t) {
@@ -124,6 +96,9 @@ TiffOptions options_of(TIFF* t) {
         const std::uint8_t* data = nullptr;
         if (TIFFGetField(t, kXpTags[i], &n, &data) && data) *xp_fields[i] = from_ucs2(data, n);
     }
+    std::uint64_t exif = 0;
+    if (TIFFGetField(t, TIFFTAG_EXIFIFD, &exif) && exif && exif <= 0xffffffffu)
+        o.exif_ifd_offset = static_cast<std::uint32_t>(exif);
     const bool tiled = TIFFIsTiled(t);
     std::uint64_t* offsets = nullptr;
     std::uint64_t* counts = nullptr;

@@ -15,6 +15,7 @@ using detail::kXpTags;
 using detail::register_xp_tags;
 using detail::TiffFile;
 using detail::TiffIo;
+using detail::ucs2;
 
 namespace {
 
@@ -130,6 +131,16 @@ void check_options(const TiffOptions& o, const RowSource& src) {
             throw ArgumentException(std::string("Baseline TIFF allows no compression, CCITT RLE or PackBits, not ") +
                                     compression_name(c) + ".");
     }
+    // libtiff knows the predictor only with the codecs that difference rows,
+    // and those difference whole bytes.
+    if (o.predictor != TiffPredictor::None) {
+        if (o.predictor != TiffPredictor::Horizontal)
+            throw ArgumentException("TIFF predictor must be 1 or 2 (got " +
+                                    std::to_string(static_cast<int>(o.predictor)) + ").");
+        if (c != C::Lzw && c != C::Deflate && c != C::AdobeDeflate)
+            throw ArgumentException(std::string("TIFF predictor Horizontal needs LZW or Deflate compression, not ") +
+                                    compression_name(c) + ".");
+    }
     if ((o.tile_width != 0) != (o.tile_length != 0))
         throw ArgumentException("TIFF tiles need both a width and a length.");
     if (o.is_tiled() && (o.tile_width % 16 || o.tile_length % 16))
@@ -147,34 +158,6 @@ void check_options(const TiffOptions& o, const RowSource& src) {
                                 detail::dims(src.width(), src.height()) + ").");
     if (o.orientation < TiffOrientations::TopLeft || o.orientation > TiffOrientations::LeftBottom)
         throw ArgumentException("TIFF orientation must be 1 to 8.");
-}
-
-std::vector<std::uint8_t> ucs2(const std::string& s) {
-    // The XP tags hold UTF-16LE; plain ASCII and Latin-1 map one to one,
-    // other UTF-8 is decoded.
-    std::vector<std::uint8_t> out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = c;
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-        if (n > 1 && i + static_cast<std::size_t>(n) <= s.size()) {
-            cp = c & (0x7f >> n);
-            for (int k = 1; k < n; ++k)
-                cp = cp << 6 | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3f);
-        } else {
-            n = 1;
-        }
-        i += static_cast<std::size_t>(n);
-        auto unit = [&](std::uint32_t u) { out.push_back(std::uint8_t(u)), out.push_back(std::uint8_t(u >> 8)); };
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit(0xd800 + (cp >> 10)), unit(0xdc00 + (cp & 0x3ff));
-        } else {
-            unit(cp);
-        }
-    }
-    out.push_back(0), out.push_back(0);
-    return out;
 }
 
 void set_tags(TiffFile& f, const TiffOptions& o, const Plan& p, int w, int h, std::uint32_t rows_per_strip,
@@ -290,6 +273,7 @@ void set_tags(TiffFile& f, const TiffOptions& o, const Plan& p, int w, int h, st
     if (!o.xmp_data.empty())
         set(TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<std::uint32_t>(o.xmp_data.size()), o.xmp_data.data()),
             "XMLPacket");
+    detail::write_extra_tags(t, o.extra_tags);
     const std::string* xp[5] = {&o.xp_title, &o.xp_comment, &o.xp_author, &o.xp_keywords, &o.xp_subject};
     for (int i = 0; i < 5; ++i)
         if (!xp[i]->empty()) {
@@ -320,6 +304,8 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
     check_options(o, source);
     register_xp_tags(f.get());
     const Plan p = plan_for(source, o);
+    // What the image does not decide (the options' own consistency).
+    validate(o);
     const int w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) throw ArgumentException("TIFF cannot store an image without pixels.");
     const bool separate = o.planar_configuration == TiffPlanarConfigs::Separate && p.spp() > 1;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vemora::engine::formats::detail {
 
@@ -45,6 +46,16 @@ const char* compression_name(TiffCompressions c);
 
 // The Windows XP text tags, UTF-16LE byte arrays.
 inline constexpr ttag_t kXpTags[5] = {40091, 40092, 40093, 40094, 40095};
+
+// The XP tags' text: UTF-8 to UTF-16LE with its terminator, and back.
+std::vector<std::uint8_t> ucs2(const std::string& s);
+std::string from_ucs2(const std::uint8_t* p, std::uint32_t n);
+
+// True for the tags libtiff writes from its own fields (or from the
+// image), which an entry of the options' tag list cannot stand for.
+bool libtiff_writes(std::uint16_t tag);
+// Declares the entries of tags libtiff does not know and sets them.
+void write_extra_tags(TIFF* tif, const std::vector<TiffTag>& tags);
 
 // Declares the XP tags to libtiff, which forgets custom fields at every new
 // directory.

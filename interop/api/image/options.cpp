@@ -5,6 +5,7 @@
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/tiff_options_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api {
@@ -73,6 +74,7 @@ std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions
     if (auto* png = std::get_if<engine::formats::PngOptions>(&options)) return imageoptions::PngOptions::of(*png);
     if (auto* jpeg = std::get_if<engine::formats::JpegOptions>(&options)) return imageoptions::JpegOptions::of(*jpeg);
     if (auto* psd = std::get_if<engine::image::PsdOptions>(&options)) return imageoptions::PsdOptions::of(*psd);
+    if (auto* tiff = std::get_if<engine::formats::TiffOptions>(&options)) return imageoptions::TiffOptions::of(*tiff);
     throw engine::NotImplementedException("not implemented: the options of " +
                                           engine::image::format_name(engine::image::format_of(options)) +
                                           " files as an options object");

@@ -108,11 +108,77 @@ enum class TiffExpectedFormat : std::int32_t {
     TiffNoCompressionRgba = 15,
 };
 
+// The closeness approximate() aims for when no epsilon is given.
+inline constexpr double kTiffRationalEpsilon = 1e-6;
+
 struct TiffRational {
     std::uint32_t numerator = 0;
     std::uint32_t denominator = 1;
     double value() const { return denominator ? static_cast<double>(numerator) / denominator : 0.0; }
     static TiffRational from(double v);
+    // The first convergent of the continued fraction of `value` that lies
+    // within `epsilon` of it (the closest that fits, when none does).
+    // ArgumentOutOfRangeException for a negative or non-finite value or
+    // epsilon, OverflowException above 2^32 - 1.
+    static TiffRational approximate(double value, double epsilon = kTiffRationalEpsilon);
+    friend bool operator==(const TiffRational&, const TiffRational&) = default;
+};
+
+// A signed TIFF rational (SRATIONAL).
+struct TiffSRational {
+    std::int32_t numerator = 0;
+    std::int32_t denominator = 1;
+    double value() const { return denominator ? static_cast<double>(numerator) / denominator : 0.0; }
+    // As TiffRational::approximate, for -2^31 + 1 to 2^31 - 1.
+    static TiffSRational approximate(double value, double epsilon = kTiffRationalEpsilon);
+    friend bool operator==(const TiffSRational&, const TiffSRational&) = default;
+};
+
+// The field types of a directory entry (13: the offset of another
+// directory).
+enum class TiffDataTypes : std::uint16_t {
+    Byte = 1,
+    Ascii = 2,
+    Short = 3,
+    Long = 4,
+    Rational = 5,
+    SByte = 6,
+    Undefined = 7,
+    SShort = 8,
+    SLong = 9,
+    SRational = 10,
+    Float = 11,
+    Double = 12,
+    Ifd = 13,
+};
+// Bytes of one value of a field type; 0 for a code that is no type.
+std::uint32_t tiff_type_size(TiffDataTypes type);
+
+class TiffByteReader;
+class TiffByteWriter;
+
+// One directory entry: tag, type, count and its value's bytes
+// (little-endian), which the entry holds itself when they fit its four
+// value bytes and which otherwise follow the directory.
+struct TiffTag {
+    std::uint16_t id = 0;
+    TiffDataTypes type = TiffDataTypes::Undefined;
+    std::uint32_t count = 0;
+    std::vector<std::uint8_t> data;
+
+    // Bytes of the value; OverflowException above 4 GiB.
+    std::uint32_t data_size() const;
+    // Bytes written after the directory: 0 when the value fits the entry,
+    // else the value padded to a word boundary.
+    std::uint32_t aligned_data_size() const;
+    // A known type, at least one value, and the bytes the count needs.
+    bool is_valid() const;
+    // The entry at `position` and the data it points to.
+    static TiffTag read(const TiffByteReader& reader, std::int64_t position);
+    // The 12 bytes; a value that does not fit points at `additional_data_offset`.
+    void write(TiffByteWriter& writer, std::int64_t additional_data_offset) const;
+    // The value when it does not fit the entry (padded); the bytes written.
+    std::int64_t write_additional_data(TiffByteWriter& writer) const;
 };
 
 struct TiffOptions : ImageOptionsBase {
@@ -181,9 +247,41 @@ struct TiffOptions : ImageOptionsBase {
     // 0, or the size of the image (a mismatch is refused).
     std::uint32_t image_length = 0, image_width = 0;
     std::string xp_title, xp_comment, xp_author, xp_keywords, xp_subject;
+    // Where a decoded file keeps its EXIF directory; the encoder writes
+    // none of its own.
+    std::optional<std::uint32_t> exif_ifd_offset;
+    // Entries of tags no field stands for, written as they are.
+    std::vector<TiffTag> extra_tags;
 
     bool is_tiled() const { return tile_width && tile_length; }
 };
+
+// Why options cannot be written, in the codes the options report.
+enum class TiffOptionsError : std::int32_t {
+    NoError = 0,
+    NoColorMap = 1,
+    ColorMapLengthInvalid = 2,
+    CompressionSppMismatch = 3,
+    PhotometricCompressionMismatch = 4,
+    PhotometricSppMismatch = 5,
+    NotSupportedAlphaStorage = 6,
+    PhotometricBitsPerSampleMismatch = 7,
+    Baseline6OptionsMismatch = 8,
+};
+struct TiffOptionsCheck {
+    TiffOptionsError error = TiffOptionsError::NoError;
+    std::string message;  // names the fields and values at fault
+};
+// What the options alone decide; what depends on the image (its model,
+// its size) is checked when it is encoded.
+TiffOptionsCheck check_tiff_options(const TiffOptions& options);
+// TiffImageException "<message> (<ERROR_NAME>)" unless the check passes.
+void validate(const TiffOptions& options);
+// Colour samples of a photometric interpretation (no extra samples); 0
+// for a code that is none.
+int tiff_colour_samples(TiffPhotometrics photometric);
+// The upper-case name of an error code ("PHOTOMETRIC_SPP_MISMATCH").
+const char* tiff_options_error_name(TiffOptionsError error);
 
 void encode(RowSource& source, Stream& out, const TiffOptions& options);
 // One page per source, in order.
