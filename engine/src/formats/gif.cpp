@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace vemora::engine::formats {
 
@@ -88,20 +89,23 @@ void check(Writer& w, int rc, int code, const char* what) {
 
 }  // namespace
 
-void encode(RowSource& source, Stream& out, const GifOptions& o) {
-    const int w = source.width(), h = source.height();
+namespace {
+
+// One frame, reduced to its palette.
+struct IndexedFrame {
+    imaging::IndexedImage indexed;
+    std::vector<Rgba> palette;
+    int transparent_index = -1;
+};
+
+void check_frame_size(int w, int h) {
     if (w <= 0 || h <= 0) throw ArgumentException("GIF cannot store an image without pixels.");
     if (w > 65535 || h > 65535)
         throw ArgumentException("GIF images are at most 65535 pixels wide and high (got " + detail::dims(w, h) + ").");
-    if (o.color_resolution > 7)
-        throw ArgumentOutOfRangeException("GIF colour resolution is 0 to 7 (got " + std::to_string(o.color_resolution) +
-                                          ").");
-    if (o.max_diff < 0) throw ArgumentOutOfRangeException("GIF max_diff must not be negative.");
-    if (o.palette.size() > 256) throw ArgumentException("A GIF palette holds at most 256 colours.");
-    if (!o.resolution_settings.empty())
-        throw NotSupportedException(
-            "GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
+}
 
+IndexedFrame index_frame(RowSource& source, const GifOptions& o) {
+    const int w = source.width(), h = source.height();
     imaging::ConvertedRowSource rgba_rows(source, PixelFormat::rgba8());
     Raster image = read_all(rgba_rows);
     std::vector<Rgba> palette = o.palette;
@@ -146,13 +150,46 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
     int transparent_index = -1;
     for (std::size_t i = 0; i < palette.size(); ++i)
         if (palette[i].a == 0) transparent_index = static_cast<int>(i);
+    return {std::move(indexed), std::move(palette), transparent_index};
+}
+
+}  // namespace
+
+void encode(RowSource& source, Stream& out, const GifOptions& o) {
+    RowSource* const frames[] = {&source};
+    encode(std::span<RowSource* const>(frames), out, o);
+}
+
+void encode(std::span<RowSource* const> frames, Stream& out, const GifOptions& o) {
+    if (frames.empty()) throw ArgumentException("A GIF file needs at least one frame.");
+    for (RowSource* frame : frames) {
+        if (!frame) throw ArgumentNullException("A GIF frame has no image.");
+        check_frame_size(frame->width(), frame->height());
+    }
+    // The first frame sets the logical screen; the others lie on it.
+    const int w = frames[0]->width(), h = frames[0]->height();
+    for (RowSource* frame : frames)
+        if (frame->width() > w || frame->height() > h)
+            throw ArgumentException("GIF frames must fit the first frame's " + detail::dims(w, h) + " screen (got " +
+                                    detail::dims(frame->width(), frame->height()) + ").");
+    if (o.color_resolution > 7)
+        throw ArgumentOutOfRangeException("GIF colour resolution is 0 to 7 (got " + std::to_string(o.color_resolution) +
+                                          ").");
+    if (o.max_diff < 0) throw ArgumentOutOfRangeException("GIF max_diff must not be negative.");
+    if (o.palette.size() > 256) throw ArgumentException("A GIF palette holds at most 256 colours.");
+    if (!o.resolution_settings.empty())
+        throw NotSupportedException(
+            "GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
 
     Writer writer{out, {}, false};
     int code = 0;
     GifEncoder enc;
     enc.gif = EGifOpen(&writer, write_fn, &code);
     if (!enc.gif) throw GifImageException("Cannot start the GIF writer: " + gif_error(code));
-    ColorMap map(palette);
+    // Frames are reduced one at a time, so memory holds one frame's pixels.
+    IndexedFrame first = index_frame(*frames[0], o);
+    const std::vector<Rgba> global_palette = first.palette;
+    ColorMap map(global_palette);
     map.map->SortFlag = o.is_palette_sorted;
     EGifSetGifVersion(enc.gif, true);
     enc.gif->AspectByte = o.pixel_aspect_ratio;
@@ -170,28 +207,41 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         ext.push_back(0x00);
         out.write(ext.data(), ext.size());
     }
-    if (transparent_index >= 0) {
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-        gcb.TransparentColor = transparent_index;
-        GifByteType bytes[4];
-        const std::size_t n = EGifGCBToExtension(&gcb, bytes);
-        check(writer, EGifPutExtension(enc.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), bytes), enc.gif->Error,
-              "transparency");
-    }
-    check(writer, EGifPutImageDesc(enc.gif, 0, 0, w, h, o.interlaced, nullptr), enc.gif->Error, "image descriptor");
-    auto put_row = [&](int y) {
-        check(
-            writer,
-            EGifPutLine(enc.gif, indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w),
-            enc.gif->Error, "pixels");
-    };
-    if (o.interlaced) {
-        // Rows in the order of the four interlace passes.
-        for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-            for (int y = start; y < h; y += step) put_row(y);
-    } else {
-        for (int y = 0; y < h; ++y) put_row(y);
+    const bool animated = frames.size() > 1;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        IndexedFrame frame = f == 0 ? std::move(first) : index_frame(*frames[f], o);
+        const int fw = frames[f]->width(), fh = frames[f]->height();
+        if (frame.transparent_index >= 0 || animated) {
+            // Each frame of several stands alone: the next one starts from
+            // the background, not from this one.
+            GraphicsControlBlock gcb{};
+            gcb.DisposalMode = animated ? DISPOSE_BACKGROUND : DISPOSAL_UNSPECIFIED;
+            gcb.TransparentColor = frame.transparent_index >= 0 ? frame.transparent_index : NO_TRANSPARENT_COLOR;
+            GifByteType bytes[4];
+            const std::size_t n = EGifGCBToExtension(&gcb, bytes);
+            check(writer, EGifPutExtension(enc.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), bytes), enc.gif->Error,
+                  "transparency");
+        }
+        // The first frame's palette is the global one; a later frame with a
+        // palette of its own carries it as a local colour table.
+        std::optional<ColorMap> local;
+        if (f > 0 && frame.palette != global_palette) local.emplace(frame.palette);
+        check(writer, EGifPutImageDesc(enc.gif, 0, 0, fw, fh, o.interlaced, local ? local->map : nullptr),
+              enc.gif->Error, "image descriptor");
+        auto put_row = [&](int y) {
+            check(writer,
+                  EGifPutLine(enc.gif,
+                              frame.indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(fw),
+                              fw),
+                  enc.gif->Error, "pixels");
+        };
+        if (o.interlaced) {
+            // Rows in the order of the four interlace passes.
+            for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+                for (int y = start; y < fh; y += step) put_row(y);
+        } else {
+            for (int y = 0; y < fh; ++y) put_row(y);
+        }
     }
     writer.drop_trailer = !o.has_trailer;
     GifFileType* gif = enc.gif;

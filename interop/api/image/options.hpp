@@ -20,6 +20,9 @@ class ResolutionSetting;
 namespace xmp {
 class XmpPacketWrapper;
 }
+namespace imageoptions {
+class MultiPageOptions;
+}
 
 class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
 public:
@@ -53,6 +56,8 @@ protected:
     std::shared_ptr<ResolutionSetting> resolution_;
     std::shared_ptr<IColorPalette> palette_;
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
+    // Kept by reference, as assigned.
+    std::shared_ptr<imageoptions::MultiPageOptions> multi_page_;
 };
 
 // The model of engine options (a loaded image's original options, a
