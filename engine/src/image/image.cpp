@@ -811,8 +811,18 @@ std::vector<RasterImage::SavePage> PsdImage::pages(const formats::MultiPageSelec
             else if (layers[k].is_section_divider() && !open.empty())
                 open.pop_back();
         }
-        std::vector<bool> chosen(layers.size(), false);
-        for (std::size_t p : picked) chosen[records[p]] = true;
+        // `chosen`: a selected layer; `needed`: one of them or a group
+        // holding one.
+        std::vector<bool> chosen(layers.size(), false), needed(layers.size(), false);
+        for (std::size_t p : picked) {
+            chosen[records[p]] = true;
+            for (int k = static_cast<int>(records[p]); k >= 0; k = parent[static_cast<std::size_t>(k)])
+                needed[static_cast<std::size_t>(k)] = true;
+        }
+        // Layers asked for show even when the file hides them; all of them
+        // merged is the document as it looks.
+        const bool asked =
+            selection.mode != formats::MultiPageSelection::Mode::AllPages || !selection.layer_names.empty();
         auto merged = std::make_shared<psd::Document>(*document_);
         for (std::size_t k = 0; k < layers.size(); ++k) {
             if (layers[k].is_section_divider()) continue;
@@ -820,15 +830,12 @@ std::vector<RasterImage::SavePage> PsdImage::pages(const formats::MultiPageSelec
             for (int g = parent[k]; g >= 0 && !inside_chosen; g = parent[static_cast<std::size_t>(g)])
                 inside_chosen = chosen[static_cast<std::size_t>(g)];
             // Inside a chosen group a layer shows as the file has it.
-            if (!inside_chosen) merged->layers()[k].set_visible(false);
+            if (inside_chosen) continue;
+            if (!needed[k])
+                merged->layers()[k].set_visible(false);
+            else if (asked)
+                merged->layers()[k].set_visible(true);
         }
-        // Layers asked for show even when the file hides them; all of them
-        // merged is the document as it looks.
-        const bool asked =
-            selection.mode != formats::MultiPageSelection::Mode::AllPages || !selection.layer_names.empty();
-        for (std::size_t p : picked)
-            for (int k = static_cast<int>(records[p]); asked && k >= 0; k = parent[static_cast<std::size_t>(k)])
-                merged->layers()[static_cast<std::size_t>(k)].set_visible(true);
         std::string title;
         for (std::size_t p : picked) title += (title.empty() ? "" : ", ") + titles[p];
         out.push_back({std::make_unique<CompositeRows>(std::move(merged), type, region), title});

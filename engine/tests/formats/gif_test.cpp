@@ -138,7 +138,12 @@ TEST(GifEncode, FramesEachWithItsPalette) {
     EXPECT_EQ(differing_samples(decoded[0].raster, red), 0u);
     EXPECT_EQ(differing_samples(decoded[1].raster, blue_seen), 0u);
     EXPECT_EQ(differing_samples(decoded[2].raster, red), 0u);
-    EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA", 1), blue_seen), 0u);
+    // Pillow shows what lies under a transparent pixel as its version
+    // decides; the opaque ones are the frame's own.
+    Raster pillow_blue = pillow_decode(file, "RGBA", 1);
+    for (std::size_t i = 0; i < blue.bytes().size(); i += 4)
+        if (blue.bytes()[i + 3]) EXPECT_EQ(std::memcmp(&pillow_blue.bytes()[i], &blue.bytes()[i], 4), 0) << i / 4;
+    EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA", 2), red), 0u);
     Raster big(32, 8, PixelFormat::rgba8());
     RasterRowSource c = borrow_rows(big);
     RowSource* const misfit[] = {&a, &c};
