@@ -7,11 +7,11 @@ import os
 import re
 import shutil
 import struct
-import tempfile
-import textwrap
 import unittest
 
 import outside
+import test_options
+from test_options import pillow
 
 import vemora.psd as psd
 from vemora.psd import Image, ImageOptionsBase, IntRange, PdfComplianceVersion, Rectangle, ResolutionSetting, SizeF
@@ -34,11 +34,6 @@ CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file_
 LAYERED = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
 GROUPED = os.path.join(CORPUS, "agpsd", "groups", "src.psd")
 HAVE_POPPLER = shutil.which("pdfinfo") is not None and shutil.which("pdfimages") is not None
-
-
-def pillow(code, **values):
-    prelude = "import json, sys\nfrom PIL import Image\n" + "".join("%s = %r\n" % (k, v) for k, v in values.items())
-    return outside.pillow_json(prelude + textwrap.dedent(code))
 
 
 def pillow_frames(path):
@@ -88,14 +83,7 @@ def differing(a, b):
     return sum(1 for p, q in zip(a, b) if p != q)
 
 
-class TempDirTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="vemora-format-options-")
-        self.addCleanup(shutil.rmtree, self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
+class TempDirTest(test_options.TempDirTest):
     def load(self, path):
         image = Image.load(path)
         self.addCleanup(image.__exit__, None, None, None)

@@ -784,7 +784,7 @@ std::vector<RasterImage::SavePage> PsdImage::pages(const formats::MultiPageSelec
     if (pixels_modified())
         throw NotImplementedException(
             "not implemented: the layers of a PSD document whose pixels were edited as pages");
-    const std::vector<psd::Layer>& layers = document_->layers();
+    const psd::LayerList& layers = document_->layers();
     std::vector<std::size_t> records;  // page -> layer record
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < layers.size(); ++i) {

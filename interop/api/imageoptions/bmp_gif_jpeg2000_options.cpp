@@ -20,24 +20,6 @@ namespace {
 
 // ------------------------------------------------------------ Jpeg2000Options
 
-engine::image::SaveOptions Jpeg2000OptionsModel::engine_save_options() const {
-    ef::Jpeg2000Options out = options_;
-    fill_base(out);
-    return out;
-}
-std::shared_ptr<ImageOptionsBase> Jpeg2000OptionsModel::clone_options() const {
-    auto copy = Jpeg2000Options::ctor_000_Jpeg2000Options();
-    copy->options_ = options_;
-    copy->copy_base_from(*this);
-    return copy;
-}
-std::shared_ptr<Jpeg2000Options> Jpeg2000OptionsModel::of(const ef::Jpeg2000Options& options) {
-    auto model = Jpeg2000Options::ctor_000_Jpeg2000Options();
-    model->options_ = options;
-    model->take_base(options);
-    return model;
-}
-
 std::shared_ptr<Jpeg2000Options> Jpeg2000Options::ctor_000_Jpeg2000Options() {
     return std::make_shared<Jpeg2000Options>();
 }
@@ -89,24 +71,6 @@ void Jpeg2000Options::set_Irreversible(bool v) {
 
 // ----------------------------------------------------------------- BmpOptions
 
-engine::image::SaveOptions BmpOptionsModel::engine_save_options() const {
-    ef::BmpOptions out = options_;
-    fill_base(out);
-    return out;
-}
-std::shared_ptr<ImageOptionsBase> BmpOptionsModel::clone_options() const {
-    auto copy = BmpOptions::ctor_000_BmpOptions();
-    copy->options_ = options_;
-    copy->copy_base_from(*this);
-    return copy;
-}
-std::shared_ptr<BmpOptions> BmpOptionsModel::of(const ef::BmpOptions& options) {
-    auto model = BmpOptions::ctor_000_BmpOptions();
-    model->options_ = options;
-    model->take_base(options);
-    return model;
-}
-
 std::shared_ptr<BmpOptions> BmpOptions::ctor_000_BmpOptions() {
     return std::make_shared<BmpOptions>();
 }
@@ -131,24 +95,6 @@ void BmpOptions::set_Compression(fileformats::bmp::BitmapCompression v) {
 }
 
 // ----------------------------------------------------------------- GifOptions
-
-engine::image::SaveOptions GifOptionsModel::engine_save_options() const {
-    ef::GifOptions out = options_;
-    fill_base(out);
-    return out;
-}
-std::shared_ptr<ImageOptionsBase> GifOptionsModel::clone_options() const {
-    auto copy = GifOptions::ctor_000_GifOptions();
-    copy->options_ = options_;
-    copy->copy_base_from(*this);
-    return copy;
-}
-std::shared_ptr<GifOptions> GifOptionsModel::of(const ef::GifOptions& options) {
-    auto model = GifOptions::ctor_000_GifOptions();
-    model->options_ = options;
-    model->take_base(options);
-    return model;
-}
 
 std::shared_ptr<GifOptions> GifOptions::ctor_000_GifOptions() {
     return std::make_shared<GifOptions>();

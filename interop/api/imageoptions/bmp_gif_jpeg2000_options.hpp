@@ -19,34 +19,11 @@ class Jpeg2000Options;
 class BmpOptions;
 class GifOptions;
 
-class Jpeg2000OptionsModel : public gen::Jpeg2000OptionsBase {
-public:
-    engine::image::SaveOptions engine_save_options() const override;
-    static std::shared_ptr<Jpeg2000Options> of(const engine::formats::Jpeg2000Options& options);
+class Jpeg2000OptionsModel
+    : public EngineOptionsModel<gen::Jpeg2000OptionsBase, Jpeg2000Options, engine::formats::Jpeg2000Options> {};
 
-protected:
-    std::shared_ptr<ImageOptionsBase> clone_options() const override;
-    engine::formats::Jpeg2000Options options_;  // the fields of its own; the shared ones live in the base
-};
+class BmpOptionsModel : public EngineOptionsModel<gen::BmpOptionsBase, BmpOptions, engine::formats::BmpOptions> {};
 
-class BmpOptionsModel : public gen::BmpOptionsBase {
-public:
-    engine::image::SaveOptions engine_save_options() const override;
-    static std::shared_ptr<BmpOptions> of(const engine::formats::BmpOptions& options);
-
-protected:
-    std::shared_ptr<ImageOptionsBase> clone_options() const override;
-    engine::formats::BmpOptions options_;
-};
-
-class GifOptionsModel : public gen::GifOptionsBase {
-public:
-    engine::image::SaveOptions engine_save_options() const override;
-    static std::shared_ptr<GifOptions> of(const engine::formats::GifOptions& options);
-
-protected:
-    std::shared_ptr<ImageOptionsBase> clone_options() const override;
-    engine::formats::GifOptions options_;
-};
+class GifOptionsModel : public EngineOptionsModel<gen::GifOptionsBase, GifOptions, engine::formats::GifOptions> {};
 
 }  // namespace vemora::interop::api::imageoptions
