@@ -5,7 +5,11 @@
 #include "models_fixture.hpp"
 
 #include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/bmp_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/gif_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/jpeg_2000_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/pdf_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -192,7 +196,32 @@ TEST_F(OptionModels, EngineOptionsComeBackAsTheirFormatsClass) {
     auto jmodel = std::dynamic_pointer_cast<io::JpegOptions>(api::options_model(jpg));
     ASSERT_TRUE(jmodel);
     EXPECT_EQ(jmodel->get_Jfif()->get_XDensity(), 7);
-    EXPECT_THROW(api::options_model(engine::formats::BmpOptions{}), engine::NotImplementedException);
+    engine::formats::BmpOptions bmp;
+    bmp.bits_per_pixel = 4;
+    bmp.compression = engine::formats::BitmapCompression::Rle4;
+    auto bmodel = std::dynamic_pointer_cast<io::BmpOptions>(api::options_model(bmp));
+    ASSERT_TRUE(bmodel);
+    EXPECT_EQ(bmodel->get_BitsPerPixel(), 4);
+    EXPECT_EQ(bmodel->get_Compression(), api::fileformats::bmp::BitmapCompression::RLE4);
+    engine::formats::GifOptions gif;
+    gif.interlaced = true;
+    gif.background_color_index = 9;
+    auto gmodel = std::dynamic_pointer_cast<io::GifOptions>(api::options_model(gif));
+    ASSERT_TRUE(gmodel);
+    EXPECT_TRUE(gmodel->get_Interlaced());
+    EXPECT_EQ(gmodel->get_BackgroundColorIndex(), 9);
+    engine::formats::Jpeg2000Options j2k;
+    j2k.codec = engine::formats::Jpeg2000Codec::Jp2;
+    j2k.comments = {"c"};
+    auto kmodel = std::dynamic_pointer_cast<io::Jpeg2000Options>(api::options_model(j2k));
+    ASSERT_TRUE(kmodel);
+    EXPECT_EQ(kmodel->get_Codec(), api::fileformats::jpeg2000::Jpeg2000Codec::JP2);
+    EXPECT_EQ(kmodel->get_Comments()->items, std::vector<String>{"c"});
+    engine::formats::PdfOptions pdf;
+    pdf.pdf_document_info.title = "t";
+    auto pmodel = std::dynamic_pointer_cast<io::PdfOptions>(api::options_model(pdf));
+    ASSERT_TRUE(pmodel);
+    EXPECT_EQ(pmodel->get_PdfDocumentInfo()->get_Title(), String("t"));
 }
 
 }  // namespace

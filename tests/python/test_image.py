@@ -386,8 +386,9 @@ class ImageTest(unittest.TestCase):
         self.assertIsNotNone(psd.imageoptions.PngOptions._cast_to(png.get_default_options([])).value)
         jpeg_original = psd.imageoptions.JpegOptions._cast_to(jpeg.get_original_options()).value
         self.assertEqual(jpeg_original.color_type, psd.fileformats.jpeg.JpegCompressionColorMode.Y_CB_CR)
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-            psd.Image.load(self.path("a.bmp")).get_default_options(None)
+        bmp = psd.Image.load(self.path("a.bmp"))
+        bmp_default = psd.imageoptions.BmpOptions._cast_to(bmp.get_default_options(None))
+        self.assertEqual(bmp_default.value.bits_per_pixel, 24)
 
     def test_psd_opens_as_its_composite(self):
         path = small_psd()

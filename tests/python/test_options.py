@@ -217,7 +217,8 @@ class OptionFieldsTest(unittest.TestCase):
 
     def test_members_without_behaviour_say_so(self):
         p, j = PngOptions(), JpegOptions()
-        for read in [lambda: p.full_frame, lambda: p.multi_page_options, lambda: p.vector_rasterization_options,
+        for read in [lambda: p.full_frame, lambda: psd.imageoptions.MultiPageOptions().page_rasterization_options,
+                     lambda: p.vector_rasterization_options,
                      lambda: p.source, lambda: p.default_replacement_font, lambda: p.buffer_size_hint,
                      lambda: j.exif_data, lambda: j.rgb_color_profile, lambda: LoadOptions().buffer_size_hint]:
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):

@@ -258,6 +258,28 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
     write_gif({index_frame(image, o)}, nullptr, w, h, out, o, std::nullopt);
 }
 
+void encode(std::span<RowSource* const> frames, Stream& out, const GifOptions& o) {
+    if (frames.empty()) throw ArgumentException("A GIF file needs at least one frame.");
+    for (RowSource* frame : frames)
+        if (!frame) throw ArgumentNullException("A GIF frame has no image.");
+    // The first frame sets the logical screen; every frame covers it.
+    const int w = frames[0]->width(), h = frames[0]->height();
+    check_options(w, h, o);
+    std::vector<IndexedFrame> indexed;
+    for (RowSource* frame : frames) {
+        if (frame->width() != w || frame->height() != h)
+            throw ArgumentException("GIF frames must be of the first frame's size " + detail::dims(w, h) + " (got " +
+                                    detail::dims(frame->width(), frame->height()) + ").");
+        imaging::ConvertedRowSource rgba_rows(*frame, PixelFormat::rgba8());
+        indexed.push_back(index_frame(read_all(rgba_rows), o));
+    }
+    // Pages rather than an animation: each is cleared before the next, with
+    // no delay and no repeat.
+    std::vector<GifFrame> timing(frames.size());
+    for (GifFrame& t : timing) t.disposal = DISPOSE_BACKGROUND;
+    write_gif(indexed, frames.size() > 1 ? &timing : nullptr, w, h, out, o, std::nullopt);
+}
+
 void encode_animation(const std::vector<GifFrame>& frames, Stream& out, const GifOptions& o, std::uint16_t plays) {
     if (frames.empty()) throw ArgumentException("An animated GIF needs at least one frame.");
     const int w = frames[0].image.width(), h = frames[0].image.height();

@@ -174,6 +174,9 @@ std::string utc_date(bool xmp) {
 std::vector<std::uint8_t> srgb_profile() {
     cmsHPROFILE p = cmsCreate_sRGBProfile();
     if (!p) throw OutOfMemoryException("Cannot create the sRGB profile.");
+    // PDF/A-1 output intents take ICC version 2 profiles only (PDF 1.4
+    // predates version 4).
+    cmsSetProfileVersion(p, 2.1);
     cmsUInt32Number n = 0;
     std::vector<std::uint8_t> bytes;
     if (cmsSaveProfileToMem(p, nullptr, &n) && n) {
@@ -307,7 +310,8 @@ void write_page_image(PdfWriter& w, RowSource& src, const PageObjects& ids, cons
     const int iw = src.width(), ih = src.height();
     const bool jpeg = plan.core.jpeg_quality > 0;
     const bool alpha = sf.alpha && !plan.pdfa;
-    const bool wide = sf.type != SampleType::UInt8 && !jpeg;
+    // PDF/A-1 is PDF 1.4, whose images have at most 8 bits per component.
+    const bool wide = sf.type != SampleType::UInt8 && !jpeg && !plan.pdfa;
     std::string space = sf.model == ColorModel::Gray   ? "/DeviceGray"
                         : sf.model == ColorModel::CMYK ? "/DeviceCMYK"
                         : sf.model == ColorModel::Lab

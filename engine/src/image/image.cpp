@@ -99,8 +99,12 @@ private:
 // The composite of a document, band by band; owns its compositor.
 class CompositeRows final : public RowSource {
 public:
-    CompositeRows(std::shared_ptr<const psd::Document> document, SampleType type, std::optional<psd::Rect> region)
-        : document_(std::move(document)), compositor_(*document_), rows_(compositor_.rows(type, region)) {}
+    // The document's appearance, or one layer's alone.
+    CompositeRows(std::shared_ptr<const psd::Document> document, SampleType type, std::optional<psd::Rect> region,
+                  std::optional<std::size_t> layer = std::nullopt)
+        : document_(std::move(document)),
+          compositor_(*document_),
+          rows_(layer ? compositor_.layer_rows(*layer, type, region) : compositor_.rows(type, region)) {}
     int width() const override { return rows_->width(); }
     int height() const override { return rows_->height(); }
     PixelFormat format() const override { return rows_->format(); }
@@ -139,10 +143,21 @@ namespace {
 
 // Resolution, metadata and palette that a save carries over when the
 // options leave them unset.
+// What the image carries is kept only where the format has a place for it:
+// a file that cannot hold the image's resolution or XMP packet is still
+// written, while the same values set on the options are refused by the
+// encoder.
 template <class O>
 O completed(O options, const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
-    if (options.resolution_settings.empty()) options.resolution_settings = resolution;
-    if (options.xmp_data.empty()) options.xmp_data = metadata.xmp_data;
+    constexpr bool resolution_stored =
+        !std::is_same_v<O, formats::GifOptions> && !std::is_same_v<O, formats::Jpeg2000Options>;
+    bool xmp_stored = !std::is_same_v<O, formats::BmpOptions>;
+    if constexpr (std::is_same_v<O, formats::Jpeg2000Options>)
+        xmp_stored = options.codec == formats::Jpeg2000Codec::Jp2;
+    if constexpr (std::is_same_v<O, formats::PdfOptions>)
+        xmp_stored = options.pdf_core_options.pdf_compliance == formats::PdfComplianceVersion::Pdf15;
+    if (resolution_stored && options.resolution_settings.empty()) options.resolution_settings = resolution;
+    if (xmp_stored && options.xmp_data.empty()) options.xmp_data = metadata.xmp_data;
     return options;
 }
 
@@ -242,6 +257,90 @@ void encode_rows(RowSource& rows, Stream& out, const SaveOptions& options, const
             [&](const auto& o) { formats::encode(rows, out, completed(o, resolution, metadata)); },
         },
         options);
+}
+
+// The indices of the pages a selection picks among pages of these titles,
+// in output order.
+std::vector<std::size_t> selected_pages(const formats::MultiPageSelection& selection,
+                                        const std::vector<std::string>& titles) {
+    using Mode = formats::MultiPageSelection::Mode;
+    std::vector<std::size_t> picked;
+    switch (selection.mode) {
+        case Mode::AllPages:
+            for (std::size_t i = 0; i < titles.size(); ++i) picked.push_back(i);
+            break;
+        case Mode::Pages:
+        case Mode::Range:
+            for (std::int32_t page : selection.pages) {
+                if (page < 0 || static_cast<std::size_t>(page) >= titles.size())
+                    throw ArgumentOutOfRangeException("The page " + std::to_string(page) + " is not one of the " +
+                                                      std::to_string(titles.size()) + " pages (0 to " +
+                                                      std::to_string(std::int64_t(titles.size()) - 1) + ").");
+                picked.push_back(static_cast<std::size_t>(page));
+            }
+            break;
+        case Mode::Titles:
+            for (const std::string& title : selection.titles) {
+                auto at = std::find(titles.begin(), titles.end(), title);
+                if (at == titles.end()) throw ArgumentException("No page has the title \"" + title + "\".");
+                picked.push_back(static_cast<std::size_t>(at - titles.begin()));
+            }
+            break;
+        default:
+            throw ArgumentOutOfRangeException("The multi-page mode " +
+                                              std::to_string(static_cast<std::int32_t>(selection.mode)) +
+                                              " is none of 0 to 3.");
+    }
+    if (!selection.layer_names.empty())
+        std::erase_if(picked, [&](std::size_t i) {
+            return std::find(selection.layer_names.begin(), selection.layer_names.end(), titles[i]) ==
+                   selection.layer_names.end();
+        });
+    if (picked.empty()) throw ArgumentException("The multi-page options select no page.");
+    return picked;
+}
+
+// The area a multi-page save writes: the export area when one is set.
+drawing::Rectangle page_area(const formats::MultiPageSelection& selection, const drawing::Rectangle& bounds, int width,
+                             int height) {
+    const auto& a = selection.export_area;
+    if (a.empty()) return bounds;
+    if (a.x < 0 || a.y < 0 || std::int64_t(a.x) + a.width > width || std::int64_t(a.y) + a.height > height)
+        throw ArgumentOutOfRangeException("The export area (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                                          ", " + std::to_string(a.width) + " x " + std::to_string(a.height) +
+                                          ") must lie within the image.");
+    return {a.x, a.y, a.width, a.height};
+}
+
+// Writes pages with the options of a multi-page format; a single-page
+// format takes a selection of one page only.
+void encode_pages(std::vector<RasterImage::SavePage>& pages, Stream& out, const SaveOptions& options,
+                  const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
+    std::vector<RowSource*> sources;
+    for (auto& page : pages) sources.push_back(page.rows.get());
+    std::visit(Overloaded{
+                   [&](const formats::PdfOptions& o) {
+                       std::vector<formats::PdfPage> pdf_pages;
+                       for (auto& page : pages) pdf_pages.push_back({page.rows.get(), page.title, {}});
+                       formats::encode(std::span<const formats::PdfPage>(pdf_pages), out,
+                                       completed(o, resolution, metadata));
+                   },
+                   [&](const formats::GifOptions& o) {
+                       formats::encode(std::span<RowSource* const>(sources), out, completed(o, resolution, metadata));
+                   },
+                   // TIFF writes one directory per page.
+                   [&](const formats::TiffOptions& o) {
+                       formats::encode(std::span<RowSource* const>(sources), out, completed(o, resolution, metadata));
+                   },
+                   [&](const auto&) {
+                       if (pages.size() != 1)
+                           throw NotSupportedException(format_name(format_of(options)) +
+                                                       " files hold one page; the multi-page options select " +
+                                                       std::to_string(pages.size()) + ".");
+                       encode_rows(*pages.front().rows, out, options, resolution, metadata);
+                   },
+               },
+               options);
 }
 
 int png_bits(const formats::PngOptions& o) {
@@ -607,7 +706,23 @@ std::unique_ptr<RowSource> RasterImage::rows(const drawing::Rectangle& bounds) c
     return std::make_unique<CropRows>(pixels(), bounds);
 }
 
+std::vector<RasterImage::SavePage> RasterImage::pages(const formats::MultiPageSelection& selection,
+                                                      const drawing::Rectangle& bounds) const {
+    const std::vector<std::size_t> picked = selected_pages(selection, {std::string()});
+    const drawing::Rectangle area = page_area(selection, bounds, width(), height());
+    std::vector<SavePage> out;
+    for (std::size_t i = 0; i < picked.size(); ++i) out.push_back({rows(area), std::string()});
+    return out;
+}
+
 void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
+    const formats::ImageOptionsBase& base = base_of(options);
+    // A PSD save writes the document, whatever pages are selected.
+    if (base.multi_page && !std::holds_alternative<PsdOptions>(options)) {
+        std::vector<SavePage> selected = pages(*base.multi_page, bounds);
+        encode_pages(selected, out, options, resolution_, metadata_);
+        return;
+    }
     std::unique_ptr<RowSource> source = rows(bounds);
     encode_rows(*source, out, options, resolution_, metadata_);
 }
@@ -662,6 +777,73 @@ std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) cons
     if (store_.loaded()) return RasterImage::rows(bounds);
     psd::Rect region{bounds.y(), bounds.x(), bounds.y() + bounds.height(), bounds.x() + bounds.width()};
     return std::make_unique<CompositeRows>(document_, sample_type_of_depth(document_->depth()), region);
+}
+
+std::vector<RasterImage::SavePage> PsdImage::pages(const formats::MultiPageSelection& selection,
+                                                   const drawing::Rectangle& bounds) const {
+    if (pixels_modified())
+        throw NotImplementedException(
+            "not implemented: the layers of a PSD document whose pixels were edited as pages");
+    const psd::LayerList& layers = document_->layers();
+    std::vector<std::size_t> records;  // page -> layer record
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].is_section_divider()) continue;
+        records.push_back(i);
+        titles.push_back(layers[i].name());
+    }
+    // A document without layers is its composite, as a raster image is.
+    if (records.empty()) return RasterImage::pages(selection, bounds);
+    const std::vector<std::size_t> picked = selected_pages(selection, titles);
+    const drawing::Rectangle area = page_area(selection, bounds, width(), height());
+    const psd::Rect region{area.y(), area.x(), area.y() + area.height(), area.x() + area.width()};
+    const SampleType type = sample_type_of_depth(document_->depth());
+    std::vector<SavePage> out;
+    if (selection.merge_layers) {
+        // Only the selected layers, the groups that hold them and what
+        // selected groups hold take part; every other layer is hidden.
+        std::vector<int> parent(layers.size(), -1);
+        std::vector<int> open;
+        for (std::size_t k = layers.size(); k-- > 0;) {
+            parent[k] = open.empty() ? -1 : open.back();
+            if (layers[k].is_group())
+                open.push_back(static_cast<int>(k));
+            else if (layers[k].is_section_divider() && !open.empty())
+                open.pop_back();
+        }
+        // `chosen`: a selected layer; `needed`: one of them or a group
+        // holding one.
+        std::vector<bool> chosen(layers.size(), false), needed(layers.size(), false);
+        for (std::size_t p : picked) {
+            chosen[records[p]] = true;
+            for (int k = static_cast<int>(records[p]); k >= 0; k = parent[static_cast<std::size_t>(k)])
+                needed[static_cast<std::size_t>(k)] = true;
+        }
+        // Layers asked for show even when the file hides them; all of them
+        // merged is the document as it looks.
+        const bool asked =
+            selection.mode != formats::MultiPageSelection::Mode::AllPages || !selection.layer_names.empty();
+        auto merged = std::make_shared<psd::Document>(*document_);
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            if (layers[k].is_section_divider()) continue;
+            bool inside_chosen = false;
+            for (int g = parent[k]; g >= 0 && !inside_chosen; g = parent[static_cast<std::size_t>(g)])
+                inside_chosen = chosen[static_cast<std::size_t>(g)];
+            // Inside a chosen group a layer shows as the file has it.
+            if (inside_chosen) continue;
+            if (!needed[k])
+                merged->layers()[k].set_visible(false);
+            else if (asked)
+                merged->layers()[k].set_visible(true);
+        }
+        std::string title;
+        for (std::size_t p : picked) title += (title.empty() ? "" : ", ") + titles[p];
+        out.push_back({std::make_unique<CompositeRows>(std::move(merged), type, region), title});
+        return out;
+    }
+    for (std::size_t p : picked)
+        out.push_back({std::make_unique<CompositeRows>(document_, type, region, records[p]), titles[p]});
+    return out;
 }
 
 std::shared_ptr<PsdImage> PsdImage::of_raster(const RasterImage& raster, const PsdOptions& options) {

@@ -112,6 +112,46 @@ TEST(GifEncode, FixedPaletteAndLossyCompression) {
     EXPECT_GT(psnr(decode_one(small).raster, source), 18.0);
 }
 
+// Several frames: each stands alone (disposed to the background), frames of
+// other colours carry their own palette, and both we and Pillow read them.
+TEST(GifEncode, FramesEachWithItsPalette) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    Raster red(16, 8, PixelFormat::rgba8()), blue(16, 8, PixelFormat::rgba8());
+    for (std::size_t i = 0; i < red.bytes().size(); i += 4) {
+        red.bytes()[i] = 255, red.bytes()[i + 3] = 255;
+        blue.bytes()[i + 2] = 255, blue.bytes()[i + 3] = (i / 4) % 2 ? 255 : 0;
+    }
+    RasterRowSource a = borrow_rows(red), b = borrow_rows(blue);
+    RowSource* const frames[] = {&a, &b, &a};
+    auto file = dir / "frames.gif";
+    MemoryStream written;
+    encode(std::span<RowSource* const>(frames), written, GifOptions{});
+    const std::vector<std::uint8_t> bytes = written.take_bytes();
+    write_file(file, bytes);
+    MemoryStream in(bytes);
+    auto decoded = decode_gif(in);
+    ASSERT_EQ(decoded.size(), 3u);
+    Raster blue_seen = blue;
+    for (std::size_t i = 0; i < blue_seen.bytes().size(); i += 4)
+        if (!blue_seen.bytes()[i + 3]) std::memset(&blue_seen.bytes()[i], 0, 4);
+    EXPECT_EQ(differing_samples(decoded[0].raster, red), 0u);
+    EXPECT_EQ(differing_samples(decoded[1].raster, blue_seen), 0u);
+    EXPECT_EQ(differing_samples(decoded[2].raster, red), 0u);
+    // Pillow shows what lies under a transparent pixel as its version
+    // decides; the opaque ones are the frame's own.
+    Raster pillow_blue = pillow_decode(file, "RGBA", 1);
+    for (std::size_t i = 0; i < blue.bytes().size(); i += 4)
+        if (blue.bytes()[i + 3]) EXPECT_EQ(std::memcmp(&pillow_blue.bytes()[i], &blue.bytes()[i], 4), 0) << i / 4;
+    EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA", 2), red), 0u);
+    Raster big(32, 8, PixelFormat::rgba8());
+    RasterRowSource c = borrow_rows(big);
+    RowSource* const misfit[] = {&a, &c};
+    MemoryStream out;
+    EXPECT_THROW(encode(std::span<RowSource* const>(misfit), out, GifOptions{}), ArgumentException);
+    EXPECT_THROW(encode(std::span<RowSource* const>(), out, GifOptions{}), ArgumentException);
+}
+
 TEST(GifEncode, RefusesInvalidOptions) {
     Raster source = sample_image(4, 4, PixelFormat::rgba8());
     MemoryStream out;

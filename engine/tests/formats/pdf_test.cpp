@@ -146,6 +146,26 @@ TEST(PdfEncode, PdfAConformanceParts) {
     }
 }
 
+// PDF/A-1 is PDF 1.4: 16-bit pages are written with 8 bits, and the output
+// intent's profile is an ICC version 2 profile; plain PDF keeps 16 bits.
+TEST(PdfEncode, PdfAKeepsToPdf14) {
+    Raster deep = sample_image(8, 8, kRgb16);
+    for (auto level : {PdfComplianceVersion::Pdf15, PdfComplianceVersion::PdfA1b}) {
+        MemoryStream out;
+        encode(deep, out, with(PdfOptions{}, [&](auto& o) { o.pdf_core_options.pdf_compliance = level; }));
+        const std::vector<std::uint8_t> bytes = out.take_bytes();
+        const std::string text(bytes.begin(), bytes.end());
+        const bool pdfa = level != PdfComplianceVersion::Pdf15;
+        EXPECT_NE(text.find(pdfa ? "/BitsPerComponent 8" : "/BitsPerComponent 16"), std::string::npos);
+        if (!pdfa) continue;
+        const std::size_t at = text.find("<< /N 3 /Length ");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t profile = text.find("stream\n", at) + 7;
+        EXPECT_EQ(text.substr(profile + 36, 4), "acsp");
+        EXPECT_EQ(static_cast<int>(bytes[profile + 8]), 2);
+    }
+}
+
 TEST(PdfEncode, RefusesInvalidOptions) {
     Raster rgb = sample_image(4, 4, kRgb);
     MemoryStream out;

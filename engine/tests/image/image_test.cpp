@@ -271,6 +271,51 @@ TEST(ImageSave, WritesTheBoundsAndConvertsBetweenFormats) {
     }
 }
 
+// What the image carries goes only where the format holds it: a source with
+// a resolution and an XMP packet still saves as GIF, JPEG 2000 and BMP.
+TEST(ImageSave, CarriesOverOnlyWhatTheFormatHolds) {
+    formats::PngOptions png;
+    png.resolution_settings = {300, 300};
+    png.xmp_data = {'<', 'x', '/', '>'};
+    auto image = load_bytes(encoded(test::sample_image(8, 6, PixelFormat::rgba8()), png));
+    const SaveOptions targets[] = {formats::GifOptions{}, formats::Jpeg2000Options{}, formats::BmpOptions{}};
+    for (const SaveOptions& options : targets) {
+        MemoryStream out;
+        image->save(out, options);
+        EXPECT_EQ(load_bytes(out.take_bytes())->size(), image->size()) << format_name(format_of(options));
+    }
+    formats::GifOptions gif;
+    gif.resolution_settings = {72, 72};
+    MemoryStream refused;
+    EXPECT_THROW(image->save(refused, gif), NotSupportedException);
+}
+
+// A multi-page selection of a raster image: its one page, as often as
+// asked, within the export area; other pages are refused.
+TEST(ImageSave, MultiPageSelectionOfARasterImage) {
+    auto image = load_bytes(encoded(test::sample_image(8, 6, PixelFormat::rgba8()), formats::PngOptions{}));
+    formats::GifOptions gif;
+    gif.multi_page = formats::MultiPageSelection{};
+    gif.multi_page->mode = formats::MultiPageSelection::Mode::Pages;
+    gif.multi_page->pages = {0, 0};
+    gif.multi_page->export_area = {2, 1, 4, 3};
+    MemoryStream out;
+    image->save(out, gif);
+    MemoryStream in(out.take_bytes());
+    auto frames = formats::decode_gif(in);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].raster.width(), 4);
+    EXPECT_EQ(frames[1].raster.height(), 3);
+    gif.multi_page->pages = {1};
+    MemoryStream refused;
+    EXPECT_THROW(image->save(refused, gif), ArgumentOutOfRangeException);
+    formats::PngOptions png;
+    png.multi_page = formats::MultiPageSelection{};
+    MemoryStream one;
+    image->save(one, png);
+    EXPECT_EQ(load_bytes(one.take_bytes())->size(), drawing::Size(8, 6));
+}
+
 TEST(ImageSave, AFailedSaveLeavesTheTargetAsItWas) {
     TempDir dir;
     auto path = (dir / "kept.png").string();

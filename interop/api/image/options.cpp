@@ -2,7 +2,12 @@
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/bmp_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/gif_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/jpeg_2000_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/multi_page_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/pdf_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/tiff_options_model.hpp"
@@ -21,6 +26,8 @@ void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) co
                 {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(c >> 24)});
         }
     }
+    out.multi_page.reset();
+    if (multi_page_) out.multi_page = multi_page_->selection();
 }
 
 void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& in) {
@@ -44,6 +51,7 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     resolution_ = other.resolution_;
     palette_ = other.palette_;
     xmp_ = other.xmp_;
+    multi_page_ = other.multi_page_;
 }
 
 std::shared_ptr<ImageOptionsBase> ImageOptionsBase::call_000_Clone() {
@@ -63,6 +71,12 @@ void ImageOptionsBase::set_Palette(const std::shared_ptr<IColorPalette>& v) {
     engine_palette(v);  // refuses palettes the engine cannot read, now rather than at save time
     palette_ = v;
 }
+std::shared_ptr<imageoptions::MultiPageOptions> ImageOptionsBase::get_MultiPageOptions() {
+    return multi_page_;
+}
+void ImageOptionsBase::set_MultiPageOptions(const std::shared_ptr<imageoptions::MultiPageOptions>& v) {
+    multi_page_ = v;
+}
 std::shared_ptr<ResolutionSetting> ImageOptionsBase::get_ResolutionSettings() {
     return resolution_;
 }
@@ -75,6 +89,11 @@ std::shared_ptr<ImageOptionsBase> options_model(const engine::image::SaveOptions
     if (auto* jpeg = std::get_if<engine::formats::JpegOptions>(&options)) return imageoptions::JpegOptions::of(*jpeg);
     if (auto* psd = std::get_if<engine::image::PsdOptions>(&options)) return imageoptions::PsdOptions::of(*psd);
     if (auto* tiff = std::get_if<engine::formats::TiffOptions>(&options)) return imageoptions::TiffOptions::of(*tiff);
+    if (auto* bmp = std::get_if<engine::formats::BmpOptions>(&options)) return imageoptions::BmpOptions::of(*bmp);
+    if (auto* gif = std::get_if<engine::formats::GifOptions>(&options)) return imageoptions::GifOptions::of(*gif);
+    if (auto* j2k = std::get_if<engine::formats::Jpeg2000Options>(&options))
+        return imageoptions::Jpeg2000Options::of(*j2k);
+    if (auto* pdf = std::get_if<engine::formats::PdfOptions>(&options)) return imageoptions::PdfOptions::of(*pdf);
     throw engine::NotImplementedException("not implemented: the options of " +
                                           engine::image::format_name(engine::image::format_of(options)) +
                                           " files as an options object");

@@ -20,6 +20,9 @@ class ResolutionSetting;
 namespace xmp {
 class XmpPacketWrapper;
 }
+namespace imageoptions {
+class MultiPageOptions;
+}
 
 class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
 public:
@@ -53,6 +56,37 @@ protected:
     std::shared_ptr<ResolutionSetting> resolution_;
     std::shared_ptr<IColorPalette> palette_;
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
+    // Kept by reference, as assigned.
+    std::shared_ptr<imageoptions::MultiPageOptions> multi_page_;
+};
+
+// An options class that holds its engine options whole (Base: its
+// generated base; Self: the class): its engine options, its copy and its
+// model of decoded options are made alike.
+template <class Base, class Self, class E>
+class EngineOptionsModel : public Base {
+public:
+    engine::image::SaveOptions engine_save_options() const override {
+        E out = options_;
+        this->fill_base(out);
+        return out;
+    }
+    // Options holding these engine options.
+    static std::shared_ptr<Self> of(const E& options) {
+        auto model = std::make_shared<Self>();
+        model->options_ = options;
+        model->take_base(options);
+        return model;
+    }
+
+protected:
+    std::shared_ptr<ImageOptionsBase> clone_options() const override {
+        auto copy = std::make_shared<Self>();
+        copy->options_ = options_;
+        copy->copy_base_from(*this);
+        return copy;
+    }
+    E options_;  // the fields of its own; the shared ones live in the base
 };
 
 // The model of engine options (a loaded image's original options, a

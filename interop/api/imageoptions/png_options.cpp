@@ -3,28 +3,6 @@
 
 namespace vemora::interop::api::imageoptions {
 
-using EnginePng = engine::formats::PngOptions;
-
-engine::image::SaveOptions PngOptionsModel::engine_save_options() const {
-    EnginePng out = options_;
-    fill_base(out);
-    return out;
-}
-
-std::shared_ptr<ImageOptionsBase> PngOptionsModel::clone_options() const {
-    auto copy = PngOptions::ctor_000_PngOptions();
-    copy->options_ = options_;
-    copy->copy_base_from(*this);
-    return copy;
-}
-
-std::shared_ptr<PngOptions> PngOptionsModel::of(const EnginePng& options) {
-    auto model = PngOptions::ctor_000_PngOptions();
-    model->options_ = options;
-    model->take_base(options);
-    return model;
-}
-
 std::shared_ptr<PngOptions> PngOptions::ctor_000_PngOptions() {
     return std::make_shared<PngOptions>();
 }

@@ -11,15 +11,6 @@ namespace vemora::interop::api::imageoptions {
 
 class PngOptions;
 
-class PngOptionsModel : public gen::PngOptionsBase {
-public:
-    engine::image::SaveOptions engine_save_options() const override;
-    // Options holding these engine options.
-    static std::shared_ptr<PngOptions> of(const engine::formats::PngOptions& options);
-
-protected:
-    std::shared_ptr<ImageOptionsBase> clone_options() const override;
-    engine::formats::PngOptions options_;  // the fields of its own; the shared ones live in the base
-};
+class PngOptionsModel : public EngineOptionsModel<gen::PngOptionsBase, PngOptions, engine::formats::PngOptions> {};
 
 }  // namespace vemora::interop::api::imageoptions

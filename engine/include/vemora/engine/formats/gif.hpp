@@ -36,6 +36,11 @@ struct GifOptions : ImageOptionsBase {
 
 // GIF has no resolution: a set resolution_settings is refused.
 void encode(RowSource& source, Stream& out, const GifOptions& options);
+// One frame per source, in order, each on its own (disposed to the
+// background before the next); the first sets the logical screen, which the
+// others must fit. Every frame is reduced to its own palette, the first
+// one's global and the others' local where they differ.
+void encode(std::span<RowSource* const> frames, Stream& out, const GifOptions& options);
 
 // One frame of an animation: the whole logical screen as RGBA8.
 struct GifFrame {

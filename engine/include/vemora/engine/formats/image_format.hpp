@@ -81,6 +81,27 @@ struct Rgba {
     friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+// Which pages (frames; for a layered document, layers) a save of a
+// multi-page output (PDF pages, GIF frames) writes.
+struct MultiPageSelection {
+    enum class Mode : std::int32_t { Pages = 0, Titles = 1, Range = 2, AllPages = 3 };
+    Mode mode = Mode::AllPages;
+    // Pages and Range: the indices of the pages, in output order.
+    std::vector<std::int32_t> pages;
+    // Titles: the pages whose titles (layer names) these are, in output order.
+    std::vector<std::string> titles;
+    // Further keeps only the layers of these names (none: no restriction).
+    std::vector<std::string> layer_names;
+    // The part of each page written; empty: the whole page.
+    struct Area {
+        std::int32_t x = 0, y = 0, width = 0, height = 0;
+        bool empty() const { return width <= 0 || height <= 0; }
+    } export_area;
+    // One page of all the selected layers composited together, instead of
+    // one page per layer.
+    bool merge_layers = false;
+};
+
 // The options every save options class carries.
 struct ImageOptionsBase {
     // Resolution to store; empty stores none (or the format's default).
@@ -90,6 +111,8 @@ struct ImageOptionsBase {
     // A fixed palette for the indexed outputs (GIF, indexed PNG, 1/4/8-bit
     // BMP and TIFF); empty lets the quantiser choose one.
     std::vector<Rgba> palette;
+    // Unset: a single-page save of the image's appearance.
+    std::optional<MultiPageSelection> multi_page;
 };
 
 // Opaque metadata blocks found in a file, kept as their bytes.

@@ -53,7 +53,7 @@ struct PdfPage {
 // Each page is read once, band by band; the colour is compressed on all
 // cores straight into the file, the alpha (if any) into memory until the
 // image is done. Gray, RGB, CMYK and Lab pages keep their model; 16-bit
-// pages stay 16-bit (Flate).
+// pages stay 16-bit (Flate), except in PDF/A-1, which has 8 bits at most.
 void encode(std::span<const PdfPage> pages, Stream& out, const PdfOptions& options);
 void encode(RowSource& source, Stream& out, const PdfOptions& options);
 

@@ -266,6 +266,17 @@ public:
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
 
+    // A page of a multi-page save: its rows and its title.
+    struct SavePage {
+        std::unique_ptr<RowSource> rows;
+        std::string title;
+    };
+    // The pages a multi-page save selects, of `bounds`, in output order. A
+    // raster image is one page without a title; a page index outside the
+    // pages or a title no page has is refused.
+    virtual std::vector<SavePage> pages(const formats::MultiPageSelection& selection,
+                                        const drawing::Rectangle& bounds) const;
+
 protected:
     RasterImage(PixelStore store, std::optional<SaveOptions> options);
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
@@ -308,6 +319,12 @@ public:
     // class leaves to the document classes: NotImplementedException.
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
+    // The pages of a document are its layers and groups (the records that
+    // end groups aside), bottom first, each alone over transparency on the
+    // canvas, titled with its name; merge_layers composites the selected
+    // ones into one page.
+    std::vector<SavePage> pages(const formats::MultiPageSelection& selection,
+                                const drawing::Rectangle& bounds) const override;
 
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
