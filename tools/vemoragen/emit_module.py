@@ -319,10 +319,12 @@ class ModuleEmitter:
         lines.append("        static const %s instance;" % name)
         lines.append("        return instance;")
         lines.append("    }")
+        blocking = {a.key for a in t.own_attempts() if a.blocking}
         for key, ret, args in members:
             params = ", ".join("%s a%d" % (a, i) for i, a in enumerate(args))
             names = ", ".join("a%d" % i for i in range(len(args)))
-            lines.append("    %s %s(%s) const { return m_%s(%s); }" % (ret, key, params, key, names))
+            unlock = "PyShAllowThreads unlocked; " if key in blocking else ""
+            lines.append("    %s %s(%s) const { %sreturn m_%s(%s); }" % (ret, key, params, unlock, key, names))
         for key, ret, args in members:
             lines.append("    %s (*m_%s)(%s) = nullptr;" % (ret, key, ", ".join(args)))
         lines.append("")

@@ -2,6 +2,7 @@
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/image/source_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
@@ -43,6 +44,8 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     resolution_ = other.resolution_;
     palette_ = other.palette_;
     xmp_ = other.xmp_;
+    source_ = other.source_;
+    buffer_size_hint_ = other.buffer_size_hint_;
 }
 
 std::shared_ptr<ImageOptionsBase> ImageOptionsBase::call_000_Clone() {
@@ -61,6 +64,18 @@ std::shared_ptr<IColorPalette> ImageOptionsBase::get_Palette() {
 void ImageOptionsBase::set_Palette(const std::shared_ptr<IColorPalette>& v) {
     engine_palette(v);  // refuses palettes the engine cannot read, now rather than at save time
     palette_ = v;
+}
+std::shared_ptr<Source> ImageOptionsBase::get_Source() {
+    return source_;
+}
+void ImageOptionsBase::set_Source(const std::shared_ptr<Source>& v) {
+    source_ = v;
+}
+int32_t ImageOptionsBase::get_BufferSizeHint() {
+    return buffer_size_hint_;
+}
+void ImageOptionsBase::set_BufferSizeHint(int32_t v) {
+    buffer_size_hint_ = v;
 }
 std::shared_ptr<ResolutionSetting> ImageOptionsBase::get_ResolutionSettings() {
     return resolution_;

@@ -17,6 +17,7 @@
 namespace vemora::interop::api {
 
 class ResolutionSetting;
+class Source;
 namespace xmp {
 class XmpPacketWrapper;
 }
@@ -53,6 +54,12 @@ protected:
     std::shared_ptr<ResolutionSetting> resolution_;
     std::shared_ptr<IColorPalette> palette_;
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
+    std::shared_ptr<Source> source_;
+    // The save's own buffer size hint (megabytes; 0: the image's).
+    std::int32_t buffer_size_hint_ = 0;
+
+public:
+    std::int32_t buffer_size_hint() const { return buffer_size_hint_; }
 };
 
 // The model of engine options (a loaded image's original options, a
