@@ -9,20 +9,14 @@
 
 namespace vemora::interop::api::sources {
 
-class FileCreateSourceModel : public gen::FileCreateSourceBase {
+class FileCreateSourceModel : public EngineSourceModel<gen::FileCreateSourceBase, engine::FileCreateSource> {
 public:
-    explicit FileCreateSourceModel(std::shared_ptr<engine::FileCreateSource> source) { object = std::move(source); }
-
-protected:
-    engine::FileCreateSource& source() const { return static_cast<engine::FileCreateSource&>(*object); }
+    using EngineSourceModel::EngineSourceModel;
 };
 
-class FileOpenSourceModel : public gen::FileOpenSourceBase {
+class FileOpenSourceModel : public EngineSourceModel<gen::FileOpenSourceBase, engine::FileOpenSource> {
 public:
-    explicit FileOpenSourceModel(std::shared_ptr<engine::FileOpenSource> source) { object = std::move(source); }
-
-protected:
-    engine::FileOpenSource& source() const { return static_cast<engine::FileOpenSource&>(*object); }
+    using EngineSourceModel::EngineSourceModel;
 };
 
 // The path argument of a file source (ArgumentNullException for null).

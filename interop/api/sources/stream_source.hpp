@@ -8,12 +8,9 @@
 
 namespace vemora::interop::api::sources {
 
-class StreamSourceModel : public gen::StreamSourceBase {
+class StreamSourceModel : public EngineSourceModel<gen::StreamSourceBase, engine::StreamSource> {
 public:
-    explicit StreamSourceModel(std::shared_ptr<engine::StreamSource> source) { object = std::move(source); }
-
-protected:
-    engine::StreamSource& source() const { return static_cast<engine::StreamSource&>(*object); }
+    using EngineSourceModel::EngineSourceModel;
 };
 
 }  // namespace vemora::interop::api::sources
