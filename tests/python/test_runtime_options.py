@@ -161,6 +161,67 @@ class InterruptMonitorTest(unittest.TestCase):
             image.cache_data()
             self.assertTrue(image.is_cached)
 
+    def test_another_thread_interrupts_a_load_from_a_python_stream(self):
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "doc.psd")
+        with PsdImage(800, 600) as image:
+            options = PsdOptions()
+            options.compression_method = psd.fileformats.psd.CompressionMethod.RAW
+            image.save(path, options)
+        with open(path, "rb") as fh:
+            data = fh.read()
+        self.assertGreater(len(data), 1 << 20)  # many blocks
+        started, interrupted = threading.Event(), threading.Event()
+
+        class Slow(io.RawIOBase):
+            # The load reads block by block; from its second block on it
+            # waits until the other thread has interrupted it.
+            def __init__(self):
+                self.inner = io.BytesIO(data)
+                self.reads = 0
+
+            def readable(self):
+                return True
+
+            def seekable(self):
+                return True
+
+            def seek(self, offset, whence=0):
+                return self.inner.seek(offset, whence)
+
+            def tell(self):
+                return self.inner.tell()
+
+            def readinto(self, buffer):
+                self.reads += 1
+                if self.reads == 1:
+                    started.set()
+                else:
+                    interrupted.wait(30)
+                return self.inner.readinto(buffer)
+
+        monitor = InterruptMonitor()
+        InterruptMonitor.set_thread_local_instance(monitor)
+
+        def interrupt_once_reading():
+            started.wait(30)
+            monitor.interrupt()
+            interrupted.set()
+
+        interrupter = threading.Thread(target=interrupt_once_reading)
+        interrupter.start()
+        stream = Slow()
+        try:
+            with self.assertRaisesRegex(RuntimeError, INTERRUPTED):
+                Image.load(stream)
+        finally:
+            interrupter.join()
+        self.assertTrue(interrupted.is_set())
+        self.assertLess(stream.inner.tell(), len(data))  # it stopped before the end
+        InterruptMonitor.set_thread_local_instance(None)
+        with Image.load(Slow()) as image:
+            self.assertEqual((image.width, image.height), (800, 600))
+
     def test_other_threads_run_while_an_image_saves(self):
         # Without a monitor: the save still lets the interpreter go, and
         # nothing is lost.

@@ -912,6 +912,7 @@ std::shared_ptr<Stream> decodable(const std::shared_ptr<Stream>& stream) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buf[1 << 16];
     for (;;) {
+        check_cancelled();
         std::size_t n = stream->read(buf, sizeof buf);
         if (n == 0) break;
         bytes.insert(bytes.end(), buf, buf + n);
