@@ -42,6 +42,36 @@ def png_bytes(width, height, extra_chunks=()):
     return out + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+class ModulesTest(unittest.TestCase):
+
+    def test_modules_and_their_types(self):
+        expected = {
+            "imageloadoptions": {"Jpeg2000LoadOptions", "PngLoadOptions", "PsdLoadOptions", "ReadOnlyMode"},
+            "memorymanagement": {"Configuration"},
+            "multithreading": {"InterruptMonitor"},
+            "palettehelper": {"AdjustPalette"},
+            "progressmanagement": {"EventType", "ProgressEventHandlerInfo"},
+            "sources": {"FileCreateSource", "FileOpenSource", "FileSource", "StreamSource"},
+            "dithering": {"DitheringMode"},
+            "customfonthandler": {"CustomFontData"},
+        }
+        for name, types in expected.items():
+            with self.subTest(module=name):
+                module = getattr(psd, name)
+                self.assertEqual(module.__package__, "vemora.psd")
+                self.assertFalse(hasattr(module, "__path__"))
+                self.assertEqual({n for n in dir(module) if not n.startswith("__")}, types)
+        EventType = psd.progressmanagement.EventType
+        self.assertIs(EventType(3), EventType.PRE_PROCESSING)
+        self.assertEqual(EventType.FINALIZATION, 5)
+        with self.assertRaisesRegex(TypeError, "type has no available constructor"):
+            psd.progressmanagement.ProgressEventHandlerInfo()
+        psd.palettehelper.AdjustPalette()
+        with self.assertRaises(TypeError):
+            psd.palettehelper.AdjustPalette(0)
+        self.assertIs(psd.imageloadoptions.ReadOnlyMode(2), psd.imageloadoptions.ReadOnlyMode.METADATA_EDIT)
+
+
 class InterruptMonitorTest(unittest.TestCase):
 
     def tearDown(self):
