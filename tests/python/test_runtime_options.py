@@ -54,6 +54,7 @@ class ModulesTest(unittest.TestCase):
             "sources": {"FileCreateSource", "FileOpenSource", "FileSource", "StreamSource"},
             "dithering": {"DitheringMode"},
             "customfonthandler": {"CustomFontData"},
+            "asynctask": {"AsyncTask", "AsyncTaskException", "AsyncTaskProgress", "IAsyncTask", "IAsyncTaskState"},
         }
         for name, types in expected.items():
             with self.subTest(module=name):
@@ -70,6 +71,33 @@ class ModulesTest(unittest.TestCase):
         with self.assertRaises(TypeError):
             psd.palettehelper.AdjustPalette(0)
         self.assertIs(psd.imageloadoptions.ReadOnlyMode(2), psd.imageloadoptions.ReadOnlyMode.METADATA_EDIT)
+
+
+class AsyncTaskTest(unittest.TestCase):
+
+    def test_records_and_interfaces(self):
+        import datetime
+        tasks = psd.asynctask
+        for cls in (tasks.AsyncTask, tasks.IAsyncTask, tasks.IAsyncTaskState):
+            with self.subTest(cls=cls.__name__), self.assertRaisesRegex(TypeError, "type has no available constructor"):
+                cls()
+        progress = tasks.AsyncTaskProgress(50, datetime.timedelta(seconds=2))
+        self.assertEqual(progress.PROGRESS_PERCENTAGE, 50)
+        self.assertEqual(progress.DURATION, datetime.timedelta(seconds=2))
+        progress = tasks.AsyncTaskProgress(progress_percentage=7, duration=datetime.timedelta(microseconds=3))
+        self.assertEqual((progress.PROGRESS_PERCENTAGE, progress.DURATION), (7, datetime.timedelta(microseconds=3)))
+        with self.assertRaisesRegex(TypeError, "can't build TimeSpan from 'float'"):
+            tasks.AsyncTaskProgress(50, 2.0)
+        with self.assertRaisesRegex(TypeError, "integer argument expected, got 'bool'"):
+            tasks.AsyncTaskProgress(True, datetime.timedelta())
+        error = tasks.AsyncTaskException("stopped")
+        self.assertEqual(str(error), "Vemora.PSD.AsyncTask.AsyncTaskException: stopped")
+        self.assertNotIsInstance(error, BaseException)
+        with self.assertRaisesRegex(TypeError, "can't build String from 'int'"):
+            tasks.AsyncTaskException(1)
+        self.assertIs(tasks.IAsyncTask._is_assignable(object()), False)
+        with self.assertRaisesRegex(TypeError, "cannot convert from  "):
+            tasks.IAsyncTask._reinterpret_obj(error)
 
 
 class InterruptMonitorTest(unittest.TestCase):

@@ -15,6 +15,8 @@ SCALAR_ARG_KINDS = {
     "int8": "kInt8", "int16": "kInt16", "int32": "kInt32", "int64": "kInt64", "uint8": "kUInt8",
     "uint16": "kUInt16", "uint32": "kUInt32", "uint64": "kUInt64", "float": "kFloat", "double": "kFloat",
     "bool": "kBool", "char": "kChar",
+    # A timedelta is told from other arguments only by converting it.
+    "timespan": "kOther",
 }
 RECORD_ARG_KINDS = {
     "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
