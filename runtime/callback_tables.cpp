@@ -123,30 +123,32 @@ void* entry(F* f) {
 }
 
 void* const m_py_read_callbacks[] = {
-    entry(fn_read_py_string),        entry(fn_read_py_bool),      entry(fn_read_py_vers_long),
-    entry(fn_read_py_double),        entry(fn_read_py_decimal),   entry(fn_read_py_decimal_tuple),
-    entry(fn_read_py_vers_datetime), entry(fn_read_py_vers_date), entry(fn_read_py_vers_time),
-    entry(fn_read_py_datetimedelta), entry(fn_read_py_guid),
+    entry(PYSH_LOCKED(fn_read_py_string)),        entry(PYSH_LOCKED(fn_read_py_bool)),
+    entry(PYSH_LOCKED(fn_read_py_vers_long)),     entry(PYSH_LOCKED(fn_read_py_double)),
+    entry(PYSH_LOCKED(fn_read_py_decimal)),       entry(PYSH_LOCKED(fn_read_py_decimal_tuple)),
+    entry(PYSH_LOCKED(fn_read_py_vers_datetime)), entry(PYSH_LOCKED(fn_read_py_vers_date)),
+    entry(PYSH_LOCKED(fn_read_py_vers_time)),     entry(PYSH_LOCKED(fn_read_py_datetimedelta)),
+    entry(PYSH_LOCKED(fn_read_py_guid)),
 };
 
 void* const m_py_write_callbacks[] = {
-    entry(fn_write_py_tpo),           entry(fn_write_py_bool),
-    entry(fn_write_py_long),          entry(fn_write_py_ulong),
-    entry(fn_write_py_longlong),      entry(fn_write_py_ulonglong),
-    entry(fn_write_py_double),        entry(fn_write_py_decimal),
-    entry(fn_write_py_date_time),     entry(fn_write_py_date_time_offset),
-    entry(fn_write_py_datetimedelta), entry(fn_write_py_timezone),
-    entry(fn_write_py_guid),          entry(fn_write_py_char),
+    entry(PYSH_LOCKED(fn_write_py_tpo)),           entry(PYSH_LOCKED(fn_write_py_bool)),
+    entry(PYSH_LOCKED(fn_write_py_long)),          entry(PYSH_LOCKED(fn_write_py_ulong)),
+    entry(PYSH_LOCKED(fn_write_py_longlong)),      entry(PYSH_LOCKED(fn_write_py_ulonglong)),
+    entry(PYSH_LOCKED(fn_write_py_double)),        entry(PYSH_LOCKED(fn_write_py_decimal)),
+    entry(PYSH_LOCKED(fn_write_py_date_time)),     entry(PYSH_LOCKED(fn_write_py_date_time_offset)),
+    entry(PYSH_LOCKED(fn_write_py_datetimedelta)), entry(PYSH_LOCKED(fn_write_py_timezone)),
+    entry(PYSH_LOCKED(fn_write_py_guid)),          entry(PYSH_LOCKED(fn_write_py_char)),
 };
 
 void* const m_py_buffer_callbacks[] = {
-    entry(fn_get_sizeof_py_byffer),
-    entry(fn_create_py_byffer),
-    entry(fn_read_py_buffer_view),
-    entry(fn_release_py_buffer),
+    entry(PYSH_LOCKED(fn_get_sizeof_py_byffer)),
+    entry(PYSH_LOCKED(fn_create_py_byffer)),
+    entry(PYSH_LOCKED(fn_read_py_buffer_view)),
+    entry(PYSH_LOCKED(fn_release_py_buffer)),
 };
 
-void* const m_py_tpo_api_callbacks[] = {entry(fn_try_write_py_tpo)};
+void* const m_py_tpo_api_callbacks[] = {entry(PYSH_LOCKED(fn_try_write_py_tpo))};
 
 }  // namespace
 

@@ -244,7 +244,7 @@ void fn_xdec_ref(PyObject* object) {
 }
 
 void* const m_py_obj_api_callbacks[3] = {
-    reinterpret_cast<void*>(&fn_get_py_none),
-    reinterpret_cast<void*>(&fn_xinc_ref),
-    reinterpret_cast<void*>(&fn_xdec_ref),
+    reinterpret_cast<void*>(PYSH_LOCKED(fn_get_py_none)),
+    reinterpret_cast<void*>(PYSH_LOCKED(fn_xinc_ref)),
+    reinterpret_cast<void*>(PYSH_LOCKED(fn_xdec_ref)),
 };

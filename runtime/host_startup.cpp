@@ -19,15 +19,15 @@ int initialize_clr_host(const std::string& first_text, const char* assembly_name
         PyErr_SetString(PyExc_TypeError, exchange.error_msg().c_str());
         return -1;
     }
-    exchange.set_exception_callback(on_clr_exception);
-    exchange.set_catch_and_clear_error_callback(fn_catch_and_clear_py_error);
-    exchange.set_u16_bytes_builder_callback(fn_create_u16_buffer);
-    exchange.set_py_str_builder_callback(fn_conv_clr_string_to_py_string);
-    exchange.set_py_unraisable_str_builder(fn_conv_clr_string_to_py_unraisable);
+    exchange.set_exception_callback(PYSH_LOCKED(on_clr_exception));
+    exchange.set_catch_and_clear_error_callback(PYSH_LOCKED(fn_catch_and_clear_py_error));
+    exchange.set_u16_bytes_builder_callback(PYSH_LOCKED(fn_create_u16_buffer));
+    exchange.set_py_str_builder_callback(PYSH_LOCKED(fn_conv_clr_string_to_py_string));
+    exchange.set_py_unraisable_str_builder(PYSH_LOCKED(fn_conv_clr_string_to_py_unraisable));
     exchange.set_py_obj_api_callbacks(m_py_obj_api_callbacks);
     exchange.set_py_static_callbacks(get_all_py_wrapper_callbacks());
     exchange.set_py_generic_callbacks(get_all_pygn_generic_callbacks());
-    exchange.set_py_bytes_builder_callback(fn_conv_clr_bytes_to_py_bytes);
+    exchange.set_py_bytes_builder_callback(PYSH_LOCKED(fn_conv_clr_bytes_to_py_bytes));
     exchange.init_services();
     ObjectHost& object = ObjectHost::get_instance();
     if (object.is_not_valid()) {

@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <type_traits>
 
 // The module entry point, exported whatever the interpreter's own macro
 // does (before 3.9 it leaves visibility alone, and we build hidden).
@@ -57,3 +58,41 @@ public:
 private:
     PyObject* p_ = nullptr;
 };
+
+// The interpreter lock around a long .NET operation: a member marked
+// blocking releases it for the time of the call, so other Python threads
+// run meanwhile (one of them may interrupt the operation). Every callback
+// .NET makes takes the lock back first, through PyShWithLock.
+class PyShAllowThreads {
+public:
+    PyShAllowThreads() : state_(PyEval_SaveThread()) {}
+    ~PyShAllowThreads() { PyEval_RestoreThread(state_); }
+    PyShAllowThreads(const PyShAllowThreads&) = delete;
+    PyShAllowThreads& operator=(const PyShAllowThreads&) = delete;
+
+private:
+    PyThreadState* state_;
+};
+
+// A callback entry that holds the interpreter lock while it runs: a no-op
+// for a thread that holds it already, the lock taken back for one inside a
+// blocking call (or for an engine thread).
+template <auto F>
+struct PyShWithLock;
+
+template <class R, class... A, R (*F)(A...)>
+struct PyShWithLock<F> {
+    static R call(A... args) {
+        PyGILState_STATE state = PyGILState_Ensure();
+        if constexpr (std::is_void_v<R>) {
+            F(args...);
+            PyGILState_Release(state);
+        } else {
+            R result = F(args...);
+            PyGILState_Release(state);
+            return result;
+        }
+    }
+};
+
+#define PYSH_LOCKED(f) (&PyShWithLock<&f>::call)

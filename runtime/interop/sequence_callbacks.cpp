@@ -470,43 +470,45 @@ int64_t fn_clbk_rawio_length(PyObject* stream) {
 
 }  // namespace
 
-extern void* const m_py_iter_callbacks[] = {entry(fn_clbk_iter_next)};
+extern void* const m_py_iter_callbacks[] = {entry(PYSH_LOCKED(fn_clbk_iter_next))};
 
 extern void* const m_py_ucol_callbacks[] = {
-    entry(fn_clbk_ucol_list_length),       entry(fn_clbk_ucol_list_longlength),
-    entry(fn_clbk_ucol_remove_at),         entry(fn_clbk_ucol_clear),
-    entry(fn_clbk_ucol_sequence_length),   entry(fn_clbk_ucol_sequence_longlength),
-    entry(fn_clbk_ucol_get_enumerator),    entry(fn_clbk_ucol_object_length),
-    entry(fn_clbk_ucol_create_fast_list),  entry(fn_clbk_ucol_create_fast_longlist),
-    entry(fn_clbk_ucol_get_unicode_bytes),
+    entry(PYSH_LOCKED(fn_clbk_ucol_list_length)),       entry(PYSH_LOCKED(fn_clbk_ucol_list_longlength)),
+    entry(PYSH_LOCKED(fn_clbk_ucol_remove_at)),         entry(PYSH_LOCKED(fn_clbk_ucol_clear)),
+    entry(PYSH_LOCKED(fn_clbk_ucol_sequence_length)),   entry(PYSH_LOCKED(fn_clbk_ucol_sequence_longlength)),
+    entry(PYSH_LOCKED(fn_clbk_ucol_get_enumerator)),    entry(PYSH_LOCKED(fn_clbk_ucol_object_length)),
+    entry(PYSH_LOCKED(fn_clbk_ucol_create_fast_list)),  entry(PYSH_LOCKED(fn_clbk_ucol_create_fast_longlist)),
+    entry(PYSH_LOCKED(fn_clbk_ucol_get_unicode_bytes)),
 };
 
 extern void* const m_py_olist_callbacks[] = {
-    entry(fn_clbk_olist_get_item),
-    entry(fn_clbk_olist_set_item),
-    entry(fn_clbk_olist_add),
-    entry(fn_clbk_olist_insert),
-    entry(fn_clbk_olist_remove),
-    entry(fn_clbk_olist_contains),
-    entry(fn_clbk_olist_index_of),
-    entry(fn_clbk_olist_set_fast_item),
-    entry(fn_clbk_olist_write_clr_ilist),
-    entry(fn_clbk_olist_write_clr_arrlist),
-    entry(fn_clbk_olist_write_clr_array),
+    entry(PYSH_LOCKED(fn_clbk_olist_get_item)),
+    entry(PYSH_LOCKED(fn_clbk_olist_set_item)),
+    entry(PYSH_LOCKED(fn_clbk_olist_add)),
+    entry(PYSH_LOCKED(fn_clbk_olist_insert)),
+    entry(PYSH_LOCKED(fn_clbk_olist_remove)),
+    entry(PYSH_LOCKED(fn_clbk_olist_contains)),
+    entry(PYSH_LOCKED(fn_clbk_olist_index_of)),
+    entry(PYSH_LOCKED(fn_clbk_olist_set_fast_item)),
+    entry(PYSH_LOCKED(fn_clbk_olist_write_clr_ilist)),
+    entry(PYSH_LOCKED(fn_clbk_olist_write_clr_arrlist)),
+    entry(PYSH_LOCKED(fn_clbk_olist_write_clr_array)),
 };
 
 extern void* const m_py_oseq_callbacks[] = {
-    entry(fn_clbk_oseq_get_item),
-    entry(fn_clbk_oseq_contains),
-    entry(fn_clbk_oseq_index_of),
+    entry(PYSH_LOCKED(fn_clbk_oseq_get_item)),
+    entry(PYSH_LOCKED(fn_clbk_oseq_contains)),
+    entry(PYSH_LOCKED(fn_clbk_oseq_index_of)),
 };
 
 extern void* const m_py_rawio_callbacks[] = {
-    entry(fn_clbk_rawio_write),    entry(fn_clbk_rawio_write_byte), entry(fn_clbk_rawio_read),
-    entry(fn_clbk_rawio_readbyte), entry(fn_clbk_rawio_seek),       entry(fn_clbk_rawio_truncate),
-    entry(fn_clbk_rawio_flush),    entry(fn_clbk_rawio_close),      entry(fn_clbk_rawio_readable),
-    entry(fn_clbk_rawio_writable), entry(fn_clbk_rawio_seekable),   entry(fn_clbk_rawio_tell),
-    entry(fn_clbk_rawio_length),
+    entry(PYSH_LOCKED(fn_clbk_rawio_write)),    entry(PYSH_LOCKED(fn_clbk_rawio_write_byte)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_read)),     entry(PYSH_LOCKED(fn_clbk_rawio_readbyte)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_seek)),     entry(PYSH_LOCKED(fn_clbk_rawio_truncate)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_flush)),    entry(PYSH_LOCKED(fn_clbk_rawio_close)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_readable)), entry(PYSH_LOCKED(fn_clbk_rawio_writable)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_seekable)), entry(PYSH_LOCKED(fn_clbk_rawio_tell)),
+    entry(PYSH_LOCKED(fn_clbk_rawio_length)),
 };
 
 static_assert(std::size(m_py_iter_callbacks) == callback_tables::kIterEntries);

@@ -217,10 +217,11 @@ class OptionFieldsTest(unittest.TestCase):
 
     def test_members_without_behaviour_say_so(self):
         p, j = PngOptions(), JpegOptions()
+        # source, the buffer size hints and multi_page_options are real (test_runtime_options,
+        # test_format_options).
         for read in [lambda: p.full_frame, lambda: psd.imageoptions.MultiPageOptions().page_rasterization_options,
-                     lambda: p.vector_rasterization_options,
-                     lambda: p.source, lambda: p.default_replacement_font, lambda: p.buffer_size_hint,
-                     lambda: j.exif_data, lambda: j.rgb_color_profile, lambda: LoadOptions().buffer_size_hint]:
+                     lambda: p.vector_rasterization_options, lambda: p.default_replacement_font,
+                     lambda: j.exif_data, lambda: j.rgb_color_profile]:
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                 read()
 

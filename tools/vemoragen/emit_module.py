@@ -15,6 +15,8 @@ SCALAR_ARG_KINDS = {
     "int8": "kInt8", "int16": "kInt16", "int32": "kInt32", "int64": "kInt64", "uint8": "kUInt8",
     "uint16": "kUInt16", "uint32": "kUInt32", "uint64": "kUInt64", "float": "kFloat", "double": "kFloat",
     "bool": "kBool", "char": "kChar",
+    # A timedelta is told from other arguments only by converting it.
+    "timespan": "kOther",
 }
 RECORD_ARG_KINDS = {
     "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
@@ -320,10 +322,12 @@ class ModuleEmitter:
         lines.append("        static const %s instance;" % name)
         lines.append("        return instance;")
         lines.append("    }")
+        blocking = {a.key for a in t.own_attempts() if a.blocking}
         for key, ret, args in members:
             params = ", ".join("%s a%d" % (a, i) for i, a in enumerate(args))
             names = ", ".join("a%d" % i for i in range(len(args)))
-            lines.append("    %s %s(%s) const { return m_%s(%s); }" % (ret, key, params, key, names))
+            unlock = "PyShAllowThreads unlocked; " if key in blocking else ""
+            lines.append("    %s %s(%s) const { %sreturn m_%s(%s); }" % (ret, key, params, unlock, key, names))
         for key, ret, args in members:
             lines.append("    %s (*m_%s)(%s) = nullptr;" % (ret, key, ", ".join(args)))
         lines.append("")

@@ -49,6 +49,9 @@ class Attempt:
     # attempts of one Python method, 000 first.
     exported: bool = False
     piece: int = -1
+    # A long operation: the module lets other Python threads run while
+    # .NET works on it.
+    blocking: bool = False
     # An inherited attempt ("inherit Base.Name NNN"): the owner's exported
     # attempt `source`, tried in this place of the method; it has no member
     # key of the inheriting type.

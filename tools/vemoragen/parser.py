@@ -35,6 +35,7 @@ _ENUM_MEMBER = re.compile(r"^(?P<name>\w+)\s*=\s*(?P<value>-?(?:0x[0-9A-Fa-f]+|\
 _HEX8 = re.compile(r"^[0-9A-F]{8}$")
 _INHERIT = re.compile(r"^(?P<type>[\w.]+)\.(?P<name>\w+)\s+(?P<index>\d{3})$")
 EXPORT = "export"
+BLOCKING = "blocking"
 
 
 def _params(text, where):
@@ -145,16 +146,27 @@ def _body_line(t, line, where):
         t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where, body=body))
     elif head in ("method", "static") and not rest.startswith(("property ", "field ")):
         rest, (body,) = _behaviour(rest, where)
-        exported = rest == EXPORT or rest.endswith(" " + EXPORT)
-        if exported:
-            rest = rest[:-len(EXPORT)].rstrip()
-            if head == "static":
-                raise DescriptionError(where, "only instance attempts are exported")
+        exported = blocking = False
+        # The words after the signature, in either order.
+        while True:
+            if rest == EXPORT or rest.endswith(" " + EXPORT):
+                exported, rest = True, rest[:-len(EXPORT)].rstrip()
+            elif rest == BLOCKING or rest.endswith(" " + BLOCKING):
+                blocking, rest = True, rest[:-len(BLOCKING)].rstrip()
+            else:
+                break
+        if exported and head == "static":
+            raise DescriptionError(where, "only instance attempts are exported")
         m = _SIGNATURE.match(rest)
         if not m or not m.group("name"):
-            raise DescriptionError(where, "expected '%s Name (params) [-> result] [export]'" % head)
-        a = Attempt(m.group("name"), _params(m.group("params"), where), m.group("result") or "void",
-                    head == "static", where, body=body, exported=exported)
+            raise DescriptionError(where, "expected '%s Name (params) [-> result] [export] [blocking]'" % head)
+        params = _params(m.group("params"), where)
+        if blocking and any(p.word in ("list", "collection") or p.word.endswith("[]") for p in params):
+            # Their elements are read through the generic callbacks while
+            # .NET runs, which need the interpreter lock held throughout.
+            raise DescriptionError(where, "a blocking attempt takes no list, collection or array")
+        a = Attempt(m.group("name"), params, m.group("result") or "void",
+                    head == "static", where, body=body, exported=exported, blocking=blocking)
         a.python_name = m.group("py") or snake(a.clr_name)
         t.attempts.append(a)
     elif head == "inherit":

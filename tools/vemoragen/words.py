@@ -26,6 +26,9 @@ SCALARS = {s.word: s for s in [
     Scalar("float", "float", "fn_conv_py_float_to_clr_float", "PyFloat_FromDouble({v})", "float"),
     Scalar("double", "double", "fn_conv_py_float_to_clr_double", "PyFloat_FromDouble({v})", "double"),
     Scalar("char", "uint16_t", "fn_conv_py_string_to_clr_char", "fn_conv_clr_char_to_py_string({v})", "char16_t"),
+    # System.TimeSpan: a timedelta, crossing as 100-nanosecond ticks.
+    Scalar("timespan", "int64_t", "fn_conv_py_datetimedelta_to_clr_timespan",
+           "fn_conv_clr_timespan_to_py_datetimedelta({v})", "int64_t"),
 ]}
 
 # Words whose values cross as records filled by a holder object.

@@ -178,7 +178,7 @@ private:
     };
 
     // Output rows a window holds at most.
-    static constexpr std::size_t window_bytes = std::size_t(16) << 20;
+    std::size_t window_bytes = buffer_budget(std::size_t(16) << 20);
 
     // Composites a window of bands from row `top` on in parallel: the rows
     // asked for, but at least a few bands per worker, so that a round ends
@@ -203,6 +203,7 @@ private:
             if (!s.worker) s.worker = std::make_unique<Worker>(*plan_);
             for (int i = next.fetch_add(1, std::memory_order_relaxed); i < bands;
                  i = next.fetch_add(1, std::memory_order_relaxed)) {
+                check_cancelled();
                 const int y0 = top + i * band_, y1 = std::min(top + rows_, y0 + band_);
                 const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
                 s.tile.reset(area, plan_->channels);

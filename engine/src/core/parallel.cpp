@@ -1,5 +1,7 @@
 #include "vemora/engine/parallel.hpp"
 
+#include "vemora/engine/error.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -8,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -19,11 +22,21 @@ namespace vemora::engine {
 namespace {
 
 thread_local bool t_inside_pool = false;
+thread_local std::shared_ptr<const CancellationToken> t_cancellation;
+
+// Runs `f` with `token` as the thread's current one.
+template <class F>
+void with_cancellation(const std::shared_ptr<const CancellationToken>& token, F&& f) {
+    CancellationScope scope(token);
+    f();
+}
 
 // One job of parallel_for: workers pull indices until none are left.
 struct Job {
     const std::function<void(std::size_t)>* body;
     std::size_t count;
+    // The caller's token: every item checks it first, on whichever thread.
+    std::shared_ptr<const CancellationToken> cancellation;
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
@@ -31,10 +44,12 @@ struct Job {
     std::atomic<unsigned> active{0};
 
     void run() {
+        CancellationScope scope(cancellation);
         for (;;) {
             std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= count || failed.load(std::memory_order_relaxed)) return;
             try {
+                check_cancelled();
                 (*body)(i);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(error_mutex);
@@ -158,6 +173,51 @@ Pool& pool() {
 
 }  // namespace
 
+CancellationScope::CancellationScope(std::shared_ptr<const CancellationToken> token)
+    : previous_(std::exchange(t_cancellation, std::move(token))) {}
+
+CancellationScope::~CancellationScope() {
+    t_cancellation = std::move(previous_);
+}
+
+const std::shared_ptr<const CancellationToken>& current_cancellation() {
+    return t_cancellation;
+}
+
+void check_cancelled() {
+    if (t_cancellation && t_cancellation->cancelled())
+        throw OperationInterruptedException("The operation was interrupted.");
+}
+
+namespace {
+std::atomic<std::int32_t> g_buffer_size_hint{0};
+thread_local std::int32_t t_buffer_size_hint = 0;
+}  // namespace
+
+BufferHintScope::BufferHintScope(std::int32_t megabytes) : previous_(t_buffer_size_hint) {
+    if (megabytes > 0 && t_buffer_size_hint <= 0) t_buffer_size_hint = megabytes;
+}
+
+BufferHintScope::~BufferHintScope() {
+    t_buffer_size_hint = previous_;
+}
+
+std::int32_t buffer_size_hint() {
+    return g_buffer_size_hint.load(std::memory_order_relaxed);
+}
+
+void set_buffer_size_hint(std::int32_t megabytes) {
+    if (megabytes < 0)
+        throw ArgumentOutOfRangeException("The buffer size hint must not be negative. (Parameter 'value')");
+    g_buffer_size_hint.store(megabytes, std::memory_order_relaxed);
+}
+
+std::size_t buffer_budget(std::size_t wanted) {
+    const std::int32_t hint = t_buffer_size_hint > 0 ? t_buffer_size_hint : buffer_size_hint();
+    if (hint <= 0) return wanted;
+    return std::min(wanted, static_cast<std::size_t>(hint) << 20);
+}
+
 unsigned worker_count() {
     const unsigned o = g_worker_override.load(std::memory_order_relaxed);
     return o ? o : usable_cores();
@@ -172,18 +232,22 @@ void run_async(std::function<void()> task) {
         task();
         return;
     }
-    pool().post(std::move(task));
+    pool().post([token = t_cancellation, task = std::move(task)] { with_cancellation(token, task); });
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count == 0) return;
     if (count == 1 || t_inside_pool || worker_count() == 1) {
-        for (std::size_t i = 0; i < count; ++i) body(i);
+        for (std::size_t i = 0; i < count; ++i) {
+            check_cancelled();
+            body(i);
+        }
         return;
     }
     Job job;
     job.body = &body;
     job.count = count;
+    job.cancellation = t_cancellation;
     pool().run(job);
     if (job.error) std::rethrow_exception(job.error);
 }

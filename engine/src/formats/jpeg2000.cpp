@@ -2,12 +2,16 @@
 
 #include "common.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace vemora::engine::formats {
 
@@ -50,7 +54,30 @@ struct Io {
     detail::CallbackError* error;
     std::span<const std::uint8_t> input;  // for reading
     std::size_t pos = 0;
+    // When a read stops the decode: past this time, or once the operation
+    // was interrupted. The reason is left in error->pending.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::chrono::milliseconds limit{0};
 };
+
+// False, with the error left for the decoder's caller, when the decode
+// must stop: the decoder reads block by block, so it stops at the next.
+bool may_go_on(Io& io) {
+    if (io.error->pending) return false;
+    if (io.deadline && std::chrono::steady_clock::now() > *io.deadline) {
+        io.error->pending = std::make_exception_ptr(Jpeg2000Exception(
+            "Cannot read JPEG 2000: the decoding took longer than the maximum decoding time of " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(io.limit).count()) + " seconds."));
+        return false;
+    }
+    try {
+        check_cancelled();
+    } catch (...) {
+        io.error->pending = std::current_exception();
+        return false;
+    }
+    return true;
+}
 
 OPJ_SIZE_T io_write(void* buf, OPJ_SIZE_T n, void* user) {
     auto* io = static_cast<Io*>(user);
@@ -85,6 +112,7 @@ OPJ_BOOL io_seek_write(OPJ_OFF_T n, void* user) {
 }
 OPJ_SIZE_T io_read(void* buf, OPJ_SIZE_T n, void* user) {
     auto* io = static_cast<Io*>(user);
+    if (!may_go_on(*io)) return static_cast<OPJ_SIZE_T>(-1);
     const std::size_t take = std::min<std::size_t>(n, io->input.size() - io->pos);
     if (take == 0) return static_cast<OPJ_SIZE_T>(-1);
     std::memcpy(buf, io->input.data() + io->pos, take);
@@ -295,6 +323,10 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.codec, &params)) fail(error, "decoder could not start");
     Io io{nullptr, &error, bytes, 0};
+    if (limits.max_decoding_time.count() > 0) {
+        io.deadline = std::chrono::steady_clock::now() + limits.max_decoding_time;
+        io.limit = limits.max_decoding_time;
+    }
     StreamHandle stream;
     stream.stream = opj_stream_create(1 << 16, OPJ_TRUE);
     if (!stream.stream) throw OutOfMemoryException("Cannot start the JPEG 2000 stream.");
@@ -318,8 +350,10 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     // of lossy coding.
     detail::check_expansion<Jpeg2000Exception>("JPEG 2000", std::uint64_t(w) * h * im->numcomps * 4, bytes.size(),
                                                kMaxJpeg2000Expansion);
-    if (!opj_decode(codec.codec, stream.stream, im) || !opj_end_decompress(codec.codec, stream.stream))
-        fail(error, "image could not be decoded");
+    const bool decoded = opj_decode(codec.codec, stream.stream, im) && opj_end_decompress(codec.codec, stream.stream);
+    // A stopped read may still leave a decode the library calls whole, of
+    // the tiles read until then.
+    if (!decoded || error.pending) fail(error, "image could not be decoded");
     if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.codec)) {
         if (info->m_default_tile_info.tccp_info)
             result.options.irreversible = info->m_default_tile_info.tccp_info[0].qmfbid == 0;

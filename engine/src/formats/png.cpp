@@ -548,6 +548,12 @@ DecodedImage<PngOptions> decode_png(Stream& in_stream, const DecodeLimits& limit
     int depth = 0, color = 0, interlace = 0;
     r.call([&] {
         png_set_user_limits(r.png(), 0x7fffffff, 0x7fffffff);
+        if (limits.strict) {
+            // A damaged ancillary chunk fails the load instead of being
+            // dropped, and so does what libpng would only warn of.
+            png_set_crc_action(r.png(), PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+            png_set_benign_errors(r.png(), 0);
+        }
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
         // Let the fuzzer past the checksums to the code behind them.
         png_set_crc_action(r.png(), PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);

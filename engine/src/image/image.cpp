@@ -7,6 +7,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
 #include <sys/stat.h>
@@ -247,9 +248,27 @@ void write_psd(RowSource& rows, Stream& out, const PsdOptions& o, const formats:
     doc.save(out, save);
 }
 
+// The rows an encoder reads, each read first looking whether the operation
+// was asked to stop: every encoder stops at its next band that way.
+class CancellableRows final : public RowSource {
+public:
+    explicit CancellableRows(RowSource& rows) : rows_(rows) {}
+    int width() const override { return rows_.width(); }
+    int height() const override { return rows_.height(); }
+    PixelFormat format() const override { return rows_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        check_cancelled();
+        rows_.read_rows(y, count, dst, dst_stride);
+    }
+
+private:
+    RowSource& rows_;
+};
+
 // Writes rows with any options.
-void encode_rows(RowSource& rows, Stream& out, const SaveOptions& options, const formats::ResolutionSetting& resolution,
-                 const formats::ImageMetadata& metadata) {
+void encode_rows(RowSource& source, Stream& out, const SaveOptions& options,
+                 const formats::ResolutionSetting& resolution, const formats::ImageMetadata& metadata) {
+    CancellableRows rows(source);
     std::visit(
         Overloaded{
             [&](const PsdOptions& o) { write_psd(rows, out, o, resolution, metadata); },
@@ -554,11 +573,13 @@ drawing::Rectangle save_area(const Image& image, const std::optional<drawing::Re
 }  // namespace
 
 void Image::save(Stream& out, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
+    BufferHintScope hint(buffer_size_hint_);
     // The whole output first: a failure leaves the target untouched.
     exporter_for(*this, options)->export_image(*this, out, options, bounds);
 }
 
 void Image::save(const std::string& path, const SaveOptions& options, std::optional<drawing::Rectangle> bounds) const {
+    BufferHintScope hint(buffer_size_hint_);
     std::shared_ptr<ImageExporter> exporter = exporter_for(*this, options);
     AtomicFileWriter writer(path);
     exporter->write(*this, writer.stream(), options, bounds);
@@ -760,6 +781,7 @@ int PsdImage::bits_per_pixel() const {
 }
 
 void PsdImage::cache_data() {
+    BufferHintScope hint(buffer_size_hint_);
     document_->decode_all();
     RasterImage::cache_data();
 }
@@ -1072,6 +1094,7 @@ std::shared_ptr<Stream> decodable(const std::shared_ptr<Stream>& stream) {
     std::vector<std::uint8_t> bytes;
     std::uint8_t buf[1 << 16];
     for (;;) {
+        check_cancelled();
         std::size_t n = stream->read(buf, sizeof buf);
         if (n == 0) break;
         bytes.insert(bytes.end(), buf, buf + n);
@@ -1090,6 +1113,7 @@ std::shared_ptr<ImageLoader> loader_for(Stream& source, const LoadOptions& optio
 }  // namespace
 
 std::shared_ptr<Image> load_with(const Codec& codec, std::shared_ptr<Stream> container, const LoadOptions& options) {
+    check_cancelled();
     std::shared_ptr<Stream> source = decodable(container);
     std::shared_ptr<Image> image = codec.decode(source, options);
     Loader::place(*image, std::move(container), {});
@@ -1106,6 +1130,8 @@ bool can_load(const std::string& path) {
 }
 
 std::shared_ptr<Image> load(std::shared_ptr<Stream> stream, const LoadOptions& options) {
+    check_cancelled();
+    BufferHintScope hint(options.buffer_size_hint);
     std::shared_ptr<Stream> source = decodable(stream);
     std::shared_ptr<Image> image = loader_for(*source, options)->load(source, options);
     Loader::place(*image, std::move(stream), {});
@@ -1113,6 +1139,8 @@ std::shared_ptr<Image> load(std::shared_ptr<Stream> stream, const LoadOptions& o
 }
 
 std::shared_ptr<Image> load(const std::string& path, const LoadOptions& options) {
+    check_cancelled();
+    BufferHintScope hint(options.buffer_size_hint);
     auto file = std::make_shared<FileStream>(path, FileMode::Read);
     std::shared_ptr<Image> image = loader_for(*file, options)->load(file, options);
     Loader::place(*image, file, path);

@@ -89,10 +89,15 @@ struct DocumentReader {
         const std::int64_t size = stream->length();
         d.source_ = stream;
         Reader r(*stream, size);
+        // Each section starts with a look whether the load was asked to
+        // stop; the layer records look before each record.
+        check_cancelled();
         read_header(r, d.header_);
         const bool psb = d.header_.version == PsdVersion::Psb;
         read_color_mode_data(r, d.color_mode_data_);
+        check_cancelled();
         read_image_resources(r, d.resources_);
+        check_cancelled();
         ReadContext ctx{psb, d.header_.depth, stream};
 
         const std::uint64_t section =
@@ -421,7 +426,7 @@ void Document::decode_all() const {
     // The source may only be read from this thread: read the stored bytes
     // of a batch here, decode the batch in parallel, and put the source
     // ranges back. Batches keep the read-ahead bounded.
-    constexpr std::uint64_t batch_bytes = 64 << 20;
+    const std::uint64_t batch_bytes = buffer_budget(std::size_t(64) << 20);
     for (std::size_t first = 0; first < all.size();) {
         std::size_t last = first;
         std::uint64_t bytes = 0;

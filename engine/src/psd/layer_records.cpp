@@ -198,7 +198,10 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
         r.fail(std::to_string(n) + " layer records cannot fit in " + std::to_string(r.remaining()) + " bytes");
     std::vector<std::vector<ChannelEntry>> entries(static_cast<std::size_t>(n));
     out.layers.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out.layers.push_back(read_record(r, ctx, entries[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < n; ++i) {
+        check_cancelled();
+        out.layers.push_back(read_record(r, ctx, entries[static_cast<std::size_t>(i)]));
+    }
     // Channel data, layer by layer in record order.
     for (int i = 0; i < n; ++i) {
         Layer& layer = out.layers[static_cast<std::size_t>(i)];

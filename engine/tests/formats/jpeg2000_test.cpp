@@ -3,8 +3,10 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/jpeg2000.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 using namespace vemora::engine;
@@ -152,3 +154,32 @@ TEST(Jpeg2000Decode, BadInputRaisesJpeg2000Exception) {
 }
 
 }  // namespace
+
+TEST(Jpeg2000Decode, StopsAtTheTimeLimitAndWhenInterrupted) {
+    VEMORA_REQUIRE_PILLOW();
+    TempDir dir;
+    // Many small tiles: the decoder reads one block of input after another.
+    auto file = dir / "tiles.j2k";
+    pillow_encode(smooth_image(1024, 1024, kRgb), "RGB", file, "JPEG2000", "{'tile_size': (32, 32)}");
+    auto decode = [&](const DecodeLimits& limits) {
+        FileStream in(file.string(), FileMode::Read);
+        return decode_jpeg2000(in, limits);
+    };
+    DecodeLimits generous;
+    generous.max_decoding_time = std::chrono::hours(1);
+    EXPECT_EQ(decode(generous).raster.width(), 1024);
+
+    DecodeLimits tight;
+    tight.max_decoding_time = std::chrono::milliseconds(1);
+    try {
+        decode(tight);
+        ADD_FAILURE() << "a decode of 1024 tiles took less than a millisecond";
+    } catch (const Jpeg2000Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("maximum decoding time"), std::string::npos) << e.what();
+    }
+
+    auto token = std::make_shared<CancellationToken>();
+    token->cancel();
+    CancellationScope scope(token);
+    EXPECT_THROW(decode({}), OperationInterruptedException);
+}

@@ -377,6 +377,30 @@ TEST(PngDecode, ChunksClaimingMoreThanTheFileAreRefused) {
     EXPECT_EQ(decode_png(in).raster.width(), 20);
 }
 
+// A damaged ancillary chunk is dropped by default and fails a strict load;
+// a damaged critical chunk fails both.
+TEST(PngDecode, StrictModeRefusesWhatTheDefaultPassesOver) {
+    const std::vector<std::uint8_t> good = png_bytes(8, 8);
+    std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'};
+    std::vector<std::uint8_t> chunk = png_chunk("tEXt", text);
+    chunk.back() ^= 0xff;                                                // its CRC no longer matches
+    std::vector<std::uint8_t> damaged(good.begin(), good.begin() + 33);  // signature and IHDR
+    damaged.insert(damaged.end(), chunk.begin(), chunk.end());
+    damaged.insert(damaged.end(), good.begin() + 33, good.end());
+    DecodeLimits strict;
+    strict.strict = true;
+    {
+        MemoryStream in(good);
+        EXPECT_EQ(decode_png(in, strict).raster.width(), 8);
+    }
+    {
+        MemoryStream in(damaged);
+        EXPECT_EQ(decode_png(in).raster.width(), 8);
+    }
+    MemoryStream in(damaged);
+    EXPECT_THROW(decode_png(in, strict), PngImageException);
+}
+
 TEST(PngDecode, LimitsAreObeyed) {
     MemoryStream in(png_bytes(100, 100));
     DecodeLimits limits;

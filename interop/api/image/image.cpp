@@ -89,15 +89,19 @@ void ImageModel::add_maker(Maker maker) {
 }
 
 void ImageModel::save_data() {
+    auto scope = interruption();
     image().save();
 }
 void ImageModel::save_data(engine::Stream& stream) {
+    auto scope = interruption();
     image().save(stream);
 }
 void ImageModel::save_data(const std::string& path, bool over_write) {
+    auto scope = interruption();
     image().save(path, over_write);
 }
 void ImageModel::cache_all() {
+    auto scope = interruption();
     image().cache_data();
 }
 bool ImageModel::all_cached() const {
@@ -158,17 +162,20 @@ Rectangle Image::call_001_GetFittingRectangle(const Rectangle& rectangle, const 
     return Rectangle(r);
 }
 
+// A load has no image yet: it answers to the calling thread's monitor.
 std::shared_ptr<Image> Image::call_000_Load(const String& file_path, const std::shared_ptr<LoadOptions>& load_options) {
+    engine::CancellationScope scope(multithreading::cancellation_of(nullptr));
     return ImageModel::of(eimg::load(required_path(file_path), engine_load_options(load_options)));
 }
 std::shared_ptr<Image> Image::call_001_Load(const String& file_path) {
-    return ImageModel::of(eimg::load(required_path(file_path)));
+    return call_000_Load(file_path, nullptr);
 }
 std::shared_ptr<Image> Image::call_002_Load(const StreamRef& stream, const std::shared_ptr<LoadOptions>& load_options) {
+    engine::CancellationScope scope(multithreading::cancellation_of(nullptr));
     return ImageModel::of(eimg::load(loadable(stream), engine_load_options(load_options)));
 }
 std::shared_ptr<Image> Image::call_003_Load(const StreamRef& stream) {
-    return ImageModel::of(eimg::load(loadable(stream)));
+    return call_002_Load(stream, nullptr);
 }
 
 int32_t Image::call_000_GetProportionalWidth(int32_t width, int32_t height, int32_t new_height) {
@@ -204,6 +211,7 @@ void Image::call_001_ResizeHeightProportionally(int32_t new_height, ResizeType r
 }
 
 void Image::call_000_Save() {
+    auto scope = interruption();
     image().save();
 }
 std::shared_ptr<Image> Image::call_000_Create(const std::shared_ptr<ImageOptionsBase>& image_options, int32_t width,
@@ -250,6 +258,12 @@ void Image::set_Palette(const std::shared_ptr<IColorPalette>& v) {
 }
 bool Image::get_UsePalette() {
     return image().use_palette();
+}
+std::shared_ptr<multithreading::InterruptMonitor> Image::get_InterruptMonitor() {
+    return interrupt_monitor_;
+}
+void Image::set_InterruptMonitor(const std::shared_ptr<multithreading::InterruptMonitor>& v) {
+    interrupt_monitor_ = v;
 }
 int32_t Image::get_BufferSizeHint() {
     return image().buffer_size_hint();

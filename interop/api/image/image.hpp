@@ -7,6 +7,7 @@
 #include "gen/interop/geometry/size_model.hpp"
 #include "gen/interop/image/data_stream_supporter_model.hpp"
 #include "gen/interop/image/image_base.hpp"
+#include "gen/interop/multithreading/multithreading/interrupt_monitor_model.hpp"
 #include "vemora/engine/image/image.hpp"
 
 #include <functional>
@@ -40,6 +41,13 @@ public:
     // its document here, the same object its document was handed out as.
     virtual std::shared_ptr<Image> containing_image() { return nullptr; }
 
+    // The scope a long operation of the image (save, composite, caching)
+    // runs in: it answers to the image's monitor, else to the calling
+    // thread's.
+    engine::CancellationScope interruption() const {
+        return engine::CancellationScope(multithreading::cancellation_of(interrupt_monitor_));
+    }
+
 protected:
     void release() override {
         image_.reset();
@@ -53,6 +61,7 @@ protected:
     std::shared_ptr<StreamContainer> data_container() override;
 
     std::shared_ptr<engine::image::Image> image_;
+    std::shared_ptr<multithreading::InterruptMonitor> interrupt_monitor_;
     // The container handed out over the image's stream, made once.
     std::shared_ptr<StreamContainer> container_;
 };

@@ -13,6 +13,11 @@ engine::image::SaveOptions engine_options(const std::shared_ptr<ImageOptionsBase
     return options->engine_save_options();
 }
 
+// The options' own buffer size hint, which comes before the image's.
+std::int32_t hint_of(const std::shared_ptr<ImageOptionsBase>& options) {
+    return options ? options->buffer_size_hint() : 0;
+}
+
 const std::string& path_of(const String& path) {
     if (!path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'filePath')");
     return *path;
@@ -26,17 +31,25 @@ engine::Stream& stream_of(const StreamRef& stream) {
 }  // namespace
 
 void Image::call_001_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options) {
+    auto scope = interruption();
+    engine::BufferHintScope hint(hint_of(options));
     image().save(path_of(file_path), engine_options(options, "options"));
 }
 void Image::call_002_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options,
                           const Rectangle& bounds_rectangle) {
+    auto scope = interruption();
+    engine::BufferHintScope hint(hint_of(options));
     image().save(path_of(file_path), engine_options(options, "options"), bounds_rectangle.value);
 }
 void Image::call_003_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base) {
+    auto scope = interruption();
+    engine::BufferHintScope hint(hint_of(options_base));
     image().save(stream_of(stream), engine_options(options_base, "optionsBase"));
 }
 void Image::call_004_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
                           const Rectangle& bounds_rectangle) {
+    auto scope = interruption();
+    engine::BufferHintScope hint(hint_of(options_base));
     image().save(stream_of(stream), engine_options(options_base, "optionsBase"), bounds_rectangle.value);
 }
 bool Image::call_000_CanSave(const std::shared_ptr<ImageOptionsBase>& options) {

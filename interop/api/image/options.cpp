@@ -5,6 +5,7 @@
 #include "gen/interop/imageoptions/imageoptions/bmp_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/gif_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_2000_options_model.hpp"
+#include "gen/interop/image/source_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/multi_page_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/pdf_options_model.hpp"
@@ -52,6 +53,8 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     palette_ = other.palette_;
     xmp_ = other.xmp_;
     multi_page_ = other.multi_page_;
+    source_ = other.source_;
+    buffer_size_hint_ = other.buffer_size_hint_;
 }
 
 std::shared_ptr<ImageOptionsBase> ImageOptionsBase::call_000_Clone() {
@@ -76,6 +79,17 @@ std::shared_ptr<imageoptions::MultiPageOptions> ImageOptionsBase::get_MultiPageO
 }
 void ImageOptionsBase::set_MultiPageOptions(const std::shared_ptr<imageoptions::MultiPageOptions>& v) {
     multi_page_ = v;
+std::shared_ptr<Source> ImageOptionsBase::get_Source() {
+    return source_;
+}
+void ImageOptionsBase::set_Source(const std::shared_ptr<Source>& v) {
+    source_ = v;
+}
+int32_t ImageOptionsBase::get_BufferSizeHint() {
+    return buffer_size_hint_;
+}
+void ImageOptionsBase::set_BufferSizeHint(int32_t v) {
+    buffer_size_hint_ = v;
 }
 std::shared_ptr<ResolutionSetting> ImageOptionsBase::get_ResolutionSettings() {
     return resolution_;

@@ -17,6 +17,7 @@
 namespace vemora::interop::api {
 
 class ResolutionSetting;
+class Source;
 namespace xmp {
 class XmpPacketWrapper;
 }
@@ -58,6 +59,12 @@ protected:
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
     // Kept by reference, as assigned.
     std::shared_ptr<imageoptions::MultiPageOptions> multi_page_;
+    std::shared_ptr<Source> source_;
+    // The save's own buffer size hint (megabytes; 0: the image's).
+    std::int32_t buffer_size_hint_ = 0;
+
+public:
+    std::int32_t buffer_size_hint() const { return buffer_size_hint_; }
 };
 
 // An options class that holds its engine options whole (Base: its

@@ -63,6 +63,7 @@ void RasterCachedImage::call_001_AdjustGamma(float gamma) {
     RasterImage::call_001_AdjustGamma(gamma);
 }
 void RasterCachedImage::call_000_CacheData() {
+    auto scope = interruption();
     raster().cache_data();
 }
 void RasterCachedImage::call_000_RotateFlip(RotateFlipType type) {

@@ -1,9 +1,12 @@
+#include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
 
 namespace vemora::interop::api {
 
 void RasterImage::call_000_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
                                 const Rectangle& bounds_rectangle) {
+    auto scope = interruption();
+    engine::BufferHintScope hint(options_base ? options_base->buffer_size_hint() : 0);
     raster().save(required_stream(stream), engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
 }
 

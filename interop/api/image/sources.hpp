@@ -17,4 +17,14 @@ public:
     std::shared_ptr<Engine> object;
 };
 
+// The model of a source class over its engine source of class E.
+template <class Base, class E>
+class EngineSourceModel : public Base {
+public:
+    explicit EngineSourceModel(std::shared_ptr<E> source) { this->object = std::move(source); }
+
+protected:
+    E& source() const { return static_cast<E&>(*this->object); }
+};
+
 }  // namespace vemora::interop::api

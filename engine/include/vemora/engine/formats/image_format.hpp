@@ -13,6 +13,7 @@
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -149,6 +150,12 @@ struct DecodeLimits {
     // made up: a file too damaged to place its pixels still fails.
     bool recover = false;
     Rgba fill{0, 0, 0, 255};
+    // Strict decoding: what a decoder would pass over with a warning (a
+    // damaged ancillary block, a checksum of one) fails the load instead.
+    bool strict = false;
+    // The longest a decode may take (zero: no limit); a decoder that
+    // passes it stops at its next block of input with its format's error.
+    std::chrono::milliseconds max_decoding_time{0};
 };
 
 // A RowSource over a raster the caller keeps alive.
