@@ -77,39 +77,8 @@ ColorModel model_for(const Document& d, const std::string& what) {
 
 // ---- samples ----------------------------------------------------------------
 
-float load(const std::uint8_t* p, SampleType t) {
-    switch (t) {
-        case SampleType::UInt8:
-            return *p / 255.0f;
-        case SampleType::UInt16: {
-            std::uint16_t v;
-            std::memcpy(&v, p, 2);
-            return v / 65535.0f;
-        }
-        case SampleType::Float32: {
-            float v;
-            std::memcpy(&v, p, 4);
-            return v;
-        }
-    }
-    return 0;
-}
-
-void store(std::uint8_t* p, SampleType t, float v) {
-    switch (t) {
-        case SampleType::UInt8:
-            *p = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-            break;
-        case SampleType::UInt16: {
-            const auto s = static_cast<std::uint16_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f));
-            std::memcpy(p, &s, 2);
-            break;
-        }
-        case SampleType::Float32:
-            std::memcpy(p, &v, 4);
-            break;
-    }
-}
+using imaging::load_sample;
+using imaging::store_sample;
 
 // A plane of one value (a fraction of full scale) in native samples.
 Plane filled_plane(std::int64_t w, std::int64_t h, int depth, float value) {
@@ -122,7 +91,7 @@ Plane filled_plane(std::int64_t w, std::int64_t h, int depth, float value) {
     const SampleType t = sample_type_of(depth);
     const std::size_t ss = sample_size(t);
     std::uint8_t one[4];
-    store(one, t, value);
+    store_sample(one, t, value);
     for (std::size_t i = 0; i + ss <= p.size(); i += ss) std::memcpy(&p[i], one, ss);
     return p;
 }
@@ -146,12 +115,15 @@ Raster interleave(const std::vector<const Plane*>& colour, bool alpha, const Pla
             const bool is_alpha = c == n;
             if (is_alpha && !alpha) break;
             const Plane* p = is_alpha ? alpha_plane : colour[c];
+            // A plane of another size than its bounds say (a damaged file)
+            // counts as missing rather than being read past its end.
+            if (p && p->size() < PlaneFormat{w, h, depth}.plane_bytes()) p = nullptr;
             const std::uint8_t* in = p ? p->data() + static_cast<std::size_t>(y) * rb : nullptr;
             for (std::int64_t x = 0; x < w; ++x) {
                 std::uint8_t* o = out + static_cast<std::size_t>(x) * px + c * ss;
                 if (!in) {
                     if (is_alpha)
-                        store(o, f.type, 1.0f);
+                        store_sample(o, f.type, 1.0f);
                     else
                         std::memset(o, 0, ss);
                     continue;
@@ -161,7 +133,7 @@ Raster interleave(const std::vector<const Plane*>& colour, bool alpha, const Pla
                     continue;
                 }
                 std::memcpy(o, in + static_cast<std::size_t>(x) * ss, ss);
-                if (invert && !is_alpha) store(o, f.type, 1.0f - load(o, f.type));
+                if (invert && !is_alpha) store_sample(o, f.type, 1.0f - load_sample(o, f.type));
             }
         }
     }
@@ -184,12 +156,12 @@ std::vector<Plane> deinterleave(const Raster& r, int depth, bool invert) {
             for (std::int64_t x = 0; x < w; ++x) {
                 const std::uint8_t* s = in + static_cast<std::size_t>(x) * px + static_cast<std::size_t>(c) * ss;
                 if (depth == 1) {
-                    if (load(s, f.type) < 0.5f) out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    if (load_sample(s, f.type) < 0.5f) out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
                     continue;
                 }
                 std::uint8_t* o = out + static_cast<std::size_t>(x) * ss;
                 std::memcpy(o, s, ss);
-                if (invert && c < nc) store(o, f.type, 1.0f - load(o, f.type));
+                if (invert && c < nc) store_sample(o, f.type, 1.0f - load_sample(o, f.type));
             }
         }
     }
@@ -222,7 +194,8 @@ Raster embed(const Raster& pixels, const Rect& at, const Rect& area, const std::
 std::vector<std::uint8_t> pixel_of(PixelFormat f, const std::vector<float>& values) {
     std::vector<std::uint8_t> p(f.pixel_size());
     for (int c = 0; c < f.channels(); ++c)
-        store(&p[static_cast<std::size_t>(c) * sample_size(f.type)], f.type, values[static_cast<std::size_t>(c)]);
+        store_sample(&p[static_cast<std::size_t>(c) * sample_size(f.type)], f.type,
+                     values[static_cast<std::size_t>(c)]);
     return p;
 }
 
@@ -281,7 +254,7 @@ bool opaque(const Raster& r) {
     const std::size_t at = static_cast<std::size_t>(color_channels(f.model)) * ss;
     for (int y = 0; y < r.height(); ++y)
         for (int x = 0; x < r.width(); ++x)
-            if (load(r.row(y) + static_cast<std::size_t>(x) * px + at, f.type) < 1.0f) return false;
+            if (load_sample(r.row(y) + static_cast<std::size_t>(x) * px + at, f.type) < 1.0f) return false;
     return true;
 }
 
@@ -349,8 +322,9 @@ std::vector<MaskRef> masks_of(Layer& layer) {
 // ---- the merged image -------------------------------------------------------
 
 // The merged image stores colour blended over white where it is
-// transparent (8 bits, as the reader takes it out again).
-void unmatte(Raster& r) {
+// transparent (8 bits, as the reader takes it out again): `remove` takes
+// the white out, else it is put in.
+void matte(Raster& r, bool remove) {
     if (r.format().type != SampleType::UInt8 || !r.format().alpha) return;
     const int nc = color_channels(r.format().model);
     const std::size_t px = r.format().pixel_size();
@@ -358,22 +332,10 @@ void unmatte(Raster& r) {
         for (int x = 0; x < r.width(); ++x) {
             std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
             const int a = p[nc];
-            if (a == 0 || a == 255) continue;
+            if (a == 255 || (remove && a == 0)) continue;
             for (int c = 0; c < nc; ++c)
-                p[c] = static_cast<std::uint8_t>(std::min(255, std::max(0, p[c] - (255 - a)) * 255 / a));
-        }
-}
-
-void rematte(Raster& r) {
-    if (r.format().type != SampleType::UInt8 || !r.format().alpha) return;
-    const int nc = color_channels(r.format().model);
-    const std::size_t px = r.format().pixel_size();
-    for (int y = 0; y < r.height(); ++y)
-        for (int x = 0; x < r.width(); ++x) {
-            std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const int a = p[nc];
-            if (a == 255) continue;
-            for (int c = 0; c < nc; ++c) p[c] = static_cast<std::uint8_t>((p[c] * a + 255 * (255 - a) + 127) / 255);
+                p[c] = static_cast<std::uint8_t>(remove ? std::min(255, std::max(0, p[c] - (255 - a)) * 255 / a)
+                                                        : (p[c] * a + 255 * (255 - a) + 127) / 255);
         }
 }
 
@@ -387,16 +349,16 @@ void onto_white(Raster& r) {
     for (int y = 0; y < r.height(); ++y)
         for (int x = 0; x < r.width(); ++x) {
             std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * px;
-            const float a = std::clamp(load(p + static_cast<std::size_t>(nc) * ss, f.type), 0.0f, 1.0f);
+            const float a = std::clamp(load_sample(p + static_cast<std::size_t>(nc) * ss, f.type), 0.0f, 1.0f);
             if (a >= 1.0f) continue;
             for (int c = 0; c < nc; ++c) {
                 const float white = f.model == ColorModel::CMYK           ? 0.0f
                                     : f.model == ColorModel::Lab && c > 0 ? 0.5f
                                                                           : 1.0f;
                 std::uint8_t* s = p + static_cast<std::size_t>(c) * ss;
-                store(s, f.type, load(s, f.type) * a + white * (1 - a));
+                store_sample(s, f.type, load_sample(s, f.type) * a + white * (1 - a));
             }
-            store(p + static_cast<std::size_t>(nc) * ss, f.type, 1.0f);
+            store_sample(p + static_cast<std::size_t>(nc) * ss, f.type, 1.0f);
         }
 }
 
@@ -415,7 +377,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
     const Plane* alpha =
         d.merged_alpha() && static_cast<int>(m.size()) > nc ? &m[static_cast<std::size_t>(nc)].pixels() : nullptr;
     Raster r = interleave(colour, true, alpha, d.width(), d.height(), d.depth(), model, model == ColorModel::CMYK);
-    if (alpha) unmatte(r);
+    if (alpha) matte(r, true);
     return r;
 }
 
@@ -425,7 +387,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
 void store_merged(Document& d, Raster r) {
     const bool alpha = d.merged_alpha();
     if (alpha)
-        rematte(r);
+        matte(r, false);
     else
         onto_white(r);
     const ColorModel model = r.format().model;
@@ -895,9 +857,11 @@ void convert(Document& d, const ConvertTarget& t) {
         for (Layer& layer : d.layers()) {
             const Rect b = layer.bounds();
             for (const MaskRef& m : masks_of(layer))
-                if (Channel* c = layer.channel(m.id); c && !m.rect->empty())
+                if (Channel* c = layer.channel(m.id))
                     c->set_pixels(PlaneFormat{m.rect->width(), m.rect->height(), t.depth},
-                                  convert_plane(c->pixels(), m.rect->width(), m.rect->height(), depth, t.depth));
+                                  m.rect->empty()
+                                      ? Plane{}
+                                      : convert_plane(c->pixels(), m.rect->width(), m.rect->height(), depth, t.depth));
             if (!has_pixels(layer)) {
                 for (Channel& c : layer.channels())
                     if (c.id() >= channel_id::transparency && c.format().plane_bytes() == 0)
@@ -943,7 +907,7 @@ void convert(Document& d, const ConvertTarget& t) {
             d.set_merged_alpha(keep_alpha);
             if (had_alpha) extras.erase(extras.begin());
             if (keep_alpha)
-                rematte(colour);
+                matte(colour, false);
             else
                 onto_white(colour);
             std::vector<Plane> planes = deinterleave(colour, t.depth, *to_model == ColorModel::CMYK);
