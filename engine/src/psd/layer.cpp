@@ -172,7 +172,23 @@ bool Layer::blend_flag(FourCC key, bool when_absent) const {
     return when_absent;
 }
 
-std::vector<LayerNode> build_layer_tree(const std::vector<Layer>& layers) {
+LayerList::LayerList(const LayerList& o) {
+    items_.reserve(o.items_.size());
+    for (const auto& l : o.items_) items_.push_back(std::make_shared<Layer>(*l));
+}
+
+LayerList& LayerList::operator=(const LayerList& o) {
+    if (this != &o) *this = LayerList(o);
+    return *this;
+}
+
+std::optional<std::size_t> LayerList::index_of(const Layer& layer) const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == &layer) return i;
+    return std::nullopt;
+}
+
+std::vector<LayerNode> build_layer_tree(const LayerList& layers) {
     // Bottom-up: a divider opens a level, the next group start closes it.
     std::vector<std::vector<LayerNode>> stack(1);
     std::vector<std::size_t> dividers;

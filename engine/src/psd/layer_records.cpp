@@ -239,7 +239,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
     out.tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "layer info padding");
 }
 
-void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
+void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
                       const std::vector<std::uint8_t>* tail, int align) {
     // Planes must fit the bounds they are written with.
     for (std::size_t i = 0; i < layers.size(); ++i)

@@ -60,7 +60,7 @@ void write_resource_block(ByteWriter& w, const ImageResource& r);
 void write_image_resources(ByteWriter& w, const ImageResources& res);
 
 struct LayerInfo {
-    std::vector<Layer> layers;
+    LayerList layers;
     bool merged_alpha = false;
     std::vector<std::uint8_t> tail;  // padding after the channel data
 };
@@ -69,7 +69,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out);
 // Writes a layer info body, padded to a multiple of `align` (bytes other
 // than plain padding found there are kept instead); with align 1, `tail`
 // follows as read.
-void write_layer_info(Output& out, const std::vector<Layer>& layers, bool merged_alpha, const WriteContext& ctx,
+void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
                       const std::vector<std::uint8_t>* tail, int align);
 
 // Stored bytes of a channel encoded as the writer wants it: the compression

@@ -99,8 +99,8 @@ public:
     const ImageResources& resources() const { return resources_; }
 
     // Layer records bottom first, group starts and ends included.
-    std::vector<Layer>& layers() { return layers_; }
-    const std::vector<Layer>& layers() const { return layers_; }
+    LayerList& layers() { return layers_; }
+    const LayerList& layers() const { return layers_; }
     std::vector<LayerNode> layer_tree() const { return build_layer_tree(layers_); }
     // A new pixel layer of the document's depth at `index` (default: top).
     Layer& add_layer(std::string_view name, const Rect& bounds, std::optional<std::size_t> index = std::nullopt);
@@ -149,7 +149,7 @@ private:
     Header header_;
     std::vector<std::uint8_t> color_mode_data_;
     ImageResources resources_;
-    std::vector<Layer> layers_;
+    LayerList layers_;
     bool merged_alpha_ = false;
     LayerStorage layer_storage_ = LayerStorage::LayerInfo;
     GlobalLayerMaskInfo global_mask_;

@@ -10,6 +10,8 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,6 +152,102 @@ private:
     int depth_ = 8;
 };
 
+// The layer records of a document. Each record lives in its own shared
+// allocation, so that a record keeps its identity (and whoever holds it, a
+// handle of its own) while records are inserted, removed or reordered
+// around it. Access is by reference, as for a vector of layers.
+class LayerList {
+    using Storage = std::vector<std::shared_ptr<Layer>>;
+
+    template <class Value, class Base>
+    class Iter {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Layer;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value*;
+        using reference = Value&;
+
+        Iter() = default;
+        explicit Iter(Base it) : it_(it) {}
+        template <class V, class B>
+        Iter(const Iter<V, B>& o) : it_(o.base()) {}
+
+        reference operator*() const { return **it_; }
+        pointer operator->() const { return it_->get(); }
+        reference operator[](difference_type n) const { return *it_[n]; }
+        Iter& operator++() { return ++it_, *this; }
+        Iter operator++(int) { return Iter(it_++); }
+        Iter& operator--() { return --it_, *this; }
+        Iter operator--(int) { return Iter(it_--); }
+        Iter& operator+=(difference_type n) { return it_ += n, *this; }
+        Iter& operator-=(difference_type n) { return it_ -= n, *this; }
+        friend Iter operator+(Iter a, difference_type n) { return a += n; }
+        friend Iter operator+(difference_type n, Iter a) { return a += n; }
+        friend Iter operator-(Iter a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const Iter& a, const Iter& b) { return a.it_ - b.it_; }
+        friend bool operator==(const Iter& a, const Iter& b) { return a.it_ == b.it_; }
+        friend auto operator<=>(const Iter& a, const Iter& b) { return a.it_ <=> b.it_; }
+        Base base() const { return it_; }
+
+    private:
+        Base it_{};
+    };
+
+public:
+    using value_type = Layer;
+    using iterator = Iter<Layer, Storage::const_iterator>;
+    using const_iterator = Iter<const Layer, Storage::const_iterator>;
+
+    LayerList() = default;
+    // Copies hold copies of the records, never the same records.
+    LayerList(const LayerList& o);
+    LayerList& operator=(const LayerList& o);
+    LayerList(LayerList&&) noexcept = default;
+    LayerList& operator=(LayerList&&) noexcept = default;
+
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    Layer& operator[](std::size_t i) { return *items_[i]; }
+    const Layer& operator[](std::size_t i) const { return *items_[i]; }
+    Layer& front() { return *items_.front(); }
+    const Layer& front() const { return *items_.front(); }
+    Layer& back() { return *items_.back(); }
+    const Layer& back() const { return *items_.back(); }
+    iterator begin() { return iterator(items_.cbegin()); }
+    iterator end() { return iterator(items_.cend()); }
+    const_iterator begin() const { return const_iterator(items_.cbegin()); }
+    const_iterator end() const { return const_iterator(items_.cend()); }
+
+    // The shared record at i, for holders that must outlive reorders.
+    const std::shared_ptr<Layer>& share(std::size_t i) const { return items_[i]; }
+    // Where a record is, by identity.
+    std::optional<std::size_t> index_of(const Layer& layer) const;
+
+    iterator insert(const_iterator at, Layer layer) {
+        return insert(at, std::make_shared<Layer>(std::move(layer)));
+    }
+    iterator insert(const_iterator at, std::shared_ptr<Layer> layer) {
+        return iterator(items_.insert(at.base(), std::move(layer)));
+    }
+    iterator erase(const_iterator at) { return iterator(items_.erase(at.base())); }
+    iterator erase(const_iterator first, const_iterator last) {
+        return iterator(items_.erase(first.base(), last.base()));
+    }
+    void push_back(Layer layer) { items_.push_back(std::make_shared<Layer>(std::move(layer))); }
+    void push_back(std::shared_ptr<Layer> layer) { items_.push_back(std::move(layer)); }
+    template <class... Args>
+    Layer& emplace_back(Args&&... args) {
+        return *items_.emplace_back(std::make_shared<Layer>(std::forward<Args>(args)...));
+    }
+    void pop_back() { items_.pop_back(); }
+    void reserve(std::size_t n) { items_.reserve(n); }
+    void clear() { items_.clear(); }
+
+private:
+    Storage items_;
+};
+
 // The layer tree: records in document order (bottom first), groups with
 // their children. `layer` and `divider` index Document::layers().
 struct LayerNode {
@@ -161,6 +259,6 @@ struct LayerNode {
 // Builds the tree from the section divider blocks. Tolerates files whose
 // dividers do not pair up: an unmatched group start becomes a group of
 // the layers below it, an unmatched end is ignored.
-std::vector<LayerNode> build_layer_tree(const std::vector<Layer>& layers);
+std::vector<LayerNode> build_layer_tree(const LayerList& layers);
 
 }  // namespace vemora::engine::psd
