@@ -488,7 +488,7 @@ void resample(Document& d, const Resampling& how, Rgba background) {
                              ? Rect{0, 0, out.height(), out.width()}
                              : content_bounds(out, alpha_at, alpha_at, transparent_of(out.format()));
             if (tight.empty()) {
-                store_layer(layer, Rect{}, Raster(0, 0, out.format()));
+                store_layer(layer, Rect{}, Raster(0, 0, px.format()));
             } else {
                 Raster kept = imaging::crop(out, tight.left, tight.top, static_cast<int>(tight.width()),
                                             static_cast<int>(tight.height()));

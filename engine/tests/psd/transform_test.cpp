@@ -373,3 +373,51 @@ TEST(DocumentTransform, CorpusDocumentsTurnExactly) {
     }
     EXPECT_GT(tried, 0);
 }
+
+TEST(DocumentTransform, EveryModeAndDepthKeepsItsChannels) {
+    struct Case {
+        ColorMode mode;
+        int depth;
+    };
+    for (const Case c : {Case{ColorMode::Grayscale, 8}, Case{ColorMode::CMYK, 8}, Case{ColorMode::RGB, 16},
+                         Case{ColorMode::Lab, 8}, Case{ColorMode::RGB, 32}, Case{ColorMode::Grayscale, 16}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(c.depth));
+        const int nc = color_channel_count(c.mode, 4);
+        Document d = Document::create(24, 16, c.mode, c.depth, nc);
+        Layer& l = d.add_layer("Layer", Rect{2, 3, 12, 20});
+        for (Channel& ch : l.channels()) {
+            Bytes p(ch.format().plane_bytes());
+            for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 13);
+            if (c.depth == 32)
+                for (std::size_t i = 0; i + 4 <= p.size(); i += 4) {
+                    const float v = static_cast<float>(i % 97) / 97.0f;
+                    std::memcpy(&p[i], &v, 4);
+                }
+            ch.set_pixels(ch.format(), std::move(p));
+        }
+        // A colour the document cannot hold as it is (red on grey) is
+        // brought back to the document's model.
+        rotate(d, 30, true, Rgba{255, 0, 0, 255});
+        imaging::ResizeSettings s;
+        s.mode = imaging::ResizeType::BilinearResample;
+        resize(d, 20, 14, s);
+        map_pixels(d, [](const Raster& r) {
+            Raster out = r;
+            imaging::replace_non_transparent_colors(out, Rgba{0, 200, 0, 255});
+            return out;
+        });
+        rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY);
+        EXPECT_EQ(d.width(), 14u);
+        EXPECT_EQ(d.height(), 20u);
+        for (const Layer& layer : d.layers())
+            for (const Channel& ch : layer.channels()) {
+                EXPECT_LT(ch.id(), nc);
+                EXPECT_EQ(ch.format().depth, c.depth);
+                EXPECT_EQ(ch.format().width, layer.bounds().width());
+                EXPECT_EQ(ch.format().height, layer.bounds().height());
+            }
+        for (const Channel& ch : d.merged()) EXPECT_EQ(ch.format(), (PlaneFormat{14, 20, c.depth}));
+        const Document back = reopened(d);
+        EXPECT_EQ(composed(back).width(), 14);
+    }
+}
