@@ -633,17 +633,28 @@ void rotate(Document& d, float angle, bool grow, Rgba background) {
     const double r = a * 3.14159265358979323846 / 180, cs = std::cos(r), sn = std::sin(r);
     Resampling how;
     how.width = nw, how.height = nh;
-    // Content turns about the canvas centre: its raster is the canvas,
-    // grown evenly on all sides where the content lies beyond it.
+    const Rect canvas = canvas_of(d);
+    // Content within the canvas turns on a raster of the canvas, about its
+    // centre, exactly as the composite does. Content reaching beyond it
+    // turns on a raster of its own (so that a layer far off the canvas
+    // costs only its own size), placed where its centre goes, to the
+    // nearest pixel.
     how.area = [&](const Rect& b) {
-        const std::int32_t kx = std::max({0, -b.left, b.right - static_cast<std::int32_t>(w)});
-        const std::int32_t ky = std::max({0, -b.top, b.bottom - static_cast<std::int32_t>(h)});
-        return Rect{-ky, -kx, static_cast<std::int32_t>(h) + ky, static_cast<std::int32_t>(w) + kx};
+        if (b.left >= 0 && b.top >= 0 && b.right <= canvas.right && b.bottom <= canvas.bottom) return canvas;
+        return Rect{b.top - 1, b.left - 1, b.bottom + 1, b.right + 1};
     };
-    how.apply = [&](const Raster& pixels, const Rect&, Rgba bg, std::int32_t& left, std::int32_t& top) {
-        Raster out = imaging::rotate(pixels, angle, grow, bg);
-        left = floor_div(nw - out.width(), 2);
-        top = floor_div(nh - out.height(), 2);
+    how.apply = [&](const Raster& pixels, const Rect& area, Rgba bg, std::int32_t& left, std::int32_t& top) {
+        if (area == canvas) {
+            Raster out = imaging::rotate(pixels, angle, grow, bg);
+            left = floor_div(nw - out.width(), 2);
+            top = floor_div(nh - out.height(), 2);
+            return out;
+        }
+        Raster out = imaging::rotate(pixels, angle, true, bg);
+        const double dx = area.left + area.width() / 2.0 - w / 2.0, dy = area.top + area.height() / 2.0 - h / 2.0;
+        const double cx = nw / 2.0 + dx * cs - dy * sn, cy = nh / 2.0 + dx * sn + dy * cs;
+        left = static_cast<std::int32_t>(std::lround(cx - out.width() / 2.0));
+        top = static_cast<std::int32_t>(std::lround(cy - out.height() / 2.0));
         return out;
     };
     how.map = [&](const Rect& b) {

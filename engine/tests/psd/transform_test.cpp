@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -261,6 +262,23 @@ TEST(DocumentTransform, RotationByAnyAngleTurnsLayersAboutTheCanvasCentre) {
         EXPECT_LE(max_difference(after, expected, &inside), 4);
         EXPECT_EQ(after.row(0)[2], 255);  // a corner: blue
         EXPECT_EQ(after.row(0)[3], 255);
+    }
+    // A layer far off the canvas turns on a raster of its own size, to
+    // where its centre goes.
+    {
+        Document d = sample();
+        Layer& far = d.add_layer("Far", Rect{0, 100000, 2, 100002});
+        set_planes(
+            far, [](std::int64_t, std::int64_t) -> std::uint8_t { return 50; }, opaque_alpha);
+        rotate(d, 30, true, Rgba{0, 0, 0, 0});
+        const double c = std::cos(30 * 3.14159265358979 / 180), s = std::sin(30 * 3.14159265358979 / 180);
+        const double x = d.width() / 2.0 + (100001 - 20) * c - (1 - 15) * s;
+        const double y = d.height() / 2.0 + (100001 - 20) * s + (1 - 15) * c;
+        const Rect b = layer_named(d, "Far").bounds();
+        EXPECT_LE(b.width(), 5);
+        EXPECT_LE(b.height(), 5);
+        EXPECT_TRUE(b.left <= x && x <= b.right && b.top <= y && y <= b.bottom)
+            << b.left << " " << b.top << " " << b.right << " " << b.bottom << " vs " << x << " " << y;
     }
     // Quarter turns are exact.
     Document d = sample();
