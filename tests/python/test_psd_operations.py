@@ -358,10 +358,16 @@ class DocumentOperationTest(unittest.TestCase):
             image.convert(options)
         self.assertIn("flatten", str(caught.exception))
         self.assertEqual(image.color_mode, ColorModes.RGB)
-        # The colour mode alone converts too, keeping the depth.
+        # The colour mode alone converts too, keeping the depth. The profile
+        # of the old mode goes; blocks handed out before keep what they were.
+        blocks = list(image.image_resources)
+        ids = [b.id for b in blocks]
+        self.assertIn(1039, ids)
         image.color_mode = ColorModes.GRAYSCALE
         self.assertEqual((image.color_mode, image.channels_count, image.bits_per_channel),
                          (ColorModes.GRAYSCALE, 1, 8))
+        self.assertEqual([b.id for b in blocks], ids)
+        self.assertEqual([b.id for b in image.image_resources], [i for i in ids if i != 1039])
 
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()

@@ -128,6 +128,19 @@ void PsdImageModel::set_header_settings(epsd::PsdVersion version, epsd::Compress
     header_changed();
 }
 
+void PsdImageModel::convert_to(epsd::ColorMode color_mode, int depth, int channels) {
+    // A new colour mode drops the embedded profile of the old one.
+    if (color_mode != document().color_mode() && document().resources().find(epsd::resource_id::icc_profile))
+        detach_blocks();
+    convert_document(psd(), color_mode, depth, channels);
+}
+
+void PsdImageModel::detach_blocks() {
+    for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
+        if (auto block = handed.lock()) block->detach();
+    blocks_.clear();
+}
+
 void PsdImageModel::header_changed() {
     eimg::PsdOptions o;
     if (psd().original_options())
@@ -245,7 +258,7 @@ void PsdImage::set_ColorMode(ColorModes v) {
     const int depth = mode == epsd::ColorMode::Bitmap                      ? 1
                       : mode == epsd::ColorMode::Indexed || d.depth() == 1 ? 8
                                                                            : d.depth();
-    convert_document(psd(), mode, depth, color + extras);
+    convert_to(mode, depth, color + extras);
     header_changed();
 }
 CompressionMethod PsdImage::get_Compression() {
@@ -362,11 +375,7 @@ std::shared_ptr<xmp::XmpPacketWrapper> PsdImage::get_XmpData() {
 }
 void PsdImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
     if (!v) {
-        // Removing a resource moves the ones after it: the blocks handed
-        // out keep copies.
-        for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
-            if (auto block = handed.lock()) block->detach();
-        blocks_.clear();
+        detach_blocks();
         document().resources().remove(epsd::resource_id::xmp);
         psd().edit_metadata().xmp_data.clear();
         return;
@@ -402,8 +411,7 @@ void PsdImage::set_ImageResources(const std::shared_ptr<Array<std::shared_ptr<Re
         if (!block) throw engine::ArgumentNullException("A resource block is null. (Parameter 'value')");
         items.push_back(block->resource());
     }
-    for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
-        if (auto block = handed.lock()) block->detach();
+    detach_blocks();
     for (const std::shared_ptr<ResourceBlock>& block : v->items) block->detach();
     document().resources().items() = std::move(items);
     blocks_.assign(v->items.size(), {});
@@ -496,7 +504,7 @@ void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>&
     if (!epsd::is_known_color_mode(static_cast<int>(o.color_mode)))
         throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(o.color_mode)) +
                                                   " is unknown. (Parameter 'newOptions')");
-    convert_document(psd(), o.color_mode, o.channel_bits_count, o.channels_count);
+    convert_to(o.color_mode, o.channel_bits_count, o.channels_count);
     bad_version_.reset();
     document().header().version = version;
     if (o.compression) compression_ = *o.compression;
