@@ -408,9 +408,13 @@ class ImageTest(unittest.TestCase):
             self.assertEqual(self.load_back(flat), (psd.FileFormat.PNG,) + psd_size(path))
             image.cache_data()
             self.assertTrue(image.is_cached)
-            # The layers would not follow: refused, not flattened.
-            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-                image.resize(2, 2)
+            # The layers follow a resize, and a save still writes them.
+            image.resize(2, 2)
+            self.assertEqual((image.width, image.height), (2, 2))
+            stream = io.BytesIO()
+            image.save(stream)
+            with psd.Image.load(io.BytesIO(stream.getvalue())) as back:
+                self.assertEqual((back.width, back.height), (2, 2))
 
     def test_a_top_level_image_has_no_container(self):
         # Only a layer lies within another image; every image loaded or

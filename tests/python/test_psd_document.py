@@ -254,9 +254,18 @@ class HeaderTest(unittest.TestCase):
     def test_transparency_and_colour_mode(self):
         with PsdImage(io.BytesIO(self.data)) as image:
             image.color_mode = image.color_mode  # the same mode changes nothing
+            # Another mode converts the layers and the merged image.
             other = ColorModes.CMYK if image.color_mode != ColorModes.CMYK else ColorModes.RGB
-            with self.assertRaises(RuntimeError):
+            convertible = image.color_mode in (ColorModes.RGB, ColorModes.CMYK, ColorModes.GRAYSCALE, ColorModes.LAB)
+            if convertible:
                 image.color_mode = other
+                self.assertEqual(image.color_mode, other)
+                out = io.BytesIO()
+                image.save(out)
+                self.assertEqual(header(out.getvalue())[5], int(other))
+            else:
+                with self.assertRaises(RuntimeError):
+                    image.color_mode = other
         with PsdImage(4, 3) as blank:
             self.assertFalse(blank.has_transparency_data)
             # Only the sign of the layer count says so: a document without
@@ -314,8 +323,12 @@ class ConstructorTest(unittest.TestCase):
             PsdImage(None)  # attempt 000 with a null path
         files = corpus_files()
         if files:
+            # Opening as another mode converts; a mode that is none refuses.
+            colour = [f for f in small(files) if header(read_bytes(f))[4:] in ((8, 1), (8, 3), (8, 4))]
+            with PsdImage(colour[0], ColorModes.LAB, 8, 3, 1, CompressionMethod.RLE) as lab:
+                self.assertEqual((lab.color_mode, lab.channels_count), (ColorModes.LAB, 3))
             with self.assertRaises(RuntimeError):
-                PsdImage(files[0], ColorModes.LAB, 8, 3, 1, CompressionMethod.RLE)  # would convert
+                PsdImage(files[0], ColorModes.DUOTONE, 8, 1, 1, CompressionMethod.RLE)
 
 
 @unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)

@@ -9,6 +9,7 @@
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/transform.hpp"
 
 #include <sys/stat.h>
 
@@ -750,15 +751,22 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
 
 // --------------------------------------------------------------- PsdImage
 
+namespace {
+
+// The composite of a document, computed on first use.
+PixelStore composite_store(const std::shared_ptr<psd::Document>& document) {
+    return PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
+                      PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
+                      [doc = std::shared_ptr<const psd::Document>(document)] {
+                          composite::Compositor compositor(*doc);
+                          return compositor.render(sample_type_of_depth(doc->depth()));
+                      });
+}
+
+}  // namespace
+
 PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
-    : RasterImage(PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
-                             PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
-                             [doc = std::shared_ptr<const psd::Document>(document)] {
-                                 composite::Compositor compositor(*doc);
-                                 return compositor.render(sample_type_of_depth(doc->depth()));
-                             }),
-                  std::nullopt),
-      document_(std::move(document)) {
+    : RasterImage(composite_store(document), std::nullopt), document_(std::move(document)) {
     file_format_ = FileFormat::Psd;
     const psd::Document& d = *document_;
     PsdOptions o;
@@ -786,12 +794,30 @@ void PsdImage::cache_data() {
     RasterImage::cache_data();
 }
 
-void PsdImage::resize(int, int, imaging::ResizeType) {
-    throw NotImplementedException("not implemented: resizing the layers of a PSD document");
+void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    imaging::ResizeSettings settings;
+    settings.mode = type;
+    psd::resize(*document_, new_width, new_height, settings);
+    document_changed();
 }
 
-void PsdImage::rotate_flip(imaging::RotateFlipType) {
-    throw NotImplementedException("not implemented: rotating and flipping the layers of a PSD document");
+void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    psd::rotate_flip(*document_, type);
+    document_changed();
+}
+
+void PsdImage::document_changed() {
+    bits_per_pixel_ = 0;
+    store_ = composite_store(document_);
+    touch();
+    PsdOptions o;
+    if (original_options_)
+        if (const auto* own = std::get_if<PsdOptions>(&*original_options_)) o = *own;
+    const psd::Document& d = *document_;
+    o.color_mode = d.color_mode();
+    o.channel_bits_count = d.depth();
+    o.channels_count = d.header().channels;
+    original_options_ = o;
 }
 
 std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {

@@ -1,6 +1,7 @@
 #include "vemora/engine/image/operations.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/transform.hpp"
 
 #include <utility>
 #include <vector>
@@ -23,6 +24,40 @@ void replace_with(RasterImage& image, F&& operation) {
     image.set_pixels(operation(image.pixels()));
 }
 
+// A document is edited as a whole (every layer, mask and the merged
+// image) and its composite follows; false for other images.
+template <class F>
+bool on_document(RasterImage& image, F&& edit) {
+    auto* document = dynamic_cast<PsdImage*>(&image);
+    if (!document) return false;
+    edit(*document->document());
+    document->document_changed();
+    return true;
+}
+
+// The same for an operation on each pixel's colour, which then runs over
+// the pixels of each layer and of the merged image.
+template <class F>
+bool on_document_pixels(RasterImage& image, F&& operation) {
+    return on_document(image, [&](psd::Document& d) {
+        psd::map_pixels(d, [&](const Raster& r) {
+            Raster out = r;
+            operation(out);
+            return out;
+        });
+    });
+}
+
+// A change of each pixel's colour, of a document or of the pixels.
+template <class F>
+void edit_colors(RasterImage& image, F&& operation) {
+    if (!on_document_pixels(image, operation)) replace_pixels(image, operation);
+}
+
+psd::Rect psd_rect(int x, int y, int width, int height) {
+    return {y, x, y + height, x + width};
+}
+
 }  // namespace
 
 Rgba rgba_of_argb(std::int32_t argb) {
@@ -32,6 +67,7 @@ Rgba rgba_of_argb(std::int32_t argb) {
 }
 
 void resize(RasterImage& image, int w, int h, const imaging::ResizeSettings& settings) {
+    if (on_document(image, [&](psd::Document& d) { psd::resize(d, w, h, settings); })) return;
     replace_with(image, [&](const Raster& r) { return imaging::resize(r, w, h, settings, image.use_palette()); });
 }
 
@@ -43,15 +79,28 @@ void resize(Image& image, int w, int h, const imaging::ResizeSettings& settings)
 }
 
 void crop(RasterImage& image, const drawing::Rectangle& rect) {
+    if (on_document(image, [&](psd::Document& d) {
+            if (rect.width() <= 0 || rect.height() <= 0)
+                throw ArgumentOutOfRangeException("The crop rectangle must not be empty.");
+            psd::crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
+        }))
+        return;
     replace_with(image,
                  [&](const Raster& r) { return imaging::crop(r, rect.x(), rect.y(), rect.width(), rect.height()); });
 }
 
 void crop(RasterImage& image, int left, int right, int top, int bottom) {
+    if (on_document(image, [&](psd::Document& d) {
+            if (left < 0 || right < 0 || top < 0 || bottom < 0)
+                throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
+            psd::crop(d, psd_rect(left, top, image.width() - left - right, image.height() - top - bottom));
+        }))
+        return;
     replace_with(image, [&](const Raster& r) { return imaging::crop_edges(r, left, right, top, bottom); });
 }
 
 void rotate(RasterImage& image, float angle, bool grow, Rgba background) {
+    if (on_document(image, [&](psd::Document& d) { psd::rotate(d, angle, grow, background); })) return;
     replace_with(image, [&](const Raster& r) { return imaging::rotate(r, angle, grow, background); });
 }
 
@@ -64,6 +113,10 @@ float skew_angle(const RasterImage& image) {
 }
 
 void normalize_angle(RasterImage& image, bool grow, Rgba background) {
+    if (dynamic_cast<PsdImage*>(&image)) {
+        rotate(image, -skew_angle(image), grow, background);
+        return;
+    }
     replace_with(image, [&](const Raster& r) { return imaging::normalize_angle(r, grow, background); });
 }
 
@@ -82,20 +135,28 @@ void dither(RasterImage& image, imaging::DitheringMethod method, int bits_count,
         if (entries.empty()) throw ArgumentException("The dithering palette has no colours.");
         if (entries.size() > 256) entries.resize(256);  // the quantiser maps onto at most 256 entries
     }
-    replace_with(image,
-                 [&](const Raster& r) { return imaging::dither(r, method, bits_count, palette ? &entries : nullptr); });
+    auto reduce = [&](const Raster& r) { return imaging::dither(r, method, bits_count, palette ? &entries : nullptr); };
+    if (on_document(image, [&](psd::Document& d) { psd::map_pixels(d, reduce); })) return;
+    replace_with(image, reduce);
 }
 
 void binarize_fixed(RasterImage& image, std::uint8_t threshold) {
-    replace_pixels(image, [&](Raster& r) { imaging::binarize_fixed(r, threshold); });
+    edit_colors(image, [&](Raster& r) { imaging::binarize_fixed(r, threshold); });
 }
 
 void binarize_otsu(RasterImage& image) {
+    // One threshold for the whole document: the composite's.
+    if (dynamic_cast<PsdImage*>(&image)) {
+        const Raster& composite = image.pixels();
+        if (composite.empty()) return;
+        binarize_fixed(image, static_cast<std::uint8_t>(imaging::otsu_threshold(imaging::luma_histogram(composite))));
+        return;
+    }
     replace_pixels(image, [](Raster& r) { imaging::binarize_otsu(r); });
 }
 
 void binarize_bradley(RasterImage& image, double difference, int window) {
-    replace_pixels(image, [&](Raster& r) { imaging::binarize_bradley(r, difference, window); });
+    edit_colors(image, [&](Raster& r) { imaging::binarize_bradley(r, difference, window); });
 }
 
 void binarize_bradley(RasterImage& image, double difference) {
@@ -103,31 +164,31 @@ void binarize_bradley(RasterImage& image, double difference) {
 }
 
 void grayscale(RasterImage& image) {
-    replace_pixels(image, [](Raster& r) { imaging::grayscale(r); });
+    edit_colors(image, [&](Raster& r) { imaging::grayscale(r); });
 }
 
 void adjust_brightness(RasterImage& image, int brightness) {
-    replace_pixels(image, [&](Raster& r) { imaging::adjust_brightness(r, brightness); });
+    edit_colors(image, [&](Raster& r) { imaging::adjust_brightness(r, brightness); });
 }
 
 void adjust_contrast(RasterImage& image, float contrast) {
-    replace_pixels(image, [&](Raster& r) { imaging::adjust_contrast(r, contrast); });
+    edit_colors(image, [&](Raster& r) { imaging::adjust_contrast(r, contrast); });
 }
 
 void adjust_gamma(RasterImage& image, float gamma) {
-    replace_pixels(image, [&](Raster& r) { imaging::adjust_gamma(r, gamma); });
+    edit_colors(image, [&](Raster& r) { imaging::adjust_gamma(r, gamma); });
 }
 
 void adjust_gamma(RasterImage& image, float red, float green, float blue) {
-    replace_pixels(image, [&](Raster& r) { imaging::adjust_gamma(r, red, green, blue); });
+    edit_colors(image, [&](Raster& r) { imaging::adjust_gamma(r, red, green, blue); });
 }
 
 void replace_color(RasterImage& image, Rgba old_color, std::uint8_t diff, Rgba new_color) {
-    replace_pixels(image, [&](Raster& r) { imaging::replace_color(r, old_color, diff, new_color); });
+    edit_colors(image, [&](Raster& r) { imaging::replace_color(r, old_color, diff, new_color); });
 }
 
 void replace_non_transparent_colors(RasterImage& image, Rgba new_color) {
-    replace_pixels(image, [&](Raster& r) { imaging::replace_non_transparent_colors(r, new_color); });
+    edit_colors(image, [&](Raster& r) { imaging::replace_non_transparent_colors(r, new_color); });
 }
 
 }  // namespace vemora::engine::image

@@ -14,11 +14,13 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/raw_color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/document.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/path_records_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/descriptor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

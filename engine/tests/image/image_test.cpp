@@ -435,9 +435,17 @@ TEST(PsdImage, OpensAsItsCompositeAndSavesTheDocumentUnchanged) {
     image->save(png, formats::PngOptions{});
     auto flat = load_bytes(png.take_bytes());
     EXPECT_EQ(flat->size(), image->size());
-    // Its layers would not follow a resize, so it is refused, not flattened.
-    EXPECT_THROW(image->resize(2, 2, imaging::ResizeType::NearestNeighbourResample), NotImplementedException);
-    EXPECT_THROW(image->rotate_flip(imaging::RotateFlipType::Rotate90FlipNone), NotImplementedException);
+    // Its layers follow a resize and a turn, and the composite follows them.
+    const int layers = static_cast<int>(psd->document()->layers().size());
+    const int height = image->height();
+    image->resize(image->width() * 2, height * 2, imaging::ResizeType::NearestNeighbourResample);
+    EXPECT_EQ(psd->document()->height(), static_cast<std::uint32_t>(height * 2));
+    image->rotate_flip(imaging::RotateFlipType::Rotate90FlipNone);
+    EXPECT_EQ(image->width(), height * 2);
+    EXPECT_EQ(psd->pixels().width(), height * 2);
+    EXPECT_EQ(static_cast<int>(psd->document()->layers().size()), layers);
+    EXPECT_FALSE(psd->pixels_modified());
+    // Pixels edited through the composite alone would lose the layers.
     psd->edit_pixels();
     MemoryStream refused;
     EXPECT_THROW(image->save(refused), NotImplementedException);

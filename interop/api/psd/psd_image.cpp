@@ -1,17 +1,25 @@
 // PsdImage over the engine's document image. Header fields are read from
 // and written to the document itself; what a save without options writes
-// with follows them (header_changed). Members of layers, document-wide
-// operations and conversion are not modelled yet and raise.
+// with follows them (header_changed). The raster operations reach the
+// whole document through the engine's image operations, which edit every
+// layer, mask and the merged image of a document (psd/transform.hpp).
+// Members of layers are not modelled yet and raise.
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 
 #include "api/color/palette.hpp"
+#include "gen/interop/color/dithering_method_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/file_format_model.hpp"
+#include "gen/interop/image/image_resize_settings_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/image/resize_type_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+#include "vemora/engine/psd/transform.hpp"
 
 #include <algorithm>
 
@@ -70,22 +78,27 @@ epsd::Compression compression_arg(CompressionMethod compression) {
     return static_cast<epsd::Compression>(v);
 }
 
+// Converts the document to the colour mode, depth and channel count
+// asked for (nothing when it has them already).
+void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int depth, int channels) {
+    epsd::Document& d = *image.document();
+    if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
+    epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels});
+    image.document_changed();
+}
+
 // The header settings of a constructor, for a document that is opened: the
-// document keeps its colour mode, depth and channels (converting them is
-// not available), and takes the version and compression its saves use.
+// document is converted to the colour mode, depth and channels given, and
+// takes the version and compression its saves use.
 std::shared_ptr<PsdImage> with_settings(std::shared_ptr<eimg::PsdImage> image, ColorModes color_mode,
                                         int16_t channel_bit_depth, int16_t channels, int32_t psd_version,
                                         CompressionMethod compression) {
-    const epsd::Header& h = image->document()->header();
     const epsd::PsdVersion version = version_arg(psd_version);
     const epsd::Compression method = compression_arg(compression);
-    if (static_cast<int>(color_mode) != static_cast<int>(h.color_mode) || channel_bit_depth != h.depth ||
-        channels != h.channels)
-        throw engine::NotSupportedException(
-            "Opening a document as another colour mode, depth or channel count converts it, which is not "
-            "available; the document is colour mode " +
-            std::to_string(static_cast<int>(h.color_mode)) + ", " + std::to_string(h.depth) + " bits, " +
-            std::to_string(h.channels) + " channels.");
+    if (!epsd::is_known_color_mode(static_cast<int>(color_mode)))
+        throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(color_mode)) +
+                                                  " is unknown. (Parameter 'colorMode')");
+    convert_document(*image, static_cast<epsd::ColorMode>(color_mode), channel_bit_depth, channels);
     auto model = std::make_shared<PsdImage>(std::move(image));
     model->set_header_settings(version, method);
     return model;
@@ -113,6 +126,19 @@ void PsdImageModel::set_header_settings(epsd::PsdVersion version, epsd::Compress
     document().header().version = version;
     compression_ = compression;
     header_changed();
+}
+
+void PsdImageModel::convert_to(epsd::ColorMode color_mode, int depth, int channels) {
+    // A new colour mode drops the embedded profile of the old one.
+    if (color_mode != document().color_mode() && document().resources().find(epsd::resource_id::icc_profile))
+        detach_blocks();
+    convert_document(psd(), color_mode, depth, channels);
+}
+
+void PsdImageModel::detach_blocks() {
+    for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
+        if (auto block = handed.lock()) block->detach();
+    blocks_.clear();
 }
 
 void PsdImageModel::header_changed() {
@@ -216,10 +242,24 @@ bool PsdImage::get_HasAlpha() {
 ColorModes PsdImage::get_ColorMode() {
     return static_cast<ColorModes>(document().color_mode());
 }
+// Another colour mode converts the document: its depth stays where the
+// mode allows it, its extra channels stay.
 void PsdImage::set_ColorMode(ColorModes v) {
-    if (static_cast<int>(v) == static_cast<int>(document().color_mode())) return;
-    throw engine::NotSupportedException(
-        "Changing the colour mode of a document converts its layers and merged image, which is not available.");
+    const epsd::Document& d = document();
+    if (static_cast<int>(v) == static_cast<int>(d.color_mode())) return;
+    if (!epsd::is_known_color_mode(static_cast<int>(v)))
+        throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(v)) +
+                                                  " is unknown. (Parameter 'value')");
+    const auto mode = static_cast<epsd::ColorMode>(v);
+    const int extras = d.header().channels - epsd::color_channel_count(d.color_mode(), d.header().channels);
+    const int color = mode == epsd::ColorMode::CMYK                                  ? 4
+                      : mode == epsd::ColorMode::RGB || mode == epsd::ColorMode::Lab ? 3
+                                                                                     : 1;
+    const int depth = mode == epsd::ColorMode::Bitmap                      ? 1
+                      : mode == epsd::ColorMode::Indexed || d.depth() == 1 ? 8
+                                                                           : d.depth();
+    convert_to(mode, depth, color + extras);
+    header_changed();
 }
 CompressionMethod PsdImage::get_Compression() {
     return static_cast<CompressionMethod>(compression_.value_or(document().merged_compression()));
@@ -335,11 +375,7 @@ std::shared_ptr<xmp::XmpPacketWrapper> PsdImage::get_XmpData() {
 }
 void PsdImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
     if (!v) {
-        // Removing a resource moves the ones after it: the blocks handed
-        // out keep copies.
-        for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
-            if (auto block = handed.lock()) block->detach();
-        blocks_.clear();
+        detach_blocks();
         document().resources().remove(epsd::resource_id::xmp);
         psd().edit_metadata().xmp_data.clear();
         return;
@@ -375,8 +411,7 @@ void PsdImage::set_ImageResources(const std::shared_ptr<Array<std::shared_ptr<Re
         if (!block) throw engine::ArgumentNullException("A resource block is null. (Parameter 'value')");
         items.push_back(block->resource());
     }
-    for (const std::weak_ptr<ResourceBlock>& handed : blocks_)
-        if (auto block = handed.lock()) block->detach();
+    detach_blocks();
     for (const std::shared_ptr<ResourceBlock>& block : v->items) block->detach();
     document().resources().items() = std::move(items);
     blocks_.assign(v->items.size(), {});
@@ -384,6 +419,96 @@ void PsdImage::set_ImageResources(const std::shared_ptr<Array<std::shared_ptr<Re
         v->items[i]->attach(document_ref(), i);
         blocks_[i] = v->items[i];
     }
+}
+
+// ------------------------------------------------ document-wide operations
+//
+// The engine's image operations edit a document as a whole; these forward
+// to the RasterImage and Image members of the same meaning.
+
+void PsdImage::call_000_Rotate(float angle) {
+    RasterImage::call_001_Rotate(angle);
+}
+void PsdImage::call_001_Rotate(float angle, bool resize_proportionally, const Color& background_color) {
+    RasterImage::call_000_Rotate(angle, resize_proportionally, background_color);
+}
+void PsdImage::call_000_Crop(const Rectangle& rectangle) {
+    RasterImage::call_000_Crop(rectangle);
+}
+void PsdImage::call_000_ResizeHeightProportionally(int32_t new_height,
+                                                   const std::shared_ptr<ImageResizeSettings>& settings) {
+    Image::call_002_ResizeHeightProportionally(new_height, settings);
+}
+void PsdImage::call_001_ResizeHeightProportionally(int32_t new_height, ResizeType resize_type) {
+    Image::call_001_ResizeHeightProportionally(new_height, resize_type);
+}
+void PsdImage::call_000_ResizeWidthProportionally(int32_t new_width,
+                                                  const std::shared_ptr<ImageResizeSettings>& settings) {
+    Image::call_002_ResizeWidthProportionally(new_width, settings);
+}
+void PsdImage::call_001_ResizeWidthProportionally(int32_t new_width, ResizeType resize_type) {
+    Image::call_001_ResizeWidthProportionally(new_width, resize_type);
+}
+void PsdImage::call_000_Dither(DitheringMethod dithering_method, int32_t bits_count,
+                               const std::shared_ptr<IColorPalette>& custom_palette) {
+    RasterImage::call_001_Dither(dithering_method, bits_count, custom_palette);
+}
+void PsdImage::call_000_BinarizeBradley(double brightness_difference, int32_t window_size) {
+    RasterImage::call_001_BinarizeBradley(brightness_difference, window_size);
+}
+void PsdImage::call_001_BinarizeBradley(double brightness_difference) {
+    RasterImage::call_000_BinarizeBradley(brightness_difference);
+}
+void PsdImage::call_000_AdjustGamma(float gamma) {
+    RasterImage::call_001_AdjustGamma(gamma);
+}
+void PsdImage::call_001_AdjustGamma(float gamma_red, float gamma_green, float gamma_blue) {
+    RasterImage::call_000_AdjustGamma(gamma_red, gamma_green, gamma_blue);
+}
+void PsdImage::call_000_ReplaceColor(int32_t old_color_argb, uint8_t old_color_diff, int32_t new_color_argb) {
+    RasterImage::call_001_ReplaceColor(old_color_argb, old_color_diff, new_color_argb);
+}
+void PsdImage::call_000_ReplaceNonTransparentColors(int32_t new_color_argb) {
+    RasterImage::call_001_ReplaceNonTransparentColors(new_color_argb);
+}
+void PsdImage::call_000_BinarizeOtsu() {
+    RasterImage::call_000_BinarizeOtsu();
+}
+void PsdImage::call_000_AdjustBrightness(int32_t brightness) {
+    RasterImage::call_000_AdjustBrightness(brightness);
+}
+void PsdImage::call_000_AdjustContrast(float contrast) {
+    RasterImage::call_000_AdjustContrast(contrast);
+}
+void PsdImage::call_000_BinarizeFixed(uint8_t threshold) {
+    RasterImage::call_000_BinarizeFixed(threshold);
+}
+void PsdImage::call_000_Grayscale() {
+    RasterImage::call_000_Grayscale();
+}
+void PsdImage::call_000_SetResolution(double dpi_x, double dpi_y) {
+    set_resolution(*this, dpi_x, dpi_y);
+}
+
+void PsdImage::call_000_FlattenImage() {
+    epsd::flatten(document());
+    psd().document_changed();
+}
+
+// The colour mode, depth and channels of the options, converted in place;
+// their version and compression become the document's own.
+void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>& new_options) {
+    if (!new_options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'newOptions')");
+    const auto o = std::get<eimg::PsdOptions>(new_options->engine_save_options());
+    const epsd::PsdVersion version = version_arg(o.version ? static_cast<int32_t>(*o.version) : get_Version());
+    if (!epsd::is_known_color_mode(static_cast<int>(o.color_mode)))
+        throw engine::ArgumentOutOfRangeException("Colour mode " + std::to_string(static_cast<int>(o.color_mode)) +
+                                                  " is unknown. (Parameter 'newOptions')");
+    convert_to(o.color_mode, o.channel_bits_count, o.channels_count);
+    bad_version_.reset();
+    document().header().version = version;
+    if (o.compression) compression_ = *o.compression;
+    header_changed();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -32,6 +32,12 @@ protected:
     // Keeps what a save without options writes with in step with the
     // header: version and compression.
     void header_changed();
+    // Converts the document in place (nothing when it is in that colour
+    // mode, depth and channel count already).
+    void convert_to(engine::psd::ColorMode color_mode, int depth, int channels);
+    // Removing a resource moves the ones after it: the blocks handed out
+    // keep copies of what they were from then on.
+    void detach_blocks();
 
     // The compression a save without options uses for new pixels; unset:
     // as stored.

@@ -315,8 +315,8 @@ public:
     void set_original_options(const PsdOptions& options);
     int bits_per_pixel() const override;
     void cache_data() override;
-    // Resizing or flipping a document means its layers too, which this
-    // class leaves to the document classes: NotImplementedException.
+    // Resizing and flipping reach every layer, mask and the merged image
+    // (psd/transform.hpp).
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
     // The pages of a document are its layers and groups (the records that
@@ -325,6 +325,12 @@ public:
     // ones into one page.
     std::vector<SavePage> pages(const formats::MultiPageSelection& selection,
                                 const drawing::Rectangle& bounds) const override;
+
+    // To be called after the document was edited as a whole: the
+    // composite is computed anew at the document's size, and a save
+    // without options writes the document as it now is (colour mode,
+    // depth and channels included).
+    void document_changed();
 
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;

@@ -1,0 +1,78 @@
+// Edits of a whole document: geometry (rotate, flip, crop, resize),
+// pixel-by-pixel changes of colour, conversion to another colour mode or
+// depth, and flattening.
+//
+// Every edit reaches every layer (its pixels and bounds), both layer masks
+// (their pixels, bounds and default colour), the merged image with its
+// extra channels, and the header's size, so the document stays one
+// picture: compositing the edited layers gives the edited composite.
+//
+// The pixel work is the imaging module's: geometry.hpp moves and resamples
+// the pixels, adjust.hpp and quantize.hpp change their colours. A layer is
+// handed to it in the document's colour model and depth, its transparency
+// as alpha (CMYK as ink, as rasters count it); a mask as grey. Resampling
+// places a layer in the canvas it belongs to before it is turned or
+// scaled, so its pixels meet the kernel exactly where they would in the
+// composite.
+//
+// Layers whose content is not only pixels (text, shapes, smart objects,
+// fills) have their pixels and bounds edited; the descriptions they are
+// drawn from are left as they are.
+#pragma once
+
+#include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/raster.hpp"
+
+#include <functional>
+
+namespace vemora::engine::psd {
+
+// The sixteen quarter turns and flips, exactly.
+void rotate_flip(Document& document, imaging::RotateFlipType type);
+
+// Rotation clockwise by any angle about the canvas centre; the canvas grows
+// to hold the turned image when resize_proportionally. The area the turn
+// uncovers takes the background colour in the merged image and in a
+// background layer (an opaque layer that fills the canvas); other layers
+// are transparent there. Quarter turns of a growing canvas move pixels
+// exactly.
+void rotate(Document& document, float angle, bool resize_proportionally, formats::Rgba background);
+
+// Keeps the area (document coordinates), which must lie within the canvas;
+// layer pixels outside it are dropped, layers are moved with it.
+void crop(Document& document, const Rect& area);
+
+// The canvas becomes width x height. Canvas types move the layers to their
+// anchor and keep their pixels; the resampling types scale every layer and
+// mask with the settings' kernel and smoothing pass.
+void resize(Document& document, int width, int height, const imaging::ResizeSettings& settings);
+
+// A change of the colours of each pixel on its own: `operation` gets the
+// pixels of each layer and then of the merged image, and gives back
+// pixels of the same size (in another format they are converted back).
+// Layers without pixels and the masks are left. NotSupportedException for
+// colour modes whose samples are not colours (indexed, multichannel).
+using PixelOperation = std::function<Raster(const Raster&)>;
+void map_pixels(Document& document, const PixelOperation& operation);
+
+// What a conversion makes of a document.
+struct ConvertTarget {
+    ColorMode color_mode = ColorMode::RGB;
+    int depth = 8;     // 1 (bitmap only), 8, 16 or 32
+    int channels = 3;  // colour channels and the extra ones after them
+};
+
+// Converts the layers and the merged image to another colour mode, depth
+// or channel count through the colour module (the embedded profile, else
+// the mode's default). Bitmap and indexed documents keep only a merged
+// image, so a document with layers is refused for them; conversions the
+// colour module lacks raise NotSupportedException naming them.
+void convert(Document& document, const ConvertTarget& target);
+
+// The document becomes one layer holding its composite (the merged image
+// is that composite too). A document without layers stays as it is.
+void flatten(Document& document);
+
+}  // namespace vemora::engine::psd

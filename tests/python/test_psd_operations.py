@@ -1,0 +1,385 @@
+"""Document-wide operations of PsdImage as a Python program uses them:
+rotate, flip, crop, resize, the colour edits, set_resolution, convert and
+flatten_image on documents with layers and masks. Each operates, saves,
+re-opens and checks the layers (bounds and pixels, read back by psd-tools),
+the merged image and the composite."""
+
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import vemora.psd as psd
+import outside
+from outside import HAVE_PILLOW
+
+Color = psd.Color
+Image = psd.Image
+ImageResizeSettings = psd.ImageResizeSettings
+Rectangle = psd.Rectangle
+ResizeType = psd.ResizeType
+RotateFlipType = psd.RotateFlipType
+RasterImage = psd.RasterImage
+ColorModes = psd.fileformats.psd.ColorModes
+CompressionMethod = psd.fileformats.psd.CompressionMethod
+PsdImage = psd.fileformats.psd.PsdImage
+PsdOptions = psd.imageoptions.PsdOptions
+PngOptions = psd.imageoptions.PngOptions
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+# Pixel layers under pixel masks, a fill layer and adjustments, 32 x 32.
+LAYERED = os.path.join(CORPUS, "psdtools", "adjustments", "adjustment_nested_composition_4.psd")
+# A background and three overlapping pixel layers, 100 x 100: no
+# adjustments, whose curves would not commute with resampling.
+PLAIN = os.path.join(CORPUS, "agpsd", "layer-comps", "src.psd")
+
+# What psd-tools reads of a saved document: size, mode, channels, depth,
+# the layers with their bounds and masks, the merged image, and the
+# layer pixels asked for ([layer index, x, y] in document coordinates).
+READ_DOCUMENT = """
+import sys, json
+from psd_tools import PSDImage
+doc = PSDImage.open(sys.argv[1])
+layers = list(doc.descendants())
+def info(layer):
+    mask = layer.mask if layer.kind != "group" else None
+    return {"name": layer.name, "kind": layer.kind, "bbox": list(layer.bbox),
+            "mask": list(mask.bbox) + [mask.background_color] if mask is not None else None}
+out = {"size": list(doc.size), "mode": int(doc.color_mode), "channels": doc.channels, "depth": doc.depth,
+       "layers": [info(l) for l in layers]}
+merged = doc.topil()
+out["merged"] = [list(p) if isinstance(p, tuple) else [p] for p in merged.getdata()] if merged else None
+pixels = []
+for i, x, y in json.loads(sys.argv[2]):
+    im = layers[i].topil()
+    pixels.append(list(im.getpixel((x - layers[i].left, y - layers[i].top))) if im is not None else None)
+out["pixels"] = pixels
+res = doc.image_resources.get_data(1005)
+out["dpi"] = [res.horizontal / 65536.0, res.vertical / 65536.0] if res is not None else None
+print(json.dumps(out))
+"""
+
+
+def have_psd_tools():
+    if not HAVE_PILLOW:
+        return False
+    try:
+        outside.pillow("import psd_tools")
+        return True
+    except AssertionError:
+        return False
+
+
+HAVE_PSD_TOOLS = have_psd_tools()
+
+
+def unsigned(v):
+    return v & 0xFFFFFFFF
+
+
+def composite(image):
+    """The ARGB composite, rows top to bottom."""
+    return [unsigned(p) for p in image.load_argb_32_pixels(Rectangle(0, 0, image.width, image.height))]
+
+
+def rotated90(pixels, w, h):
+    """A clockwise quarter turn of w x h pixels."""
+    return [pixels[(h - 1 - x) * w + y] for y in range(w) for x in range(h)]
+
+
+def channel_difference(a, b, where=None):
+    worst = 0
+    for i, (p, q) in enumerate(zip(a, b)):
+        if where is not None and not where(i):
+            continue
+        if p >> 24 == 0 and q >> 24 == 0:
+            continue
+        worst = max(worst, max(abs(((p >> s) & 255) - ((q >> s) & 255)) for s in (0, 8, 16, 24)))
+    return worst
+
+
+@unittest.skipUnless(HAVE_PSD_TOOLS and os.path.exists(LAYERED), "needs psd-tools and the corpus")
+class DocumentOperationTest(unittest.TestCase):
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vemora-docops-")
+        self.count = 0
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, suffix=".psd"):
+        self.count += 1
+        return os.path.join(self.dir, "d%d%s" % (self.count, suffix))
+
+    def open(self, path=LAYERED):
+        return PsdImage(path)
+
+    def saved(self, image):
+        """Saves as PSD and opens the file again."""
+        path = self.path()
+        image.save(path, PsdOptions(image))
+        return path, PsdImage(path)
+
+    def read(self, path, queries=()):
+        return outside.pillow_json(READ_DOCUMENT, path, json.dumps(list(queries)))
+
+    def pixel_layers(self, info):
+        return [i for i, l in enumerate(info["layers"]) if l["kind"] == "pixel"]
+
+    def test_quarter_turn_moves_layers_masks_and_merged_image(self):
+        before = self.read(LAYERED, [])
+        image = self.open()
+        w, h = image.width, image.height
+        start = composite(image)
+        image.rotate_flip(RotateFlipType.ROTATE_90_FLIP_NONE)
+        path, back = self.saved(image)
+        after = self.read(path, [])
+        self.assertEqual(after["size"], [h, w])
+        # A rectangle (left, top, right, bottom) turned clockwise.
+        def turned(r):
+            return [h - r[3], r[0], h - r[1], r[2]]
+        for i in self.pixel_layers(before):
+            with self.subTest(layer=i):
+                self.assertEqual(after["layers"][i]["bbox"], turned(before["layers"][i]["bbox"]))
+                mask = before["layers"][i]["mask"]
+                if mask is not None and mask[2] > mask[0]:
+                    self.assertEqual(after["layers"][i]["mask"], turned(mask[:4]) + [mask[4]])
+        self.assertEqual(composite(back), rotated90(start, w, h))
+        merged = [tuple(p) for p in before["merged"]]
+        self.assertEqual([tuple(p) for p in after["merged"]], rotated90(merged, w, h))
+
+    def test_a_known_layer_pixel_lands_where_the_turn_puts_it(self):
+        # A document of one layer made from a raster: pixel (3, 1) of 6 x 4.
+        raster = self.raster([(x * 40, y * 60, 7, 255) for y in range(4) for x in range(6)], 6, 4)
+        image = PsdImage(raster)
+        for name, turn, place in [("90", lambda im: im.rotate_flip(RotateFlipType.ROTATE_90_FLIP_NONE), (2, 3)),
+                                  ("flip x", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_X), (2, 1)),
+                                  ("rotate 90", lambda im: im.rotate(90.0), (2, 3)),
+                                  ("rotate -90", lambda im: im.rotate(-90.0, True, Color.red), (1, 2))]:
+            with self.subTest(name):
+                doc = PsdImage(raster)
+                turn(doc)
+                path, back = self.saved(doc)
+                got = self.read(path, [[0, place[0], place[1]]])
+                self.assertEqual(got["pixels"][0][:3], [120, 60, 7])
+                self.assertEqual(unsigned(back.get_argb_32_pixel(*place)), 0xFF783C07)
+        self.assertEqual(image.width, 6)
+
+    def raster(self, rgba, w, h):
+        """A RasterImage of RGBA pixels, through a PNG that Pillow writes."""
+        path = self.path(".png")
+        code = ("import sys, json\nfrom PIL import Image\nim = Image.new('RGBA', (int(sys.argv[2]), int(sys.argv[3])))\n"
+                "im.putdata([tuple(p) for p in json.load(sys.stdin)])\nim.save(sys.argv[1])")
+        outside.pillow(code, path, w, h, input=json.dumps(rgba).encode())
+        return RasterImage._cast_as(Image.load(path)).value
+
+    def test_crop_both_forms_move_and_cut_every_layer(self):
+        before = self.read(LAYERED, [])
+        cases = [("rectangle", lambda im: im.crop(Rectangle(4, 10, 20, 18))),
+                 ("shifts", lambda im: im.crop(4, 8, 10, 4))]
+        for name, cut in cases:
+            with self.subTest(name):
+                image = self.open()
+                start = composite(image)
+                cut(image)
+                self.assertEqual((image.width, image.height), (20, 18))
+                path, back = self.saved(image)
+                after = self.read(path, [])
+                for i in self.pixel_layers(before):
+                    b = before["layers"][i]["bbox"]
+                    want = [max(b[0], 4) - 4, max(b[1], 10) - 10, min(b[2], 24) - 4, min(b[3], 28) - 10]
+                    self.assertEqual(after["layers"][i]["bbox"], want)
+                self.assertEqual(composite(back), [start[(y + 10) * 32 + x + 4] for y in range(18) for x in range(20)])
+        image = self.open()
+        with self.assertRaises(RuntimeError):
+            image.crop(Rectangle(20, 0, 20, 5))
+        self.assertEqual(image.width, 32)
+
+    def test_resize_scales_every_layer(self):
+        before = self.read(LAYERED, [])
+        cases = [("nearest", lambda im: im.resize(64, 48, ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)),
+                 ("settings", lambda im: im.resize(64, 48, self.settings(ResizeType.NEAREST_NEIGHBOUR_RESAMPLE))),
+                 ("width", lambda im: im.resize_width_proportionally(64, ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)),
+                 ("height", lambda im: im.resize_height_proportionally(64)),
+                 ("width settings", lambda im: im.resize_width_proportionally(
+                     64, self.settings(ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)))]
+        for name, scale in cases:
+            with self.subTest(name):
+                image = self.open()
+                start = composite(image)
+                scale(image)
+                w, h = image.width, image.height
+                self.assertEqual(w, 64)
+                path, back = self.saved(image)
+                after = self.read(path, [])
+                for i in self.pixel_layers(before):
+                    b = before["layers"][i]["bbox"]
+                    self.assertEqual(after["layers"][i]["bbox"], [b[0] * 2, b[1] * h // 32, b[2] * 2, b[3] * h // 32])
+                # The nearest source pixel of each new pixel's centre.
+                want = [start[((2 * y + 1) * 32 // (2 * h)) * 32 + (2 * x + 1) * 32 // (2 * w)]
+                        for y in range(h) for x in range(w)]
+                self.assertEqual(composite(back), want)
+        # Filters: the re-composite is the resampled composite within rounding.
+        image = self.open(PLAIN)
+        reference = RasterImage._cast_as(Image.load(self.png_of(image))).value
+        image.resize(48, 40, ResizeType.BILINEAR_RESAMPLE)
+        reference.resize(48, 40, ResizeType.BILINEAR_RESAMPLE)
+        self.assertLessEqual(channel_difference(composite(self.saved(image)[1]), composite(reference)), 8)
+
+    def settings(self, mode):
+        s = ImageResizeSettings()
+        s.mode = mode
+        return s
+
+    def png_of(self, image):
+        path = self.path(".png")
+        image.save(path, PngOptions())
+        return path
+
+    def test_rotation_by_any_angle_agrees_with_the_raster_rotation(self):
+        for grow in (True, False):
+            with self.subTest(grow=grow):
+                image = self.open(PLAIN)
+                reference = RasterImage._cast_as(Image.load(self.png_of(image))).value
+                image.rotate(30.0, grow, Color.blue)
+                reference.rotate(30.0, grow, Color.blue)
+                self.assertEqual((image.width, image.height), (reference.width, reference.height))
+                back = self.saved(image)[1]
+                w, h = back.width, back.height
+                # Away from the rim of the turned canvas, where each layer
+                # meets the background colour on its own.
+                inside = RasterImage._cast_as(Image.load(self.png_of(PsdImage(100, 100)))).value
+                inside.rotate(30.0, grow, Color.transparent)
+                solid = [p >> 24 == 255 for p in composite(inside)]
+                self.assertLessEqual(channel_difference(composite(back), composite(reference), lambda i: solid[i]), 6)
+
+    def test_colour_edits_reach_every_layer(self):
+        cases = [("grayscale", lambda im: im.grayscale(),
+                  lambda p: p[0] == p[1] == p[2]),
+                 ("binarize fixed", lambda im: im.binarize_fixed(100), lambda p: set(p[:3]) <= {0, 255}),
+                 ("binarize otsu", lambda im: im.binarize_otsu(), lambda p: set(p[:3]) <= {0, 255}),
+                 ("binarize bradley", lambda im: im.binarize_bradley(0.1), lambda p: set(p[:3]) <= {0, 255}),
+                 ("bradley window", lambda im: im.binarize_bradley(0.1, 5), lambda p: set(p[:3]) <= {0, 255}),
+                 ("replace non-transparent", lambda im: im.replace_non_transparent_colors(Color.from_argb(255, 1, 2, 3)),
+                  lambda p: p[:3] == [1, 2, 3] or p[3:] == [0]),
+                 ("replace non-transparent argb", lambda im: im.replace_non_transparent_colors(0x00010203),
+                  lambda p: p[:3] == [1, 2, 3] or p[3:] == [0])]
+        info = self.read(LAYERED, [])
+        queries = [[i, x, y] for i in self.pixel_layers(info) for x, y in [(1, 1), (20, 3), (30, 30), (10, 25)]]
+        for name, edit, holds in cases:
+            with self.subTest(name):
+                image = self.open()
+                edit(image)
+                path, back = self.saved(image)
+                after = self.read(path, queries)
+                for q, p in zip(queries, after["pixels"]):
+                    self.assertTrue(holds(p), "%s: %r at %r" % (name, p, q))
+                for p in after["merged"]:
+                    self.assertTrue(holds(p) or name.startswith("replace"), "%s merged %r" % (name, p))
+
+    def test_a_flat_document_edits_as_the_raster_does(self):
+        pixels = [((x * 37) % 256, (y * 53) % 256, (x * y * 11) % 256, 255) for y in range(6) for x in range(8)]
+        cases = [("gamma", lambda im: im.adjust_gamma(1.8)),
+                 ("gamma per channel", lambda im: im.adjust_gamma(0.5, 1.0, 2.2)),
+                 ("brightness", lambda im: im.adjust_brightness(40)),
+                 ("contrast", lambda im: im.adjust_contrast(35.0)),
+                 ("grayscale", lambda im: im.grayscale()),
+                 ("binarize fixed", lambda im: im.binarize_fixed(90)),
+                 ("binarize otsu", lambda im: im.binarize_otsu()),
+                 ("bradley", lambda im: im.binarize_bradley(0.2, 3)),
+                 ("replace color", lambda im: im.replace_color(Color.from_argb(255, 37, 53, 0), 40, Color.lime)),
+                 ("dither", lambda im: im.dither(psd.DitheringMethod.FLOYD_STEINBERG_DITHERING, 2)),
+                 ("dither palette", lambda im: im.dither(psd.DitheringMethod.THRESHOLD_DITHERING, 1, None))]
+        png = self.path(".png")
+        code = ("import sys, json\nfrom PIL import Image\nim = Image.new('RGB', (8, 6))\n"
+                "im.putdata([tuple(p[:3]) for p in json.load(sys.stdin)])\nim.save(sys.argv[1])")
+        outside.pillow(code, png, input=json.dumps(pixels).encode())
+        for name, edit in cases:
+            with self.subTest(name):
+                flat = PsdImage._cast_as(Image.load(self.flat_psd(png))).value
+                self.assertTrue(flat.is_flatten)
+                reference = RasterImage._cast_as(Image.load(png)).value
+                edit(flat)
+                edit(reference)
+                self.assertEqual(composite(self.saved(flat)[1]), composite(reference))
+
+    def flat_psd(self, png):
+        """A document without layers, of the PNG's pixels (Pillow writes it)."""
+        path = self.path()
+        code = ("import sys, struct\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+                "w, h = im.size\nout = open(sys.argv[2], 'wb')\n"
+                "out.write(b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, h, w, 8, 3))\n"
+                "out.write(struct.pack('>III', 0, 0, 0))\nout.write(struct.pack('>H', 0))\n"
+                "for band in im.split(): out.write(band.tobytes())\n")
+        outside.pillow(code, png, path)
+        return path
+
+    def test_set_resolution_updates_the_resolution_resource(self):
+        image = self.open()
+        image.set_resolution(150.0, 300.0)
+        self.assertEqual((image.horizontal_resolution, image.vertical_resolution), (150.0, 300.0))
+        path, back = self.saved(image)
+        self.assertEqual(self.read(path)["dpi"], [150.0, 300.0])
+        self.assertEqual(back.vertical_resolution, 300.0)
+        with self.assertRaises(RuntimeError):
+            image.set_resolution(0.0, 72.0)
+
+    def test_convert_changes_mode_depth_and_channels_in_place(self):
+        cases = [(ColorModes.CMYK, 8, 5, 4), (ColorModes.GRAYSCALE, 16, 2, 1), (ColorModes.RGB, 16, 3, 3),
+                 (ColorModes.LAB, 8, 4, 9)]
+        for mode, depth, channels, file_mode in cases:
+            with self.subTest(mode=mode, depth=depth):
+                image = self.open()
+                options = PsdOptions()
+                options.color_mode = mode
+                options.channel_bits_count = depth
+                options.channels_count = channels
+                options.compression_method = CompressionMethod.RAW
+                image.convert(options)
+                self.assertEqual((image.color_mode, image.bits_per_channel, image.channels_count),
+                                 (mode, depth, channels))
+                self.assertEqual(image.compression, CompressionMethod.RAW)
+                path = self.path()
+                image.save(path)  # the document's own settings
+                info = self.read(path, [])
+                self.assertEqual((info["mode"], info["depth"], info["channels"]), (file_mode, depth, channels))
+                self.assertEqual(len(self.pixel_layers(info)), 4)
+                back = PsdImage(path)
+                self.assertEqual(back.color_mode, mode)
+        image = self.open()
+        options = PsdOptions()
+        options.color_mode = ColorModes.BITMAP
+        options.channel_bits_count = 1
+        options.channels_count = 1
+        with self.assertRaises(RuntimeError) as caught:
+            image.convert(options)
+        self.assertIn("flatten", str(caught.exception))
+        self.assertEqual(image.color_mode, ColorModes.RGB)
+        # The colour mode alone converts too, keeping the depth. The profile
+        # of the old mode goes; blocks handed out before keep what they were.
+        blocks = list(image.image_resources)
+        ids = [b.id for b in blocks]
+        self.assertIn(1039, ids)
+        image.color_mode = ColorModes.GRAYSCALE
+        self.assertEqual((image.color_mode, image.channels_count, image.bits_per_channel),
+                         (ColorModes.GRAYSCALE, 1, 8))
+        self.assertEqual([b.id for b in blocks], ids)
+        self.assertEqual([b.id for b in image.image_resources], [i for i in ids if i != 1039])
+
+    def test_flatten_leaves_one_layer_of_the_composite(self):
+        image = self.open()
+        start = composite(image)
+        image.flatten_image()
+        path, back = self.saved(image)
+        info = self.read(path, [])
+        self.assertEqual([l["bbox"] for l in info["layers"]], [[0, 0, 32, 32]])
+        self.assertEqual(composite(back), start)
+        flat = [tuple(p) for p in info["merged"]]
+        self.assertEqual(flat[0][:3], tuple((start[0] >> s) & 255 for s in (16, 8, 0)))
+
+
+if __name__ == "__main__":
+    unittest.main()
