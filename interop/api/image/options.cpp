@@ -79,6 +79,7 @@ std::shared_ptr<imageoptions::MultiPageOptions> ImageOptionsBase::get_MultiPageO
 }
 void ImageOptionsBase::set_MultiPageOptions(const std::shared_ptr<imageoptions::MultiPageOptions>& v) {
     multi_page_ = v;
+}
 std::shared_ptr<Source> ImageOptionsBase::get_Source() {
     return source_;
 }
