@@ -5,6 +5,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/parallel.hpp"
@@ -652,6 +653,7 @@ void RasterImage::set_pixels(Raster pixels) {
 
 void RasterImage::touch() {
     modified_at_ = Clock::now();
+    pixels_touched();
 }
 
 void RasterImage::set_resolution(double dpi_x, double dpi_y) {
@@ -788,13 +790,52 @@ int PsdImage::bits_per_pixel() const {
     return document_->header().channels * document_->depth();
 }
 
+std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {
+    if (!record) throw ArgumentNullException("The layer record is null.");
+    std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->record_ref() == record) {
+            if (view->document() != document_) view->moved_to(document_);
+            view->set_owner(weak_from_this());
+            return view;
+        }
+    auto view = std::make_shared<LayerImage>(document_, record);
+    view->set_owner(weak_from_this());
+    layer_views_.push_back(view);
+    return view;
+}
+
+void PsdImage::layers_changed() {
+    // The composite reads the channels: edited layer pixels go in first.
+    const psd::Document* doc = document_.get();
+    store_ = PixelStore(static_cast<int>(doc->width()), static_cast<int>(doc->height()),
+                        PixelFormat{ColorModel::RGB, true, sample_type_of_depth(doc->depth())}, [this] {
+                            sync_layers();
+                            composite::Compositor compositor(*document_);
+                            return compositor.render(sample_type_of_depth(document_->depth()));
+                        });
+    bits_per_pixel_ = 0;
+}
+
+void PsdImage::sync_layers() const {
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) view->sync();
+    edited_.clear();
+}
+
+void PsdImage::hold_edited(std::shared_ptr<LayerImage> layer) {
+    if (std::find(edited_.begin(), edited_.end(), layer) == edited_.end()) edited_.push_back(std::move(layer));
+}
+
 void PsdImage::cache_data() {
     BufferHintScope hint(buffer_size_hint_);
+    sync_layers();
     document_->decode_all();
     RasterImage::cache_data();
 }
 
 void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    sync_layers();
     imaging::ResizeSettings settings;
     settings.mode = type;
     psd::resize(*document_, new_width, new_height, settings);
@@ -802,13 +843,22 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    sync_layers();
     psd::rotate_flip(*document_, type);
     document_changed();
 }
 
 void PsdImage::document_changed() {
-    bits_per_pixel_ = 0;
-    store_ = composite_store(document_);
+    // The layer images read their records again; those whose records left
+    // the document go on as layers of their own.
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) {
+            if (document_->layers().index_of(*view->record_ref()))
+                view->record_changed();
+            else
+                view->detach();
+        }
+    layers_changed();
     touch();
     PsdOptions o;
     if (original_options_)
@@ -821,6 +871,7 @@ void PsdImage::document_changed() {
 }
 
 std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {
+    sync_layers();
     // Until the pixels are asked for, a save composites band by band.
     if (store_.loaded()) return RasterImage::rows(bounds);
     psd::Rect region{bounds.y(), bounds.x(), bounds.y() + bounds.height(), bounds.x() + bounds.width()};
@@ -913,6 +964,7 @@ void PsdImage::set_original_options(const PsdOptions& options) {
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
     if (o) check_psd_options(*o);
+    sync_layers();
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
     if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&

@@ -30,6 +30,7 @@ template <class F>
 bool on_document(RasterImage& image, F&& edit) {
     auto* document = dynamic_cast<PsdImage*>(&image);
     if (!document) return false;
+    document->sync_layers();  // pixels edited through layers go in first
     edit(*document->document());
     document->document_changed();
     return true;

@@ -15,6 +15,8 @@
 #include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/image/resize_type_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
@@ -81,6 +83,7 @@ epsd::Compression compression_arg(CompressionMethod compression) {
 // Converts the document to the colour mode, depth and channel count
 // asked for (nothing when it has them already).
 void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int depth, int channels) {
+    image.sync_layers();
     epsd::Document& d = *image.document();
     if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
     epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels});
@@ -491,6 +494,7 @@ void PsdImage::call_000_SetResolution(double dpi_x, double dpi_y) {
 }
 
 void PsdImage::call_000_FlattenImage() {
+    psd().sync_layers();
     epsd::flatten(document());
     psd().document_changed();
 }
@@ -509,6 +513,131 @@ void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>&
     document().header().version = version;
     if (o.compression) compression_ = *o.compression;
     header_changed();
+// ------------------------------------------------------------ layers
+
+std::shared_ptr<layers::Layer> PsdImageModel::layer_model(const std::shared_ptr<eimg::LayerImage>& image) {
+    std::erase_if(layer_models_, [](const std::weak_ptr<layers::Layer>& m) { return m.expired(); });
+    for (const std::weak_ptr<layers::Layer>& held : layer_models_)
+        if (auto model = held.lock(); model && model->layer_image_ref() == image) return model;
+    std::shared_ptr<layers::Layer> model = layers::LayerModel::of(image);
+    model->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
+    layer_models_.push_back(model);
+    return model;
+}
+
+std::shared_ptr<layers::Layer> PsdImageModel::layer_at(std::size_t index) {
+    return layer_model(psd().layer(document().layers().share(index)));
+}
+
+std::shared_ptr<Array<std::shared_ptr<layers::Layer>>> PsdImage::get_Layers() {
+    std::vector<std::shared_ptr<layers::Layer>> out;
+    const std::size_t n = document().layers().size();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(layer_at(i));
+    return std::make_shared<Array<std::shared_ptr<layers::Layer>>>(std::move(out));
+}
+
+// The layers given become the document's, bottom first. A layer of no
+// document moves in; a layer of another document stays there and this
+// document takes a copy, so that no record is in two documents. Layers
+// left out go on as layers of their own.
+void PsdImage::set_Layers(const std::shared_ptr<Array<std::shared_ptr<layers::Layer>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<std::shared_ptr<eimg::LayerImage>> images;
+    images.reserve(v->items.size());
+    for (const std::shared_ptr<layers::Layer>& layer : v->items) {
+        if (!layer) throw engine::ArgumentNullException("A layer is null. (Parameter 'value')");
+        if (layer->is_disposed()) object_disposed(*layer);
+        images.push_back(layer->layer_image_ref());
+    }
+    const std::vector<std::shared_ptr<eimg::LayerImage>> now = psd().set_layers(images);
+    // The layers that moved in answer this document as theirs; those of
+    // other documents were copied, and the copies get models when asked.
+    auto self = std::static_pointer_cast<PsdImage>(shared_from_this());
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] == images[i]) {
+            v->items[i]->set_owner(self);
+            if (std::none_of(layer_models_.begin(), layer_models_.end(),
+                             [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == v->items[i]; }))
+                layer_models_.push_back(v->items[i]);
+        }
+}
+
+// A layer of no document moves in, on top; a layer of another document
+// stays there and this document takes a copy.
+void PsdImage::call_000_AddLayer(const std::shared_ptr<layers::Layer>& layer) {
+    if (!layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layer')");
+    if (layer->is_disposed()) object_disposed(*layer);
+    std::shared_ptr<eimg::LayerImage> added = psd().add_layer(layer->layer_image_ref());
+    if (added == layer->layer_image_ref()) {
+        layer->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
+        if (std::none_of(layer_models_.begin(), layer_models_.end(),
+                         [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == layer; }))
+            layer_models_.push_back(layer);
+    }
+}
+
+// A new empty layer on top, named as Photoshop names new layers.
+std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
+    epsd::Document& d = document();
+    std::size_t pixel_layers = 0;
+    for (const epsd::Layer& l : d.layers())
+        if (!l.is_group() && !l.is_section_divider()) ++pixel_layers;
+    d.add_layer("Layer " + std::to_string(pixel_layers + 1), epsd::Rect{});
+    psd().layers_changed();
+    return layer_at(d.layers().size() - 1);
+}
+
+// The top layer blended into the bottom one, which stays in its place and
+// is returned; the top layer leaves the document.
+std::shared_ptr<layers::Layer> PsdImage::call_000_MergeLayers(const std::shared_ptr<layers::Layer>& bottom_layer,
+                                                              const std::shared_ptr<layers::Layer>& top_layer) {
+    if (!bottom_layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'bottomLayer')");
+    if (!top_layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'topLayer')");
+    for (const auto* l : {&bottom_layer, &top_layer}) {
+        if ((*l)->is_disposed()) object_disposed(**l);
+        if ((*l)->document_ref() != document_ref())
+            throw engine::ArgumentException("Only layers of this document can be merged here.");
+    }
+    top_layer->layer_image().merge_into(bottom_layer->layer_image());
+    std::vector<std::shared_ptr<eimg::LayerImage>> keep;
+    epsd::Document& d = document();
+    for (std::size_t i = 0; i < d.layers().size(); ++i)
+        if (d.layers().share(i) != top_layer->record_ref()) keep.push_back(psd().layer(d.layers().share(i)));
+    psd().set_layers(keep);
+    top_layer->set_owner(nullptr);
+    return bottom_layer;
+}
+
+// The target layer of the layers list (the layer state resource: its
+// index, bottom first); None when the document names none.
+std::shared_ptr<layers::Layer> PsdImage::get_ActiveLayer() {
+    const epsd::ImageResource* r = document().resources().find(epsd::resource_id::layer_state);
+    if (!r || r->data.size() < 2) return nullptr;
+    const auto index = static_cast<std::size_t>((r->data[0] << 8) | r->data[1]);
+    if (index >= document().layers().size()) return nullptr;
+    return layer_at(index);
+}
+void PsdImage::set_ActiveLayer(const std::shared_ptr<layers::Layer>& v) {
+    if (!v) {
+        document().resources().remove(epsd::resource_id::layer_state);
+        return;
+    }
+    if (v->is_disposed()) object_disposed(*v);
+    const auto at = v->document_ref() == document_ref() ? document().layers().index_of(*v->record_ref()) : std::nullopt;
+    if (!at) throw engine::ArgumentException("The active layer must be a layer of this document. (Parameter 'value')");
+    if (*at > 0xFFFF) throw engine::ArgumentOutOfRangeException("The layer's index does not fit the layer state.");
+    document().resources().set_data(epsd::resource_id::layer_state,
+                                    {static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at & 0xFF)});
+}
+
+// The document's section-level tagged blocks, each a resource read and
+// written in place.
+std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>> PsdImage::get_GlobalLayerResources() {
+    return layers::resources_of(document_ref(), document().global_blocks(), static_cast<int>(document().version()));
+}
+void PsdImage::set_GlobalLayerResources(const std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>>& v) {
+    layers::set_resources(document_ref(), document().global_blocks(), v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd
