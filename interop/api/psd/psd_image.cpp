@@ -513,6 +513,8 @@ void PsdImage::call_000_Convert(const std::shared_ptr<imageoptions::PsdOptions>&
     document().header().version = version;
     if (o.compression) compression_ = *o.compression;
     header_changed();
+}
+
 // ------------------------------------------------------------ layers
 
 std::shared_ptr<layers::Layer> PsdImageModel::layer_model(const std::shared_ptr<eimg::LayerImage>& image) {
