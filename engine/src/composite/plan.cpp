@@ -95,7 +95,7 @@ std::vector<std::string> enabled_effects(const Layer& l) {
                 if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true))
                     add(kind.second);
             };
-            if (v->type == DescriptorValue::Type::List)
+            if (v->type == psd::descriptor::type::list)
                 for (const DescriptorValue& e : v->list) check(e);
             else
                 check(*v);
@@ -197,20 +197,20 @@ struct Builder {
         std::array<float, 16> out{};
         const psd::ColorMode mode = doc.color_mode();
         const bool lab16 = doc.depth() != 8;
-        if (c->class_id == "Grsc" && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone)) {
+        if (c->class_id.text == "Grsc" && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone)) {
             out[0] = static_cast<float>(1 - c->number("Gry ", 0) / 100);
-        } else if (c->class_id == "CMYC" && mode == psd::ColorMode::CMYK) {
+        } else if (c->class_id.text == "CMYC" && mode == psd::ColorMode::CMYK) {
             int i = 0;
             for (const char* k : {"Cyn ", "Mgnt", "Ylw ", "Blck"})
                 out[static_cast<std::size_t>(i++)] = static_cast<float>(1 - c->number(k, 0) / 100);
-        } else if (c->class_id == "LbCl" && mode == psd::ColorMode::Lab) {
+        } else if (c->class_id.text == "LbCl" && mode == psd::ColorMode::Lab) {
             out[0] = static_cast<float>(c->number("Lmnc", 0) / 100);
             for (int i = 1; i < 3; ++i) {
                 const double v = c->number(i == 1 ? "A   " : "B   ", 0);
                 out[static_cast<std::size_t>(i)] =
                     static_cast<float>(lab16 ? (v * 256 + 32768) / 65535 : (v + 128) / 255);
             }
-        } else if (c->class_id == "RGBC") {
+        } else if (c->class_id.text == "RGBC") {
             const float rgb[3] = {static_cast<float>(c->number("Rd  ", 0) / 255),
                                   static_cast<float>(c->number("Grn ", 0) / 255),
                                   static_cast<float>(c->number("Bl  ", 0) / 255)};

@@ -1,6 +1,5 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/blend.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render.cpp

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace vemora::engine::formats {
 
@@ -88,8 +89,9 @@ void check(Writer& w, int rc, int code, const char* what) {
 
 }  // namespace
 
-void encode(RowSource& source, Stream& out, const GifOptions& o) {
-    const int w = source.width(), h = source.height();
+namespace {
+
+void check_options(int w, int h, const GifOptions& o) {
     if (w <= 0 || h <= 0) throw ArgumentException("GIF cannot store an image without pixels.");
     if (w > 65535 || h > 65535)
         throw ArgumentException("GIF images are at most 65535 pixels wide and high (got " + detail::dims(w, h) + ").");
@@ -101,10 +103,20 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
     if (!o.resolution_settings.empty())
         throw NotSupportedException(
             "GIF stores no resolution (only a pixel aspect ratio); leave resolution_settings empty.");
+}
 
-    imaging::ConvertedRowSource rgba_rows(source, PixelFormat::rgba8());
-    Raster image = read_all(rgba_rows);
-    std::vector<Rgba> palette = o.palette;
+// One image reduced to a palette as the options say.
+struct IndexedFrame {
+    std::vector<Rgba> palette;
+    imaging::IndexedImage indexed;
+    int transparent_index = -1;
+};
+
+IndexedFrame index_frame(const Raster& image, const GifOptions& o) {
+    const int w = image.width(), h = image.height();
+    IndexedFrame f;
+    std::vector<Rgba>& palette = f.palette;
+    palette = o.palette;
     if (palette.empty()) {
         if (o.do_palette_correction) {
             palette = imaging::build_palette(image, 256, imaging::ColorQuantizationMethod::None, /*binary_alpha=*/true);
@@ -116,7 +128,8 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
             if (transparent) palette.push_back(Rgba{0, 0, 0, 0});
         }
     }
-    imaging::IndexedImage indexed = imaging::remap(image, palette, o.dithering, /*binary_alpha=*/true);
+    f.indexed = imaging::remap(image, palette, o.dithering, /*binary_alpha=*/true);
+    imaging::IndexedImage& indexed = f.indexed;
 
     if (o.max_diff > 0) {
         const double limit = static_cast<double>(o.max_diff) * o.max_diff;
@@ -143,21 +156,44 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         for (std::uint8_t& i : indexed.indices) i = rank[i];
         palette = std::move(sorted);
     }
-    int transparent_index = -1;
     for (std::size_t i = 0; i < palette.size(); ++i)
-        if (palette[i].a == 0) transparent_index = static_cast<int>(i);
+        if (palette[i].a == 0) f.transparent_index = static_cast<int>(i);
+    return f;
+}
 
+bool same_palette(const std::vector<Rgba>& a, const std::vector<Rgba>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Rgba& x, const Rgba& y) {
+               return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+           });
+}
+
+// Writes the frames: the first one's palette is the global colour table,
+// a later frame with another palette carries its own. `animation` adds a
+// graphic control block to every frame (delay, disposal) and, when
+// `loops` is set, the application extension that repeats the animation.
+void write_gif(const std::vector<IndexedFrame>& frames, const std::vector<GifFrame>* timing, int w, int h, Stream& out,
+               const GifOptions& o, std::optional<std::uint16_t> loops) {
     Writer writer{out, {}, false};
     int code = 0;
     GifEncoder enc;
     enc.gif = EGifOpen(&writer, write_fn, &code);
     if (!enc.gif) throw GifImageException("Cannot start the GIF writer: " + gif_error(code));
-    ColorMap map(palette);
+    ColorMap map(frames[0].palette);
     map.map->SortFlag = o.is_palette_sorted;
     EGifSetGifVersion(enc.gif, true);
     enc.gif->AspectByte = o.pixel_aspect_ratio;
     check(writer, EGifPutScreenDesc(enc.gif, w, h, o.color_resolution + 1, o.background_color_index, map.map),
           enc.gif->Error, "header");
+    if (loops) {
+        // NETSCAPE2.0: sub-block 1 carries the number of repeats (0 forever).
+        static const char kApplication[] = "NETSCAPE2.0";
+        const GifByteType count[3] = {1, static_cast<GifByteType>(*loops & 0xff),
+                                      static_cast<GifByteType>(*loops >> 8)};
+        check(writer, EGifPutExtensionLeader(enc.gif, APPLICATION_EXT_FUNC_CODE), enc.gif->Error, "loop count");
+        check(writer, EGifPutExtensionBlock(enc.gif, 11, kApplication), enc.gif->Error, "loop count");
+        check(writer, EGifPutExtensionBlock(enc.gif, 3, count), enc.gif->Error, "loop count");
+        check(writer, EGifPutExtensionTrailer(enc.gif), enc.gif->Error, "loop count");
+    }
     if (!o.xmp_data.empty()) {
         // XMP goes raw (not in sub-blocks), followed by the "magic trailer"
         // that makes a sub-block reader skip it; giflib cannot write that.
@@ -170,28 +206,37 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         ext.push_back(0x00);
         out.write(ext.data(), ext.size());
     }
-    if (transparent_index >= 0) {
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-        gcb.TransparentColor = transparent_index;
-        GifByteType bytes[4];
-        const std::size_t n = EGifGCBToExtension(&gcb, bytes);
-        check(writer, EGifPutExtension(enc.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), bytes), enc.gif->Error,
-              "transparency");
-    }
-    check(writer, EGifPutImageDesc(enc.gif, 0, 0, w, h, o.interlaced, nullptr), enc.gif->Error, "image descriptor");
-    auto put_row = [&](int y) {
-        check(
-            writer,
-            EGifPutLine(enc.gif, indexed.indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w), w),
-            enc.gif->Error, "pixels");
-    };
-    if (o.interlaced) {
-        // Rows in the order of the four interlace passes.
-        for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-            for (int y = start; y < h; y += step) put_row(y);
-    } else {
-        for (int y = 0; y < h; ++y) put_row(y);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        const IndexedFrame& f = frames[n];
+        if (timing || f.transparent_index >= 0) {
+            GraphicsControlBlock gcb{};
+            gcb.DisposalMode = timing ? (*timing)[n].disposal : DISPOSAL_UNSPECIFIED;
+            gcb.DelayTime = timing ? std::clamp((*timing)[n].delay, 0, 65535) : 0;
+            gcb.TransparentColor = f.transparent_index >= 0 ? f.transparent_index : NO_TRANSPARENT_COLOR;
+            GifByteType bytes[4];
+            const std::size_t len = EGifGCBToExtension(&gcb, bytes);
+            check(writer, EGifPutExtension(enc.gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), bytes),
+                  enc.gif->Error, "frame control");
+        }
+        std::optional<ColorMap> local;
+        if (n > 0 && !same_palette(f.palette, frames[0].palette)) local.emplace(f.palette);
+        check(writer, EGifPutImageDesc(enc.gif, 0, 0, w, h, o.interlaced, local ? local->map : nullptr), enc.gif->Error,
+              "image descriptor");
+        auto put_row = [&](int y) {
+            check(writer,
+                  EGifPutLine(enc.gif,
+                              const_cast<GifPixelType*>(f.indexed.indices.data()) +
+                                  static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
+                              w),
+                  enc.gif->Error, "pixels");
+        };
+        if (o.interlaced) {
+            // Rows in the order of the four interlace passes.
+            for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+                for (int y = start; y < h; y += step) put_row(y);
+        } else {
+            for (int y = 0; y < h; ++y) put_row(y);
+        }
     }
     writer.drop_trailer = !o.has_trailer;
     GifFileType* gif = enc.gif;
@@ -201,6 +246,33 @@ void encode(RowSource& source, Stream& out, const GifOptions& o) {
         if (writer.error.pending) std::rethrow_exception(writer.error.pending);
         throw GifImageException("Cannot finish GIF: " + gif_error(close_error));
     }
+}
+
+}  // namespace
+
+void encode(RowSource& source, Stream& out, const GifOptions& o) {
+    const int w = source.width(), h = source.height();
+    check_options(w, h, o);
+    imaging::ConvertedRowSource rgba_rows(source, PixelFormat::rgba8());
+    const Raster image = read_all(rgba_rows);
+    write_gif({index_frame(image, o)}, nullptr, w, h, out, o, std::nullopt);
+}
+
+void encode_animation(const std::vector<GifFrame>& frames, Stream& out, const GifOptions& o, std::uint16_t plays) {
+    if (frames.empty()) throw ArgumentException("An animated GIF needs at least one frame.");
+    const int w = frames[0].image.width(), h = frames[0].image.height();
+    check_options(w, h, o);
+    std::vector<IndexedFrame> indexed;
+    for (const GifFrame& f : frames) {
+        if (f.image.width() != w || f.image.height() != h || f.image.format() != PixelFormat::rgba8())
+            throw ArgumentException("The frames of an animated GIF are RGBA images of one size.");
+        if (f.disposal < 0 || f.disposal > 3) throw ArgumentOutOfRangeException("GIF disposal methods are 0 to 3.");
+        indexed.push_back(index_frame(f.image, o));
+    }
+    // One play needs no repeat count; n plays repeat n - 1 times.
+    std::optional<std::uint16_t> loops;
+    if (plays != 1) loops = static_cast<std::uint16_t>(plays == 0 ? 0 : plays - 1);
+    write_gif(indexed, &frames, w, h, out, o, loops);
 }
 
 // ------------------------------------------------------------- decoding

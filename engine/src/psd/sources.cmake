@@ -8,6 +8,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/channel_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/additional_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/merged_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/descriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/animation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raw_color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_shapes.cpp
@@ -16,5 +18,7 @@ target_sources(vemora_engine PRIVATE
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/path_records_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/descriptor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

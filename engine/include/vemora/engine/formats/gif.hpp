@@ -37,6 +37,18 @@ struct GifOptions : ImageOptionsBase {
 // GIF has no resolution: a set resolution_settings is refused.
 void encode(RowSource& source, Stream& out, const GifOptions& options);
 
+// One frame of an animation: the whole logical screen as RGBA8.
+struct GifFrame {
+    Raster image;
+    int delay = 0;     // 1/100 s
+    int disposal = 0;  // 0 unspecified, 1 do not dispose, 2 restore to background, 3 restore to previous
+};
+
+// An animation: each frame with its own palette (unless `options` give
+// one), its delay and disposal. `plays` is how often the animation runs,
+// 0 for ever (the NETSCAPE2.0 repeat count; a single play writes none).
+void encode_animation(const std::vector<GifFrame>& frames, Stream& out, const GifOptions& options, std::uint16_t plays);
+
 // Every frame, composed onto the logical screen, as RGBA8. `options` of each
 // frame tell the file's header values, the global palette and interlacing.
 std::vector<DecodedImage<GifOptions>> decode_gif(Stream& in, const DecodeLimits& limits = {});

@@ -1,0 +1,537 @@
+#include "vemora/engine/psd/animation.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace vemora::engine::psd::animation {
+
+namespace {
+
+using descriptor::Descriptor;
+using descriptor::Identifier;
+using descriptor::Value;
+
+constexpr FourCC kPercent = fourcc("#Prc");
+
+// The blend modes as descriptors name them ('BlnM' enumeration).
+struct BlendName {
+    BlendMode mode;
+    const char* name;
+};
+constexpr BlendName kBlendNames[] = {
+    {BlendMode::PassThrough, "passThrough"},
+    {BlendMode::Normal, "Nrml"},
+    {BlendMode::Dissolve, "Dslv"},
+    {BlendMode::Darken, "Drkn"},
+    {BlendMode::Multiply, "Mltp"},
+    {BlendMode::ColorBurn, "CBrn"},
+    {BlendMode::LinearBurn, "linearBurn"},
+    {BlendMode::DarkerColor, "darkerColor"},
+    {BlendMode::Lighten, "Lghn"},
+    {BlendMode::Screen, "Scrn"},
+    {BlendMode::ColorDodge, "CDdg"},
+    {BlendMode::LinearDodge, "linearDodge"},
+    {BlendMode::LighterColor, "lighterColor"},
+    {BlendMode::Overlay, "Ovrl"},
+    {BlendMode::SoftLight, "SftL"},
+    {BlendMode::HardLight, "HrdL"},
+    {BlendMode::VividLight, "vividLight"},
+    {BlendMode::LinearLight, "linearLight"},
+    {BlendMode::PinLight, "pinLight"},
+    {BlendMode::HardMix, "hardMix"},
+    {BlendMode::Difference, "Dfrn"},
+    {BlendMode::Exclusion, "Xclu"},
+    {BlendMode::Subtract, "blendSubtraction"},
+    {BlendMode::Divide, "blendDivide"},
+    {BlendMode::Hue, "H   "},
+    {BlendMode::Saturation, "Strt"},
+    {BlendMode::Color, "Clr "},
+    {BlendMode::Luminosity, "Lmns"},
+};
+
+Value point(Value v, double x, double y, bool integers) {
+    if (!v.object) v = Value::of_object(Descriptor{});
+    v.type = descriptor::type::object;
+    v.object->set("Hrzn", integers ? Value::of_integer(static_cast<std::int32_t>(x)) : Value::of_double(x));
+    v.object->set("Vrtc", integers ? Value::of_integer(static_cast<std::int32_t>(y)) : Value::of_double(y));
+    return v;
+}
+
+Descriptor without_frame_list(Descriptor d) {
+    d.remove("FrLs");
+    return d;
+}
+
+std::vector<std::int32_t> integers(const Value* list) {
+    std::vector<std::int32_t> out;
+    if (!list) return out;
+    for (const Value& v : list->list)
+        if (auto n = v.as_number()) out.push_back(static_cast<std::int32_t>(*n));
+    return out;
+}
+
+Value integer_list(const std::vector<std::int32_t>& ids) {
+    std::vector<Value> items;
+    for (std::int32_t id : ids) items.push_back(Value::of_integer(id));
+    return Value::of_list(std::move(items));
+}
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// The plug-in resource: 'mani', 'IRFR', u32 length, then blocks of
+// '8BIM', key, u32 length and data; bytes after the list are kept.
+struct AnimationResource {
+    struct Block {
+        FourCC signature, key;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Block> blocks;
+    std::vector<std::uint8_t> tail;
+
+    static std::optional<AnimationResource> parse(const std::vector<std::uint8_t>& d) {
+        if (d.size() < 12 || be32(d.data()) != fourcc("mani")) return std::nullopt;
+        if (be32(d.data() + 4) != fourcc("IRFR")) throw FormatException("The animation resource has no frame list.");
+        const std::size_t length = be32(d.data() + 8);
+        if (length > d.size() - 12) throw FormatException("The animation resource's frame list runs past its end.");
+        AnimationResource r;
+        std::size_t at = 12;
+        const std::size_t end = 12 + length;
+        while (at + 12 <= end) {
+            Block b{be32(&d[at]), be32(&d[at + 4]), {}};
+            const std::size_t n = be32(&d[at + 8]);
+            if (n > end - at - 12) throw FormatException("An animation block runs past the frame list.");
+            b.data.assign(d.begin() + static_cast<std::ptrdiff_t>(at + 12),
+                          d.begin() + static_cast<std::ptrdiff_t>(at + 12 + n));
+            r.blocks.push_back(std::move(b));
+            at += 12 + n;
+        }
+        r.tail.assign(d.begin() + static_cast<std::ptrdiff_t>(at), d.end());
+        return r;
+    }
+
+    std::vector<std::uint8_t> encode() const {
+        std::vector<std::uint8_t> list;
+        for (const Block& b : blocks) {
+            put32(list, b.signature);
+            put32(list, b.key);
+            put32(list, static_cast<std::uint32_t>(b.data.size()));
+            list.insert(list.end(), b.data.begin(), b.data.end());
+        }
+        // The tail holds what followed the list inside the resource.
+        std::vector<std::uint8_t> out;
+        put32(out, fourcc("mani"));
+        put32(out, fourcc("IRFR"));
+        put32(out, static_cast<std::uint32_t>(list.size()));
+        out.insert(out.end(), list.begin(), list.end());
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    }
+
+    Block* find(FourCC key) {
+        for (Block& b : blocks)
+            if (b.key == key) return &b;
+        return nullptr;
+    }
+};
+
+const ImageResource* animation_resource(const Document& doc) {
+    for (const ImageResource& r : doc.resources().items())
+        if (r.id >= resource_id::first_plugin && r.id <= resource_id::last_plugin && r.data.size() >= 4 &&
+            be32(r.data.data()) == fourcc("mani"))
+            return &r;
+    return nullptr;
+}
+
+std::optional<Descriptor> layer_states_of(const Layer& layer) {
+    const auto meta = layer.blocks().get<MetadataBlock>(fourcc("shmd"));
+    if (!meta) return std::nullopt;
+    for (const MetadataBlock::Item& item : meta->items)
+        if (item.key == fourcc("mlst")) return descriptor::parse_versioned(item.data);
+    return std::nullopt;
+}
+
+Disposal disposal_of(const Value* v) {
+    if (!v) return Disposal::Automatic;
+    if (v->type == descriptor::type::enumerated) {
+        if (v->id2.text == "None") return Disposal::DoNotDispose;
+        if (v->id2.text == "Disp") return Disposal::Dispose;
+        return Disposal::Automatic;
+    }
+    const double n = v->as_number().value_or(0);
+    return n == 1 ? Disposal::DoNotDispose : n == 2 ? Disposal::Dispose : Disposal::Automatic;
+}
+
+Value disposal_value(Disposal d) {
+    return Value::of_enum("FrDs", d == Disposal::DoNotDispose ? "None" : d == Disposal::Dispose ? "Disp" : "Auto");
+}
+
+Descriptor* blend_options(Descriptor& d) {
+    Value* v = d.find("blendOptions");
+    if (!v || !v->object) v = &d.set(Identifier::string("blendOptions"), Value::of_object(Descriptor{}));
+    return v->object.get();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- LayerState
+
+bool LayerState::enabled() const {
+    return settings.boolean("enab", true);
+}
+void LayerState::set_enabled(bool v) {
+    if (Value* e = settings.find("enab"); e && e->type == descriptor::type::boolean)
+        e->boolean = v;
+    else
+        settings.set("enab", Value::of_bool(v));
+}
+
+std::int32_t LayerState::offset_x() const {
+    const Descriptor* o = settings.object("Ofst");
+    return o ? static_cast<std::int32_t>(std::lround(o->number("Hrzn", 0))) : 0;
+}
+std::int32_t LayerState::offset_y() const {
+    const Descriptor* o = settings.object("Ofst");
+    return o ? static_cast<std::int32_t>(std::lround(o->number("Vrtc", 0))) : 0;
+}
+bool LayerState::has_offset() const {
+    return settings.object("Ofst") != nullptr;
+}
+void LayerState::set_offset(std::int32_t x, std::int32_t y) {
+    const Value* old = settings.find("Ofst");
+    settings.set("Ofst", point(old ? *old : Value{}, x, y, true));
+}
+
+double LayerState::reference_x() const {
+    const Descriptor* o = settings.object("FXRf");
+    return o ? o->number("Hrzn", 0) : 0;
+}
+double LayerState::reference_y() const {
+    const Descriptor* o = settings.object("FXRf");
+    return o ? o->number("Vrtc", 0) : 0;
+}
+void LayerState::set_reference(double x, double y) {
+    const Value* old = settings.find("FXRf");
+    settings.set("FXRf", point(old ? *old : Value{}, x, y, false));
+}
+
+double LayerState::opacity() const {
+    const Descriptor* b = settings.object("blendOptions");
+    return b ? b->number("Opct", 100) : 100;
+}
+void LayerState::set_opacity(double v) {
+    blend_options(settings)->set("Opct", Value::of_unit_float(kPercent, v));
+}
+
+double LayerState::fill_opacity() const {
+    const Descriptor* b = settings.object("blendOptions");
+    return b ? b->number("fillOpacity", 100) : 100;
+}
+bool LayerState::has_fill_opacity() const {
+    const Descriptor* b = settings.object("blendOptions");
+    return b && b->find("fillOpacity");
+}
+void LayerState::set_fill_opacity(double v) {
+    blend_options(settings)->set(Identifier::string("fillOpacity"), Value::of_unit_float(kPercent, v));
+}
+
+BlendMode LayerState::blend_mode() const {
+    const Descriptor* b = settings.object("blendOptions");
+    const Value* m = b ? b->find("Md  ") : nullptr;
+    if (m && m->type == descriptor::type::enumerated)
+        for (const BlendName& n : kBlendNames)
+            if (m->id2.text == n.name) return n.mode;
+    return BlendMode::Normal;
+}
+bool LayerState::has_blend_mode() const {
+    const Descriptor* b = settings.object("blendOptions");
+    return b && b->find("Md  ");
+}
+void LayerState::set_blend_mode(BlendMode m) {
+    const char* name = nullptr;
+    for (const BlendName& n : kBlendNames)
+        if (n.mode == m) name = n.name;
+    if (!name) throw ArgumentException("Blend mode " + fourcc_string(static_cast<FourCC>(m)) + " has no frame form.");
+    const std::string_view s(name);
+    blend_options(settings)->set("Md  ", Value::of_enum("BlnM", s.size() == 4 ? Identifier(s) : Identifier::string(s)));
+}
+
+const descriptor::Descriptor* LayerState::effects() const {
+    return settings.object("Lefx");
+}
+descriptor::Descriptor& LayerState::effects_for_edit() {
+    if (Descriptor* d = settings.object("Lefx")) return *d;
+    Descriptor fx;
+    fx.set("Scl ", Value::of_unit_float(kPercent, 100));
+    fx.set(Identifier::string("masterFXSwitch"), Value::of_bool(true));
+    return *settings.set("Lefx", Value::of_object(std::move(fx))).object;
+}
+bool LayerState::effects_visible() const {
+    const Descriptor* fx = effects();
+    return fx && fx->boolean("masterFXSwitch", true);
+}
+void LayerState::set_effects_visible(bool v) {
+    if (!v && !effects()) return;
+    effects_for_edit().set(Identifier::string("masterFXSwitch"), Value::of_bool(v));
+}
+
+bool LayerState::same_as(const LayerState& o) const {
+    return layer_id == o.layer_id && without_frame_list(settings) == without_frame_list(o.settings);
+}
+
+// ------------------------------------------------------------- Frame
+
+const LayerState* Frame::state_of(std::int32_t layer) const {
+    for (const LayerState& s : layer_states)
+        if (s.layer_id == layer) return &s;
+    return nullptr;
+}
+
+bool Frame::same_as(const Frame& o) const {
+    if (id != o.id || delay != o.delay || disposal != o.disposal || layer_states.size() != o.layer_states.size())
+        return false;
+    for (std::size_t i = 0; i < layer_states.size(); ++i)
+        if (!layer_states[i].same_as(o.layer_states[i])) return false;
+    return true;
+}
+
+// ------------------------------------------------------------- Timeline
+
+bool Timeline::same_as(const Timeline& o) const {
+    if (af_st != o.af_st || fs_id != o.fs_id || active_frame != o.active_frame || loop_count != o.loop_count ||
+        frames.size() != o.frames.size())
+        return false;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (!frames[i].same_as(o.frames[i])) return false;
+    return true;
+}
+
+void Timeline::switch_active_frame(std::int32_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= frames.size())
+        throw ArgumentOutOfRangeException("The frame index " + std::to_string(index) + " is outside 0.." +
+                                          std::to_string(static_cast<std::int64_t>(frames.size()) - 1) + ".");
+    active_frame = index;
+}
+
+Timeline Timeline::read(const Document& doc) {
+    Timeline t;
+    const ImageResource* res = animation_resource(doc);
+    if (!res) return t;
+    auto parsed = AnimationResource::parse(res->data);
+    AnimationResource::Block* block = parsed ? parsed->find(fourcc("AnDs")) : nullptr;
+    if (!block) return t;
+    t.stored_ = descriptor::parse_versioned(block->data);
+    const Descriptor& d = t.stored_;
+    t.af_st = static_cast<std::int32_t>(d.number("AFSt", 0));
+
+    std::vector<Frame> pool;
+    if (const Value* list = d.find("FrIn"))
+        for (const Value& v : list->list) {
+            if (!v.object) continue;
+            Frame f;
+            f.info = *v.object;
+            f.id = static_cast<std::int32_t>(f.info.number("FrID", 0));
+            f.delay = static_cast<std::int32_t>(f.info.number("FrDl", 0));
+            f.disposal = disposal_of(f.info.find("FrDs"));
+            pool.push_back(std::move(f));
+        }
+    std::vector<std::int32_t> order;
+    if (const Value* sets = d.find("FSts"); sets && !sets->list.empty() && sets->list[0].object) {
+        const Descriptor& set = *sets->list[0].object;
+        t.fs_id = static_cast<std::int32_t>(set.number("FsID", 0));
+        t.active_frame = static_cast<std::int32_t>(set.number("AFrm", 0));
+        t.loop_count = static_cast<std::uint16_t>(std::clamp(set.number("LCnt", 0), 0.0, 65535.0));
+        order = integers(set.find("FsFr"));
+    }
+    // The set's order when it names every frame once, else the stored one.
+    bool ordered = order.size() == pool.size();
+    for (std::int32_t id : order)
+        ordered = ordered && std::count_if(pool.begin(), pool.end(), [&](const Frame& f) { return f.id == id; }) == 1;
+    if (ordered)
+        for (std::int32_t id : order)
+            t.frames.push_back(*std::find_if(pool.begin(), pool.end(), [&](const Frame& f) { return f.id == id; }));
+    else
+        t.frames = std::move(pool);
+
+    for (const Layer& layer : doc.layers()) {
+        const auto states = layer_states_of(layer);
+        if (!states) continue;
+        const auto layer_id = static_cast<std::int32_t>(states->number("LaID", layer.layer_id().value_or(0)));
+        const Value* list = states->find("LaSt");
+        if (!list) continue;
+        for (const Value& v : list->list) {
+            if (!v.object) continue;
+            for (std::int32_t frame_id : integers(v.object->find("FrLs")))
+                for (Frame& f : t.frames)
+                    if (f.id == frame_id && !f.state_of(layer_id)) f.layer_states.push_back({layer_id, *v.object});
+        }
+    }
+    return t;
+}
+
+void Timeline::write(Document& doc) const {
+    if (same_as(read(doc))) return;
+    if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
+        throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
+
+    // The layers the states name must be there before anything changes.
+    std::set<std::int32_t> named;
+    for (const Frame& f : frames)
+        for (const LayerState& s : f.layer_states) named.insert(s.layer_id);
+    for (std::int32_t id : named)
+        if (std::none_of(doc.layers().begin(), doc.layers().end(),
+                         [&](const Layer& l) { return l.layer_id() == static_cast<std::uint32_t>(id); }))
+            throw ArgumentException("A frame's layer state names layer id " + std::to_string(id) +
+                                    ", which the document does not have.");
+
+    // The resource.
+    Descriptor d = stored_;
+    if (d.items.empty()) {
+        d.set("AFSt", Value::of_integer(0));
+        d.set("FrIn", Value::of_list({}));
+        d.set("FSts", Value::of_list({}));
+    }
+    d.set("AFSt", Value::of_integer(af_st));
+    std::vector<Value> pool;
+    std::vector<std::int32_t> ids;
+    for (const Frame& f : frames) {
+        Descriptor info = f.info;
+        info.set("FrID", Value::of_integer(f.id));
+        if (f.delay != 0 || info.find("FrDl")) info.set("FrDl", Value::of_integer(f.delay));
+        if (f.disposal != Disposal::Automatic || info.find("FrDs")) info.set("FrDs", disposal_value(f.disposal));
+        pool.push_back(Value::of_object(std::move(info)));
+        ids.push_back(f.id);
+    }
+    d.set("FrIn", Value::of_list(std::move(pool)));
+    Value* sets = d.find("FSts");
+    if (!sets || sets->type != descriptor::type::list) sets = &d.set("FSts", Value::of_list({}));
+    if (sets->list.empty() || !sets->list[0].object) sets->list.insert(sets->list.begin(), Value::of_object({}));
+    Descriptor& set = *sets->list[0].object;
+    set.set("FsID", Value::of_integer(fs_id));
+    set.set("AFrm", Value::of_integer(active_frame));
+    set.set("FsFr", integer_list(ids));
+    set.set("LCnt", Value::of_integer(loop_count));
+
+    const ImageResource* old = animation_resource(doc);
+    std::optional<AnimationResource> res = old ? AnimationResource::parse(old->data) : std::nullopt;
+    if (!res) res = AnimationResource{};
+    if (AnimationResource::Block* b = res->find(fourcc("AnDs")))
+        b->data = descriptor::write_versioned(d);
+    else
+        res->blocks.insert(res->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
+    doc.resources().set_data(old ? old->id : resource_id::first_plugin, res->encode());
+
+    // The layers' states: one entry per distinct setting, with the frames
+    // that show it, in the order of their first frame.
+    for (Layer& layer : doc.layers()) {
+        const auto lid = layer.layer_id();
+        auto states = layer_states_of(layer);
+        const bool has_states = states.has_value();
+        if (!lid) continue;
+        const auto id = static_cast<std::int32_t>(*lid);
+        if (!named.count(id) && !has_states) continue;
+        struct Entry {
+            Descriptor settings;
+            std::vector<std::int32_t> frames;
+        };
+        std::vector<Entry> entries;
+        for (const Frame& f : frames) {
+            const LayerState* s = f.state_of(id);
+            if (!s) continue;
+            auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+                return without_frame_list(e.settings) == without_frame_list(s->settings);
+            });
+            if (it == entries.end()) it = entries.insert(entries.end(), Entry{s->settings, {}});
+            it->frames.push_back(f.id);
+        }
+        auto meta = layer.blocks().get<MetadataBlock>(fourcc("shmd")).value_or(MetadataBlock{});
+        auto item = std::find_if(meta.items.begin(), meta.items.end(),
+                                 [](const MetadataBlock::Item& i) { return i.key == fourcc("mlst"); });
+        if (entries.empty()) {
+            if (item == meta.items.end()) continue;
+            meta.items.erase(item);
+        } else {
+            Descriptor m = states.value_or(Descriptor{});
+            m.set("LaID", Value::of_integer(id));
+            std::vector<Value> list;
+            for (Entry& e : entries) {
+                e.settings.set("FrLs", integer_list(e.frames));
+                list.push_back(Value::of_object(std::move(e.settings)));
+            }
+            m.set("LaSt", Value::of_list(std::move(list)));
+            if (item == meta.items.end()) {
+                MetadataBlock::Item fresh;
+                fresh.key = fourcc("mlst");
+                item = meta.items.insert(meta.items.end(), fresh);
+            }
+            item->data = descriptor::write_versioned(m);
+        }
+        layer.blocks().set(meta);
+    }
+}
+
+Document Timeline::frame_document(const Document& doc, std::size_t index) const {
+    if (index >= frames.size())
+        throw ArgumentOutOfRangeException("The frame index " + std::to_string(index) + " is outside the " +
+                                          std::to_string(frames.size()) + " frames.");
+    Document copy = doc;
+    const Frame& frame = frames[index];
+    const Frame* active =
+        active_frame >= 0 && static_cast<std::size_t>(active_frame) < frames.size() ? &frames[active_frame] : nullptr;
+    for (Layer& layer : copy.layers()) {
+        const auto lid = layer.layer_id();
+        if (!lid) continue;
+        const LayerState* s = frame.state_of(static_cast<std::int32_t>(*lid));
+        if (!s) continue;
+        // The record holds the active frame's position; a state's offset
+        // counts from the same origin as the active frame's.
+        const LayerState* base = active ? active->state_of(static_cast<std::int32_t>(*lid)) : nullptr;
+        const std::int32_t dx = s->offset_x() - (base ? base->offset_x() : 0);
+        const std::int32_t dy = s->offset_y() - (base ? base->offset_y() : 0);
+        if (dx || dy) {
+            Rect b = layer.bounds();
+            b.left += dx, b.right += dx, b.top += dy, b.bottom += dy;
+            layer.set_bounds(b);
+            if (auto& mask = layer.mask()) {
+                mask->bounds.left += dx, mask->bounds.right += dx, mask->bounds.top += dy, mask->bounds.bottom += dy;
+                if (mask->has_real) {
+                    Rect& r = mask->real_bounds;
+                    r.left += dx, r.right += dx, r.top += dy, r.bottom += dy;
+                }
+            }
+        }
+        layer.set_visible(s->enabled());
+        layer.set_opacity(static_cast<std::uint8_t>(std::lround(std::clamp(s->opacity(), 0.0, 100.0) * 2.55)));
+        if (s->has_fill_opacity())
+            layer.blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(std::lround(
+                                                                  std::clamp(s->fill_opacity(), 0.0, 100.0) * 2.55))});
+        if (s->has_blend_mode()) layer.set_blend_mode(s->blend_mode());
+        if (const Descriptor* fx = s->effects(); fx && s->effects_visible()) {
+            std::vector<std::uint8_t> data(4, 0);  // object-effects version 0
+            const auto body = descriptor::write_versioned(*fx);
+            data.insert(data.end(), body.begin(), body.end());
+            layer.blocks().set_data(fourcc("lfx2"), std::move(data));
+            layer.blocks().remove(fourcc("lmfx"));
+            layer.blocks().remove(fourcc("lrFX"));
+        } else {
+            for (const char* key : {"lfx2", "lmfx", "lfxs", "lrFX"}) layer.blocks().remove(fourcc(key));
+        }
+    }
+    return copy;
+}
+
+Raster Timeline::render_frame(const Document& doc, std::size_t index,
+                              const composite::CompositeOptions& options) const {
+    const Document copy = frame_document(doc, index);
+    return composite::Compositor(copy, options).render(SampleType::UInt8);
+}
+
+}  // namespace vemora::engine::psd::animation

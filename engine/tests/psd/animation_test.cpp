@@ -1,0 +1,239 @@
+#include "vemora/engine/psd/animation.hpp"
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/gif.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using namespace vemora::engine::psd::animation;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+fs::path corpus() {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
+}
+
+Bytes file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes saved(const Document& d) {
+    MemoryStream out;
+    d.save(out);
+    return out.take_bytes();
+}
+
+Document reopened(const Document& d) {
+    return Document::open(std::make_shared<MemoryStream>(saved(d)));
+}
+
+class AnimationCorpus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(path("animation-offset"))) GTEST_SKIP() << "no corpus";
+    }
+    static fs::path path(const char* name) { return corpus() / "agpsd" / name / "src.psd"; }
+};
+
+TEST_F(AnimationCorpus, FramesAndStatesAreRead) {
+    const Document doc = Document::open(path("animation-offset").string());
+    const Timeline t = Timeline::read(doc);
+    ASSERT_EQ(t.frames.size(), 2u);
+    EXPECT_EQ(t.frames[0].id, 2118567514);
+    EXPECT_EQ(t.frames[1].id, 2122752457);
+    EXPECT_EQ(t.frames[0].delay, 50);
+    EXPECT_EQ(t.frames[1].disposal, Disposal::Automatic);
+    EXPECT_EQ(t.active_frame, 1);
+    EXPECT_EQ(t.loop_count, 0);
+    EXPECT_EQ(t.fs_id, 0);
+    // Both layers have a state in both frames; layer 2 moves in frame 0.
+    ASSERT_EQ(t.frames[0].layer_states.size(), 2u);
+    const LayerState* moved = t.frames[0].state_of(2);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->offset_x(), -38);
+    EXPECT_EQ(moved->offset_y(), 51);
+    EXPECT_TRUE(moved->enabled());
+    EXPECT_EQ(t.frames[1].state_of(2)->offset_x(), 0);
+    EXPECT_EQ(t.frames[0].state_of(1)->opacity(), 100);
+
+    const Timeline fx = Timeline::read(Document::open(path("animation-effects").string()));
+    ASSERT_EQ(fx.frames.size(), 2u);
+    EXPECT_EQ(fx.loop_count, 1);
+    const LayerState* s0 = fx.frames[0].state_of(2);
+    const LayerState* s1 = fx.frames[1].state_of(2);
+    ASSERT_TRUE(s0 && s1);
+    EXPECT_FALSE(s0->effects_visible());
+    EXPECT_TRUE(s1->effects_visible());
+    EXPECT_TRUE(s1->effects()->object("FrFX"));
+    EXPECT_NEAR(s1->opacity(), 52.94, 0.01);
+    EXPECT_EQ(s0->opacity(), 100);
+}
+
+TEST_F(AnimationCorpus, UnchangedAnimationSavesAsRead) {
+    for (const char* name : {"animation-offset", "animation-effects"}) {
+        SCOPED_TRACE(name);
+        Document doc = Document::open(path(name).string());
+        Timeline::read(doc).write(doc);
+        EXPECT_EQ(saved(doc), file_bytes(path(name)));
+    }
+}
+
+TEST_F(AnimationCorpus, EditsSurviveSaveAndReopen) {
+    Document doc = Document::open(path("animation-offset").string());
+    Timeline t = Timeline::read(doc);
+    t.frames[0].delay = 125;
+    t.frames[1].disposal = Disposal::Dispose;
+    t.loop_count = 3;
+    t.switch_active_frame(0);
+    LayerState& s = t.frames[1].layer_states[1];
+    ASSERT_EQ(s.layer_id, 2);
+    s.set_offset(7, -9);
+    s.set_opacity(40);
+    s.set_fill_opacity(60);
+    s.set_enabled(false);
+    s.set_blend_mode(BlendMode::Multiply);
+    t.write(doc);
+
+    const Timeline back = Timeline::read(reopened(doc));
+    ASSERT_EQ(back.frames.size(), 2u);
+    EXPECT_TRUE(back.same_as(t));
+    EXPECT_EQ(back.frames[0].delay, 125);
+    EXPECT_EQ(back.frames[1].disposal, Disposal::Dispose);
+    EXPECT_EQ(back.loop_count, 3);
+    EXPECT_EQ(back.active_frame, 0);
+    const LayerState* b = back.frames[1].state_of(2);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->offset_x(), 7);
+    EXPECT_EQ(b->offset_y(), -9);
+    EXPECT_EQ(b->opacity(), 40);
+    EXPECT_EQ(b->fill_opacity(), 60);
+    EXPECT_FALSE(b->enabled());
+    EXPECT_EQ(b->blend_mode(), BlendMode::Multiply);
+    // Frame 0 keeps its own state.
+    EXPECT_EQ(back.frames[0].state_of(2)->offset_x(), -38);
+    EXPECT_TRUE(back.frames[0].state_of(2)->enabled());
+
+    // Dropping a frame drops its states; a bad state is refused whole.
+    Timeline one = back;
+    one.frames.erase(one.frames.begin() + 1);
+    Document d2 = reopened(doc);
+    one.write(d2);
+    EXPECT_EQ(Timeline::read(reopened(d2)).frames.size(), 1u);
+    Timeline bad = back;
+    bad.frames[0].layer_states[0].layer_id = 999;
+    const Bytes before = saved(d2);
+    EXPECT_THROW(bad.write(d2), ArgumentException);
+    EXPECT_EQ(saved(d2), before);
+}
+
+TEST_F(AnimationCorpus, SwitchingTheActiveFrameIsRangeChecked) {
+    Timeline t = Timeline::read(Document::open(path("animation-offset").string()));
+    for (int bad : {-1, 2, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(t.switch_active_frame(bad), ArgumentOutOfRangeException);
+        EXPECT_EQ(t.active_frame, 1);
+    }
+    t.switch_active_frame(0);
+    EXPECT_EQ(t.active_frame, 0);
+}
+
+// A pixel of the RGBA8 raster.
+std::array<int, 4> px(const Raster& r, int x, int y) {
+    const std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(AnimationCorpus, FramesRenderWithTheirStates) {
+    const Document doc = Document::open(path("animation-offset").string());
+    const Bytes before = saved(doc);
+    const Timeline t = Timeline::read(doc);
+    // The active frame is the document as stored.
+    const Raster active = t.render_frame(doc, 1);
+    const Raster plain = composite::Compositor(doc).render(SampleType::UInt8);
+    ASSERT_EQ(active.width(), 200);
+    EXPECT_TRUE(std::equal(active.bytes().begin(), active.bytes().end(), plain.bytes().begin()));
+
+    // Frame 0 shows layer 2 moved by (-38, 51): what frame 1 shows at a
+    // point, frame 0 shows 38 left and 51 lower; the document is unchanged.
+    const Raster first = t.render_frame(doc, 0);
+    const Rect b = doc.layers()[1].bounds();
+    const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    EXPECT_EQ(px(first, cx - 38, cy + 51), px(active, cx, cy));
+    EXPECT_NE(px(first, cx, cy - 30), px(active, cx, cy - 30));
+    EXPECT_EQ(saved(doc), before);
+
+    // A disabled layer is left out: frame 0 without layer 2 is the
+    // background alone.
+    Timeline hidden = t;
+    hidden.frames[0].layer_states[1].set_enabled(false);
+    Document bg = doc;
+    bg.layers()[1].set_visible(false);
+    const Raster alone = composite::Compositor(bg).render(SampleType::UInt8);
+    const Raster off = hidden.render_frame(doc, 0);
+    EXPECT_TRUE(std::equal(off.bytes().begin(), off.bytes().end(), alone.bytes().begin()));
+    EXPECT_THROW(t.render_frame(doc, 2), ArgumentOutOfRangeException);
+}
+
+TEST(AnimatedGif, FramesDelaysAndLoopCountAreWritten) {
+    std::vector<formats::GifFrame> frames;
+    for (int i = 0; i < 3; ++i) {
+        formats::GifFrame f{Raster(4, 2, PixelFormat::rgba8()), 10 * (i + 1), 1};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                std::uint8_t* p = f.image.row(y) + x * 4;
+                p[0] = static_cast<std::uint8_t>(i == 0 ? 255 : 0), p[1] = static_cast<std::uint8_t>(i == 1 ? 255 : 0),
+                p[2] = static_cast<std::uint8_t>(i == 2 ? 255 : 0), p[3] = 255;
+            }
+        frames.push_back(std::move(f));
+    }
+    MemoryStream out;
+    formats::encode_animation(frames, out, {}, 0);
+    const Bytes gif = out.take_bytes();
+    const std::string text(gif.begin(), gif.end());
+    // The repeat block: "NETSCAPE2.0", sub-block 1, count 0 (for ever).
+    const auto at = text.find("NETSCAPE2.0");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(
+        Bytes(gif.begin() + static_cast<std::ptrdiff_t>(at) + 11, gif.begin() + static_cast<std::ptrdiff_t>(at) + 16),
+        (Bytes{3, 1, 0, 0, 0}));
+    // Graphic control blocks with the delays 10, 20, 30 (1/100 s).
+    std::vector<int> delays;
+    for (std::size_t i = 0; i + 8 <= gif.size(); ++i)
+        if (gif[i] == 0x21 && gif[i + 1] == 0xf9 && gif[i + 2] == 4) delays.push_back(gif[i + 4] | (gif[i + 5] << 8));
+    EXPECT_EQ(delays, (std::vector<int>{10, 20, 30}));
+
+    MemoryStream in(gif);
+    const auto decoded = formats::decode_gif(in);
+    ASSERT_EQ(decoded.size(), 3u);
+    EXPECT_EQ(px(decoded[0].raster, 0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(px(decoded[1].raster, 3, 1), (std::array<int, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(px(decoded[2].raster, 2, 0), (std::array<int, 4>{0, 0, 255, 255}));
+
+    // One play writes no repeat block; n plays repeat n - 1 times.
+    MemoryStream once, thrice;
+    formats::encode_animation(frames, once, {}, 1);
+    formats::encode_animation(frames, thrice, {}, 3);
+    const Bytes o = once.take_bytes(), t3 = thrice.take_bytes();
+    EXPECT_EQ(std::string(o.begin(), o.end()).find("NETSCAPE"), std::string::npos);
+    const auto at3 = std::string(t3.begin(), t3.end()).find("NETSCAPE2.0");
+    ASSERT_NE(at3, std::string::npos);
+    EXPECT_EQ(t3[at3 + 13], 2);
+
+    EXPECT_THROW(formats::encode_animation({}, once, {}, 0), ArgumentException);
+    frames[1].image = Raster(3, 2, PixelFormat::rgba8());
+    EXPECT_THROW(formats::encode_animation(frames, once, {}, 0), ArgumentException);
+}
+
+}  // namespace
