@@ -191,6 +191,21 @@ class GroupEditingTest(unittest.TestCase):
             self.assertEqual(sum(1 for _ in back.layers), len(list(document.layers)))
             self.assertNotEqual(tree, before)
 
+    def test_whole_groups_reordered_and_removed_through_the_layer_list(self):
+        with PsdImage(32, 32) as document:
+            a = document.add_layer_group("A", 0, True)
+            document.add_layer_group("B", 2, True)
+            a.add_layer_group("A1", 0)
+            records = list(document.layers)
+            # Bottom first: A's divider, A1's divider, A1, A, B's divider, B.
+            self.assertEqual(tree_of(records), [("A", [("A1", [])]), ("B", [])])
+            document.layers = records[4:] + records[:4]
+            self.assertEqual(tree_of(saved(document).layers), [("B", []), ("A", [("A1", [])])])
+            document.layers = records[4:]
+            back = saved(document)
+            self.assertEqual(tree_of(back.layers), [("B", [])])
+            self.assertEqual(names(groups_by_name(back)["B"].layers), [])
+
     def test_a_group_cannot_go_into_itself_and_bad_arguments_are_refused(self):
         with PsdImage(16, 16) as document:
             outer = document.add_layer_group("Outer", 0, True)
