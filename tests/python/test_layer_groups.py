@@ -325,6 +325,16 @@ class FillAndShapeLayerTest(unittest.TestCase):
             self.assertTrue(fills)
             self.assertTrue(all(f.fill_type is FillType.GRADIENT for f in fills))
 
+    def test_replace_non_transparent_colors_takes_argb_first_then_a_color(self):
+        black = -16777216  # 0xFF000000 as a signed 32-bit value
+        fill = FillLayer.create_instance(FillType.COLOR)
+        fill.replace_non_transparent_colors(black)
+        fill.replace_non_transparent_colors(psd.Color.from_argb(black))
+        fill.replace_non_transparent_colors(new_color=psd.Color.from_argb(black))
+        with self.assertRaises(TypeError) as caught:
+            fill.replace_non_transparent_colors(0xFF000000)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+
     def test_shape_layers_are_made_and_cast(self):
         for make in (ShapeLayer, ShapeLayer.create_instance):
             with self.subTest(make=make.__name__):
@@ -347,8 +357,7 @@ class FillAndShapeLayerTest(unittest.TestCase):
         fill = FillLayer.create_instance(FillType.COLOR)
         for name, call in (("ShapeLayer.Update", shape.update), ("FillLayer.Update", fill.update),
                            ("Path", lambda: shape.path), ("Fill", lambda: shape.fill),
-                           ("Stroke", lambda: shape.stroke), ("FillSettings", lambda: fill.fill_settings),
-                           ("ReplaceNonTransparentColors", lambda: fill.replace_non_transparent_colors(-16777216))):
+                           ("Stroke", lambda: shape.stroke), ("FillSettings", lambda: fill.fill_settings)):
             with self.subTest(member=name):
                 with self.assertRaises(RuntimeError) as caught:
                     call()

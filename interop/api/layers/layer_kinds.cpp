@@ -257,6 +257,12 @@ std::shared_ptr<FillLayer> FillLayer::call_000_CreateInstance(fillsettings::Fill
         engine::psd::make_fill_layer(static_cast<engine::psd::FillKind>(fill_type), 8)));
 }
 
+// The layer's pixels are repainted as any raster image's: the ARGB form
+// and the Color form the inherited attempt offers do the same.
+void FillLayer::call_000_ReplaceNonTransparentColors(int32_t new_color_argb) {
+    RasterImage::call_001_ReplaceNonTransparentColors(new_color_argb);
+}
+
 fillsettings::FillType FillLayer::get_FillType() {
     auto kind = engine::psd::fill_kind(*record_ref());
     if (!kind) throw engine::InvalidOperationException("The layer has no fill.");
