@@ -253,6 +253,9 @@ class TestRecordEdits(TmpDir):
         self.assertGreater(layer.extra_length, extra)
         self.assertGreater(layer.length, length)
         self.assertEqual(layer.channels_count, 4)
+        options = layer.layer_options
+        self.assertEqual((options.channels_count, options.channel_bits_count, options.psd_version),
+                         (4, 8, psd.fileformats.psd.PsdVersion.PSD))
         self.assertEqual(Layer.LAYER_HEADER_SIZE, 34)
         self.assertEqual(Layer.BLEND_SIGNATURE, fourcc(b"8BIM"))
 

@@ -7,6 +7,7 @@
 #include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
@@ -307,6 +308,24 @@ bool Layer::get_BlendClippedElements() {
 void Layer::set_BlendClippedElements(bool v) {
     record().blocks().set(epsd::ByteValueBlock{kBlendClipped, static_cast<std::uint8_t>(v ? 1 : 0)});
     appearance_changed();
+}
+
+// The settings that write the layer's channels: the document's colour
+// mode, depth and version, the layer's colour and transparency channels,
+// and the compression its channels are stored with.
+std::shared_ptr<::vemora::interop::api::imageoptions::PsdOptions> Layer::get_LayerOptions() {
+    const epsd::Document& d = *document();
+    const epsd::Layer& r = record();
+    eimg::PsdOptions o;
+    o.color_mode = d.color_mode();
+    o.channel_bits_count = d.depth();
+    o.channels_count =
+        static_cast<int>(std::count_if(r.channels().begin(), r.channels().end(), [](const epsd::Channel& c) {
+            return c.id() >= epsd::channel_id::transparency;
+        }));
+    o.version = d.version();
+    o.compression = r.channels().empty() ? epsd::Compression::RLE : r.channels().front().compression();
+    return ::vemora::interop::api::imageoptions::PsdOptionsModel::of(o);
 }
 
 int32_t Layer::getsa_LayerHeaderSize() {
