@@ -3,6 +3,7 @@
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include <algorithm>
 
@@ -375,17 +376,7 @@ Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optio
 
 std::size_t Document::add_group(std::string_view name, std::optional<std::size_t> index, bool open) {
     const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
-    Layer divider, group;
-    for (Layer* l : {&divider, &group}) {
-        l->set_depth(depth());
-        l->blending_ranges().present = true;
-        l->set_flags(layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
-    }
-    divider.set_name("</Layer group>");
-    divider.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
-    group.set_name(name);
-    group.blocks().set(SectionDividerBlock{fourcc("lsct"), open ? SectionType::OpenFolder : SectionType::ClosedFolder,
-                                           BlendMode::PassThrough, std::nullopt});
+    auto [group, divider] = make_group_records(name, open, depth());
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
     return at + 1;

@@ -1,0 +1,126 @@
+// Group structure over a document's layer records, and artboards.
+//
+// Records run bottom first; a group is the span from its divider (the
+// hidden record that ends it, lowest) up to its start record (highest).
+// Every operation here moves or removes whole spans and inserts start and
+// divider together, so that each group start stays paired with its
+// divider and a saved file re-reads with the same tree.
+#pragma once
+
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/layer.hpp"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+// Records [first, last] of the list, inclusive: a plain layer or a lone
+// divider is its own span; a group runs from its divider to its start.
+struct LayerSpan {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t size() const { return last - first + 1; }
+    bool contains(std::size_t i) const { return i >= first && i <= last; }
+};
+
+// The divider that ends the group starting at `start`; nullopt when the
+// record is no group start or its divider is missing.
+std::optional<std::size_t> group_divider(const LayerList& layers, std::size_t start);
+// The group start that a divider ends; nullopt when unmatched.
+std::optional<std::size_t> divider_group(const LayerList& layers, std::size_t divider);
+// The records a layer takes: a group with its contents and divider. A group
+// start without a divider spans down to the lowest record it holds (the
+// tree's reading of such files). ArgumentOutOfRangeException past the end.
+LayerSpan layer_span(const LayerList& layers, std::size_t index);
+// The start record of the innermost group holding `index`; nullopt at the
+// top level.
+std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t index);
+// The direct children of the group starting at `start` (of the document
+// when nullopt), bottom first: a nested group by its start record; the
+// dividers are not listed.
+std::vector<std::size_t> group_children(const LayerList& layers, std::optional<std::size_t> start);
+
+// Inserts a record as the child number `position` (0 = bottom, the child
+// count = top) of the group at `start` (of the document when nullopt).
+// A record that is a group start or a divider is refused
+// (ArgumentException): groups are made with insert_group. Returns the
+// record's index.
+std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
+                         std::shared_ptr<Layer> layer);
+// A new empty group (start and divider) as the child number `position` of
+// `start`'s group. Returns the index of the new start record.
+std::size_t insert_child_group(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
+                               std::string_view name, bool open, int depth);
+// The start and divider records of a new empty group, start first.
+std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth);
+
+// Removes a layer, or a group with everything in it and its divider.
+// Removing a divider removes its group. Returns the number of records
+// removed.
+std::size_t remove_layer(LayerList& layers, std::size_t index);
+// Moves a layer or a whole group so that it comes to stand below the record
+// now at `to` (to = size: the top). A group cannot move into itself
+// (ArgumentException); a divider moves its group. Returns the new index of
+// the moved record (for a group, its start).
+std::size_t move_layer(LayerList& layers, std::size_t index, std::size_t to);
+// Moves a layer or group into the group at `start` (document when nullopt)
+// as its child number `position`.
+std::size_t move_into_group(LayerList& layers, std::size_t index, std::optional<std::size_t> start,
+                            std::size_t position);
+
+// The union of the bounds of every layer inside the group (nested groups
+// included, empty bounds skipped); an empty group has empty bounds.
+Rect group_bounds(const LayerList& layers, std::size_t start);
+
+// Open or closed: the folder type of the start record.
+bool group_is_open(const Layer& group);
+void set_group_open(Layer& group, bool open);
+// The group's blend mode: the key of its section block (pass through lives
+// only there); setting writes both the block and the record.
+void set_group_blend_mode(Layer& group, BlendMode mode);
+
+// The artboard of a group (the artb, artd or abdd block): its rectangle in
+// document pixels and its background.
+struct Artboard {
+    enum class Background : std::int32_t { White = 1, Black = 2, Transparent = 3, Other = 4 };
+    double top = 0, left = 0, bottom = 0, right = 0;
+    Background background = Background::White;
+    std::array<double, 3> color{255, 255, 255};  // RGB 0..255, the colour of Other
+    std::u16string preset_name;
+};
+
+// The block key that holds the layer's artboard; nullopt when it has none.
+std::optional<FourCC> artboard_key(const Layer& layer);
+// Null when the layer has no artboard. FormatException when the block's
+// descriptor cannot be read.
+std::optional<Artboard> read_artboard(const Layer& layer);
+// Writes the fields back into the layer's artboard block, keeping every
+// other item of its descriptor; a layer without one gets an artb block.
+void write_artboard(Layer& layer, const Artboard& artboard);
+
+}  // namespace vemora::engine::psd
+
+namespace vemora::engine::psd {
+
+// Fill and shape layers: a fill layer carries one fill block (SoCo solid
+// colour, GdFl gradient, PtFl pattern); a shape layer is a fill layer
+// whose pixels a vector mask (vmsk or vsms) cuts out.
+enum class FillKind : std::int32_t { Color = 0, Gradient = 1, Pattern = 2 };
+
+// The fill block's kind; nullopt for a layer without one.
+std::optional<FillKind> fill_kind(const Layer& layer);
+bool is_shape_layer(const Layer& layer);
+bool is_fill_layer(const Layer& layer);  // a fill without a vector mask
+
+// A new layer record with a fill block of this kind and its defaults:
+// black, a black-to-white linear gradient, or a pattern naming no pattern.
+Layer make_fill_layer(FillKind kind, int depth);
+// A new shape layer: a black solid fill and a vector mask with no path.
+Layer make_shape_layer(int depth);
+
+}  // namespace vemora::engine::psd

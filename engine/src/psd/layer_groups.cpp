@@ -1,0 +1,425 @@
+#include "vemora/engine/psd/layer_groups.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vemora::engine::psd {
+
+namespace {
+
+// The structure is read through the tree, so that files whose starts and
+// dividers do not pair up are read here as everywhere else.
+const LayerNode* find_node(const std::vector<LayerNode>& nodes, std::size_t index) {
+    for (const LayerNode& n : nodes) {
+        if (n.layer == index || (n.divider && *n.divider == index)) return &n;
+        if (const LayerNode* in = find_node(n.children, index)) return in;
+    }
+    return nullptr;
+}
+
+void widen(LayerSpan& s, std::size_t i) {
+    s.first = std::min(s.first, i);
+    s.last = std::max(s.last, i);
+}
+
+LayerSpan node_span(const LayerNode& n) {
+    LayerSpan s{n.layer, n.layer};
+    if (n.divider) widen(s, *n.divider);
+    for (const LayerNode& c : n.children) {
+        const LayerSpan cs = node_span(c);
+        widen(s, cs.first);
+        widen(s, cs.last);
+    }
+    return s;
+}
+
+void check_index(const LayerList& layers, std::size_t index) {
+    if (index >= layers.size()) throw ArgumentOutOfRangeException("The layer index is out of range.");
+}
+
+void check_group(const LayerList& layers, std::optional<std::size_t> start) {
+    if (!start) return;
+    check_index(layers, *start);
+    if (!layers[*start].is_group()) throw ArgumentException("The layer is not a group.");
+}
+
+// Where a record inserted as child number `position` goes.
+std::size_t child_slot(const LayerList& layers, std::optional<std::size_t> start, std::size_t position) {
+    check_group(layers, start);
+    const std::vector<std::size_t> children = group_children(layers, start);
+    if (position > children.size()) throw ArgumentOutOfRangeException("The index is outside the group's layers.");
+    if (position < children.size()) return layer_span(layers, children[position]).first;
+    return start ? *start : layers.size();
+}
+
+std::vector<std::shared_ptr<Layer>> take(LayerList& layers, const LayerSpan& s) {
+    std::vector<std::shared_ptr<Layer>> out;
+    for (std::size_t i = s.first; i <= s.last; ++i) out.push_back(layers.share(i));
+    layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(s.first),
+                 layers.begin() + static_cast<std::ptrdiff_t>(s.last + 1));
+    return out;
+}
+
+std::size_t put(LayerList& layers, std::size_t at, std::vector<std::shared_ptr<Layer>> records) {
+    for (std::size_t k = 0; k < records.size(); ++k)
+        layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at + k), std::move(records[k]));
+    return at + records.size() - 1;
+}
+
+// The span a removal or move takes: a divider stands for its group.
+LayerSpan moving_span(const LayerList& layers, std::size_t index) {
+    check_index(layers, index);
+    if (layers[index].is_section_divider())
+        if (auto g = divider_group(layers, index)) return layer_span(layers, *g);
+    return layer_span(layers, index);
+}
+
+void union_into(const LayerList& layers, const LayerNode& n, Rect& out, bool& any) {
+    for (const LayerNode& c : n.children) {
+        const Layer& l = layers[c.layer];
+        if (l.is_group()) {
+            union_into(layers, c, out, any);
+            continue;
+        }
+        const Rect& b = l.bounds();
+        if (b.empty()) continue;
+        if (!any) {
+            out = b;
+            any = true;
+            continue;
+        }
+        out.top = std::min(out.top, b.top);
+        out.left = std::min(out.left, b.left);
+        out.bottom = std::max(out.bottom, b.bottom);
+        out.right = std::max(out.right, b.right);
+    }
+}
+
+std::optional<SectionDividerBlock> section_block(const Layer& l) {
+    for (FourCC key : {fourcc("lsct"), fourcc("lsdk")})
+        if (auto s = l.blocks().get<SectionDividerBlock>(key)) return s;
+    return std::nullopt;
+}
+
+constexpr FourCC kArtboardKeys[] = {fourcc("artb"), fourcc("artd"), fourcc("abdd")};
+
+double item_number(const descriptor::Descriptor* d, std::string_view key, double when_absent) {
+    return d ? d->number(key, when_absent) : when_absent;
+}
+
+}  // namespace
+
+std::optional<std::size_t> group_divider(const LayerList& layers, std::size_t start) {
+    if (start >= layers.size() || !layers[start].is_group()) return std::nullopt;
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, start);
+    return n ? n->divider : std::nullopt;
+}
+
+std::optional<std::size_t> divider_group(const LayerList& layers, std::size_t divider) {
+    if (divider >= layers.size() || !layers[divider].is_section_divider()) return std::nullopt;
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, divider);
+    if (n && n->divider && *n->divider == divider) return n->layer;
+    return std::nullopt;
+}
+
+LayerSpan layer_span(const LayerList& layers, std::size_t index) {
+    check_index(layers, index);
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, index);
+    // A divider that closes no group stands alone; one that does spans its
+    // group.
+    return n ? node_span(*n) : LayerSpan{index, index};
+}
+
+std::optional<std::size_t> parent_group(const LayerList& layers, std::size_t index) {
+    check_index(layers, index);
+    const auto tree = build_layer_tree(layers);
+    std::optional<std::size_t> found;
+    // Innermost: the last group on the way down whose span holds the record.
+    const std::vector<LayerNode>* level = &tree;
+    for (bool deeper = true; deeper;) {
+        deeper = false;
+        for (const LayerNode& n : *level) {
+            if (n.layer == index || (n.divider && *n.divider == index) || n.children.empty()) continue;
+            const LayerSpan s = node_span(n);
+            if (!s.contains(index)) continue;
+            found = n.layer;
+            level = &n.children;
+            deeper = true;
+            break;
+        }
+    }
+    return found;
+}
+
+std::vector<std::size_t> group_children(const LayerList& layers, std::optional<std::size_t> start) {
+    const auto tree = build_layer_tree(layers);
+    const std::vector<LayerNode>* level = &tree;
+    if (start) {
+        const LayerNode* n = find_node(tree, *start);
+        if (!n || n->layer != *start) return {};
+        level = &n->children;
+    }
+    std::vector<std::size_t> out;
+    for (const LayerNode& c : *level) out.push_back(c.layer);
+    return out;
+}
+
+std::pair<Layer, Layer> make_group_records(std::string_view name, bool open, int depth) {
+    Layer divider, group;
+    for (Layer* l : {&divider, &group}) {
+        l->set_depth(depth);
+        l->blending_ranges().present = true;
+        l->set_flags(layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
+    }
+    divider.set_name("</Layer group>");
+    divider.blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::SectionDivider, std::nullopt, std::nullopt});
+    group.set_name(name);
+    group.blocks().set(SectionDividerBlock{fourcc("lsct"), open ? SectionType::OpenFolder : SectionType::ClosedFolder,
+                                           BlendMode::PassThrough, std::nullopt});
+    return {std::move(group), std::move(divider)};
+}
+
+std::size_t insert_child(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
+                         std::shared_ptr<Layer> layer) {
+    if (!layer) throw ArgumentNullException("The layer is null.");
+    if (layer->is_group() || layer->is_section_divider())
+        throw ArgumentException("A group start or divider cannot be added alone.");
+    const std::size_t at = child_slot(layers, start, position);
+    layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(layer));
+    return at;
+}
+
+std::size_t insert_child_group(LayerList& layers, std::optional<std::size_t> start, std::size_t position,
+                               std::string_view name, bool open, int depth) {
+    const std::size_t at = child_slot(layers, start, position);
+    auto [group, divider] = make_group_records(name, open, depth);
+    layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
+    layers.insert(layers.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
+    return at + 1;
+}
+
+std::size_t remove_layer(LayerList& layers, std::size_t index) {
+    const LayerSpan s = moving_span(layers, index);
+    layers.erase(layers.begin() + static_cast<std::ptrdiff_t>(s.first),
+                 layers.begin() + static_cast<std::ptrdiff_t>(s.last + 1));
+    return s.size();
+}
+
+std::size_t move_layer(LayerList& layers, std::size_t index, std::size_t to) {
+    const LayerSpan s = moving_span(layers, index);
+    if (to > layers.size()) throw ArgumentOutOfRangeException("The target index is out of range.");
+    if (to > s.first && to <= s.last) throw ArgumentException("A group cannot be moved into itself.");
+    auto records = take(layers, s);
+    if (to > s.last) to -= s.size();
+    return put(layers, to, std::move(records));
+}
+
+std::size_t move_into_group(LayerList& layers, std::size_t index, std::optional<std::size_t> start,
+                            std::size_t position) {
+    const LayerSpan s = moving_span(layers, index);
+    check_group(layers, start);
+    if (start && s.contains(*start)) throw ArgumentException("A group cannot be moved into itself.");
+    std::optional<std::size_t> target = start;
+    if (target && *target > s.last) *target -= s.size();
+    // A refused slot puts the records back where they were.
+    auto records = take(layers, s);
+    std::size_t at;
+    try {
+        at = child_slot(layers, target, position);
+    } catch (...) {
+        put(layers, s.first, std::move(records));
+        throw;
+    }
+    return put(layers, at, std::move(records));
+}
+
+Rect group_bounds(const LayerList& layers, std::size_t start) {
+    check_index(layers, start);
+    const auto tree = build_layer_tree(layers);
+    const LayerNode* n = find_node(tree, start);
+    Rect out;
+    bool any = false;
+    if (n && n->layer == start) union_into(layers, *n, out, any);
+    return out;
+}
+
+bool group_is_open(const Layer& group) {
+    auto s = section_block(group);
+    return s && s->type == SectionType::OpenFolder;
+}
+
+void set_group_open(Layer& group, bool open) {
+    auto s = section_block(group);
+    if (!s || (s->type != SectionType::OpenFolder && s->type != SectionType::ClosedFolder))
+        throw ArgumentException("The layer is not a group.");
+    s->type = open ? SectionType::OpenFolder : SectionType::ClosedFolder;
+    group.blocks().set(*s);
+}
+
+void set_group_blend_mode(Layer& group, BlendMode mode) {
+    auto s = section_block(group);
+    if (!s) throw ArgumentException("The layer is not a group.");
+    s->blend_mode = mode;
+    group.blocks().set(*s);
+    // The record cannot say pass through; Photoshop writes normal there.
+    group.set_blend_mode(mode == BlendMode::PassThrough ? BlendMode::Normal : mode);
+}
+
+std::optional<FourCC> artboard_key(const Layer& layer) {
+    for (FourCC key : kArtboardKeys)
+        if (layer.blocks().find(key)) return key;
+    return std::nullopt;
+}
+
+std::optional<Artboard> read_artboard(const Layer& layer) {
+    const auto key = artboard_key(layer);
+    if (!key) return std::nullopt;
+    const descriptor::Descriptor d = descriptor::parse_versioned(layer.blocks().find(*key)->data);
+    Artboard a;
+    const descriptor::Descriptor* rect = d.object("artboardRect");
+    a.top = item_number(rect, "Top ", 0);
+    a.left = item_number(rect, "Left", 0);
+    a.bottom = item_number(rect, "Btom", 0);
+    a.right = item_number(rect, "Rght", 0);
+    const double type = d.number("artboardBackgroundType", 1);
+    a.background = type >= 1 && type <= 4 ? static_cast<Artboard::Background>(static_cast<int>(type))
+                                          : Artboard::Background::White;
+    const descriptor::Descriptor* color = d.object("Clr ");
+    a.color = {item_number(color, "Rd  ", 255), item_number(color, "Grn ", 255), item_number(color, "Bl  ", 255)};
+    if (const descriptor::Value* name = d.find("artboardPresetName")) a.preset_name = name->plain_text();
+    return a;
+}
+
+void write_artboard(Layer& layer, const Artboard& a) {
+    const FourCC key = artboard_key(layer).value_or(fourcc("artb"));
+    descriptor::Descriptor d;
+    if (const TaggedBlock* b = layer.blocks().find(key))
+        d = descriptor::parse_versioned(b->data);
+    else
+        d.class_id = descriptor::Identifier::string("artboard");
+    auto sub = [&](std::string_view item, std::string_view cls) -> descriptor::Descriptor& {
+        if (descriptor::Descriptor* o = d.object(item)) return *o;
+        descriptor::Descriptor fresh;
+        fresh.class_id = descriptor::Identifier(cls);
+        return *d.set(descriptor::Identifier(item), descriptor::Value::of_object(std::move(fresh))).object;
+    };
+    descriptor::Descriptor& rect = sub("artboardRect", "classFloatRect");
+    rect.set("Top ", descriptor::Value::of_double(a.top));
+    rect.set("Left", descriptor::Value::of_double(a.left));
+    rect.set("Btom", descriptor::Value::of_double(a.bottom));
+    rect.set("Rght", descriptor::Value::of_double(a.right));
+    descriptor::Descriptor& color = sub("Clr ", "RGBC");
+    color.set("Rd  ", descriptor::Value::of_double(a.color[0]));
+    color.set("Grn ", descriptor::Value::of_double(a.color[1]));
+    color.set("Bl  ", descriptor::Value::of_double(a.color[2]));
+    d.set(descriptor::Identifier::string("artboardBackgroundType"),
+          descriptor::Value::of_integer(static_cast<std::int32_t>(a.background)));
+    if (!d.find("artboardPresetName") || !a.preset_name.empty())
+        d.set(descriptor::Identifier::string("artboardPresetName"), descriptor::Value::of_text(a.preset_name));
+    layer.blocks().set_data(key, descriptor::write_versioned(d));
+}
+
+}  // namespace vemora::engine::psd
+
+namespace vemora::engine::psd {
+
+namespace {
+
+constexpr FourCC kFillKeys[] = {fourcc("SoCo"), fourcc("GdFl"), fourcc("PtFl")};
+
+descriptor::Descriptor object_of(std::string_view cls, std::vector<descriptor::Item> items) {
+    descriptor::Descriptor d;
+    d.class_id = descriptor::Identifier(cls);
+    d.items = std::move(items);
+    return d;
+}
+
+descriptor::Value rgb(double r, double g, double b) {
+    return descriptor::Value::of_object(object_of("RGBC", {{"Rd  ", descriptor::Value::of_double(r)},
+                                                           {"Grn ", descriptor::Value::of_double(g)},
+                                                           {"Bl  ", descriptor::Value::of_double(b)}}));
+}
+
+descriptor::Value percent(double v) {
+    return descriptor::Value::of_unit_float(fourcc("#Prc"), v);
+}
+
+descriptor::Descriptor default_fill(FillKind kind) {
+    using descriptor::Value;
+    if (kind == FillKind::Color) return object_of("null", {{"Clr ", rgb(0, 0, 0)}});
+    if (kind == FillKind::Pattern)
+        return object_of("null", {{"Ptrn", Value::of_object(object_of("Ptrn", {{"Nm  ", Value::of_text(u"")},
+                                                                               {"Idnt", Value::of_text(u"")}}))},
+                                  {"Scl ", percent(100)},
+                                  {"Algn", Value::of_bool(true)}});
+    auto stop = [](double level, std::int32_t location) {
+        return Value::of_object(object_of("Clrt", {{"Clr ", rgb(level, level, level)},
+                                                   {"Type", Value::of_enum("Clry", "UsrS")},
+                                                   {"Lctn", Value::of_integer(location)},
+                                                   {"Mdpn", Value::of_integer(50)}}));
+    };
+    auto opaque = [](std::int32_t location) {
+        return Value::of_object(object_of(
+            "TrnS", {{"Opct", percent(100)}, {"Lctn", Value::of_integer(location)}, {"Mdpn", Value::of_integer(50)}}));
+    };
+    descriptor::Descriptor gradient = object_of("Grdn", {{"Nm  ", Value::of_text(u"Black, White")},
+                                                         {"GrdF", Value::of_enum("GrdF", "CstS")},
+                                                         {"Intr", Value::of_double(4096)},
+                                                         {"Clrs", Value::of_list({stop(0, 0), stop(255, 4096)})},
+                                                         {"Trns", Value::of_list({opaque(0), opaque(4096)})}});
+    return object_of("null", {{"Angl", Value::of_unit_float(fourcc("#Ang"), 90)},
+                              {"Type", Value::of_enum("GrdT", "Lnr ")},
+                              {"Grad", Value::of_object(std::move(gradient))}});
+}
+
+Layer fill_record(FillKind kind, int depth) {
+    Layer l;
+    l.set_depth(depth);
+    l.blending_ranges().present = true;
+    l.blocks().set_data(kFillKeys[static_cast<int>(kind)], descriptor::write_versioned(default_fill(kind)));
+    return l;
+}
+
+}  // namespace
+
+std::optional<FillKind> fill_kind(const Layer& layer) {
+    for (int k = 0; k < 3; ++k)
+        if (layer.blocks().find(kFillKeys[k])) return static_cast<FillKind>(k);
+    return std::nullopt;
+}
+
+bool is_shape_layer(const Layer& layer) {
+    return fill_kind(layer) && (layer.blocks().find(fourcc("vmsk")) || layer.blocks().find(fourcc("vsms")));
+}
+
+bool is_fill_layer(const Layer& layer) {
+    return fill_kind(layer) && !is_shape_layer(layer);
+}
+
+Layer make_fill_layer(FillKind kind, int depth) {
+    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) > 2)
+        throw ArgumentOutOfRangeException("The fill type is not known.");
+    Layer l = fill_record(kind, depth);
+    l.set_name(kind == FillKind::Color      ? "Color Fill 1"
+               : kind == FillKind::Gradient ? "Gradient Fill 1"
+                                            : "Pattern Fill 1");
+    return l;
+}
+
+Layer make_shape_layer(int depth) {
+    Layer l = fill_record(FillKind::Color, depth);
+    l.set_name("Shape 1");
+    VectorMaskBlock mask;
+    mask.key = fourcc("vmsk");
+    mask.records = {PathRecord::path_fill_rule(), PathRecord::initial_fill_rule(false)};
+    l.blocks().set(mask);
+    return l;
+}
+
+}  // namespace vemora::engine::psd

@@ -1,0 +1,263 @@
+#include "vemora/engine/psd/layer_groups.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+
+namespace {
+
+fs::path corpus() {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
+}
+
+Document reopened(const Document& d) {
+    MemoryStream out;
+    d.save(out);
+    return Document::open(std::make_shared<MemoryStream>(out.take_bytes()));
+}
+
+// The tree as text: names, groups in brackets, bottom first.
+std::string shape(const LayerList& layers, const std::vector<LayerNode>& nodes) {
+    std::string out;
+    for (const LayerNode& n : nodes) {
+        if (!out.empty()) out += ' ';
+        out += layers[n.layer].name();
+        if (layers[n.layer].is_group()) out += "[" + shape(layers, n.children) + "]";
+    }
+    return out;
+}
+std::string shape(const Document& d) {
+    return shape(d.layers(), d.layer_tree());
+}
+
+// Every start paired with a divider, nothing unmatched.
+bool paired(const LayerList& layers) {
+    int depth = 0;
+    for (const Layer& l : layers) {
+        if (l.is_section_divider()) ++depth;
+        if (l.is_group() && --depth < 0) return false;
+    }
+    return depth == 0;
+}
+
+std::size_t find(const LayerList& layers, const std::string& name) {
+    for (std::size_t i = 0; i < layers.size(); ++i)
+        if (layers[i].name() == name) return i;
+    throw std::runtime_error("no layer " + name);
+}
+
+// A [G1: b, G2[c], d] e
+Document sample() {
+    Document d = Document::create(64, 64);
+    d.add_layer("a", Rect{0, 0, 4, 4});
+    std::size_t g = d.add_group("G1");
+    Layer b;
+    b.set_name("b");
+    b.set_bounds(Rect{10, 20, 30, 40});
+    insert_child(d.layers(), g, 0, std::make_shared<Layer>(b));
+    g = find(d.layers(), "G1");
+    const std::size_t g2 = insert_child_group(d.layers(), g, 1, "G2", false, 8);
+    Layer c;
+    c.set_name("c");
+    c.set_bounds(Rect{5, 50, 15, 60});
+    insert_child(d.layers(), g2, 0, std::make_shared<Layer>(c));
+    g = find(d.layers(), "G1");
+    Layer dd;
+    dd.set_name("d");
+    insert_child(d.layers(), g, 2, std::make_shared<Layer>(dd));
+    d.add_layer("e", Rect{0, 0, 2, 2});
+    return d;
+}
+
+TEST(LayerGroups, InsertsKeepTheTreeAndSurviveASave) {
+    Document d = sample();
+    EXPECT_EQ(shape(d), "a G1[b G2[c] d] e");
+    EXPECT_TRUE(paired(d.layers()));
+    EXPECT_EQ(shape(reopened(d)), "a G1[b G2[c] d] e");
+
+    const std::size_t g1 = find(d.layers(), "G1");
+    EXPECT_EQ(group_children(d.layers(), g1).size(), 3u);
+    EXPECT_EQ(group_children(d.layers(), std::nullopt).size(), 3u);
+    EXPECT_EQ(parent_group(d.layers(), find(d.layers(), "c")), find(d.layers(), "G2"));
+    EXPECT_EQ(parent_group(d.layers(), find(d.layers(), "b")), g1);
+    EXPECT_EQ(parent_group(d.layers(), find(d.layers(), "e")), std::nullopt);
+    const auto divider = group_divider(d.layers(), g1);
+    ASSERT_TRUE(divider);
+    EXPECT_EQ(divider_group(d.layers(), *divider), g1);
+    EXPECT_EQ(layer_span(d.layers(), g1).size(), 7u);  // b, G2 (3), d, start, divider
+
+    // Positions past the children are refused, and nothing changes.
+    EXPECT_THROW(insert_child(d.layers(), g1, 4, std::make_shared<Layer>()), ArgumentOutOfRangeException);
+    EXPECT_THROW(insert_child(d.layers(), find(d.layers(), "a"), 0, std::make_shared<Layer>()), ArgumentException);
+    EXPECT_EQ(shape(d), "a G1[b G2[c] d] e");
+}
+
+TEST(LayerGroups, RemovalsAndMovesKeepStartsPairedWithDividers) {
+    struct Case {
+        const char* what;
+        void (*edit)(LayerList&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"remove a nested group", [](LayerList& l) { remove_layer(l, find(l, "G2")); }, "a G1[b d] e"},
+        {"remove by the divider", [](LayerList& l) { remove_layer(l, *group_divider(l, find(l, "G1"))); }, "a e"},
+        {"remove a plain layer", [](LayerList& l) { remove_layer(l, find(l, "b")); }, "a G1[G2[c] d] e"},
+        {"move a group to the top", [](LayerList& l) { move_layer(l, find(l, "G2"), l.size()); }, "a G1[b d] e G2[c]"},
+        {"move a group to the bottom", [](LayerList& l) { move_layer(l, find(l, "G1"), 0); }, "G1[b G2[c] d] a e"},
+        {"move a layer into a group", [](LayerList& l) { move_into_group(l, find(l, "e"), find(l, "G2"), 1); },
+         "a G1[b G2[c e] d]"},
+        {"move a group out", [](LayerList& l) { move_into_group(l, find(l, "G2"), std::nullopt, 0); },
+         "G2[c] a G1[b d] e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = sample();
+        c.edit(d.layers());
+        EXPECT_TRUE(paired(d.layers()));
+        EXPECT_EQ(shape(d), c.expected);
+        EXPECT_EQ(shape(reopened(d)), c.expected);
+    }
+}
+
+TEST(LayerGroups, MovingAGroupIntoItselfIsRefusedAndChangesNothing) {
+    Document d = sample();
+    LayerList& l = d.layers();
+    EXPECT_THROW(move_layer(l, find(l, "G1"), find(l, "c")), ArgumentException);
+    EXPECT_THROW(move_into_group(l, find(l, "G1"), find(l, "G2"), 0), ArgumentException);
+    EXPECT_THROW(move_into_group(l, find(l, "a"), find(l, "G2"), 5), ArgumentOutOfRangeException);
+    EXPECT_EQ(shape(d), "a G1[b G2[c] d] e");
+}
+
+TEST(LayerGroups, BoundsAreTheUnionOfTheChildren) {
+    Document d = sample();
+    const LayerList& l = d.layers();
+    EXPECT_EQ(group_bounds(l, find(l, "G1")), (Rect{5, 20, 30, 60}));
+    EXPECT_EQ(group_bounds(l, find(l, "G2")), (Rect{5, 50, 15, 60}));
+    const std::size_t empty = insert_child_group(d.layers(), std::nullopt, 0, "E", true, 8);
+    EXPECT_TRUE(group_bounds(d.layers(), empty).empty());
+}
+
+TEST(LayerGroups, OpenStateAndBlendModeLiveInTheSectionBlock) {
+    Document d = sample();
+    LayerList& l = d.layers();
+    EXPECT_TRUE(group_is_open(l[find(l, "G1")]));
+    EXPECT_FALSE(group_is_open(l[find(l, "G2")]));
+    set_group_open(l[find(l, "G2")], true);
+    set_group_blend_mode(l[find(l, "G1")], BlendMode::Multiply);
+    Document r = reopened(d);
+    EXPECT_TRUE(group_is_open(r.layers()[find(r.layers(), "G2")]));
+    EXPECT_EQ(r.layers()[find(r.layers(), "G1")].effective_blend_mode(), BlendMode::Multiply);
+    EXPECT_THROW(set_group_open(l[find(l, "a")], true), ArgumentException);
+}
+
+TEST(Artboards, ReadFromTheCorpusAndWrittenBack) {
+    const fs::path p = corpus() / "agpsd" / "artboards" / "src.psd";
+    if (!fs::exists(p)) GTEST_SKIP() << "no corpus";
+    Document d = Document::open(p.string());
+    struct Want {
+        const char* name;
+        Rect rect;
+        Artboard::Background background;
+        std::array<double, 3> color;
+    };
+    const Want wants[] = {
+        {"white board", Rect{0, 0, 722, 1082}, Artboard::Background::White, {255, 255, 255}},
+        {"transparent board", Rect{0, 1182, 722, 2264}, Artboard::Background::Transparent, {83, 83, 83}},
+        {"custom board", Rect{799, 279, 1257, 877}, Artboard::Background::Other, {217, 117, 117}},
+    };
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.name);
+        const auto a = read_artboard(d.layers()[find(d.layers(), w.name)]);
+        ASSERT_TRUE(a);
+        EXPECT_EQ((Rect{int(a->top), int(a->left), int(a->bottom), int(a->right)}), w.rect);
+        EXPECT_EQ(a->background, w.background);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a->color[c], w.color[c], 0.5);
+    }
+    EXPECT_FALSE(read_artboard(d.layers()[find(d.layers(), "Group 1")]));
+
+    Layer& custom = d.layers()[find(d.layers(), "custom board")];
+    Artboard a = *read_artboard(custom);
+    a.left = 300;
+    a.background = Artboard::Background::Black;
+    write_artboard(custom, a);
+    Document r = reopened(d);
+    const auto b = read_artboard(r.layers()[find(r.layers(), "custom board")]);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->left, 300);
+    EXPECT_EQ(b->right, 877);
+    EXPECT_EQ(b->background, Artboard::Background::Black);
+    EXPECT_NEAR(b->color[0], 217, 0.5);
+}
+
+TEST(Artboards, AGroupWithoutOneGetsABlock) {
+    Document d = sample();
+    Layer& g = d.layers()[find(d.layers(), "G1")];
+    EXPECT_FALSE(read_artboard(g));
+    write_artboard(g, Artboard{1, 2, 3, 4, Artboard::Background::Other, {10, 20, 30}, u""});
+    const auto a = read_artboard(reopened(d).layers()[find(d.layers(), "G1")]);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->top, 1);
+    EXPECT_EQ(a->right, 4);
+    EXPECT_EQ(a->color[2], 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FillLayers, KindsAreReadFromTheFillBlockAndSurviveASave) {
+    Document d = Document::create(16, 16);
+    for (FillKind k : {FillKind::Color, FillKind::Gradient, FillKind::Pattern})
+        d.layers().push_back(make_fill_layer(k, 8));
+    d.layers().push_back(make_shape_layer(8));
+    const Document r = reopened(d);
+    ASSERT_EQ(r.layers().size(), 4u);
+    const FillKind want[] = {FillKind::Color, FillKind::Gradient, FillKind::Pattern, FillKind::Color};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(fill_kind(r.layers()[i]), want[i]);
+        EXPECT_EQ(is_shape_layer(r.layers()[i]), i == 3);
+        EXPECT_EQ(is_fill_layer(r.layers()[i]), i != 3);
+        // The block's descriptor reads back.
+        const FourCC key = i == 1 ? fourcc("GdFl") : i == 2 ? fourcc("PtFl") : fourcc("SoCo");
+        EXPECT_NO_THROW(descriptor::parse_versioned(r.layers()[i].blocks().find(key)->data));
+    }
+    EXPECT_THROW(make_fill_layer(static_cast<FillKind>(7), 8), ArgumentOutOfRangeException);
+}
+
+TEST(FillLayers, CorpusShapeAndFillLayersAreRecognised) {
+    struct Case {
+        const char* file;
+        bool any_shape, any_fill;
+    };
+    const Case cases[] = {
+        {"agpsd/vector-layer/src.psd", true, false},
+        {"psdtools/gradient-fill.psd", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path p = corpus() / c.file;
+        if (!fs::exists(p)) GTEST_SKIP() << "no corpus";
+        const Document d = Document::open(p.string());
+        bool shape = false, fill = false;
+        for (const Layer& l : d.layers()) {
+            shape |= is_shape_layer(l);
+            fill |= is_fill_layer(l);
+        }
+        EXPECT_EQ(shape, c.any_shape);
+        EXPECT_EQ(fill, c.any_fill);
+    }
+}
+
+}  // namespace

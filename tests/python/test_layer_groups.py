@@ -1,0 +1,368 @@
+"""Groups, artboards, section dividers, shape and fill layers from Python:
+the group nesting of every collected document against what the collecting
+project read, groups made, filled and reordered through a save, artboard
+fields, and the kinds of fill layers."""
+
+import io
+import json
+import os
+import unittest
+
+import vemora.psd as psd
+from test_psd_document import CORPUS, agpsd_cases
+
+layers = psd.fileformats.psd.layers
+PsdImage = psd.fileformats.psd.PsdImage
+Layer = layers.Layer
+LayerGroup = layers.LayerGroup
+ArtboardLayer = layers.ArtboardLayer
+SectionDividerLayer = layers.SectionDividerLayer
+ShapeLayer = layers.ShapeLayer
+IShapeLayer = layers.IShapeLayer
+FillLayer = layers.filllayers.FillLayer
+FillType = layers.fillsettings.FillType
+BlendMode = psd.fileformats.core.blending.BlendMode
+
+
+def as_group(layer):
+    return LayerGroup._cast_as(layer).value
+
+
+def as_divider(layer):
+    return SectionDividerLayer._cast_as(layer).value
+
+
+def tree_of(records):
+    """(name, children or None) bottom first, read from the flat records by
+    their kinds alone: a divider opens a level, a group start closes it."""
+    stack = [[]]
+    for layer in records:
+        if as_divider(layer) is not None:
+            stack.append([])
+        elif as_group(layer) is not None:
+            children = stack.pop() if len(stack) > 1 else []
+            stack[-1].append((layer.name, children))
+        else:
+            stack[-1].append((layer.name, None))
+    while len(stack) > 1:
+        top = stack.pop()
+        stack[-1].extend(top)
+    return stack[0]
+
+
+def expected_tree(nodes):
+    return [(n["name"], expected_tree(n["children"]) if "children" in n else None) for n in nodes]
+
+
+def leaf_union(node):
+    """The union of the non-empty rectangles of the leaves under a node of
+    the collected data: (left, top, right, bottom) or None."""
+    box = None
+    for c in node.get("children", []):
+        if "children" in c:
+            r = leaf_union(c)
+        elif c["right"] > c["left"] and c["bottom"] > c["top"]:
+            r = (c["left"], c["top"], c["right"], c["bottom"])
+        else:
+            r = None
+        if r is None:
+            continue
+        box = r if box is None else (min(box[0], r[0]), min(box[1], r[1]), max(box[2], r[2]), max(box[3], r[3]))
+    return box
+
+
+def groups_by_name(document):
+    return {g.name: g for g in (as_group(l) for l in document.layers) if g is not None}
+
+
+def saved(document):
+    out = io.BytesIO()
+    document.save(out)
+    return PsdImage(io.BytesIO(out.getvalue()))
+
+
+def names(seq):
+    return [l.name for l in seq]
+
+
+class CorpusGroupsTest(unittest.TestCase):
+
+    def setUp(self):
+        self.cases = agpsd_cases()
+        if not self.cases:
+            self.skipTest("no corpus at " + CORPUS)
+
+    def test_group_nesting_of_every_case_equals_its_data(self):
+        for folder, src in self.cases:
+            with open(os.path.join(folder, "data.json"), encoding="utf-8") as fh:
+                data = json.load(fh)
+            with self.subTest(case=os.path.basename(folder)):
+                with PsdImage(src) as document:
+                    self.assertEqual(tree_of(document.layers), expected_tree(data.get("children", [])))
+                    self._check_groups(groups_by_name(document), data.get("children", []))
+
+    def _check_groups(self, groups, nodes):
+        for node in nodes:
+            if "children" not in node:
+                continue
+            group = groups.get(node["name"])
+            self.assertIsNotNone(group, node["name"])
+            # A group lists its direct children, bottom first.
+            self.assertEqual(names(group.layers), [c["name"] for c in node["children"]], node["name"])
+            if "opened" in node:
+                self.assertEqual(group.is_open, node["opened"], node["name"])
+            board = ArtboardLayer._cast_as(group).value
+            self.assertEqual(board is not None, "artboard" in node, node["name"])
+            if board is not None:
+                # An artboard's size is its rectangle's, whatever it holds.
+                rect = node["artboard"]["rect"]
+                self.assertEqual((board.left, board.top, board.right, board.bottom),
+                                 (rect["left"], rect["top"], rect["right"], rect["bottom"]), node["name"])
+                self.assertEqual((group.width, group.height),
+                                 (rect["right"] - rect["left"], rect["bottom"] - rect["top"]), node["name"])
+            else:
+                box = leaf_union(node)
+                if box is not None:
+                    self.assertEqual((group.width, group.height), (box[2] - box[0], box[3] - box[1]),
+                                     node["name"])
+            self._check_groups(groups, node["children"])
+
+    def test_a_divider_names_its_group(self):
+        folder = os.path.join(CORPUS, "agpsd", "groups")
+        if not os.path.exists(folder):
+            self.skipTest("no groups case")
+        with PsdImage(os.path.join(folder, "src.psd")) as document:
+            records = list(document.layers)
+            dividers = [as_divider(l) for l in records]
+            found = [d for d in dividers if d is not None]
+            self.assertTrue(found)
+            for d in found:
+                group = d.get_related_layer_group()
+                self.assertIsInstance(group, LayerGroup)
+                self.assertIn(group.name, groups_by_name(document))
+            with self.assertRaises(TypeError):
+                found[0].get_related_layer_group(1)
+
+
+class GroupEditingTest(unittest.TestCase):
+
+    def test_groups_added_nested_and_filled_survive_a_save(self):
+        with PsdImage(64, 48) as document:
+            outer = document.add_layer_group("Outer", 0, True)
+            self.assertIsInstance(outer, LayerGroup)
+            self.assertTrue(outer.is_open)
+            inner = outer.add_layer_group("Inner", 0)
+            inner.is_open = False
+            top = outer.add_layer_group(group_name="Top", index=1)
+            self.assertEqual(names(outer.layers), ["Inner", "Top"])
+            closed = document.add_layer_group("Closed", 0, False)
+            self.assertFalse(closed.is_open)
+            self.assertEqual(tree_of(document.layers),
+                             [("Closed", []), ("Outer", [("Inner", []), ("Top", [])])])
+            back = saved(document)
+            self.assertEqual(tree_of(back.layers), [("Closed", []), ("Outer", [("Inner", []), ("Top", [])])])
+            groups = groups_by_name(back)
+            self.assertFalse(groups["Inner"].is_open)
+            self.assertFalse(groups["Closed"].is_open)
+            self.assertTrue(groups["Outer"].is_open)
+            self.assertIsNotNone(top)
+
+    def test_add_layer_moves_a_layer_or_group_into_a_group_and_the_tree_stays_whole(self):
+        path = os.path.join(CORPUS, "agpsd", "groups", "src.psd")
+        if not os.path.exists(path):
+            self.skipTest("no groups case")
+        with PsdImage(path) as document:
+            before = tree_of(document.layers)
+            plain = [l for l in document.layers if as_group(l) is None and as_divider(l) is None]
+            target = document.add_layer_group("Target", len(list(document.layers)), True)
+            moved = plain[0]
+            target.add_layer(moved)
+            self.assertEqual(names(target.layers), [moved.name])
+            # A whole group moves with its contents and divider.
+            other = next(g for g in groups_by_name(document).values() if g.name != "Target")
+            inside = names(other.layers)
+            target.add_layer(other)
+            self.assertEqual(names(target.layers), [moved.name, other.name])
+            back = saved(document)
+            tree = tree_of(back.layers)
+            self.assertEqual(tree[-1][0], "Target")
+            self.assertEqual([n for n, _ in tree[-1][1]], [moved.name, other.name])
+            self.assertEqual([n for n, _ in tree[-1][1][1][1]], inside)
+            self.assertEqual(sum(1 for _ in back.layers), len(list(document.layers)))
+            self.assertNotEqual(tree, before)
+
+    def test_whole_groups_reordered_and_removed_through_the_layer_list(self):
+        with PsdImage(32, 32) as document:
+            a = document.add_layer_group("A", 0, True)
+            document.add_layer_group("B", 2, True)
+            a.add_layer_group("A1", 0)
+            records = list(document.layers)
+            # Bottom first: A's divider, A1's divider, A1, A, B's divider, B.
+            self.assertEqual(tree_of(records), [("A", [("A1", [])]), ("B", [])])
+            document.layers = records[4:] + records[:4]
+            self.assertEqual(tree_of(saved(document).layers), [("B", []), ("A", [("A1", [])])])
+            document.layers = records[4:]
+            back = saved(document)
+            self.assertEqual(tree_of(back.layers), [("B", [])])
+            self.assertEqual(names(groups_by_name(back)["B"].layers), [])
+
+    def test_a_group_cannot_go_into_itself_and_bad_arguments_are_refused(self):
+        with PsdImage(16, 16) as document:
+            outer = document.add_layer_group("Outer", 0, True)
+            inner = outer.add_layer_group("Inner", 0)
+            with self.assertRaises(RuntimeError):
+                inner.add_layer(outer)
+            with self.assertRaises(RuntimeError):
+                outer.add_layer_group("Far", 5)
+            with self.assertRaises(RuntimeError):
+                outer.add_layer(None)
+            with self.assertRaises(TypeError):
+                outer.add_layer_group("G")
+            with self.assertRaises(OverflowError):
+                outer.add_layer_group("G", 2 ** 31)
+            with self.assertRaises(TypeError):
+                outer.is_open = 1
+            with self.assertRaises(TypeError):
+                outer.blend_mode_key = int(BlendMode.MULTIPLY)
+            for name in ("layers", "width", "height"):
+                with self.assertRaises(AttributeError):
+                    setattr(outer, name, 1)
+            self.assertEqual(tree_of(document.layers), [("Outer", [("Inner", [])])])
+
+    def test_blend_mode_of_a_group_lives_through_a_save(self):
+        with PsdImage(16, 16) as document:
+            group = document.add_layer_group("G", 0, True)
+            self.assertIs(group.blend_mode_key, BlendMode.PASS_THROUGH)
+            group.blend_mode_key = BlendMode.MULTIPLY
+            self.assertIs(group.blend_mode_key, BlendMode.MULTIPLY)
+            self.assertIs(groups_by_name(saved(document))["G"].blend_mode_key, BlendMode.MULTIPLY)
+
+    def test_no_constructors(self):
+        for cls in (LayerGroup, ArtboardLayer, SectionDividerLayer, FillLayer, IShapeLayer):
+            with self.subTest(type=cls.__name__):
+                with self.assertRaises(TypeError):
+                    cls()
+
+
+class ArtboardTest(unittest.TestCase):
+
+    def setUp(self):
+        self.path = os.path.join(CORPUS, "agpsd", "artboards", "src.psd")
+        if not os.path.exists(self.path):
+            self.skipTest("no artboards case")
+
+    def boards(self, document):
+        out = {}
+        for layer in document.layers:
+            board = ArtboardLayer._cast_as(layer).value
+            if board is not None:
+                out[board.name] = board
+        return out
+
+    def test_fields_of_the_collected_artboards(self):
+        cases = {
+            # name: (left, top, right, bottom), has background, (r, g, b) where it has one
+            "white board": ((0, 0, 1082, 722), True, (255, 255, 255)),
+            "transparent board": ((1182, 0, 2264, 722), False, None),
+            "custom board": ((279, 799, 877, 1257), True, (217, 117, 117)),
+        }
+        with PsdImage(self.path) as document:
+            boards = self.boards(document)
+            self.assertEqual(set(boards), set(cases))
+            self.assertIsNone(ArtboardLayer._cast_as(groups_by_name(document)["Group 1"]).value)
+            for name, (edges, has_background, rgb) in cases.items():
+                with self.subTest(board=name):
+                    board = boards[name]
+                    self.assertEqual((board.left, board.top, board.right, board.bottom), edges)
+                    self.assertEqual((board.width, board.height), (edges[2] - edges[0], edges[3] - edges[1]))
+                    self.assertEqual(board.has_background_color, has_background)
+                    if rgb is not None:
+                        color = board.background_color
+                        self.assertEqual((color.r, color.g, color.b, color.a), rgb + (255,))
+                    self.assertIsInstance(board, LayerGroup)
+
+    def test_edits_survive_a_save(self):
+        with PsdImage(self.path) as document:
+            board = self.boards(document)["custom board"]
+            board.left = 300
+            board.bottom = 1300
+            board.background_color = psd.Color.from_argb(255, 10, 20, 30)
+            white = self.boards(document)["white board"]
+            white.has_background_color = False
+            with self.assertRaises(TypeError):
+                board.left = 1.5
+            with self.assertRaises(AttributeError):
+                board.width = 3
+            back = self.boards(saved(document))
+            b = back["custom board"]
+            self.assertEqual((b.left, b.top, b.right, b.bottom), (300, 799, 877, 1300))
+            c = b.background_color
+            self.assertEqual((c.r, c.g, c.b), (10, 20, 30))
+            self.assertTrue(b.has_background_color)
+            self.assertFalse(back["white board"].has_background_color)
+
+
+class FillAndShapeLayerTest(unittest.TestCase):
+
+    def test_fill_layers_made_by_kind(self):
+        for kind in (FillType.COLOR, FillType.GRADIENT, FillType.PATTERN):
+            with self.subTest(kind=kind):
+                layer = FillLayer.create_instance(fill_type=kind)
+                self.assertIsInstance(layer, FillLayer)
+                self.assertIs(layer.fill_type, kind)
+        with self.assertRaises(TypeError):
+            FillLayer.create_instance()
+        with self.assertRaises(TypeError):
+            FillLayer.create_instance(0)
+
+    def test_fill_type_of_a_collected_gradient_fill(self):
+        path = os.path.join(CORPUS, "psdtools", "gradient-fill.psd")
+        if not os.path.exists(path):
+            self.skipTest("no gradient-fill case")
+        with PsdImage(path) as document:
+            kinds = [FillLayer._cast_as(l).value for l in document.layers]
+            fills = [k for k in kinds if k is not None]
+            self.assertTrue(fills)
+            self.assertTrue(all(f.fill_type is FillType.GRADIENT for f in fills))
+
+    def test_replace_non_transparent_colors_takes_argb_first_then_a_color(self):
+        black = -16777216  # 0xFF000000 as a signed 32-bit value
+        fill = FillLayer.create_instance(FillType.COLOR)
+        fill.replace_non_transparent_colors(black)
+        fill.replace_non_transparent_colors(psd.Color.from_argb(black))
+        fill.replace_non_transparent_colors(new_color=psd.Color.from_argb(black))
+        with self.assertRaises(TypeError) as caught:
+            fill.replace_non_transparent_colors(0xFF000000)
+        self.assertEqual(len(caught.exception.args[0]), 2)
+
+    def test_shape_layers_are_made_and_cast(self):
+        for make in (ShapeLayer, ShapeLayer.create_instance):
+            with self.subTest(make=make.__name__):
+                shape = make()
+                self.assertIsInstance(shape, ShapeLayer)
+                self.assertIsNotNone(IShapeLayer._cast_as(shape).value)
+        with self.assertRaises(TypeError):
+            ShapeLayer(1)
+        with self.assertRaises(TypeError):
+            ShapeLayer.create_instance(1)
+        with self.assertRaises(TypeError):
+            IShapeLayer._reinterpret_obj(ShapeLayer())
+        with self.assertRaises(TypeError):
+            ShapeLayer().fill = 5
+        with self.assertRaises(AttributeError):
+            ShapeLayer().path = None
+
+    def test_members_that_need_rendering_or_fill_settings_raise(self):
+        shape = ShapeLayer()
+        fill = FillLayer.create_instance(FillType.COLOR)
+        for name, call in (("ShapeLayer.Update", shape.update), ("FillLayer.Update", fill.update),
+                           ("Path", lambda: shape.path), ("Fill", lambda: shape.fill),
+                           ("Stroke", lambda: shape.stroke), ("FillSettings", lambda: fill.fill_settings)):
+            with self.subTest(member=name):
+                with self.assertRaises(RuntimeError) as caught:
+                    call()
+                self.assertIn("NotImplementedException", str(caught.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
