@@ -24,6 +24,14 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out) {
     out[1] = value.offset_ticks;
 }
 
+DateTimeValue datetime_arg(std::int64_t wire) {
+    constexpr std::uint64_t kTicksMask = (std::uint64_t(1) << 62) - 1;
+    DateTimeValue value;
+    value.ticks = static_cast<std::int64_t>(static_cast<std::uint64_t>(wire) & kTicksMask);
+    value.kind = static_cast<DateTimeValue::Kind>(static_cast<std::uint64_t>(wire) >> 62);
+    return value;
+}
+
 void object_disposed(const Object& object) {
     // The object name is the type's simple name, as the engine's own
     // disposed objects give it.

@@ -477,6 +477,8 @@ class LayerRecordsCorpusTest(unittest.TestCase):
                 want = json.loads(outside.pillow(PSD_TOOLS_CHANNELS, path).decode("utf-8"))
             except AssertionError:
                 continue  # psd-tools cannot read it
+            if not want:
+                continue  # psd-tools finds no records (16 and 32-bit documents keep them in a block)
             with self.subTest(file=os.path.relpath(path, CORPUS)):
                 with PsdImage(path) as image:
                     records = image.layers
@@ -583,14 +585,15 @@ class LayerRecordEditsTest(unittest.TestCase):
                 red.channel_id = 1  # taken
             # Keep all but the user mask's channel, in a new order.
             kept = [c for c in info if c.channel_id != -2][::-1]
+            order = [c.channel_id for c in kept]
             layer.channel_information = kept
-            self.assertEqual([c.channel_id for c in layer.channel_information], [c.channel_id for c in kept])
+            self.assertEqual([c.channel_id for c in layer.channel_information], order)
             with self.assertRaises(RuntimeError) as caught:
                 layer.channel_information = [kept[0], kept[0]]
             self.assertIn("ArgumentException", str(caught.exception))
             with reopened(image) as back:
                 got = back.layers[0].channel_information
-                self.assertEqual([c.channel_id for c in got], [c.channel_id for c in kept])
+                self.assertEqual([c.channel_id for c in got], order)
                 self.assertEqual([c for c in got if c.channel_id == 0][0].compression_method, CompressionMethod.RAW)
                 self.assertEqual([c for c in got if c.channel_id == 0][0].length, 2 + w * h)
 

@@ -95,6 +95,8 @@ class InteropEmitter:
             return "const std::shared_ptr<IList>&"
         if word == "collection":
             return "const std::shared_ptr<ICollection>&"
+        if word == "datetime":
+            return "const DateTimeValue&"
         if is_array(word):
             return "const std::shared_ptr<%s>&" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -162,6 +164,8 @@ class InteropEmitter:
             return "list_arg(%s)" % name
         if word == "collection":
             return "collection_arg(%s)" % name
+        if word == "datetime":
+            return "datetime_arg(%s)" % name
         if is_array(word):
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)

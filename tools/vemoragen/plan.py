@@ -33,6 +33,9 @@ def param_plan(api, word):
     if word in SCALARS:
         s = SCALARS[word]
         return ParamPlan("%s {n}{};" % s.c_type, s.converter, "&{n}", "{n}", s.c_type, "scalar")
+    if word == "datetime":
+        return ParamPlan("int64_t {n}{};", "fn_conv_py_datetime_to_clr_datetime", "&{n}", "{n}", "int64_t",
+                         "datetime")
     if is_array(word):
         eid = element_id(api, element_of(word))
         return ParamPlan("VariantArg {n}{0, 0, nullptr};", "wrpPygn_conv_py_to_clr_array_" + eid, "&{n}", "&{n}",

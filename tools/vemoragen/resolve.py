@@ -6,7 +6,7 @@ import os
 from .model import MODEL, DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
 from .parser import parse
-from .words import ENUM_UNDERLYING, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, PARAM_RESULT_WORDS, RECORDS, RESULT_WORDS, SCALARS, element_of, is_array
 
 # Interop wrapper types that descriptions may name as interfaces, with the
 # validity query of the service behind them.
@@ -135,7 +135,7 @@ class Api:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)
         for a in t.ctors + t.own_attempts():
             for p in a.params:
-                if p.word in RESULT_WORDS:
+                if p.word in RESULT_WORDS - PARAM_RESULT_WORDS:
                     raise DescriptionError(a.where, "%s is a result word only" % p.word)
                 p.word = self.resolve_word(p.word, t, a.where)
             if a.result in RESULT_WORDS:
@@ -144,7 +144,7 @@ class Api:
                 a.result = self.resolve_word(a.result, t, a.where)
         for p in t.properties:
             p.word = self.resolve_word(p.word, t, p.where)
-            if p.writable and p.word in RESULT_WORDS:
+            if p.writable and p.word in RESULT_WORDS - PARAM_RESULT_WORDS:
                 raise DescriptionError(p.where, "%s is a result word only" % p.word)
         if t.kind == "interface":
             for item, body in [(a, a.body) for a in t.own_attempts()] + [(p, b) for p in t.properties

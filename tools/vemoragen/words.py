@@ -49,6 +49,10 @@ RECORDS = {
 # its capsule converter wraps).
 RESULT_WORDS = {"datetime", "sketra.Bitmap"}
 
+# Result words that may also be parameters: a DateTime crosses in as one
+# int64, the ticks with the kind in the top two bits.
+PARAM_RESULT_WORDS = {"datetime"}
+
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",
     "uint32": "uint32_t", "uint64": "uint64_t", "int64": "int64_t",

@@ -6,6 +6,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
@@ -531,6 +532,7 @@ void RasterImage::set_pixels(Raster pixels) {
 
 void RasterImage::touch() {
     modified_at_ = Clock::now();
+    pixels_touched();
 }
 
 void RasterImage::set_resolution(double dpi_x, double dpi_y) {
@@ -614,15 +616,22 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
 
 // --------------------------------------------------------------- PsdImage
 
+namespace {
+
+// The composite of a document, computed on first use.
+PixelStore composite_store(const std::shared_ptr<psd::Document>& document) {
+    return PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
+                      PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
+                      [doc = std::shared_ptr<const psd::Document>(document)] {
+                          composite::Compositor compositor(*doc);
+                          return compositor.render(sample_type_of_depth(doc->depth()));
+                      });
+}
+
+}  // namespace
+
 PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
-    : RasterImage(PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
-                             PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
-                             [doc = std::shared_ptr<const psd::Document>(document)] {
-                                 composite::Compositor compositor(*doc);
-                                 return compositor.render(sample_type_of_depth(doc->depth()));
-                             }),
-                  std::nullopt),
-      document_(std::move(document)) {
+    : RasterImage(composite_store(document), std::nullopt), document_(std::move(document)) {
     file_format_ = FileFormat::Psd;
     const psd::Document& d = *document_;
     PsdOptions o;
@@ -644,7 +653,40 @@ int PsdImage::bits_per_pixel() const {
     return document_->header().channels * document_->depth();
 }
 
+std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {
+    if (!record) throw ArgumentNullException("The layer record is null.");
+    std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->record_ref() == record) {
+            if (view->document() != document_) view->moved_to(document_);
+            view->set_owner(weak_from_this());
+            return view;
+        }
+    auto view = std::make_shared<LayerImage>(document_, record);
+    view->set_owner(weak_from_this());
+    layer_views_.push_back(view);
+    return view;
+}
+
+void PsdImage::layers_changed() {
+    // The composite reads the channels: edited layer pixels go in first.
+    const psd::Document* doc = document_.get();
+    store_ = PixelStore(static_cast<int>(doc->width()), static_cast<int>(doc->height()),
+                        PixelFormat{ColorModel::RGB, true, sample_type_of_depth(doc->depth())}, [this] {
+                            sync_layers();
+                            composite::Compositor compositor(*document_);
+                            return compositor.render(sample_type_of_depth(document_->depth()));
+                        });
+    bits_per_pixel_ = 0;
+}
+
+void PsdImage::sync_layers() const {
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) view->sync();
+}
+
 void PsdImage::cache_data() {
+    sync_layers();
     document_->decode_all();
     RasterImage::cache_data();
 }
@@ -658,6 +700,7 @@ void PsdImage::rotate_flip(imaging::RotateFlipType) {
 }
 
 std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {
+    sync_layers();
     // Until the pixels are asked for, a save composites band by band.
     if (store_.loaded()) return RasterImage::rows(bounds);
     psd::Rect region{bounds.y(), bounds.x(), bounds.y() + bounds.height(), bounds.x() + bounds.width()};
@@ -683,6 +726,7 @@ void PsdImage::set_original_options(const PsdOptions& options) {
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
     if (o) check_psd_options(*o);
+    sync_layers();
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
     if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&

@@ -28,6 +28,15 @@ SampleType sample_type(int depth) {
 
 }  // namespace
 
+Rect channel_edges(const Layer& layer, std::int16_t id) {
+    if (id > channel_id::user_mask) return layer.bounds();
+    if (!layer.mask())
+        throw InvalidOperationException("Channel " + std::to_string(id) +
+                                        " is a mask channel and the layer has no mask.");
+    const LayerMask& m = *layer.mask();
+    return id == channel_id::real_mask && m.has_real ? m.real_bounds : m.bounds;
+}
+
 std::uint32_t mask_record_size(const std::optional<LayerMask>& mask) {
     return detail::mask_record_size_of(mask);
 }

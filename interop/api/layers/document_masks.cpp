@@ -11,7 +11,7 @@ std::shared_ptr<layers::GlobalLayerMaskInfo> PsdImage::get_GlobalLayerMaskInfo()
 }
 
 std::shared_ptr<layers::LinkedLayersManager> PsdImage::get_LinkedLayersManager() {
-    return std::make_shared<layers::LinkedLayersManager>(document_ref());
+    return std::make_shared<layers::LinkedLayersManager>(std::static_pointer_cast<PsdImage>(shared_from_this()));
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -1,17 +1,86 @@
-// Layer types known by identity so far: their members raise until the
-// layers are modelled.
+// Layer over the engine's layer image: one record of a document (or of a
+// layer's private document while it belongs to none), its channels seen as
+// RGBA pixels, so that the raster image members of the bases work on the
+// layer's pixels. The record is shared with the document: a Layer stays
+// the same layer while records are added, removed or reordered around it.
 #pragma once
 
+#include "gen/interop/image/raster_cached_image_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/blending_options_base.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace vemora::interop::api::fileformats::psd {
+class PsdImage;
+}
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
-class LayerModel : public gen::LayerBase {};
+class Layer;
+
+class LayerModel : public gen::LayerBase {
+public:
+    using Engine = engine::image::LayerImage;
+
+    LayerModel() = default;
+    explicit LayerModel(std::shared_ptr<Engine> image) { attach(std::move(image)); }
+
+    // The model of a record of a document, of the most derived layer class
+    // a maker knows for it (the layer kinds add theirs), else Layer. The
+    // document's model hands these out (one per record).
+    static std::shared_ptr<Layer> of(std::shared_ptr<Engine> image);
+    using Maker = std::function<std::shared_ptr<Layer>(const std::shared_ptr<Engine>&)>;
+    // Makers are asked last-registered first; one answers null for records
+    // it does not model.
+    static void add_maker(Maker maker);
+
+    // The engine layer image (subclasses' models made with the default
+    // constructor attach theirs).
+    Engine& layer_image() const { return static_cast<Engine&>(image()); }
+    const std::shared_ptr<Engine> layer_image_ref() const { return std::static_pointer_cast<Engine>(image_ref()); }
+    // The layer record, with the pixels edited so far written into its
+    // channels.
+    engine::psd::Layer& record() const { return layer_image().record(); }
+    const std::shared_ptr<engine::psd::Layer>& record_ref() const { return layer_image().record_ref(); }
+    // The document the record belongs to: the owning document, or the
+    // private one of a layer in none.
+    engine::psd::Document* document() const { return layer_image().document().get(); }
+    const std::shared_ptr<engine::psd::Document>& document_ref() const { return layer_image().document(); }
+
+    // The record's channels or bounds changed other than through the
+    // pixels: the pixels are read again, and the owning document's
+    // composite is computed anew.
+    void record_changed();
+    // Something of the record that shows changed (opacity, blend mode,
+    // visibility, ...): the owning document's composite is computed anew.
+    void appearance_changed();
+
+    // The owning document's model, while the layer is in one.
+    std::shared_ptr<psd::PsdImage> owner() const { return owner_.lock(); }
+    void set_owner(const std::shared_ptr<psd::PsdImage>& owner) { owner_ = owner; }
+    std::shared_ptr<Image> containing_image() override;
+
+protected:
+    void attach(std::shared_ptr<Engine> image) { image_ = std::move(image); }
+
+private:
+    std::weak_ptr<psd::PsdImage> owner_;
+};
+
 class LayerResourceModel : public gen::LayerResourceBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
+
+namespace vemora::interop::api::fileformats::psd::layers::layereffects {
+
+class BlendingOptionsModel : public gen::BlendingOptionsBase {};
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layereffects
 
 namespace vemora::interop::api::fileformats::psd::layers::animation {
 

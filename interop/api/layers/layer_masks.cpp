@@ -43,50 +43,54 @@ epsd::BlendRange unpack(std::int32_t v) {
 
 // ---- LayerMaskData
 
-LayerMaskDataModel::LayerMaskDataModel(bool full) : layer_(std::make_shared<epsd::Layer>()) {
-    layer_->mask() = epsd::LayerMask{};
-    layer_->mask()->has_real = full;
+LayerMaskDataModel::LayerMaskDataModel(bool full) {
+    layer().mask() = epsd::LayerMask{};
+    layer().mask()->has_real = full;
 }
 
 epsd::LayerMask& LayerMaskDataModel::mask() const {
-    auto& m = layer_->mask();
+    holder_.shown_changed();
+    auto& m = layer().mask();
     if (!m) m = epsd::LayerMask{};
     return *m;
 }
 
 const epsd::LayerMask* LayerMaskDataModel::find_mask() const {
-    return layer_->mask() ? &*layer_->mask() : nullptr;
+    const auto& m = layer().mask();
+    return m ? &*m : nullptr;
 }
 
 ByteArray LayerMaskDataModel::plane(std::int16_t id) const {
-    const epsd::Channel* c = layer_->channel(id);
+    const epsd::Channel* c = layer().channel(id);
     if (!c) return std::nullopt;
     return c->pixels();
 }
 
 void LayerMaskDataModel::set_plane(std::int16_t id, const Bytes& data, const epsd::Rect& bounds) {
     if (data.is_null()) {
-        layer_->remove_channel(id);
+        mask();
+        layer().remove_channel(id);
         return;
     }
-    const epsd::PlaneFormat f{bounds.width(), bounds.height(), layer_->depth()};
+    const epsd::PlaneFormat f{bounds.width(), bounds.height(), layer().depth()};
     if (static_cast<std::uint64_t>(data.length) != f.plane_bytes())
         throw ArgumentException("The mask data holds " + std::to_string(data.length) + " bytes; a mask of " +
                                 std::to_string(f.width) + "x" + std::to_string(f.height) + " samples of " +
                                 std::to_string(f.depth) + " bits needs " + std::to_string(f.plane_bytes()) + ".");
     mask();
-    layer_->set_channel(id, f, std::vector<std::uint8_t>(data.data, data.data + data.length));
+    layer().set_channel(id, f, std::vector<std::uint8_t>(data.data, data.data + data.length));
 }
 
 void LayerMaskDataModel::copy_to(epsd::Layer& target) const {
-    if (&target == layer_.get()) return;
-    const auto& source = layer_->mask();
+    const epsd::Layer& own = layer();
+    if (&target == &own) return;
+    const auto& source = own.mask();
     target.remove_channel(epsd::channel_id::user_mask);
     target.remove_channel(epsd::channel_id::real_mask);
     target.mask() = source;
     if (!source) return;
     for (std::int16_t id : {epsd::channel_id::user_mask, epsd::channel_id::real_mask}) {
-        const epsd::Channel* c = layer_->channel(id);
+        const epsd::Channel* c = own.channel(id);
         if (!c) continue;
         target.set_channel(id, {c->format().width, c->format().height, target.depth()},
                            epsd::convert_plane_depth(c->pixels(), c->format().depth, target.depth()));
@@ -309,14 +313,15 @@ void GlobalLayerMaskInfo::set_Kind(uint8_t v) {
 ChannelInformationModel::ChannelInformationModel(epsd::Compression compression, int bit_depth, int psd_version)
     : compression_(compression), bit_depth_(bit_depth), psd_version_(psd_version) {}
 
-ChannelInformationModel::ChannelInformationModel(std::shared_ptr<epsd::Layer> layer, std::size_t index)
-    : layer_(std::move(layer)), index_(index) {}
+ChannelInformationModel::ChannelInformationModel(std::shared_ptr<engine::image::LayerImage> image, std::size_t index)
+    : holder_(RecordHolder(std::move(image))), index_(index) {}
 
 epsd::Channel* ChannelInformationModel::channel() const {
-    if (!layer_) return nullptr;
-    if (index_ >= layer_->channels().size())
+    if (!holder_) return nullptr;
+    epsd::Layer& l = holder_->record();
+    if (index_ >= l.channels().size())
         throw engine::InvalidOperationException("The channel is no longer among the layer's channels.");
-    return &layer_->channels()[index_];
+    return &l.channels()[index_];
 }
 std::int16_t ChannelInformationModel::id() const {
     const epsd::Channel* c = channel();
@@ -364,6 +369,7 @@ void ChannelInformation::set_CompressionMethod(CompressionMethod v) {
     stored.count_width = count_width;
     stored.rows_offset = c == epsd::Compression::RLE ? static_cast<std::uint64_t>(f.height) * count_width : 0;
     *ch = epsd::Channel(ch->id(), f, std::move(stored));
+    holder_->channels_changed();
 }
 int16_t ChannelInformation::get_ChannelID() {
     return id();
@@ -375,19 +381,16 @@ void ChannelInformation::set_ChannelID(int16_t v) {
         return;
     }
     if (ch->id() == v) return;
-    if (layer_->channel(v)) throw ArgumentException("The layer has a channel " + std::to_string(v) + " already.");
+    epsd::Layer& layer = holder_->record();
+    if (layer.channel(v)) throw ArgumentException("The layer has a channel " + std::to_string(v) + " already.");
     if (v < epsd::channel_id::real_mask)
         throw engine::ArgumentOutOfRangeException("Channel ids run from -3 up; " + std::to_string(v) + " is none.");
     // The samples must fit the edges the new id stands for.
-    epsd::Rect expected = layer_->bounds();
-    if (v <= epsd::channel_id::user_mask) {
-        if (!layer_->mask()) throw engine::InvalidOperationException("The layer has no mask for a mask channel.");
-        expected = v == epsd::channel_id::real_mask && layer_->mask()->has_real ? layer_->mask()->real_bounds
-                                                                                : layer_->mask()->bounds;
-    }
+    const epsd::Rect expected = epsd::channel_edges(layer, v);
     if (ch->format().width != expected.width() || ch->format().height != expected.height())
         throw ArgumentException("The channel's samples do not fit the edges of channel " + std::to_string(v) + ".");
     ch->set_id(v);
+    holder_->channels_changed();
 }
 int64_t ChannelInformation::get_Length() {
     const epsd::Channel* ch = channel();
@@ -404,8 +407,8 @@ int64_t ChannelInformation::get_Length() {
 // ---- Blending ranges
 
 epsd::BlendRangePair& BlendRangeModel::pair() const {
-    if (!layer_) return *own_;
-    auto& r = layer_->blending_ranges();
+    if (!holder_) return *own_;
+    auto& r = holder_->record().blending_ranges();
     if (channel_ < 0) return r.composite;
     if (static_cast<std::size_t>(channel_) >= r.channels.size())
         throw engine::InvalidOperationException("The layer no longer has a blending range for channel " +
@@ -421,21 +424,25 @@ int32_t BlendRange::get_Source() {
 }
 void BlendRange::set_Source(int32_t v) {
     pair().source = unpack(v);
-    if (layer_) layer_->blending_ranges().present = true;
+    if (holder_) {
+        holder_->record().blending_ranges().present = true;
+        holder_->shown_changed();
+    }
 }
 int32_t BlendRange::get_Destination() {
     return pack(pair().destination);
 }
 void BlendRange::set_Destination(int32_t v) {
     pair().destination = unpack(v);
-    if (layer_) layer_->blending_ranges().present = true;
+    if (holder_) {
+        holder_->record().blending_ranges().present = true;
+        holder_->shown_changed();
+    }
 }
 
-LayerBlendingRangesDataModel::LayerBlendingRangesDataModel() : layer_(std::make_shared<epsd::Layer>()) {
-    layer_->blending_ranges().present = true;
+LayerBlendingRangesDataModel::LayerBlendingRangesDataModel() {
+    ranges().present = true;
 }
-LayerBlendingRangesDataModel::LayerBlendingRangesDataModel(std::shared_ptr<epsd::Layer> layer)
-    : layer_(std::move(layer)) {}
 
 std::shared_ptr<LayerBlendingRangesData> LayerBlendingRangesData::ctor_000_LayerBlendingRangesData() {
     return std::make_shared<LayerBlendingRangesData>();
@@ -444,18 +451,19 @@ int32_t LayerBlendingRangesData::get_Length() {
     return static_cast<int32_t>(epsd::blending_ranges_size(ranges()));
 }
 std::shared_ptr<BlendRange> LayerBlendingRangesData::get_CompositeBlendRange() {
-    return std::make_shared<BlendRange>(layer(), -1);
+    return std::make_shared<BlendRange>(holder(), -1);
 }
 void LayerBlendingRangesData::set_CompositeBlendRange(const std::shared_ptr<BlendRange>& v) {
     if (!v) throw ArgumentNullException("The composite blend range is null.");
     const epsd::BlendRangePair p = v->pair();
     ranges().composite = p;
     ranges().present = true;
+    holder_.shown_changed();
 }
 std::shared_ptr<Array<std::shared_ptr<BlendRange>>> LayerBlendingRangesData::get_ChannelBlendRanges() {
     std::vector<std::shared_ptr<BlendRange>> out;
     for (std::size_t i = 0; i < ranges().channels.size(); ++i)
-        out.push_back(std::make_shared<BlendRange>(layer(), static_cast<int>(i)));
+        out.push_back(std::make_shared<BlendRange>(holder(), static_cast<int>(i)));
     return std::make_shared<Array<std::shared_ptr<BlendRange>>>(std::move(out));
 }
 void LayerBlendingRangesData::set_ChannelBlendRanges(const std::shared_ptr<Array<std::shared_ptr<BlendRange>>>& v) {
@@ -467,6 +475,7 @@ void LayerBlendingRangesData::set_ChannelBlendRanges(const std::shared_ptr<Array
     }
     ranges().channels = std::move(pairs);
     ranges().present = true;
+    holder_.shown_changed();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers

@@ -12,13 +12,44 @@
 #include "gen/interop/layers/fileformats/psd/layers/layer_hash_calculator_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_mask_data_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/linked_layers_manager_base.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/layer.hpp"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+
+namespace vemora::interop::api::fileformats::psd {
+class PsdImage;
+}
 
 namespace vemora::interop::api::fileformats::psd::layers {
+
+// Where a view's record lives: in a layer (reached through the layer's
+// image, which keeps its pixels and its document's composite in step with
+// the record) or in a private record of the view's own.
+class RecordHolder {
+public:
+    RecordHolder() : own_(std::make_shared<engine::psd::Layer>()) {}
+    explicit RecordHolder(std::shared_ptr<engine::image::LayerImage> image) : image_(std::move(image)) {}
+    // The record, with the layer's pixel edits written into it.
+    engine::psd::Layer& record() const { return image_ ? image_->record() : *own_; }
+    bool in_layer() const { return image_ != nullptr; }
+    // Something that shows changed (mask, blending): the composite is
+    // computed anew.
+    void shown_changed() const {
+        if (image_) image_->appearance_changed();
+    }
+    // The channels changed: the layer's pixels are read again.
+    void channels_changed() const {
+        if (image_) image_->record_changed();
+    }
+
+private:
+    std::shared_ptr<engine::image::LayerImage> image_;
+    std::shared_ptr<engine::psd::Layer> own_;
+};
 
 // The mask record of a layer, with the user mask (channel -2) and real
 // mask (channel -3) pixels. A standalone record keeps them in a private
@@ -28,9 +59,9 @@ public:
     // A standalone record: an empty mask, short or full.
     explicit LayerMaskDataModel(bool full = false);
 
-    // Makes this a view of `layer`'s mask.
-    void view(std::shared_ptr<engine::psd::Layer> layer) { layer_ = std::move(layer); }
-    engine::psd::Layer& layer() const { return *layer_; }
+    // Makes this a view of a layer's mask.
+    void view(std::shared_ptr<engine::image::LayerImage> image) { holder_ = RecordHolder(std::move(image)); }
+    engine::psd::Layer& layer() const { return holder_.record(); }
     // The mask it edits; a layer whose mask was removed gets one back
     // when this view is written to.
     engine::psd::LayerMask& mask() const;
@@ -45,25 +76,23 @@ public:
     void copy_to(engine::psd::Layer& target) const;
 
 protected:
-    std::shared_ptr<engine::psd::Layer> layer_;
+    RecordHolder holder_;
 };
 
 class ChannelInformationModel : public gen::ChannelInformationBase {
 public:
     // A standalone channel (made by the constructor).
     ChannelInformationModel(engine::psd::Compression compression, int bit_depth, int psd_version);
-    // A view of channel `index` of `layer`.
-    ChannelInformationModel(std::shared_ptr<engine::psd::Layer> layer, std::size_t index);
+    // A view of channel `index` of a layer.
+    ChannelInformationModel(std::shared_ptr<engine::image::LayerImage> image, std::size_t index);
 
     // The channel in the record, or null for a standalone one.
     engine::psd::Channel* channel() const;
     std::int16_t id() const;
     engine::psd::Compression compression() const;
-    // Whether the channel stands in a layer (and which).
-    const std::shared_ptr<engine::psd::Layer>& layer() const { return layer_; }
 
 protected:
-    std::shared_ptr<engine::psd::Layer> layer_;
+    std::optional<RecordHolder> holder_;
     std::size_t index_ = 0;
     // Standalone state.
     std::int16_t id_ = 0;
@@ -75,12 +104,13 @@ protected:
 class LayerBlendingRangesDataModel : public gen::LayerBlendingRangesDataBase {
 public:
     LayerBlendingRangesDataModel();
-    explicit LayerBlendingRangesDataModel(std::shared_ptr<engine::psd::Layer> layer);
-    engine::psd::BlendingRanges& ranges() const { return layer_->blending_ranges(); }
-    const std::shared_ptr<engine::psd::Layer>& layer() const { return layer_; }
+    explicit LayerBlendingRangesDataModel(std::shared_ptr<engine::image::LayerImage> image)
+        : holder_(std::move(image)) {}
+    engine::psd::BlendingRanges& ranges() const { return holder_.record().blending_ranges(); }
+    const RecordHolder& holder() const { return holder_; }
 
 protected:
-    std::shared_ptr<engine::psd::Layer> layer_;  // never null
+    RecordHolder holder_;
 };
 
 // One range pair: the composite's or one channel's of a layer, or a
@@ -88,13 +118,12 @@ protected:
 class BlendRangeModel : public gen::BlendRangeBase {
 public:
     BlendRangeModel() : own_(std::make_shared<engine::psd::BlendRangePair>()) {}
-    // Channel `channel` of `layer`'s ranges; -1 for the composite gray.
-    BlendRangeModel(std::shared_ptr<engine::psd::Layer> layer, int channel)
-        : layer_(std::move(layer)), channel_(channel) {}
+    // Channel `channel` of a record's ranges; -1 for the composite gray.
+    BlendRangeModel(RecordHolder holder, int channel) : holder_(std::move(holder)), channel_(channel) {}
     engine::psd::BlendRangePair& pair() const;
 
 protected:
-    std::shared_ptr<engine::psd::Layer> layer_;
+    std::optional<RecordHolder> holder_;
     int channel_ = -1;
     std::shared_ptr<engine::psd::BlendRangePair> own_;
 };
@@ -115,22 +144,22 @@ protected:
 
 class LayerHashCalculatorModel : public gen::LayerHashCalculatorBase {
 public:
-    LayerHashCalculatorModel(std::shared_ptr<engine::psd::Layer> layer) : layer_(std::move(layer)) {}
-    const engine::psd::Layer& layer() const { return *layer_; }
+    explicit LayerHashCalculatorModel(std::shared_ptr<engine::image::LayerImage> image) : holder_(std::move(image)) {}
+    const engine::psd::Layer& layer() const { return holder_.record(); }
 
 protected:
-    std::shared_ptr<engine::psd::Layer> layer_;  // never null
+    RecordHolder holder_;
 };
 
 class LinkedLayersManagerModel : public gen::LinkedLayersManagerBase {
 public:
-    explicit LinkedLayersManagerModel(std::shared_ptr<engine::psd::Document> document)
-        : document_(std::move(document)) {}
-    engine::psd::Document& document() const { return *document_; }
-    const std::shared_ptr<engine::psd::Document>& document_ref() const { return document_; }
+    // The manager of a document image's layers.
+    explicit LinkedLayersManagerModel(std::shared_ptr<psd::PsdImage> image) : image_(std::move(image)) {}
+    engine::psd::Document& document() const;
+    psd::PsdImage& image() const { return *image_; }
 
 protected:
-    std::shared_ptr<engine::psd::Document> document_;
+    std::shared_ptr<psd::PsdImage> image_;  // never null
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers

@@ -8,6 +8,7 @@
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/file_format_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
@@ -384,6 +385,56 @@ void PsdImage::set_ImageResources(const std::shared_ptr<Array<std::shared_ptr<Re
         v->items[i]->attach(document_ref(), i);
         blocks_[i] = v->items[i];
     }
+}
+
+// ------------------------------------------------------------ layers
+
+std::shared_ptr<layers::Layer> PsdImageModel::layer_model(const std::shared_ptr<eimg::LayerImage>& image) {
+    std::erase_if(layer_models_, [](const std::weak_ptr<layers::Layer>& m) { return m.expired(); });
+    for (const std::weak_ptr<layers::Layer>& held : layer_models_)
+        if (auto model = held.lock(); model && model->layer_image_ref() == image) return model;
+    std::shared_ptr<layers::Layer> model = layers::LayerModel::of(image);
+    model->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
+    layer_models_.push_back(model);
+    return model;
+}
+
+std::shared_ptr<layers::Layer> PsdImageModel::layer_at(std::size_t index) {
+    return layer_model(psd().layer(document().layers().share(index)));
+}
+
+std::shared_ptr<Array<std::shared_ptr<layers::Layer>>> PsdImage::get_Layers() {
+    std::vector<std::shared_ptr<layers::Layer>> out;
+    const std::size_t n = document().layers().size();
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(layer_at(i));
+    return std::make_shared<Array<std::shared_ptr<layers::Layer>>>(std::move(out));
+}
+
+// The layers given become the document's, bottom first. A layer of no
+// document moves in; a layer of another document stays there and this
+// document takes a copy, so that no record is in two documents. Layers
+// left out go on as layers of their own.
+void PsdImage::set_Layers(const std::shared_ptr<Array<std::shared_ptr<layers::Layer>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<std::shared_ptr<eimg::LayerImage>> images;
+    images.reserve(v->items.size());
+    for (const std::shared_ptr<layers::Layer>& layer : v->items) {
+        if (!layer) throw engine::ArgumentNullException("A layer is null. (Parameter 'value')");
+        if (layer->is_disposed()) object_disposed(*layer);
+        images.push_back(layer->layer_image_ref());
+    }
+    const std::vector<std::shared_ptr<eimg::LayerImage>> now = psd().set_layers(images);
+    // The layers that moved in answer this document as theirs; those of
+    // other documents were copied, and the copies get models when asked.
+    auto self = std::static_pointer_cast<PsdImage>(shared_from_this());
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] == images[i]) {
+            v->items[i]->set_owner(self);
+            if (std::none_of(layer_models_.begin(), layer_models_.end(),
+                             [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == v->items[i]; }))
+                layer_models_.push_back(v->items[i]);
+        }
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

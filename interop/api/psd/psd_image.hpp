@@ -5,10 +5,15 @@
 #include "gen/interop/image/raster_cached_image_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_base.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 
 #include <memory>
 #include <optional>
 #include <vector>
+
+namespace vemora::interop::api::fileformats::psd::layers {
+class Layer;
+}
 
 namespace vemora::interop::api::fileformats::psd {
 
@@ -24,6 +29,12 @@ public:
     Engine& psd() const { return static_cast<Engine&>(image()); }
     engine::psd::Document& document() const { return *psd().document(); }
     const std::shared_ptr<engine::psd::Document>& document_ref() const { return psd().document(); }
+
+    // The model of a layer image of this document: one per record while
+    // anyone holds it, of the layer's kind.
+    std::shared_ptr<layers::Layer> layer_model(const std::shared_ptr<engine::image::LayerImage>& image);
+    // The model of the record at `index` of the document's layers.
+    std::shared_ptr<layers::Layer> layer_at(std::size_t index);
 
     // The version and compression the document's saves use.
     void set_header_settings(engine::psd::PsdVersion version, engine::psd::Compression compression);
@@ -41,6 +52,8 @@ protected:
     std::optional<std::int32_t> bad_version_;
     // The blocks handed out over the document's resources.
     std::vector<std::weak_ptr<ResourceBlock>> blocks_;
+    // The layers handed out.
+    std::vector<std::weak_ptr<layers::Layer>> layer_models_;
 };
 
 }  // namespace vemora::interop::api::fileformats::psd

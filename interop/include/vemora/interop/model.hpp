@@ -71,6 +71,9 @@ struct DateTimeValue {
 // Writes a DateTime result in its wire form: the ticks with the kind in
 // the top two bits, then the offset.
 void datetime_result(const DateTimeValue& value, std::int64_t* out);
+// A DateTime argument from its wire form: the ticks with the kind in the
+// top two bits (an argument carries no offset).
+DateTimeValue datetime_arg(std::int64_t wire);
 
 template <class Derived>
 class ValueModel : public ValueObject {

@@ -272,6 +272,9 @@ protected:
     // The rows a save writes of `bounds`.
     virtual std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const;
     void touch();
+    // Called whenever the pixels were handed out for editing or replaced,
+    // for images whose pixels stand for data held elsewhere.
+    virtual void pixels_touched() {}
 
     PixelStore store_;
     formats::ResolutionSetting resolution_;
@@ -288,8 +291,10 @@ protected:
     friend struct Loader;
 };
 
+class LayerImage;
+
 // A PSD or PSB document as a raster image of its composite.
-class PsdImage : public RasterImage {
+class PsdImage : public RasterImage, public std::enable_shared_from_this<PsdImage> {
 public:
     explicit PsdImage(std::shared_ptr<psd::Document> document);
 
@@ -309,12 +314,37 @@ public:
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
 
+    // The image of a layer record of the document: one per record, the
+    // same for everyone who asks while anyone holds it.
+    std::shared_ptr<LayerImage> layer(const std::shared_ptr<psd::Layer>& record);
+    // To be called after layer records were edited, added, removed or
+    // reordered: the composite is computed anew (a save without options
+    // still writes the document, layers and all).
+    void layers_changed();
+    // Writes what was edited in the pixels of the layer images into their
+    // records.
+    void sync_layers() const;
+    // The image of `layer` in this document: the layer itself when it is
+    // in this document already or in none (its record moves in, converted
+    // to the document's colour mode and depth); a copy of it when it is in
+    // another document, which keeps its own. The record is not placed in
+    // the layer list.
+    std::shared_ptr<LayerImage> adopt(const std::shared_ptr<LayerImage>& layer);
+    // The document's records become the layers given, bottom first (each
+    // adopted); the records left out leave the document, and their images
+    // go on as layers of their own. Returns the images now in the
+    // document, in order.
+    std::vector<std::shared_ptr<LayerImage>> set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers);
+    // Puts `layer` (adopted) on top; returns its image in this document.
+    std::shared_ptr<LayerImage> add_layer(const std::shared_ptr<LayerImage>& layer);
+
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
     std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const override;
 
 private:
     std::shared_ptr<psd::Document> document_;
+    mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
 };
 
 // An image whose size is fractional (the vector formats): its integer size

@@ -224,9 +224,7 @@ public:
     // Where a record is, by identity.
     std::optional<std::size_t> index_of(const Layer& layer) const;
 
-    iterator insert(const_iterator at, Layer layer) {
-        return insert(at, std::make_shared<Layer>(std::move(layer)));
-    }
+    iterator insert(const_iterator at, Layer layer) { return insert(at, std::make_shared<Layer>(std::move(layer))); }
     iterator insert(const_iterator at, std::shared_ptr<Layer> layer) {
         return iterator(items_.insert(at.base(), std::move(layer)));
     }
@@ -252,6 +250,10 @@ private:
 std::uint32_t mask_record_size(const std::optional<LayerMask>& mask);
 // The length field the blending ranges are written with.
 std::uint32_t blending_ranges_size(const BlendingRanges& ranges);
+
+// The edges a channel of `id` has in `layer`: the layer's bounds, or for
+// the mask channels the mask's (InvalidOperationException without a mask).
+Rect channel_edges(const Layer& layer, std::int16_t id);
 
 // A plane's samples at another depth (8, 16 or 32 bits), as fractions of
 // full scale.

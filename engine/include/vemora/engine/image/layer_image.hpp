@@ -1,0 +1,100 @@
+// One layer record of a document seen as a raster image: its pixels are
+// the record's channels converted from the document's colour mode to RGBA
+// (cropped to the layer bounds, the mask not applied), and edits of the
+// pixels are written back into the channels.
+//
+// A LayerImage holds its record and the document the record belongs to.
+// A layer made on its own gets a private document of its size that holds
+// only its record, so that the channels always have a colour mode and a
+// depth; when a document takes the layer, the image views that document
+// from then on.
+//
+// The pixels are read from the channels on first use and kept. An edit
+// through edit_pixels() or set_pixels() marks them to be written back;
+// sync() writes them, and everything that reads the channels (saving,
+// compositing, the record's accessors of the object model) syncs first.
+// Whoever changes the record's channels or bounds by other ways calls
+// record_changed(), so that the kept pixels are read again.
+#pragma once
+
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <memory>
+
+namespace vemora::engine::image {
+
+class LayerImage : public RasterImage {
+public:
+    LayerImage(std::shared_ptr<psd::Document> document, std::shared_ptr<psd::Layer> record);
+
+    // A layer on its own, in a private RGB document of its size (at least
+    // 1 x 1) of `depth` bits.
+    static std::shared_ptr<LayerImage> standalone(psd::Layer record, int depth = 8);
+    // An empty layer on its own: no pixels, no bounds.
+    static std::shared_ptr<LayerImage> empty();
+    // A layer of a raster image's pixels (its alpha the transparency).
+    static std::shared_ptr<LayerImage> of_raster(const RasterImage& raster);
+    // A layer of colour planes: `red`, `green` and `blue` each hold one byte
+    // per pixel of `bounds`, row by row; the layer is opaque.
+    static std::shared_ptr<LayerImage> of_planes(const psd::Rect& bounds, const std::vector<std::uint8_t>& red,
+                                                 const std::vector<std::uint8_t>& green,
+                                                 const std::vector<std::uint8_t>& blue, std::string_view name);
+
+    const std::shared_ptr<psd::Document>& document() const { return document_; }
+    const std::shared_ptr<psd::Layer>& record_ref() const { return record_; }
+    // The record with the pixels edited so far written into it.
+    psd::Layer& record() const;
+    // True while the layer is in no document but its private one.
+    bool is_standalone() const { return standalone_; }
+    // The record's index in its document.
+    std::size_t index() const;
+
+    // Writes edited pixels back into the record's channels.
+    void sync() const;
+    // The record changed by other means: the pixels are read again.
+    void record_changed();
+    // The layer now belongs to `document` (which holds the record).
+    void moved_to(std::shared_ptr<psd::Document> document);
+    // The record left its document: the layer goes on in a private
+    // document of the same colour mode and depth.
+    void detach();
+    // The document image whose composite shows this layer; it computes its
+    // composite anew when the layer changes.
+    void set_owner(std::weak_ptr<PsdImage> owner) { owner_ = std::move(owner); }
+    std::shared_ptr<PsdImage> owner() const { return owner_.lock(); }
+    // Something of the record that shows changed (opacity, blend mode,
+    // visibility, ...): the owner's composite is computed anew.
+    void appearance_changed();
+
+    // The layer alone as it would show over transparency: its pixels with
+    // its mask, opacity and fill opacity, of the layer's extent.
+    Raster render() const;
+
+    int bits_per_pixel() const override;
+    void cache_data() override;
+    void resize(int new_width, int new_height, imaging::ResizeType type) override;
+    void rotate_flip(imaging::RotateFlipType type) override;
+
+protected:
+    void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
+    std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const override;
+    void pixels_touched() override;
+
+private:
+    PixelStore channel_store() const;
+
+    std::shared_ptr<psd::Document> document_;
+    std::shared_ptr<psd::Layer> record_;
+    std::weak_ptr<PsdImage> owner_;
+    bool standalone_ = false;
+    mutable bool dirty_ = false;
+};
+
+// Writes RGBA pixels (8 or 16 bits, or float) into a record's colour and
+// transparency channels in `document`'s colour mode and depth; the record's
+// bounds take the raster's size at their top left corner. RGB and
+// grayscale documents; NotSupportedException for others.
+void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba);
+
+}  // namespace vemora::engine::image

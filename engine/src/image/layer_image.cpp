@@ -1,0 +1,312 @@
+#include "vemora/engine/image/layer_image.hpp"
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vemora::engine::image {
+
+namespace {
+
+SampleType sample_type_of(int depth) {
+    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
+}
+
+// Rows of a rectangle of a raster it owns.
+class OwnedRows final : public RowSource {
+public:
+    OwnedRows(Raster raster, const drawing::Rectangle& r) : raster_(std::move(raster)), r_(r) {}
+    int width() const override { return r_.width(); }
+    int height() const override { return r_.height(); }
+    PixelFormat format() const override { return raster_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        if (y < 0 || count < 0 || y + count > r_.height())
+            throw ArgumentOutOfRangeException("The rows asked for lie outside the image.");
+        const std::size_t px = raster_.format().pixel_size();
+        for (int i = 0; i < count; ++i)
+            std::copy_n(raster_.row(r_.y() + y + i) + static_cast<std::size_t>(r_.x()) * px,
+                        static_cast<std::size_t>(r_.width()) * px, dst + static_cast<std::size_t>(i) * dst_stride);
+    }
+
+private:
+    Raster raster_;
+    drawing::Rectangle r_;
+};
+
+// The private document of a layer on its own: RGB with transparency, of the
+// layer's size.
+std::shared_ptr<psd::Document> private_document(const psd::Rect& bounds, int depth) {
+    const auto w = static_cast<std::uint32_t>(std::max<std::int64_t>(1, bounds.width()));
+    const auto h = static_cast<std::uint32_t>(std::max<std::int64_t>(1, bounds.height()));
+    return std::make_shared<psd::Document>(psd::Document::create(w, h, psd::ColorMode::RGB, depth, 4));
+}
+
+}  // namespace
+
+LayerImage::LayerImage(std::shared_ptr<psd::Document> document, std::shared_ptr<psd::Layer> record)
+    : RasterImage(Raster(), std::nullopt), document_(std::move(document)), record_(std::move(record)) {
+    if (!document_ || !record_) throw ArgumentNullException("A layer needs its record and its document.");
+    store_ = channel_store();
+    file_format_ = FileFormat::Psd;
+    PsdOptions o;
+    o.color_mode = psd::ColorMode::RGB;
+    o.channel_bits_count = document_->depth() == 16 ? 16 : 8;
+    o.channels_count = 4;
+    original_options_ = o;
+}
+
+std::shared_ptr<LayerImage> LayerImage::standalone(psd::Layer record, int depth) {
+    record.set_depth(depth);
+    auto doc = private_document(record.bounds(), depth);
+    auto shared = std::make_shared<psd::Layer>(std::move(record));
+    doc->layers().push_back(shared);
+    auto image = std::make_shared<LayerImage>(std::move(doc), std::move(shared));
+    image->standalone_ = true;
+    return image;
+}
+
+std::shared_ptr<LayerImage> LayerImage::empty() {
+    psd::Layer record;
+    record.blending_ranges().present = true;
+    record.blending_ranges().channels.resize(3);
+    return standalone(std::move(record));
+}
+
+std::shared_ptr<LayerImage> LayerImage::of_raster(const RasterImage& raster) {
+    psd::Layer record;
+    record.blending_ranges().present = true;
+    record.blending_ranges().channels.resize(3);
+    auto doc = private_document(psd::Rect{0, 0, raster.height(), raster.width()}, 8);
+    write_layer_pixels(*doc, record, raster.pixels());
+    return standalone(std::move(record));
+}
+
+std::shared_ptr<LayerImage> LayerImage::of_planes(const psd::Rect& bounds, const std::vector<std::uint8_t>& red,
+                                                  const std::vector<std::uint8_t>& green,
+                                                  const std::vector<std::uint8_t>& blue, std::string_view name) {
+    if (bounds.right < bounds.left || bounds.bottom < bounds.top)
+        throw ArgumentException("The bounds have a negative width or height.");
+    const auto n = static_cast<std::size_t>(bounds.width() * bounds.height());
+    for (const auto* plane : {&red, &green, &blue})
+        if (plane->size() != n)
+            throw ArgumentException("A colour plane holds " + std::to_string(plane->size()) +
+                                    " bytes; the bounds need width x height = " + std::to_string(n) + ".");
+    psd::Layer record;
+    record.set_depth(8);
+    record.set_bounds(bounds);
+    record.set_name(name);
+    const psd::PlaneFormat f{bounds.width(), bounds.height(), 8};
+    record.set_channel(psd::channel_id::transparency, f, std::vector<std::uint8_t>(n, 255));
+    record.set_channel(0, f, red);
+    record.set_channel(1, f, green);
+    record.set_channel(2, f, blue);
+    record.blending_ranges().present = true;
+    record.blending_ranges().channels.resize(3);
+    return standalone(std::move(record));
+}
+
+psd::Layer& LayerImage::record() const {
+    sync();
+    return *record_;
+}
+
+std::size_t LayerImage::index() const {
+    auto at = document_->layers().index_of(*record_);
+    if (!at) throw InvalidOperationException("The layer is no longer in its document.");
+    return *at;
+}
+
+PixelStore LayerImage::channel_store() const {
+    const psd::Rect& b = record_->bounds();
+    const SampleType type = sample_type_of(document_->depth());
+    return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()),
+                      PixelFormat{ColorModel::RGB, true, type},
+                      [doc = document_, rec = record_, type] { return doc->layer_rgba(*rec, type); });
+}
+
+void LayerImage::pixels_touched() {
+    dirty_ = true;
+    appearance_changed();
+}
+
+void LayerImage::appearance_changed() {
+    if (auto doc = owner_.lock(); doc && doc->document() == document_) doc->layers_changed();
+}
+
+void LayerImage::sync() const {
+    if (!dirty_) return;
+    dirty_ = false;
+    write_layer_pixels(*document_, *record_, store_.get());
+}
+
+void LayerImage::record_changed() {
+    sync();
+    store_ = channel_store();
+    bits_per_pixel_ = 0;
+    appearance_changed();
+}
+
+void LayerImage::moved_to(std::shared_ptr<psd::Document> document) {
+    sync();
+    document_ = std::move(document);
+    standalone_ = false;
+    record_->set_depth(document_->depth());
+    store_ = channel_store();
+}
+
+void LayerImage::detach() {
+    sync();
+    const psd::Document& from = *document_;
+    const psd::Rect& b = record_->bounds();
+    auto doc = std::make_shared<psd::Document>(psd::Document::create(
+        static_cast<std::uint32_t>(std::max<std::int64_t>(1, b.width())),
+        static_cast<std::uint32_t>(std::max<std::int64_t>(1, b.height())), from.color_mode(), from.depth(),
+        psd::color_channel_count(from.color_mode(), from.header().channels) + 1, from.version()));
+    doc->color_mode_data() = from.color_mode_data();
+    doc->layers().push_back(record_);
+    document_ = std::move(doc);
+    owner_.reset();
+    standalone_ = true;
+}
+
+Raster LayerImage::render() const {
+    sync();
+    const psd::Rect& b = record_->bounds();
+    if (b.empty()) return Raster(0, 0, PixelFormat{ColorModel::RGB, true, sample_type_of(document_->depth())});
+    composite::Compositor compositor(*document_);
+    return compositor.render_layer(index(), sample_type_of(document_->depth()), b);
+}
+
+int LayerImage::bits_per_pixel() const {
+    return RasterImage::bits_per_pixel();
+}
+
+void LayerImage::cache_data() {
+    for (const psd::Channel& c : record_->channels()) c.decode();
+    RasterImage::cache_data();
+}
+
+void LayerImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    RasterImage::resize(new_width, new_height, type);
+    sync();
+}
+
+void LayerImage::rotate_flip(imaging::RotateFlipType type) {
+    RasterImage::rotate_flip(type);
+    sync();
+}
+
+std::unique_ptr<RowSource> LayerImage::rows(const drawing::Rectangle& bounds) const {
+    return std::make_unique<OwnedRows>(render(), bounds);
+}
+
+void LayerImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
+    RasterImage::encode(out, options, bounds);
+}
+
+// ------------------------------------------------- the document's layers
+
+namespace {
+
+// A record of `from` in `to`'s colour mode and depth.
+void convert_record(const psd::Document& from, const psd::Document& to, psd::Layer& record) {
+    if (from.color_mode() == to.color_mode() && from.depth() == to.depth()) return;
+    const Raster rgba = from.layer_rgba(record, to.depth() == 8 ? SampleType::UInt8 : SampleType::Float32);
+    write_layer_pixels(to, record, rgba);
+}
+
+}  // namespace
+
+std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& layer) {
+    if (!layer) throw ArgumentNullException("The layer is null.");
+    layer->sync();
+    if (layer->document() == document_) return this->layer(layer->record_ref());
+    if (layer->is_standalone()) {
+        convert_record(*layer->document(), *document_, *layer->record_ref());
+        layer->record_ref()->set_depth(document_->depth());
+        layer_views_.push_back(layer);
+        layer->moved_to(document_);
+        layer->set_owner(weak_from_this());
+        return layer;
+    }
+    // A layer of another document stays there; this one takes a copy.
+    auto copy = std::make_shared<psd::Layer>(*layer->record_ref());
+    convert_record(*layer->document(), *document_, *copy);
+    copy->set_depth(document_->depth());
+    return this->layer(copy);
+}
+
+std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers) {
+    std::vector<std::shared_ptr<LayerImage>> adopted;
+    adopted.reserve(layers.size());
+    for (const std::shared_ptr<LayerImage>& l : layers) {
+        std::shared_ptr<LayerImage> view = adopt(l);
+        for (const std::shared_ptr<LayerImage>& earlier : adopted)
+            if (earlier->record_ref() == view->record_ref())
+                throw ArgumentException("A layer cannot stand twice in a document's layers.");
+        adopted.push_back(std::move(view));
+    }
+    psd::LayerList& list = document_->layers();
+    // The records that leave: their images go on as layers of their own.
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::shared_ptr<psd::Layer>& record = list.share(i);
+        bool kept = std::any_of(adopted.begin(), adopted.end(),
+                                [&](const std::shared_ptr<LayerImage>& v) { return v->record_ref() == record; });
+        if (kept) continue;
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto view = held.lock(); view && view->record_ref() == record) view->detach();
+    }
+    list.clear();
+    for (const std::shared_ptr<LayerImage>& v : adopted) list.push_back(v->record_ref());
+    layers_changed();
+    return adopted;
+}
+
+std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage>& layer) {
+    std::shared_ptr<LayerImage> view = adopt(layer);
+    if (document_->layers().index_of(*view->record_ref()))
+        throw ArgumentException("The layer is in the document already.");
+    document_->layers().push_back(view->record_ref());
+    layers_changed();
+    return view;
+}
+
+// ------------------------------------------------------------ pixels
+
+void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba) {
+    const psd::ColorMode mode = document.color_mode();
+    if (mode != psd::ColorMode::RGB && mode != psd::ColorMode::Grayscale)
+        throw NotSupportedException("Writing pixels into a layer supports RGB and grayscale documents only.");
+    const int depth = document.depth();
+    const SampleType type = sample_type_of(depth);
+    const bool gray = mode == psd::ColorMode::Grayscale;
+    const PixelFormat native{gray ? ColorModel::Gray : ColorModel::RGB, true, type};
+    const Raster px = imaging::convert(rgba, native);
+    const int w = px.width(), h = px.height();
+    psd::Rect b = record.bounds();
+    b.right = b.left + w;
+    b.bottom = b.top + h;
+    record.set_depth(depth);
+    if (!(record.bounds() == b)) record.set_bounds(b);
+    const psd::PlaneFormat plane{w, h, depth};
+    const std::size_t sample = sample_size(type);
+    const int channels = native.channels();
+    auto plane_of = [&](int c) {
+        std::vector<std::uint8_t> bytes(plane.plane_bytes());
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* src = px.row(y);
+            std::uint8_t* dst = bytes.data() + static_cast<std::size_t>(y) * w * sample;
+            for (int x = 0; x < w; ++x)
+                std::memcpy(dst + static_cast<std::size_t>(x) * sample,
+                            src + (static_cast<std::size_t>(x) * channels + c) * sample, sample);
+        }
+        return bytes;
+    };
+    for (int c = 0; c < channels - 1; ++c) record.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c));
+    record.set_channel(psd::channel_id::transparency, plane, plane_of(channels - 1));
+}
+
+}  // namespace vemora::engine::image
