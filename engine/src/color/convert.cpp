@@ -48,9 +48,13 @@ using Profile = std::unique_ptr<void, ProfileDeleter>;
 
 }  // namespace
 
-// A LittleCMS transform from float CMYK (0..100 ink) or float Lab to float sRGB.
+// A LittleCMS transform to sRGB: from 16-bit samples (CMYK as ink) for 8
+// and 16-bit sources, which LittleCMS optimises into one precomputed table;
+// from floats (CMYK as 0..100 ink, Lab) otherwise, evaluated exactly, curve
+// by curve, which costs some twenty times as much per pixel.
 struct Converter::Transform {
     cmsHTRANSFORM handle = nullptr;
+    bool sixteen = false;
     ~Transform() {
         if (handle) cmsDeleteTransform(handle);
     }
@@ -88,6 +92,7 @@ Converter::Converter(SourceFormat format, ConvertOptions options)
                       (format_.model == SourceModel::Multichannel && format_.color_channels >= 4);
     Profile source;
     cmsUInt32Number in_format = 0;
+    const bool sixteen = format_.depth == 8 || format_.depth == 16;
     if (format_.model == SourceModel::Lab) {
         source.reset(cmsCreateLab4Profile(nullptr));
         in_format = TYPE_Lab_FLT;
@@ -97,23 +102,25 @@ Converter::Converter(SourceFormat format, ConvertOptions options)
             source.reset(cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())));
             if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != cmsSigCmykData) source.reset();
         }
-        in_format = TYPE_CMYK_FLT;
+        in_format = sixteen ? TYPE_CMYK_16 : TYPE_CMYK_FLT;
     } else if (options_.manage_rgb && !format_.icc_profile.empty() &&
                (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
         source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(),
                                            static_cast<cmsUInt32Number>(format_.icc_profile.size())));
         const cmsColorSpaceSignature want = format_.model == SourceModel::RGB ? cmsSigRgbData : cmsSigGrayData;
         if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != want) source.reset();
-        in_format = format_.model == SourceModel::RGB ? TYPE_RGB_FLT : TYPE_GRAY_FLT;
+        const bool rgb = format_.model == SourceModel::RGB;
+        in_format = sixteen ? (rgb ? TYPE_RGB_16 : TYPE_GRAY_16) : (rgb ? TYPE_RGB_FLT : TYPE_GRAY_FLT);
     }
     if (source) {
         Profile srgb(cmsCreate_sRGBProfile());
         transform_ = std::make_unique<Transform>();
+        transform_->sixteen = T_BYTES(in_format) == 2;
         const cmsUInt32Number flags =
             cmsFLAGS_NOCACHE | (options_.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
-        transform_->handle =
-            cmsCreateTransform(static_cast<cmsHPROFILE>(source.get()), in_format, static_cast<cmsHPROFILE>(srgb.get()),
-                               TYPE_RGB_FLT, static_cast<cmsUInt32Number>(options_.intent), flags);
+        transform_->handle = cmsCreateTransform(
+            static_cast<cmsHPROFILE>(source.get()), in_format, static_cast<cmsHPROFILE>(srgb.get()),
+            transform_->sixteen ? TYPE_RGB_16 : TYPE_RGB_FLT, static_cast<cmsUInt32Number>(options_.intent), flags);
         if (!transform_->handle) transform_.reset();  // fall back to the naive formulas
     }
 }
@@ -141,6 +148,9 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
     // 32-bit samples are linear light; palettes and LittleCMS output are not.
     const bool linear =
         depth == 32 && !transform_ && format_.model != SourceModel::Indexed && format_.model != SourceModel::Bitmap;
+    // The float inputs over the 16-bit range: CMYK ink is 0..100.
+    const float scale_in =
+        format_.model == SourceModel::CMYK || format_.model == SourceModel::Multichannel ? 655.35f : 65535.0f;
     constexpr std::size_t chunk = 256;
     float rgba[chunk * 4];
     float in[chunk * 4];
@@ -194,7 +204,17 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
                 break;
             }
         }
-        if (transform_) {
+        if (transform_ && transform_->sixteen) {
+            // The same inputs as 16-bit samples (CMYK ink or RGB/gray).
+            std::uint16_t in16[chunk * 4], rgb16[chunk * 3];
+            const std::size_t inputs =
+                n * static_cast<std::size_t>(T_CHANNELS(cmsGetTransformInputFormat(transform_->handle)));
+            for (std::size_t i = 0; i < inputs; ++i)
+                in16[i] = static_cast<std::uint16_t>(std::clamp(in[i] * scale_in, 0.0f, 65535.0f) + 0.5f);
+            cmsDoTransform(transform_->handle, in16, rgb16, static_cast<cmsUInt32Number>(n));
+            for (std::size_t i = 0; i < n; ++i)
+                for (int c = 0; c < 3; ++c) rgba[4 * i + c] = rgb16[3 * i + c] / 65535.0f;
+        } else if (transform_) {
             float rgb[chunk * 3];
             cmsDoTransform(transform_->handle, in, rgb, static_cast<cmsUInt32Number>(n));
             for (std::size_t i = 0; i < n; ++i)
