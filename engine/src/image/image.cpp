@@ -5,8 +5,8 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
@@ -683,6 +683,11 @@ void PsdImage::layers_changed() {
 void PsdImage::sync_layers() const {
     for (const std::weak_ptr<LayerImage>& held : layer_views_)
         if (auto view = held.lock(); view && view->document() == document_) view->sync();
+    edited_.clear();
+}
+
+void PsdImage::hold_edited(std::shared_ptr<LayerImage> layer) {
+    if (std::find(edited_.begin(), edited_.end(), layer) == edited_.end()) edited_.push_back(std::move(layer));
 }
 
 void PsdImage::cache_data() {

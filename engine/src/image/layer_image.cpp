@@ -2,6 +2,7 @@
 
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <algorithm>
@@ -15,33 +16,19 @@ SampleType sample_type_of(int depth) {
     return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
 }
 
-// Rows of a rectangle of a raster it owns.
-class OwnedRows final : public RowSource {
-public:
-    OwnedRows(Raster raster, const drawing::Rectangle& r) : raster_(std::move(raster)), r_(r) {}
-    int width() const override { return r_.width(); }
-    int height() const override { return r_.height(); }
-    PixelFormat format() const override { return raster_.format(); }
-    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
-        if (y < 0 || count < 0 || y + count > r_.height())
-            throw ArgumentOutOfRangeException("The rows asked for lie outside the image.");
-        const std::size_t px = raster_.format().pixel_size();
-        for (int i = 0; i < count; ++i)
-            std::copy_n(raster_.row(r_.y() + y + i) + static_cast<std::size_t>(r_.x()) * px,
-                        static_cast<std::size_t>(r_.width()) * px, dst + static_cast<std::size_t>(i) * dst_stride);
-    }
-
-private:
-    Raster raster_;
-    drawing::Rectangle r_;
-};
-
 // The private document of a layer on its own: RGB with transparency, of the
 // layer's size.
 std::shared_ptr<psd::Document> private_document(const psd::Rect& bounds, int depth) {
     const auto w = static_cast<std::uint32_t>(std::max<std::int64_t>(1, bounds.width()));
     const auto h = static_cast<std::uint32_t>(std::max<std::int64_t>(1, bounds.height()));
     return std::make_shared<psd::Document>(psd::Document::create(w, h, psd::ColorMode::RGB, depth, 4));
+}
+
+// A record of `from` in `to`'s colour mode and depth.
+void convert_record(const psd::Document& from, const psd::Document& to, psd::Layer& record) {
+    if (from.color_mode() == to.color_mode() && from.depth() == to.depth()) return;
+    const Raster rgba = from.layer_rgba(record, to.depth() == 8 ? SampleType::UInt8 : SampleType::Float32);
+    write_layer_pixels(to, record, rgba);
 }
 
 }  // namespace
@@ -129,6 +116,9 @@ PixelStore LayerImage::channel_store() const {
 
 void LayerImage::pixels_touched() {
     dirty_ = true;
+    // The document keeps this image until its pixels are in the record,
+    // whoever else lets it go.
+    if (auto doc = owner_.lock(); doc && doc->document() == document_) doc->hold_edited(shared_from_this());
     appearance_changed();
 }
 
@@ -172,6 +162,103 @@ void LayerImage::detach() {
     standalone_ = true;
 }
 
+std::shared_ptr<LayerImage> LayerImage::copy() const {
+    sync();
+    auto image = std::make_shared<LayerImage>(document_, std::make_shared<psd::Layer>(*record_));
+    image->detach();
+    return image;
+}
+
+void LayerImage::merge_into(LayerImage& target) const {
+    if (&target == this || target.record_ == record_) throw ArgumentException("A layer cannot be merged into itself.");
+    sync();
+    target.sync();
+    const psd::Document& into = *target.document_;
+    // The two records alone, in the target's document settings: the target
+    // as plain pixels under this layer as it shows.
+    psd::Document work = psd::Document::create(
+        std::max<std::uint32_t>(1, into.width()), std::max<std::uint32_t>(1, into.height()), into.color_mode(),
+        into.depth(), psd::color_channel_count(into.color_mode(), into.header().channels) + 1);
+    work.color_mode_data() = into.color_mode_data();
+    psd::Layer below = *target.record_;
+    below.mask().reset();
+    below.set_opacity(255);
+    below.set_blend_mode(psd::BlendMode::Normal);
+    below.set_visible(true);
+    below.set_clipping(0);
+    below.blocks().set(psd::ByteValueBlock{psd::fourcc("iOpa"), 255});
+    psd::Layer above = *record_;
+    above.set_visible(true);
+    above.set_clipping(0);
+    convert_record(*document_, work, above);
+    work.layers().push_back(std::move(below));
+    work.layers().push_back(std::move(above));
+    const psd::Rect& a = target.record_->bounds();
+    const psd::Rect& b = record_->bounds();
+    psd::Rect area = a.empty()   ? b
+                     : b.empty() ? a
+                                 : psd::Rect{std::min(a.top, b.top), std::min(a.left, b.left),
+                                             std::max(a.bottom, b.bottom), std::max(a.right, b.right)};
+    if (area.empty()) return;
+    composite::Compositor compositor(work);
+    const Raster merged = compositor.render(sample_type_of(into.depth()), area);
+    psd::Layer& out = *target.record_;
+    out.set_bounds(area);
+    write_layer_pixels(into, out, merged);
+    target.record_changed();
+}
+
+void LayerImage::draw_image(int x, int y, const RasterImage& image) {
+    Raster& dst = edit_pixels();
+    const Raster src = imaging::convert(image.pixels(), PixelFormat{ColorModel::RGB, true, SampleType::Float32});
+    const PixelFormat f = dst.format();
+    const int n = f.channels();
+    auto get = [&](const std::uint8_t* row, std::size_t i) -> float {
+        switch (f.type) {
+            case SampleType::UInt8:
+                return row[i] / 255.0f;
+            case SampleType::UInt16:
+                return reinterpret_cast<const std::uint16_t*>(row)[i] / 65535.0f;
+            case SampleType::Float32:
+                return reinterpret_cast<const float*>(row)[i];
+        }
+        return 0;
+    };
+    auto put = [&](std::uint8_t* row, std::size_t i, float v) {
+        switch (f.type) {
+            case SampleType::UInt8:
+                row[i] = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+                break;
+            case SampleType::UInt16:
+                reinterpret_cast<std::uint16_t*>(row)[i] =
+                    static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+                break;
+            case SampleType::Float32:
+                reinterpret_cast<float*>(row)[i] = v;
+                break;
+        }
+    };
+    for (int sy = 0; sy < src.height(); ++sy) {
+        const int dy = y + sy;
+        if (dy < 0 || dy >= dst.height()) continue;
+        const float* s = src.row_as<float>(sy);
+        std::uint8_t* d = dst.row(dy);
+        for (int sx = 0; sx < src.width(); ++sx) {
+            const int dx = x + sx;
+            if (dx < 0 || dx >= dst.width()) continue;
+            const float* sp = s + static_cast<std::size_t>(sx) * 4;
+            const std::size_t at = static_cast<std::size_t>(dx) * n;
+            const float sa = std::clamp(sp[3], 0.0f, 1.0f), da = get(d, at + 3);
+            const float oa = sa + da * (1 - sa);
+            for (int c = 0; c < 3; ++c) {
+                const float v = oa > 0 ? (sp[c] * sa + get(d, at + c) * da * (1 - sa)) / oa : 0;
+                put(d, at + c, v);
+            }
+            put(d, at + 3, oa);
+        }
+    }
+}
+
 Raster LayerImage::render() const {
     sync();
     const psd::Rect& b = record_->bounds();
@@ -200,7 +287,10 @@ void LayerImage::rotate_flip(imaging::RotateFlipType type) {
 }
 
 std::unique_ptr<RowSource> LayerImage::rows(const drawing::Rectangle& bounds) const {
-    return std::make_unique<OwnedRows>(render(), bounds);
+    Raster shown = render();
+    if (bounds.x() != 0 || bounds.y() != 0 || bounds.width() != shown.width() || bounds.height() != shown.height())
+        shown = imaging::crop(shown, bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    return std::make_unique<RasterRowSource>(std::make_shared<const Raster>(std::move(shown)));
 }
 
 void LayerImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
@@ -208,17 +298,6 @@ void LayerImage::encode(Stream& out, const SaveOptions& options, const drawing::
 }
 
 // ------------------------------------------------- the document's layers
-
-namespace {
-
-// A record of `from` in `to`'s colour mode and depth.
-void convert_record(const psd::Document& from, const psd::Document& to, psd::Layer& record) {
-    if (from.color_mode() == to.color_mode() && from.depth() == to.depth()) return;
-    const Raster rgba = from.layer_rgba(record, to.depth() == 8 ? SampleType::UInt8 : SampleType::Float32);
-    write_layer_pixels(to, record, rgba);
-}
-
-}  // namespace
 
 std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& layer) {
     if (!layer) throw ArgumentNullException("The layer is null.");

@@ -215,6 +215,13 @@ const BlockInfo* find_block_info(FourCC key) {
     return h ? &h->info : nullptr;
 }
 
+std::vector<const BlockInfo*> typed_block_infos() {
+    std::vector<const BlockInfo*> out;
+    for (const Handler& h : handlers)
+        if (h.read) out.push_back(&h.info);
+    return out;
+}
+
 BlockValue decode_block(const TaggedBlock& block) {
     const Handler* h = find_handler(block.key);
     if (!h || !h->read) return std::monostate{};
@@ -403,5 +410,48 @@ void write_block(ByteWriter& w, const TaggedBlock& b, const BlockFraming& f) {
 }
 
 }  // namespace detail
+
+}  // namespace vemora::engine::psd
+
+namespace vemora::engine::psd {
+
+std::vector<std::uint8_t> block_bytes(const TaggedBlock& block, bool psb) {
+    detail::ByteWriter w;
+    detail::write_block(w, block, detail::BlockFraming{psb, false, true});
+    return std::move(w.bytes());
+}
+
+namespace {
+
+std::uint64_t be(std::span<const std::uint8_t> b, std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+}  // namespace
+
+std::size_t block_header_size(std::span<const std::uint8_t> head, bool psb) {
+    if (head.size() < 12) return 0;
+    const auto sig = static_cast<FourCC>(be(head, 0, 4));
+    if (sig != sig_8bim && sig != sig_8b64) return 0;
+    const BlockInfo* info = find_block_info(static_cast<FourCC>(be(head, 4, 4)));
+    return psb && (sig == sig_8b64 || (info && info->long_in_psb)) ? 16 : 12;
+}
+
+std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool psb, std::size_t* used) {
+    const std::size_t head = block_header_size(bytes, psb);
+    if (head == 0 || bytes.size() < head) return std::nullopt;
+    const std::uint64_t length = be(bytes, 8, head == 16 ? 8 : 4);
+    if (length > bytes.size() - head) return std::nullopt;
+    TaggedBlock block;
+    block.signature = static_cast<FourCC>(be(bytes, 0, 4));
+    block.key = static_cast<FourCC>(be(bytes, 4, 4));
+    block.long_length = head == 16;
+    block.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(head),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(head + length));
+    if (used) *used = head + static_cast<std::size_t>(length);
+    return block;
+}
 
 }  // namespace vemora::engine::psd

@@ -249,6 +249,14 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
     out.tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "layer info padding");
 }
 
+void write_extra_data(ByteWriter& w, const Layer& l, const BlockFraming& framing) {
+    write_mask(w, l.mask());
+    write_blending_ranges(w, l.blending_ranges());
+    w.pascal(l.legacy_name(), l.name_unpadded() ? 1 : 4);
+    for (const TaggedBlock& b : l.blocks().items()) write_block(w, b, framing);
+    w.bytes(l.extra_tail());
+}
+
 void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
                       const std::vector<std::uint8_t>* tail, int align) {
     // Planes must fit the bounds they are written with.
@@ -299,11 +307,7 @@ void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, c
         w.u8(l.flags());
         w.u8(l.filler());
         const std::size_t extra_at = w.placeholder(false);
-        write_mask(w, l.mask());
-        write_blending_ranges(w, l.blending_ranges());
-        w.pascal(l.legacy_name(), l.name_unpadded() ? 1 : 4);
-        for (const TaggedBlock& b : l.blocks().items()) write_block(w, b, framing);
-        w.bytes(l.extra_tail());
+        write_extra_data(w, l, framing);
         w.patch(extra_at, w.size() - extra_at - 4, false);
     }
     const std::uint64_t records = w.size() - start;
@@ -326,3 +330,22 @@ void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, c
 }
 
 }  // namespace vemora::engine::psd::detail
+
+namespace vemora::engine::psd {
+
+std::uint32_t extra_data_length(const Layer& layer, bool psb) {
+    detail::ByteWriter w;
+    detail::write_extra_data(w, layer, detail::BlockFraming{psb, false, true});
+    return static_cast<std::uint32_t>(w.size());
+}
+
+std::uint64_t record_length(const Layer& layer, bool psb, int depth) {
+    std::uint64_t n = record_fixed_size + layer.channels().size() * (psb ? 10u : 6u) + extra_data_length(layer, psb);
+    detail::WriteContext ctx;
+    ctx.psb = psb;
+    ctx.depth = depth;
+    for (const Channel& c : layer.channels()) n += detail::channel_output(c, ctx).size();
+    return n;
+}
+
+}  // namespace vemora::engine::psd

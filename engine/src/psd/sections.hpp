@@ -72,6 +72,9 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out);
 void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
                       const std::vector<std::uint8_t>* tail, int align);
 
+// A record's extra data: mask, blending ranges, name, tagged blocks.
+void write_extra_data(ByteWriter& w, const Layer& layer, const BlockFraming& framing);
+
 // Stored bytes of a channel encoded as the writer wants it: the compression
 // word followed by the data.
 Output channel_output(const Channel& channel, const WriteContext& ctx);

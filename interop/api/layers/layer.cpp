@@ -4,12 +4,15 @@
 // document's composite computed anew.
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 
+#include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 
-#include <mutex>
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers {
@@ -175,6 +178,197 @@ bool Layer::get_IsVisible() {
 void Layer::set_IsVisible(bool v) {
     record().set_visible(v);
     appearance_changed();
+}
+
+namespace {
+
+namespace lr = ::vemora::interop::api::fileformats::psd::layers::layerresources;
+
+constexpr epsd::FourCC kUnicodeName = epsd::fourcc("luni");
+constexpr epsd::FourCC kFillOpacity = epsd::fourcc("iOpa");
+constexpr epsd::FourCC kSheetColor = epsd::fourcc("lclr");
+constexpr epsd::FourCC kProtection = epsd::fourcc("lspf");
+constexpr epsd::FourCC kBlendClipped = epsd::fourcc("clbl");
+
+}  // namespace
+
+// The Unicode name block's name, else the legacy name.
+String Layer::get_DisplayName() {
+    return record().name();
+}
+// The name the layers list shows: the Unicode name block alone; the legacy
+// name stays as it is.
+void Layer::set_DisplayName(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    record().blocks().set(epsd::UnicodeNameBlock{kUnicodeName, utf8_to_utf16(*v)});
+}
+
+int32_t Layer::get_FillOpacity() {
+    return record().fill_opacity();
+}
+void Layer::set_FillOpacity(int32_t v) {
+    if (v < 0 || v > 255)
+        throw engine::ArgumentOutOfRangeException("The fill opacity is 0 to 255, not " + std::to_string(v) +
+                                                  ". (Parameter 'value')");
+    record().blocks().set(epsd::ByteValueBlock{kFillOpacity, static_cast<std::uint8_t>(v)});
+    appearance_changed();
+}
+
+// The colour code as the file holds it, known to the enumeration or not,
+// so that a save writes it back unchanged.
+lr::SheetColorHighlightEnum Layer::get_SheetColorHighlight() {
+    auto block = record().blocks().get<epsd::SheetColorBlock>(kSheetColor);
+    return static_cast<lr::SheetColorHighlightEnum>(block ? static_cast<std::int16_t>(block->color) : 0);
+}
+void Layer::set_SheetColorHighlight(lr::SheetColorHighlightEnum v) {
+    epsd::SheetColorBlock block =
+        record().blocks().get<epsd::SheetColorBlock>(kSheetColor).value_or(epsd::SheetColorBlock{kSheetColor, 0});
+    block.color = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+    record().blocks().set(block);
+}
+
+uint16_t Layer::get_ChannelsCount() {
+    return static_cast<uint16_t>(record().channels().size());
+}
+
+bool Layer::get_HasAlpha() {
+    return record().channel(epsd::channel_id::transparency) != nullptr;
+}
+
+int32_t Layer::get_BlendModeSignature() {
+    return static_cast<int32_t>(record().blend_signature());
+}
+
+LayerFlags Layer::get_Flags() {
+    return static_cast<LayerFlags>(record().flags());
+}
+void Layer::set_Flags(LayerFlags v) {
+    record().set_flags(static_cast<std::uint8_t>(v));
+    appearance_changed();
+}
+
+uint8_t Layer::get_Filler() {
+    return record().filler();
+}
+void Layer::set_Filler(uint8_t v) {
+    record().set_filler(v);
+}
+
+int64_t Layer::get_Length() {
+    const epsd::Document& d = *document();
+    return static_cast<int64_t>(epsd::record_length(record(), d.version() == epsd::PsdVersion::Psb, d.depth()));
+}
+int32_t Layer::get_ExtraLength() {
+    const epsd::Document& d = *document();
+    return static_cast<int32_t>(epsd::extra_data_length(record(), d.version() == epsd::PsdVersion::Psb));
+}
+
+// Bits of one pixel as the record stores it: its colour and transparency
+// channels at the document's depth.
+int32_t Layer::get_BitsPerPixel() {
+    const epsd::Layer& r = record();
+    const auto colour = std::count_if(r.channels().begin(), r.channels().end(),
+                                      [](const epsd::Channel& c) { return c.id() >= epsd::channel_id::transparency; });
+    return static_cast<int32_t>(colour) * document()->depth();
+}
+
+// Visible, and so are the groups it lies in.
+bool Layer::get_IsVisibleInGroup() {
+    const epsd::Layer& r = record();
+    if (!r.visible()) return false;
+    const epsd::Document& d = *document();
+    const auto at = d.layers().index_of(r);
+    if (!at) return true;
+    std::function<bool(const std::vector<epsd::LayerNode>&, bool)> walk = [&](const std::vector<epsd::LayerNode>& nodes,
+                                                                              bool shown) -> bool {
+        for (const epsd::LayerNode& n : nodes) {
+            const bool here = shown && d.layers()[n.layer].visible();
+            if (n.layer == *at) return here;
+            if (walk(n.children, here)) return true;
+        }
+        return false;
+    };
+    return walk(d.layer_tree(), true);
+}
+
+// The protection bits as the file holds them (bit 31 locks everything),
+// known to the enumeration or not, so that a save writes them back.
+lr::LayerLockType Layer::get_LayerLock() {
+    auto block = record().blocks().get<epsd::UInt32Block>(kProtection);
+    return static_cast<lr::LayerLockType>(block ? static_cast<std::int32_t>(block->value) : 0);
+}
+void Layer::set_LayerLock(lr::LayerLockType v) {
+    record().blocks().set(epsd::UInt32Block{kProtection, static_cast<std::uint32_t>(static_cast<std::int32_t>(v))});
+}
+
+bool Layer::get_BlendClippedElements() {
+    return record().blend_flag(kBlendClipped, true);
+}
+void Layer::set_BlendClippedElements(bool v) {
+    record().blocks().set(epsd::ByteValueBlock{kBlendClipped, static_cast<std::uint8_t>(v ? 1 : 0)});
+    appearance_changed();
+}
+
+int32_t Layer::getsa_LayerHeaderSize() {
+    return static_cast<int32_t>(epsd::record_fixed_size);
+}
+int32_t Layer::getsa_BlendSignature() {
+    return static_cast<int32_t>(epsd::fourcc("8BIM"));
+}
+
+// The record's tagged blocks, each a resource read and written in place.
+std::shared_ptr<Array<std::shared_ptr<LayerResource>>> Layer::get_Resources() {
+    return resources_of(record_ref(), record().blocks(), static_cast<int>(document()->version()));
+}
+void Layer::set_Resources(const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& v) {
+    set_resources(record_ref(), record().blocks(), v);
+    appearance_changed();
+}
+
+// ------------------------------------------------------------ saving
+
+// The layer alone, rendered with its mask, opacity and fill, written as
+// the image bases write any image.
+void Layer::call_000_Save(const StreamRef& stream) {
+    DataStreamSupporter::call_001_Save(stream);
+}
+void Layer::call_001_Save(const String& file_path,
+                          const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options) {
+    Image::call_001_Save(file_path, options);
+}
+void Layer::call_002_Save(const String& file_path, bool over_write) {
+    DataStreamSupporter::call_003_Save(file_path, over_write);
+}
+void Layer::call_003_Save(const StreamRef& stream,
+                          const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options_base,
+                          const ::vemora::interop::api::Rectangle& bounds_rectangle) {
+    Image::call_004_Save(stream, options_base, bounds_rectangle);
+}
+void Layer::call_004_Save(const String& file_path,
+                          const std::shared_ptr<::vemora::interop::api::ImageOptionsBase>& options,
+                          const ::vemora::interop::api::Rectangle& bounds_rectangle) {
+    Image::call_002_Save(file_path, options, bounds_rectangle);
+}
+
+// ------------------------------------------------------------ operations
+
+// A copy of the record, in a document of its own.
+std::shared_ptr<Layer> Layer::call_000_ShallowCopy() {
+    return std::make_shared<Layer>(layer_image().copy());
+}
+
+void Layer::call_000_MergeLayerTo(const std::shared_ptr<Layer>& layer_to_merge_into) {
+    if (!layer_to_merge_into)
+        throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerToMergeInto')");
+    if (layer_to_merge_into->is_disposed()) object_disposed(*layer_to_merge_into);
+    layer_image().merge_into(layer_to_merge_into->layer_image());
+}
+
+void Layer::call_000_DrawImage(const ::vemora::interop::api::Point& location,
+                               const std::shared_ptr<::vemora::interop::api::RasterImage>& image) {
+    if (!image) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'image')");
+    if (image->is_disposed()) object_disposed(*image);
+    layer_image().draw_image(location.value.x(), location.value.y(), image->raster());
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers

@@ -7,8 +7,10 @@
 
 #include "gen/interop/image/raster_cached_image_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/timeline_base.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/i_layer_resource_loader_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_base.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_resources_registry_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/blending_options_base.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 
@@ -72,7 +74,48 @@ private:
     std::weak_ptr<psd::PsdImage> owner_;
 };
 
-class LayerResourceModel : public gen::LayerResourceBase {};
+class LayerResource;
+
+// A layer resource over a tagged block: the block of a record or of the
+// document's section-level blocks while it is attached (the first block
+// of its key there, read and written in place), else a block of its own.
+class LayerResourceModel : public gen::LayerResourceBase {
+public:
+    LayerResourceModel() = default;
+
+    // A resource over the block of `key` in `blocks`, which `owner` keeps
+    // alive.
+    static std::shared_ptr<LayerResource> attached(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks,
+                                                   engine::psd::FourCC key, int psd_version);
+    // A resource of a block of its own.
+    static std::shared_ptr<LayerResource> detached(engine::psd::TaggedBlock block, int psd_version);
+
+    // The block as it stands now.
+    const engine::psd::TaggedBlock& block() const;
+    engine::psd::TaggedBlock& edit_block();
+    // The resource keeps a copy of its block from now on.
+    void detach();
+    void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks);
+    int psd_version() const { return psd_version_; }
+
+private:
+    std::shared_ptr<void> owner_;
+    engine::psd::TaggedBlocks* blocks_ = nullptr;
+    engine::psd::FourCC key_ = 0;
+    engine::psd::TaggedBlock own_;
+    int psd_version_ = 1;
+};
+
+// The resources of a block list (a record's, or the document's), one per
+// block, attached to it.
+std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_ptr<void> owner,
+                                                                    engine::psd::TaggedBlocks& blocks, int psd_version);
+// The block list becomes the resources' blocks, in their order; the
+// resources are attached to it from then on.
+void set_resources(std::shared_ptr<void> owner, engine::psd::TaggedBlocks& blocks,
+                   const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources);
+
+class LayerResourcesRegistryModel : public gen::LayerResourcesRegistryBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "gen/interop/layers/fileformats/psd/layers/layer_group_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/text_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/shape_layer_base.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/text_layer_base.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers {
 

@@ -9,6 +9,7 @@
 #include "gen/interop/image/file_format_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
@@ -435,6 +436,83 @@ void PsdImage::set_Layers(const std::shared_ptr<Array<std::shared_ptr<layers::La
                              [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == v->items[i]; }))
                 layer_models_.push_back(v->items[i]);
         }
+}
+
+// A layer of no document moves in, on top; a layer of another document
+// stays there and this document takes a copy.
+void PsdImage::call_000_AddLayer(const std::shared_ptr<layers::Layer>& layer) {
+    if (!layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layer')");
+    if (layer->is_disposed()) object_disposed(*layer);
+    std::shared_ptr<eimg::LayerImage> added = psd().add_layer(layer->layer_image_ref());
+    if (added == layer->layer_image_ref()) {
+        layer->set_owner(std::static_pointer_cast<PsdImage>(shared_from_this()));
+        if (std::none_of(layer_models_.begin(), layer_models_.end(),
+                         [&](const std::weak_ptr<layers::Layer>& m) { return m.lock() == layer; }))
+            layer_models_.push_back(layer);
+    }
+}
+
+// A new empty layer on top, named as Photoshop names new layers.
+std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
+    epsd::Document& d = document();
+    std::size_t pixel_layers = 0;
+    for (const epsd::Layer& l : d.layers())
+        if (!l.is_group() && !l.is_section_divider()) ++pixel_layers;
+    d.add_layer("Layer " + std::to_string(pixel_layers + 1), epsd::Rect{});
+    psd().layers_changed();
+    return layer_at(d.layers().size() - 1);
+}
+
+// The top layer blended into the bottom one, which stays in its place and
+// is returned; the top layer leaves the document.
+std::shared_ptr<layers::Layer> PsdImage::call_000_MergeLayers(const std::shared_ptr<layers::Layer>& bottom_layer,
+                                                              const std::shared_ptr<layers::Layer>& top_layer) {
+    if (!bottom_layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'bottomLayer')");
+    if (!top_layer) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'topLayer')");
+    for (const auto* l : {&bottom_layer, &top_layer}) {
+        if ((*l)->is_disposed()) object_disposed(**l);
+        if ((*l)->document_ref() != document_ref())
+            throw engine::ArgumentException("Only layers of this document can be merged here.");
+    }
+    top_layer->layer_image().merge_into(bottom_layer->layer_image());
+    std::vector<std::shared_ptr<eimg::LayerImage>> keep;
+    epsd::Document& d = document();
+    for (std::size_t i = 0; i < d.layers().size(); ++i)
+        if (d.layers().share(i) != top_layer->record_ref()) keep.push_back(psd().layer(d.layers().share(i)));
+    psd().set_layers(keep);
+    top_layer->set_owner(nullptr);
+    return bottom_layer;
+}
+
+// The target layer of the layers list (the layer state resource: its
+// index, bottom first); None when the document names none.
+std::shared_ptr<layers::Layer> PsdImage::get_ActiveLayer() {
+    const epsd::ImageResource* r = document().resources().find(epsd::resource_id::layer_state);
+    if (!r || r->data.size() < 2) return nullptr;
+    const auto index = static_cast<std::size_t>((r->data[0] << 8) | r->data[1]);
+    if (index >= document().layers().size()) return nullptr;
+    return layer_at(index);
+}
+void PsdImage::set_ActiveLayer(const std::shared_ptr<layers::Layer>& v) {
+    if (!v) {
+        document().resources().remove(epsd::resource_id::layer_state);
+        return;
+    }
+    if (v->is_disposed()) object_disposed(*v);
+    const auto at = v->document_ref() == document_ref() ? document().layers().index_of(*v->record_ref()) : std::nullopt;
+    if (!at) throw engine::ArgumentException("The active layer must be a layer of this document. (Parameter 'value')");
+    if (*at > 0xFFFF) throw engine::ArgumentOutOfRangeException("The layer's index does not fit the layer state.");
+    document().resources().set_data(epsd::resource_id::layer_state,
+                                    {static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at & 0xFF)});
+}
+
+// The document's section-level tagged blocks, each a resource read and
+// written in place.
+std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>> PsdImage::get_GlobalLayerResources() {
+    return layers::resources_of(document_ref(), document().global_blocks(), static_cast<int>(document().version()));
+}
+void PsdImage::set_GlobalLayerResources(const std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>>& v) {
+    layers::set_resources(document_ref(), document().global_blocks(), v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -154,11 +154,22 @@ class CollectionClassTest(unittest.TestCase):
         self.assertIn("fn_result_interface_collection(out, &wrpPye_tyds_IColWrapper)", keyed)
         self.assertIn("fn_conv_clr_datetime_to_py_datetime(out)", keyed)
 
-    def test_dates_are_results_only(self):
-        for line in ("      method Wait (until: datetime)\n", "      property When: datetime set\n"):
+    def test_bitmaps_are_results_only(self):
+        for line in ("      method Draw (on: sketra.Bitmap)\n", "      property Canvas: sketra.Bitmap set\n"):
             with self.subTest(line):
                 with self.assertRaisesRegex(DescriptionError, "result word only"):
                     api_from({"c.api": LIST + line})
+
+    def test_dates_cross_in_as_their_wire_form(self):
+        from vemoragen.emit_interop import InteropEmitter
+        from vemoragen.emit_module import ModuleEmitter
+        api = api_from({"c.api": LIST + "      method Wait (until: datetime)\n      property When: datetime set\n"})
+        keyed = ModuleEmitter(api).source_file(api.types).split("// Vemora.PSD.Keyed")[1]
+        self.assertEqual(keyed.count("fn_conv_py_datetime_to_clr_datetime"), 2)
+        self.assertIn("set_When(h, a0);", keyed)
+        emitter = InteropEmitter(api, os.devnull)
+        t = api.by_full_name["Vemora.PSD.Keyed"]
+        self.assertIn("void set_When(const DateTimeValue& v);", emitter.model_header_text(t))
 
 
 if __name__ == "__main__":

@@ -324,6 +324,9 @@ public:
     // Writes what was edited in the pixels of the layer images into their
     // records.
     void sync_layers() const;
+    // Keeps a layer image whose edited pixels are not in its record yet,
+    // until they are written there.
+    void hold_edited(std::shared_ptr<LayerImage> layer);
     // The image of `layer` in this document: the layer itself when it is
     // in this document already or in none (its record moves in, converted
     // to the document's colour mode and depth); a copy of it when it is in
@@ -345,6 +348,7 @@ protected:
 private:
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
+    mutable std::vector<std::shared_ptr<LayerImage>> edited_;
 };
 
 // An image whose size is fractional (the vector formats): its integer size

@@ -24,7 +24,7 @@
 
 namespace vemora::engine::image {
 
-class LayerImage : public RasterImage {
+class LayerImage : public RasterImage, public std::enable_shared_from_this<LayerImage> {
 public:
     LayerImage(std::shared_ptr<psd::Document> document, std::shared_ptr<psd::Layer> record);
 
@@ -66,6 +66,18 @@ public:
     // Something of the record that shows changed (opacity, blend mode,
     // visibility, ...): the owner's composite is computed anew.
     void appearance_changed();
+
+    // A copy of the layer (record, channels, blocks) in a private document
+    // of the same colour mode and depth.
+    std::shared_ptr<LayerImage> copy() const;
+    // Blends this layer (its blend mode, opacity, fill, mask and blending
+    // options, as the compositor applies them) into `target`'s pixels; the
+    // target grows to cover both. The target's mask, opacity and blend
+    // mode stay as they are and apply to the merged pixels as before.
+    void merge_into(LayerImage& target) const;
+    // Draws `image` over the layer's pixels (source over) with its top
+    // left corner at (x, y) of the layer.
+    void draw_image(int x, int y, const RasterImage& image);
 
     // The layer alone as it would show over transparency: its pixels with
     // its mask, opacity and fill opacity, of the layer's extent.

@@ -268,6 +268,16 @@ void reframe_mask_channel(Layer& layer, std::int16_t id, const Rect& now, std::u
 // masks are refused (NotImplementedException).
 void apply_user_mask(Layer& layer);
 
+// Bytes of a record without its channel entries and extra data: bounds,
+// channel count, blend signature and key, opacity, clipping, flags,
+// filler, extra data length.
+constexpr std::uint32_t record_fixed_size = 34;
+// The bytes a save writes for the record's extra data (mask, blending
+// ranges, name, tagged blocks), and for the whole record with its channel
+// data (channels as they would be stored; `depth` is the document's).
+std::uint32_t extra_data_length(const Layer& layer, bool psb);
+std::uint64_t record_length(const Layer& layer, bool psb, int depth);
+
 // The layer tree: records in document order (bottom first), groups with
 // their children. `layer` and `divider` index Document::layers().
 struct LayerNode {

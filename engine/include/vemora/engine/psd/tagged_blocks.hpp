@@ -111,6 +111,8 @@ struct BlockInfo {
 };
 // Null for keys the registry does not know.
 const BlockInfo* find_block_info(FourCC key);
+// The keys the registry reads into a typed form, in registry order.
+std::vector<const BlockInfo*> typed_block_infos();
 
 // Decodes a block through the handler of its key; monostate when the key
 // has no typed form. Throws ImageLoadException naming the key when the
@@ -119,6 +121,16 @@ BlockValue decode_block(const TaggedBlock& block);
 // Encodes a typed value into block bytes (the key comes with the value).
 std::vector<std::uint8_t> encode_block(const BlockValue& value);
 FourCC block_value_key(const BlockValue& value);
+
+// A block as a layer record's extra data holds it: signature, key, length
+// (8 bytes in PSB for the keys that take them), payload and padding.
+std::vector<std::uint8_t> block_bytes(const TaggedBlock& block, bool psb);
+// The length of a block's header at the start of `head` (12, or 16 for a
+// wide length), or 0 when no block signature starts there.
+std::size_t block_header_size(std::span<const std::uint8_t> head, bool psb);
+// The block at the start of `bytes`, and in `used` the bytes it takes;
+// nullopt when no whole block with a known signature starts there.
+std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool psb, std::size_t* used = nullptr);
 
 class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
 public:
