@@ -384,6 +384,11 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         }
         return bytes;
     };
+    // Colour channels the mode does not have (a record from another mode).
+    std::vector<std::int16_t> extra;
+    for (const psd::Channel& ch : record.channels())
+        if (ch.id() >= channels - 1) extra.push_back(ch.id());
+    for (std::int16_t id : extra) record.remove_channel(id);
     for (int c = 0; c < channels - 1; ++c) record.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c));
     record.set_channel(psd::channel_id::transparency, plane, plane_of(channels - 1));
 }
