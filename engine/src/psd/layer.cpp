@@ -115,11 +115,7 @@ const Channel* Layer::channel(std::int16_t id) const {
 }
 
 void Layer::set_channel(std::int16_t id, PlaneFormat format, std::vector<std::uint8_t> pixels) {
-    Rect expected = bounds_;
-    if (id <= channel_id::user_mask) {
-        if (!mask_) throw InvalidOperationException("Layer has no mask for channel " + std::to_string(id) + ".");
-        expected = id == channel_id::real_mask && mask_->has_real ? mask_->real_bounds : mask_->bounds;
-    }
+    const Rect expected = channel_edges(*this, id);
     if (format.width != expected.width() || format.height != expected.height() || format.depth != depth_)
         throw ArgumentException("Channel " + std::to_string(id) + " needs " + std::to_string(expected.width()) + "x" +
                                 std::to_string(expected.height()) + " samples of " + std::to_string(depth_) + " bits.");

@@ -123,6 +123,16 @@ void write_blending_ranges(ByteWriter& w, const BlendingRanges& br) {
     w.bytes(br.tail);
 }
 
+}  // namespace
+
+std::uint32_t mask_record_size_of(const std::optional<LayerMask>& mask) {
+    ByteWriter w;
+    write_mask(w, mask);
+    return static_cast<std::uint32_t>(w.size() - 4);
+}
+
+namespace {
+
 // The legacy name: a Pascal string padded to 4. Some writers do not pad;
 // then the blocks start right after the name.
 void read_name(Reader& r, Layer& layer) {

@@ -85,4 +85,7 @@ std::vector<Channel> read_merged_channels(const Header& h, Compression compressi
                                           std::int64_t end, const std::shared_ptr<Stream>& source);
 void write_merged(Output& out, const Header& h, const std::vector<Channel>& channels, const WriteContext& ctx);
 
+// The length field of a layer's mask record as the writer writes it.
+std::uint32_t mask_record_size_of(const std::optional<LayerMask>& mask);
+
 }  // namespace vemora::engine::psd::detail

@@ -15,10 +15,14 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vector_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_groups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_mask.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_links.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/path_records_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/descriptor_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp

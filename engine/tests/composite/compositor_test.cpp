@@ -319,6 +319,64 @@ TEST(Compositor, BlendIfRanges) {
     expect_near(at(r, 1, 0), {255, 0, 0, 255}, 0, "light underlying pixel blended");
 }
 
+TEST(Compositor, BlendIfSplitSlidersAndChannels) {
+    struct Case {
+        const char* what;
+        Pixel under, top;
+        int channel;  // -1: the composite gray
+        bool underlying;
+        BlendRange range;
+        Pixel want;
+    };
+    // Weights: 1 between the inner sliders, falling linearly to 0 at the
+    // outer ones, 0 beyond.
+    const Case cases[] = {
+        {"this layer, gray, split white slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {0, 0, 100, 200},
+         {75, 75, 75, 255}},
+        {"this layer, gray, split black slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {100, 200, 255, 255},
+         {75, 75, 75, 255}},
+        {"this layer, gray, outside the range", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {160, 160, 255, 255},
+         {0, 0, 0, 255}},
+        {"this layer, red channel, split black slider", {255, 255, 255, 255}, {75, 0, 0, 255}, 0, false,
+         {50, 100, 255, 255}, {165, 128, 128, 255}},
+        {"this layer, blue channel ignores red", {255, 255, 255, 255}, {75, 0, 0, 255}, 2, false, {0, 0, 10, 10},
+         {75, 0, 0, 255}},
+        {"underlying, green channel, split white slider", {0, 100, 0, 255}, {255, 0, 0, 255}, 1, true,
+         {0, 0, 50, 150}, {128, 50, 0, 255}},
+        {"underlying, gray, excluded", {200, 200, 200, 255}, {0, 0, 255, 255}, -1, true, {0, 0, 100, 100},
+         {200, 200, 200, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = rgb_document(1, 1);
+        solid(d, "under", {0, 0, 1, 1}, c.under);
+        Layer& top = solid(d, "top", {0, 0, 1, 1}, c.top);
+        BlendingRanges& r = top.blending_ranges();
+        r.present = true;
+        r.channels.assign(3, BlendRangePair{});
+        BlendRangePair& p = c.channel < 0 ? r.composite : r.channels[static_cast<std::size_t>(c.channel)];
+        (c.underlying ? p.destination : p.source) = c.range;
+        expect_near(at(Compositor(d).render(), 0, 0), c.want, 1, c.what);
+    }
+}
+
+TEST(Compositor, BlendIfOnASixteenBitDocument) {
+    // The sliders are 0..255 whatever the depth: gray 150 of 255 at 16 bits.
+    Document d = rgb_document(1, 1, 16);
+    Layer& top = d.add_layer("top", {0, 0, 1, 1});
+    const PlaneFormat f{1, 1, 16};
+    auto sample = [](std::uint16_t v) {
+        std::vector<std::uint8_t> b(2);
+        std::memcpy(b.data(), &v, 2);
+        return b;
+    };
+    for (int c = 0; c < 3; ++c) top.set_channel(static_cast<std::int16_t>(c), f, sample(150 * 257));
+    top.set_channel(channel_id::transparency, f, sample(65535));
+    top.blending_ranges().present = true;
+    top.blending_ranges().composite.source = {0, 0, 100, 200};
+    expect_near(at(Compositor(d).render(), 0, 0), {150, 150, 150, 128}, 1, "half the layer's coverage");
+}
+
 TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
     Document d = rgb_document(37, 29);
     Layer& a = d.add_layer("gradient", {-3, -5, 31, 33});

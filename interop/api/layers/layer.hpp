@@ -6,16 +6,11 @@
 #pragma once
 
 #include "gen/interop/image/raster_cached_image_model.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/channel_information_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/global_layer_mask_info_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/i_layer_resource_loader_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_blending_ranges_data_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_mask_data_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resources_registry_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/blending_options_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/linked_layers_manager_base.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 
 #include <functional>
@@ -120,11 +115,6 @@ void set_resources(std::shared_ptr<void> owner, engine::psd::TaggedBlocks& block
                    const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources);
 
 class LayerResourcesRegistryModel : public gen::LayerResourcesRegistryBase {};
-class GlobalLayerMaskInfoModel : public gen::GlobalLayerMaskInfoBase {};
-class LinkedLayersManagerModel : public gen::LinkedLayersManagerBase {};
-class LayerMaskDataModel : public gen::LayerMaskDataBase {};
-class LayerBlendingRangesDataModel : public gen::LayerBlendingRangesDataBase {};
-class ChannelInformationModel : public gen::ChannelInformationBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
 

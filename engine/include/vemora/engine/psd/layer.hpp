@@ -224,9 +224,7 @@ public:
     // Where a record is, by identity.
     std::optional<std::size_t> index_of(const Layer& layer) const;
 
-    iterator insert(const_iterator at, Layer layer) {
-        return insert(at, std::make_shared<Layer>(std::move(layer)));
-    }
+    iterator insert(const_iterator at, Layer layer) { return insert(at, std::make_shared<Layer>(std::move(layer))); }
     iterator insert(const_iterator at, std::shared_ptr<Layer> layer) {
         return iterator(items_.insert(at.base(), std::move(layer)));
     }
@@ -247,6 +245,28 @@ public:
 private:
     Storage items_;
 };
+
+// The length field a mask record is written with (0 without a mask).
+std::uint32_t mask_record_size(const std::optional<LayerMask>& mask);
+// The length field the blending ranges are written with.
+std::uint32_t blending_ranges_size(const BlendingRanges& ranges);
+
+// The edges a channel of `id` has in `layer`: the layer's bounds, or for
+// the mask channels the mask's (InvalidOperationException without a mask).
+Rect channel_edges(const Layer& layer, std::int16_t id);
+
+// A plane's samples at another depth (8, 16 or 32 bits), as fractions of
+// full scale.
+std::vector<std::uint8_t> convert_plane_depth(const std::vector<std::uint8_t>& pixels, int from_depth, int to_depth);
+// Moves a mask's edges: the mask channel (user or real) keeps its samples
+// where the old and new edges overlap; what the new edges add takes the
+// default colour.
+void reframe_mask_channel(Layer& layer, std::int16_t id, const Rect& now, std::uint8_t default_color);
+// Multiplies the layer's transparency by its user mask (edges, default
+// colour and density as the compositor reads them) and removes the mask and
+// its channels. A disabled mask leaves the pixels as they are. Feathered
+// masks are refused (NotImplementedException).
+void apply_user_mask(Layer& layer);
 
 // Bytes of a record without its channel entries and extra data: bounds,
 // channel count, blend signature and key, opacity, clipping, flags,

@@ -1,0 +1,209 @@
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/layer_hash.hpp"
+#include "vemora/engine/psd/layer_links.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes save_bytes(const Document& d) {
+    MemoryStream out;
+    d.save(out);
+    return out.take_bytes();
+}
+
+Document open_bytes(Bytes b) {
+    return Document::open(std::make_shared<MemoryStream>(std::move(b), false));
+}
+
+// A 4x2 document with one opaque layer of gray 200 over the whole canvas.
+Document one_layer(int depth = 8) {
+    Document d = Document::create(4, 2, ColorMode::RGB, depth, 3);
+    Layer& l = d.add_layer("layer", {0, 0, 2, 4});
+    const PlaneFormat f{4, 2, depth};
+    for (std::int16_t c = -1; c < 3; ++c) l.set_channel(c, f, Bytes(f.plane_bytes(), c < 0 ? 255 : 200));
+    return d;
+}
+
+}  // namespace
+
+TEST(LayerMask, RecordSizesOfTheThreeForms) {
+    LayerMask m;
+    EXPECT_EQ(mask_record_size(std::nullopt), 0u);
+    EXPECT_EQ(mask_record_size(m), 20u) << "short record: the fields and two bytes of padding";
+    m.has_real = true;
+    EXPECT_EQ(mask_record_size(m), 36u) << "full record: the real mask's flags, colour and edges";
+    m.flags = mask_flags::has_parameters;
+    m.parameters = 1 | 2;  // user density (1 byte) and feather (8 bytes)
+    EXPECT_EQ(mask_record_size(m), 48u) << "parameters, padded to 4";
+}
+
+TEST(LayerMask, FieldsAndPlanesSurviveASave) {
+    Document d = one_layer();
+    Layer& l = d.layers()[0];
+    LayerMask m;
+    m.bounds = {0, 1, 2, 3};
+    m.default_color = 255;
+    m.flags = mask_flags::has_parameters | mask_flags::inverted_when_blending;
+    m.has_real = true;
+    m.real_flags = mask_flags::disabled;
+    m.real_default_color = 255;
+    m.real_bounds = {0, 0, 1, 1};
+    m.parameters = 1 | 2;
+    m.user_density = 128;
+    m.user_feather = 2.5;
+    l.mask() = m;
+    l.set_channel(channel_id::user_mask, {2, 2, 8}, {1, 2, 3, 4});
+    l.set_channel(channel_id::real_mask, {1, 1, 8}, {9});
+    const Bytes first = save_bytes(d);
+    Document back = open_bytes(first);
+    const Layer& b = back.layers()[0];
+    ASSERT_TRUE(b.mask());
+    EXPECT_EQ(b.mask()->bounds, m.bounds);
+    EXPECT_EQ(b.mask()->default_color, 255);
+    EXPECT_EQ(b.mask()->flags, m.flags);
+    EXPECT_TRUE(b.mask()->has_real);
+    EXPECT_EQ(b.mask()->real_flags, mask_flags::disabled);
+    EXPECT_EQ(b.mask()->real_bounds, m.real_bounds);
+    EXPECT_EQ(b.mask()->user_density, 128);
+    EXPECT_DOUBLE_EQ(b.mask()->user_feather, 2.5);
+    EXPECT_EQ(b.channel(channel_id::user_mask)->pixels(), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(b.channel(channel_id::real_mask)->pixels(), (Bytes{9}));
+    EXPECT_EQ(save_bytes(back), first) << "an untouched document saves as read";
+}
+
+TEST(LayerMask, ReframingKeepsTheOverlapAndFillsTheRest) {
+    Document d = one_layer();
+    Layer& l = d.layers()[0];
+    LayerMask m;
+    m.bounds = {0, 0, 2, 2};
+    l.mask() = m;
+    l.set_channel(channel_id::user_mask, {2, 2, 8}, {1, 2, 3, 4});
+    // One column to the right and one row fewer.
+    reframe_mask_channel(l, channel_id::user_mask, {0, 1, 1, 3}, 255);
+    EXPECT_EQ(l.mask()->bounds, (Rect{0, 1, 1, 3}));
+    EXPECT_EQ(l.channel(channel_id::user_mask)->format(), (PlaneFormat{2, 1, 8}));
+    EXPECT_EQ(l.channel(channel_id::user_mask)->pixels(), (Bytes{2, 255}));
+}
+
+TEST(LayerMask, ApplyingMultipliesTransparencyAndRemovesTheMask) {
+    struct Case {
+        const char* what;
+        std::uint8_t flags, parameters, density;
+        Bytes alpha;
+    };
+    // Mask: sample 0 over column 0, 128 over column 1; default colour 255
+    // (columns 2 and 3 lie outside).
+    const Case cases[] = {
+        {"enabled", 0, 0, 255, {0, 128, 255, 255}},
+        {"half density", mask_flags::has_parameters, 1, 128, {127, 191, 255, 255}},
+        {"disabled", mask_flags::disabled, 0, 255, {255, 255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = one_layer();
+        Layer& l = d.layers()[0];
+        LayerMask m;
+        m.bounds = {0, 0, 2, 2};
+        m.default_color = 255;
+        m.flags = c.flags;
+        m.parameters = c.parameters;
+        m.user_density = c.density;
+        l.mask() = m;
+        l.set_channel(channel_id::user_mask, {2, 2, 8}, {0, 128, 0, 128});
+        apply_user_mask(l);
+        EXPECT_FALSE(l.mask());
+        EXPECT_EQ(l.channel(channel_id::user_mask), nullptr);
+        const Bytes& a = l.channel(channel_id::transparency)->pixels();
+        for (int x = 0; x < 4; ++x)
+            EXPECT_NEAR(a[static_cast<std::size_t>(x)], c.alpha[static_cast<std::size_t>(x)], 1) << x;
+        EXPECT_EQ(l.channel(0)->pixels(), Bytes(8, 200)) << "colour untouched";
+    }
+}
+
+TEST(LayerMask, ApplyingAFeatheredMaskIsRefused) {
+    Document d = one_layer();
+    Layer& l = d.layers()[0];
+    LayerMask m;
+    m.flags = mask_flags::has_parameters;
+    m.parameters = 2;
+    m.user_feather = 3;
+    l.mask() = m;
+    EXPECT_THROW(apply_user_mask(l), NotImplementedException);
+    EXPECT_TRUE(l.mask()) << "nothing changed";
+}
+
+TEST(LayerMask, PlaneDepthConversion) {
+    const Bytes eight{0, 128, 255};
+    const Bytes sixteen = convert_plane_depth(eight, 8, 16);
+    ASSERT_EQ(sixteen.size(), 6u);
+    std::uint16_t v;
+    std::memcpy(&v, sixteen.data() + 2, 2);
+    EXPECT_EQ(v, 128 * 257);
+    EXPECT_EQ(convert_plane_depth(sixteen, 16, 8), eight);
+}
+
+TEST(LayerLinks, GroupsAreKeptInTheDocument) {
+    Document d = one_layer();
+    d.add_layer("b", {0, 0, 1, 1});
+    d.add_layer("c", {0, 0, 1, 1});
+    EXPECT_EQ(link_group_id(d, 1), 0);
+    const std::uint16_t g = link_layers(d, {0, 2});
+    EXPECT_EQ(g, 1);
+    EXPECT_EQ(layers_in_link_group(d, g), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(link_layers(d, {1, 2}), 2) << "a new group above the highest id";
+    EXPECT_EQ(link_group_id(d, 0), 0) << "layer 0 was left alone in group 1, which ended";
+    Document back = open_bytes(save_bytes(d));
+    EXPECT_EQ(layers_in_link_group(back, 2), (std::vector<std::size_t>{1, 2}));
+    unlink_layer(back, 1);
+    EXPECT_EQ(link_group_id(back, 2), 0) << "the last layer of a group is in none";
+    EXPECT_TRUE(layers_in_link_group(back, 0).empty());
+    EXPECT_THROW(link_group_id(back, 3), ArgumentOutOfRangeException);
+    EXPECT_THROW(link_layers(back, {0, 7}), ArgumentOutOfRangeException);
+}
+
+TEST(LayerLinks, ReadingLeavesTheDocumentAlone) {
+    Document d = one_layer();
+    const Bytes first = save_bytes(d);
+    Document back = open_bytes(first);
+    EXPECT_EQ(link_group_id(back, 0), 0);
+    EXPECT_TRUE(layers_in_link_group(back, 1).empty());
+    unlink_layer(back, 0);  // in no group: nothing to do
+    EXPECT_EQ(save_bytes(back), first);
+    EXPECT_FALSE(back.resources().find(resource_id::layer_group_info));
+}
+
+TEST(LayerHash, StableAcrossSavesAndMovedByEdits) {
+    Document d = one_layer();
+    const Layer& l = d.layers()[0];
+    const std::uint32_t channels = layer_channels_hash(l), blending = layer_blending_hash(l),
+                        content = layer_content_hash(l);
+    Document back = open_bytes(save_bytes(d));
+    Layer& b = back.layers()[0];
+    EXPECT_EQ(layer_channels_hash(b), channels);
+    EXPECT_EQ(layer_blending_hash(b), blending);
+    EXPECT_EQ(layer_content_hash(b), content);
+
+    b.set_opacity(10);
+    EXPECT_NE(layer_blending_hash(b), blending);
+    EXPECT_EQ(layer_content_hash(b), content) << "opacity is no content";
+    b.set_opacity(255);
+    b.blending_ranges().present = true;
+    b.blending_ranges().composite.source = {10, 20, 255, 255};
+    EXPECT_NE(layer_blending_hash(b), blending);
+
+    Bytes red = b.channel(0)->pixels();
+    red[3] = 7;
+    b.set_channel(0, b.channel(0)->format(), red);
+    EXPECT_NE(layer_channels_hash(b), channels);
+    EXPECT_NE(layer_content_hash(b), content);
+}
