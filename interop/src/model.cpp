@@ -10,11 +10,9 @@ void not_implemented(const char* member) {
 }
 
 DateTimeValue DateTimeValue::utc(std::chrono::system_clock::time_point when) {
-    // 0001-01-01 to 1970-01-01 in ticks.
-    constexpr std::int64_t kUnixEpochTicks = 621355968000000000;
     auto since = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>>(
         when.time_since_epoch());
-    return {kUnixEpochTicks + since.count(), Kind::Utc, 0};
+    return {unix_epoch_ticks + since.count(), Kind::Utc, 0};
 }
 
 void datetime_result(const DateTimeValue& value, std::int64_t* out) {

@@ -13,6 +13,7 @@
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -204,6 +205,15 @@ void Layer::set_DisplayName(const String& v) {
     record().blocks().set(epsd::UnicodeNameBlock{kUnicodeName, utf8_to_utf16(*v)});
 }
 
+DateTimeValue Layer::get_LayerCreationDateTime() {
+    const std::optional<double> seconds = record().creation_time();
+    if (!seconds) return DateTimeValue{};
+    return {DateTimeValue::unix_epoch_ticks + static_cast<std::int64_t>(std::llround(*seconds * 1e7)),
+            DateTimeValue::Kind::Utc, 0};
+}
+void Layer::set_LayerCreationDateTime(const DateTimeValue& v) {
+    record().set_creation_time(static_cast<double>(v.ticks - DateTimeValue::unix_epoch_ticks) / 1e7);
+}
 int32_t Layer::get_FillOpacity() {
     return record().fill_opacity();
 }

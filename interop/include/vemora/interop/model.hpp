@@ -63,6 +63,8 @@ struct DateTimeValue {
     std::int64_t ticks = 0;
     Kind kind = Kind::Unspecified;
     std::int64_t offset_ticks = 0;
+    // 0001-01-01 to 1970-01-01 in ticks.
+    static constexpr std::int64_t unix_epoch_ticks = 621355968000000000;
     // The ticks of a calendar date at midnight (proleptic Gregorian).
     static std::int64_t date_ticks(int year, int month, int day);
     // The UTC time of a clock reading.

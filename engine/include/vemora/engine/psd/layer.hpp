@@ -125,6 +125,11 @@ public:
     std::optional<std::uint32_t> layer_id() const;
     std::uint8_t fill_opacity() const;                    // 255 without an iOpa block
     bool blend_flag(FourCC key, bool when_absent) const;  // clbl, infx, knko, tsly, lmgm, vmgm
+    // When the layer was made, in seconds since 1970-01-01 UTC: the
+    // layerTime of the custom metadata item ('cust' of the shmd block).
+    std::optional<double> creation_time() const;
+    // Sets it, adding the item (and the block) when the layer has none.
+    void set_creation_time(double seconds);
 
     // Extra data bytes after the last block that do not form a block.
     std::vector<std::uint8_t>& extra_tail() { return extra_tail_; }
