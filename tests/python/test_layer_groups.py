@@ -205,6 +205,14 @@ class GroupEditingTest(unittest.TestCase):
             back = saved(document)
             self.assertEqual(tree_of(back.layers), [("B", [])])
             self.assertEqual(names(groups_by_name(back)["B"].layers), [])
+            # A list that splits a group from its end record is refused, the
+            # document unchanged.
+            kept = list(document.layers)
+            for broken in ([kept[0]], [kept[1]], [kept[1], kept[0]]):
+                with self.subTest(broken=[l.name for l in broken]):
+                    with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+                        document.layers = broken
+                    self.assertEqual(tree_of(document.layers), [("B", [])])
 
     def test_a_group_cannot_go_into_itself_and_bad_arguments_are_refused(self):
         with PsdImage(16, 16) as document:

@@ -5,6 +5,7 @@ edits of the record saved and read back; the constructors and their
 checks; layers added, moved between documents, merged; saving a layer
 alone; layer resources over the tagged blocks."""
 
+import datetime
 import glob
 import io
 import json
@@ -210,6 +211,22 @@ class TestRecordEdits(TmpDir):
             self.assertEqual(layer.layer_lock, LayerLockType.LOCK_POSITION)
             self.assertEqual(layer.sheet_color_highlight, SheetColorHighlightEnum.GREEN)
             self.assertFalse(layer.blend_clipped_elements)
+
+    def test_creation_time_from_the_layer_metadata(self):
+        # Photoshop stamps layers with the time they were made (seconds
+        # since 1970, UTC); a layer without the stamp reads as the minimum.
+        with PsdImage(os.path.join(CORPUS, "agpsd", "effects", "src.psd")) as image:
+            stamped = [l.layer_creation_date_time for l in image.layers]
+        self.assertTrue(any(t.year >= 2010 for t in stamped), stamped)
+        out = self.path("stamped.psd")
+        when = datetime.datetime(2024, 5, 6, 7, 8, 9, 500000)
+        with PsdImage(16, 16) as image:
+            layer = image.add_regular_layer()
+            self.assertEqual(layer.layer_creation_date_time.year, 1)
+            layer.layer_creation_date_time = when
+            image.save(out)
+        with PsdImage(out) as image:
+            self.assertEqual(image.layers[-1].layer_creation_date_time.replace(tzinfo=None), when)
 
     def test_layers_stay_themselves_while_the_list_changes(self):
         with PsdImage(os.path.join(CORPUS, "agpsd", "layers", "src.psd")) as image:

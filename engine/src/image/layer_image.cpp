@@ -318,7 +318,34 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     return this->layer(copy);
 }
 
+namespace {
+
+// True when every group start has the record that ends it below it, and
+// every end its start above (records bottom first).
+template <class Records>
+bool groups_pair(const Records& records) {
+    std::size_t open = 0;
+    for (const psd::Layer* r : records) {
+        if (r->is_section_divider())
+            ++open;
+        else if (r->is_group() && open-- == 0)
+            return false;
+    }
+    return open == 0;
+}
+
+}  // namespace
+
 std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<std::shared_ptr<LayerImage>>& layers) {
+    // A list that would break the document's groups is refused before any
+    // layer moves (a file read with unpaired groups may keep them).
+    std::vector<const psd::Layer*> incoming, current;
+    for (const std::shared_ptr<LayerImage>& l : layers)
+        if (l) incoming.push_back(l->record_ref().get());
+    for (const psd::Layer& r : document_->layers()) current.push_back(&r);
+    if (!groups_pair(incoming) && groups_pair(current))
+        throw ArgumentException(
+            "The layers would leave a group without its start or its end: a group moves with the record that ends it.");
     std::vector<std::shared_ptr<LayerImage>> adopted;
     adopted.reserve(layers.size());
     for (const std::shared_ptr<LayerImage>& l : layers) {
