@@ -237,6 +237,12 @@ void write_gif(const std::vector<IndexedFrame>& frames, const std::vector<GifFra
         } else {
             for (int y = 0; y < h; ++y) put_row(y);
         }
+        // giflib keeps a copy of a frame's local colour table and forgets it,
+        // unfreed, at the next frame without one: it is done with it here.
+        if (enc.gif->Image.ColorMap) {
+            GifFreeMapObject(enc.gif->Image.ColorMap);
+            enc.gif->Image.ColorMap = nullptr;
+        }
     }
     writer.drop_trailer = !o.has_trailer;
     GifFileType* gif = enc.gif;
