@@ -1,6 +1,7 @@
 #include "vemora/engine/formats/jpeg.hpp"
 
 #include "common.hpp"
+#include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <cstdio>  // jpeglib.h needs FILE
@@ -147,12 +148,57 @@ using Decompressor = JpegSession<jpeg_decompress_struct>;
 void write_app(Compressor& c, int marker, const char* prefix, std::size_t prefix_len,
                const std::vector<std::uint8_t>& data, const char* what) {
     if (data.empty()) return;
-    if (data.size() + prefix_len > 65533)
+    // The length field counts itself: a segment holds 65533 bytes.
+    constexpr std::size_t kMaxPayload = kMaxExifSegmentSize - 2;
+    if (data.size() + prefix_len > kMaxPayload)
         throw ArgumentException(std::string("JPEG ") + what + " block of " + std::to_string(data.size()) +
-                                " bytes does not fit one marker segment (65533 bytes).");
+                                " bytes does not fit one marker segment (" + std::to_string(kMaxPayload) + " bytes).");
     std::vector<std::uint8_t> seg(prefix, prefix + prefix_len);
     seg.insert(seg.end(), data.begin(), data.end());
     c.call([&] { jpeg_write_marker(&c.cinfo, marker, seg.data(), static_cast<unsigned>(seg.size())); });
+}
+
+// The JFIF APP0 payload: identifier, version, units, densities and an
+// uncompressed RGB thumbnail of at most 255x255 pixels (its size is a byte
+// each), all within one segment.
+std::vector<std::uint8_t> jfif_segment(const JfifData& j) {
+    std::vector<std::uint8_t> seg = {'J', 'F', 'I', 'F', 0};
+    auto u16 = [&](std::uint16_t v) {
+        seg.push_back(static_cast<std::uint8_t>(v >> 8));
+        seg.push_back(static_cast<std::uint8_t>(v));
+    };
+    u16(static_cast<std::uint16_t>(j.version));
+    seg.push_back(static_cast<std::uint8_t>(j.density_units));
+    u16(static_cast<std::uint16_t>(j.x_density));
+    u16(static_cast<std::uint16_t>(j.y_density));
+    const int tw = j.thumbnail.width(), th = j.thumbnail.height();
+    if (tw > 255 || th > 255)
+        throw ArgumentException("A JFIF thumbnail is at most 255x255 pixels (got " + detail::dims(tw, th) + ").");
+    const std::size_t size = seg.size() + 2 + std::size_t(3) * static_cast<std::size_t>(tw) * th;
+    if (size > static_cast<std::size_t>(kMaxExifSegmentSize - 2))
+        throw ArgumentException("A JFIF thumbnail of " + detail::dims(tw, th) + " pixels takes " +
+                                std::to_string(size) + " bytes, more than one APP0 segment holds (" +
+                                std::to_string(kMaxExifSegmentSize - 2) + ").");
+    seg.push_back(static_cast<std::uint8_t>(tw));
+    seg.push_back(static_cast<std::uint8_t>(th));
+    RasterRowSource rows = borrow_rows(j.thumbnail);
+    imaging::ConvertedRowSource rgb(rows, {ColorModel::RGB, false, SampleType::UInt8}, 1.0f);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(tw) * 3);
+    for (int y = 0; y < th; ++y) {
+        rgb.read_rows(y, 1, line.data(), line.size());
+        seg.insert(seg.end(), line.begin(), line.end());
+    }
+    return seg;
+}
+
+// The thumbnail of a JFIF APP0 payload; empty when it has none.
+Raster jfif_thumbnail(const std::uint8_t* p, std::size_t n) {
+    if (n < 14 || std::memcmp(p, "JFIF\0", 5) != 0) return {};
+    const int tw = p[12], th = p[13];
+    if (!tw || !th || n < 14 + std::size_t(3) * tw * th) return {};
+    Raster out(tw, th, {ColorModel::RGB, false, SampleType::UInt8});
+    for (int y = 0; y < th; ++y) std::memcpy(out.row(y), p + 14 + std::size_t(3) * tw * y, std::size_t(3) * tw);
+    return out;
 }
 
 }  // namespace
@@ -176,7 +222,10 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     if (o.sample_rounding_mode == SampleRoundingMode::Truncate)
         throw NotSupportedException(
             "JPEG sample rounding by truncation is not supported (libjpeg extrapolates edge blocks).");
-    if (o.jfif && !o.jfif->thumbnail.empty()) throw NotImplementedException("JFIF thumbnails are not written yet.");
+    // A thumbnail takes a header of its own, checked before anything is
+    // written.
+    std::vector<std::uint8_t> jfif_with_thumbnail;
+    if (o.jfif && !o.jfif->thumbnail.empty()) jfif_with_thumbnail = jfif_segment(*o.jfif);
 
     using M = JpegCompressionColorMode;
     PixelFormat unpacked;
@@ -258,8 +307,19 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
                     static_cast<UINT16>(std::lround(o.resolution_settings.vertical_resolution / (cm ? 2.54 : 1)));
             }
         }
+        // libjpeg's own header has no thumbnail: ours stands in its place,
+        // first after SOI.
+        if (c.cinfo.write_JFIF_header && !jfif_with_thumbnail.empty())
+            c.cinfo.write_JFIF_header = FALSE;
+        else
+            jfif_with_thumbnail.clear();
         jpeg_start_compress(&c.cinfo, TRUE);
     });
+    if (!jfif_with_thumbnail.empty())
+        c.call([&] {
+            jpeg_write_marker(&c.cinfo, JPEG_APP0, jfif_with_thumbnail.data(),
+                              static_cast<unsigned>(jfif_with_thumbnail.size()));
+        });
     for (std::size_t at = 0; at < o.comment.size(); at += 65533) {
         const std::size_t n = std::min<std::size_t>(65533, o.comment.size() - at);
         c.call([&] {
@@ -307,6 +367,7 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     d.call([&] {
         jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
         jpeg_save_markers(&d.cinfo, JPEG_COM, 0xffff);
+        jpeg_save_markers(&d.cinfo, JPEG_APP0, 0xffff);
         jpeg_save_markers(&d.cinfo, JPEG_APP0 + 1, 0xffff);
         jpeg_save_markers(&d.cinfo, JPEG_APP0 + 2, 0xffff);
         jpeg_read_header(&d.cinfo, TRUE);
@@ -371,7 +432,9 @@ DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
     for (jpeg_saved_marker_ptr m = ci.marker_list; m; m = m->next) {
         const std::uint8_t* p = m->data;
-        if (m->marker == JPEG_COM) {
+        if (m->marker == JPEG_APP0 && o.jfif && o.jfif->thumbnail.empty()) {
+            o.jfif->thumbnail = jfif_thumbnail(p, m->data_length);
+        } else if (m->marker == JPEG_COM) {
             result.metadata.comments.emplace_back(reinterpret_cast<const char*>(p), m->data_length);
         } else if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(p, "Exif\0\0", 6) == 0) {
             result.metadata.exif_data.assign(p + 6, p + m->data_length);

@@ -161,6 +161,8 @@ O completed(O options, const formats::ResolutionSetting& resolution, const forma
         xmp_stored = options.pdf_core_options.pdf_compliance == formats::PdfComplianceVersion::Pdf15;
     if (resolution_stored && options.resolution_settings.empty()) options.resolution_settings = resolution;
     if (xmp_stored && options.xmp_data.empty()) options.xmp_data = metadata.xmp_data;
+    if constexpr (std::is_same_v<O, formats::JpegOptions>)
+        if (options.keep_image_exif && options.exif_data.empty()) options.exif_data = metadata.exif_data;
     return options;
 }
 

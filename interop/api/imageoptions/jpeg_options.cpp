@@ -13,6 +13,11 @@ engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
     if (jfif_) out.jfif = *jfif_->object;
     out.jpeg_ls_preset.reset();
     if (jpeg_ls_preset_) out.jpeg_ls_preset = *jpeg_ls_preset_->object;
+    if (exif_touched_) {
+        // None assigned: no EXIF data, not even the image's own.
+        out.exif_data = exif_ ? exif_->tiff_structure() : std::vector<std::uint8_t>{};
+        out.keep_image_exif = exif_ != nullptr;
+    }
     return out;
 }
 
@@ -21,6 +26,8 @@ std::shared_ptr<ImageOptionsBase> JpegOptionsModel::clone_options() const {
     copy->options_ = options_;
     copy->jfif_ = jfif_;
     copy->jpeg_ls_preset_ = jpeg_ls_preset_;
+    copy->exif_ = exif_;
+    copy->exif_touched_ = exif_touched_;
     copy->copy_base_from(*this);
     return copy;
 }
@@ -61,6 +68,17 @@ std::shared_ptr<jpeg::JFIFData> JpegOptions::get_Jfif() {
 }
 void JpegOptions::set_Jfif(const std::shared_ptr<jpeg::JFIFData>& v) {
     jfif_ = v;
+}
+std::shared_ptr<exif::JpegExifData> JpegOptions::get_ExifData() {
+    if (!exif_touched_ && !options_.exif_data.empty()) {
+        exif_ = exif::JpegExifData::parse(options_.exif_data);
+        exif_touched_ = true;
+    }
+    return exif_;
+}
+void JpegOptions::set_ExifData(const std::shared_ptr<exif::JpegExifData>& v) {
+    exif_ = v;
+    exif_touched_ = true;
 }
 String JpegOptions::get_Comment() {
     return options_.comment;

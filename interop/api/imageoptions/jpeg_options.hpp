@@ -8,6 +8,7 @@
 #include "gen/interop/fileformats/fileformats/jpeg/jpeg_ls_interleave_mode_model.hpp"
 #include "gen/interop/fileformats/fileformats/jpeg/jpeg_ls_preset_coding_parameters_model.hpp"
 #include "gen/interop/fileformats/fileformats/jpeg/sample_rounding_mode_model.hpp"
+#include "gen/interop/exif/exif/jpeg_exif_data_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_base.hpp"
 #include "gen/interop/imageoptions/resolution_unit_model.hpp"
@@ -27,6 +28,10 @@ protected:
     engine::formats::JpegOptions options_;  // its own fields but the two records below
     std::shared_ptr<fileformats::jpeg::JFIFData> jfif_;
     std::shared_ptr<fileformats::jpeg::JpegLsPresetCodingParameters> jpeg_ls_preset_;
+    // The EXIF record once read or assigned (options_.exif_data holds the
+    // bytes until then, written unchanged when it is never touched).
+    std::shared_ptr<exif::JpegExifData> exif_;
+    bool exif_touched_ = false;
 };
 
 }  // namespace vemora::interop::api::imageoptions

@@ -24,7 +24,8 @@ struct JfifData {
     std::int16_t version = 0x0101;  // major in the high byte
     std::int16_t x_density = 1;
     std::int16_t y_density = 1;
-    // A thumbnail in the header (not written yet: a non-empty one is refused).
+    // The header's thumbnail (any pixel format; stored as RGB, at most
+    // 255x255 and within the one segment); empty for none.
     Raster thumbnail;
 };
 
@@ -39,7 +40,10 @@ struct JpegOptions : ImageOptionsBase {
     // Written for grey and YCbCr; empty: a header with resolution_settings.
     std::optional<JfifData> jfif;
     std::string comment;
-    std::vector<std::uint8_t> exif_data;                                   // TIFF structure, without "Exif\0\0"
+    std::vector<std::uint8_t> exif_data;  // TIFF structure, without "Exif\0\0"
+    // A save whose exif_data is empty writes the image's own EXIF data,
+    // unless this is off.
+    bool keep_image_exif = true;
     JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless and JpegLs are refused
     JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
     std::uint8_t bits_per_channel = 8;  // only 8
