@@ -108,15 +108,16 @@ private:
     std::set<std::uint32_t> visited_;
 };
 
-// The offset a pointer entry holds, removed from its directory.
+// The offset a pointer entry holds, removed from its directory (with any
+// repeats of it: the layout is the writer's own).
 std::optional<std::uint32_t> take_pointer(std::vector<TiffTag>& tags, std::uint16_t id) {
-    auto it = std::find_if(tags.begin(), tags.end(), [&](const TiffTag& t) { return t.id == id; });
-    if (it == tags.end()) return std::nullopt;
+    const TiffTag* first = find_tag(tags, id);
+    if (!first) return std::nullopt;
     std::optional<std::uint32_t> offset;
-    if ((it->type == TiffDataTypes::Long || it->type == TiffDataTypes::Ifd) && it->data.size() >= 4)
-        offset = static_cast<std::uint32_t>(it->data[0] | it->data[1] << 8 | it->data[2] << 16 |
-                                            static_cast<std::uint32_t>(it->data[3]) << 24);
-    tags.erase(it);
+    if ((first->type == TiffDataTypes::Long || first->type == TiffDataTypes::Ifd) && first->data.size() >= 4)
+        offset = static_cast<std::uint32_t>(first->data[0] | first->data[1] << 8 | first->data[2] << 16 |
+                                            static_cast<std::uint32_t>(first->data[3]) << 24);
+    erase_tag(tags, id);
     return offset;
 }
 

@@ -135,8 +135,9 @@ TEST(JpegEncode, RefusesWhatItCannotWrite) {
     refuse([](JpegOptions& o) { o.horizontal_sampling = {1, 1, 1, 1}; }, ArgumentException(""));
     refuse([](JpegOptions& o) { o.color_type = static_cast<M>(7); }, ArgumentException(""));
     refuse([](JpegOptions& o) { o.xmp_data.assign(70000, 'x'); }, ArgumentException(""));
-    refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(2, 2, PixelFormat::rgba8()); },
-           NotImplementedException(""));
+    // A JFIF thumbnail's width and height are a byte each.
+    refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(256, 2, PixelFormat::rgba8()); },
+           ArgumentException(""));
     refuse([](JpegOptions& o) { o.color_type = M::Cmyk; },
            NotImplementedException(""));  // RGB to CMYK needs colour management
 }

@@ -1,7 +1,6 @@
 #include "gen/interop/exif/exif/enums/exif_color_space_model.hpp"
 #include "gen/interop/exif/exif/exif_data_model.hpp"
 #include "gen/interop/exif/exif/exif_properties_model.hpp"
-#include "gen/interop/exif/exif/tiff_data_type_controller_model.hpp"
 #include "gen/interop/fileformats/fileformats/tiff/tiff_data_type_model.hpp"
 #include "gen/interop/fileformats/fileformats/tiff/tiff_rational_model.hpp"
 #include "gen/interop/fileformats/fileformats/tiff/tiff_s_rational_model.hpp"
@@ -158,10 +157,6 @@ void fill_directory(std::vector<TiffTag>& directory, const TagArray& tags) {
 }
 
 }  // namespace
-
-std::shared_ptr<TiffDataTypeController> TiffDataTypeController::ctor_000_TiffDataTypeController() {
-    return std::make_shared<TiffDataTypeController>();
-}
 
 std::shared_ptr<ExifData> ExifData::ctor_000_ExifData() {
     return std::make_shared<ExifData>();

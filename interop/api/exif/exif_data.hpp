@@ -1,10 +1,9 @@
-// TiffDataTypeController and ExifData: the EXIF record as typed properties
+// ExifData: the EXIF record as typed properties
 // over the engine's directory entries. The helpers below turn an entry into
 // the value of a property and back; JpegExifData's properties use them too.
 #pragma once
 
 #include "gen/interop/exif/exif/exif_data_base.hpp"
-#include "gen/interop/exif/exif/tiff_data_type_controller_base.hpp"
 #include "vemora/engine/formats/exif.hpp"
 
 namespace vemora::interop::api::fileformats::tiff {
@@ -13,8 +12,6 @@ class TiffSRational;
 }  // namespace vemora::interop::api::fileformats::tiff
 
 namespace vemora::interop::api::exif {
-
-class TiffDataTypeControllerModel : public gen::TiffDataTypeControllerBase {};
 
 class ExifDataModel : public gen::ExifDataBase {
 public:
