@@ -29,7 +29,7 @@ HAVE_EXIFTOOL = shutil.which("exiftool") is not None
 RICH_TAGS = [
     ("Make", "Pontexa"), ("Model", "Cam 1"), ("Orientation#", "6"), ("ExposureTime", "0.004"),
     ("FNumber", "2.8"), ("ISO", "400"), ("DateTimeOriginal", "2024:05:06 07:08:09"),
-    ("DateTimeDigitized", "2024:05:06 07:08:10"), ("GPSLatitude", "51.5"), ("GPSLatitudeRef", "N"),
+    ("CreateDate", "2024:05:06 07:08:10"), ("GPSLatitude", "51.5"), ("GPSLatitudeRef", "N"),
     ("GPSLongitude", "0.125"), ("GPSLongitudeRef", "W"), ("GPSAltitude", "12.5"), ("GPSAltitudeRef#", "1"),
     ("FocalLength", "35"), ("LensModel", "Lens 35"), ("UserComment", "hello exif"), ("ExposureProgram#", "3"),
     ("MeteringMode#", "5"), ("WhiteBalance#", "1"), ("ColorSpace#", "1"), ("Artist", "Someone"),
@@ -41,11 +41,11 @@ RICH_TAGS = [
     ("CustomRendered#", "1"), ("ExposureMode#", "1"), ("GainControl#", "2"), ("SubjectDistanceRange#", "3"),
     ("DigitalZoomRatio", "1.5"), ("FocalLengthIn35mmFormat", "52"), ("SerialNumber", "SN1"),
     ("LensMake", "LM"), ("OwnerName", "Owner"), ("ImageDescription", "Desc"), ("YCbCrPositioning#", "2"),
-    ("GPSMapDatum", "WGS-84"), ("GPSDateStamp", "2024:05:06"), ("GPSSpeed", "3.5"), ("GPSSpeedRef", "K"),
+    ("GPSMapDatum", "WGS-84"), ("GPSDateStamp", "2024:05:06"), ("GPSSpeed", "3.5"), ("GPSSpeedRef#", "K"),
     ("GPSImgDirection", "45.25"), ("GPSImgDirectionRef", "M"), ("SubsecTimeOriginal", "42"),
     ("ShutterSpeedValue", "0.004"), ("ApertureValue", "2.8"), ("MaxApertureValue", "2"),
     ("SubjectDistance", "3.25"), ("FocalPlaneXResolution", "1000"), ("FocalPlaneResolutionUnit#", "3"),
-    ("BrightnessValue", "-1.5"), ("Flash#", "16"), ("ExifImageWidth", "40"), ("ExifImageHeight", "30"),
+    ("BrightnessValue", "-1.5"), ("EXIF:Flash#", "16"), ("ExifImageWidth", "40"), ("ExifImageHeight", "30"),
 ]
 
 
@@ -95,7 +95,7 @@ PROPERTIES = [
     ("y_cb_cr_positioning", "YCbCrPositioning", int), ("gps_map_datum", "GPSMapDatum", str),
     ("gps_date_stamp", "GPSDateStamp", str), ("gps_speed", "GPSSpeed", rational),
     ("gps_speed_ref", "GPSSpeedRef", str), ("gps_img_direction", "GPSImgDirection", rational),
-    ("gps_img_direction_ref", "GPSImgDirectionRef", str), ("subsec_time_original", "SubSecTimeOriginal", str),
+    ("gps_img_direction_ref", "GPSImgDirectionRef", str), ("subsec_time_original", "SubSecTimeOriginal", int),
     ("max_aperture_value", "MaxApertureValue", lambda r: round(2 ** (r.value_d / 2), 1)),
     ("subject_distance", "SubjectDistance", rational),
     ("focal_plane_x_resolution", "FocalPlaneXResolution", rational),
@@ -132,7 +132,7 @@ class TempDirTest(test_options.TempDirTest):
 
     def photo(self, name="photo.jpg", width=40, height=30):
         path = self.path(name)
-        outside.pillow("""
+        test_options.pillow("""
             Image.new("RGB", (width, height), (200, 100, 50)).save(path, quality=90)
             print("null")
         """, path=path, width=width, height=height)

@@ -15,22 +15,8 @@ namespace {
 // Bytes of one component of a type: what is swapped between byte orders
 // (a rational is two LONGs).
 std::size_t component_size(TiffDataTypes type) {
-    switch (type) {
-        case TiffDataTypes::Short:
-        case TiffDataTypes::SShort:
-            return 2;
-        case TiffDataTypes::Long:
-        case TiffDataTypes::SLong:
-        case TiffDataTypes::Float:
-        case TiffDataTypes::Ifd:
-        case TiffDataTypes::Rational:
-        case TiffDataTypes::SRational:
-            return 4;
-        case TiffDataTypes::Double:
-            return 8;
-        default:
-            return 1;
-    }
+    if (type == TiffDataTypes::Rational || type == TiffDataTypes::SRational) return 4;
+    return std::max<std::size_t>(1, tiff_type_size(type));
 }
 
 // Swaps each component in place: little-endian to big-endian and back.
