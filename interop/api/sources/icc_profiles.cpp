@@ -41,9 +41,10 @@ void IccProfileProperty::set_bytes(std::vector<std::uint8_t> bytes) {
 
 std::shared_ptr<StreamSource> IccProfileProperty::get() {
     if (bytes_.empty()) return nullptr;
-    if (!source_)
-        source_ = std::make_shared<engine::StreamSource>(std::make_shared<engine::MemoryStream>(bytes_, false), false);
-    return std::make_shared<StreamSource>(source_);
+    if (source_) return std::make_shared<StreamSource>(source_);
+    // A stream of its own each time, read from the start.
+    return std::make_shared<StreamSource>(
+        std::make_shared<engine::StreamSource>(std::make_shared<engine::MemoryStream>(bytes_, false), false));
 }
 
 }  // namespace vemora::interop::api::sources

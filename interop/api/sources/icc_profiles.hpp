@@ -17,8 +17,8 @@ namespace vemora::interop::api::sources {
 // null source.
 std::vector<std::uint8_t> icc_profile_of(const std::shared_ptr<StreamSource>& source, engine::ColorModel model);
 
-// A profile held by a property: the source it was given as, or one over
-// the bytes it was read with.
+// A profile held by a property: the source it was given as, or a new one
+// over the bytes read from a file.
 class IccProfileProperty {
 public:
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
