@@ -18,6 +18,8 @@ engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
         out.exif_data = exif_ ? exif_->tiff_structure() : std::vector<std::uint8_t>{};
         out.keep_image_exif = exif_ != nullptr;
     }
+    out.rgb_color_profile = rgb_profile_.bytes();
+    out.cmyk_color_profile = cmyk_profile_.bytes();
     return out;
 }
 
@@ -28,6 +30,8 @@ std::shared_ptr<ImageOptionsBase> JpegOptionsModel::clone_options() const {
     copy->jpeg_ls_preset_ = jpeg_ls_preset_;
     copy->exif_ = exif_;
     copy->exif_touched_ = exif_touched_;
+    copy->rgb_profile_ = rgb_profile_;
+    copy->cmyk_profile_ = cmyk_profile_;
     copy->copy_base_from(*this);
     return copy;
 }
@@ -36,6 +40,8 @@ std::shared_ptr<JpegOptions> JpegOptionsModel::of(const ef::JpegOptions& options
     auto model = JpegOptions::ctor_000_JpegOptions();
     model->options_ = options;
     model->take_base(options);
+    model->rgb_profile_.set_bytes(options.rgb_color_profile);
+    model->cmyk_profile_.set_bytes(options.cmyk_color_profile);
     if (options.jfif) model->jfif_ = std::make_shared<jpeg::JFIFData>(std::make_shared<ef::JfifData>(*options.jfif));
     if (options.jpeg_ls_preset)
         model->jpeg_ls_preset_ = std::make_shared<jpeg::JpegLsPresetCodingParameters>(

@@ -12,6 +12,7 @@
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_base.hpp"
 #include "gen/interop/imageoptions/resolution_unit_model.hpp"
+#include "api/sources/icc_profiles.hpp"
 
 namespace vemora::interop::api::imageoptions {
 
@@ -32,6 +33,9 @@ protected:
     // bytes until then, written unchanged when it is never touched).
     std::shared_ptr<exif::JpegExifData> exif_;
     bool exif_touched_ = false;
+    // The profiles of RGB and CMYK pixels; their bytes go to options_ when
+    // the options are used.
+    sources::IccProfileProperty rgb_profile_, cmyk_profile_;
 };
 
 }  // namespace vemora::interop::api::imageoptions
