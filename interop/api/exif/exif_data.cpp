@@ -279,7 +279,6 @@ EXIF_ASCII(LensModel, 0xA434)
 EXIF_ASCII(LensSerialNumber, 0xA435)
 EXIF_RATIONALS(LensSpecification, 0xA432)
 EXIF_ENUM(LightSource, ExifLightSource, 0x9208, 0)
-EXIF_BYTES(MakerNoteRawData, 0x927C, Undefined)
 EXIF_RATIONAL(MaxApertureValue, 0x9205)
 EXIF_ENUM(MeteringMode, ExifMeteringMode, 0x9207, 0)
 EXIF_BYTES(OECF, 0x8828, Undefined)
@@ -341,6 +340,16 @@ String ExifData::get_UserComment() {
 void ExifData::set_UserComment(const String& v) {
     if (!v) return values::drop(record, ef::exif_tag::user_comment);
     values::put(record, ef::encode_user_comment(*v, record.big_endian));
+}
+
+ByteArray ExifData::get_MakerNoteRawData() {
+    return values::bytes(record, ef::exif_tag::maker_note);
+}
+void ExifData::set_MakerNoteRawData(const Bytes& v) {
+    // The entries were read where the old note lay in its file; new bytes
+    // have no such place to be read from.
+    record.maker_note_entries.clear();
+    values::set_bytes(record, ef::exif_tag::maker_note, TiffDataTypes::Undefined, v);
 }
 
 TagArray ExifData::get_MakerNoteData() {
