@@ -460,6 +460,17 @@ class ExiftoolTest(TempDirTest):
         record.thumbnail = None
         self.assertNotIn("ThumbnailLength", exiftool(self.save_jpeg("no-thumb.jpg", record)))
 
+    def test_foreign_enumeration_values_raise(self):
+        # 0x41 (fired, red-eye reduction) and orientation 9 are no members.
+        path = self.photo("foreign.jpg")
+        write_tags(path, [("EXIF:Flash#", "65"), ("Orientation#", "9")])
+        record = self.exif_of(path)
+        with self.assertRaises(ValueError):
+            record.flash
+        with self.assertRaises(ValueError):
+            record.orientation
+        self.assertEqual(record.make, None)
+
     def test_maker_note_kept_raw(self):
         record = JpegExifData()
         record.maker_note_raw_data = b"opaque maker data"
