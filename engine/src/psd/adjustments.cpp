@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemora::engine::psd {
@@ -105,6 +106,113 @@ bool hue_in_big_range(const HueRange& r, double hue) {
 
 bool hue_in_small_range(const HueRange& r, double hue) {
     return up(r.borders[1], wrap(hue)) <= up(r.borders[1], r.borders[2]);
+}
+
+// ------------------------------------------------------------ descriptor settings
+
+namespace {
+
+namespace desc = descriptor;
+
+std::int32_t integer_item(const desc::Descriptor& d, std::string_view key, std::int32_t when_absent) {
+    const desc::Value* v = d.find(key);
+    if (!v) return when_absent;
+    if (v->type == desc::type::integer || v->type == desc::type::large_integer)
+        return static_cast<std::int32_t>(v->integer);
+    if (auto n = v->as_number()) return static_cast<std::int32_t>(std::lround(*n));
+    throw InvalidOperationException("The record's '" + std::string(key) + "' item is no number.");
+}
+bool bool_item(const desc::Descriptor& d, std::string_view key, bool when_absent) {
+    const desc::Value* v = d.find(key);
+    if (!v) return when_absent;
+    if (v->type != desc::type::boolean)
+        throw InvalidOperationException("The record's '" + std::string(key) + "' item is no flag.");
+    return v->boolean;
+}
+void set_integer(desc::Descriptor& d, std::string_view key, std::int32_t v) {
+    // An item that holds a number keeps its type (long, or doub for the
+    // records that write one).
+    if (desc::Value* old = d.find(key); old && old->type == desc::type::double_) {
+        old->number = v;
+        return;
+    }
+    d.set(desc::Identifier(key), desc::Value::of_integer(v));
+}
+void set_bool(desc::Descriptor& d, std::string_view key, bool v) {
+    d.set(desc::Identifier(key), desc::Value::of_bool(v));
+}
+
+const char* const kWeightKeys[6] = {"Rd  ", "Yllw", "Grn ", "Cyn ", "Bl  ", "Mgnt"};
+
+}  // namespace
+
+BrightnessContrastSettings brightness_contrast_settings(const descriptor::Descriptor& d) {
+    BrightnessContrastSettings s;
+    s.version = integer_item(d, "Vrsn", s.version);
+    s.brightness = integer_item(d, "Brgh", s.brightness);
+    s.contrast = integer_item(d, "Cntr", s.contrast);
+    s.mean = integer_item(d, "means", s.mean);
+    s.lab = bool_item(d, "Lab ", s.lab);
+    s.use_legacy = bool_item(d, "useLegacy", s.use_legacy);
+    s.automatic = bool_item(d, "Auto", s.automatic);
+    return s;
+}
+
+void store(const BrightnessContrastSettings& s, descriptor::Descriptor& d) {
+    set_integer(d, "Vrsn", s.version);
+    set_integer(d, "Brgh", s.brightness);
+    set_integer(d, "Cntr", s.contrast);
+    set_integer(d, "means", s.mean);
+    set_bool(d, "Lab ", s.lab);
+    set_bool(d, "useLegacy", s.use_legacy);
+    set_bool(d, "Auto", s.automatic);
+}
+
+BlackWhiteSettings black_white_settings(const descriptor::Descriptor& d) {
+    BlackWhiteSettings s;
+    for (std::size_t i = 0; i < 6; ++i) s.weights[i] = integer_item(d, kWeightKeys[i], s.weights[i]);
+    s.use_tint = bool_item(d, "useTint", s.use_tint);
+    if (const desc::Descriptor* c = d.object("tintColor")) {
+        if (c->class_id.text != "RGBC")
+            throw NotSupportedException("The tint colour is held in the '" + c->class_id.text +
+                                        "' colour model, not as RGB.");
+        const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
+        for (std::size_t i = 0; i < 3; ++i)
+            s.tint[i] = static_cast<std::uint8_t>(std::clamp(std::lround(c->number(keys[i], 0)), 0L, 255L));
+    }
+    s.preset_kind = integer_item(d, "bwPresetKind", s.preset_kind);
+    if (const desc::Value* v = d.find("blackAndWhitePresetFileName")) {
+        if (v->type != desc::type::text) throw InvalidOperationException("The preset file name is no text.");
+        s.preset_file_name = v->plain_text();
+    } else {
+        s.preset_file_name.reset();
+    }
+    return s;
+}
+
+void store(const BlackWhiteSettings& s, descriptor::Descriptor& d) {
+    for (std::size_t i = 0; i < 6; ++i) set_integer(d, kWeightKeys[i], s.weights[i]);
+    set_bool(d, "useTint", s.use_tint);
+    desc::Descriptor tint;
+    if (const desc::Descriptor* old = d.object("tintColor")) tint = *old;
+    tint.class_id = "RGBC";
+    const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
+    for (std::size_t i = 0; i < 3; ++i) tint.set(keys[i], desc::Value::of_double(s.tint[i]));
+    d.set(desc::Identifier("tintColor"), desc::Value::of_object(std::move(tint)));
+    set_integer(d, "bwPresetKind", s.preset_kind);
+    if (s.preset_file_name)
+        d.set(desc::Identifier("blackAndWhitePresetFileName"), desc::Value::of_text(*s.preset_file_name));
+    else
+        d.remove("blackAndWhitePresetFileName");
+}
+
+VibranceSettings vibrance_settings(const descriptor::Descriptor& d) {
+    return {integer_item(d, "vibrance", 0), integer_item(d, "Strt", 0)};
+}
+
+void store(const VibranceSettings& s, descriptor::Descriptor& d) {
+    set_integer(d, "vibrance", s.vibrance);
+    set_integer(d, "Strt", s.saturation);
 }
 
 }  // namespace vemora::engine::psd

@@ -167,6 +167,39 @@ TEST(Adjustments, HueRangeQueries) {
     EXPECT_FALSE(hue_in_big_range(reds, 180));
 }
 
+TEST(Adjustments, DescriptorSettings) {
+    // Photoshop leaves out items that hold their defaults: an empty
+    // descriptor reads as the defaults.
+    const descriptor::Descriptor empty;
+    EXPECT_EQ(vibrance_settings(empty).vibrance, 0);
+    EXPECT_EQ(brightness_contrast_settings(empty).mean, 127);
+    EXPECT_EQ(black_white_settings(empty).weights[5], 80);
+
+    DescriptorBlock cged = new_descriptor_block(fourcc("CgEd"));
+    BrightnessContrastSettings s = brightness_contrast_settings(cged.body);
+    EXPECT_EQ(s.version, 1);
+    s.brightness = -40;
+    s.use_legacy = true;
+    store(s, cged.body);
+    EXPECT_EQ(cged.body.items.size(), 7u);  // set in place, nothing added
+    const DescriptorBlock again = parse_descriptor_block(encode(cged), fourcc("CgEd"));
+    EXPECT_EQ(brightness_contrast_settings(again.body).brightness, -40);
+    EXPECT_TRUE(brightness_contrast_settings(again.body).use_legacy);
+
+    DescriptorBlock blwh = new_descriptor_block(fourcc("blwh"));
+    BlackWhiteSettings bw = black_white_settings(blwh.body);
+    EXPECT_EQ(bw.tint, (std::array<std::uint8_t, 3>{225, 211, 179}));
+    bw.tint = {1, 2, 3};
+    bw.preset_file_name.reset();
+    store(bw, blwh.body);
+    EXPECT_EQ(black_white_settings(blwh.body).tint, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    EXPECT_FALSE(black_white_settings(blwh.body).preset_file_name);
+
+    descriptor::Descriptor wrong;
+    wrong.set("Brgh", descriptor::Value::of_bool(true));
+    EXPECT_THROW(brightness_contrast_settings(wrong), InvalidOperationException);
+}
+
 TEST(SingleColour, LabAndXyzThroughLittleCms) {
     EXPECT_EQ(color::lab_to_srgb(100, 0, 0), (std::array<std::uint8_t, 3>{255, 255, 255}));
     EXPECT_EQ(color::lab_to_srgb(0, 0, 0), (std::array<std::uint8_t, 3>{0, 0, 0}));

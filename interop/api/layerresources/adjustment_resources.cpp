@@ -1,27 +1,27 @@
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/brit_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cg_ed_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue2_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/color_range_hsl_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curv_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_continuous_manager_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_discrete_manager_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/levl_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/level_channel_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mixr_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/nvrt_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/post_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vib_a_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version2_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version3_model.hpp"
 #include "api/convert.hpp"
 #include "api/image/stream_container.hpp"
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/geometry/point_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/brit_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cg_ed_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/color_range_hsl_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curv_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_continuous_manager_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_discrete_manager_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue_2_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/level_channel_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/levl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mixr_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/nvrt_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version2_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version3_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/post_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vib_a_resource_model.hpp"
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 
@@ -31,15 +31,13 @@
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
 namespace epsd = engine::psd;
-namespace desc = engine::psd::descriptor;
 using epsd::fourcc;
 
 namespace {
 
-constexpr epsd::FourCC kBlnc = fourcc("blnc"), kBlwh = fourcc("blwh"), kBrit = fourcc("brit"),
-                       kExpa = fourcc("expA"), kCgEd = fourcc("CgEd"), kHue2 = fourcc("hue2"),
-                       kCurv = fourcc("curv"), kLevl = fourcc("levl"), kMixr = fourcc("mixr"),
-                       kNvrt = fourcc("nvrt"), kPost = fourcc("post"), kVibA = fourcc("vibA"),
+constexpr epsd::FourCC kBlnc = fourcc("blnc"), kBlwh = fourcc("blwh"), kBrit = fourcc("brit"), kExpa = fourcc("expA"),
+                       kCgEd = fourcc("CgEd"), kHue2 = fourcc("hue2"), kCurv = fourcc("curv"), kLevl = fourcc("levl"),
+                       kMixr = fourcc("mixr"), kNvrt = fourcc("nvrt"), kPost = fourcc("post"), kVibA = fourcc("vibA"),
                        kPhfl = fourcc("phfl");
 
 int32_t key_value(epsd::FourCC key) {
@@ -74,28 +72,14 @@ epsd::DescriptorBlock parse_viba(std::span<const std::uint8_t> d) {
     return epsd::parse_descriptor_block(d, kVibA);
 }
 
-// A descriptor item as an int32: Photoshop leaves out the items that hold
-// their defaults.
-int32_t integer_item(const desc::Descriptor& d, std::string_view key, int32_t when_absent) {
-    const desc::Value* v = d.find(key);
-    if (!v) return when_absent;
-    if (v->type == desc::type::integer || v->type == desc::type::large_integer)
-        return static_cast<int32_t>(v->integer);
-    if (auto n = v->as_number()) return static_cast<int32_t>(std::lround(*n));
-    throw engine::InvalidOperationException("The record's '" + std::string(key) + "' item is no number.");
-}
-bool bool_item(const desc::Descriptor& d, std::string_view key, bool when_absent) {
-    const desc::Value* v = d.find(key);
-    if (!v) return when_absent;
-    if (v->type != desc::type::boolean)
-        throw engine::InvalidOperationException("The record's '" + std::string(key) + "' item is no flag.");
-    return v->boolean;
-}
-void set_integer(desc::Descriptor& d, std::string_view key, int32_t v) {
-    d.set(desc::Identifier(key), desc::Value::of_integer(v));
-}
-void set_bool(desc::Descriptor& d, std::string_view key, bool v) {
-    d.set(desc::Identifier(key), desc::Value::of_bool(v));
+// The settings of a descriptor-bodied record, edited by `change`.
+template <class Settings, class Read, class Parse, class Change>
+void change_settings(AdjustmentLayerResourceModel& r, Parse parse, Read read, Change change) {
+    r.edit(parse, [&](epsd::DescriptorBlock& b) {
+        Settings s = read(b.body);
+        change(s);
+        epsd::store(s, b.body);
+    });
 }
 
 int16_t checked_level(int16_t v, const char* what) {
@@ -108,12 +92,12 @@ int16_t checked_level(int16_t v, const char* what) {
 
 // ------------------------------------------------------------ blnc
 
-#define VEMORA_BALANCE(Name, range, axis)                                                                    \
-    int16_t BlncResource::get_##Name() {                                                                     \
-        return record(epsd::parse_color_balance).ranges[range][axis];                                        \
-    }                                                                                                        \
-    void BlncResource::set_##Name(int16_t v) {                                                               \
-        edit(epsd::parse_color_balance, [&](epsd::ColorBalanceBlock& b) { b.ranges[range][axis] = v; });    \
+#define VEMORA_BALANCE(Name, range, axis)                                                                \
+    int16_t BlncResource::get_##Name() {                                                                 \
+        return record(epsd::parse_color_balance).ranges[range][axis];                                    \
+    }                                                                                                    \
+    void BlncResource::set_##Name(int16_t v) {                                                           \
+        edit(epsd::parse_color_balance, [&](epsd::ColorBalanceBlock& b) { b.ranges[range][axis] = v; }); \
     }
 VEMORA_BALANCE(ShadowsCyanRedBalance, 0, 0)
 VEMORA_BALANCE(ShadowsMagentaGreenBalance, 0, 1)
@@ -148,16 +132,21 @@ int32_t BlncResource::getsa_TypeToolKey() {
 // ------------------------------------------------------------ blwh
 
 namespace {
-const char* const kBlwhWeights[6] = {"Rd  ", "Yllw", "Grn ", "Cyn ", "Bl  ", "Mgnt"};
-const int32_t kBlwhDefaults[6] = {40, 60, 40, 60, 20, 80};
+epsd::BlackWhiteSettings black_white(const AdjustmentLayerResourceModel& r) {
+    return epsd::black_white_settings(r.record(parse_blwh).body);
+}
+template <class Change>
+void change_black_white(AdjustmentLayerResourceModel& r, Change c) {
+    change_settings<epsd::BlackWhiteSettings>(r, parse_blwh, epsd::black_white_settings, c);
+}
 }  // namespace
 
-#define VEMORA_WEIGHT(Name, i)                                                                          \
-    int32_t BlwhResource::get_##Name() {                                                                \
-        return integer_item(record(parse_blwh).body, kBlwhWeights[i], kBlwhDefaults[i]);                \
-    }                                                                                                   \
-    void BlwhResource::set_##Name(int32_t v) {                                                          \
-        edit(parse_blwh, [&](epsd::DescriptorBlock& b) { set_integer(b.body, kBlwhWeights[i], v); });  \
+#define VEMORA_WEIGHT(Name, i)                                                             \
+    int32_t BlwhResource::get_##Name() {                                                   \
+        return black_white(*this).weights[i];                                              \
+    }                                                                                      \
+    void BlwhResource::set_##Name(int32_t v) {                                             \
+        change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.weights[i] = v; }); \
     }
 VEMORA_WEIGHT(Reds, 0)
 VEMORA_WEIGHT(Yellows, 1)
@@ -174,58 +163,39 @@ void BlwhResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
     save_block(stream_container, psd_version);
 }
 bool BlwhResource::get_UseTint() {
-    return bool_item(record(parse_blwh).body, "useTint", false);
+    return black_white(*this).use_tint;
 }
 void BlwhResource::set_UseTint(bool v) {
-    edit(parse_blwh, [&](epsd::DescriptorBlock& b) { set_bool(b.body, "useTint", v); });
+    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.use_tint = v; });
 }
-// The tint as an opaque ARGB value, from the RGB colour object the record
-// holds.
+// The tint as an opaque ARGB value.
 int32_t BlwhResource::get_TintColor() {
-    const epsd::DescriptorBlock b = record(parse_blwh);
-    const desc::Descriptor* c = b.body.object("tintColor");
-    if (!c) return static_cast<int32_t>(0xFFE1D3B3u);  // Photoshop's default tint (225, 211, 179)
-    if (c->class_id.text != "RGBC")
-        throw engine::NotSupportedException("The tint colour is held in the '" + c->class_id.text +
-                                            "' colour model, not as RGB.");
-    auto channel = [&](const char* key) {
-        return static_cast<std::uint32_t>(std::clamp(std::lround(c->number(key, 0)), 0L, 255L));
-    };
-    return static_cast<int32_t>(0xFF000000u | channel("Rd  ") << 16 | channel("Grn ") << 8 | channel("Bl  "));
+    const auto t = black_white(*this).tint;
+    return static_cast<int32_t>(0xFF000000u | std::uint32_t(t[0]) << 16 | std::uint32_t(t[1]) << 8 | t[2]);
 }
 void BlwhResource::set_TintColor(int32_t v) {
-    edit(parse_blwh, [&](epsd::DescriptorBlock& b) {
-        desc::Descriptor tint;
-        tint.class_id = "RGBC";
-        if (const desc::Descriptor* old = b.body.object("tintColor")) tint = *old;
-        tint.class_id = "RGBC";
-        const auto u = static_cast<std::uint32_t>(v);
-        tint.set("Rd  ", desc::Value::of_double((u >> 16) & 0xFF));
-        tint.set("Grn ", desc::Value::of_double((u >> 8) & 0xFF));
-        tint.set("Bl  ", desc::Value::of_double(u & 0xFF));
-        b.body.set(desc::Identifier::string("tintColor"), desc::Value::of_object(std::move(tint)));
+    const auto u = static_cast<std::uint32_t>(v);
+    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) {
+        s.tint = {std::uint8_t(u >> 16), std::uint8_t(u >> 8), std::uint8_t(u)};
     });
 }
 int32_t BlwhResource::get_BwPresetKind() {
-    return integer_item(record(parse_blwh).body, "bwPresetKind", 1);
+    return black_white(*this).preset_kind;
 }
 void BlwhResource::set_BwPresetKind(int32_t v) {
-    edit(parse_blwh, [&](epsd::DescriptorBlock& b) { set_integer(b.body, "bwPresetKind", v); });
+    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) { s.preset_kind = v; });
 }
 String BlwhResource::get_BlackAndWhitePresetFileName() {
-    const epsd::DescriptorBlock b = record(parse_blwh);
-    const desc::Value* v = b.body.find("blackAndWhitePresetFileName");
-    if (!v) return std::nullopt;
-    if (v->type != desc::type::text) throw engine::InvalidOperationException("The preset file name is no text.");
-    return utf16_to_utf8(v->plain_text());
+    const auto name = black_white(*this).preset_file_name;
+    if (!name) return std::nullopt;
+    return utf16_to_utf8(*name);
 }
 void BlwhResource::set_BlackAndWhitePresetFileName(const String& v) {
-    edit(parse_blwh, [&](epsd::DescriptorBlock& b) {
-        if (!v)
-            b.body.remove("blackAndWhitePresetFileName");
+    change_black_white(*this, [&](epsd::BlackWhiteSettings& s) {
+        if (v)
+            s.preset_file_name = utf8_to_utf16(*v);
         else
-            b.body.set(desc::Identifier::string("blackAndWhitePresetFileName"),
-                       desc::Value::of_text(utf8_to_utf16(*v)));
+            s.preset_file_name.reset();
     });
 }
 int32_t BlwhResource::get_Length() {
@@ -335,29 +305,28 @@ std::shared_ptr<CgEdResource> CgEdResource::ctor_000_CgEdResource() {
 void CgEdResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-#define VEMORA_CGED_INT(Name, key, dflt)                                                         \
-    int32_t CgEdResource::get_##Name() {                                                         \
-        return integer_item(record(parse_cged).body, key, dflt);                                 \
-    }                                                                                            \
-    void CgEdResource::set_##Name(int32_t v) {                                                   \
-        edit(parse_cged, [&](epsd::DescriptorBlock& b) { set_integer(b.body, key, v); });       \
+namespace {
+epsd::BrightnessContrastSettings brightness_contrast(const AdjustmentLayerResourceModel& r) {
+    return epsd::brightness_contrast_settings(r.record(parse_cged).body);
+}
+}  // namespace
+
+#define VEMORA_CGED(Name, T, field)                                                                              \
+    T CgEdResource::get_##Name() {                                                                               \
+        return brightness_contrast(*this).field;                                                                 \
+    }                                                                                                            \
+    void CgEdResource::set_##Name(T v) {                                                                         \
+        change_settings<epsd::BrightnessContrastSettings>(*this, parse_cged, epsd::brightness_contrast_settings, \
+                                                          [&](auto& s) { s.field = v; });                        \
     }
-#define VEMORA_CGED_BOOL(Name, key)                                                              \
-    bool CgEdResource::get_##Name() {                                                            \
-        return bool_item(record(parse_cged).body, key, false);                                   \
-    }                                                                                            \
-    void CgEdResource::set_##Name(bool v) {                                                      \
-        edit(parse_cged, [&](epsd::DescriptorBlock& b) { set_bool(b.body, key, v); });          \
-    }
-VEMORA_CGED_INT(Version, "Vrsn", 1)
-VEMORA_CGED_INT(Brightness, "Brgh", 0)
-VEMORA_CGED_INT(Contrast, "Cntr", 0)
-VEMORA_CGED_INT(MeanValueForBrightnessAndContrast, "means", 127)
-VEMORA_CGED_BOOL(LabColor, "Lab ")
-VEMORA_CGED_BOOL(UseLegacy, "useLegacy")
-VEMORA_CGED_BOOL(Auto, "Auto")
-#undef VEMORA_CGED_INT
-#undef VEMORA_CGED_BOOL
+VEMORA_CGED(Version, int32_t, version)
+VEMORA_CGED(Brightness, int32_t, brightness)
+VEMORA_CGED(Contrast, int32_t, contrast)
+VEMORA_CGED(MeanValueForBrightnessAndContrast, int32_t, mean)
+VEMORA_CGED(LabColor, bool, lab)
+VEMORA_CGED(UseLegacy, bool, use_legacy)
+VEMORA_CGED(Auto, bool, automatic)
+#undef VEMORA_CGED
 int32_t CgEdResource::get_Length() {
     return record_length();
 }
@@ -398,13 +367,13 @@ bool Hue2Resource::get_Colorize() {
 void Hue2Resource::set_Colorize(bool v) {
     edit(epsd::parse_hue_saturation, [&](epsd::HueSaturationBlock& b) { b.colorize = v ? 1 : 0; });
 }
-#define VEMORA_HSL(Name, i)                                                                               \
-    int16_t Hue2Resource::get_##Name() {                                                                  \
-        auto b = record(epsd::parse_hue_saturation);                                                      \
-        return active(b)[i];                                                                              \
-    }                                                                                                     \
-    void Hue2Resource::set_##Name(int16_t v) {                                                            \
-        edit(epsd::parse_hue_saturation, [&](epsd::HueSaturationBlock& b) { active(b)[i] = v; });        \
+#define VEMORA_HSL(Name, i)                                                                       \
+    int16_t Hue2Resource::get_##Name() {                                                          \
+        auto b = record(epsd::parse_hue_saturation);                                              \
+        return active(b)[i];                                                                      \
+    }                                                                                             \
+    void Hue2Resource::set_##Name(int16_t v) {                                                    \
+        edit(epsd::parse_hue_saturation, [&](epsd::HueSaturationBlock& b) { active(b)[i] = v; }); \
     }
 VEMORA_HSL(Hue, 0)
 VEMORA_HSL(Saturation, 1)
@@ -472,14 +441,14 @@ void ColorRangeHsl::call_000_Save(const std::shared_ptr<StreamContainer>& stream
     engine::StreamContainer& out = container_arg(stream_container, "streamContainer");
     out.write(epsd::encode(range()));
 }
-#define VEMORA_RANGE(Name, field)                  \
-    int16_t ColorRangeHsl::get_##Name() {          \
-        return range().field;                      \
-    }                                              \
-    void ColorRangeHsl::set_##Name(int16_t v) {    \
-        epsd::HueRange r = range();                \
-        r.field = v;                               \
-        set_range(r);                              \
+#define VEMORA_RANGE(Name, field)               \
+    int16_t ColorRangeHsl::get_##Name() {       \
+        return range().field;                   \
+    }                                           \
+    void ColorRangeHsl::set_##Name(int16_t v) { \
+        epsd::HueRange r = range();             \
+        r.field = v;                            \
+        set_range(r);                           \
     }
 VEMORA_RANGE(Hue, hue)
 VEMORA_RANGE(Saturation, saturation)
@@ -613,7 +582,7 @@ std::shared_ptr<CurvesContinuousManager> CurvesContinuousManager::ctor_000_Curve
 }
 // The point moves; the points stay ordered by their input.
 void CurvesContinuousManager::call_000_UpdateCurvePoint(int32_t channel_index, int32_t point_index, uint8_t x,
-                                                       uint8_t y) {
+                                                        uint8_t y) {
     change(channel_index, [&](std::vector<epsd::CurvePoint>& p) {
         p[point_at(p, point_index)] = {x, y};
         std::stable_sort(p.begin(), p.end(), [](auto& a, auto& b) { return a.x < b.x; });
@@ -636,8 +605,9 @@ int32_t CurvesContinuousManager::call_000_GetCurvePointCount(int32_t channel_ind
     return static_cast<int32_t>(channel_at(c, channel_index).points.size());
 }
 void CurvesContinuousManager::call_000_RemoveCurvePoint(int32_t channel_index, int32_t point_index) {
-    change(channel_index,
-           [&](std::vector<epsd::CurvePoint>& p) { p.erase(p.begin() + static_cast<std::ptrdiff_t>(point_at(p, point_index))); });
+    change(channel_index, [&](std::vector<epsd::CurvePoint>& p) {
+        p.erase(p.begin() + static_cast<std::ptrdiff_t>(point_at(p, point_index)));
+    });
 }
 
 epsd::CurvesBlock CurvesDiscreteManagerModel::curves() const {
@@ -667,8 +637,7 @@ void CurvesDiscreteManager::call_000_SetValueOfWholeChannel(int32_t channel_inde
     if (channel_value.length != 256)
         throw engine::ArgumentException("A channel's table holds 256 values, not " +
                                         std::to_string(channel_value.length) + ". (Parameter 'channelValue')");
-    change(channel_index,
-           [&](std::array<std::uint8_t, 256>& t) { std::copy_n(channel_value.data, 256, t.begin()); });
+    change(channel_index, [&](std::array<std::uint8_t, 256>& t) { std::copy_n(channel_value.data, 256, t.begin()); });
 }
 
 // ------------------------------------------------------------ levl
@@ -706,14 +675,14 @@ epsd::LevelRecord LevelChannelModel::record() const {
 void LevelChannelModel::set_record(const epsd::LevelRecord& r) {
     owner->edit(epsd::parse_levels, [&](epsd::LevelsBlock& b) { b.records.at(index) = r; });
 }
-#define VEMORA_LEVEL(Name, field, what)                     \
-    int16_t LevelChannel::get_##Name() {                    \
-        return record().field;                              \
-    }                                                       \
-    void LevelChannel::set_##Name(int16_t v) {              \
-        epsd::LevelRecord r = record();                     \
-        r.field = checked_level(v, what);                   \
-        set_record(r);                                      \
+#define VEMORA_LEVEL(Name, field, what)        \
+    int16_t LevelChannel::get_##Name() {       \
+        return record().field;                 \
+    }                                          \
+    void LevelChannel::set_##Name(int16_t v) { \
+        epsd::LevelRecord r = record();        \
+        r.field = checked_level(v, what);      \
+        set_record(r);                         \
     }
 VEMORA_LEVEL(InputShadowLevel, input_floor, "The input shadow level")
 VEMORA_LEVEL(InputHighlightLevel, input_ceiling, "The input highlight level")
@@ -849,16 +818,18 @@ int32_t VibAResource::get_Length() {
     return record_length();
 }
 int32_t VibAResource::get_Vibrance() {
-    return integer_item(record(parse_viba).body, "vibrance", 0);
+    return epsd::vibrance_settings(record(parse_viba).body).vibrance;
 }
 void VibAResource::set_Vibrance(int32_t v) {
-    edit(parse_viba, [&](epsd::DescriptorBlock& b) { set_integer(b.body, "vibrance", v); });
+    change_settings<epsd::VibranceSettings>(*this, parse_viba, epsd::vibrance_settings,
+                                            [&](auto& s) { s.vibrance = v; });
 }
 int32_t VibAResource::get_Saturation() {
-    return integer_item(record(parse_viba).body, "Strt", 0);
+    return epsd::vibrance_settings(record(parse_viba).body).saturation;
 }
 void VibAResource::set_Saturation(int32_t v) {
-    edit(parse_viba, [&](epsd::DescriptorBlock& b) { set_integer(b.body, "Strt", v); });
+    change_settings<epsd::VibranceSettings>(*this, parse_viba, epsd::vibrance_settings,
+                                            [&](auto& s) { s.saturation = v; });
 }
 int32_t VibAResource::getsa_TypeToolKey() {
     return key_value(kVibA);
@@ -909,10 +880,12 @@ void PhflResourceModel::set_rgb_color(const Color& color) {
     change([&](epsd::PhotoFilterBlock& f) {
         if (f.version == 3) {
             const auto xyz = engine::color::srgb_to_xyz(c.r(), c.g(), c.b());
-            for (int i = 0; i < 3; ++i) f.xyz[static_cast<std::size_t>(i)] = to_fixed(xyz[static_cast<std::size_t>(i)] * 100.0);
+            for (int i = 0; i < 3; ++i)
+                f.xyz[static_cast<std::size_t>(i)] = to_fixed(xyz[static_cast<std::size_t>(i)] * 100.0);
         } else if (f.color_space == kColorSpaceRgb) {
             const std::uint8_t v[3] = {c.r(), c.g(), c.b()};
-            for (int i = 0; i < 3; ++i) f.components[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(v[i] * 257);
+            for (int i = 0; i < 3; ++i)
+                f.components[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(v[i] * 257);
         } else {
             // Any other colour space gives way to Lab, which holds every RGB colour.
             const auto lab = engine::color::srgb_to_lab(c.r(), c.g(), c.b());
@@ -935,7 +908,8 @@ int32_t PhflResource::get_Density() {
     return filter().density;
 }
 void PhflResource::set_Density(int32_t v) {
-    if (v < 1 || v > 100) throw engine::ArgumentOutOfRangeException("The density is 1 to 100 percent, not " + std::to_string(v) + ".");
+    if (v < 1 || v > 100)
+        throw engine::ArgumentOutOfRangeException("The density is 1 to 100 percent, not " + std::to_string(v) + ".");
     change([&](epsd::PhotoFilterBlock& f) { f.density = v; });
 }
 bool PhflResource::get_PreserveLuminosity() {
@@ -950,5 +924,25 @@ int16_t PhflResource::get_Version() {
 int32_t PhflResource::getsa_TypeToolKey() {
     return key_value(kPhfl);
 }
+
+// ------------------------------------------------------------ kinds
+
+namespace {
+const bool kinds_registered = [] {
+    register_layer_resource_kind(kBlnc, &make_layer_resource<BlncResource>);
+    register_layer_resource_kind(kBlwh, &make_layer_resource<BlwhResource>);
+    register_layer_resource_kind(kBrit, &make_layer_resource<BritResource>);
+    register_layer_resource_kind(kExpa, &make_layer_resource<ExpaResource>);
+    register_layer_resource_kind(kCgEd, &make_layer_resource<CgEdResource>);
+    register_layer_resource_kind(kHue2, &make_layer_resource<Hue2Resource>);
+    register_layer_resource_kind(kCurv, &make_layer_resource<CurvResource>);
+    register_layer_resource_kind(kLevl, &make_layer_resource<LevlResource>);
+    register_layer_resource_kind(kMixr, &make_layer_resource<MixrResource>);
+    register_layer_resource_kind(kNvrt, &make_layer_resource<NvrtResource>);
+    register_layer_resource_kind(kPost, &make_layer_resource<PostResource>);
+    register_layer_resource_kind(kVibA, &make_layer_resource<VibAResource>);
+    return true;
+}();
+}  // namespace
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources

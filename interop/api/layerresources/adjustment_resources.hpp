@@ -7,21 +7,23 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/brit_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cg_ed_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue2_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/color_range_hsl_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curv_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_continuous_manager_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_discrete_manager_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/levl_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue_2_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/level_channel_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/levl_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mixr_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/nvrt_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/post_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vib_a_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_base.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
+
+#include <functional>
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 

@@ -1,6 +1,6 @@
+#include "gen/interop/color/color_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version2_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_version3_model.hpp"
-#include "gen/interop/color/color_model.hpp"
 
 #include <cmath>
 
@@ -18,7 +18,7 @@ epsd::PhotoFilterBlock new_filter(std::uint16_t version) {
     epsd::PhotoFilterBlock f;
     f.version = version;
     f.color_space = 7;
-    f.components = {6715, 3200, 6300, 0};  // Lab (67.15, 32, 63)
+    f.components = {6715, 3200, 6300, 0};    // Lab (67.15, 32, 63)
     f.xyz = {0x2DE629, 0x24D4B8, 0x0559F3};  // the same colour as XYZ (D50), Y 100 for white
     return f;
 }
@@ -48,7 +48,8 @@ std::shared_ptr<T> made_from(const Bytes& data, std::uint16_t version) {
 std::int32_t xyz_fixed(float v) {
     const double f = std::round(static_cast<double>(v) * 65536.0);
     if (!(f >= -2147483648.0 && f <= 2147483647.0))
-        throw engine::ArgumentOutOfRangeException("An XYZ component is -32768 to 32767, not " + std::to_string(v) + ".");
+        throw engine::ArgumentOutOfRangeException("An XYZ component is -32768 to 32767, not " + std::to_string(v) +
+                                                  ".");
     return static_cast<std::int32_t>(f);
 }
 
@@ -148,5 +149,20 @@ int16_t PhflResourceVersion3::get_Version() {
 int32_t PhflResourceVersion3::get_Length() {
     return record_length();
 }
+
+// ------------------------------------------------------------ kind
+
+namespace {
+// The class follows the record's version; a record of another version
+// stays a plain layer resource.
+std::shared_ptr<LayerResource> make_filter(const epsd::TaggedBlock& block) {
+    if (block.data.size() < 2) return nullptr;
+    const int version = block.data[0] << 8 | block.data[1];
+    if (version == 2) return std::make_shared<PhflResourceVersion2>();
+    if (version == 3) return std::make_shared<PhflResourceVersion3>();
+    return nullptr;
+}
+const bool kind_registered = register_layer_resource_kind(kPhfl, &make_filter);
+}  // namespace
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace vemora::engine::psd {
 
@@ -38,5 +40,32 @@ double hue_range_coefficient(const HueRange& range, double hue);
 // (small).
 bool hue_in_big_range(const HueRange& range, double hue);
 bool hue_in_small_range(const HueRange& range, double hue);
+
+// The settings of the descriptor-bodied records. Photoshop leaves out the
+// items that hold their defaults, so an absent item reads as its default;
+// storing writes every setting into the descriptor (other items kept).
+// An item of an unexpected type is refused (InvalidOperationException).
+struct BrightnessContrastSettings {  // CgEd
+    std::int32_t version = 1, brightness = 0, contrast = 0, mean = 127;
+    bool lab = false, use_legacy = false, automatic = false;
+};
+BrightnessContrastSettings brightness_contrast_settings(const descriptor::Descriptor& d);
+void store(const BrightnessContrastSettings& s, descriptor::Descriptor& d);
+
+struct BlackWhiteSettings {                                       // blwh
+    std::array<std::int32_t, 6> weights{40, 60, 40, 60, 20, 80};  // reds, yellows, greens, cyans, blues, magentas
+    bool use_tint = false;
+    std::array<std::uint8_t, 3> tint{225, 211, 179};  // RGB
+    std::int32_t preset_kind = 1;
+    std::optional<std::u16string> preset_file_name;
+};
+BlackWhiteSettings black_white_settings(const descriptor::Descriptor& d);
+void store(const BlackWhiteSettings& s, descriptor::Descriptor& d);
+
+struct VibranceSettings {  // vibA
+    std::int32_t vibrance = 0, saturation = 0;
+};
+VibranceSettings vibrance_settings(const descriptor::Descriptor& d);
+void store(const VibranceSettings& s, descriptor::Descriptor& d);
 
 }  // namespace vemora::engine::psd
