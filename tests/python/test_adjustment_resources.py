@@ -8,11 +8,11 @@ import glob
 import io
 import os
 import struct
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
+from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -85,8 +85,17 @@ def fields(key, d):
 
 out = {}
 for path in sys.argv[1:]:
-    psd = PSD.read(open(path, 'rb'))
+    try:
+        psd = PSD.read(open(path, 'rb'))
+    except Exception:
+        out[path] = None  # a document psd-tools cannot read
+        continue
     info = psd.layer_and_mask_information.layer_info
+    if not (info and info.layer_records):
+        # 16 and 32-bit documents keep their layers in a block of the section.
+        for k, block in (psd.layer_and_mask_information.tagged_blocks or {}).items():
+            if (k.value if hasattr(k, 'value') else k) in (b'Lr16', b'Lr32'):
+                info = block.data
     records = []
     for rec in (info.layer_records if info and info.layer_records else []):
         got = {}
@@ -113,7 +122,8 @@ def corpus_files():
     """The corpus documents that hold an adjustment record of ours."""
     out = []
     for path in sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True)):
-        data = open(path, "rb").read()
+        with open(path, "rb") as f:
+            data = f.read()
         if any((b"8BIM" + k) in data or (b"8B64" + k) in data for k in CLASSES):
             out.append(path)
     return out
@@ -125,7 +135,7 @@ def typed(resource):
     cls = CLASSES.get(key)
     if cls is None:
         return None
-    cast = cls._cast_as(resource)
+    cast = cls._cast_as(resource).value
     assert cast is not None, key
     return cast
 
@@ -198,6 +208,8 @@ class TestCorpusAgainstPsdTools(unittest.TestCase):
         expected = oracle(*files)
         seen = set()
         for path in files:
+            if expected[path] is None:
+                continue
             with PsdImage(path) as image:
                 records = list(image.layers)
                 want = expected[path]
@@ -281,15 +293,6 @@ def _saved(resource):
     stream = io.BytesIO()
     resource.save(psd.StreamContainer(stream), 1)
     return stream.getvalue()
-
-
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
 
 
 def first(image, key):
@@ -408,7 +411,7 @@ class TestMadeFromScratch(TmpDir):
         self.assertEqual(theirs["nvrt"], {})
         self.assertEqual(theirs["vibA"]["vibrance"], 20)
         self.assertEqual(theirs["blwh"]["Rd  "], 40)
-        self.assertEqual(theirs["mixr"]["data"], [0, 100, 0, 0, 0])
+        self.assertEqual(theirs["mixr"]["data"], [100, 0, 0, 0, 0])
         self.assertEqual(theirs["phfl"]["version"], 3)
         self.assertEqual(theirs["phfl"]["density"], 25)
 
@@ -444,8 +447,9 @@ class TestCurves(unittest.TestCase):
         table = c.get_channel_data(0)
         self.assertIsInstance(table, bytearray)
         # A natural cubic spline through (0,0) (128,64) (255,255): worked by
-        # hand, 19.9 at 64 and 192.4 at 192 (rounded), the points themselves.
-        self.assertEqual((table[0], table[64], table[128], table[192], table[255]), (0, 20, 64, 192, 255))
+        # hand, 19.9 at 64 and 148.4 at 192 (the second derivative at the
+        # middle point 6*(191/127 - 64/128)/510), the points themselves.
+        self.assertEqual((table[0], table[64], table[128], table[192], table[255]), (0, 20, 64, 148, 255))
 
     def test_discrete_tables(self):
         c = lr.CurvResource(2)
@@ -456,7 +460,7 @@ class TestCurves(unittest.TestCase):
         self.assertTrue(c.is_data_stored_discretely)
         manager = c.get_active_manager()
         self.assertIs(type(manager), lr.CurvesManager)
-        self.assertIsNone(lr.CurvesContinuousManager._cast_as(manager))
+        self.assertIsNone(lr.CurvesContinuousManager._cast_as(manager).value)
         d = lr.CurvesDiscreteManager._cast_to(manager).value
         self.assertEqual(bytes(c.get_channel_data(1)), spline)
         d.set_value_in_position(0, 10, 99)

@@ -84,10 +84,13 @@ TEST(AdjustmentBlocks, FieldsFromHandMadeBytes) {
     EXPECT_EQ(encode(hue).size(), 100u);
     EXPECT_EQ(hue.ranges[0].borders, (std::array<std::int16_t, 4>{315, 345, 15, 45}));
     EXPECT_EQ(hue.ranges[5].borders, (std::array<std::int16_t, 4>{255, 285, 315, 345}));
+    EXPECT_EQ(encode(PhotoFilterBlock{}).size(), 20u);
     PhotoFilterBlock v2;
     v2.version = 2;
-    EXPECT_EQ(encode(v2).size() % 4, 0u);
-    EXPECT_EQ(encode(PhotoFilterBlock{}).size() % 4, 0u);
+    v2.tail.assign(3, 0);
+    const Bytes v2_bytes = encode(v2);
+    EXPECT_EQ(v2_bytes.size(), 20u);
+    EXPECT_EQ(parse_photo_filter(v2_bytes).color_space, 7);
     for (const char* k : {"CgEd", "blwh", "vibA"}) {
         const Bytes d = encode(new_descriptor_block(fourcc(k)));
         EXPECT_EQ(d.size() % 4, 0u) << k;

@@ -17,6 +17,7 @@ constexpr epsd::FourCC kPhfl = epsd::fourcc("phfl");
 epsd::PhotoFilterBlock new_filter(std::uint16_t version) {
     epsd::PhotoFilterBlock f;
     f.version = version;
+    f.tail.assign(version == 3 ? 1 : 3, 0);  // pads the record to a multiple of four
     f.color_space = 7;
     f.components = {6715, 3200, 6300, 0};    // Lab (67.15, 32, 63)
     f.xyz = {0x2DE629, 0x24D4B8, 0x0559F3};  // the same colour as XYZ (D50), Y 100 for white

@@ -162,7 +162,7 @@ struct PhotoFilterBlock {
     std::array<std::int16_t, 4> components{};
     std::int32_t density = 25;
     std::uint8_t preserve_luminosity = 1;
-    Bytes tail{0, 0, 0};
+    Bytes tail{0};  // pads a version 3 record to a multiple of four (version 2 takes three)
 };
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data);
 Bytes encode(const PhotoFilterBlock& b);
