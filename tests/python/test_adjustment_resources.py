@@ -535,6 +535,22 @@ class TestChecks(unittest.TestCase):
         ch.input_midtone_level = 0.5
         self.assertEqual(levels.get_channel(0).input_midtone_level, 0.5)
 
+    def test_loaders_hand_out_the_class_of_the_record(self):
+        registry = layers.LayerResourcesRegistry
+        b = lr.BlncResource()
+        b.highlights_magenta_green_balance = -3
+        for made, cls in ((b, lr.BlncResource), (lr.PhflResourceVersion2(), lr.PhflResourceVersion2),
+                          (lr.PhflResourceVersion3(), lr.PhflResourceVersion3), (lr.CurvResource(3), lr.CurvResource)):
+            with self.subTest(cls=cls.__name__):
+                loaded = registry.load_resource_by_first_supported_descriptor(io.BytesIO(_saved(made)), 1)
+                self.assertIsNotNone(cls._cast_as(loaded).value)
+                self.assertEqual(_saved(loaded), _saved(made))
+        self.assertIsNone(lr.PhflResourceVersion2._cast_as(
+            registry.load_resource_by_first_supported_descriptor(io.BytesIO(_saved(lr.PhflResourceVersion3())),
+                                                                 1)).value)
+        loaded = registry.load_resource_by_first_supported_descriptor(io.BytesIO(_saved(b)), 1)
+        self.assertEqual(lr.BlncResource._cast_to(loaded).value.highlights_magenta_green_balance, -3)
+
     def test_deleting_a_property_is_refused(self):
         b = lr.BlncResource()
         with self.assertRaises(Exception):
