@@ -551,6 +551,15 @@ class TestChecks(unittest.TestCase):
         loaded = registry.load_resource_by_first_supported_descriptor(io.BytesIO(_saved(b)), 1)
         self.assertEqual(lr.BlncResource._cast_to(loaded).value.highlights_magenta_green_balance, -3)
 
+    def test_type_tool_keys_are_the_record_keys(self):
+        for key, cls in sorted(CLASSES.items()):
+            with self.subTest(key=key):
+                self.assertEqual(cls.TYPE_TOOL_KEY, fourcc(key))
+        self.assertEqual(lr.PhflResourceVersion2.TYPE_TOOL_KEY, fourcc(b"phfl"))
+        self.assertEqual(lr.PhflResourceVersion3().TYPE_TOOL_KEY, fourcc(b"phfl"))
+        with self.assertRaises(AttributeError):
+            lr.BlncResource().TYPE_TOOL_KEY = 1
+
     def test_deleting_a_property_is_refused(self):
         b = lr.BlncResource()
         with self.assertRaises(Exception):
