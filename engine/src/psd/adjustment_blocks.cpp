@@ -335,6 +335,7 @@ LevelsBlock parse_levels(std::span<const std::uint8_t> data) {
         if (r.u32() == fourcc("Lvls")) {
             b.extra_version = r.u16();
             const std::uint16_t count = r.u16();
+            if (count < 29) b.short_count = count;
             for (int i = 29; i < count; ++i) b.records.push_back(read_level(r));
         } else {
             ByteReader again(data, "");
@@ -356,7 +357,7 @@ Bytes encode(const LevelsBlock& b) {
     if (b.extra_version) {
         w.u32(fourcc("Lvls"));
         w.u16(*b.extra_version);
-        w.u16(static_cast<std::uint16_t>(b.records.size()));
+        w.u16(b.short_count && b.records.size() == 29 ? *b.short_count : static_cast<std::uint16_t>(b.records.size()));
         for (std::size_t i = 29; i < b.records.size(); ++i) write_level(w, b.records[i]);
     }
     write_rest(w, b.tail);

@@ -110,6 +110,26 @@ TEST(AdjustmentBlocks, TruncatedRecordsAreRefused) {
     EXPECT_THROW(parse_descriptor_block(Bytes{0, 0, 0, 16, 1}, fourcc("CgEd")), ImageLoadException);
 }
 
+TEST(AdjustmentBlocks, LevelsExtraSection) {
+    LevelsBlock b;
+    b.extra_version = 3;
+    b.records.resize(31);
+    b.records[30].gamma = 250;
+    const Bytes bytes = encode(b);
+    EXPECT_EQ(bytes.size(), 2u + 29 * 10 + 8 + 2 * 10);
+    const LevelsBlock again = parse_levels(bytes);
+    EXPECT_EQ(again.records.size(), 31u);
+    EXPECT_EQ(again.records[30].gamma, 250);
+    // A section that declares fewer than the 29 fixed records holds none of
+    // its own, and writes back with the count it declared.
+    LevelsBlock fixed;
+    fixed.extra_version = 3;
+    Bytes shortened = encode(fixed);
+    shortened[2 + 290 + 6 + 1] = 5;
+    shortened[2 + 290 + 6] = 0;
+    EXPECT_EQ(encode(parse_levels(shortened)), shortened);
+}
+
 TEST(AdjustmentBlocks, CurvesBothListsStayInStep) {
     // Version 1 with channel 0 in the first list and the 'Crv ' section.
     CurvesBlock b = new_curves(4, false);

@@ -127,6 +127,9 @@ struct LevelsBlock {
     std::uint16_t version = 2;
     std::vector<LevelRecord> records = std::vector<LevelRecord>(29);
     std::optional<std::uint16_t> extra_version;  // the 'Lvls' section
+    // The count the section declared when it is below 29 (it counts the
+    // fixed records too, so it names none of its own): written back as read.
+    std::optional<std::uint16_t> short_count;
     Bytes tail;
 };
 LevelsBlock parse_levels(std::span<const std::uint8_t> data);
