@@ -3,3 +3,4 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/model.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/color/color_test.cpp)
+target_sources(vemora_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/single.cpp)

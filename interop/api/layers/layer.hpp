@@ -120,6 +120,11 @@ std::shared_ptr<LayerResource> make_layer_resource() {
 // Resources of the key handed out from then on (a record's, the document's,
 // the loaders') are of that class; every registered key has a loader.
 bool register_layer_resource_kind(engine::psd::FourCC key, LayerResourceMaker make);
+// For keys whose class depends on the block (a record's version): `make`
+// answers the class for the block, or null to fall back to the key's
+// plain maker (or LayerResource).
+using LayerResourceBlockMaker = std::shared_ptr<LayerResource> (*)(const engine::psd::TaggedBlock& block);
+bool register_layer_resource_kind(engine::psd::FourCC key, LayerResourceBlockMaker make);
 
 // The resources of a block list (a record's, or the document's), one per
 // block, attached to it.

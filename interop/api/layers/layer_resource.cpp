@@ -39,6 +39,7 @@ namespace {
 struct Kinds {
     std::mutex lock;
     std::map<epsd::FourCC, LayerResourceMaker> makers;
+    std::map<epsd::FourCC, LayerResourceBlockMaker> block_makers;
 };
 
 Kinds& kinds() {
@@ -46,9 +47,11 @@ Kinds& kinds() {
     return k;
 }
 
-std::shared_ptr<LayerResource> make_for(epsd::FourCC key) {
+std::shared_ptr<LayerResource> make_for(epsd::FourCC key, const epsd::TaggedBlock* block) {
     Kinds& k = kinds();
     std::lock_guard<std::mutex> hold(k.lock);
+    if (const auto by_block = k.block_makers.find(key); by_block != k.block_makers.end() && block)
+        if (std::shared_ptr<LayerResource> r = by_block->second(*block)) return r;
     const auto it = k.makers.find(key);
     return it == k.makers.end() ? std::make_shared<LayerResource>() : it->second();
 }
@@ -58,6 +61,8 @@ std::vector<epsd::FourCC> registered_keys() {
     std::lock_guard<std::mutex> hold(k.lock);
     std::vector<epsd::FourCC> keys;
     for (const auto& [key, make] : k.makers) keys.push_back(key);
+    for (const auto& [key, make] : k.block_makers)
+        if (!k.makers.count(key)) keys.push_back(key);
     return keys;
 }
 
@@ -69,11 +74,17 @@ bool register_layer_resource_kind(epsd::FourCC key, LayerResourceMaker make) {
     return k.makers.emplace(key, make).second;
 }
 
+bool register_layer_resource_kind(epsd::FourCC key, LayerResourceBlockMaker make) {
+    Kinds& k = kinds();
+    std::lock_guard<std::mutex> hold(k.lock);
+    return k.block_makers.emplace(key, make).second;
+}
+
 // ------------------------------------------------------------ resources
 
 std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks,
                                                             epsd::FourCC key, int psd_version) {
-    std::shared_ptr<LayerResource> r = make_for(key);
+    std::shared_ptr<LayerResource> r = make_for(key, blocks->find(key));
     r->owner_ = std::move(owner);
     r->blocks_ = blocks;
     r->key_ = key;
@@ -83,7 +94,7 @@ std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void
 }
 
 std::shared_ptr<LayerResource> LayerResourceModel::detached(epsd::TaggedBlock block, int psd_version) {
-    std::shared_ptr<LayerResource> r = make_for(block.key);
+    std::shared_ptr<LayerResource> r = make_for(block.key, &block);
     r->reset(std::move(block), psd_version);
     return r;
 }

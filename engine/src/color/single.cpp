@@ -1,0 +1,71 @@
+#include "vemora/engine/color/single.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <lcms2.h>
+
+#include <memory>
+
+namespace vemora::engine::color {
+
+namespace {
+
+// A transform made once and kept: the built-in profiles do not change, and
+// LittleCMS transforms may be used from several threads.
+class Transform {
+public:
+    Transform(bool from_rgb, bool lab, cmsUInt32Number rgb_type, cmsUInt32Number other_type) {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE other = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
+        handle_ = from_rgb ? cmsCreateTransform(srgb, rgb_type, other, other_type, INTENT_RELATIVE_COLORIMETRIC, 0)
+                           : cmsCreateTransform(other, other_type, srgb, rgb_type, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(other);
+        if (!handle_) throw InvalidOperationException("The colour transform could not be made.");
+    }
+    ~Transform() {
+        if (handle_) cmsDeleteTransform(handle_);
+    }
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+    void run(const void* in, void* out) const { cmsDoTransform(handle_, in, out, 1); }
+
+private:
+    cmsHTRANSFORM handle_ = nullptr;
+};
+
+}  // namespace
+
+std::array<std::uint8_t, 3> lab_to_srgb(double l, double a, double b) {
+    static const Transform t(false, true, TYPE_RGB_8, TYPE_Lab_DBL);
+    const cmsCIELab in{l, a, b};
+    std::array<std::uint8_t, 3> out{};
+    t.run(&in, out.data());
+    return out;
+}
+
+std::array<double, 3> srgb_to_lab(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    static const Transform t(true, true, TYPE_RGB_8, TYPE_Lab_DBL);
+    const std::uint8_t in[3] = {r, g, b};
+    cmsCIELab out{};
+    t.run(in, &out);
+    return {out.L, out.a, out.b};
+}
+
+std::array<std::uint8_t, 3> xyz_to_srgb(double x, double y, double z) {
+    static const Transform t(false, false, TYPE_RGB_8, TYPE_XYZ_DBL);
+    const cmsCIEXYZ in{x, y, z};
+    std::array<std::uint8_t, 3> out{};
+    t.run(&in, out.data());
+    return out;
+}
+
+std::array<double, 3> srgb_to_xyz(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    static const Transform t(true, false, TYPE_RGB_8, TYPE_XYZ_DBL);
+    const std::uint8_t in[3] = {r, g, b};
+    cmsCIEXYZ out{};
+    t.run(in, &out);
+    return {out.X, out.Y, out.Z};
+}
+
+}  // namespace vemora::engine::color

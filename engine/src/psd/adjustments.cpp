@@ -1,0 +1,218 @@
+#include "vemora/engine/psd/adjustments.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+void check_curve_points(std::span<const CurvePoint> points) {
+    if (points.size() < kMinCurvePoints || points.size() > kMaxCurvePoints)
+        throw ArgumentException("A curve has 2 to 19 points, not " + std::to_string(points.size()) + ".");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].x > 255 || points[i].y > 255) throw ArgumentException("Curve point values are 0 to 255.");
+        if (i > 0 && points[i].x <= points[i - 1].x)
+            throw ArgumentException("The inputs of a curve's points rise from point to point.");
+    }
+}
+
+CurveTable curve_table(std::span<const CurvePoint> points) {
+    if (points.size() < 2) throw ArgumentException("A curve needs at least two points.");
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (points[i].x > 255 || points[i].y > 255) throw ArgumentException("Curve point values are 0 to 255.");
+        if (i > 0 && points[i].x <= points[i - 1].x)
+            throw ArgumentException("The inputs of a curve's points rise from point to point.");
+    }
+    const std::size_t n = points.size();
+    std::vector<double> x(n), y(n), m(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = points[i].x;
+        y[i] = points[i].y;
+    }
+    // Second derivatives of the natural spline (zero at both ends), by the
+    // tridiagonal solve.
+    if (n > 2) {
+        std::vector<double> c(n, 0.0), d(n, 0.0);
+        for (std::size_t i = 1; i + 1 < n; ++i) {
+            const double h0 = x[i] - x[i - 1], h1 = x[i + 1] - x[i];
+            const double a = h0, b = 2 * (h0 + h1), cc = h1;
+            const double rhs = 6 * ((y[i + 1] - y[i]) / h1 - (y[i] - y[i - 1]) / h0);
+            const double denom = b - a * c[i - 1];
+            c[i] = cc / denom;
+            d[i] = (rhs - a * d[i - 1]) / denom;
+        }
+        for (std::size_t i = n - 2; i >= 1; --i) {
+            m[i] = d[i] - c[i] * m[i + 1];
+            if (i == 1) break;
+        }
+    }
+    CurveTable out{};
+    std::size_t seg = 0;
+    for (int v = 0; v < 256; ++v) {
+        double r;
+        if (v <= x.front()) {
+            r = y.front();
+        } else if (v >= x.back()) {
+            r = y.back();
+        } else {
+            while (seg + 1 < n && v > x[seg + 1]) ++seg;
+            const double h = x[seg + 1] - x[seg];
+            const double a = (x[seg + 1] - v) / h, b = (v - x[seg]) / h;
+            r = a * y[seg] + b * y[seg + 1] + ((a * a * a - a) * m[seg] + (b * b * b - b) * m[seg + 1]) * h * h / 6;
+        }
+        out[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp(std::lround(r), 0L, 255L));
+    }
+    return out;
+}
+
+CurveTable curve_table(const CurveChannel& channel, bool discrete) {
+    if (discrete) return channel.table;
+    return curve_table(channel.points);
+}
+
+namespace {
+
+double wrap(double h) {
+    h = std::fmod(h, 360.0);
+    return h < 0 ? h + 360.0 : h;
+}
+// The distance travelled from `from` to `to` going up around the circle.
+double up(double from, double to) {
+    return wrap(to - from);
+}
+
+}  // namespace
+
+double hue_range_coefficient(const HueRange& r, double hue) {
+    const double h = wrap(hue);
+    const double b0 = r.borders[0], b1 = r.borders[1], b2 = r.borders[2], b3 = r.borders[3];
+    const double span = up(b0, b3);
+    const double at = up(b0, h);
+    if (at > span) return 0.0;
+    const double rise = up(b0, b1), full = up(b0, b2);
+    if (at < rise) return rise == 0 ? 1.0 : at / rise;
+    if (at <= full) return 1.0;
+    const double fall = span - full;
+    return fall == 0 ? 1.0 : (span - at) / fall;
+}
+
+bool hue_in_big_range(const HueRange& r, double hue) {
+    return up(r.borders[0], wrap(hue)) <= up(r.borders[0], r.borders[3]);
+}
+
+bool hue_in_small_range(const HueRange& r, double hue) {
+    return up(r.borders[1], wrap(hue)) <= up(r.borders[1], r.borders[2]);
+}
+
+// ------------------------------------------------------------ descriptor settings
+
+namespace {
+
+namespace desc = descriptor;
+
+std::int32_t integer_item(const desc::Descriptor& d, std::string_view key, std::int32_t when_absent) {
+    const desc::Value* v = d.find(key);
+    if (!v) return when_absent;
+    if (v->type == desc::type::integer || v->type == desc::type::large_integer)
+        return static_cast<std::int32_t>(v->integer);
+    if (auto n = v->as_number()) return static_cast<std::int32_t>(std::lround(*n));
+    throw InvalidOperationException("The record's '" + std::string(key) + "' item is no number.");
+}
+bool bool_item(const desc::Descriptor& d, std::string_view key, bool when_absent) {
+    const desc::Value* v = d.find(key);
+    if (!v) return when_absent;
+    if (v->type != desc::type::boolean)
+        throw InvalidOperationException("The record's '" + std::string(key) + "' item is no flag.");
+    return v->boolean;
+}
+void set_integer(desc::Descriptor& d, std::string_view key, std::int32_t v) {
+    // An item that holds a number keeps its type (long, or doub for the
+    // records that write one).
+    if (desc::Value* old = d.find(key); old && old->type == desc::type::double_) {
+        old->number = v;
+        return;
+    }
+    d.set(desc::Identifier(key), desc::Value::of_integer(v));
+}
+void set_bool(desc::Descriptor& d, std::string_view key, bool v) {
+    d.set(desc::Identifier(key), desc::Value::of_bool(v));
+}
+
+const char* const kWeightKeys[6] = {"Rd  ", "Yllw", "Grn ", "Cyn ", "Bl  ", "Mgnt"};
+
+}  // namespace
+
+BrightnessContrastSettings brightness_contrast_settings(const descriptor::Descriptor& d) {
+    BrightnessContrastSettings s;
+    s.version = integer_item(d, "Vrsn", s.version);
+    s.brightness = integer_item(d, "Brgh", s.brightness);
+    s.contrast = integer_item(d, "Cntr", s.contrast);
+    s.mean = integer_item(d, "means", s.mean);
+    s.lab = bool_item(d, "Lab ", s.lab);
+    s.use_legacy = bool_item(d, "useLegacy", s.use_legacy);
+    s.automatic = bool_item(d, "Auto", s.automatic);
+    return s;
+}
+
+void store(const BrightnessContrastSettings& s, descriptor::Descriptor& d) {
+    set_integer(d, "Vrsn", s.version);
+    set_integer(d, "Brgh", s.brightness);
+    set_integer(d, "Cntr", s.contrast);
+    set_integer(d, "means", s.mean);
+    set_bool(d, "Lab ", s.lab);
+    set_bool(d, "useLegacy", s.use_legacy);
+    set_bool(d, "Auto", s.automatic);
+}
+
+BlackWhiteSettings black_white_settings(const descriptor::Descriptor& d) {
+    BlackWhiteSettings s;
+    for (std::size_t i = 0; i < 6; ++i) s.weights[i] = integer_item(d, kWeightKeys[i], s.weights[i]);
+    s.use_tint = bool_item(d, "useTint", s.use_tint);
+    if (const desc::Descriptor* c = d.object("tintColor")) {
+        if (c->class_id.text != "RGBC")
+            throw NotSupportedException("The tint colour is held in the '" + c->class_id.text +
+                                        "' colour model, not as RGB.");
+        const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
+        for (std::size_t i = 0; i < 3; ++i)
+            s.tint[i] = static_cast<std::uint8_t>(std::clamp(std::lround(c->number(keys[i], 0)), 0L, 255L));
+    }
+    s.preset_kind = integer_item(d, "bwPresetKind", s.preset_kind);
+    if (const desc::Value* v = d.find("blackAndWhitePresetFileName")) {
+        if (v->type != desc::type::text) throw InvalidOperationException("The preset file name is no text.");
+        s.preset_file_name = v->plain_text();
+    } else {
+        s.preset_file_name.reset();
+    }
+    return s;
+}
+
+void store(const BlackWhiteSettings& s, descriptor::Descriptor& d) {
+    for (std::size_t i = 0; i < 6; ++i) set_integer(d, kWeightKeys[i], s.weights[i]);
+    set_bool(d, "useTint", s.use_tint);
+    desc::Descriptor tint;
+    if (const desc::Descriptor* old = d.object("tintColor")) tint = *old;
+    tint.class_id = "RGBC";
+    const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
+    for (std::size_t i = 0; i < 3; ++i) tint.set(keys[i], desc::Value::of_double(s.tint[i]));
+    d.set(desc::Identifier("tintColor"), desc::Value::of_object(std::move(tint)));
+    set_integer(d, "bwPresetKind", s.preset_kind);
+    if (s.preset_file_name)
+        d.set(desc::Identifier("blackAndWhitePresetFileName"), desc::Value::of_text(*s.preset_file_name));
+    else
+        d.remove("blackAndWhitePresetFileName");
+}
+
+VibranceSettings vibrance_settings(const descriptor::Descriptor& d) {
+    return {integer_item(d, "vibrance", 0), integer_item(d, "Strt", 0)};
+}
+
+void store(const VibranceSettings& s, descriptor::Descriptor& d) {
+    set_integer(d, "vibrance", s.vibrance);
+    set_integer(d, "Strt", s.saturation);
+}
+
+}  // namespace vemora::engine::psd
