@@ -77,17 +77,17 @@ void write_mask_body(ByteWriter& out, const FilterEffectMask& m) {
     out.u32(m.depth);
     out.u32(m.max_channels);
     for (const FilterEffectChannel& c : m.channels) write_channel(out, c);
-    if (m.has_extra) {
-        out.u8(1);
-        write_rect(out, m.extra_rect);
-        // The extra plane is stored with a length but without the written flag.
-        out.u64(m.extra.data.size() + 2);
-        out.u16(m.extra.compression);
-        out.bytes(m.extra.data);
-    }
-    // Without an extra plane the tail starts with the flag byte (0), when
-    // the record has one at all.
     out.bytes(m.tail);
+}
+
+void write_extra(ByteWriter& out, const FilterEffectMask& m) {
+    if (!m.has_flag && !m.has_extra) return;
+    out.u8(m.has_extra ? 1 : 0);
+    if (!m.has_extra) return;
+    write_rect(out, m.extra_rect);
+    out.u64(m.extra.data.size() + 2);
+    out.u16(m.extra.compression);
+    out.bytes(m.extra.data);
 }
 
 }  // namespace
@@ -139,9 +139,10 @@ GradientMapBlock parse_gradient_map(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes, block_name("grdm"));
     GradientMapBlock g;
     g.version = in.u16();
-    if (g.version != 1) in.fail("version " + std::to_string(g.version) + " is not 1");
+    if (g.version < 1 || g.version > 3) in.fail("version " + std::to_string(g.version) + " is not 1 to 3");
     g.reversed = in.u8();
     g.dithered = in.u8();
+    if (g.version >= 3) g.interpolation_method = in.u32();
     g.name = in.unicode();
     const std::uint16_t colors = in.u16();
     if (colors * std::size_t(20) > in.remaining()) in.fail(std::to_string(colors) + " colour stops do not fit");
@@ -187,6 +188,7 @@ std::vector<std::uint8_t> encode(const GradientMapBlock& g) {
     out.u16(g.version);
     out.u8(g.reversed);
     out.u8(g.dithered);
+    if (g.version >= 3) out.u32(g.interpolation_method);
     out.unicode(g.name);
     out.u16(static_cast<std::uint16_t>(g.color_stops.size()));
     for (const auto& s : g.color_stops) {
@@ -243,21 +245,21 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
         // Every channel takes at least its four-byte flag.
         if (m.max_channels > r.remaining() / 4) r.fail(std::to_string(m.max_channels) + " channels do not fit");
         for (std::uint32_t i = 0; i < m.max_channels + 2; ++i) m.channels.push_back(read_channel(r));
-        if (!r.done()) {
-            const std::size_t at = r.pos();
-            if (r.u8() != 0) {
+        m.tail = r.rest();
+        // After the record its length counts: a flag byte, and when it is
+        // set the extra plane (bounds, length, compression, data).
+        m.has_flag = in.pos() < end;
+        if (m.has_flag) {
+            if (in.u8() != 0) {
                 m.has_extra = true;
-                m.extra_rect = read_rect(r);
-                const std::uint64_t n = r.u64();
-                if (n < 2 || n > r.remaining()) r.fail("the extra plane of " + std::to_string(n) + " bytes does not fit");
+                m.extra_rect = read_rect(in);
+                const std::uint64_t n = in.u64();
+                if (n < 2 || n > end - in.pos())
+                    in.fail("the extra plane of " + std::to_string(n) + " bytes does not fit");
                 m.extra.written = true;
                 m.extra.has_compression = true;
-                m.extra.compression = r.u16();
-                m.extra.data = r.bytes(static_cast<std::size_t>(n - 2));
-                m.tail = r.rest();
-            } else {
-                m.tail = std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(in.pos() - record + at),
-                                                   bytes.begin() + static_cast<std::ptrdiff_t>(in.pos()));
+                m.extra.compression = in.u16();
+                m.extra.data = in.bytes(static_cast<std::size_t>(n - 2));
             }
         }
         b.masks.push_back(std::move(m));
@@ -269,6 +271,7 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
 std::uint64_t encoded_length(const FilterEffectMask& mask) {
     ByteWriter out;
     write_mask_body(out, mask);
+    write_extra(out, mask);
     return out.size();
 }
 
@@ -284,6 +287,7 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
         write_mask_body(body, m);
         out.u64(body.size());
         out.bytes(body.bytes());
+        write_extra(out, m);
     }
     out.patch(length_at, out.size() - start, true);
     out.bytes(block.tail);

@@ -60,6 +60,10 @@ struct GradientMapBlock {
     std::uint16_t version = 1;
     std::uint8_t reversed = 0;
     std::uint8_t dithered = 0;
+    // Version 3 names how the stops blend (a four-character code, 'Gcls'
+    // classic, 'Perc' perceptual, 'Lnr ' linear, 'Smoo' smooth); older
+    // versions blend the classic way.
+    std::uint32_t interpolation_method = 0x47636C73;
     std::u16string name;
     std::vector<ColorStop> color_stops;
     std::vector<TransparencyStop> transparency_stops;
@@ -75,9 +79,7 @@ struct GradientMapBlock {
     std::array<std::uint16_t, 4> minimum_color{};
     std::array<std::uint16_t, 4> maximum_color{};
     std::uint16_t reserved = 0;
-    // Bytes after the known fields (newer versions add the interpolation
-    // method's descriptor here).
-    std::vector<std::uint8_t> tail;
+    std::vector<std::uint8_t> tail;  // bytes after the known fields
 };
 GradientMapBlock parse_gradient_map(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode(const GradientMapBlock& block);
@@ -97,11 +99,13 @@ struct FilterEffectMask {
     std::uint32_t depth = 8;
     std::uint32_t max_channels = 0;
     std::vector<FilterEffectChannel> channels;  // max_channels + 2: colour channels, then the two masks
-    // The optional extra plane: its bounds and data.
+    std::vector<std::uint8_t> tail;  // bytes the record's length counts after the channels
+    // After the record: a flag byte and, when set, the extra plane (its
+    // bounds and data).
+    bool has_flag = true;
     bool has_extra = false;
     Rect extra_rect;
     FilterEffectChannel extra;
-    std::vector<std::uint8_t> tail;  // bytes of the record after the known fields
 };
 struct FilterEffectsBlock {
     std::uint32_t version = 3;
@@ -110,7 +114,8 @@ struct FilterEffectsBlock {
 };
 FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode(const FilterEffectsBlock& block);
-// The bytes one mask record takes (after its id), as its length counts them.
+// The bytes of one mask record after its id, version and length: the
+// channels and the extra plane.
 std::uint64_t encoded_length(const FilterEffectMask& mask);
 
 }  // namespace vemora::engine::psd
