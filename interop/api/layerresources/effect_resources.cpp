@@ -1,9 +1,13 @@
 // Blending-option flags, effects descriptors, fill settings and
 // filter-effect masks over their tagged blocks.
-#include "api/color/color.hpp"
-#include "api/geometry/point.hpp"
-#include "api/geometry/rectangle.hpp"
+#include "api/layerresources/effect_resources.hpp"
+
 #include "api/image/stream_container.hpp"
+#include "gen/interop/color/color_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_type_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/interpolation_method_model.hpp"
+#include "gen/interop/geometry/point_model.hpp"
+#include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/base_fx_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/boolean_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/clbl_resource_model.hpp"

@@ -1,42 +1,24 @@
-// The layer resources of blending options, effects, fills, the gradient
-// map and filter-effect masks, each over its tagged block (see
-// LayerResourceModel): the getters decode the block as it stands, the
-// setters write the block anew, so an untouched block keeps its bytes.
+// The layer resources of blending options, effects, fills and
+// filter-effect masks, each over its tagged block (see LayerResourceModel):
+// the getters decode the block as it stands, the setters write the block
+// anew, so an untouched block keeps its bytes.
 #pragma once
 
 #include "api/layers/layer.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/base_fx_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/boolean_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/clbl_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/f_xid_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fill_layer_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/filter_effect_mask_data_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/ifxs_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/imfx_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/infx_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/iopa_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/knko_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lfx_2_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_base.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
 class BooleanResourceModel : public gen::BooleanResourceBase {};
-class ClblResourceModel : public gen::ClblResourceBase {};
-class InfxResourceModel : public gen::InfxResourceBase {};
-class KnkoResourceModel : public gen::KnkoResourceBase {};
 class IopaResourceModel : public gen::IopaResourceBase {};
 class BaseFxResourceModel : public gen::BaseFxResourceBase {};
-class IfxsResourceModel : public gen::IfxsResourceBase {};
-class ImfxResourceModel : public gen::ImfxResourceBase {};
-class Lfx2ResourceModel : public gen::Lfx2ResourceBase {};
 class FillLayerResourceModel : public gen::FillLayerResourceBase {};
-class GdFlResourceModel : public gen::GdFlResourceBase {};
-class SoCoResourceModel : public gen::SoCoResourceBase {};
-class PtFlResourceModel : public gen::PtFlResourceBase {};
 class FXidResourceModel : public gen::FXidResourceBase {};
 
 // One mask record of a filter-effect block: a copy, read-only from Python.
@@ -46,5 +28,31 @@ public:
     explicit FilterEffectMaskDataModel(engine::psd::FilterEffectMask mask) : mask(std::move(mask)) {}
     engine::psd::FilterEffectMask mask;
 };
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
+
+// The concrete kinds derive from the generated classes of the bases above,
+// which need the models above first.
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/clbl_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/ifxs_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/imfx_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/infx_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/knko_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lfx_2_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_base.hpp"
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+
+class ClblResourceModel : public gen::ClblResourceBase {};
+class InfxResourceModel : public gen::InfxResourceBase {};
+class KnkoResourceModel : public gen::KnkoResourceBase {};
+class IfxsResourceModel : public gen::IfxsResourceBase {};
+class ImfxResourceModel : public gen::ImfxResourceBase {};
+class Lfx2ResourceModel : public gen::Lfx2ResourceBase {};
+class GdFlResourceModel : public gen::GdFlResourceBase {};
+class SoCoResourceModel : public gen::SoCoResourceBase {};
+class PtFlResourceModel : public gen::PtFlResourceBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
