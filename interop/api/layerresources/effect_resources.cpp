@@ -1,5 +1,6 @@
 // Blending-option flags, effects descriptors, fill settings and
 // filter-effect masks over their tagged blocks.
+#include "api/layerresources/effect_resource_kinds.hpp"
 #include "api/layerresources/effect_resources.hpp"
 
 #include "api/image/stream_container.hpp"
