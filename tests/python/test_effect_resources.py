@@ -72,11 +72,11 @@ def plain(v):
         return int(v)
     if isinstance(v, (D.UnitFloat, D.Double, float)):
         return float(getattr(v, "value", v))
-    if isinstance(v, str):
-        return v.rstrip("\x00")
-    if isinstance(v, dict):
+    if isinstance(getattr(v, "value", v), str):
+        return getattr(v, "value", v).rstrip("\x00")
+    if isinstance(v, dict) or hasattr(v, "keys"):
         return {(k if isinstance(k, str) else getattr(k, "value", k).decode("latin-1")): plain(x) for k, x in v.items()}
-    if isinstance(v, list):
+    if isinstance(v, list) or hasattr(v, "__iter__") and not isinstance(v, (str, bytes)):
         return [plain(x) for x in v]
     return repr(v)
 
@@ -168,6 +168,10 @@ class OutsideComparison(unittest.TestCase):
             c = want["Clr "]
             if "Rd  " in c:
                 self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
+            elif "Gry " in c:
+                # Grey is stored as the percentage of ink: 0 is white.
+                grey = int(round((100 - c["Gry "]) * 255 / 100))
+                self.assertEqual(rgb(r.color), (grey, grey, grey), where)
             else:
                 with self.assertRaises(RuntimeError, msg=where):
                     r.color

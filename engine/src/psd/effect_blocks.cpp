@@ -31,29 +31,14 @@ descriptor::Descriptor read_body(ByteReader& in, std::span<const std::uint8_t> b
     }
 }
 
-Rect read_rect(ByteReader& in) {
-    Rect r;
-    r.top = in.i32();
-    r.left = in.i32();
-    r.bottom = in.i32();
-    r.right = in.i32();
-    return r;
-}
-
-void write_rect(ByteWriter& out, const Rect& r) {
-    out.i32(r.top);
-    out.i32(r.left);
-    out.i32(r.bottom);
-    out.i32(r.right);
-}
-
 FilterEffectChannel read_channel(ByteReader& in) {
     FilterEffectChannel c;
     c.written = in.u32() != 0;
     if (!c.written) return c;
     const std::uint64_t length = in.u64();
     if (length == 0) return c;
-    if (length < 2 || length > in.remaining()) in.fail("a channel of " + std::to_string(length) + " bytes does not fit");
+    if (length < 2 || length > in.remaining())
+        in.fail("a channel of " + std::to_string(length) + " bytes does not fit");
     c.has_compression = true;
     c.compression = in.u16();
     c.data = in.bytes(static_cast<std::size_t>(length - 2));
@@ -73,7 +58,7 @@ void write_channel(ByteWriter& out, const FilterEffectChannel& c) {
 }
 
 void write_mask_body(ByteWriter& out, const FilterEffectMask& m) {
-    write_rect(out, m.rect);
+    out.rect(m.rect);
     out.u32(m.depth);
     out.u32(m.max_channels);
     for (const FilterEffectChannel& c : m.channels) write_channel(out, c);
@@ -84,7 +69,7 @@ void write_extra(ByteWriter& out, const FilterEffectMask& m) {
     if (!m.has_flag && !m.has_extra) return;
     out.u8(m.has_extra ? 1 : 0);
     if (!m.has_extra) return;
-    write_rect(out, m.extra_rect);
+    out.rect(m.extra_rect);
     out.u64(m.extra.data.size() + 2);
     out.u16(m.extra.compression);
     out.bytes(m.extra.data);
@@ -156,8 +141,7 @@ GradientMapBlock parse_gradient_map(std::span<const std::uint8_t> bytes) {
         g.color_stops.push_back(s);
     }
     const std::uint16_t alphas = in.u16();
-    if (alphas * std::size_t(10) > in.remaining())
-        in.fail(std::to_string(alphas) + " transparency stops do not fit");
+    if (alphas * std::size_t(10) > in.remaining()) in.fail(std::to_string(alphas) + " transparency stops do not fit");
     for (std::uint16_t i = 0; i < alphas; ++i) {
         GradientMapBlock::TransparencyStop s;
         s.location = in.u32();
@@ -239,7 +223,7 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
         if (record > end - in.pos()) in.fail("a mask record of " + std::to_string(record) + " bytes does not fit");
         ByteReader r(bytes.subspan(in.pos(), static_cast<std::size_t>(record)), block_name("FXid") + " mask record");
         in.skip(static_cast<std::size_t>(record));
-        m.rect = read_rect(r);
+        m.rect = r.rect();
         m.depth = r.u32();
         m.max_channels = r.u32();
         // Every channel takes at least its four-byte flag.
@@ -252,7 +236,7 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
         if (m.has_flag) {
             if (in.u8() != 0) {
                 m.has_extra = true;
-                m.extra_rect = read_rect(in);
+                m.extra_rect = in.rect();
                 const std::uint64_t n = in.u64();
                 if (n < 2 || n > end - in.pos())
                     in.fail("the extra plane of " + std::to_string(n) + " bytes does not fit");

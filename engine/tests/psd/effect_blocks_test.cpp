@@ -65,17 +65,17 @@ TEST(EffectBlocks, CorpusBlocksWriteBackUnchanged) {
 // A gradient map of one colour stop and one transparency stop, written by
 // hand from the format's layout.
 TEST(EffectBlocks, GradientMapFields) {
-    Bytes b = {0, 1, 1, 0,                    // version, reversed, dithered
-               0, 0, 0, 2, 0, 'G', 0, 'M',    // name "GM"
-               0, 1,                          // one colour stop
-               0, 0, 0x10, 0, 0, 0, 0, 50,    // location 4096, midpoint 50
-               0, 0, 0xFF, 0xFF, 0, 0, 0x80, 0, 0, 0, 0, 0,  // RGB, reserved
-               0, 1,                                         // one transparency stop
-               0, 0, 0, 0, 0, 0, 0, 50, 0x10, 0,             // location 0, midpoint 50, opacity
-               0, 2, 0x10, 0, 0, 32, 0, 1,                   // expansion, interpolation, length, noise
-               0, 0, 0, 7, 0, 1, 0, 0, 0, 0, 0x08, 0,        // seed 7, show transparency, roughness 2048
-               0, 3,                                         // colour model
-               0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 0};
+    Bytes b = {0, 1, 1,    0,                                          // version, reversed, dithered
+               0, 0, 0,    2,    0, 'G', 0,    'M',                    // name "GM"
+               0, 1,                                                   // one colour stop
+               0, 0, 0x10, 0,    0, 0,   0,    50,                     // location 4096, midpoint 50
+               0, 0, 0xFF, 0xFF, 0, 0,   0x80, 0,   0,    0, 0,    0,  // RGB, reserved
+               0, 1,                                                   // one transparency stop
+               0, 0, 0,    0,    0, 0,   0,    50,  0x10, 0,           // location 0, midpoint 50, opacity
+               0, 2, 0x10, 0,    0, 32,  0,    1,                      // expansion, interpolation, length, noise
+               0, 0, 0,    7,    0, 1,   0,    0,   0,    0, 0x08, 0,  // seed 7, show transparency, roughness 2048
+               0, 3,                                                   // colour model
+               0, 1, 0,    2,    0, 3,   0,    4,   0,    5, 0,    6, 0, 7, 0, 8, 0, 0};
     GradientMapBlock g = parse_gradient_map(b);
     EXPECT_EQ(g.reversed, 1);
     EXPECT_EQ(g.dithered, 0);

@@ -4,8 +4,8 @@
 
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/base_fx_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/boolean_resource_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fill_layer_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/clbl_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fill_layer_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/ifxs_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/imfx_resource_base.hpp"

@@ -1,7 +1,7 @@
 // Blending-option flags, effects descriptors, fill settings and
 // filter-effect masks over their tagged blocks.
-#include "api/layerresources/effect_resource_kinds.hpp"
 #include "api/layerresources/effect_resources.hpp"
+#include "api/layerresources/effect_resource_kinds.hpp"
 
 #include "api/image/stream_container.hpp"
 #include "gen/interop/color/color_model.hpp"
@@ -27,6 +27,7 @@
 #include "vemora/engine/stream_container.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -71,6 +72,29 @@ std::int32_t key_value(epsd::FourCC key) {
     return static_cast<std::int32_t>(key);
 }
 
+// Block bytes as they are stored: a descriptor-bodied block is padded with
+// zeros, counted by its length, to a multiple of four bytes, as Photoshop
+// writes them.
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes) {
+    while (bytes.size() % 4) bytes.push_back(0);
+    return bytes;
+}
+
+// A tail of fewer than four zeros is the padding of the bytes before it:
+// it is made anew for the edited bytes rather than kept after them.
+void drop_padding(std::vector<std::uint8_t>& tail) {
+    if (tail.size() < 4 && std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; })) tail.clear();
+}
+
+// Writes edited bytes into the resource's block, framed by the writer's
+// rules from now on.
+void store(LayerResourceModel& r, std::vector<std::uint8_t> bytes) {
+    epsd::TaggedBlock& b = r.edit_block();
+    b.data = std::move(bytes);
+    b.keep_layout = false;
+    b.padding = 0;
+}
+
 // A new resource of a block of its own, framed by the writer's rules.
 template <class T>
 std::shared_ptr<T> made(epsd::FourCC key, std::vector<std::uint8_t> data) {
@@ -97,8 +121,7 @@ std::uint8_t byte_value(const LayerResourceModel& r) {
 }
 
 void set_byte_value(LayerResourceModel& r, std::uint8_t value) {
-    epsd::TaggedBlock& b = r.edit_block();
-    b.data = byte_block(b.key, value);
+    store(r, byte_block(r.block().key, value));
 }
 
 // The payload a `data` constructor is given: the four bytes of the block
@@ -131,7 +154,8 @@ epsd::DescriptorBlock fill_of(const LayerResourceModel& r) {
 void edit_fill(LayerResourceModel& r, const std::function<void(desc::Descriptor&)>& edit) {
     epsd::DescriptorBlock b = fill_of(r);
     edit(b.body);
-    r.edit_block().data = epsd::encode(b);
+    drop_padding(b.tail);
+    store(r, padded(epsd::encode(b)));
 }
 
 epsd::EffectsBlock effects_of(const LayerResourceModel& r) {
@@ -144,13 +168,13 @@ std::vector<std::uint8_t> empty_effects() {
     epsd::EffectsBlock b;
     b.body.items.push_back({"Scl ", desc::Value::of_unit_float(epsd::fourcc("#Prc"), 100)});
     b.body.items.push_back({desc::Identifier::string("masterFXSwitch"), desc::Value::of_bool(true)});
-    return epsd::encode(b);
+    return padded(epsd::encode(b));
 }
 
 std::vector<std::uint8_t> fill_bytes(desc::Descriptor body) {
     epsd::DescriptorBlock b;
     b.body = std::move(body);
-    return epsd::encode(b);
+    return padded(epsd::encode(b));
 }
 
 String text_of(const desc::Descriptor* d, std::string_view key) {
@@ -185,7 +209,8 @@ void set_number(desc::Descriptor& d, std::string_view key, double v, const char*
 // An enumerated item's value as a four-character code.
 std::uint32_t enum_code(const desc::Value& v, std::string_view key) {
     if (v.type != desc::type::enumerated || v.id2.text.size() != 4)
-        throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no four-character enumeration.");
+        throw engine::FormatException("The descriptor's '" + std::string(key) +
+                                      "' item is no four-character enumeration.");
     return epsd::fourcc(v.id2.text.c_str());
 }
 
@@ -349,7 +374,8 @@ int32_t Lfx2Resource::getsa_TypeToolKey() {
 // A new solid fill is black, as Photoshop's first fill layer is.
 std::shared_ptr<SoCoResource> SoCoResource::ctor_000_SoCoResource() {
     desc::Descriptor body;
-    body.items.push_back({"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)))});
+    body.items.push_back(
+        {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)))});
     return made<SoCoResource>(kSoCo, fill_bytes(std::move(body)));
 }
 void SoCoResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
@@ -392,7 +418,8 @@ desc::Descriptor pattern_body(const String& name, const String& id) {
 std::shared_ptr<PtFlResource> PtFlResource::ctor_000_PtFlResource() {
     return made<PtFlResource>(kPtFl, fill_bytes(pattern_body(std::string(), std::string())));
 }
-std::shared_ptr<PtFlResource> PtFlResource::ctor_001_PtFlResource(const String& pattern_name, const String& pattern_id) {
+std::shared_ptr<PtFlResource> PtFlResource::ctor_001_PtFlResource(const String& pattern_name,
+                                                                  const String& pattern_id) {
     return made<PtFlResource>(kPtFl, fill_bytes(pattern_body(pattern_name, pattern_id)));
 }
 void PtFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
@@ -476,8 +503,8 @@ desc::Descriptor default_gradient() {
     auto color_stop = [](int grey, int location) {
         desc::Descriptor s;
         s.class_id = "Clrt";
-        s.items.push_back({"Clr ", desc::Value::of_object(rgb_descriptor(
-                                       engine::drawing::Color::from_argb(255, grey, grey, grey)))});
+        s.items.push_back(
+            {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, grey, grey, grey)))});
         s.items.push_back({"Type", desc::Value::of_enum("Clry", "UsrS")});
         s.items.push_back({"Lctn", desc::Value::of_integer(location)});
         s.items.push_back({"Mdpn", desc::Value::of_integer(50)});
@@ -555,9 +582,9 @@ void GdFlResource::set_GradientType(fs::GradientType v) {
                                                    ") is invalid for Enum type 'GradientType'.");
     edit_fill(*this, [&](desc::Descriptor& d) {
         const char* code = kGradientTypes[i];
-        d.set("Type", desc::Value::of_enum("GrdT", std::string_view(code).size() == 4
-                                                       ? desc::Identifier(code)
-                                                       : desc::Identifier::string(code)));
+        d.set("Type",
+              desc::Value::of_enum("GrdT", std::string_view(code).size() == 4 ? desc::Identifier(code)
+                                                                              : desc::Identifier::string(code)));
     });
 }
 // The form of the gradient as its code: "CstS" (stops) or "ClNs" (noise).
@@ -615,8 +642,9 @@ fs::InterpolationMethod GdFlResource::get_InterpolationMethod() {
 void GdFlResource::set_InterpolationMethod(fs::InterpolationMethod v) {
     const std::string code = epsd::fourcc_string(static_cast<epsd::FourCC>(v));
     edit_fill(*this, [&](desc::Descriptor& d) {
-        d.set(desc::Identifier::string("gradientsInterpolationMethod"),
-              desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
+        d.set(
+            desc::Identifier::string("gradientsInterpolationMethod"),
+            desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
     });
 }
 double GdFlResource::get_GradientInterval() {
@@ -656,7 +684,8 @@ int32_t GdFlResource::get_RndNumberSeed() {
     return noise_integer(*this, "RndS");
 }
 void GdFlResource::set_RndNumberSeed(int32_t v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("RndS", desc::Value::of_integer(v)); });
+    edit_fill(*this,
+              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("RndS", desc::Value::of_integer(v)); });
 }
 bool GdFlResource::get_ShowTransparency() {
     return noise_flag(*this, "ShTr");
@@ -674,7 +703,8 @@ int32_t GdFlResource::get_Roughness() {
     return noise_integer(*this, "Smth");
 }
 void GdFlResource::set_Roughness(int32_t v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Smth", desc::Value::of_integer(v)); });
+    edit_fill(*this,
+              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Smth", desc::Value::of_integer(v)); });
 }
 // The colour model of a noise gradient as its code ("RGBC", "HSBC",
 // "LbCl"); null for a gradient of stops.
@@ -706,22 +736,24 @@ epsd::FilterEffectsBlock filter_effects_of(const LayerResourceModel& r) {
 }  // namespace
 
 std::shared_ptr<FXidResource> FXidResource::ctor_000_FXidResource(
-    int32_t key, int32_t version, const std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>>& filter_effect_masks) {
+    int32_t key, int32_t version,
+    const std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>>& filter_effect_masks) {
     const auto k = static_cast<epsd::FourCC>(key);
     if (k != kFXid && k != kFEid)
         throw engine::ArgumentException("A filter-effect resource is keyed 'FXid' or 'FEid', not '" +
                                         epsd::fourcc_string(k) + "'. (Parameter 'key')");
     if (version < 1 || version > 3)
-        throw engine::ArgumentOutOfRangeException("The filter-effect version is 1 to 3, not " + std::to_string(version) +
-                                                  ". (Parameter 'version')");
+        throw engine::ArgumentOutOfRangeException("The filter-effect version is 1 to 3, not " +
+                                                  std::to_string(version) + ". (Parameter 'version')");
     epsd::FilterEffectsBlock b;
     b.version = static_cast<std::uint32_t>(version);
     if (filter_effect_masks)
         for (const auto& m : filter_effect_masks->items) {
-            if (!m) throw engine::ArgumentNullException("A filter-effect mask is null. (Parameter 'filterEffectMasks')");
+            if (!m)
+                throw engine::ArgumentNullException("A filter-effect mask is null. (Parameter 'filterEffectMasks')");
             b.masks.push_back(m->mask);
         }
-    return made<FXidResource>(k, epsd::encode(b));
+    return made<FXidResource>(k, padded(epsd::encode(b)));
 }
 void FXidResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);

@@ -46,7 +46,7 @@ std::vector<std::uint8_t> encode(const EffectsBlock& block);
 // grdm: the gradient of a gradient-map adjustment.
 struct GradientMapBlock {
     struct ColorStop {
-        std::uint32_t location = 0;  // 0..4096
+        std::uint32_t location = 0;   // 0..4096
         std::uint32_t midpoint = 50;  // percent
         std::uint16_t color_space = 0;
         std::array<std::uint16_t, 4> color{};
@@ -99,7 +99,7 @@ struct FilterEffectMask {
     std::uint32_t depth = 8;
     std::uint32_t max_channels = 0;
     std::vector<FilterEffectChannel> channels;  // max_channels + 2: colour channels, then the two masks
-    std::vector<std::uint8_t> tail;  // bytes the record's length counts after the channels
+    std::vector<std::uint8_t> tail;             // bytes the record's length counts after the channels
     // After the record: a flag byte and, when set, the extra plane (its
     // bounds and data).
     bool has_flag = true;
