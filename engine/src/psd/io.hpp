@@ -99,6 +99,14 @@ public:
         return {p, p + n};
     }
     std::vector<std::uint8_t> rest() { return bytes(remaining()); }
+    Rect rect() {  // top, left, bottom, right
+        Rect r;
+        r.top = i32();
+        r.left = i32();
+        r.bottom = i32();
+        r.right = i32();
+        return r;
+    }
     std::u16string unicode();  // u32 count + UTF-16BE
     std::vector<std::uint8_t> pascal(
         std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
@@ -148,6 +156,12 @@ public:
     }
     void length(std::uint64_t v, bool wide) { wide ? u64(v) : u32(static_cast<std::uint32_t>(v)); }
     void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+    void rect(const Rect& r) {  // top, left, bottom, right
+        i32(r.top);
+        i32(r.left);
+        i32(r.bottom);
+        i32(r.right);
+    }
     void zeros(std::size_t n) { out_.insert(out_.end(), n, 0); }
     void unicode(const std::u16string& s);
     void pascal(std::span<const std::uint8_t> s, std::size_t pad);

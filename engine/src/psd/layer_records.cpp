@@ -21,12 +21,6 @@ Rect read_rect(Reader& r, const char* what) {
     b.right = r.i32(what);
     return b;
 }
-void write_rect(ByteWriter& w, const Rect& b) {
-    w.i32(b.top);
-    w.i32(b.left);
-    w.i32(b.bottom);
-    w.i32(b.right);
-}
 
 struct ChannelEntry {
     std::int16_t id;
@@ -73,13 +67,13 @@ void write_mask(ByteWriter& w, const std::optional<LayerMask>& mask) {
     }
     const LayerMask& m = *mask;
     const std::size_t at = w.placeholder(false);
-    write_rect(w, m.bounds);
+    w.rect(m.bounds);
     w.u8(m.default_color);
     w.u8(m.flags);
     if (m.has_real) {
         w.u8(m.real_flags);
         w.u8(m.real_default_color);
-        write_rect(w, m.real_bounds);
+        w.rect(m.real_bounds);
     }
     if (m.flags & mask_flags::has_parameters) {
         w.u8(m.parameters);
@@ -294,7 +288,7 @@ void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, c
     const BlockFraming framing{ctx.psb, false, ctx.same_version};
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const Layer& l = layers[i];
-        write_rect(w, l.bounds());
+        w.rect(l.bounds());
         w.u16(static_cast<std::uint16_t>(l.channels().size()));
         for (std::size_t c = 0; c < l.channels().size(); ++c) {
             w.i16(l.channels()[c].id());

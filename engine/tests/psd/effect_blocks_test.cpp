@@ -1,0 +1,150 @@
+#include "vemora/engine/psd/effect_blocks.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include "support/corpus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every block of the kinds these codecs read, in every corpus document,
+// parses and writes back byte for byte.
+TEST(EffectBlocks, CorpusBlocksWriteBackUnchanged) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    std::map<std::string, int> seen;
+    auto check = [&](const TaggedBlock& b, const std::string& where) {
+        const std::string key = fourcc_string(b.key);
+        Bytes again;
+        try {
+            if (key == "SoCo" || key == "PtFl" || key == "GdFl")
+                again = encode(parse_descriptor_block(b.data, key.c_str()));
+            else if (key == "lfx2" || key == "lfxs" || key == "lmfx")
+                again = encode(parse_effects_block(b.data, key.c_str()));
+            else if (key == "grdm")
+                again = encode(parse_gradient_map(b.data));
+            else if (key == "FXid" || key == "FEid")
+                again = encode(parse_filter_effects(b.data));
+            else
+                return;
+        } catch (const Exception& e) {
+            ADD_FAILURE() << where << " " << key << ": " << e.what();
+            return;
+        }
+        EXPECT_EQ(again, b.data) << where << " " << key;
+        ++seen[key];
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".psd" && ext != ".psb") continue;
+        Document doc;
+        try {
+            doc = Document::open(entry.path().string());
+        } catch (const Exception&) {
+            continue;
+        }
+        const std::string name = entry.path().lexically_relative(corpus_root()).string();
+        for (const Layer& l : doc.layers())
+            for (const TaggedBlock& b : l.blocks().items()) check(b, name + " layer '" + l.name() + "'");
+        for (const TaggedBlock& b : doc.global_blocks().items()) check(b, name);
+    }
+    for (const char* key : {"SoCo", "PtFl", "GdFl", "lfx2", "grdm", "FEid"}) EXPECT_GT(seen[key], 0) << key;
+}
+
+// A gradient map of one colour stop and one transparency stop, written by
+// hand from the format's layout.
+TEST(EffectBlocks, GradientMapFields) {
+    Bytes b = {0, 1, 1,    0,                                          // version, reversed, dithered
+               0, 0, 0,    2,    0, 'G', 0,    'M',                    // name "GM"
+               0, 1,                                                   // one colour stop
+               0, 0, 0x10, 0,    0, 0,   0,    50,                     // location 4096, midpoint 50
+               0, 0, 0xFF, 0xFF, 0, 0,   0x80, 0,   0,    0, 0,    0,  // RGB, reserved
+               0, 1,                                                   // one transparency stop
+               0, 0, 0,    0,    0, 0,   0,    50,  0x10, 0,           // location 0, midpoint 50, opacity
+               0, 2, 0x10, 0,    0, 32,  0,    1,                      // expansion, interpolation, length, noise
+               0, 0, 0,    7,    0, 1,   0,    0,   0,    0, 0x08, 0,  // seed 7, show transparency, roughness 2048
+               0, 3,                                                   // colour model
+               0, 1, 0,    2,    0, 3,   0,    4,   0,    5, 0,    6, 0, 7, 0, 8, 0, 0};
+    GradientMapBlock g = parse_gradient_map(b);
+    EXPECT_EQ(g.reversed, 1);
+    EXPECT_EQ(g.dithered, 0);
+    EXPECT_EQ(g.name, u"GM");
+    ASSERT_EQ(g.color_stops.size(), 1u);
+    EXPECT_EQ(g.color_stops[0].location, 4096u);
+    EXPECT_EQ(g.color_stops[0].color[0], 0xFFFF);
+    EXPECT_EQ(g.color_stops[0].color[2], 0x8000);
+    ASSERT_EQ(g.transparency_stops.size(), 1u);
+    EXPECT_EQ(g.transparency_stops[0].opacity, 4096);
+    EXPECT_EQ(g.mode, 1);
+    EXPECT_EQ(g.random_seed, 7u);
+    EXPECT_EQ(g.show_transparency, 1);
+    EXPECT_EQ(g.roughness, 2048u);
+    EXPECT_EQ(g.color_model, 3);
+    EXPECT_EQ(g.maximum_color[3], 8);
+    EXPECT_EQ(encode(g), b);
+    g.name = u"Longer name";
+    g.expansion_count = 3;
+    const GradientMapBlock again = parse_gradient_map(encode(g));
+    EXPECT_EQ(again.name, u"Longer name");
+    EXPECT_EQ(again.expansion_count, 3);
+}
+
+// Truncated and lying bytes are refused with the engine's load error, never
+// read past.
+TEST(EffectBlocks, BadBytesAreRefused) {
+    const Bytes huge_name = {0, 1, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF};
+    EXPECT_THROW(parse_gradient_map(huge_name), ImageLoadException);
+    const Bytes many_stops = {0, 1, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    EXPECT_THROW(parse_gradient_map(many_stops), ImageLoadException);
+    const Bytes wrong_version = {0, 0, 0, 9, 0, 0};
+    EXPECT_THROW(parse_descriptor_block(wrong_version, "SoCo"), ImageLoadException);
+    const Bytes bad_descriptor = {0, 0, 0, 16, 0, 0, 0, 9};
+    EXPECT_THROW(parse_descriptor_block(bad_descriptor, "SoCo"), ImageLoadException);
+    EXPECT_THROW(parse_effects_block(Bytes{0, 0, 0, 0}, "lfx2"), ImageLoadException);
+    // A body longer than the block, then a channel count that cannot fit.
+    const Bytes long_body = {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 1, 0};
+    EXPECT_THROW(parse_filter_effects(long_body), ImageLoadException);
+    Bytes channels = {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 38, 1, 'x', 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 24};
+    channels.resize(channels.size() + 16 + 4, 0);
+    channels.insert(channels.end(), {0x7F, 0xFF, 0xFF, 0xFF});
+    EXPECT_THROW(parse_filter_effects(channels), ImageLoadException);
+}
+
+// A filter-effect record made from its parts reads back as made.
+TEST(EffectBlocks, FilterEffectsFromParts) {
+    FilterEffectsBlock b;
+    FilterEffectMask m;
+    m.id = "mask-1";
+    m.rect = Rect{1, 2, 3, 4};
+    m.depth = 8;
+    m.max_channels = 1;
+    m.channels.resize(3);
+    m.channels[0] = FilterEffectChannel{true, 0, {9, 9}, true};
+    m.has_extra = true;
+    m.extra_rect = Rect{0, 0, 1, 1};
+    m.extra = FilterEffectChannel{true, 0, {7}, true};
+    b.masks.push_back(m);
+    const Bytes bytes = encode(b);
+    const FilterEffectsBlock again = parse_filter_effects(bytes);
+    ASSERT_EQ(again.masks.size(), 1u);
+    EXPECT_EQ(again.masks[0].id, "mask-1");
+    EXPECT_EQ(again.masks[0].rect, (Rect{1, 2, 3, 4}));
+    EXPECT_EQ(again.masks[0].channels[0].data, (Bytes{9, 9}));
+    EXPECT_FALSE(again.masks[0].channels[1].written);
+    EXPECT_TRUE(again.masks[0].has_extra);
+    EXPECT_EQ(again.masks[0].extra.data, (Bytes{7}));
+    EXPECT_EQ(encode(again), bytes);
+}
+
+}  // namespace

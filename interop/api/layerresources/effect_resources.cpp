@@ -1,0 +1,819 @@
+// Blending-option flags, effects descriptors, fill settings and
+// filter-effect masks over their tagged blocks.
+#include "api/layerresources/effect_resources.hpp"
+#include "api/layerresources/effect_resource_kinds.hpp"
+
+#include "api/image/stream_container.hpp"
+#include "gen/interop/color/color_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_type_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/interpolation_method_model.hpp"
+#include "gen/interop/geometry/point_model.hpp"
+#include "gen/interop/geometry/rectangle_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/base_fx_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/boolean_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/clbl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/f_xid_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/filter_effect_mask_data_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/ifxs_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/imfx_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/infx_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/iopa_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/knko_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lfx_2_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_model.hpp"
+#include "vemora/engine/psd/tagged_blocks.hpp"
+#include "vemora/engine/stream_container.hpp"
+#include "vemora/interop/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+
+namespace epsd = engine::psd;
+namespace desc = engine::psd::descriptor;
+namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
+
+namespace {
+
+constexpr epsd::FourCC kClbl = epsd::fourcc("clbl");
+constexpr epsd::FourCC kInfx = epsd::fourcc("infx");
+constexpr epsd::FourCC kKnko = epsd::fourcc("knko");
+constexpr epsd::FourCC kIopa = epsd::fourcc("iOpa");
+constexpr epsd::FourCC kLfx2 = epsd::fourcc("lfx2");
+constexpr epsd::FourCC kLfxs = epsd::fourcc("lfxs");
+constexpr epsd::FourCC kLmfx = epsd::fourcc("lmfx");
+constexpr epsd::FourCC kSoCo = epsd::fourcc("SoCo");
+constexpr epsd::FourCC kPtFl = epsd::fourcc("PtFl");
+constexpr epsd::FourCC kGdFl = epsd::fourcc("GdFl");
+constexpr epsd::FourCC kFXid = epsd::fourcc("FXid");
+constexpr epsd::FourCC kFEid = epsd::fourcc("FEid");
+
+const bool registered = [] {
+    register_layer_resource_kind(kClbl, &make_layer_resource<ClblResource>);
+    register_layer_resource_kind(kInfx, &make_layer_resource<InfxResource>);
+    register_layer_resource_kind(kKnko, &make_layer_resource<KnkoResource>);
+    register_layer_resource_kind(kIopa, &make_layer_resource<IopaResource>);
+    register_layer_resource_kind(kLfx2, &make_layer_resource<Lfx2Resource>);
+    register_layer_resource_kind(kLfxs, &make_layer_resource<IfxsResource>);
+    register_layer_resource_kind(kLmfx, &make_layer_resource<ImfxResource>);
+    register_layer_resource_kind(kSoCo, &make_layer_resource<SoCoResource>);
+    register_layer_resource_kind(kPtFl, &make_layer_resource<PtFlResource>);
+    register_layer_resource_kind(kGdFl, &make_layer_resource<GdFlResource>);
+    register_layer_resource_kind(kFXid, &make_layer_resource<FXidResource>);
+    register_layer_resource_kind(kFEid, &make_layer_resource<FXidResource>);
+    return true;
+}();
+
+std::int32_t key_value(epsd::FourCC key) {
+    return static_cast<std::int32_t>(key);
+}
+
+// Block bytes as they are stored: a descriptor-bodied block is padded with
+// zeros, counted by its length, to a multiple of four bytes, as Photoshop
+// writes them.
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes) {
+    while (bytes.size() % 4) bytes.push_back(0);
+    return bytes;
+}
+
+// A tail of fewer than four zeros is the padding of the bytes before it:
+// it is made anew for the edited bytes rather than kept after them.
+void drop_padding(std::vector<std::uint8_t>& tail) {
+    if (tail.size() < 4 && std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; })) tail.clear();
+}
+
+// Writes edited bytes into the resource's block, framed by the writer's
+// rules from now on.
+void store(LayerResourceModel& r, std::vector<std::uint8_t> bytes) {
+    epsd::TaggedBlock& b = r.edit_block();
+    b.data = std::move(bytes);
+    b.keep_layout = false;
+    b.padding = 0;
+}
+
+// A new resource of a block of its own, framed by the writer's rules.
+template <class T>
+std::shared_ptr<T> made(epsd::FourCC key, std::vector<std::uint8_t> data) {
+    auto r = std::make_shared<T>();
+    epsd::TaggedBlock block;
+    block.key = key;
+    block.data = std::move(data);
+    block.keep_layout = false;
+    r->reset(std::move(block), 1);
+    return r;
+}
+
+// ------------------------------------------------------------ one-byte blocks
+
+std::vector<std::uint8_t> byte_block(epsd::FourCC key, std::uint8_t value) {
+    return epsd::encode_block(epsd::BlockValue(epsd::ByteValueBlock{key, value}));
+}
+
+// The block's byte through the codec the layer record reads it with.
+std::uint8_t byte_value(const LayerResourceModel& r) {
+    const epsd::BlockValue v = epsd::decode_block(r.block());
+    if (const auto* b = std::get_if<epsd::ByteValueBlock>(&v)) return b->value;
+    throw engine::FormatException("The '" + epsd::fourcc_string(r.block().key) + "' block holds no one-byte value.");
+}
+
+void set_byte_value(LayerResourceModel& r, std::uint8_t value) {
+    store(r, byte_block(r.block().key, value));
+}
+
+// The payload a `data` constructor is given: the four bytes of the block
+// (the value and three bytes of padding), checked before anything is made.
+std::vector<std::uint8_t> byte_data(const Bytes& data, epsd::FourCC key) {
+    if (data.is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'data')");
+    if (data.length != 4)
+        throw engine::ArgumentException("The '" + epsd::fourcc_string(key) + "' block holds 4 bytes, not " +
+                                        std::to_string(data.length) + ". (Parameter 'data')");
+    std::vector<std::uint8_t> bytes(data.data, data.data + data.length);
+    epsd::TaggedBlock probe;
+    probe.key = key;
+    probe.data = bytes;
+    (void)epsd::decode_block(probe);
+    return bytes;
+}
+
+// ------------------------------------------------------------ descriptor blocks
+
+std::string key_text(const LayerResourceModel& r) {
+    return epsd::fourcc_string(r.block().key);
+}
+
+epsd::DescriptorBlock fill_of(const LayerResourceModel& r) {
+    return epsd::parse_descriptor_block(r.block().data, key_text(r).c_str());
+}
+
+// Edits the block's descriptor in place and writes the block anew: items
+// the edit does not touch keep their values and order.
+void edit_fill(LayerResourceModel& r, const std::function<void(desc::Descriptor&)>& edit) {
+    epsd::DescriptorBlock b = fill_of(r);
+    edit(b.body);
+    drop_padding(b.tail);
+    store(r, padded(epsd::encode(b)));
+}
+
+epsd::EffectsBlock effects_of(const LayerResourceModel& r) {
+    return epsd::parse_effects_block(r.block().data, key_text(r).c_str());
+}
+
+// An effects descriptor with every effect switched on and nothing in it:
+// the scale of the effects and the master switch.
+std::vector<std::uint8_t> empty_effects() {
+    epsd::EffectsBlock b;
+    b.body.items.push_back({"Scl ", desc::Value::of_unit_float(epsd::fourcc("#Prc"), 100)});
+    b.body.items.push_back({desc::Identifier::string("masterFXSwitch"), desc::Value::of_bool(true)});
+    return padded(epsd::encode(b));
+}
+
+std::vector<std::uint8_t> fill_bytes(desc::Descriptor body) {
+    epsd::DescriptorBlock b;
+    b.body = std::move(body);
+    return padded(epsd::encode(b));
+}
+
+String text_of(const desc::Descriptor* d, std::string_view key) {
+    const desc::Value* v = d ? d->find(key) : nullptr;
+    if (!v) return std::nullopt;
+    if (v->type != desc::type::text)
+        throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no text.");
+    return utf16_to_utf8(v->plain_text());
+}
+
+desc::Value text_value(const String& v, const char* name) {
+    if (!v) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
+    return desc::Value::of_text(utf8_to_utf16(*v));
+}
+
+// The descriptor of an object item, made (with this class) when absent.
+desc::Descriptor& object_item(desc::Descriptor& d, std::string_view key, const char* class_id) {
+    if (desc::Descriptor* o = d.object(key)) return *o;
+    desc::Descriptor made_object;
+    made_object.class_id = class_id;
+    return *d.set(desc::Identifier(key), desc::Value::of_object(std::move(made_object))).object;
+}
+
+void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit) {
+    desc::Value* old = d.find(key);
+    if (old && old->type == desc::type::double_)
+        old->number = v;
+    else
+        d.set(desc::Identifier(key), desc::Value::of_unit_float(epsd::fourcc(unit), v));
+}
+
+// An enumerated item's value as a four-character code.
+std::uint32_t enum_code(const desc::Value& v, std::string_view key) {
+    if (v.type != desc::type::enumerated || v.id2.text.size() != 4)
+        throw engine::FormatException("The descriptor's '" + std::string(key) +
+                                      "' item is no four-character enumeration.");
+    return epsd::fourcc(v.id2.text.c_str());
+}
+
+// The colour of a colour descriptor: RGB (0..255 or the float form) and
+// grey; other colour spaces would need a colour conversion the resource
+// does not make, and are refused rather than guessed.
+engine::drawing::Color color_of(const desc::Descriptor& c) {
+    auto channel = [](double v) { return static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    const std::string& cls = c.class_id.text;
+    if (cls == "RGBC") {
+        if (c.find("Rd  "))
+            return engine::drawing::Color::from_argb(255, channel(c.number("Rd  ", 0)), channel(c.number("Grn ", 0)),
+                                                     channel(c.number("Bl  ", 0)));
+        return engine::drawing::Color::from_argb(255, channel(c.number("redFloat", 0) * 255),
+                                                 channel(c.number("greenFloat", 0) * 255),
+                                                 channel(c.number("blueFloat", 0) * 255));
+    }
+    if (cls == "Grsc") {
+        const std::int32_t g = channel((100 - c.number("Gry ", 0)) * 255 / 100);
+        return engine::drawing::Color::from_argb(255, g, g, g);
+    }
+    throw engine::NotSupportedException("The fill colour is stored in the '" + cls +
+                                        "' colour space, which the resource does not convert to RGB.");
+}
+
+desc::Descriptor rgb_descriptor(const engine::drawing::Color& c) {
+    desc::Descriptor d;
+    d.class_id = "RGBC";
+    d.items.push_back({"Rd  ", desc::Value::of_double(c.r())});
+    d.items.push_back({"Grn ", desc::Value::of_double(c.g())});
+    d.items.push_back({"Bl  ", desc::Value::of_double(c.b())});
+    return d;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ BooleanResource
+
+void BooleanResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t BooleanResource::get_Length() {
+    return LayerResource::get_Length();
+}
+
+// Photoshop's defaults: clipped layers blend as a group; interior effects
+// do not blend with the layer; no knockout.
+std::shared_ptr<ClblResource> ClblResource::ctor_000_ClblResource() {
+    return made<ClblResource>(kClbl, byte_block(kClbl, 1));
+}
+std::shared_ptr<ClblResource> ClblResource::ctor_001_ClblResource(bool blend_clipped_elements) {
+    return made<ClblResource>(kClbl, byte_block(kClbl, blend_clipped_elements ? 1 : 0));
+}
+std::shared_ptr<ClblResource> ClblResource::ctor_002_ClblResource(const Bytes& data) {
+    return made<ClblResource>(kClbl, byte_data(data, kClbl));
+}
+bool ClblResource::get_BlendClippedElements() {
+    return byte_value(*this) != 0;
+}
+void ClblResource::set_BlendClippedElements(bool v) {
+    set_byte_value(*this, v ? 1 : 0);
+}
+int32_t ClblResource::getsa_TypeToolKey() {
+    return key_value(kClbl);
+}
+
+std::shared_ptr<InfxResource> InfxResource::ctor_000_InfxResource(bool blend_interior_elements) {
+    return made<InfxResource>(kInfx, byte_block(kInfx, blend_interior_elements ? 1 : 0));
+}
+std::shared_ptr<InfxResource> InfxResource::ctor_001_InfxResource() {
+    return made<InfxResource>(kInfx, byte_block(kInfx, 0));
+}
+std::shared_ptr<InfxResource> InfxResource::ctor_002_InfxResource(const Bytes& data) {
+    return made<InfxResource>(kInfx, byte_data(data, kInfx));
+}
+bool InfxResource::get_BlendInteriorElements() {
+    return byte_value(*this) != 0;
+}
+void InfxResource::set_BlendInteriorElements(bool v) {
+    set_byte_value(*this, v ? 1 : 0);
+}
+int32_t InfxResource::getsa_TypeToolKey() {
+    return key_value(kInfx);
+}
+
+std::shared_ptr<KnkoResource> KnkoResource::ctor_000_KnkoResource(bool knockout) {
+    return made<KnkoResource>(kKnko, byte_block(kKnko, knockout ? 1 : 0));
+}
+std::shared_ptr<KnkoResource> KnkoResource::ctor_001_KnkoResource() {
+    return made<KnkoResource>(kKnko, byte_block(kKnko, 0));
+}
+std::shared_ptr<KnkoResource> KnkoResource::ctor_002_KnkoResource(const Bytes& data) {
+    return made<KnkoResource>(kKnko, byte_data(data, kKnko));
+}
+bool KnkoResource::get_Knockout() {
+    return byte_value(*this) != 0;
+}
+void KnkoResource::set_Knockout(bool v) {
+    set_byte_value(*this, v ? 1 : 0);
+}
+int32_t KnkoResource::getsa_TypeToolKey() {
+    return key_value(kKnko);
+}
+
+// A new fill opacity is opaque.
+std::shared_ptr<IopaResource> IopaResource::ctor_000_IopaResource() {
+    return made<IopaResource>(kIopa, byte_block(kIopa, 255));
+}
+std::shared_ptr<IopaResource> IopaResource::ctor_001_IopaResource(const Bytes& data) {
+    return made<IopaResource>(kIopa, byte_data(data, kIopa));
+}
+void IopaResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+uint8_t IopaResource::get_FillOpacity() {
+    return byte_value(*this);
+}
+void IopaResource::set_FillOpacity(uint8_t v) {
+    set_byte_value(*this, v);
+}
+int32_t IopaResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int32_t IopaResource::getsa_TypeToolKey() {
+    return key_value(kIopa);
+}
+
+// ------------------------------------------------------------ effects
+
+void BaseFxResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t BaseFxResource::get_DescriptorVersion() {
+    return static_cast<int32_t>(effects_of(*this).descriptor_version);
+}
+int32_t BaseFxResource::get_Length() {
+    return LayerResource::get_Length();
+}
+
+std::shared_ptr<IfxsResource> IfxsResource::ctor_000_IfxsResource() {
+    return made<IfxsResource>(kLfxs, empty_effects());
+}
+int32_t IfxsResource::getsa_TypeToolKey() {
+    return key_value(kLfxs);
+}
+std::shared_ptr<ImfxResource> ImfxResource::ctor_000_ImfxResource() {
+    return made<ImfxResource>(kLmfx, empty_effects());
+}
+int32_t ImfxResource::getsa_TypeToolKey() {
+    return key_value(kLmfx);
+}
+std::shared_ptr<Lfx2Resource> Lfx2Resource::ctor_000_Lfx2Resource() {
+    return made<Lfx2Resource>(kLfx2, empty_effects());
+}
+int32_t Lfx2Resource::getsa_TypeToolKey() {
+    return key_value(kLfx2);
+}
+
+// ------------------------------------------------------------ solid colour
+
+// A new solid fill is black, as Photoshop's first fill layer is.
+std::shared_ptr<SoCoResource> SoCoResource::ctor_000_SoCoResource() {
+    desc::Descriptor body;
+    body.items.push_back(
+        {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)))});
+    return made<SoCoResource>(kSoCo, fill_bytes(std::move(body)));
+}
+void SoCoResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+Color SoCoResource::get_Color() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* c = b.body.object("Clr ");
+    if (!c) throw engine::FormatException("The solid fill holds no colour.");
+    return Color(color_of(*c));
+}
+// The colour is written as RGB; the fill has no alpha of its own (the
+// layer's opacities give it), so the colour's alpha is not kept.
+void SoCoResource::set_Color(const Color& v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Clr ", desc::Value::of_object(rgb_descriptor(v.value))); });
+}
+int32_t SoCoResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int32_t SoCoResource::getsa_TypeToolKey() {
+    return key_value(kSoCo);
+}
+
+// ------------------------------------------------------------ pattern
+
+namespace {
+
+desc::Descriptor pattern_body(const String& name, const String& id) {
+    desc::Descriptor pattern;
+    pattern.class_id = "Ptrn";
+    pattern.items.push_back({"Nm  ", text_value(name, "patternName")});
+    pattern.items.push_back({"Idnt", text_value(id, "patternId")});
+    desc::Descriptor body;
+    body.items.push_back({"Ptrn", desc::Value::of_object(std::move(pattern))});
+    return body;
+}
+
+}  // namespace
+
+std::shared_ptr<PtFlResource> PtFlResource::ctor_000_PtFlResource() {
+    return made<PtFlResource>(kPtFl, fill_bytes(pattern_body(std::string(), std::string())));
+}
+std::shared_ptr<PtFlResource> PtFlResource::ctor_001_PtFlResource(const String& pattern_name,
+                                                                  const String& pattern_id) {
+    return made<PtFlResource>(kPtFl, fill_bytes(pattern_body(pattern_name, pattern_id)));
+}
+void PtFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t PtFlResource::get_Length() {
+    return LayerResource::get_Length();
+}
+String PtFlResource::get_PatternName() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    return text_of(b.body.object("Ptrn"), "Nm  ");
+}
+void PtFlResource::set_PatternName(const String& v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Ptrn", "Ptrn").set("Nm  ", text_value(v, "value")); });
+}
+String PtFlResource::get_PatternId() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    return text_of(b.body.object("Ptrn"), "Idnt");
+}
+void PtFlResource::set_PatternId(const String& v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Ptrn", "Ptrn").set("Idnt", text_value(v, "value")); });
+}
+// Absent items mean Photoshop's defaults: no phase, 100 %, 0 degrees,
+// linked with the layer.
+Point PtFlResource::get_Offset() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* p = b.body.object("phase");
+    if (!p) return Point(engine::drawing::Point(0, 0));
+    return Point(engine::drawing::Point(static_cast<std::int32_t>(std::lround(p->number("Hrzn", 0))),
+                                        static_cast<std::int32_t>(std::lround(p->number("Vrtc", 0)))));
+}
+void PtFlResource::set_Offset(const Point& v) {
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        desc::Descriptor& p = object_item(d, "phase", "Pnt ");
+        p.set("Hrzn", desc::Value::of_double(v.value.x()));
+        p.set("Vrtc", desc::Value::of_double(v.value.y()));
+    });
+}
+double PtFlResource::get_Scale() {
+    return fill_of(*this).body.number("Scl ", 100);
+}
+void PtFlResource::set_Scale(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Scl ", v, "#Prc"); });
+}
+double PtFlResource::get_Angle() {
+    return fill_of(*this).body.number("Angl", 0);
+}
+void PtFlResource::set_Angle(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Angl", v, "#Ang"); });
+}
+bool PtFlResource::get_IsLinkedWithLayer() {
+    return fill_of(*this).body.boolean("Lnkd", true);
+}
+void PtFlResource::set_IsLinkedWithLayer(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Lnkd", desc::Value::of_bool(v)); });
+}
+bool PtFlResource::get_AlignWithLayer() {
+    return fill_of(*this).body.boolean("Algn", true);
+}
+void PtFlResource::set_AlignWithLayer(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Algn", desc::Value::of_bool(v)); });
+}
+int32_t PtFlResource::getsa_TypeToolKey() {
+    return key_value(kPtFl);
+}
+
+// ------------------------------------------------------------ gradient
+
+namespace {
+
+// The gradient types as the 'GrdT' enumeration names them, in the order of
+// GradientType.
+constexpr const char* kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd", "shapeburst"};
+
+desc::Descriptor default_gradient() {
+    desc::Descriptor g;
+    g.class_id = "Grdn";
+    g.items.push_back({"Nm  ", desc::Value::of_text(u"Custom")});
+    g.items.push_back({"GrdF", desc::Value::of_enum("GrdF", "CstS")});
+    g.items.push_back({"Intr", desc::Value::of_double(4096)});
+    auto color_stop = [](int grey, int location) {
+        desc::Descriptor s;
+        s.class_id = "Clrt";
+        s.items.push_back(
+            {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, grey, grey, grey)))});
+        s.items.push_back({"Type", desc::Value::of_enum("Clry", "UsrS")});
+        s.items.push_back({"Lctn", desc::Value::of_integer(location)});
+        s.items.push_back({"Mdpn", desc::Value::of_integer(50)});
+        return desc::Value::of_object(std::move(s));
+    };
+    auto opacity_stop = [](int location) {
+        desc::Descriptor s;
+        s.class_id = "TrnS";
+        s.items.push_back({"Opct", desc::Value::of_unit_float(epsd::fourcc("#Prc"), 100)});
+        s.items.push_back({"Lctn", desc::Value::of_integer(location)});
+        s.items.push_back({"Mdpn", desc::Value::of_integer(50)});
+        return desc::Value::of_object(std::move(s));
+    };
+    g.items.push_back({"Clrs", desc::Value::of_list({color_stop(0, 0), color_stop(255, 4096)})});
+    g.items.push_back({"Trns", desc::Value::of_list({opacity_stop(0), opacity_stop(4096)})});
+    return g;
+}
+
+const desc::Descriptor* gradient_of(const desc::Descriptor& body) {
+    return body.object("Grad");
+}
+
+}  // namespace
+
+// A new gradient fill: black to white, linear, at 90 degrees, as Photoshop
+// makes one.
+std::shared_ptr<GdFlResource> GdFlResource::ctor_000_GdFlResource() {
+    desc::Descriptor body;
+    body.items.push_back({"Angl", desc::Value::of_unit_float(epsd::fourcc("#Ang"), 90)});
+    body.items.push_back({"Type", desc::Value::of_enum("GrdT", "Lnr ")});
+    body.items.push_back({"Grad", desc::Value::of_object(default_gradient())});
+    return made<GdFlResource>(kGdFl, fill_bytes(std::move(body)));
+}
+void GdFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t GdFlResource::get_Length() {
+    return LayerResource::get_Length();
+}
+double GdFlResource::get_Angle() {
+    return fill_of(*this).body.number("Angl", 0);
+}
+void GdFlResource::set_Angle(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Angl", v, "#Ang"); });
+}
+double GdFlResource::get_HorizontalOffset() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* o = b.body.object("Ofst");
+    return o ? o->number("Hrzn", 0) : 0;
+}
+void GdFlResource::set_HorizontalOffset(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(object_item(d, "Ofst", "Pnt "), "Hrzn", v, "#Prc"); });
+}
+double GdFlResource::get_VerticalOffset() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* o = b.body.object("Ofst");
+    return o ? o->number("Vrtc", 0) : 0;
+}
+void GdFlResource::set_VerticalOffset(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(object_item(d, "Ofst", "Pnt "), "Vrtc", v, "#Prc"); });
+}
+fs::GradientType GdFlResource::get_GradientType() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Value* t = b.body.find("Type");
+    if (!t) return fs::GradientType::LINEAR;
+    for (std::size_t i = 0; i < std::size(kGradientTypes); ++i)
+        if (t->id2.text == kGradientTypes[i]) return static_cast<fs::GradientType>(i);
+    throw engine::FormatException("The gradient type '" + t->id2.text + "' is not one the resource knows.");
+}
+void GdFlResource::set_GradientType(fs::GradientType v) {
+    const auto i = static_cast<std::size_t>(v);
+    if (i >= std::size(kGradientTypes))
+        throw engine::InvalidEnumArgumentException("The value of argument 'value' (" +
+                                                   std::to_string(static_cast<int>(v)) +
+                                                   ") is invalid for Enum type 'GradientType'.");
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        const char* code = kGradientTypes[i];
+        d.set("Type",
+              desc::Value::of_enum("GrdT", std::string_view(code).size() == 4 ? desc::Identifier(code)
+                                                                              : desc::Identifier::string(code)));
+    });
+}
+// The form of the gradient as its code: "CstS" (stops) or "ClNs" (noise).
+String GdFlResource::get_GradientMode() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* g = gradient_of(b.body);
+    const desc::Value* f = g ? g->find("GrdF") : nullptr;
+    if (!f) return std::nullopt;
+    return f->id2.text;
+}
+void GdFlResource::set_GradientMode(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        object_item(d, "Grad", "Grdn").set("GrdF", desc::Value::of_enum("GrdF", desc::Identifier(*v)));
+    });
+}
+String GdFlResource::get_GradientName() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    return text_of(gradient_of(b.body), "Nm  ");
+}
+void GdFlResource::set_GradientName(const String& v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Nm  ", text_value(v, "value")); });
+}
+double GdFlResource::get_Scale() {
+    return fill_of(*this).body.number("Scl ", 100);
+}
+void GdFlResource::set_Scale(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Scl ", v, "#Prc"); });
+}
+bool GdFlResource::get_Reverse() {
+    return fill_of(*this).body.boolean("Rvrs", false);
+}
+void GdFlResource::set_Reverse(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Rvrs", desc::Value::of_bool(v)); });
+}
+bool GdFlResource::get_Dither() {
+    return fill_of(*this).body.boolean("Dthr", false);
+}
+void GdFlResource::set_Dither(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Dthr", desc::Value::of_bool(v)); });
+}
+bool GdFlResource::get_AlignWithLayer() {
+    return fill_of(*this).body.boolean("Algn", true);
+}
+void GdFlResource::set_AlignWithLayer(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Algn", desc::Value::of_bool(v)); });
+}
+// Files written before the method existed interpolate the classic way.
+fs::InterpolationMethod GdFlResource::get_InterpolationMethod() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Value* m = b.body.find("gradientsInterpolationMethod");
+    if (!m) return fs::InterpolationMethod::CLASSIC;
+    return static_cast<fs::InterpolationMethod>(enum_code(*m, "gradientsInterpolationMethod"));
+}
+void GdFlResource::set_InterpolationMethod(fs::InterpolationMethod v) {
+    const std::string code = epsd::fourcc_string(static_cast<epsd::FourCC>(v));
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        d.set(
+            desc::Identifier::string("gradientsInterpolationMethod"),
+            desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
+    });
+}
+double GdFlResource::get_GradientInterval() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* g = gradient_of(b.body);
+    return g ? g->number("Intr", 4096) : 4096;
+}
+void GdFlResource::set_GradientInterval(double v) {
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        desc::Descriptor& g = object_item(d, "Grad", "Grdn");
+        if (desc::Value* old = g.find("Intr"))
+            old->number = v;
+        else
+            g.set("Intr", desc::Value::of_double(v));
+    });
+}
+
+namespace {
+
+std::int32_t noise_integer(const GdFlResource& r, std::string_view key) {
+    const epsd::DescriptorBlock b = fill_of(r);
+    const desc::Descriptor* g = gradient_of(b.body);
+    const desc::Value* v = g ? g->find(key) : nullptr;
+    return v ? static_cast<std::int32_t>(v->integer) : 0;
+}
+bool noise_flag(const GdFlResource& r, std::string_view key) {
+    const epsd::DescriptorBlock b = fill_of(r);
+    const desc::Descriptor* g = gradient_of(b.body);
+    return g ? g->boolean(key, false) : false;
+}
+
+}  // namespace
+
+// The noise settings live in the gradient's descriptor; a gradient of
+// stops has none, and reads as zero and false.
+int32_t GdFlResource::get_RndNumberSeed() {
+    return noise_integer(*this, "RndS");
+}
+void GdFlResource::set_RndNumberSeed(int32_t v) {
+    edit_fill(*this,
+              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("RndS", desc::Value::of_integer(v)); });
+}
+bool GdFlResource::get_ShowTransparency() {
+    return noise_flag(*this, "ShTr");
+}
+void GdFlResource::set_ShowTransparency(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("ShTr", desc::Value::of_bool(v)); });
+}
+bool GdFlResource::get_UseVectorColor() {
+    return noise_flag(*this, "VctC");
+}
+void GdFlResource::set_UseVectorColor(bool v) {
+    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("VctC", desc::Value::of_bool(v)); });
+}
+int32_t GdFlResource::get_Roughness() {
+    return noise_integer(*this, "Smth");
+}
+void GdFlResource::set_Roughness(int32_t v) {
+    edit_fill(*this,
+              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Smth", desc::Value::of_integer(v)); });
+}
+// The colour model of a noise gradient as its code ("RGBC", "HSBC",
+// "LbCl"); null for a gradient of stops.
+String GdFlResource::get_ColorModel() {
+    const epsd::DescriptorBlock b = fill_of(*this);
+    const desc::Descriptor* g = gradient_of(b.body);
+    const desc::Value* v = g ? g->find("ClrS") : nullptr;
+    if (!v) return std::nullopt;
+    return v->id2.text;
+}
+void GdFlResource::set_ColorModel(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    edit_fill(*this, [&](desc::Descriptor& d) {
+        object_item(d, "Grad", "Grdn").set("ClrS", desc::Value::of_enum("ClrS", desc::Identifier(*v)));
+    });
+}
+int32_t GdFlResource::getsa_TypeToolKey() {
+    return key_value(kGdFl);
+}
+
+// ------------------------------------------------------------ filter effects
+
+namespace {
+
+epsd::FilterEffectsBlock filter_effects_of(const LayerResourceModel& r) {
+    return epsd::parse_filter_effects(r.block().data);
+}
+
+}  // namespace
+
+std::shared_ptr<FXidResource> FXidResource::ctor_000_FXidResource(
+    int32_t key, int32_t version,
+    const std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>>& filter_effect_masks) {
+    const auto k = static_cast<epsd::FourCC>(key);
+    if (k != kFXid && k != kFEid)
+        throw engine::ArgumentException("A filter-effect resource is keyed 'FXid' or 'FEid', not '" +
+                                        epsd::fourcc_string(k) + "'. (Parameter 'key')");
+    if (version < 1 || version > 3)
+        throw engine::ArgumentOutOfRangeException("The filter-effect version is 1 to 3, not " +
+                                                  std::to_string(version) + ". (Parameter 'version')");
+    epsd::FilterEffectsBlock b;
+    b.version = static_cast<std::uint32_t>(version);
+    if (filter_effect_masks)
+        for (const auto& m : filter_effect_masks->items) {
+            if (!m)
+                throw engine::ArgumentNullException("A filter-effect mask is null. (Parameter 'filterEffectMasks')");
+            b.masks.push_back(m->mask);
+        }
+    return made<FXidResource>(k, padded(epsd::encode(b)));
+}
+void FXidResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t FXidResource::get_Version() {
+    return static_cast<int32_t>(filter_effects_of(*this).version);
+}
+std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>> FXidResource::get_FilterEffectMasks() {
+    std::vector<std::shared_ptr<FilterEffectMaskData>> out;
+    for (epsd::FilterEffectMask& m : filter_effects_of(*this).masks)
+        out.push_back(std::make_shared<FilterEffectMaskData>(std::move(m)));
+    return std::make_shared<Array<std::shared_ptr<FilterEffectMaskData>>>(std::move(out));
+}
+int32_t FXidResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int32_t FXidResource::getsa_FEidTypeToolKey() {
+    return key_value(kFEid);
+}
+int32_t FXidResource::getsa_FXidTypeToolKey() {
+    return key_value(kFXid);
+}
+
+namespace {
+
+Rectangle rectangle_of(const epsd::Rect& r) {
+    return Rectangle(engine::drawing::Rectangle(r.left, r.top, static_cast<std::int32_t>(r.width()),
+                                                static_cast<std::int32_t>(r.height())));
+}
+
+}  // namespace
+
+// The record's channels stay compressed as stored: a record is written
+// back with the bytes it was read with.
+void FilterEffectMaskData::call_000_SaveData(const std::shared_ptr<StreamContainer>& stream_container) {
+    engine::StreamContainer& out = container_arg(stream_container, "streamContainer");
+    epsd::FilterEffectsBlock one;
+    one.masks.push_back(mask);
+    const std::vector<std::uint8_t> bytes = epsd::encode(one);
+    // The record without the block's version and length.
+    out.write(std::span<const std::uint8_t>(bytes).subspan(12));
+}
+int64_t FilterEffectMaskData::get_Length() {
+    return static_cast<int64_t>(epsd::encoded_length(mask));
+}
+String FilterEffectMaskData::get_GUID() {
+    return mask.id;
+}
+Rectangle FilterEffectMaskData::get_Rectangle() {
+    return rectangle_of(mask.rect);
+}
+int32_t FilterEffectMaskData::get_PixelsDepth() {
+    return static_cast<int32_t>(mask.depth);
+}
+int32_t FilterEffectMaskData::get_MaxChannels() {
+    return static_cast<int32_t>(mask.max_channels);
+}
+Rectangle FilterEffectMaskData::get_MaskRectangle() {
+    if (!mask.has_extra) return Rectangle(engine::drawing::Rectangle());
+    return rectangle_of(mask.extra_rect);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
