@@ -281,8 +281,7 @@ class FilterTest(Images):
         src = noise(w, h, 5)
         rect = Rectangle(7, 5, 11, 9)
         for options in [fo.MedianFilterOptions(5), fo.GaussianBlurFilterOptions(3, 1.2),
-                        fo.BilateralSmoothingFilterOptions(5), fo.SharpenFilterOptions(3, 1.0),
-                        fo.GaussWienerFilterOptions(2, 1.0)]:
+                        fo.BilateralSmoothingFilterOptions(5), fo.SharpenFilterOptions(3, 1.0)]:
             with self.subTest(type(options).__name__):
                 whole, part = self.raster(w, h, src), self.raster(w, h, src)
                 whole.filter(Rectangle(0, 0, w, h), options)
@@ -293,6 +292,19 @@ class FilterTest(Images):
                         inside = 7 <= x < 18 and 5 <= y < 14
                         want = a[y * w + x] if inside else src[y * w + x]
                         self.assertEqual(b[y * w + x], want, (x, y))
+        # A deconvolution transforms the area with what lies around it, so
+        # only what lies outside is known exactly: it stays as it was.
+        part = self.raster(w, h, src)
+        part.filter(rect, fo.GaussWienerFilterOptions(2, 1.0))
+        b = self.pixels_of(part)
+        changed = 0
+        for y in range(h):
+            for x in range(w):
+                if 7 <= x < 18 and 5 <= y < 14:
+                    changed += b[y * w + x] != src[y * w + x]
+                else:
+                    self.assertEqual(b[y * w + x], src[y * w + x], (x, y))
+        self.assertGreater(changed, 50)
 
     def test_bilateral_keeps_edges_and_smooths(self):
         w, h = 20, 8

@@ -331,7 +331,8 @@ void bilateral(Raster& r, const Window& w, const BilateralFilter& filter, int si
         std::vector<float> centre(static_cast<std::size_t>(n));
         for (int y = first; y < last; ++y)
             for (int x = 0; x < w.width; ++x) {
-                for (int c = 0; c < n; ++c) centre[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].row(y + pad)[x + pad];
+                for (int c = 0; c < n; ++c)
+                    centre[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)].row(y + pad)[x + pad];
                 std::fill(sums.begin(), sums.end(), 0.0);
                 double total = 0;
                 for (int j = 0; j < side; ++j)

@@ -45,8 +45,8 @@ Raster median_by_sorting(const Raster& r, int size) {
                 std::vector<int> v;
                 for (int j = -rad; j <= rad; ++j)
                     for (int i = -rad; i <= rad; ++i)
-                        v.push_back(r.row(std::clamp(y + j, 0, r.height() - 1))
-                                        [std::clamp(x + i, 0, r.width() - 1) * n + c]);
+                        v.push_back(
+                            r.row(std::clamp(y + j, 0, r.height() - 1))[std::clamp(x + i, 0, r.width() - 1) * n + c]);
                 std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
                 out.row(y)[x * n + c] = static_cast<std::uint8_t>(v[v.size() / 2]);
             }

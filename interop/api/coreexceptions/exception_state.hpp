@@ -16,8 +16,7 @@ class ExceptionModel : public Base {
 public:
     std::u16string to_string() const override {
         const std::string name = this->type().full_name();
-        const std::string text =
-            message ? *message : "Exception of type '" + name + "' was thrown.";
+        const std::string text = message ? *message : "Exception of type '" + name + "' was thrown.";
         return utf8_to_utf16(name + ": " + text);
     }
 

@@ -3,14 +3,9 @@
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/gif_image_exception_model.hpp"
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/jpeg_2000_exception_model.hpp"
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/jpeg_exception_model.hpp"
-#include "gen/interop/coreexceptions/coreexceptions/imageformats/jpeg_load_exception_model.hpp"
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/png_image_exception_model.hpp"
-#include "gen/interop/coreexceptions/coreexceptions/imageformats/psd_image_argument_exception_model.hpp"
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/psd_image_exception_model.hpp"
-#include "gen/interop/coreexceptions/coreexceptions/imageformats/psd_image_resource_exception_model.hpp"
 #include "gen/interop/coreexceptions/coreexceptions/imageformats/tiff_image_exception_model.hpp"
-#include "gen/interop/coreexceptions/coreexceptions/imageformats/error_reason_model.hpp"
-#include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 
 namespace vemora::interop::api::coreexceptions::imageformats {
 
@@ -29,37 +24,8 @@ std::shared_ptr<JpegException> JpegException::ctor_000_JpegException(const Strin
 std::shared_ptr<PsdImageException> PsdImageException::ctor_000_PsdImageException(const String& message) {
     return exception_with<PsdImageException>(message);
 }
-std::shared_ptr<PsdImageArgumentException> PsdImageArgumentException::ctor_000_PsdImageArgumentException(const String& message) {
-    return exception_with<PsdImageArgumentException>(message);
-}
 std::shared_ptr<PngImageException> PngImageException::ctor_000_PngImageException(const String& message) {
     return exception_with<PngImageException>(message);
-}
-
-std::shared_ptr<JpegLoadException> JpegLoadException::ctor_000_JpegLoadException(const String& message) {
-    return exception_with<JpegLoadException>(message);
-}
-std::shared_ptr<JpegLoadException> JpegLoadException::ctor_001_JpegLoadException(const String& message,
-                                                                                 ErrorReason reason) {
-    auto e = exception_with<JpegLoadException>(message);
-    e->reason = static_cast<std::int32_t>(reason);
-    return e;
-}
-ErrorReason JpegLoadException::get_Reason() {
-    return static_cast<ErrorReason>(reason);
-}
-void JpegLoadException::set_Reason(ErrorReason v) {
-    reason = static_cast<std::int32_t>(v);
-}
-
-std::shared_ptr<PsdImageResourceException> PsdImageResourceException::ctor_000_PsdImageResourceException(
-    const String& message, const std::shared_ptr<fileformats::psd::ResourceBlock>& resource) {
-    auto e = exception_with<PsdImageResourceException>(message);
-    e->resource = resource;
-    return e;
-}
-std::shared_ptr<fileformats::psd::ResourceBlock> PsdImageResourceException::get_Resource() {
-    return resource;
 }
 
 std::shared_ptr<TiffImageException> TiffImageException::ctor_000_TiffImageException(const String& message) {
@@ -71,7 +37,8 @@ std::shared_ptr<TiffImageException> TiffImageException::ctor_001_TiffImageExcept
     e->options_error = error;
     return e;
 }
-std::shared_ptr<TiffImageException> TiffImageException::ctor_002_TiffImageException(imageoptions::TiffOptionsError error) {
+std::shared_ptr<TiffImageException> TiffImageException::ctor_002_TiffImageException(
+    imageoptions::TiffOptionsError error) {
     auto e = exception_with<TiffImageException>(String{});
     e->options_error = error;
     return e;

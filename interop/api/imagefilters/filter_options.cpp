@@ -28,8 +28,7 @@ int32_t ConvolutionFilterOptions::get_Bias() {
     return convolution().bias;
 }
 void ConvolutionFilterOptions::set_Bias(int32_t v) {
-    change(convolution(), &engine::imaging::ConvolutionSettings::bias, v,
-           [&](const auto& c) { check_convolution(c); });
+    change(convolution(), &engine::imaging::ConvolutionSettings::bias, v, [&](const auto& c) { check_convolution(c); });
 }
 
 double DeconvolutionFilterOptions::get_Snr() {
