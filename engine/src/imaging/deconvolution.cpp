@@ -30,11 +30,9 @@ using detail::Window;
 class Fft2 {
 public:
     Fft2(int rows, int cols) : rows_(rows), cols_(cols), half_(cols / 2 + 1) {
-        row_f_ = kiss_fftr_alloc(cols, 0, nullptr, nullptr);
-        row_i_ = kiss_fftr_alloc(cols, 1, nullptr, nullptr);
         col_f_ = kiss_fft_alloc(rows, 0, nullptr, nullptr);
         col_i_ = kiss_fft_alloc(rows, 1, nullptr, nullptr);
-        if (!row_f_ || !row_i_ || !col_f_ || !col_i_) {
+        if (!col_f_ || !col_i_) {
             release();
             throw OutOfMemoryException("No memory for the Fourier transform of the filter's area.");
         }
@@ -48,7 +46,8 @@ public:
     // `in` rows x cols into `out` rows x (cols / 2 + 1).
     void forward(const float* in, kiss_fft_cpx* out) const {
         detail::for_bands(rows_, [&](int first, int last) {
-            for (int y = first; y < last; ++y) kiss_fftr(row_f_, in + offset(y, cols_), out + offset(y, half_));
+            const RowConfig cfg(cols_, false);
+            for (int y = first; y < last; ++y) kiss_fftr(cfg.cfg, in + offset(y, cols_), out + offset(y, half_));
         });
         columns(out, col_f_);
     }
@@ -56,7 +55,8 @@ public:
     void inverse(kiss_fft_cpx* in, float* out) const {
         columns(in, col_i_);
         detail::for_bands(rows_, [&](int first, int last) {
-            for (int y = first; y < last; ++y) kiss_fftri(row_i_, in + offset(y, half_), out + offset(y, cols_));
+            const RowConfig cfg(cols_, true);
+            for (int y = first; y < last; ++y) kiss_fftri(cfg.cfg, in + offset(y, half_), out + offset(y, cols_));
         });
     }
 
@@ -74,15 +74,24 @@ private:
             }
         });
     }
+    // The real transform keeps scratch space in its state, so every band
+    // has its own.
+    struct RowConfig {
+        kiss_fftr_cfg cfg;
+        RowConfig(int n, bool inverse) : cfg(kiss_fftr_alloc(n, inverse ? 1 : 0, nullptr, nullptr)) {
+            if (!cfg) throw OutOfMemoryException("No memory for the Fourier transform of the filter's area.");
+        }
+        ~RowConfig() { kiss_fftr_free(cfg); }
+        RowConfig(const RowConfig&) = delete;
+        RowConfig& operator=(const RowConfig&) = delete;
+    };
+
     void release() {
-        kiss_fftr_free(row_f_);
-        kiss_fftr_free(row_i_);
         kiss_fft_free(col_f_);
         kiss_fft_free(col_i_);
     }
 
     int rows_, cols_, half_;
-    kiss_fftr_cfg row_f_ = nullptr, row_i_ = nullptr;
     kiss_fft_cfg col_f_ = nullptr, col_i_ = nullptr;
 };
 
@@ -122,7 +131,10 @@ void wiener(Raster& r, const FilterArea& area, const DeconvolutionSettings& s, i
     if (s.grayscale && f.model == ColorModel::CMYK)
         throw NotSupportedException("Deconvolving the luminance of CMYK pixels is not supported.");
     const int pw = w.width + 2 * pad, ph = w.height + 2 * pad;
-    const int rows = fast_even_size(ph), cols = fast_even_size(pw);
+    // Beyond the pad the plane fades into its opposite edge, so that the
+    // transform's wrap-around meets no step that would ring into the area.
+    const int margin = std::max(8, 2 * reach);
+    const int rows = fast_even_size(ph + margin), cols = fast_even_size(pw + margin);
     const Fft2 fft(rows, cols);
     const std::size_t spectrum = fft.spectrum_size();
     std::vector<kiss_fft_cpx> h(spectrum), g(spectrum);
@@ -138,12 +150,22 @@ void wiener(Raster& r, const FilterArea& area, const DeconvolutionSettings& s, i
 
     std::vector<float> grid(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     auto restore = [&](const FloatPlane& in) {
-        // The padded plane, its edges repeated out to the transform's size.
-        for (int y = 0; y < rows; ++y) {
-            const float* src = in.row(std::min(y, ph - 1));
-            float* dst = grid.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
+        auto grid_row = [&](int y) { return grid.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols); };
+        const int fill_x = cols - pw + 1, fill_y = rows - ph + 1;
+        for (int y = 0; y < ph; ++y) {
+            const float* src = in.row(y);
+            float* dst = grid_row(y);
             std::copy(src, src + pw, dst);
-            std::fill(dst + pw, dst + cols, src[pw - 1]);
+            for (int x = pw; x < cols; ++x) {
+                const float t = static_cast<float>(x - pw + 1) / static_cast<float>(fill_x);
+                dst[x] = (1 - t) * src[pw - 1] + t * src[0];
+            }
+        }
+        for (int y = ph; y < rows; ++y) {
+            const float t = static_cast<float>(y - ph + 1) / static_cast<float>(fill_y);
+            const float *last = grid_row(ph - 1), *first = grid_row(0);
+            float* dst = grid_row(y);
+            for (int x = 0; x < cols; ++x) dst[x] = (1 - t) * last[x] + t * first[x];
         }
         fft.forward(grid.data(), g.data());
         for (std::size_t i = 0; i < spectrum; ++i) {
@@ -194,11 +216,13 @@ void wiener(Raster& r, const FilterArea& area, const DeconvolutionSettings& s, i
 
 }  // namespace
 
+// The blur it restores is the Gaussian blur's own: the same kernel along
+// rows and columns.
 void deconvolve(Raster& pixels, const FilterArea& area, const GaussWienerFilter& f) {
-    const double two_s2 = 2.0 * f.smooth * f.smooth;
+    const std::vector<float> k = gaussian_kernel(f.radius, f.smooth);
     wiener(pixels, area, f, f.radius, [&](int dx, int dy) {
-        if (dx * dx + dy * dy > f.radius * f.radius) return 0.0;
-        return std::exp(-(dx * dx + dy * dy) / two_s2);
+        return static_cast<double>(k[static_cast<std::size_t>(dx + f.radius)]) *
+               k[static_cast<std::size_t>(dy + f.radius)];
     });
 }
 

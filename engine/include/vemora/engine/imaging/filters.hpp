@@ -99,7 +99,8 @@ struct DeconvolutionSettings {
     bool grayscale = false;
 };
 
-// Restores a Gaussian blur of standard deviation smooth cut at radius.
+// Restores a Gaussian blur of standard deviation smooth and radius: the
+// blur GaussianBlurFilter makes with these values.
 struct GaussWienerFilter : DeconvolutionSettings {
     int radius = 2;
     double smooth = 1.0;
