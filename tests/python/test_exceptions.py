@@ -6,10 +6,11 @@ import io
 import unittest
 
 import vemora.psd as psd
-import vemora.psd.coreexceptions as ce
-from vemora.psd.coreexceptions import compressors, imageformats
-from vemora.psd.flatarray import exceptions as fa
-from vemora.psd.imageoptions import TiffOptionsError
+ce = psd.coreexceptions
+compressors = ce.compressors
+imageformats = ce.imageformats
+fa = psd.flatarray.exceptions
+TiffOptionsError = psd.imageoptions.TiffOptionsError
 
 MESSAGE_ONLY = [ce.FrameworkException, ce.CompressorException, ce.OperationInterruptedException,
                 ce.DataMissmatchError, ce.IndexOutOFRangeException, ce.RdOptimizationError, ce.ImageException,
@@ -28,7 +29,7 @@ class ModulesTest(unittest.TestCase):
         for leaf in (compressors, imageformats):
             self.assertEqual(leaf.__package__, "vemora.psd.coreexceptions")
             self.assertFalse(hasattr(leaf, "__path__"))
-        import vemora.psd.flatarray as flat
+        flat = psd.flatarray
         self.assertEqual(flat.__path__, [])
         self.assertEqual(flat.__package__, "vemora.psd.flatarray")
         self.assertEqual(fa.__package__, "vemora.psd.flatarray")

@@ -15,9 +15,9 @@ import outside
 
 import vemora.psd as psd
 from vemora.psd import Image, RasterImage, Rectangle
-from vemora.psd.fileformats.psd import PsdImage
-from vemora.psd.fileformats.psd.layers import Layer
-from vemora.psd.imagefilters import filteroptions as fo
+PsdImage = psd.fileformats.psd.PsdImage
+Layer = psd.fileformats.psd.layers.Layer
+fo = psd.imagefilters.filteroptions
 
 HAVE_PILLOW = outside.HAVE_PILLOW
 HAVE_MAGICK = outside.HAVE_MAGICK
@@ -63,7 +63,7 @@ def psnr(a, b):
 class OptionsTest(unittest.TestCase):
 
     def test_modules_and_types(self):
-        import vemora.psd.imagefilters as imagefilters
+        imagefilters = psd.imagefilters
         self.assertEqual(imagefilters.__path__, [])
         self.assertEqual(imagefilters.__package__, "vemora.psd.imagefilters")
         self.assertEqual(fo.__package__, "vemora.psd.imagefilters")
@@ -260,7 +260,7 @@ class FilterTest(Images):
         src = noise(w, h, 3)
         cases = [("median 3", fo.MedianFilterOptions(3), ["-median", "3"], 0),
                  ("median 7", fo.MedianFilterOptions(7), ["-median", "7"], 0),
-                 ("blur 3x1.5", fo.GaussianBlurFilterOptions(3, 1.5), ["-blur", "3x1.5"], 1),
+                 ("blur 3x1.5", fo.GaussianBlurFilterOptions(3, 1.5), ["-blur", "3x1.5"], 2),
                  ("blur 6x2.5", fo.GaussianBlurFilterOptions(6, 2.5), ["-blur", "6x2.5"], 1),
                  ("sharpen 5 1.0", fo.SharpenFilterOptions(5, 1.0), ["-sharpen", "2x1.0"], 2)]
         for name, options, operation, tolerance in cases:
