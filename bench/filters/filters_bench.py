@@ -22,7 +22,7 @@ import tempfile
 import time
 
 import vemora.psd as psd
-from vemora.psd.imagefilters import filteroptions as fo
+fo = psd.imagefilters.filteroptions
 
 PILLOW_PYTHON = "/usr/bin/python3"
 MAKE = """
@@ -40,9 +40,9 @@ WIDTH, HEIGHT = 4000, 3000
 REPEAT = 3
 
 
-def best_of(call):
+def best_of(call, repeat=REPEAT):
     best = None
-    for _ in range(REPEAT):
+    for _ in range(repeat):
         start = time.perf_counter()
         call()
         seconds = time.perf_counter() - start
@@ -53,7 +53,8 @@ def best_of(call):
 def magick_seconds(src, folder, *operation):
     out = os.path.join(folder, "out.miff")
     run = lambda ops: subprocess.run(["convert", src] + list(ops) + [out], check=True)
-    return max(1e-6, best_of(lambda: run(operation)) - best_of(lambda: run([])))
+    # ImageMagick's runs are long: one of each.
+    return max(1e-6, best_of(lambda: run(operation), 1) - best_of(lambda: run([]), 1))
 
 
 def main():

@@ -150,7 +150,9 @@ void wiener(Raster& r, const FilterArea& area, const DeconvolutionSettings& s, i
 
     std::vector<float> grid(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     auto restore = [&](const FloatPlane& in) {
-        auto grid_row = [&](int y) { return grid.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols); };
+        auto grid_row = [&](int y) {
+            return grid.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cols);
+        };
         const int fill_x = cols - pw + 1, fill_y = rows - ph + 1;
         for (int y = 0; y < ph; ++y) {
             const float* src = in.row(y);
