@@ -109,6 +109,22 @@ void rotate(RasterImage& image, float angle) {
     rotate(image, angle, true, Rgba{0, 0, 0, 0});
 }
 
+void filter(RasterImage& image, const drawing::Rectangle& rect, const imaging::Filter& filter) {
+    imaging::check_filter(filter);
+    if (rect.width() < 0 || rect.height() < 0)
+        throw ArgumentOutOfRangeException("The rectangle to filter must not have a negative width or height.");
+    const drawing::Rectangle area = rect.width() == 0 || rect.height() == 0 ? image.bounds() : rect;
+    auto apply = [&](Raster& r, int x, int y, int w, int h) { imaging::apply_filter(r, {x, y, w, h}, filter); };
+    if (on_document(image, [&](psd::Document& d) {
+            psd::filter_area(d, psd_rect(area.x(), area.y(), area.width(), area.height()),
+                             [&](Raster& r, const psd::Rect& a) {
+                                 apply(r, a.left, a.top, static_cast<int>(a.width()), static_cast<int>(a.height()));
+                             });
+        }))
+        return;
+    replace_pixels(image, [&](Raster& r) { apply(r, area.x(), area.y(), area.width(), area.height()); });
+}
+
 float skew_angle(const RasterImage& image) {
     return imaging::get_skew_angle(image.pixels());
 }

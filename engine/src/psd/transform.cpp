@@ -967,6 +967,41 @@ void convert(Document& d, const ConvertTarget& t) {
         merged.emplace_back(static_cast<std::int16_t>(merged.size()), f, filled_plane(w, h, t.depth, 1.0f));
 }
 
+// ---- filters ----------------------------------------------------------------
+
+void filter_area(Document& d, const Rect& area, const AreaOperation& operation) {
+    const ColorModel model = model_for(d, "Filtering a document");
+    // The part of the area on content placed at `at`, in its coordinates.
+    auto local = [&](const Rect& at) { return offset(intersect(area, at), -at.left, -at.top); };
+    for (Layer& layer : d.layers()) {
+        const int depth = layer.depth();
+        if (has_pixels(layer)) {
+            const Rect bounds = layer.bounds();
+            const Rect part = local(bounds);
+            if (!part.empty()) {
+                Raster pixels = layer_raster(layer, model);
+                operation(pixels, part);
+                store_layer(layer, bounds, pixels);
+            }
+        }
+        for (const MaskRef& m : masks_of(layer)) {
+            const Rect bounds = *m.rect;
+            Channel* c = layer.channel(m.id);
+            if (bounds.empty() || !c) continue;
+            const Rect part = local(bounds);
+            if (part.empty()) continue;
+            Raster grey = gray_raster(c->pixels(), bounds.width(), bounds.height(), depth);
+            operation(grey, part);
+            c->set_pixels(PlaneFormat{bounds.width(), bounds.height(), depth}, gray_plane(grey, depth));
+        }
+    }
+    const Rect part = local(canvas_of(d));
+    if (part.empty()) return;
+    Raster merged = merged_raster(d, model);
+    operation(merged, part);
+    store_merged(d, std::move(merged));
+}
+
 // ---- flatten ----------------------------------------------------------------
 
 namespace {

@@ -103,12 +103,10 @@ void RasterImage::call_000_AdjustContrast(float contrast) {
 float RasterImage::call_000_GetSkewAngle() {
     return ops::skew_angle(raster());
 }
-// No filter is implemented yet: the options name the one that was asked for.
-void RasterImage::call_000_Filter(const Rectangle&,
+void RasterImage::call_000_Filter(const Rectangle& rectangle,
                                   const std::shared_ptr<imagefilters::filteroptions::FilterOptionsBase>& options) {
     if (!options) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'options')");
-    throw engine::NotImplementedException(std::string("not implemented: filtering with ") +
-                                          options->type().full_name());
+    ops::filter(raster(), rectangle.value, options->engine_filter());
 }
 
 }  // namespace vemora::interop::api

@@ -491,6 +491,10 @@ void PsdImage::call_000_AdjustContrast(float contrast) {
 void PsdImage::call_000_BinarizeFixed(uint8_t threshold) {
     RasterImage::call_000_BinarizeFixed(threshold);
 }
+void PsdImage::call_000_Filter(const Rectangle& rectangle,
+                               const std::shared_ptr<imagefilters::filteroptions::FilterOptionsBase>& options) {
+    RasterImage::call_000_Filter(rectangle, options);
+}
 void PsdImage::call_000_Grayscale() {
     RasterImage::call_000_Grayscale();
 }

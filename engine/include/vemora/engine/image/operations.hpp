@@ -12,6 +12,7 @@
 #include "vemora/engine/drawing/geometry.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
+#include "vemora/engine/imaging/filters.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/quantize.hpp"
 
@@ -59,6 +60,12 @@ void adjust_brightness(RasterImage& image, int brightness);
 void adjust_contrast(RasterImage& image, float contrast);
 void adjust_gamma(RasterImage& image, float gamma);
 void adjust_gamma(RasterImage& image, float gamma_red, float gamma_green, float gamma_blue);
+
+// Filters the pixels inside a rectangle (all of them for an empty one); a
+// document filters every layer, mask and its merged image there, in
+// document coordinates. ArgumentOutOfRangeException for a negative width
+// or height and for the filter's values out of range.
+void filter(RasterImage& image, const drawing::Rectangle& rectangle, const imaging::Filter& filter);
 
 void replace_color(RasterImage& image, Rgba old_color, std::uint8_t old_color_diff, Rgba new_color);
 void replace_non_transparent_colors(RasterImage& image, Rgba new_color);

@@ -60,6 +60,16 @@ void resize(Document& document, int width, int height, const imaging::ResizeSett
 using PixelOperation = std::function<Raster(const Raster&)>;
 void map_pixels(Document& document, const PixelOperation& operation);
 
+// A change of the pixels inside `area` (document coordinates) that reads
+// their neighbours (a filter): `operation` gets the pixels of each layer in
+// the document's colour model, of each layer mask as grey and of the
+// merged image, each with the part of the area that lies on it in its own
+// coordinates; it changes nothing outside that part. Layers and masks the
+// area misses are left as they are. NotSupportedException for colour modes
+// whose samples are not colours (indexed, multichannel).
+using AreaOperation = std::function<void(Raster& pixels, const Rect& area)>;
+void filter_area(Document& document, const Rect& area, const AreaOperation& operation);
+
 // What a conversion makes of a document.
 struct ConvertTarget {
     ColorMode color_mode = ColorMode::RGB;

@@ -1,0 +1,244 @@
+#include "vemora/engine/imaging/filters.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::imaging;
+
+namespace {
+
+constexpr PixelFormat kGray8{ColorModel::Gray, false, SampleType::UInt8};
+constexpr PixelFormat kGray16{ColorModel::Gray, false, SampleType::UInt16};
+
+Raster gray(int w, int h, const std::vector<int>& v) {
+    Raster r(w, h, kGray8);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) r.row(y)[x] = static_cast<std::uint8_t>(v[static_cast<std::size_t>(y * w + x)]);
+    return r;
+}
+
+Raster noise(int w, int h, PixelFormat f, unsigned seed) {
+    Raster r(w, h, f);
+    std::mt19937 rng(seed);
+    for (auto& b : r.bytes()) b = static_cast<std::uint8_t>(rng());
+    return r;
+}
+
+int at(const Raster& r, int x, int y) {
+    return r.row(y)[x];
+}
+
+// The median of each 8-bit sample's window, by sorting: the reference.
+Raster median_by_sorting(const Raster& r, int size) {
+    Raster out = r;
+    const int rad = size / 2, n = r.format().channels();
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            for (int c = 0; c < n; ++c) {
+                std::vector<int> v;
+                for (int j = -rad; j <= rad; ++j)
+                    for (int i = -rad; i <= rad; ++i)
+                        v.push_back(
+                            r.row(std::clamp(y + j, 0, r.height() - 1))[std::clamp(x + i, 0, r.width() - 1) * n + c]);
+                std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+                out.row(y)[x * n + c] = static_cast<std::uint8_t>(v[v.size() / 2]);
+            }
+    return out;
+}
+
+double psnr(const Raster& a, const Raster& b) {
+    double se = 0;
+    for (std::size_t i = 0; i < a.bytes().size(); ++i) {
+        const double d = a.bytes()[i] - b.bytes()[i];
+        se += d * d;
+    }
+    return 10 * std::log10(255.0 * 255.0 / (se / static_cast<double>(a.bytes().size())));
+}
+
+}  // namespace
+
+TEST(Filters, MedianMatchesSortingAtEverySize) {
+    const Raster src = noise(37, 23, PixelFormat::rgba8(), 7);
+    for (int size : {1, 3, 5, 15, 31}) {
+        SCOPED_TRACE(size);
+        Raster r = src;
+        apply_filter(r, {0, 0, r.width(), r.height()}, MedianFilter{size});
+        const Raster want = median_by_sorting(src, size);
+        EXPECT_TRUE(std::equal(r.bytes().begin(), r.bytes().end(), want.bytes().begin()));
+    }
+}
+
+TEST(Filters, MedianOfDeepSamplesRemovesAnOutlier) {
+    Raster r(3, 3, kGray16);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) r.row_as<std::uint16_t>(y)[x] = 1000;
+    r.row_as<std::uint16_t>(1)[1] = 65535;
+    apply_filter(r, {0, 0, 3, 3}, MedianFilter{3});
+    EXPECT_EQ(r.row_as<std::uint16_t>(1)[1], 1000);
+}
+
+TEST(Filters, BoxMeansOfAKnownImage) {
+    // A single bright pixel spreads into a 3 x 3 mean of 9 / 9 levels.
+    Raster r = gray(5, 5, std::vector<int>(25, 0));
+    r.row(2)[2] = 90;
+    apply_filter(r, {0, 0, 5, 5}, BoxFilter{3});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(at(r, x, y), (std::abs(x - 2) <= 1 && std::abs(y - 2) <= 1) ? 10 : 0);
+}
+
+TEST(Filters, KernelWithFactorAndBias) {
+    Raster r = gray(3, 1, {10, 20, 30});
+    KernelFilter k;
+    k.width = 3, k.height = 1, k.weights = {1, 0, -1}, k.factor = 2, k.bias = 100;
+    apply_filter(r, {0, 0, 3, 1}, k);
+    // 2 * (left - right) + 100, the edges repeated.
+    EXPECT_EQ(at(r, 0, 0), 2 * (10 - 20) + 100);
+    EXPECT_EQ(at(r, 1, 0), 2 * (10 - 30) + 100);
+    EXPECT_EQ(at(r, 2, 0), 2 * (20 - 30) + 100);
+}
+
+TEST(Filters, GaussianKernelIsNormalisedAndSymmetric) {
+    const std::vector<float> k = gaussian_kernel(3, 1.0);
+    ASSERT_EQ(k.size(), 7u);
+    double sum = 0;
+    for (float v : k) sum += v;
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    EXPECT_FLOAT_EQ(k[0], k[6]);
+    // exp(-1/2) between the centre and its neighbour.
+    EXPECT_NEAR(k[4] / k[3], std::exp(-0.5), 1e-6);
+}
+
+TEST(Filters, TheAreaIsHonouredAndReadsItsSurroundings) {
+    const Raster src = noise(40, 30, PixelFormat::rgba8(), 3);
+    Raster whole = src, part = src;
+    const GaussianBlurFilter blur{{}, 4, 2.0};
+    apply_filter(whole, {0, 0, 40, 30}, blur);
+    apply_filter(part, {5, 7, 12, 9}, blur);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 5 && x < 17 && y >= 7 && y < 16;
+            const Raster& want = inside ? whole : src;
+            ASSERT_EQ(0, std::memcmp(part.row(y) + x * 4, want.row(y) + x * 4, 4)) << x << "," << y;
+        }
+}
+
+TEST(Filters, SharpenOfAFlatImageKeepsIt) {
+    Raster r = gray(6, 6, std::vector<int>(36, 77));
+    apply_filter(r, {0, 0, 6, 6}, SharpenFilter{{}, 5, 1.5});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(at(r, x, y), 77);
+}
+
+TEST(Filters, BilateralKeepsAnEdgeAndSmoothsNoise) {
+    std::vector<int> v(20 * 10);
+    std::mt19937 rng(5);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) v[static_cast<std::size_t>(y * 20 + x)] = (x < 10 ? 40 : 200) + int(rng() % 7) - 3;
+    Raster r = gray(20, 10, v);
+    apply_filter(r, {0, 0, 20, 10}, BilateralFilter{7, 1.0, 2.0, 30.0, 1.0});
+    for (int y = 0; y < 10; ++y) {
+        EXPECT_NEAR(at(r, 9, y), 40, 3);
+        EXPECT_NEAR(at(r, 10, y), 200, 3);
+    }
+}
+
+TEST(Filters, WienerRestoresAGaussianBlur) {
+    // Bars of several widths, blurred, then restored.
+    Raster sharp(64, 64, kGray8);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) sharp.row(y)[x] = ((x / (3 + y / 16)) % 2) ? 220 : 30;
+    Raster blurred = sharp;
+    apply_filter(blurred, {0, 0, 64, 64}, GaussianBlurFilter{{}, 3, 1.0});
+    Raster restored = blurred;
+    GaussWienerFilter w;
+    w.radius = 3, w.smooth = 1.0, w.snr = 10000;
+    apply_filter(restored, {0, 0, 64, 64}, w);
+    EXPECT_GT(psnr(restored, sharp), psnr(blurred, sharp) + 6.0);
+}
+
+TEST(Filters, WienerRestoresAMotionBlur) {
+    // Colour bars whose channels differ restore channel by channel; grey
+    // ones restore through their luminance alone as well.
+    for (bool luminance : {false, true}) {
+        SCOPED_TRACE(luminance);
+        Raster sharp(64, 64, PixelFormat{ColorModel::RGB, false, SampleType::UInt8});
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sharp.row(y)[x * 3 + c] = ((x / 3 + y / 5 + (luminance ? 0 : c)) % 2) ? 200 : 40;
+        // A horizontal motion of 7 pixels: the mean of 7 along rows.
+        Raster blurred = sharp;
+        KernelFilter line;
+        line.width = 7, line.height = 1, line.weights.assign(7, 1.0 / 7);
+        apply_filter(blurred, {0, 0, 64, 64}, line);
+        MotionWienerFilter m;
+        m.length = 7, m.smooth = 0.3, m.angle = 0, m.snr = 1000, m.grayscale = luminance;
+        Raster restored = blurred;
+        apply_filter(restored, {0, 0, 64, 64}, m);
+        EXPECT_GT(psnr(restored, sharp), psnr(blurred, sharp) + 6.0);
+    }
+}
+
+TEST(Filters, OutOfRangeValuesAreRefusedBeforeAnyPixelChanges) {
+    const Filter bad[] = {
+        MedianFilter{0},
+        MedianFilter{-3},
+        MedianFilter{46341},  // its square overflows 32 bits
+        BoxFilter{0},
+        BilateralFilter{0},
+        BilateralFilter{5, -1.0},
+        GaussianBlurFilter{{}, 0, 1.0},
+        GaussianBlurFilter{{}, 3, 0.0},
+        GaussianBlurFilter{{}, 3, -1.0},
+        GaussianBlurFilter{{}, 3, std::nan("")},
+        GaussianBlurFilter{{}, 1 << 30, 1.0},
+        SharpenFilter{{}, 0, 1.0},
+        SharpenFilter{{}, 3, 0.0},
+        GaussWienerFilter{{}, 0, 1.0},
+        GaussWienerFilter{{}, 3, 0.0},
+        MotionWienerFilter{{}, 0, 1.0, 0.0},
+        MotionWienerFilter{{}, 2147483647, 1.0, 0.0},
+        GaussWienerFilter{{0.0, 1.0, false}, 3, 1.0},
+    };
+    for (const Filter& f : bad) {
+        SCOPED_TRACE(f.index());
+        Raster r = gray(4, 4, std::vector<int>(16, 9));
+        r.row(1)[1] = 200;
+        EXPECT_THROW(apply_filter(r, {0, 0, 4, 4}, f), ArgumentOutOfRangeException);
+        EXPECT_EQ(at(r, 1, 1), 200);
+    }
+}
+
+TEST(Filters, AreaOutsideTheRasterChangesNothing) {
+    Raster r = noise(8, 8, kGray8, 1);
+    const Raster before = r;
+    apply_filter(r, {20, 20, 5, 5}, MedianFilter{3});
+    apply_filter(r, {0, 0, 0, 5}, MedianFilter{3});
+    EXPECT_TRUE(std::equal(r.bytes().begin(), r.bytes().end(), before.bytes().begin()));
+}
+
+TEST(Filters, TransparentPixelsLendNoColour) {
+    // A red opaque pixel beside transparent green ones: blurred, the
+    // colour stays red wherever anything shows.
+    Raster r(5, 1, PixelFormat::rgba8());
+    for (int x = 0; x < 5; ++x) {
+        std::uint8_t* p = r.row(0) + x * 4;
+        p[0] = 0, p[1] = 255, p[2] = 0, p[3] = 0;
+    }
+    std::uint8_t* mid = r.row(0) + 8;
+    mid[0] = 255, mid[1] = 0, mid[2] = 0, mid[3] = 255;
+    apply_filter(r, {0, 0, 5, 1}, BoxFilter{3});
+    for (int x = 1; x <= 3; ++x) {
+        const std::uint8_t* p = r.row(0) + x * 4;
+        EXPECT_EQ(p[0], 255);
+        EXPECT_EQ(p[1], 0);
+        EXPECT_EQ(p[3], 85);
+    }
+}
