@@ -30,9 +30,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_groups_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/effect_blocks_test.cpp)
 # Adjustment settings records and what they compute.
 target_sources(vemora_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/adjustments.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/adjustment_blocks_test.cpp)
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/effect_blocks_test.cpp)
