@@ -446,25 +446,6 @@ Bytes encode(const PhotoFilterBlock& b) {
 
 // ------------------------------------------------------------ descriptor records
 
-DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> data, FourCC key) {
-    DescriptorBlock b;
-    std::size_t used = 0;
-    try {
-        b.body = descriptor::parse_versioned(data, &used);
-    } catch (const FormatException& e) {
-        throw ImageLoadException("The '" + fourcc_string(key) +
-                                 "' adjustment record does not hold a descriptor: " + e.what());
-    }
-    b.tail.assign(data.begin() + static_cast<std::ptrdiff_t>(used), data.end());
-    return b;
-}
-
-Bytes encode(const DescriptorBlock& b) {
-    Bytes out = descriptor::write_versioned(b.body);
-    out.insert(out.end(), b.tail.begin(), b.tail.end());
-    return out;
-}
-
 DescriptorBlock new_descriptor_block(FourCC key) {
     using descriptor::Value;
     DescriptorBlock b;

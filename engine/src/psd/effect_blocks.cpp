@@ -89,6 +89,10 @@ DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> bytes, cons
     return b;
 }
 
+DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> bytes, FourCC key) {
+    return parse_descriptor_block(bytes, fourcc_string(key).c_str());
+}
+
 std::vector<std::uint8_t> encode(const DescriptorBlock& block) {
     ByteWriter out;
     out.u32(block.version);

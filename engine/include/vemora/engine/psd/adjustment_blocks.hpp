@@ -12,6 +12,7 @@
 // level mappings) are in adjustments.hpp, shared with the compositor.
 #pragma once
 
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/types.hpp"
 
@@ -170,13 +171,7 @@ struct PhotoFilterBlock {
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data);
 Bytes encode(const PhotoFilterBlock& b);
 
-// CgEd, blwh, vibA: a versioned descriptor, and what follows it.
-struct DescriptorBlock {
-    descriptor::Descriptor body;
-    Bytes tail;
-};
-DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> data, FourCC key);
-Bytes encode(const DescriptorBlock& b);
+// CgEd, blwh, vibA are descriptor blocks (effect_blocks.hpp).
 // The descriptor of a new record of one of these keys, with the items
 // Photoshop writes for its defaults.
 DescriptorBlock new_descriptor_block(FourCC key);

@@ -23,13 +23,15 @@
 
 namespace vemora::engine::psd {
 
-// SoCo, PtFl, GdFl: a u32 descriptor version (16) and the descriptor.
+// SoCo, PtFl, GdFl and the adjustments CgEd, blwh, vibA: a u32 descriptor
+// version (16) and the descriptor, then what follows it.
 struct DescriptorBlock {
     std::uint32_t version = 16;
     descriptor::Descriptor body;
     std::vector<std::uint8_t> tail;
 };
 DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> bytes, const char* key);
+DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> bytes, FourCC key);
 std::vector<std::uint8_t> encode(const DescriptorBlock& block);
 
 // lfx2, lfxs, lmfx: a u32 object-effects version (0), a u32 descriptor
