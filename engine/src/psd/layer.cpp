@@ -3,7 +3,7 @@
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
-#include "vemora/engine/psd/property_blocks.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <algorithm>
 #include <array>

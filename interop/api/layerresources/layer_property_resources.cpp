@@ -15,7 +15,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyvr_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/shmd_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/unknown_resource_model.hpp"
-#include "vemora/engine/psd/property_blocks.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <chrono>
 #include <cmath>

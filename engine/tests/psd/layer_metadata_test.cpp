@@ -1,0 +1,112 @@
+#include "vemora/engine/psd/layer_metadata.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
+
+#include "support/corpus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(CustomMetadata, TheTimeIsSetKeptAndReadBack) {
+    const Bytes fresh = with_custom_metadata_time({}, 1700000000.25);
+    EXPECT_EQ(fresh.size() % 4, 0u);
+    EXPECT_EQ(custom_metadata_time(fresh), 1700000000.25);
+    // The class of a new item is Photoshop's "metadata".
+    EXPECT_EQ(descriptor::parse_versioned(fresh).class_id, descriptor::Identifier("metadata"));
+
+    // Other values of the item stay, in their place.
+    descriptor::Descriptor d;
+    d.class_id = "metadata";
+    d.set("layerXMP", descriptor::Value::of_text(u"<x/>"));
+    d.set("layerTime", descriptor::Value::of_double(1.0));
+    const Bytes edited = with_custom_metadata_time(descriptor::write_versioned(d), 42.0);
+    const descriptor::Descriptor back = descriptor::parse_versioned(edited);
+    ASSERT_EQ(back.items.size(), 2u);
+    EXPECT_EQ(back.items[0].key, descriptor::Identifier("layerXMP"));
+    EXPECT_EQ(back.find("layerTime")->as_number(), 42.0);
+
+    // An item without a time tells none; bad bytes raise.
+    descriptor::Descriptor none;
+    EXPECT_EQ(custom_metadata_time(descriptor::write_versioned(none)), std::nullopt);
+    EXPECT_THROW(custom_metadata_time(Bytes{0, 0, 0, 16, 0}), FormatException);
+    EXPECT_THROW(custom_metadata_time(Bytes{}), FormatException);
+
+    // A value of a kind the reader keeps as bytes would swallow a time set
+    // after it: the edit is refused, not made lossy.
+    const Bytes odd = {0, 0, 0, 16, 0, 0, 0, 1,   0,   0,   0,   0,   0,   0,   'n', 'u', 'l', 'l', 0,
+                       0, 0, 1, 0,  0, 0, 0, 'a', 'b', 'c', 'd', 'z', 'z', 'z', 'z', 1,   2,   3,   4};
+    EXPECT_THROW(with_custom_metadata_time(odd, 1.0), FormatException);
+}
+
+TEST(CustomMetadata, TheBlockTimeSkipsDamagedItemsAndAddsAnItem) {
+    MetadataBlock block;
+    MetadataBlock::Item damaged;
+    damaged.key = custom_metadata_key;
+    damaged.data = {1, 2, 3};
+    block.items.push_back(damaged);
+    EXPECT_EQ(creation_time(block), std::nullopt);
+    MetadataBlock::Item good;
+    good.key = custom_metadata_key;
+    good.data = with_custom_metadata_time({}, 5.0);
+    block.items.push_back(good);
+    EXPECT_EQ(creation_time(block), 5.0);
+
+    MetadataBlock empty;
+    set_creation_time(empty, 7.5);
+    ASSERT_EQ(empty.items.size(), 1u);
+    EXPECT_EQ(empty.items[0].key, custom_metadata_key);
+    EXPECT_EQ(creation_time(empty), 7.5);
+}
+
+// The artboard codec on block bytes: the agpsd artboards case has known
+// backgrounds, and its complete records write back byte for byte.
+TEST(ArtboardBlock, CorpusArtboardsReadAndWriteBack) {
+    const fs::path path = corpus_root() / "agpsd" / "artboards" / "src.psd";
+    if (!fs::exists(path)) GTEST_SKIP() << "no corpus";
+    const Document doc = Document::open(path.string());
+    std::vector<Artboard> found;
+    for (const Layer& l : doc.layers())
+        if (const TaggedBlock* b = l.blocks().find(fourcc("artb"))) {
+            found.push_back(parse_artboard(b->data));
+            EXPECT_EQ(encode_artboard(found.back(), b->data), b->data);
+        }
+    ASSERT_EQ(found.size(), 3u);
+    using B = Artboard::Background;
+    EXPECT_EQ(found[0].background, B::White);
+    EXPECT_EQ(found[0].color, (std::array<double, 3>{255, 255, 255}));
+    EXPECT_EQ(found[1].background, B::Transparent);
+    EXPECT_EQ(found[1].color, (std::array<double, 3>{83, 83, 83}));
+    EXPECT_EQ(found[2].background, B::Other);
+    EXPECT_EQ(found[2].color, (std::array<double, 3>{217, 117, 117}));
+    EXPECT_EQ(found[2].right - found[2].left, 598);
+}
+
+TEST(ArtboardBlock, NewRecordsAndBadBytes) {
+    Artboard a;
+    a.right = 100;
+    a.bottom = 50;
+    a.background = Artboard::Background::Other;
+    a.color = {1, 2, 3};
+    const Bytes bytes = encode_artboard(a);
+    EXPECT_EQ(bytes[3], 16);
+    const Artboard back = parse_artboard(bytes);
+    EXPECT_EQ(back.right, 100);
+    EXPECT_EQ(back.background, Artboard::Background::Other);
+    EXPECT_EQ(back.color, (std::array<double, 3>{1, 2, 3}));
+    EXPECT_THROW(parse_artboard(Bytes{0, 0, 0}), FormatException);
+    EXPECT_THROW(parse_artboard(Bytes{0, 0, 0, 16, 0, 0}), FormatException);
+}
+
+}  // namespace
