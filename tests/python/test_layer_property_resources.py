@@ -464,6 +464,58 @@ class FromScratchTest(TmpDir):
         self.assertEqual(lr.CustResource._cast_as(subs[0]).value.layer_created_date_time, when)
 
 
+class ContainersTest(TmpDir):
+    """The layer blocks of 16- and 32-bit documents."""
+
+    def test_a_documents_layer_block_is_its_layers(self):
+        cases = [("agpsd/16bits/src.psd", lr.Lr16Resource), ("agpsd/32bits/src.psd", lr.Lr32Resource)]
+        checked = 0
+        for name, cls in cases:
+            path = os.path.join(CORPUS, *name.split("/"))
+            if not os.path.exists(path):
+                continue
+            with open(path, "rb") as fh:
+                file = fh.read()
+            out = self.path("reordered.psd")
+            with self.subTest(file=name):
+                with PsdImage(path) as image:
+                    blocks = [r for r in image.global_layer_resources if r.key == cls.TYPE_TOOL_KEY]
+                    self.assertEqual(len(blocks), 1)
+                    block = cls._cast_as(blocks[0]).value
+                    self.assertIsInstance(block, lr.LrXxResource)
+                    names = [l.name for l in image.layers]
+                    self.assertEqual([l.name for l in block.layers], names)
+                    # The block's bytes are the file's, made anew from the records.
+                    stream = io.BytesIO()
+                    block.save(psd.StreamContainer(stream), 1)
+                    data = stream.getvalue()
+                    self.assertEqual(data[4:8], cls.TYPE_TOOL_KEY.to_bytes(4, "big"))
+                    self.assertEqual(block.length, len(data) - 12)
+                    self.assertIn(data[12:], file)
+                    block.layers = list(reversed(list(block.layers)))
+                    self.assertEqual([l.name for l in image.layers], names[::-1])
+                    image.save(out)
+                with PsdImage(out) as image:
+                    self.assertEqual([l.name for l in image.layers], names[::-1])
+                checked += 1
+        if not checked:
+            self.skipTest("no corpus at " + CORPUS)
+
+    def test_new_layer_blocks(self):
+        for cls, key in ((lr.Lr16Resource, b"Lr16"), (lr.Lr32Resource, b"Lr32")):
+            with self.subTest(key=key):
+                block = cls()
+                self.assertIsInstance(block, lr.LrXxResource)
+                self.assertEqual((block.key, cls.TYPE_TOOL_KEY), (fourcc(key), fourcc(key)))
+                self.assertEqual(len(block.layers), 0)
+                self.assertEqual(block.length, 4)
+                # A block of no document cannot take layers.
+                with self.assertRaises(RuntimeError):
+                    block.layers = []
+        with self.assertRaises(TypeError):
+            lr.LrXxResource()
+
+
 class EnumerationsTest(unittest.TestCase):
     def test_members(self):
         self.assertEqual([(m.name, m.value) for m in lr.LayerSectionSubtype],

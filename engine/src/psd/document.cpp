@@ -3,6 +3,7 @@
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 
 #include <algorithm>
@@ -237,6 +238,20 @@ struct DocumentWriter {
         w.flush();
     }
 
+    // The layer records and channels as the layer block of a save in the
+    // document's own version holds them.
+    static std::vector<std::uint8_t> layer_block_data(const Document& d) {
+        const WriteContext ctx{d.header_.version == PsdVersion::Psb, d.source_ != nullptr, std::nullopt,
+                               d.header_.depth};
+        Output body;
+        write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
+        MemoryStream bytes;
+        StreamWriter w(bytes);
+        body.write_to(w);
+        w.flush();
+        return bytes.take_bytes();
+    }
+
     static Output layer_section(const Document& d, const WriteContext& ctx) {
         Output s;
         const bool in_block = d.layer_storage_ != LayerStorage::LayerInfo;
@@ -292,6 +307,10 @@ struct DocumentWriter {
         return s;
     }
 };
+
+std::vector<std::uint8_t> layer_block_data(const Document& document) {
+    return DocumentWriter::layer_block_data(document);
+}
 
 void Document::save(Stream& out, const SaveOptions& options) const {
     if (!out.can_write()) throw ArgumentException("The stream cannot be written.");

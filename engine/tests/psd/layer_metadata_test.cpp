@@ -2,13 +2,17 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 
 #include "support/corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -107,6 +111,40 @@ TEST(ArtboardBlock, NewRecordsAndBadBytes) {
     EXPECT_EQ(back.color, (std::array<double, 3>{1, 2, 3}));
     EXPECT_THROW(parse_artboard(Bytes{0, 0, 0}), FormatException);
     EXPECT_THROW(parse_artboard(Bytes{0, 0, 0, 16, 0, 0}), FormatException);
+}
+
+}  // namespace
+
+namespace {
+
+// The layer block of a 16- or 32-bit document, made anew from its records,
+// is the block the file holds.
+TEST(LayerBlock, UnchangedDocumentsGiveTheirBlockBack) {
+    int checked = 0;
+    for (const char* name : {"agpsd/16bits/src.psd", "agpsd/32bits/src.psd"}) {
+        const fs::path path = corpus_root() / name;
+        if (!fs::exists(path)) continue;
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const Document doc = Document::open(path.string());
+        const std::string key = doc.layer_storage() == LayerStorage::Lr16 ? "8BIMLr16" : "8BIMLr32";
+        const auto at = std::search(file.begin(), file.end(), key.begin(), key.end());
+        ASSERT_NE(at, file.end()) << name;
+        const auto head = static_cast<std::size_t>(at - file.begin()) + 8;
+        const std::size_t length = (std::size_t(file[head]) << 24) | (std::size_t(file[head + 1]) << 16) |
+                                   (std::size_t(file[head + 2]) << 8) | file[head + 3];
+        const Bytes want(file.begin() + static_cast<std::ptrdiff_t>(head + 4),
+                         file.begin() + static_cast<std::ptrdiff_t>(head + 4 + length));
+        const Bytes got = layer_block_data(doc);
+        ASSERT_LE(got.size(), want.size()) << name;
+        // The block's length may count padding after the channel data.
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << name;
+        EXPECT_TRUE(std::all_of(want.begin() + static_cast<std::ptrdiff_t>(got.size()), want.end(), [](std::uint8_t b) {
+            return b == 0;
+        })) << name;
+        ++checked;
+    }
+    if (checked == 0) GTEST_SKIP() << "no corpus";
 }
 
 }  // namespace

@@ -29,6 +29,12 @@ namespace rb = resource_blocks;
 
 namespace resource_blocks {
 
+bool register_kinds(std::initializer_list<std::pair<epsd::FourCC, LayerResourceMaker>> kinds) {
+    bool all = true;
+    for (const auto& [key, make] : kinds) all = register_layer_resource_kind(key, make) && all;
+    return all;
+}
+
 std::int32_t key_code(epsd::FourCC key) {
     return static_cast<std::int32_t>(key);
 }
@@ -106,16 +112,18 @@ constexpr epsd::FourCC kCmls = epsd::fourcc("cmls");
 constexpr epsd::FourCC kLsct = epsd::fourcc("lsct");
 constexpr epsd::FourCC kLsdk = epsd::fourcc("lsdk");
 
-const bool kinds_registered = register_layer_resource_kind(kLclr, &make_layer_resource<LclrResource>) &&
-                              register_layer_resource_kind(kLuni, &make_layer_resource<LuniResource>) &&
-                              register_layer_resource_kind(kLyid, &make_layer_resource<LyidResource>) &&
-                              register_layer_resource_kind(kLyvr, &make_layer_resource<LyvrResource>) &&
-                              register_layer_resource_kind(kLnsr, &make_layer_resource<LnsrResource>) &&
-                              register_layer_resource_kind(kLspf, &make_layer_resource<LspfResource>) &&
-                              register_layer_resource_kind(kShmd, &make_layer_resource<ShmdResource>) &&
-                              register_layer_resource_kind(kFxrp, &make_layer_resource<FxrpResource>) &&
-                              register_layer_resource_kind(kLsct, &make_layer_resource<LayerSectionResource>) &&
-                              register_layer_resource_kind(kLsdk, &make_layer_resource<LsdkResource>);
+const bool kinds_registered = rb::register_kinds({
+    {kLclr, &make_layer_resource<LclrResource>},
+    {kLuni, &make_layer_resource<LuniResource>},
+    {kLyid, &make_layer_resource<LyidResource>},
+    {kLyvr, &make_layer_resource<LyvrResource>},
+    {kLnsr, &make_layer_resource<LnsrResource>},
+    {kLspf, &make_layer_resource<LspfResource>},
+    {kShmd, &make_layer_resource<ShmdResource>},
+    {kFxrp, &make_layer_resource<FxrpResource>},
+    {kLsct, &make_layer_resource<LayerSectionResource>},
+    {kLsdk, &make_layer_resource<LsdkResource>},
+});
 
 }  // namespace
 

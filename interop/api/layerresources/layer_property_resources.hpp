@@ -21,8 +21,10 @@
 #include "vemora/engine/psd/tagged_blocks.hpp"
 
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,6 +36,9 @@ class ShmdResource;
 // and writing their edits.
 namespace resource_blocks {
 
+// Registers each class for its key (a key another file registered first
+// keeps that file's class).
+bool register_kinds(std::initializer_list<std::pair<engine::psd::FourCC, LayerResourceMaker>> kinds);
 // A key as the int its resource class reports.
 std::int32_t key_code(engine::psd::FourCC key);
 // A block of `key` made by a constructor.
