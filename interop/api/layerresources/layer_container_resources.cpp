@@ -4,6 +4,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_16_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_32_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_xx_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 #include "vemora/engine/psd/layer_block.hpp"
 

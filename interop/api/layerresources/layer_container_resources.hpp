@@ -1,8 +1,6 @@
 // The blocks that hold the layer records of 16- and 32-bit documents.
 #pragma once
 
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_16_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_32_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lr_xx_resource_base.hpp"
 
 #include <memory>
@@ -26,8 +24,6 @@ public:
 private:
     std::shared_ptr<psd::PsdImage> document_;
 };
-class Lr16ResourceModel : public gen::Lr16ResourceBase {};
-class Lr32ResourceModel : public gen::Lr32ResourceBase {};
 
 // Gives the layer block among a document's resources its document.
 void hold_layer_blocks(const std::shared_ptr<psd::PsdImage>& image,

@@ -8,10 +8,8 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cmls_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cust_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fxrp_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/layer_section_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lclr_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnsr_resource_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lsdk_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lspf_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/luni_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyid_resource_base.hpp"
@@ -116,7 +114,5 @@ public:
     MetadataItemLink link;
 };
 class BaseLayerSectionResourceModel : public gen::BaseLayerSectionResourceBase {};
-class LayerSectionResourceModel : public gen::LayerSectionResourceBase {};
-class LsdkResourceModel : public gen::LsdkResourceBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
