@@ -72,12 +72,12 @@ def value(key, v):
 
 def blocks(tb):
     out = {}
-    for k, b in tb.items():
-        k = k.value if hasattr(k, 'value') else k
+    for tag, b in tb.items():
+        k = tag.value if hasattr(tag, 'value') else tag
         k = k.decode('latin1') if isinstance(k, bytes) else str(k)
         if k in out:
             continue
-        v = value(k, b.data)
+        v = value(k, tb.get_data(tag))
         if v is not None:
             out[k] = v
     return out
@@ -490,8 +490,9 @@ class ContainersTest(TmpDir):
                     block.save(psd.StreamContainer(stream), 1)
                     data = stream.getvalue()
                     self.assertEqual(data[4:8], cls.TYPE_TOOL_KEY.to_bytes(4, "big"))
-                    self.assertEqual(block.length, len(data) - 12)
-                    self.assertIn(data[12:], file)
+                    # The length counts the padding to four bytes, if any.
+                    self.assertIn(int.from_bytes(data[8:12], "big") - block.length, (0, 1, 2, 3))
+                    self.assertIn(data[12:12 + block.length], file)
                     block.layers = list(reversed(list(block.layers)))
                     self.assertEqual([l.name for l in image.layers], names[::-1])
                     image.save(out)
