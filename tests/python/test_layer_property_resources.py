@@ -9,11 +9,11 @@ import glob
 import io
 import json
 import os
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
+from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -212,15 +212,6 @@ class TypedFieldsAgainstPsdToolsTest(unittest.TestCase):
             self.assertGreater(counts[key], 10, key)
 
 
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
-
 def resource_of(layer, cls):
     for r in layer.resources:
         if r.key == cls.TYPE_TOOL_KEY:
@@ -369,6 +360,21 @@ class FromScratchTest(TmpDir):
             self.assertEqual(w["luni"], "Fait main")
             self.assertEqual(w["shmd"][0][:2], ["8BIM", "cust"])
             self.assertAlmostEqual(w["shmd"][0][3], (when - EPOCH).total_seconds())
+
+    def test_new_layers_have_ids_of_their_own(self):
+        out = self.path("ids.psd")
+        with PsdImage(8, 8) as image, PsdImage(8, 8) as other:
+            for _ in range(3):
+                image.add_regular_layer()
+            moved = other.add_regular_layer()
+            self.assertEqual(resource_of(moved, lr.LyidResource).value, 1)
+            # It brings an id the first document holds already.
+            image.layers = list(image.layers) + [moved]
+            ids = [resource_of(l, lr.LyidResource).value for l in image.layers]
+            self.assertEqual(len(set(ids)), 4, ids)
+            image.save(out)
+        if HAVE_PSD_TOOLS:
+            self.assertEqual(sorted(w["lyid"] for w in psd_tools_blocks(out)["layers"]), sorted(ids))
 
     def test_defaults_and_keys(self):
         cases = [

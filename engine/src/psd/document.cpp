@@ -5,6 +5,7 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <algorithm>
 
@@ -390,7 +391,9 @@ Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optio
     l.blending_ranges().present = true;
     l.blending_ranges().channels.resize(static_cast<std::size_t>(color));
     const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
-    return *layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
+    Layer& added = *layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
+    give_layer_id(layers_, added);
+    return added;
 }
 
 std::size_t Document::add_group(std::string_view name, std::optional<std::size_t> index, bool open) {
@@ -398,6 +401,8 @@ std::size_t Document::add_group(std::string_view name, std::optional<std::size_t
     auto [group, divider] = make_group_records(name, open, depth());
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
+    give_layer_id(layers_, layers_[at]);
+    give_layer_id(layers_, layers_[at + 1]);
     return at + 1;
 }
 

@@ -1,9 +1,10 @@
-// The creation time of a layer's custom metadata item.
+// The creation time of a layer's custom metadata item, and layer ids.
 #include "vemora/engine/psd/layer_metadata.hpp"
 
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace vemora::engine::psd {
 
@@ -67,6 +68,20 @@ void set_creation_time(MetadataBlock& block, double seconds) {
         item = block.items.insert(block.items.end(), fresh);
     }
     item->data = with_custom_metadata_time(item->data, seconds);
+}
+
+void give_layer_id(LayerList& layers, Layer& layer) {
+    const auto id = layer.layer_id();
+    std::uint32_t next = 1;
+    bool taken = false;
+    for (const Layer& other : layers) {
+        const auto o = other.layer_id();
+        if (!o) continue;
+        if (&other != &layer && o == id) taken = true;
+        if (*o >= next && *o != std::numeric_limits<std::uint32_t>::max()) next = *o + 1;
+    }
+    if (id && !taken) return;
+    layer.blocks().set(LayerIdBlock{fourcc("lyid"), next});
 }
 
 }  // namespace vemora::engine::psd

@@ -151,3 +151,34 @@ TEST(LayerBlock, UnchangedDocumentsGiveTheirBlockBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayerIds, NewLayersGetIdsOfTheirOwn) {
+    Document doc = Document::create(8, 8, ColorMode::RGB, 8, 4, PsdVersion::Psd);
+    doc.add_layer("a", Rect{0, 0, 2, 2});
+    doc.add_layer("b", Rect{0, 0, 2, 2});
+    doc.add_group("g");
+    std::vector<std::uint32_t> ids;
+    for (const Layer& l : doc.layers()) ids.push_back(l.layer_id().value_or(0));
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[0], 1u);
+    EXPECT_EQ(ids[1], 2u);
+    std::vector<std::uint32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(sorted.front(), 1u);
+
+    // A record that comes in with an id of its own keeps it; one whose id
+    // another record holds gets the next free one.
+    LayerList& list = doc.layers();
+    list[0].blocks().set(LayerIdBlock{fourcc("lyid"), 40});
+    give_layer_id(list, list[0]);
+    EXPECT_EQ(list[0].layer_id(), 40u);
+    list[1].blocks().set(LayerIdBlock{fourcc("lyid"), 40});
+    give_layer_id(list, list[1]);
+    EXPECT_EQ(list[1].layer_id(), 41u);
+    EXPECT_EQ(list[0].layer_id(), 40u);
+}
+
+}  // namespace

@@ -1,9 +1,11 @@
-// The creation time that a layer's metadata block (shmd) keeps in its
-// custom metadata item (cust), a versioned descriptor edited in place so
-// that its other values stay.
+// A layer's identity and metadata: the creation time that its metadata
+// block (shmd) keeps in the custom metadata item (cust), a versioned
+// descriptor edited in place so that its other values stay, and the ids
+// (lyid) that tell the layers of a document apart.
 #pragma once
 
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 
 #include <cstdint>
@@ -32,5 +34,10 @@ std::vector<std::uint8_t> with_custom_metadata_time(std::span<const std::uint8_t
 std::optional<double> creation_time(const MetadataBlock& block);
 // Sets the time in the block's custom item, adding one when there is none.
 void set_creation_time(MetadataBlock& block, double seconds);
+
+// Gives a record that comes into a document's list an id (lyid) of its
+// own when it has none or another record of the list holds the same: the
+// next id the list has not used. The other records are left as they are.
+void give_layer_id(LayerList& layers, Layer& layer);
 
 }  // namespace vemora::engine::psd
