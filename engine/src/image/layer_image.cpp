@@ -4,6 +4,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -365,8 +366,14 @@ std::vector<std::shared_ptr<LayerImage>> PsdImage::set_layers(const std::vector<
         for (const std::weak_ptr<LayerImage>& held : layer_views_)
             if (auto view = held.lock(); view && view->record_ref() == record) view->detach();
     }
+    std::vector<const psd::Layer*> before;
+    for (const psd::Layer& r : list) before.push_back(&r);
     list.clear();
     for (const std::shared_ptr<LayerImage>& v : adopted) list.push_back(v->record_ref());
+    // A layer new to the document gets an id of its own.
+    for (const std::shared_ptr<LayerImage>& v : adopted)
+        if (std::find(before.begin(), before.end(), v->record_ref().get()) == before.end())
+            psd::give_layer_id(list, *v->record_ref());
     layers_changed();
     return adopted;
 }
@@ -376,6 +383,7 @@ std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage
     if (document_->layers().index_of(*view->record_ref()))
         throw ArgumentException("The layer is in the document already.");
     document_->layers().push_back(view->record_ref());
+    psd::give_layer_id(document_->layers(), *view->record_ref());
     layers_changed();
     return view;
 }

@@ -3,7 +3,9 @@
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <algorithm>
 
@@ -237,6 +239,20 @@ struct DocumentWriter {
         w.flush();
     }
 
+    // The layer records and channels as the layer block of a save in the
+    // document's own version holds them.
+    static std::vector<std::uint8_t> layer_block_data(const Document& d) {
+        const WriteContext ctx{d.header_.version == PsdVersion::Psb, d.source_ != nullptr, std::nullopt,
+                               d.header_.depth};
+        Output body;
+        write_layer_info(body, d.layers_, d.merged_alpha_, ctx, &d.block_info_tail_, 1);
+        MemoryStream bytes;
+        StreamWriter w(bytes);
+        body.write_to(w);
+        w.flush();
+        return bytes.take_bytes();
+    }
+
     static Output layer_section(const Document& d, const WriteContext& ctx) {
         Output s;
         const bool in_block = d.layer_storage_ != LayerStorage::LayerInfo;
@@ -292,6 +308,10 @@ struct DocumentWriter {
         return s;
     }
 };
+
+std::vector<std::uint8_t> layer_block_data(const Document& document) {
+    return DocumentWriter::layer_block_data(document);
+}
 
 void Document::save(Stream& out, const SaveOptions& options) const {
     if (!out.can_write()) throw ArgumentException("The stream cannot be written.");
@@ -371,7 +391,9 @@ Layer& Document::add_layer(std::string_view name, const Rect& bounds, std::optio
     l.blending_ranges().present = true;
     l.blending_ranges().channels.resize(static_cast<std::size_t>(color));
     const std::size_t at = std::min(index.value_or(layers_.size()), layers_.size());
-    return *layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
+    Layer& added = *layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(l));
+    give_layer_id(layers_, added);
+    return added;
 }
 
 std::size_t Document::add_group(std::string_view name, std::optional<std::size_t> index, bool open) {
@@ -379,6 +401,8 @@ std::size_t Document::add_group(std::string_view name, std::optional<std::size_t
     auto [group, divider] = make_group_records(name, open, depth());
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(group));
     layers_.insert(layers_.begin() + static_cast<std::ptrdiff_t>(at), std::move(divider));
+    give_layer_id(layers_, layers_[at]);
+    give_layer_id(layers_, layers_[at + 1]);
     return at + 1;
 }
 

@@ -3,6 +3,7 @@
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/layer_metadata.hpp"
 
 #include <algorithm>
 #include <array>
@@ -174,45 +175,17 @@ bool Layer::blend_flag(FourCC key, bool when_absent) const {
 namespace {
 
 constexpr FourCC kMetadata = fourcc("shmd");
-constexpr FourCC kCustomMetadata = fourcc("cust");
 
 }  // namespace
 
 std::optional<double> Layer::creation_time() const {
     const auto meta = blocks_.get<MetadataBlock>(kMetadata);
-    if (!meta) return std::nullopt;
-    for (const MetadataBlock::Item& item : meta->items) {
-        if (item.key != kCustomMetadata) continue;
-        try {
-            const descriptor::Descriptor d = descriptor::parse_versioned(item.data);
-            if (const descriptor::Value* v = d.find("layerTime")) return v->as_number();
-        } catch (const FormatException&) {
-            // A damaged item tells no time.
-        }
-    }
-    return std::nullopt;
+    return meta ? psd::creation_time(*meta) : std::nullopt;
 }
 
 void Layer::set_creation_time(double seconds) {
     MetadataBlock meta = blocks_.get<MetadataBlock>(kMetadata).value_or(MetadataBlock{});
-    auto item = std::find_if(meta.items.begin(), meta.items.end(),
-                             [](const MetadataBlock::Item& i) { return i.key == kCustomMetadata; });
-    descriptor::Descriptor d;
-    d.class_id = "metadata";
-    if (item == meta.items.end()) {
-        MetadataBlock::Item fresh;
-        fresh.key = kCustomMetadata;
-        item = meta.items.insert(meta.items.end(), fresh);
-    } else {
-        try {
-            d = descriptor::parse_versioned(item->data);  // keeps the other items
-        } catch (const FormatException&) {
-            // Unreadable: replaced by a descriptor of the time alone.
-        }
-    }
-    d.set("layerTime", descriptor::Value::of_double(seconds));
-    item->data = descriptor::write_versioned(d);
-    item->data.resize((item->data.size() + 3) / 4 * 4, 0);  // items are padded to 4
+    psd::set_creation_time(meta, seconds);
     blocks_.set(meta);
 }
 

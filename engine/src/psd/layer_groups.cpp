@@ -277,10 +277,8 @@ std::optional<FourCC> artboard_key(const Layer& layer) {
     return std::nullopt;
 }
 
-std::optional<Artboard> read_artboard(const Layer& layer) {
-    const auto key = artboard_key(layer);
-    if (!key) return std::nullopt;
-    const descriptor::Descriptor d = descriptor::parse_versioned(layer.blocks().find(*key)->data);
+Artboard parse_artboard(std::span<const std::uint8_t> bytes) {
+    const descriptor::Descriptor d = descriptor::parse_versioned(bytes);
     Artboard a;
     const descriptor::Descriptor* rect = d.object("artboardRect");
     a.top = item_number(rect, "Top ", 0);
@@ -296,11 +294,10 @@ std::optional<Artboard> read_artboard(const Layer& layer) {
     return a;
 }
 
-void write_artboard(Layer& layer, const Artboard& a) {
-    const FourCC key = artboard_key(layer).value_or(fourcc("artb"));
+std::vector<std::uint8_t> encode_artboard(const Artboard& a, std::span<const std::uint8_t> keep) {
     descriptor::Descriptor d;
-    if (const TaggedBlock* b = layer.blocks().find(key))
-        d = descriptor::parse_versioned(b->data);
+    if (!keep.empty())
+        d = descriptor::parse_versioned(keep);
     else
         d.class_id = descriptor::Identifier::string("artboard");
     auto sub = [&](std::string_view item, std::string_view cls) -> descriptor::Descriptor& {
@@ -322,7 +319,20 @@ void write_artboard(Layer& layer, const Artboard& a) {
           descriptor::Value::of_integer(static_cast<std::int32_t>(a.background)));
     if (!d.find("artboardPresetName") || !a.preset_name.empty())
         d.set(descriptor::Identifier::string("artboardPresetName"), descriptor::Value::of_text(a.preset_name));
-    layer.blocks().set_data(key, descriptor::write_versioned(d));
+    return descriptor::write_versioned(d);
+}
+
+std::optional<Artboard> read_artboard(const Layer& layer) {
+    const auto key = artboard_key(layer);
+    if (!key) return std::nullopt;
+    return parse_artboard(layer.blocks().find(*key)->data);
+}
+
+void write_artboard(Layer& layer, const Artboard& a) {
+    const FourCC key = artboard_key(layer).value_or(fourcc("artb"));
+    const TaggedBlock* b = layer.blocks().find(key);
+    layer.blocks().set_data(
+        key, encode_artboard(a, b ? std::span<const std::uint8_t>(b->data) : std::span<const std::uint8_t>()));
 }
 
 }  // namespace vemora::engine::psd

@@ -21,6 +21,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/layer_metadata.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
@@ -35,3 +36,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
 # Adjustment settings records and what they compute.
 target_sources(vemora_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/adjustments.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/adjustment_blocks_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_metadata_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

@@ -4,6 +4,7 @@
 // document's composite computed anew.
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 
+#include "api/layerresources/layer_property_resources.hpp"
 #include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
@@ -206,13 +207,10 @@ void Layer::set_DisplayName(const String& v) {
 }
 
 DateTimeValue Layer::get_LayerCreationDateTime() {
-    const std::optional<double> seconds = record().creation_time();
-    if (!seconds) return DateTimeValue{};
-    return {DateTimeValue::unix_epoch_ticks + static_cast<std::int64_t>(std::llround(*seconds * 1e7)),
-            DateTimeValue::Kind::Utc, 0};
+    return lr::resource_blocks::time_value(record().creation_time());
 }
 void Layer::set_LayerCreationDateTime(const DateTimeValue& v) {
-    record().set_creation_time(static_cast<double>(v.ticks - DateTimeValue::unix_epoch_ticks) / 1e7);
+    record().set_creation_time(lr::resource_blocks::seconds_of(v));
 }
 int32_t Layer::get_FillOpacity() {
     return record().fill_opacity();

@@ -7,6 +7,7 @@
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 
 #include "api/color/palette.hpp"
+#include "api/layerresources/layer_container_resources.hpp"
 #include "gen/interop/color/dithering_method_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
@@ -645,7 +646,10 @@ void PsdImage::set_ActiveLayer(const std::shared_ptr<layers::Layer>& v) {
 // The document's section-level tagged blocks, each a resource read and
 // written in place.
 std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>> PsdImage::get_GlobalLayerResources() {
-    return layers::resources_of(document_ref(), document().global_blocks(), static_cast<int>(document().version()));
+    auto resources =
+        layers::resources_of(document_ref(), document().global_blocks(), static_cast<int>(document().version()));
+    layers::layerresources::hold_layer_blocks(std::static_pointer_cast<PsdImage>(shared_from_this()), *resources);
+    return resources;
 }
 void PsdImage::set_GlobalLayerResources(const std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>>& v) {
     layers::set_resources(document_ref(), document().global_blocks(), v);

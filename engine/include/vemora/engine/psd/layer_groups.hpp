@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -93,6 +94,13 @@ struct Artboard {
     std::array<double, 3> color{255, 255, 255};  // RGB 0..255, the colour of Other
     std::u16string preset_name;
 };
+
+// The artboard of an artboard block's bytes (a versioned descriptor).
+// FormatException when the descriptor cannot be read.
+Artboard parse_artboard(std::span<const std::uint8_t> bytes);
+// The bytes of an artboard block with the fields of `artboard`, keeping
+// every other item of the descriptor in `keep` (empty: a new descriptor).
+std::vector<std::uint8_t> encode_artboard(const Artboard& artboard, std::span<const std::uint8_t> keep = {});
 
 // The block key that holds the layer's artboard; nullopt when it has none.
 std::optional<FourCC> artboard_key(const Layer& layer);
