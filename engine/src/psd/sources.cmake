@@ -19,7 +19,9 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pattern_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vector_blocks.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
