@@ -28,6 +28,10 @@ std::vector<std::uint8_t> encode_patterns(epsd::FourCC key,
     return epsd::encode(block);
 }
 
+const bool patt_kind = register_layer_resource_kind(epsd::fourcc("Patt"), &make_layer_resource<PattResource>);
+const bool pat2_kind = register_layer_resource_kind(epsd::fourcc("Pat2"), &make_layer_resource<PattResource>);
+const bool pat3_kind = register_layer_resource_kind(epsd::fourcc("Pat3"), &make_layer_resource<PattResource>);
+
 }  // namespace
 
 // ------------------------------------------------------------ PattResource

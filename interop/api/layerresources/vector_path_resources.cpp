@@ -37,6 +37,10 @@ epsd::TaggedBlock mask_block(epsd::FourCC key, const Bytes* data) {
     return block;
 }
 
+const bool vmsk_kind = register_layer_resource_kind(epsd::fourcc("vmsk"), &make_layer_resource<VmskResource>);
+const bool vsms_kind = register_layer_resource_kind(epsd::fourcc("vsms"), &make_layer_resource<VsmsResource>);
+const bool vogk_kind = register_layer_resource_kind(epsd::fourcc("vogk"), &make_layer_resource<VogkResource>);
+
 }  // namespace
 
 // ------------------------------------------------------------ path data
