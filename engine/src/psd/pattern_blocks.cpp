@@ -87,8 +87,7 @@ Pattern read_body(ByteReader& r) {
     const std::uint32_t channels = list.u32();
     // Each array takes four bytes at least: a count the list cannot hold
     // is refused before anything is kept for it.
-    if (channels > list.remaining() / 4)
-        list.fail("the list cannot hold " + std::to_string(channels) + " channels");
+    if (channels > list.remaining() / 4) list.fail("the list cannot hold " + std::to_string(channels) + " channels");
     p.arrays.clear();
     for (std::uint64_t i = 0; i < std::uint64_t(channels) + 2; ++i) p.arrays.push_back(read_array(list));
     p.list_tail = list.rest();
@@ -143,14 +142,14 @@ void write_record(ByteWriter& w, const Pattern& p) {
 
 int mode_channels(std::uint32_t mode) {
     switch (static_cast<ColorMode>(mode)) {
-    case ColorMode::Grayscale:
-    case ColorMode::Duotone:
-    case ColorMode::Indexed:
-        return 1;
-    case ColorMode::RGB:
-        return 3;
-    default:
-        return 0;
+        case ColorMode::Grayscale:
+        case ColorMode::Duotone:
+        case ColorMode::Indexed:
+            return 1;
+        case ColorMode::RGB:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -179,6 +178,10 @@ std::vector<std::uint8_t> array_samples(const PatternArray& a, std::int64_t widt
         throw ImageLoadException("A pattern array's row counts do not fit its data.");
     if (stored.compression == Compression::Raw && a.data.size() < format.plane_bytes())
         throw ImageLoadException("A pattern array holds fewer bytes than its pixels.");
+    // Packed rows give at most 128 bytes for two, deflated data about a
+    // thousand for one: larger planes are refused before they are made.
+    const std::uint64_t most = (stored.compression == Compression::RLE ? 64u : 1032u) * (a.data.size() + 1);
+    if (format.plane_bytes() > most) throw ImageLoadException("A pattern array's data cannot hold its pixels.");
     const Channel channel(0, format, std::move(stored));
     const std::vector<std::uint8_t>& plane = channel.pixels();
     if (depth == 8) return plane;

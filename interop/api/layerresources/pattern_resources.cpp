@@ -1,6 +1,6 @@
+#include "api/image/stream_container.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/patt_resource_data_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/patt_resource_model.hpp"
-#include "api/image/stream_container.hpp"
 #include "vemora/engine/stream_container.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -119,7 +119,8 @@ String PattResourceData::get_PatternId() {
 
 void PattResourceData::set_PatternId(const String& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    if (v->size() > 255 || std::any_of(v->begin(), v->end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+    if (v->size() > 255 ||
+        std::any_of(v->begin(), v->end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
         throw engine::ArgumentException("A pattern identifier is up to 255 ASCII characters. (Parameter 'value')");
     object->id.assign(v->begin(), v->end());
 }

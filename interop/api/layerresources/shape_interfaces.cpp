@@ -1,7 +1,7 @@
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/path_shape_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_model.hpp"
 #include "api/psd/vector_path_kinds.hpp"
 #include "api/psd/vector_paths.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/path_shape_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_model.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 

@@ -1,9 +1,9 @@
+#include "api/psd/vector_paths.hpp"
+#include "api/psd/vector_shapes.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_data_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vmsk_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vogk_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vsms_resource_model.hpp"
-#include "api/psd/vector_paths.hpp"
-#include "api/psd/vector_shapes.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 

@@ -75,7 +75,6 @@ std::vector<std::uint32_t> pattern_argb(const Pattern& pattern);
 // them, 0xAARRGGBB), RLE-compressed, with an alpha array when a pixel is
 // not opaque. ArgumentException when the count does not match the size;
 // ArgumentOutOfRangeException for sizes that the format cannot hold.
-void set_pattern_argb(Pattern& pattern, std::span<const std::uint32_t> argb, std::int32_t width,
-                      std::int32_t height);
+void set_pattern_argb(Pattern& pattern, std::span<const std::uint32_t> argb, std::int32_t width, std::int32_t height);
 
 }  // namespace vemora::engine::psd
