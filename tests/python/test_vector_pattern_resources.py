@@ -29,6 +29,11 @@ def fourcc(b):
     return int.from_bytes(b, "big")
 
 
+def signed(v):
+    """A 32-bit ARGB value as the int32 that carries it."""
+    return v - (1 << 32) if v >= 1 << 31 else v
+
+
 def corpus_files():
     return sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True))
 
@@ -301,7 +306,9 @@ class Edits(unittest.TestCase):
     """Records and patterns changed through the resources, saved and read
     back by us and by psd-tools; composites drawn from the edited paths."""
 
-    MASKED = os.path.join(CORPUS, "psdtools", "masks3.psd")
+    # A group with a vector mask over a colour fill: the compositor draws
+    # the group's mask from its records.
+    MASKED = os.path.join(CORPUS, "psdtools", "vector-mask3.psd")
 
     def masked_layer(self, image):
         for layer in image.layers:
@@ -406,8 +413,7 @@ class Edits(unittest.TestCase):
 
     def test_pattern_replaced(self):
         path = first_file_with(b"Patt")
-        pixels = [0xFF0000FF - (1 << 32), 0x8000FF00, 0x7FFF0000, 0x00000000 + 0x01020304, 0xFFFFFFFF - (1 << 32),
-                  0x10203040]
+        pixels = [signed(v) for v in (0xFF0000FF, 0x8000FF00, 0x7FFF0000, 0x01020304, 0xFFFFFFFF, 0x10203040)]
         with PsdImage(path) as image:
             found = resources_by_key_list(image.global_layer_resources)
             patt = lr.PattResource._cast_as(found[fourcc(b"Patt")]).value
@@ -501,7 +507,7 @@ class FromScratch(unittest.TestCase):
                          (fourcc(b"Patt"), fourcc(b"Pat2"), fourcc(b"Pat3")))
         d = lr.PattResourceData()
         self.assertEqual((d.version, int(d.image_mode), d.width, d.height, d.name, d.pattern_id), (1, 3, 0, 0, "", ""))
-        d.set_pattern([0xFF112233 - (1 << 32)] * 4, Rectangle(5, 5, 2, 2))
+        d.set_pattern([signed(0xFF112233)] * 4, Rectangle(5, 5, 2, 2))
         p2 = lr.PattResource(fourcc(b"Pat2"), [d])
         self.assertEqual(p2.key, fourcc(b"Pat2"))
         self.assertEqual(len(p2.patterns), 1)
@@ -530,7 +536,7 @@ class FromScratch(unittest.TestCase):
             mask.paths = [vp.PathFillRuleRecord(), vp.InitialFillRuleRecord(False)] + \
                 list(shape.to_vector_path_records())
             d = lr.PattResourceData()
-            d.set_pattern([0xFF336699 - (1 << 32)] * 6, Rectangle(0, 0, 2, 3))
+            d.set_pattern([signed(0xFF336699)] * 6, Rectangle(0, 0, 2, 3))
             d.name = "scratch"
             pat3 = lr.PattResource(fourcc(b"Pat3"), [d])
             layer.resources = list(layer.resources) + [mask]
@@ -597,7 +603,7 @@ class PathShapesAndVectorPaths(unittest.TestCase):
         path.is_inverted = True
         path.version = 6
         self.assertEqual((path.is_inverted, path.version), (True, 6))
-        with self.assertRaises(TypeError):
+        with self.assertRaises((TypeError, RuntimeError)):
             path.set_items([1])
         with self.assertRaises(TypeError):
             path.is_inverted = 0

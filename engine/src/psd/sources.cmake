@@ -31,4 +31,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_groups_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

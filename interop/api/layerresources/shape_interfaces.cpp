@@ -1,5 +1,6 @@
-#include "api/psd/vector_path_kinds.hpp"
-#include "api/psd/vector_paths.hpp"
+#include "gen/interop/psd/fileformats/core/vectorpaths/bezier_knot_record_model.hpp"
+#include "gen/interop/psd/fileformats/core/vectorpaths/length_record_model.hpp"
+#include "gen/interop/psd/fileformats/core/vectorpaths/vector_path_record_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/path_shape_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_model.hpp"
 

@@ -1,5 +1,5 @@
-#include "api/psd/vector_paths.hpp"
-#include "api/psd/vector_shapes.hpp"
+#include "gen/interop/psd/fileformats/core/vectorpaths/vector_path_record_model.hpp"
+#include "gen/interop/psd/fileformats/core/vectorpaths/vector_shape_origin_settings_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_data_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vmsk_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vogk_resource_model.hpp"

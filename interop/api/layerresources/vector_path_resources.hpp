@@ -5,7 +5,7 @@
 
 #include "api/convert.hpp"
 #include "api/layers/layer.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_data_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_data_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vmsk_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vogk_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vsms_resource_base.hpp"
@@ -13,20 +13,6 @@
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
-
-class VectorPathDataResourceModel : public gen::VectorPathDataResourceBase {
-public:
-    // The block's mask: version, flags and records.
-    engine::psd::VectorMaskBlock mask() const;
-    void set_mask(const engine::psd::VectorMaskBlock& mask);
-    // Sets one flag bit of the mask.
-    void set_flag(std::uint32_t bit, bool on);
-
-protected:
-    // A detached resource of a block of this key holding these bytes (null: an
-    // empty mask of version 3).
-    void make(engine::psd::FourCC key, const Bytes* data);
-};
 
 class VmskResourceModel : public gen::VmskResourceBase {};
 class VsmsResourceModel : public gen::VsmsResourceBase {};
