@@ -24,6 +24,9 @@ PathShape::PathShape(const LengthRecord* length, Knots knots) : PathShape() {
 void PathShape::set_items(Knots knots) {
     for (const auto& k : knots)
         if (!k) throw ArgumentNullException("A Bezier knot record is null. (Parameter 'bezierPoints')");
+    // A knot's record kind says open or closed too: the shape's knots say
+    // what the shape is.
+    for (const auto& k : knots) k->set_is_closed(is_closed());
     knots_ = std::move(knots);
 }
 
@@ -152,6 +155,12 @@ void set_number(d::Descriptor& e, const char* key, double v, FourCC type, FourCC
     e.set(key, std::move(value));
 }
 
+// The quad version: documents that leave it out keep leaving it out while
+// it has the value readers assume.
+void set_quad_version(d::Descriptor& o, std::int32_t v, bool fresh) {
+    if (fresh || o.find("unitValueQuadVersion") || v != 1) set_number(o, "unitValueQuadVersion", v, d::type::integer);
+}
+
 using Numbers = std::initializer_list<std::pair<const char*, double>>;
 
 void write_settings(d::Descriptor& e, const VectorShapeOriginSettings& s) {
@@ -168,8 +177,9 @@ void write_settings(d::Descriptor& e, const VectorShapeOriginSettings& s) {
     else
         e.remove("keyOriginResolution");
     if (const auto& r = s.origin_radii_rectangle()) {
+        const bool fresh = !e.object("keyOriginRRectRadii");
         d::Descriptor& o = object_item(e, "keyOriginRRectRadii", "radii");
-        set_number(o, "unitValueQuadVersion", r->quad_version, d::type::integer);
+        set_quad_version(o, r->quad_version, fresh);
         set_number(o, "topRight", r->top_right, d::type::unit_float);
         set_number(o, "topLeft", r->top_left, d::type::unit_float);
         set_number(o, "bottomLeft", r->bottom_left, d::type::unit_float);
@@ -178,9 +188,10 @@ void write_settings(d::Descriptor& e, const VectorShapeOriginSettings& s) {
         e.remove("keyOriginRRectRadii");
     }
     if (const auto& b = s.origin_shape_box()) {
+        const bool fresh = !e.object("keyOriginShapeBBox");
         d::Descriptor& o = object_item(e, "keyOriginShapeBBox", "classFloatRect");
         const FourCC unit = static_cast<FourCC>(b->points_unit_type);
-        set_number(o, "unitValueQuadVersion", b->quad_version, d::type::integer);
+        set_quad_version(o, b->quad_version, fresh);
         for (auto [key, v] : Numbers{{"Top ", b->top}, {"Left", b->left}, {"Btom", b->bottom}, {"Rght", b->right}}) {
             set_number(o, key, v, d::type::unit_float, unit);
             if (d::Value* item = o.find(key); item && item->type == d::type::unit_float) item->unit = unit;
