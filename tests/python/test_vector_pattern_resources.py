@@ -308,9 +308,9 @@ class Edits(unittest.TestCase):
     """Records and patterns changed through the resources, saved and read
     back by us and by psd-tools; composites drawn from the edited paths."""
 
-    # A group with a vector mask over a colour fill: the compositor draws
-    # the group's mask from its records.
-    MASKED = os.path.join(CORPUS, "psdtools", "vector-mask3.psd")
+    # Colour fills shaped by their vector masks: the compositor draws each
+    # mask from its records.
+    MASKED = os.path.join(CORPUS, "psdtools", "note.psd")
 
     def masked_layer(self, image):
         for layer in image.layers:
@@ -330,17 +330,17 @@ class Edits(unittest.TestCase):
             layer.is_visible = False
             hidden = composite(image)
             layer.is_visible = True
-            self.assertEqual(composite(image), before)
-            self.assertNotEqual(hidden, before)
+            self.assertTrue(composite(image) == before)
+            self.assertTrue(hidden != before)
             records = list(mask.paths)
             for r in records:
                 knot = vp.BezierKnotRecord._cast_as(r).value
                 if knot is not None:
                     knot.path_points = [psd.PointF(0.0, 0.0)] * 3
             mask.paths = records
-            self.assertEqual(composite(image), hidden, "the collapsed path masks the whole layer")
+            self.assertTrue(composite(image) == hidden, "the collapsed path masks the whole layer")
             mask.is_inverted = True
-            self.assertEqual(composite(image), composite_with_visible(image, layer, True))
+            self.assertTrue(composite(image) == composite_with_visible(image, layer, True))
             data = saved(image)
         with PsdImage(io.BytesIO(data)) as again:
             _, m = self.masked_layer(again)
