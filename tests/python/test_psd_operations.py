@@ -4,10 +4,12 @@ flatten_image on documents with layers and masks. Each operates, saves,
 re-opens and checks the layers (bounds and pixels, read back by psd-tools),
 the merged image and the composite."""
 
+import io
 import json
 import os
 import shutil
 import tempfile
+import textwrap
 import unittest
 
 import vemora.psd as psd
@@ -368,6 +370,107 @@ class DocumentOperationTest(unittest.TestCase):
                          (ColorModes.GRAYSCALE, 1, 8))
         self.assertEqual([b.id for b in blocks], ids)
         self.assertEqual([b.id for b in image.image_resources], [i for i in ids if i != 1039])
+
+    def test_colour_profiles_embedded_and_taken_by_conversions(self):
+        icc = "/usr/share/color/icc/ghostscript/"
+        if not all(os.path.exists(icc + n) for n in ("default_cmyk.icc", "default_gray.icc")):
+            self.skipTest("Ghostscript's colour profiles are not installed")
+        with open(icc + "default_cmyk.icc", "rb") as f:
+            press = f.read()
+        with open(icc + "default_gray.icc", "rb") as f:
+            gray = f.read()
+
+        def profile(source):
+            return None if source is None else source.stream.read()
+
+        image = self.open()
+        before = composite(image)
+        embedded = profile(image.rgb_color_profile)
+        self.assertEqual(embedded[36:40], b"acsp")
+        self.assertEqual((image.cmyk_color_profile, image.gray_color_profile), (None, None))
+        # A profile of another model, or bytes that are none, are refused.
+        for prop, data in [("rgb_color_profile", press), ("cmyk_color_profile", gray), ("gray_color_profile", b"x" * 200)]:
+            with self.subTest(prop=prop), self.assertRaisesRegex(RuntimeError, "ArgumentException.*colour profile"):
+                setattr(image, prop, psd.sources.StreamSource(io.BytesIO(data)))
+        self.assertEqual(profile(image.rgb_color_profile), embedded)
+
+        # Into CMYK through the press profile, which the document then embeds.
+        image.cmyk_color_profile = psd.sources.StreamSource(io.BytesIO(press))
+        image.color_mode = ColorModes.CMYK
+        self.assertEqual(profile(image.cmyk_color_profile), press)
+        self.assertEqual(profile(image.rgb_color_profile), embedded)  # kept for a way back
+        path, back = self.saved(image)
+        self.assertEqual(profile(back.cmyk_color_profile), press)
+        managed = composite(back)
+        # The composite is drawn through the profile the document embeds:
+        # the colours come back near what they were (the press's perceptual
+        # mapping moves the saturated ones of this document most).
+        mean = sum(abs(((p >> s) & 255) - ((q >> s) & 255)) for p, q in zip(before, managed)
+                   for s in (0, 8, 16)) / (3 * len(before))
+        self.assertLess(mean, 20)
+        # Without its profile the same inks are plain ink: other colours.
+        back.cmyk_color_profile = None
+        self.assertNotIn(1039, [b.id for b in back.image_resources])
+        self.assertIsNone(back.cmyk_color_profile)
+        self.assertNotEqual(composite(back), managed)
+
+        # Into gray without a profile: none is embedded.
+        image.color_mode = ColorModes.GRAYSCALE
+        self.assertIsNone(image.gray_color_profile)
+        self.assertNotIn(1039, [b.id for b in image.image_resources])
+
+    def test_the_merged_image_follows_the_layers(self):
+        # Three pixel layers, all of which the compositor draws.
+        simple = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
+        stored = self.read(simple)["merged"]
+        image = self.open(simple)
+        path, _ = self.saved(image)
+        self.assertEqual(self.read(path)["merged"], stored)  # unchanged: as stored
+        image.layers[-1].is_visible = False
+        ours = composite(image)
+        path, _ = self.saved(image)
+        merged = self.read(path)["merged"]
+        self.assertNotEqual(merged, stored)
+        self.assertLessEqual(channel_difference([(255 << 24) | (p[0] << 16) | (p[1] << 8) | p[2] for p in merged],
+                                                [p | 0xFF000000 for p in ours]), 1)
+        # Layers the compositor does not draw yet (adjustments, fills) keep
+        # the stored picture, unless the options ask for it anew.
+        stored = self.read(LAYERED)["merged"]
+        image = self.open()
+        image.layers[1].is_visible = False
+        path, _ = self.saved(image)
+        self.assertEqual(self.read(path)["merged"], stored)
+        options = PsdOptions(image)
+        options.refresh_image_preview_data = True
+        path = self.path()
+        image.save(path, options)
+        self.assertNotEqual(self.read(path)["merged"], stored)
+
+    def test_options_leave_out_or_replace_what_one_file_holds(self):
+        text = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
+        keys = textwrap.dedent('''
+            import sys, json
+            from psd_tools import PSDImage
+            doc = PSDImage.open(sys.argv[1])
+            blocks = doc._record.layer_and_mask_information.tagged_blocks
+            print(json.dumps({"global": sorted(k.value.decode("latin-1") for k in (blocks or {}).keys()),
+                              "resources": sorted(int(k) for k in doc.image_resources.keys())}))
+        ''')
+        image = self.open(text)
+        before = outside.pillow_json(keys, text)
+        self.assertIn("Txt2", before["global"])
+        options = PsdOptions(image)
+        options.remove_global_text_engine_resource = True
+        options.resources = [b for b in image.image_resources if b.id != 1036]
+        self.assertEqual([b.id for b in options.resources], [b.id for b in image.image_resources if b.id != 1036])
+        path = self.path()
+        image.save(path, options)
+        after = outside.pillow_json(keys, path)
+        self.assertEqual(after["global"], [k for k in before["global"] if k != "Txt2"])
+        self.assertEqual(after["resources"], [i for i in before["resources"] if i != 1036])
+        # The document itself keeps both.
+        path, _ = self.saved(image)
+        self.assertEqual(outside.pillow_json(keys, path), before)
 
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()

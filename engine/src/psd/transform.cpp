@@ -843,6 +843,7 @@ void convert(Document& d, const ConvertTarget& t) {
     const PixelFormat to_format{*to_model, true, sample_type_of(bitmap || indexed ? 8 : t.depth)};
     color::ModelProfiles profiles;
     profiles.source = d.icc_profile();
+    if (from != t.color_mode) profiles.target = t.profile;
     auto convert_raster = [&](const Raster& r) {
         return r.format() == to_format ? r : imaging::convert_any(r, to_format, profiles);
     };
@@ -889,8 +890,13 @@ void convert(Document& d, const ConvertTarget& t) {
         }
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
-        // The embedded profile describes the old colour space.
-        if (from != t.color_mode) d.resources().remove(resource_id::icc_profile);
+        // The embedded profile described the old colour space.
+        if (from != t.color_mode) {
+            if (t.profile.empty())
+                d.resources().remove(resource_id::icc_profile);
+            else
+                d.resources().set_data(resource_id::icc_profile, t.profile);
+        }
         if (from != t.color_mode) d.color_mode_data().clear();
     }
 
@@ -963,13 +969,32 @@ void convert(Document& d, const ConvertTarget& t) {
 
 // ---- flatten ----------------------------------------------------------------
 
+namespace {
+
+// The composite of the layers in the document's colour model.
+Raster native_composite(const composite::Compositor& compositor, ColorModel model) {
+    Raster native = read_all(*compositor.native_rows());
+    if (native.format().model != model)
+        native = imaging::convert_any(native, PixelFormat{model, true, native.format().type});
+    return native;
+}
+
+}  // namespace
+
+bool refresh_merged(Document& d, bool always) {
+    const std::optional<ColorModel> model = raster_model(d.color_mode());
+    if (d.layers().empty() || !model) return false;
+    composite::Compositor compositor(d);
+    if (!always && !compositor.report().empty()) return false;
+    store_merged(d, native_composite(compositor, *model));
+    return true;
+}
+
 void flatten(Document& d) {
     if (d.layers().empty()) return;
     const ColorModel model = model_for(d, "Flattening a document");
     composite::Compositor compositor(d);
-    Raster native = read_all(*compositor.native_rows());
-    if (native.format().model != model)
-        native = imaging::convert_any(native, PixelFormat{model, true, native.format().type});
+    Raster native = native_composite(compositor, model);
     const Rect canvas = canvas_of(d);
     const int nc = color_channels(model);
     std::vector<Plane> planes = deinterleave(native, d.depth(), model == ColorModel::CMYK);

@@ -20,6 +20,9 @@
 // drawn from are left as they are.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "vemora/engine/formats/image_format.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -62,6 +65,9 @@ struct ConvertTarget {
     ColorMode color_mode = ColorMode::RGB;
     int depth = 8;     // 1 (bitmap only), 8, 16 or 32
     int channels = 3;  // colour channels and the extra ones after them
+    // The ICC profile of the new colour mode, embedded after a change of
+    // mode; empty: the mode's default, and none is embedded.
+    std::vector<std::uint8_t> profile;
 };
 
 // Converts the layers and the merged image to another colour mode, depth
@@ -70,6 +76,14 @@ struct ConvertTarget {
 // image, so a document with layers is refused for them; conversions the
 // colour module lacks raise NotSupportedException naming them.
 void convert(Document& document, const ConvertTarget& target);
+
+// The merged image becomes the composite of the layers (its extra channels
+// are kept), so that readers of the merged image see what the layers show.
+// Unless `always`, a document whose layers hold what the compositor does not
+// draw yet (effects, adjustments, text, ...) keeps the stored image, which
+// its editor drew: it is the better picture of them. Returns whether the
+// merged image was drawn anew; a document without layers never is.
+bool refresh_merged(Document& document, bool always = false);
 
 // The document becomes one layer holding its composite (the merged image
 // is that composite too). A document without layers stays as it is.
