@@ -151,7 +151,13 @@ def record_items(records):
         t = int(r.type)
         if t in (0, 3):
             length = vp.LengthRecord._cast_as(r).value
-            current = {"kind": "subpath", "closed": t == 0, "operation": int(length.path_operations),
+            try:
+                operation = int(length.path_operations)
+            except ValueError:
+                # Files hold -1 (no operation), which the enumeration lacks:
+                # the record keeps it and the getter refuses it.
+                operation = -1
+            current = {"kind": "subpath", "closed": t == 0, "operation": operation,
                        "index": length.shape_index, "knots": []}
             items.append(current)
         elif t in (1, 2, 4, 5):
