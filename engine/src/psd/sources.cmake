@@ -22,6 +22,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp)
   ${CMAKE_CURRENT_LIST_DIR}/layer_metadata.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/pattern_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vector_blocks.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
@@ -37,4 +39,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
 target_sources(vemora_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks.cpp ${CMAKE_CURRENT_LIST_DIR}/adjustments.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/adjustment_blocks_test.cpp)
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_metadata_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

@@ -51,6 +51,13 @@ void LayerModel::appearance_changed() {
     layer_image().appearance_changed();
 }
 
+std::function<void()> LayerModel::shown_changed() const {
+    std::weak_ptr<Engine> image = layer_image_ref();
+    return [image] {
+        if (auto held = image.lock()) held->appearance_changed();
+    };
+}
+
 std::shared_ptr<Image> LayerModel::containing_image() {
     return owner();
 }
@@ -345,10 +352,10 @@ int32_t Layer::getsa_BlendSignature() {
 
 // The record's tagged blocks, each a resource read and written in place.
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> Layer::get_Resources() {
-    return resources_of(record_ref(), record().blocks(), static_cast<int>(document()->version()));
+    return resources_of(record_ref(), record().blocks(), static_cast<int>(document()->version()), shown_changed());
 }
 void Layer::set_Resources(const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& v) {
-    set_resources(record_ref(), record().blocks(), v);
+    set_resources(record_ref(), record().blocks(), v, shown_changed());
     appearance_changed();
 }
 

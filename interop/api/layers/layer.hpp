@@ -60,6 +60,9 @@ public:
     // Something of the record that shows changed (opacity, blend mode,
     // visibility, ...): the owning document's composite is computed anew.
     void appearance_changed();
+    // What the record's resources call when they edit a block of it: the
+    // composite of the document the layer is in is computed anew.
+    std::function<void()> shown_changed() const;
 
     // The owning document's model, while the layer is in one.
     std::shared_ptr<psd::PsdImage> owner() const { return owner_.lock(); }
@@ -94,8 +97,11 @@ public:
     engine::psd::TaggedBlock& edit_block();
     // The resource keeps a copy of its block from now on.
     void detach();
-    void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks);
+    void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks, std::function<void()> on_change = {});
     int psd_version() const { return psd_version_; }
+    // A setter changed the block: what it shows (a record's vector mask,
+    // say) is drawn anew.
+    void changed() const;
     // The resource holds `block` of its own from now on (a constructor's
     // record, or a block read from a stream).
     void reset(engine::psd::TaggedBlock block, int psd_version);
@@ -106,6 +112,7 @@ private:
     engine::psd::FourCC key_ = 0;
     engine::psd::TaggedBlock own_;
     int psd_version_ = 1;
+    std::function<void()> on_change_;  // while attached: the owner's composite is computed anew
 };
 
 // The class that stands for blocks of a key, made empty.
@@ -127,13 +134,16 @@ using LayerResourceBlockMaker = std::shared_ptr<LayerResource> (*)(const engine:
 bool register_layer_resource_kind(engine::psd::FourCC key, LayerResourceBlockMaker make);
 
 // The resources of a block list (a record's, or the document's), one per
-// block, attached to it.
+// block, attached to it; `on_change` runs after a resource's setter edits
+// its block.
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_ptr<void> owner,
-                                                                    engine::psd::TaggedBlocks& blocks, int psd_version);
+                                                                    engine::psd::TaggedBlocks& blocks, int psd_version,
+                                                                    std::function<void()> on_change = {});
 // The block list becomes the resources' blocks, in their order; the
 // resources are attached to it from then on.
 void set_resources(std::shared_ptr<void> owner, engine::psd::TaggedBlocks& blocks,
-                   const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources);
+                   const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources,
+                   std::function<void()> on_change = {});
 
 class LayerResourcesRegistryModel : public gen::LayerResourcesRegistryBase {};
 

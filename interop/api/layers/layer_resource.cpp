@@ -102,6 +102,7 @@ std::shared_ptr<LayerResource> LayerResourceModel::detached(epsd::TaggedBlock bl
 void LayerResourceModel::reset(epsd::TaggedBlock block, int psd_version) {
     owner_.reset();
     blocks_ = nullptr;
+    on_change_ = nullptr;
     key_ = block.key;
     own_ = std::move(block);
     psd_version_ = psd_version;
@@ -123,23 +124,34 @@ void LayerResourceModel::detach() {
     own_ = block();
     owner_.reset();
     blocks_ = nullptr;
+    on_change_ = nullptr;
 }
 
-void LayerResourceModel::attach(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks) {
+void LayerResourceModel::attach(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks,
+                                std::function<void()> on_change) {
     owner_ = std::move(owner);
     blocks_ = blocks;
+    on_change_ = std::move(on_change);
+}
+
+void LayerResourceModel::changed() const {
+    if (blocks_ && on_change_) on_change_();
 }
 
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_ptr<void> owner,
-                                                                    epsd::TaggedBlocks& blocks, int psd_version) {
+                                                                    epsd::TaggedBlocks& blocks, int psd_version,
+                                                                    std::function<void()> on_change) {
     std::vector<std::shared_ptr<LayerResource>> out;
-    for (const epsd::TaggedBlock& b : blocks.items())
+    for (const epsd::TaggedBlock& b : blocks.items()) {
         out.push_back(LayerResourceModel::attached(owner, &blocks, b.key, psd_version));
+        out.back()->attach(owner, &blocks, on_change);
+    }
     return std::make_shared<Array<std::shared_ptr<LayerResource>>>(std::move(out));
 }
 
 void set_resources(std::shared_ptr<void> owner, epsd::TaggedBlocks& blocks,
-                   const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources) {
+                   const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& resources,
+                   std::function<void()> on_change) {
     if (!resources) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     std::vector<epsd::TaggedBlock> items;
     for (const std::shared_ptr<LayerResource>& r : resources->items) {
@@ -148,7 +160,7 @@ void set_resources(std::shared_ptr<void> owner, epsd::TaggedBlocks& blocks,
     }
     for (const std::shared_ptr<LayerResource>& r : resources->items) r->detach();
     blocks.items() = std::move(items);
-    for (const std::shared_ptr<LayerResource>& r : resources->items) r->attach(owner, &blocks);
+    for (const std::shared_ptr<LayerResource>& r : resources->items) r->attach(owner, &blocks, on_change);
 }
 
 // The block as the record holds it: signature, key, length, data.

@@ -1,0 +1,306 @@
+// Pattern blocks: the list of patterns, each pattern's header and its
+// virtual memory array list, and the pixels of the arrays.
+#include "vemora/engine/psd/pattern_blocks.hpp"
+
+#include "io.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/channel.hpp"
+
+#include <algorithm>
+#include <memory>
+
+namespace vemora::engine::psd {
+
+using detail::ByteReader;
+using detail::ByteWriter;
+
+namespace {
+
+// depth, rectangle, pixel depth and compression: the bytes of an array's
+// body before its data.
+constexpr std::uint32_t array_head = 4 + 16 + 2 + 1;
+constexpr std::size_t color_table_bytes = 256 * 3 + 4;
+
+Rect read_rect(ByteReader& r) {
+    Rect rect;
+    rect.top = r.i32();
+    rect.left = r.i32();
+    rect.bottom = r.i32();
+    rect.right = r.i32();
+    return rect;
+}
+
+void write_rect(ByteWriter& w, const Rect& rect) {
+    w.i32(rect.top);
+    w.i32(rect.left);
+    w.i32(rect.bottom);
+    w.i32(rect.right);
+}
+
+PatternArray read_array(ByteReader& r) {
+    PatternArray a;
+    a.is_written = r.u32();
+    if (a.is_written == 0) return a;
+    const std::uint32_t length = r.u32();
+    if (length == 0) return a;
+    if (length < array_head) r.fail("an array of " + std::to_string(length) + " bytes has no room for its header");
+    if (length > r.remaining()) r.fail("an array of " + std::to_string(length) + " bytes does not fit");
+    a.has_body = true;
+    a.depth = r.u32();
+    a.rect = read_rect(r);
+    a.pixel_depth = r.u16();
+    a.compression = r.u8();
+    a.data = r.bytes(length - array_head);
+    return a;
+}
+
+void write_array(ByteWriter& w, const PatternArray& a) {
+    w.u32(a.is_written);
+    if (a.is_written == 0) return;
+    if (!a.has_body) {
+        w.u32(0);
+        return;
+    }
+    w.u32(static_cast<std::uint32_t>(array_head + a.data.size()));
+    w.u32(a.depth);
+    write_rect(w, a.rect);
+    w.u16(a.pixel_depth);
+    w.u8(a.compression);
+    w.bytes(a.data);
+}
+
+Pattern read_body(ByteReader& r) {
+    Pattern p;
+    p.version = r.u32();
+    p.image_mode = r.u32();
+    p.height = r.i16();
+    p.width = r.i16();
+    p.name = r.unicode();
+    p.id = r.pascal(1);
+    if (p.image_mode == static_cast<std::uint32_t>(ColorMode::Indexed)) p.color_table = r.bytes(color_table_bytes);
+    p.list_version = r.u32();
+    const std::uint32_t length = r.u32();
+    if (length > r.remaining()) r.fail("an array list of " + std::to_string(length) + " bytes does not fit");
+    const std::vector<std::uint8_t> list_bytes = r.bytes(length);
+    ByteReader list(list_bytes, "the pattern's array list");
+    p.rect = read_rect(list);
+    const std::uint32_t channels = list.u32();
+    // Each array takes four bytes at least: a count the list cannot hold
+    // is refused before anything is kept for it.
+    if (channels > list.remaining() / 4) list.fail("the list cannot hold " + std::to_string(channels) + " channels");
+    p.arrays.clear();
+    for (std::uint64_t i = 0; i < std::uint64_t(channels) + 2; ++i) p.arrays.push_back(read_array(list));
+    p.list_tail = list.rest();
+    p.tail = r.rest();
+    return p;
+}
+
+void write_body(ByteWriter& w, const Pattern& p) {
+    w.u32(p.version);
+    w.u32(p.image_mode);
+    w.i16(p.height);
+    w.i16(p.width);
+    w.unicode(p.name);
+    w.pascal(p.id, 1);
+    if (p.color_table) {
+        w.bytes(*p.color_table);
+        w.zeros(color_table_bytes - std::min(color_table_bytes, p.color_table->size()));
+    }
+    w.u32(p.list_version);
+    const std::size_t length_at = w.placeholder(false);
+    const std::size_t start = w.size();
+    write_rect(w, p.rect);
+    // The count leaves out the two masks' arrays; a list short of them
+    // gets unwritten ones.
+    w.u32(static_cast<std::uint32_t>(std::max<std::size_t>(p.arrays.size(), 2) - 2));
+    for (const PatternArray& a : p.arrays) write_array(w, a);
+    for (std::size_t i = p.arrays.size(); i < 2; ++i) write_array(w, PatternArray{});
+    w.bytes(p.list_tail);
+    w.patch(length_at, w.size() - start, false);
+    w.bytes(p.tail);
+}
+
+// One pattern record at the reader's position: its length, its body and
+// the padding to four bytes.
+Pattern read_record(ByteReader& r) {
+    const std::uint32_t length = r.u32();
+    if (length > r.remaining()) r.fail("a pattern of " + std::to_string(length) + " bytes does not fit");
+    const std::vector<std::uint8_t> body = r.bytes(length);
+    ByteReader br(body, "a pattern");
+    Pattern p = read_body(br);
+    r.skip(std::min<std::size_t>((4 - length % 4) % 4, r.remaining()));
+    return p;
+}
+
+void write_record(ByteWriter& w, const Pattern& p) {
+    const std::size_t length_at = w.placeholder(false);
+    const std::size_t start = w.size();
+    write_body(w, p);
+    w.patch(length_at, w.size() - start, false);
+    w.pad_to(4, start);
+}
+
+int mode_channels(std::uint32_t mode) {
+    switch (static_cast<ColorMode>(mode)) {
+        case ColorMode::Grayscale:
+        case ColorMode::Duotone:
+        case ColorMode::Indexed:
+            return 1;
+        case ColorMode::RGB:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// The 8-bit samples of one array of width x height pixels.
+std::vector<std::uint8_t> array_samples(const PatternArray& a, std::int64_t width, std::int64_t height) {
+    if (a.rect.width() != width || a.rect.height() != height)
+        throw ImageLoadException("A pattern array of " + std::to_string(a.rect.width()) + "x" +
+                                 std::to_string(a.rect.height()) + " pixels does not fit the pattern's " +
+                                 std::to_string(width) + "x" + std::to_string(height) + ".");
+    const int depth = static_cast<int>(a.pixel_depth);
+    if (depth != 8 && depth != 16)
+        throw NotImplementedException("The pixels of a pattern array of depth " + std::to_string(depth) +
+                                      " are not decoded.");
+    if (a.compression > 3)
+        throw ImageLoadException("A pattern array names compression " + std::to_string(a.compression) + ".");
+    const PlaneFormat format{width, height, depth};
+    if (format.plane_bytes() > max_plane_bytes) throw ImageLoadException("A pattern array is too large.");
+    StoredLayout stored;
+    stored.compression = static_cast<Compression>(a.compression);
+    stored.bytes.memory = std::make_shared<const std::vector<std::uint8_t>>(a.data);
+    stored.bytes.length = a.data.size();
+    stored.count_width = 2;
+    stored.counts_offset = 0;
+    stored.rows_offset = static_cast<std::uint64_t>(height) * 2;
+    if (stored.compression == Compression::RLE && stored.rows_offset > a.data.size())
+        throw ImageLoadException("A pattern array's row counts do not fit its data.");
+    if (stored.compression == Compression::Raw && a.data.size() < format.plane_bytes())
+        throw ImageLoadException("A pattern array holds fewer bytes than its pixels.");
+    // Packed rows give at most 128 bytes for two, deflated data about a
+    // thousand for one: larger planes are refused before they are made.
+    const std::uint64_t most = (stored.compression == Compression::RLE ? 64u : 1032u) * (a.data.size() + 1);
+    if (format.plane_bytes() > most) throw ImageLoadException("A pattern array's data cannot hold its pixels.");
+    const Channel channel(0, format, std::move(stored));
+    const std::vector<std::uint8_t>& plane = channel.pixels();
+    if (depth == 8) return plane;
+    std::vector<std::uint8_t> out(plane.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = plane[2 * i];  // the high byte of each sample
+    return out;
+}
+
+}  // namespace
+
+PatternsBlock parse_patterns(std::span<const std::uint8_t> bytes, FourCC key) {
+    PatternsBlock block;
+    block.key = key;
+    ByteReader r(bytes, "the '" + fourcc_string(key) + "' block");
+    while (r.remaining() >= 4) block.patterns.push_back(read_record(r));
+    block.tail = r.rest();
+    return block;
+}
+
+std::vector<std::uint8_t> encode(const PatternsBlock& block) {
+    ByteWriter w;
+    for (const Pattern& p : block.patterns) write_record(w, p);
+    w.bytes(block.tail);
+    return std::move(w.bytes());
+}
+
+Pattern parse_pattern(std::span<const std::uint8_t> record) {
+    ByteReader r(record, "a pattern");
+    return read_record(r);
+}
+
+std::vector<std::uint8_t> encode(const Pattern& pattern) {
+    ByteWriter w;
+    write_record(w, pattern);
+    return std::move(w.bytes());
+}
+
+std::u16string pattern_name(const Pattern& pattern) {
+    std::u16string name = pattern.name;
+    if (!name.empty() && name.back() == u'\0') name.pop_back();
+    return name;
+}
+
+void set_pattern_name(Pattern& pattern, std::u16string_view name) {
+    pattern.name.assign(name);
+    pattern.name.push_back(u'\0');
+}
+
+std::vector<std::uint32_t> pattern_argb(const Pattern& p) {
+    const int colors = mode_channels(p.image_mode);
+    if (colors == 0)
+        throw NotImplementedException("The pixels of a pattern in colour mode " + std::to_string(p.image_mode) +
+                                      " are not decoded.");
+    const std::int64_t width = p.rect.width(), height = p.rect.height();
+    const std::size_t count = static_cast<std::size_t>(width * height);
+    std::vector<std::vector<std::uint8_t>> planes;
+    std::size_t at = 0;
+    for (; at < p.arrays.size() && static_cast<int>(planes.size()) < colors; ++at)
+        if (p.arrays[at].written()) planes.push_back(array_samples(p.arrays[at], width, height));
+    if (static_cast<int>(planes.size()) < colors)
+        throw ImageLoadException("A pattern in colour mode " + std::to_string(p.image_mode) + " holds " +
+                                 std::to_string(planes.size()) + " of its " + std::to_string(colors) + " channels.");
+    std::vector<std::uint8_t> alpha;
+    for (; at < p.arrays.size() && alpha.empty(); ++at)
+        if (p.arrays[at].written()) alpha = array_samples(p.arrays[at], width, height);
+    if (p.color_table && p.color_table->size() < 768) throw ImageLoadException("A pattern's colour table is short.");
+    std::vector<std::uint32_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t r, g, b;
+        if (colors == 3) {
+            r = planes[0][i], g = planes[1][i], b = planes[2][i];
+        } else if (p.color_table) {
+            const std::size_t c = planes[0][i] * 3u;
+            r = (*p.color_table)[c], g = (*p.color_table)[c + 1], b = (*p.color_table)[c + 2];
+        } else {
+            r = g = b = planes[0][i];
+        }
+        const std::uint32_t a = alpha.empty() ? 255u : alpha[i];
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+    return out;
+}
+
+void set_pattern_argb(Pattern& p, std::span<const std::uint32_t> argb, std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        throw ArgumentOutOfRangeException("A pattern is 1 to 32767 pixels wide and high, not " + std::to_string(width) +
+                                          "x" + std::to_string(height) + ". (Parameter 'bounds')");
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (argb.size() != count)
+        throw ArgumentException("A pattern of " + std::to_string(width) + "x" + std::to_string(height) + " takes " +
+                                std::to_string(count) + " pixels, not " + std::to_string(argb.size()) +
+                                ". (Parameter 'pixels')");
+    const PlaneFormat format{width, height, 8};
+    const Rect rect{0, 0, height, width};
+    auto make_array = [&](int shift) {
+        std::vector<std::uint8_t> plane(count);
+        for (std::size_t i = 0; i < count; ++i) plane[i] = static_cast<std::uint8_t>(argb[i] >> shift);
+        PatternArray a;
+        a.is_written = 1;
+        a.has_body = true;
+        a.depth = 8;
+        a.rect = rect;
+        a.pixel_depth = 8;
+        a.compression = static_cast<std::uint8_t>(Compression::RLE);
+        a.data = encode_plane(format, plane.data(), Compression::RLE, 2);
+        return a;
+    };
+    const bool opaque = std::all_of(argb.begin(), argb.end(), [](std::uint32_t v) { return (v >> 24) == 255; });
+    p.image_mode = static_cast<std::uint32_t>(ColorMode::RGB);
+    p.color_table.reset();
+    p.width = static_cast<std::int16_t>(width);
+    p.height = static_cast<std::int16_t>(height);
+    p.rect = rect;
+    const std::size_t slots = std::max<std::size_t>(p.arrays.size(), 24 + 2);
+    p.arrays.assign(slots, PatternArray{});
+    p.arrays[0] = make_array(16);
+    p.arrays[1] = make_array(8);
+    p.arrays[2] = make_array(0);
+    if (!opaque) p.arrays[3] = make_array(24);
+}
+
+}  // namespace vemora::engine::psd
