@@ -19,7 +19,9 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/thumbnail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource_sync.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
@@ -29,4 +31,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_groups_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

@@ -1,0 +1,16 @@
+#include "gen/interop/resources/fileformats/psd/resources/thumbnail_4_resource_model.hpp"
+
+namespace vemora::interop::api::fileformats::psd::resources {
+
+Thumbnail4ResourceModel::Thumbnail4ResourceModel() {
+    resource().id = engine::psd::resource_id::thumbnail_ps4;
+}
+
+std::shared_ptr<Thumbnail4Resource> Thumbnail4Resource::ctor_000_Thumbnail4Resource() {
+    return std::make_shared<Thumbnail4Resource>();
+}
+int32_t Thumbnail4Resource::get_MinimalVersion() {
+    return engine::psd::resource_minimal_version(resource().id);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::resources
