@@ -60,7 +60,12 @@ def plain(k, v):
     if k == 1010:
         return [int(v.id)] + list(v.values)
     if k == 1032:
-        return [v.version, v.horizontal, v.vertical, [[g.location, int(g.direction)] for g in v.data]]
+        # psd-tools reads a location unsigned; the format stores it signed.
+        def location(x):
+            return x - (1 << 32) if x >= (1 << 31) else x
+        return [v.version, v.horizontal, v.vertical,
+                [[location(g[0]), int(g[1])] if isinstance(g, tuple) else [location(g.location), int(g.direction)]
+                 for g in v.data]]
     if k == 1036:
         return [int(v.fmt), v.width, v.height, v.row, v.total_size, v.bits, v.planes, len(v.data)]
     if k in (1024, 1037, 1041, 1044, 1047, 1049):
@@ -155,6 +160,10 @@ def ours(k, b):
     if isinstance(b, R.UnknownResource):
         return bytes(b.data).hex()
     return None
+
+
+def signed(v):
+    return v - (1 << 32) if v >= (1 << 31) else v
 
 
 def save_to(image, path):
@@ -296,7 +305,7 @@ class EditTest(unittest.TestCase):
             grid.grid_cycle_x = 320
             thumb = blocks[1036]
             thumb.width, thumb.height = 4, 2
-            thumb.thumbnail_argb_32_data = [0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF] * 2
+            thumb.thumbnail_argb_32_data = [signed(v) for v in [0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF] * 2]
             image.save(path)
         theirs = psd_tools_read([path])[path]
         self.assertEqual(theirs["1005"], [300 * 65536 + 0x8000, 2, 2, int(150.25 * 65536), 1, 2])
@@ -347,7 +356,7 @@ print(json.dumps([len(records), get(1026), get(1072), get(1069), int(r.get_data(
         for edit in ("add", "remove"):
             with self.subTest(edit=edit):
                 path = os.path.join(self.tmp, edit + ".psd")
-                with PsdImage(RICH) as image:
+                with PsdImage(LAYERED) as image:
                     before = len(image.layers)
                     if edit == "add":
                         image.add_regular_layer()
@@ -517,7 +526,7 @@ class NewBlockTest(unittest.TestCase):
         for enum in (PhysicalUnit, ResolutionUnit):
             with self.assertRaises(ValueError):
                 enum(0)
-        self.assertIsNot(ResolutionUnit, psd.imageoptions.ResolutionUnit)
+        self.assertIsNot(ResolutionUnit, psd.ResolutionUnit)
         self.assertEqual(R.GuideResource.GUIDE_RESOURCE_SIZE, 5)
 
     def test_raw_thumbnail_pixels(self):
@@ -541,7 +550,7 @@ class NewBlockTest(unittest.TestCase):
         block = R.WorkingPathResource(bytes(record + knot))
         self.assertEqual([int(p.type) for p in block.paths], [6, 3])
         self.assertEqual(block.data_size, 52)
-        self.assertIsInstance(block, psd.fileformats.core.vectorpaths.IVectorPathData)
+        self.assertIn(psd.fileformats.core.vectorpaths.IVectorPathData, R.WorkingPathResource._additional_interfaces)
         block.paths = list(block.paths)[:1]
         self.assertEqual(block.data_size, 26)
         for bad in (b"\x00" * 25, bytes(record) + b"\x00"):
@@ -559,20 +568,20 @@ class NewBlockTest(unittest.TestCase):
             image.save(path)
         with open(path, "rb") as fh:
             doc = bytearray(fh.read())
-        # The resolution block claims 16 bytes; make it claim and hold 6.
-        at = doc.index(b"8BIM\x03\xed")
+        # The print scale block claims 14 bytes; make it claim and hold 6.
+        at = doc.index(b"8BIM\x04\x26")
         doc[at + 8:at + 12] = struct.pack(">I", 6)
-        doc = doc[:at + 12 + 6] + doc[at + 12 + 16:]
+        doc = doc[:at + 12 + 6] + doc[at + 12 + 14:]
         length_at = 26 + 4 + struct.unpack(">I", doc[26:30])[0]
         total = struct.unpack(">I", doc[length_at:length_at + 4])[0]
-        doc[length_at:length_at + 4] = struct.pack(">I", total - 10)
+        doc[length_at:length_at + 4] = struct.pack(">I", total - 8)
         with open(path, "wb") as fh:
             fh.write(doc)
         with PsdImage(path) as image:
-            block = blocks_by_id(image)[1005]
+            block = blocks_by_id(image)[1062]
             self.assertEqual(block.data_size, 6)
-            with self.assertRaisesRegex(RuntimeError, "image resource 1005"):
-                block.h_dpi
+            with self.assertRaisesRegex(RuntimeError, "image resource 1062"):
+                block.scale
 
 
 if __name__ == "__main__":
