@@ -304,21 +304,22 @@ class EditTest(unittest.TestCase):
             grid.guides = guides
             grid.grid_cycle_x = 320
             thumb = blocks[1036]
-            thumb.width, thumb.height = 4, 2
-            thumb.thumbnail_argb_32_data = [signed(v) for v in [0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF] * 2]
+            thumb.width, thumb.height = 16, 8
+            thumb.thumbnail_argb_32_data = [signed(0xFF2040C0)] * 128
             image.save(path)
         theirs = psd_tools_read([path])[path]
         self.assertEqual(theirs["1005"], [300 * 65536 + 0x8000, 2, 2, int(150.25 * 65536), 1, 2])
         self.assertEqual(theirs["1032"], [1, 320, 576, [[320, 0], [-64, 1]]])
-        self.assertEqual(theirs["1036"][:3], [1, 4, 2])
+        self.assertEqual(theirs["1036"][:5], [1, 16, 8, 48, 384])
         with PsdImage(path) as back:
             blocks = blocks_by_id(back)
             self.assertEqual(back.horizontal_resolution, 300.5)
             self.assertEqual(blocks[1032].guide_count, 2)
             px = [p & 0xFFFFFFFF for p in blocks[1036].thumbnail_argb_32_data]
-            for got, want in zip(px, [0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF]):
+            self.assertEqual(len(px), 128)
+            for got in px:
                 for s in (16, 8, 0):
-                    self.assertLessEqual(abs(((got >> s) & 0xFF) - ((want >> s) & 0xFF)), 40)
+                    self.assertLessEqual(abs(((got >> s) & 0xFF) - ((0xFF2040C0 >> s) & 0xFF)), 4)
 
     @unittest.skipUnless(HAVE_PSD_TOOLS, "no Debian interpreter with psd-tools")
     def test_new_blocks_of_background_and_alpha_names_are_saved(self):
