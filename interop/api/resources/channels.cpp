@@ -13,12 +13,6 @@ UnicodeAlphaNamesResourceModel::UnicodeAlphaNamesResourceModel() {
 std::shared_ptr<UnicodeAlphaNamesResource> UnicodeAlphaNamesResource::ctor_000_UnicodeAlphaNamesResource() {
     return std::make_shared<UnicodeAlphaNamesResource>();
 }
-int32_t UnicodeAlphaNamesResource::get_DataSize() {
-    return data_size();
-}
-int32_t UnicodeAlphaNamesResource::get_MinimalVersion() {
-    return minimal_version();
-}
 String UnicodeAlphaNamesResource::get_AlphaNames() {
     return utf16_to_utf8(epsd::join_alpha_names(value()));
 }
@@ -33,12 +27,6 @@ QuickMaskInformationResourceModel::QuickMaskInformationResourceModel() {
 }
 std::shared_ptr<QuickMaskInformationResource> QuickMaskInformationResource::ctor_000_QuickMaskInformationResource() {
     return std::make_shared<QuickMaskInformationResource>();
-}
-int32_t QuickMaskInformationResource::get_DataSize() {
-    return data_size();
-}
-int32_t QuickMaskInformationResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int16_t QuickMaskInformationResource::get_ChannelId() {
     return static_cast<int16_t>(value().channel_id);
@@ -61,12 +49,6 @@ TransparencyIndexResourceModel::TransparencyIndexResourceModel() {
 }
 std::shared_ptr<TransparencyIndexResource> TransparencyIndexResource::ctor_000_TransparencyIndexResource() {
     return std::make_shared<TransparencyIndexResource>();
-}
-int32_t TransparencyIndexResource::get_DataSize() {
-    return data_size();
-}
-int32_t TransparencyIndexResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int16_t TransparencyIndexResource::get_TransparencyIndex() {
     const auto v = value();

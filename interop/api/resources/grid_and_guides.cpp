@@ -49,12 +49,6 @@ int32_t GridAndGuidesResouce::get_GridCycleY() {
 void GridAndGuidesResouce::set_GridCycleY(int32_t v) {
     edit([&](Value& x) { x.grid_cycle_y = static_cast<std::uint32_t>(v); });
 }
-int32_t GridAndGuidesResouce::get_DataSize() {
-    return data_size();
-}
-int32_t GridAndGuidesResouce::get_MinimalVersion() {
-    return minimal_version();
-}
 
 // ------------------------------------------------------------ GuideResource
 

@@ -24,12 +24,6 @@ LayerGroupInformationResourceModel::LayerGroupInformationResourceModel() {
 std::shared_ptr<LayerGroupInformationResource> LayerGroupInformationResource::ctor_000_LayerGroupInformationResource() {
     return std::make_shared<LayerGroupInformationResource>();
 }
-int32_t LayerGroupInformationResource::get_DataSize() {
-    return data_size();
-}
-int32_t LayerGroupInformationResource::get_MinimalVersion() {
-    return minimal_version();
-}
 std::shared_ptr<Array<int16_t>> LayerGroupInformationResource::get_Groups() {
     const auto values = value().values;
     return std::make_shared<Array<int16_t>>(std::vector<int16_t>(values.begin(), values.end()));
@@ -45,12 +39,6 @@ LayerGroupsEnabledResourceModel::LayerGroupsEnabledResourceModel() {
 std::shared_ptr<LayerGroupsEnabledResource> LayerGroupsEnabledResource::ctor_000_LayerGroupsEnabledResource() {
     return std::make_shared<LayerGroupsEnabledResource>();
 }
-int32_t LayerGroupsEnabledResource::get_DataSize() {
-    return data_size();
-}
-int32_t LayerGroupsEnabledResource::get_MinimalVersion() {
-    return minimal_version();
-}
 ByteArray LayerGroupsEnabledResource::get_IDs() {
     return value().values;
 }
@@ -64,12 +52,6 @@ LayerSelectionIdsResourceModel::LayerSelectionIdsResourceModel() {
 }
 std::shared_ptr<LayerSelectionIdsResource> LayerSelectionIdsResource::ctor_000_LayerSelectionIdsResource() {
     return std::make_shared<LayerSelectionIdsResource>();
-}
-int32_t LayerSelectionIdsResource::get_DataSize() {
-    return data_size();
-}
-int32_t LayerSelectionIdsResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int16_t LayerSelectionIdsResource::get_Count() {
     return static_cast<int16_t>(value().ids.size());
@@ -99,12 +81,6 @@ LayerStateInformationResourceModel::LayerStateInformationResourceModel() {
 std::shared_ptr<LayerStateInformationResource> LayerStateInformationResource::ctor_000_LayerStateInformationResource() {
     return std::make_shared<LayerStateInformationResource>();
 }
-int32_t LayerStateInformationResource::get_DataSize() {
-    return data_size();
-}
-int32_t LayerStateInformationResource::get_MinimalVersion() {
-    return minimal_version();
-}
 int16_t LayerStateInformationResource::get_LayerIndex() {
     const auto v = value();
     if (v.values.empty()) throw engine::InvalidOperationException("The layer state block holds no layer index.");
@@ -119,12 +95,6 @@ DocumentSpecificIdsResourceModel::DocumentSpecificIdsResourceModel() {
 }
 std::shared_ptr<DocumentSpecificIdsResource> DocumentSpecificIdsResource::ctor_000_DocumentSpecificIdsResource() {
     return std::make_shared<DocumentSpecificIdsResource>();
-}
-int32_t DocumentSpecificIdsResource::get_DataSize() {
-    return data_size();
-}
-int32_t DocumentSpecificIdsResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

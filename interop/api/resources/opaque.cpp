@@ -25,17 +25,11 @@ CaptionDigestResourceModel::CaptionDigestResourceModel() {
 std::shared_ptr<CaptionDigestResource> CaptionDigestResource::ctor_000_CaptionDigestResource() {
     return std::make_shared<CaptionDigestResource>();
 }
-int32_t CaptionDigestResource::get_DataSize() {
-    return data_size();
-}
 ByteArray CaptionDigestResource::get_Digest() {
     return resource().data;
 }
 void CaptionDigestResource::set_Digest(const Bytes& v) {
     resource().data = bytes_of(v);
-}
-int32_t CaptionDigestResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 ColorHalftoneInformationResourceModel::ColorHalftoneInformationResourceModel() {
@@ -44,12 +38,6 @@ ColorHalftoneInformationResourceModel::ColorHalftoneInformationResourceModel() {
 std::shared_ptr<ColorHalftoneInformationResource>
 ColorHalftoneInformationResource::ctor_000_ColorHalftoneInformationResource() {
     return std::make_shared<ColorHalftoneInformationResource>();
-}
-int32_t ColorHalftoneInformationResource::get_DataSize() {
-    return data_size();
-}
-int32_t ColorHalftoneInformationResource::get_MinimalVersion() {
-    return minimal_version();
 }
 ByteArray ColorHalftoneInformationResource::get_HalftoneData() {
     return resource().data;
@@ -65,12 +53,6 @@ std::shared_ptr<ColorTransferFunctionsResource>
 ColorTransferFunctionsResource::ctor_000_ColorTransferFunctionsResource() {
     return std::make_shared<ColorTransferFunctionsResource>();
 }
-int32_t ColorTransferFunctionsResource::get_DataSize() {
-    return data_size();
-}
-int32_t ColorTransferFunctionsResource::get_MinimalVersion() {
-    return minimal_version();
-}
 ByteArray ColorTransferFunctionsResource::get_ColorTransferData() {
     return resource().data;
 }
@@ -84,12 +66,6 @@ IccProfileResourceModel::IccProfileResourceModel() {
 std::shared_ptr<IccProfileResource> IccProfileResource::ctor_000_IccProfileResource() {
     return std::make_shared<IccProfileResource>();
 }
-int32_t IccProfileResource::get_DataSize() {
-    return data_size();
-}
-int32_t IccProfileResource::get_MinimalVersion() {
-    return minimal_version();
-}
 
 IccUntaggedResourceModel::IccUntaggedResourceModel() {
     Value v;
@@ -99,12 +75,6 @@ IccUntaggedResourceModel::IccUntaggedResourceModel() {
 }
 std::shared_ptr<IccUntaggedResource> IccUntaggedResource::ctor_000_IccUntaggedResource() {
     return std::make_shared<IccUntaggedResource>();
-}
-int32_t IccUntaggedResource::get_DataSize() {
-    return data_size();
-}
-int32_t IccUntaggedResource::get_MinimalVersion() {
-    return minimal_version();
 }
 uint8_t IccUntaggedResource::get_Profile() {
     const auto v = value();
@@ -117,12 +87,6 @@ void IccUntaggedResource::set_Profile(uint8_t v) {
 
 ByteArray UnknownResource::get_Data() {
     return resource().data;
-}
-int32_t UnknownResource::get_DataSize() {
-    return data_size();
-}
-int32_t UnknownResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

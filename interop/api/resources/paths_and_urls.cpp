@@ -25,12 +25,6 @@ std::shared_ptr<WorkingPathResource> WorkingPathResource::ctor_000_WorkingPathRe
     (void)block->value();  // every record's selector must be known
     return block;
 }
-int32_t WorkingPathResource::get_DataSize() {
-    return data_size();
-}
-int32_t WorkingPathResource::get_MinimalVersion() {
-    return minimal_version();
-}
 std::shared_ptr<Array<std::shared_ptr<VectorPathRecord>>> WorkingPathResource::get_Paths() {
     std::vector<std::shared_ptr<VectorPathRecord>> out;
     for (const epsd::PathRecord& r : value().records)
@@ -106,12 +100,6 @@ std::shared_ptr<Array<String>> UrlListResource::get_Texts() {
 void UrlListResource::set_Texts(const std::shared_ptr<Array<String>>& v) {
     set_entries(*this, v,
                 [](epsd::UrlList::Entry& e, const String& x) { e.url = x ? utf8_to_utf16(*x) : std::u16string(); });
-}
-int32_t UrlListResource::get_DataSize() {
-    return data_size();
-}
-int32_t UrlListResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

@@ -19,12 +19,6 @@ PrintFlagsResourceModel::PrintFlagsResourceModel() {
 std::shared_ptr<PrintFlagsResource> PrintFlagsResource::ctor_000_PrintFlagsResource() {
     return std::make_shared<PrintFlagsResource>();
 }
-int32_t PrintFlagsResource::get_DataSize() {
-    return data_size();
-}
-int32_t PrintFlagsResource::get_MinimalVersion() {
-    return minimal_version();
-}
 int16_t PrintFlagsResource::get_Version() {
     return static_cast<int16_t>(value().version);
 }
@@ -55,12 +49,6 @@ PrintScaleResourceModel::PrintScaleResourceModel() {
 }
 std::shared_ptr<PrintScaleResource> PrintScaleResource::ctor_000_PrintScaleResource() {
     return std::make_shared<PrintScaleResource>();
-}
-int32_t PrintScaleResource::get_DataSize() {
-    return data_size();
-}
-int32_t PrintScaleResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int16_t PrintScaleResource::get_Style() {
     return static_cast<int16_t>(value().style);
@@ -93,12 +81,6 @@ BorderInformationResourceModel::BorderInformationResourceModel() {
 std::shared_ptr<BorderInformationResource> BorderInformationResource::ctor_000_BorderInformationResource() {
     return std::make_shared<BorderInformationResource>();
 }
-int32_t BorderInformationResource::get_DataSize() {
-    return data_size();
-}
-int32_t BorderInformationResource::get_MinimalVersion() {
-    return minimal_version();
-}
 double BorderInformationResource::get_Width() {
     return value().width.to_double();
 }
@@ -124,17 +106,11 @@ BackgroundColorResourceModel::BackgroundColorResourceModel() {
 std::shared_ptr<BackgroundColorResource> BackgroundColorResource::ctor_000_BackgroundColorResource() {
     return std::make_shared<BackgroundColorResource>();
 }
-int32_t BackgroundColorResource::get_DataSize() {
-    return data_size();
-}
 Color BackgroundColorResource::get_Color() {
     return engine::drawing::Color::from_argb(static_cast<std::int32_t>(epsd::color_structure_to_argb(value().color)));
 }
 void BackgroundColorResource::set_Color(const Color& v) {
     edit([&](Value& x) { x.color = epsd::color_structure_from_argb(static_cast<std::uint32_t>(v.value.to_argb())); });
-}
-int32_t BackgroundColorResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 namespace {
@@ -153,12 +129,6 @@ GlobalAngleResourceModel::GlobalAngleResourceModel() {
 std::shared_ptr<GlobalAngleResource> GlobalAngleResource::ctor_000_GlobalAngleResource() {
     return std::make_shared<GlobalAngleResource>();
 }
-int32_t GlobalAngleResource::get_DataSize() {
-    return data_size();
-}
-int32_t GlobalAngleResource::get_MinimalVersion() {
-    return minimal_version();
-}
 int32_t GlobalAngleResource::get_GlobalAngle() {
     return value().value;
 }
@@ -171,12 +141,6 @@ GlobalAltitudeResourceModel::GlobalAltitudeResourceModel() {
 }
 std::shared_ptr<GlobalAltitudeResource> GlobalAltitudeResource::ctor_000_GlobalAltitudeResource() {
     return std::make_shared<GlobalAltitudeResource>();
-}
-int32_t GlobalAltitudeResource::get_DataSize() {
-    return data_size();
-}
-int32_t GlobalAltitudeResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int32_t GlobalAltitudeResource::get_Altitude() {
     return value().value;

@@ -97,12 +97,6 @@ ResolutionInfoResourceModel::ResolutionInfoResourceModel() {
 std::shared_ptr<ResolutionInfoResource> ResolutionInfoResource::ctor_000_ResolutionInfoResource() {
     return std::make_shared<ResolutionInfoResource>();
 }
-int32_t ResolutionInfoResource::get_DataSize() {
-    return data_size();
-}
-int32_t ResolutionInfoResource::get_MinimalVersion() {
-    return minimal_version();
-}
 std::shared_ptr<FixedPointDecimal> ResolutionInfoResource::get_HDpi() {
     return fixed_model(value().h_dpi);
 }
@@ -154,12 +148,6 @@ PixelAspectRatioResourceModel::PixelAspectRatioResourceModel() {
 
 std::shared_ptr<PixelAspectRatioResource> PixelAspectRatioResource::ctor_000_PixelAspectRatioResource() {
     return std::make_shared<PixelAspectRatioResource>();
-}
-int32_t PixelAspectRatioResource::get_DataSize() {
-    return data_size();
-}
-int32_t PixelAspectRatioResource::get_MinimalVersion() {
-    return minimal_version();
 }
 int32_t PixelAspectRatioResource::get_Version() {
     return static_cast<int32_t>(value().version);

@@ -139,11 +139,5 @@ void ThumbnailResource::set_ThumbnailData(const std::shared_ptr<Array<Color>>& v
     for (const Color& c : v->items) argb.push_back(static_cast<std::uint32_t>(c.value.to_argb()));
     store_pixels(argb);
 }
-int32_t ThumbnailResource::get_DataSize() {
-    return data_size();
-}
-int32_t ThumbnailResource::get_MinimalVersion() {
-    return minimal_version();
-}
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

@@ -9,8 +9,5 @@ Thumbnail4ResourceModel::Thumbnail4ResourceModel() {
 std::shared_ptr<Thumbnail4Resource> Thumbnail4Resource::ctor_000_Thumbnail4Resource() {
     return std::make_shared<Thumbnail4Resource>();
 }
-int32_t Thumbnail4Resource::get_MinimalVersion() {
-    return engine::psd::resource_minimal_version(resource().id);
-}
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

@@ -14,12 +14,6 @@ VersionInfoResourceModel::VersionInfoResourceModel() {
 std::shared_ptr<VersionInfoResource> VersionInfoResource::ctor_000_VersionInfoResource() {
     return std::make_shared<VersionInfoResource>();
 }
-int32_t VersionInfoResource::get_DataSize() {
-    return data_size();
-}
-int32_t VersionInfoResource::get_MinimalVersion() {
-    return minimal_version();
-}
 uint32_t VersionInfoResource::get_Version() {
     return value().version;
 }
@@ -60,12 +54,6 @@ WatermarkResourceModel::WatermarkResourceModel() {
 std::shared_ptr<WatermarkResource> WatermarkResource::ctor_000_WatermarkResource() {
     return std::make_shared<WatermarkResource>();
 }
-int32_t WatermarkResource::get_DataSize() {
-    return data_size();
-}
-int32_t WatermarkResource::get_MinimalVersion() {
-    return minimal_version();
-}
 bool WatermarkResource::get_IsWatermark() {
     const auto v = value();
     return !v.values.empty() && v.values[0] != 0;
@@ -87,12 +75,6 @@ std::shared_ptr<xmp::XmpPacketWrapper> XmpResource::get_XmpData() {
 }
 void XmpResource::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
     resource().data = v ? v->packet : std::vector<std::uint8_t>{};
-}
-int32_t XmpResource::get_DataSize() {
-    return data_size();
-}
-int32_t XmpResource::get_MinimalVersion() {
-    return minimal_version();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources
