@@ -47,6 +47,8 @@ std::vector<std::uint32_t> thumbnail_argb(const Thumbnail& t, bool bgr) {
     Raster r;
     try {
         r = std::move(formats::decode_jpeg(in, limits).raster);
+    } catch (const JpegLoadException& e) {
+        bad("does not hold a readable JPEG image: " + e.message());
     } catch (const ImageLoadException& e) {
         bad("does not hold a readable JPEG image: " + e.message());
     }
