@@ -219,7 +219,7 @@ struct DocumentWriter {
         Output out;
         write_header(out.bytes(), h);
         write_color_mode_data(out.bytes(), d.color_mode_data_);
-        write_image_resources(out.bytes(), d.resources_);
+        write_image_resources(out.bytes(), resources_for_save(d, d.merged_changed_));
 
         Output section = layer_section(d, ctx);
         out.bytes().length(section.size(), psb);

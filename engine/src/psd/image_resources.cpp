@@ -2,6 +2,7 @@
 // by id, each with its reader and writer side by side.
 #include "layout.hpp"
 #include "sections.hpp"
+#include "vemora/engine/color/convert.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -328,6 +329,169 @@ std::vector<std::uint8_t> encode_resource(const ResourceValue& value) {
     ByteWriter w;
     std::visit([&](const auto& v) { write_value(w, v); }, value);
     return std::move(w.bytes());
+}
+
+template <class T>
+T decode_resource_as(const ImageResource& resource) {
+    const char* name = resource_name(resource.id);
+    ByteReader r(resource.data, std::string("image resource ") + std::to_string(resource.id) +
+                                    (name ? std::string(" (") + name + ")" : std::string()));
+    try {
+        ResourceValue v = read_as<T>(r, resource.id);
+        return std::move(std::get<T>(v));
+    } catch (const ImageLoadException& e) {
+        throw PsdImageResourceException(e.message());
+    }
+}
+
+#define VEMORA_DECODE_AS(T) template T decode_resource_as<T>(const ImageResource&);
+VEMORA_DECODE_AS(ResolutionInfo)
+VEMORA_DECODE_AS(PixelAspectRatio)
+VEMORA_DECODE_AS(Thumbnail)
+VEMORA_DECODE_AS(GridAndGuides)
+VEMORA_DECODE_AS(PrintFlagsInfo)
+VEMORA_DECODE_AS(PrintFlags)
+VEMORA_DECODE_AS(PrintScale)
+VEMORA_DECODE_AS(BorderInfo)
+VEMORA_DECODE_AS(BackgroundColor)
+VEMORA_DECODE_AS(Int32Resource)
+VEMORA_DECODE_AS(Int16ListResource)
+VEMORA_DECODE_AS(ByteListResource)
+VEMORA_DECODE_AS(LayerSelectionIds)
+VEMORA_DECODE_AS(UnicodeAlphaNames)
+VEMORA_DECODE_AS(QuickMaskInfo)
+VEMORA_DECODE_AS(PathResource)
+VEMORA_DECODE_AS(UrlList)
+VEMORA_DECODE_AS(VersionInfo)
+VEMORA_DECODE_AS(PluginResource)
+VEMORA_DECODE_AS(OpaqueResource)
+#undef VEMORA_DECODE_AS
+
+// The versions the format's own documentation gives each block.
+int resource_minimal_version(std::uint16_t id) {
+    struct Introduced {
+        std::uint16_t id;
+        int version;
+    };
+    static constexpr Introduced introduced[] = {
+        {1032, 4}, {1033, 4}, {1034, 4}, {1035, 4}, {1036, 5}, {1037, 5}, {1039, 5},  {1040, 5},  {1041, 5},
+        {1044, 5}, {1045, 5}, {1046, 6}, {1047, 6}, {1049, 6}, {1050, 6}, {1053, 6},  {1054, 6},  {1057, 6},
+        {1058, 7}, {1059, 7}, {1060, 7}, {1061, 7}, {1062, 7}, {1064, 8}, {1065, 8},  {1066, 8},  {1067, 8},
+        {1069, 9}, {1070, 9}, {1071, 9}, {1072, 9}, {1073, 9}, {1074, 9}, {1075, 10}, {1076, 10}, {1077, 10},
+    };
+    for (const Introduced& i : introduced)
+        if (i.id == id) return i.version;
+    return 0;
+}
+
+namespace {
+
+std::uint8_t unit_byte(double v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+std::uint32_t argb(double r, double g, double b) {
+    return 0xFF000000u | (std::uint32_t(unit_byte(r)) << 16) | (std::uint32_t(unit_byte(g)) << 8) | unit_byte(b);
+}
+
+// CMYK and Lab go through the colour module, which knows their profiles.
+std::uint32_t converted(color::SourceModel model, const std::array<std::uint16_t, 4>& samples, int planes) {
+    color::SourceFormat f;
+    f.model = model;
+    f.depth = 16;
+    f.color_channels = planes;
+    color::ConvertOptions o;
+    if (model == color::SourceModel::CMYK) o.default_cmyk_profile = color::installed_cmyk_profile();
+    color::Converter c(std::move(f), std::move(o));
+    const std::uint8_t* rows[4];
+    for (int i = 0; i < 4; ++i) rows[i] = reinterpret_cast<const std::uint8_t*>(&samples[static_cast<std::size_t>(i)]);
+    std::uint8_t px[4];
+    c.convert_row(rows, nullptr, 1, px, SampleType::UInt8);
+    return argb(px[0] / 255.0, px[1] / 255.0, px[2] / 255.0);
+}
+
+}  // namespace
+
+std::uint32_t color_structure_to_argb(const ColorStructure& c) {
+    const auto& v = c.components;
+    switch (c.space) {
+        case 0:  // RGB, 0..65535 each
+            return argb(v[0] / 65535.0, v[1] / 65535.0, v[2] / 65535.0);
+        case 1: {  // HSB: hue 0..65535 for 0..360 degrees, saturation and brightness 0..65535
+            const double h = v[0] / 65535.0 * 6.0, s = v[1] / 65535.0, b = v[2] / 65535.0;
+            const int sector = static_cast<int>(std::floor(h)) % 6;
+            const double f = h - std::floor(h);
+            const double p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
+            switch (sector) {
+                case 0:
+                    return argb(b, t, p);
+                case 1:
+                    return argb(q, b, p);
+                case 2:
+                    return argb(p, b, t);
+                case 3:
+                    return argb(p, q, b);
+                case 4:
+                    return argb(t, p, b);
+                default:
+                    return argb(b, p, q);
+            }
+        }
+        case 2:  // CMYK, 0..65535 with 0 for full ink: the colour module's own convention
+            return converted(color::SourceModel::CMYK, v, 4);
+        case 7: {  // Lab: L 0..10000, a and b -12800..12700 (signed)
+            const double l = std::clamp(v[0] / 10000.0, 0.0, 1.0);
+            const double a = static_cast<std::int16_t>(v[1]) / 100.0, bb = static_cast<std::int16_t>(v[2]) / 100.0;
+            auto offset = [](double x) {
+                return static_cast<std::uint16_t>(std::lround(std::clamp(x + 128.0, 0.0, 255.0) * 257.0));
+            };
+            const std::array<std::uint16_t, 4> samples{static_cast<std::uint16_t>(std::lround(l * 65535.0)), offset(a),
+                                                       offset(bb), 0};
+            return converted(color::SourceModel::Lab, samples, 3);
+        }
+        case 8: {  // grayscale: 0..10000 as the amount of black
+            const double g = 1.0 - std::clamp(v[0] / 10000.0, 0.0, 1.0);
+            return argb(g, g, g);
+        }
+        default:
+            throw NotSupportedException("The colour space " + std::to_string(c.space) +
+                                        " of a colour structure cannot be converted to RGB.");
+    }
+}
+
+ColorStructure color_structure_from_argb(std::uint32_t v) {
+    ColorStructure c;
+    c.space = 0;
+    c.components = {static_cast<std::uint16_t>(((v >> 16) & 0xFF) * 257u),
+                    static_cast<std::uint16_t>(((v >> 8) & 0xFF) * 257u), static_cast<std::uint16_t>((v & 0xFF) * 257u),
+                    0};
+    return c;
+}
+
+std::u16string join_alpha_names(const UnicodeAlphaNames& names) {
+    std::u16string out;
+    for (std::size_t i = 0; i < names.names.size(); ++i) {
+        std::u16string_view n = names.names[i];
+        if (!n.empty() && n.back() == u'\0') n.remove_suffix(1);
+        if (i) out += u'\0';
+        out += n;
+    }
+    return out;
+}
+
+UnicodeAlphaNames split_alpha_names(std::u16string_view text) {
+    UnicodeAlphaNames out;
+    if (text.empty()) return out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find(u'\0', start);
+        std::u16string name(text.substr(start, end == std::u16string_view::npos ? end : end - start));
+        name += u'\0';
+        out.names.push_back(std::move(name));
+        if (end == std::u16string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
 }
 
 ImageResource& ImageResources::set_data(std::uint16_t id, std::vector<std::uint8_t> data) {

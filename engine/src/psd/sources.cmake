@@ -24,6 +24,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer_metadata.cpp)
   ${CMAKE_CURRENT_LIST_DIR}/pattern_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_blocks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/thumbnail.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource_sync.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
@@ -40,4 +42,5 @@ target_sources(vemora_engine PRIVATE ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks
 list(APPEND VEMORA_ENGINE_TEST_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/adjustment_blocks_test.cpp)
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_metadata_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

@@ -8,6 +8,7 @@
 
 #include "api/color/palette.hpp"
 #include "api/layerresources/layer_container_resources.hpp"
+#include "api/resources/typed_resource.hpp"
 #include "gen/interop/color/dithering_method_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
@@ -402,7 +403,7 @@ std::shared_ptr<Array<std::shared_ptr<ResourceBlock>>> PsdImage::get_ImageResour
     for (std::size_t i = 0; i < n; ++i) {
         std::shared_ptr<ResourceBlock> block = blocks_[i].lock();
         if (!block) {
-            block = std::make_shared<ResourceBlock>();
+            block = resources::make_resource_block(document().resources().items()[i].id);
             block->attach(document_ref(), i);
             blocks_[i] = block;
         }

@@ -185,6 +185,28 @@ const char* resource_name(std::uint16_t id);
 // not fit the layout.
 ResourceValue decode_resource(const ImageResource& resource);
 std::vector<std::uint8_t> encode_resource(const ResourceValue& value);
+// The data of a resource read in the layout of T whatever its id: a typed
+// block keeps its layout when its id is edited. Throws
+// PsdImageResourceException when the bytes do not fit the layout.
+template <class T>
+T decode_resource_as(const ImageResource& resource);
+
+// The Photoshop version that introduced the block of this id; 0 for the
+// blocks of the first versions and for ids the format does not describe.
+int resource_minimal_version(std::uint16_t id);
+
+// A colour structure as an opaque 32-bit ARGB colour, converted from its
+// colour space (RGB, HSB, CMYK, Lab or grayscale; others throw
+// NotSupportedException).
+std::uint32_t color_structure_to_argb(const ColorStructure& color);
+// The RGB colour structure of a 32-bit ARGB colour (alpha is not stored).
+ColorStructure color_structure_from_argb(std::uint32_t argb);
+
+// The alpha names as one text, the names separated by NUL (the NUL that
+// ends each stored name is not part of it), and back: every name is
+// stored with its terminating NUL, as Photoshop writes them.
+std::u16string join_alpha_names(const UnicodeAlphaNames& names);
+UnicodeAlphaNames split_alpha_names(std::u16string_view text);
 // One block as the section stores it: signature, id, the name as a
 // Pascal string padded to even, the data size and the data padded to even.
 std::vector<std::uint8_t> encode_resource_block(const ImageResource& resource);

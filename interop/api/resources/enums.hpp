@@ -1,0 +1,2 @@
+// The image-resource enumerations are generated whole.
+#pragma once
