@@ -517,6 +517,119 @@ std::vector<std::uint8_t> write(const Descriptor& d) {
     return out;
 }
 
+Identifier parse_identifier(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Identifier id = r.id();
+    if (used) *used = r.at();
+    return id;
+}
+
+void write_identifier(const Identifier& id, std::vector<std::uint8_t>& out) {
+    Writer(out).id(id);
+}
+
+Value parse_value(FourCC t, std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Value v = r.value(t, 0);
+    if (used) *used = r.at();
+    return v;
+}
+
+void write_value(const Value& v, std::vector<std::uint8_t>& out) {
+    Writer(out).value(v);
+}
+
+Item parse_item(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Item item;
+    item.key = r.id();
+    item.value = r.value(r.code(), 0);
+    if (used) *used = r.at();
+    return item;
+}
+
+ReferenceItem parse_reference_item(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    ReferenceItem item = r.reference(r.code());
+    if (used) *used = r.at();
+    return item;
+}
+
+void write_reference_item(const ReferenceItem& item, std::vector<std::uint8_t>& out) {
+    Writer(out).reference(item);
+}
+
+std::size_t identifier_length(const Identifier& id) {
+    return 4 + (id.four_cc && id.text.size() == 4 ? 4 : id.text.size());
+}
+
+std::size_t value_length(const Value& v) {
+    std::vector<std::uint8_t> out;
+    write_value(v, out);
+    return out.size();
+}
+
+std::size_t reference_item_length(const ReferenceItem& item) {
+    std::vector<std::uint8_t> out;
+    write_reference_item(item, out);
+    return out.size();
+}
+
+namespace {
+
+struct BlendName {
+    BlendMode mode;
+    const char* name;
+};
+
+constexpr BlendName kBlendNames[] = {
+    {BlendMode::PassThrough, "passThrough"},
+    {BlendMode::Normal, "Nrml"},
+    {BlendMode::Dissolve, "Dslv"},
+    {BlendMode::Darken, "Drkn"},
+    {BlendMode::Multiply, "Mltp"},
+    {BlendMode::ColorBurn, "CBrn"},
+    {BlendMode::LinearBurn, "linearBurn"},
+    {BlendMode::DarkerColor, "darkerColor"},
+    {BlendMode::Lighten, "Lghn"},
+    {BlendMode::Screen, "Scrn"},
+    {BlendMode::ColorDodge, "CDdg"},
+    {BlendMode::LinearDodge, "linearDodge"},
+    {BlendMode::LighterColor, "lighterColor"},
+    {BlendMode::Overlay, "Ovrl"},
+    {BlendMode::SoftLight, "SftL"},
+    {BlendMode::HardLight, "HrdL"},
+    {BlendMode::VividLight, "vividLight"},
+    {BlendMode::LinearLight, "linearLight"},
+    {BlendMode::PinLight, "pinLight"},
+    {BlendMode::HardMix, "hardMix"},
+    {BlendMode::Difference, "Dfrn"},
+    {BlendMode::Exclusion, "Xclu"},
+    {BlendMode::Subtract, "blendSubtraction"},
+    {BlendMode::Divide, "blendDivide"},
+    {BlendMode::Hue, "H   "},
+    {BlendMode::Saturation, "Strt"},
+    {BlendMode::Color, "Clr "},
+    {BlendMode::Luminosity, "Lmns"},
+};
+
+}  // namespace
+
+std::optional<BlendMode> blend_mode_of_name(std::string_view name) {
+    for (const BlendName& n : kBlendNames)
+        if (name == n.name) return n.mode;
+    return std::nullopt;
+}
+
+std::optional<Identifier> blend_mode_name_of(BlendMode mode) {
+    for (const BlendName& n : kBlendNames)
+        if (n.mode == mode) {
+            const std::string_view s(n.name);
+            return s.size() == 4 ? Identifier(s) : Identifier::string(s);
+        }
+    return std::nullopt;
+}
+
 std::vector<std::uint8_t> write_versioned(const Descriptor& d) {
     std::vector<std::uint8_t> out;
     Writer w(out);
