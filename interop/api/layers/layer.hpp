@@ -96,6 +96,9 @@ public:
     void detach();
     void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks);
     int psd_version() const { return psd_version_; }
+    // The resource holds `block` of its own from now on (a constructor's
+    // record, or a block read from a stream).
+    void reset(engine::psd::TaggedBlock block, int psd_version);
 
 private:
     std::shared_ptr<void> owner_;
@@ -104,6 +107,19 @@ private:
     engine::psd::TaggedBlock own_;
     int psd_version_ = 1;
 };
+
+// The class that stands for blocks of a key, made empty.
+using LayerResourceMaker = std::shared_ptr<LayerResource> (*)();
+template <class T>
+std::shared_ptr<LayerResource> make_layer_resource() {
+    return std::make_shared<T>();
+}
+// Registers `make` for blocks of `key`, from a namespace-scope initialiser:
+//   const bool luni_kind = register_layer_resource_kind(engine::psd::fourcc("luni"),
+//                                                       &make_layer_resource<LuniResource>);
+// Resources of the key handed out from then on (a record's, the document's,
+// the loaders') are of that class; every registered key has a loader.
+bool register_layer_resource_kind(engine::psd::FourCC key, LayerResourceMaker make);
 
 // The resources of a block list (a record's, or the document's), one per
 // block, attached to it.

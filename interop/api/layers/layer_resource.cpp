@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -28,11 +30,50 @@ bool is_psb(int psd_version) {
 
 }  // namespace
 
+// ------------------------------------------------------------ kinds
+
+namespace {
+
+// The registered classes by key. Registration runs at static
+// initialisation; lookups after it only read.
+struct Kinds {
+    std::mutex lock;
+    std::map<epsd::FourCC, LayerResourceMaker> makers;
+};
+
+Kinds& kinds() {
+    static Kinds k;
+    return k;
+}
+
+std::shared_ptr<LayerResource> make_for(epsd::FourCC key) {
+    Kinds& k = kinds();
+    std::lock_guard<std::mutex> hold(k.lock);
+    const auto it = k.makers.find(key);
+    return it == k.makers.end() ? std::make_shared<LayerResource>() : it->second();
+}
+
+std::vector<epsd::FourCC> registered_keys() {
+    Kinds& k = kinds();
+    std::lock_guard<std::mutex> hold(k.lock);
+    std::vector<epsd::FourCC> keys;
+    for (const auto& [key, make] : k.makers) keys.push_back(key);
+    return keys;
+}
+
+}  // namespace
+
+bool register_layer_resource_kind(epsd::FourCC key, LayerResourceMaker make) {
+    Kinds& k = kinds();
+    std::lock_guard<std::mutex> hold(k.lock);
+    return k.makers.emplace(key, make).second;
+}
+
 // ------------------------------------------------------------ resources
 
 std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks,
                                                             epsd::FourCC key, int psd_version) {
-    auto r = std::make_shared<LayerResource>();
+    std::shared_ptr<LayerResource> r = make_for(key);
     r->owner_ = std::move(owner);
     r->blocks_ = blocks;
     r->key_ = key;
@@ -42,11 +83,17 @@ std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void
 }
 
 std::shared_ptr<LayerResource> LayerResourceModel::detached(epsd::TaggedBlock block, int psd_version) {
-    auto r = std::make_shared<LayerResource>();
-    r->key_ = block.key;
-    r->own_ = std::move(block);
-    r->psd_version_ = psd_version;
+    std::shared_ptr<LayerResource> r = make_for(block.key);
+    r->reset(std::move(block), psd_version);
     return r;
+}
+
+void LayerResourceModel::reset(epsd::TaggedBlock block, int psd_version) {
+    owner_.reset();
+    blocks_ = nullptr;
+    key_ = block.key;
+    own_ = std::move(block);
+    psd_version_ = psd_version;
 }
 
 const epsd::TaggedBlock& LayerResourceModel::block() const {
@@ -163,8 +210,13 @@ std::optional<epsd::TaggedBlock> read_block(engine::StreamContainer& in, bool ps
     return block;
 }
 
+// The kind of block a loader reads.
+struct BlockKind {
+    epsd::FourCC key;
+};
+
 // The loader of one kind of block.
-class BlockLoader final : public PlugIn<ILayerResourceLoader, const epsd::BlockInfo> {
+class BlockLoader final : public PlugIn<ILayerResourceLoader, const BlockKind> {
 public:
     using PlugIn::PlugIn;
     bool call_000_CanLoad(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) override {
@@ -184,17 +236,16 @@ public:
     std::string type_name() const { return resource_type_name(engine()->key) + "Loader"; }
 };
 
-std::shared_ptr<BlockLoader> loader_of(const epsd::BlockInfo* info) {
+std::shared_ptr<BlockLoader> loader_of(epsd::FourCC key) {
     static std::mutex lock;
     static std::vector<std::shared_ptr<BlockLoader>> made;
     std::lock_guard<std::mutex> hold(lock);
     for (const auto& l : made)
-        if (l->engine().get() == info) return l;
-    std::shared_ptr<const epsd::BlockInfo> engine_info(info, [](const epsd::BlockInfo*) {});
-    const TypeInfo& type =
-        plugin_type(ILayerResourceLoader::type_info, "Vemora.PSD.FileFormats.Psd.Layers.LayerResources",
-                    resource_type_name(info->key) + "Loader");
-    made.push_back(std::make_shared<BlockLoader>(std::move(engine_info), type));
+        if (l->engine()->key == key) return l;
+    const TypeInfo& type = plugin_type(ILayerResourceLoader::type_info,
+                                       "Vemora.PSD.FileFormats.Psd.Layers.LayerResources",
+                                       resource_type_name(key) + "Loader");
+    made.push_back(std::make_shared<BlockLoader>(std::make_shared<const BlockKind>(BlockKind{key}), type));
     return made.back();
 }
 
@@ -203,7 +254,11 @@ struct Registry {
     std::mutex lock;
     std::vector<std::shared_ptr<ILayerResourceLoader>> loaders;
     Registry() {
-        for (const epsd::BlockInfo* info : epsd::typed_block_infos()) loaders.push_back(loader_of(info));
+        std::set<epsd::FourCC> seen;
+        for (const epsd::BlockInfo* info : epsd::typed_block_infos())
+            if (seen.insert(info->key).second) loaders.push_back(loader_of(info->key));
+        for (epsd::FourCC key : registered_keys())
+            if (seen.insert(key).second) loaders.push_back(loader_of(key));
     }
     std::vector<std::shared_ptr<ILayerResourceLoader>> snapshot() {
         std::lock_guard<std::mutex> hold(lock);
