@@ -5,6 +5,9 @@
 // stands for all of them and its key says which.
 #include "api/layerresources/structure_kinds.hpp"
 
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/class_id_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/unit_types_base.hpp"
+
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/animated_data_section_structure_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/alias_structure_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/boolean_structure_model.hpp"

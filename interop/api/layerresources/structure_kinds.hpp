@@ -10,7 +10,6 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/descriptor_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/double_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/enumerated_descriptor_structure_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/enumerated_reference_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/integer_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/list_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/name_structure_base.hpp"
@@ -39,7 +38,6 @@ class ClassStructureModel : public gen::ClassStructureBase {};
 class DescriptorStructureModel : public gen::DescriptorStructureBase {};
 class DoubleStructureModel : public gen::DoubleStructureBase {};
 class EnumeratedDescriptorStructureModel : public gen::EnumeratedDescriptorStructureBase {};
-class EnumeratedReferenceStructureModel : public gen::EnumeratedReferenceStructureBase {};
 class IntegerStructureModel : public gen::IntegerStructureBase {};
 class ListStructureModel : public gen::ListStructureBase {};
 class NameStructureModel : public gen::NameStructureBase {};
@@ -53,5 +51,14 @@ class StringStructureModel : public gen::StringStructureBase {};
 class UnitArrayStructureModel : public gen::UnitArrayStructureBase {};
 class UnitStructureModel : public gen::UnitStructureBase {};
 class UnknownStructureModel : public gen::UnknownStructureBase {};
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures
+
+// Its base's model must be complete before its generated base is read.
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/enumerated_reference_structure_base.hpp"
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures {
+
+class EnumeratedReferenceStructureModel : public gen::EnumeratedReferenceStructureBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures
