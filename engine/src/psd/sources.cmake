@@ -26,6 +26,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/path_records_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/descriptor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/stroke_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp

@@ -119,8 +119,7 @@ std::optional<BlendMode> blend_mode(const Descriptor& style) {
 void set_blend_mode(Descriptor& style, BlendMode m) {
     std::optional<Identifier> name = descriptor::blend_mode_name_of(m);
     if (!name)
-        throw ArgumentException("Blend mode '" + fourcc_string(static_cast<FourCC>(m)) +
-                                "' has no stroke style form.");
+        throw ArgumentException("Blend mode '" + fourcc_string(static_cast<FourCC>(m)) + "' has no stroke style form.");
     Value* v = style.find("strokeStyleBlendMode");
     if (v && v->type == type::enumerated) {
         v->id2 = *name;

@@ -187,8 +187,8 @@ int32_t VscgResource::get_Length() {
 int32_t VscgResource::get_KeyForData() {
     const std::vector<std::uint8_t>& d = block().data;
     if (d.size() < 4) throw engine::FormatException("The 'vscg' block ends before its data key.");
-    return static_cast<int32_t>((std::uint32_t(d[0]) << 24) | (std::uint32_t(d[1]) << 16) |
-                                (std::uint32_t(d[2]) << 8) | d[3]);
+    return static_cast<int32_t>((std::uint32_t(d[0]) << 24) | (std::uint32_t(d[1]) << 16) | (std::uint32_t(d[2]) << 8) |
+                                d[3]);
 }
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> VscgResource::get_Items() {
     return wrap_children(tree(), {});
@@ -333,7 +333,8 @@ std::shared_ptr<DescriptorStructure> VstkResource::get_StrokeStyleContent() {
 void VstkResource::set_StrokeStyleContent(const std::shared_ptr<DescriptorStructure>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     edesc::Value content = std::get<edesc::Value>(v->copy().body);
-    edit_style([&](edesc::Descriptor& d) { d.set(edesc::Identifier::string("strokeStyleContent"), std::move(content)); });
+    edit_style(
+        [&](edesc::Descriptor& d) { d.set(edesc::Identifier::string("strokeStyleContent"), std::move(content)); });
 }
 std::shared_ptr<Array<double>> VstkResource::get_StrokeStyleLineDashSet() {
     return std::make_shared<Array<double>>(present(ss::dashes(style()), "strokeStyleLineDashSet"));

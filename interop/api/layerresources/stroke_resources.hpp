@@ -5,12 +5,12 @@
 
 #include "api/layerresources/structures.hpp"
 #include "api/layers/layer.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/line_cap_type_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/line_join_type_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/stroke_settings_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vscg_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_position_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/line_cap_type_base.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/line_join_type_base.hpp"
 
 #include <memory>
 #include <vector>

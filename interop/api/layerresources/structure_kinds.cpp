@@ -200,7 +200,7 @@ std::shared_ptr<OSTypeStructure> wrap_structure(std::shared_ptr<DescriptorRoot> 
 }
 
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> wrap_children(std::shared_ptr<DescriptorRoot> root,
-                                                                        const NodeRef& path) {
+                                                                       const NodeRef& path) {
     if (!root) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'root')");
     NodeView n = root->find(path);
     std::vector<std::shared_ptr<OSTypeStructure>> out;
@@ -237,9 +237,9 @@ std::vector<StructureNode> nodes_of(const std::shared_ptr<Array<std::shared_ptr<
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures {
 
+using layerresources::class_id_result;
 using layerresources::ClassID;
 using layerresources::ClassIDModel;
-using layerresources::class_id_result;
 using layerresources::identifier_arg;
 using layerresources::NodeRef;
 using layerresources::NodeStep;
@@ -313,7 +313,8 @@ int32_t UnitArrayStructure::getsa_StructureKey() {
 
 // ------------------------------------------------------------ scalars
 
-std::shared_ptr<BooleanStructure> BooleanStructure::ctor_000_BooleanStructure(const std::shared_ptr<ClassID>& key_name) {
+std::shared_ptr<BooleanStructure> BooleanStructure::ctor_000_BooleanStructure(
+    const std::shared_ptr<ClassID>& key_name) {
     return layerresources::standalone<BooleanStructure>(key_name, edesc::Value::of_bool(false));
 }
 int32_t BooleanStructure::get_Key() {
@@ -354,7 +355,8 @@ int32_t DoubleStructure::getsa_StructureKey() {
     return layerresources::code("doub");
 }
 
-std::shared_ptr<IntegerStructure> IntegerStructure::ctor_000_IntegerStructure(const std::shared_ptr<ClassID>& key_name) {
+std::shared_ptr<IntegerStructure> IntegerStructure::ctor_000_IntegerStructure(
+    const std::shared_ptr<ClassID>& key_name) {
     return layerresources::standalone<IntegerStructure>(key_name, edesc::Value::of_integer(0));
 }
 int32_t IntegerStructure::get_Key() {
@@ -383,7 +385,7 @@ std::shared_ptr<StringStructure> StringStructure::ctor_000_StringStructure(const
     return layerresources::standalone<StringStructure>(key_name, edesc::Value::of_text(u""));
 }
 std::shared_ptr<StringStructure> StringStructure::ctor_001_StringStructure(const std::shared_ptr<ClassID>& key_name,
-                                                                          const String& value) {
+                                                                           const String& value) {
     edesc::Value v = layerresources::value_of(type::text);
     v.text = layerresources::stored_text(value);
     return layerresources::standalone<StringStructure>(key_name, std::move(v));
@@ -431,7 +433,8 @@ int32_t NameStructure::getsa_StructureKey() {
 
 // ------------------------------------------------------------ raw data
 
-std::shared_ptr<RawDataStructure> RawDataStructure::ctor_000_RawDataStructure(const std::shared_ptr<ClassID>& key_name) {
+std::shared_ptr<RawDataStructure> RawDataStructure::ctor_000_RawDataStructure(
+    const std::shared_ptr<ClassID>& key_name) {
     return layerresources::standalone<RawDataStructure>(key_name, layerresources::value_of(type::raw_data));
 }
 int32_t RawDataStructure::get_Key() {
@@ -490,7 +493,7 @@ int32_t PathStructure::getsa_StructureKey() {
 // A 'comp' (64-bit integer) holds its 8 bytes; a structure of a type the
 // format gives no length for holds every byte after its type code.
 std::shared_ptr<UnknownStructure> UnknownStructure::ctor_000_UnknownStructure(const std::shared_ptr<ClassID>& key_name,
-                                                                            int32_t key) {
+                                                                              int32_t key) {
     const auto t = static_cast<engine::psd::FourCC>(key);
     std::vector<std::uint8_t> probe;
     if (t != type::large_integer) {
@@ -535,8 +538,8 @@ int32_t UnknownStructure::get_Length() {
 // ------------------------------------------------------------ classes and references
 
 std::shared_ptr<ClassStructure> ClassStructure::ctor_000_ClassStructure(const std::shared_ptr<ClassID>& key_name,
-                                                                       const std::shared_ptr<ClassID>& class_id,
-                                                                       int32_t structure_key) {
+                                                                        const std::shared_ptr<ClassID>& class_id,
+                                                                        int32_t structure_key) {
     const auto t = static_cast<engine::psd::FourCC>(structure_key);
     const edesc::Identifier& id = identifier_arg(class_id, "classId");
     if (t == layerresources::kClss) {
@@ -624,7 +627,7 @@ int32_t PropertyStructure::getsa_StructureKey() {
 }
 
 std::shared_ptr<OffsetStructure> OffsetStructure::ctor_000_OffsetStructure(const std::shared_ptr<ClassID>& key_name,
-                                                                          const std::shared_ptr<ClassID>& class_id) {
+                                                                           const std::shared_ptr<ClassID>& class_id) {
     edesc::ReferenceItem r = layerresources::entry_of(layerresources::kRele);
     r.class_id = identifier_arg(class_id, "classId");
     return layerresources::standalone<OffsetStructure>(key_name, std::move(r));

@@ -29,8 +29,8 @@ std::string utf8_to_latin1(std::string_view text, const char* name) {
     std::string out;
     for (char16_t c : utf8_to_utf16(text)) {
         if (c > 0xFF)
-            throw engine::ArgumentException(std::string("An identifier holds characters up to U+00FF only. (Parameter '") +
-                                            name + "')");
+            throw engine::ArgumentException(
+                std::string("An identifier holds characters up to U+00FF only. (Parameter '") + name + "')");
         out.push_back(static_cast<char>(c));
     }
     return out;
@@ -54,7 +54,8 @@ edesc::Identifier identifier_of(std::string text, bool four_cc) {
 }
 
 std::vector<std::uint8_t> bytes_of(const Bytes& b, const char* name) {
-    if (b.is_null()) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
+    if (b.is_null())
+        throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
     return std::vector<std::uint8_t>(b.data, b.data + b.length);
 }
 
@@ -237,9 +238,9 @@ std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::u
 std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::LayerResource> resource,
                                                       std::size_t prefix) {
     if (!resource) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'resource')");
-    return descriptor_root([resource] { return resource->block().data; },
-                           [resource](std::vector<std::uint8_t> bytes) { resource->edit_block().data = std::move(bytes); },
-                           prefix);
+    return descriptor_root(
+        [resource] { return resource->block().data; },
+        [resource](std::vector<std::uint8_t> bytes) { resource->edit_block().data = std::move(bytes); }, prefix);
 }
 
 edesc::Descriptor& root_descriptor(DescriptorRoot& tree) {
@@ -429,12 +430,12 @@ struct LoaderKind {
 
 // Every item type the tree reads, by the structure that stands for it.
 constexpr LoaderKind kLoaderKinds[] = {
-    {"UntF", "UnitStructure"},       {"UnFl", "UnitArrayStructure"}, {"bool", "BooleanStructure"},
-    {"doub", "DoubleStructure"},     {"long", "IntegerStructure"},   {"TEXT", "StringStructure"},
-    {"tdta", "RawDataStructure"},    {"alis", "AliasStructure"},     {"Pth ", "PathStructure"},
-    {"type", "ClassStructure"},      {"GlbC", "ClassStructure"},     {"enum", "EnumeratedDescriptorStructure"},
+    {"UntF", "UnitStructure"},       {"UnFl", "UnitArrayStructure"},  {"bool", "BooleanStructure"},
+    {"doub", "DoubleStructure"},     {"long", "IntegerStructure"},    {"TEXT", "StringStructure"},
+    {"tdta", "RawDataStructure"},    {"alis", "AliasStructure"},      {"Pth ", "PathStructure"},
+    {"type", "ClassStructure"},      {"GlbC", "ClassStructure"},      {"enum", "EnumeratedDescriptorStructure"},
     {"Objc", "DescriptorStructure"}, {"GlbO", "DescriptorStructure"}, {"ObAr", "ObjectArrayStructure"},
-    {"VlLs", "ListStructure"},       {"obj ", "ReferenceStructure"}, {"comp", "UnknownStructure"},
+    {"VlLs", "ListStructure"},       {"obj ", "ReferenceStructure"},  {"comp", "UnknownStructure"},
 };
 
 struct Registry {
@@ -500,7 +501,8 @@ std::shared_ptr<OSTypeStructure> OSTypeStructuresRegistry::call_000_LoadResource
     return nullptr;
 }
 
-void OSTypeStructuresRegistry::call_000_RegisterOpener(const std::shared_ptr<IOSTypeStructureLoader>& opener_descriptor) {
+void OSTypeStructuresRegistry::call_000_RegisterOpener(
+    const std::shared_ptr<IOSTypeStructureLoader>& opener_descriptor) {
     if (!opener_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'openerDescriptor')");
     Registry& r = registry();
     std::lock_guard<std::mutex> hold(r.lock);

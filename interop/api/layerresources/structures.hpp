@@ -123,8 +123,7 @@ private:
 // the u32 version 16 and the body; the bytes before and after it stay as
 // they are. `get` gives the holder's bytes now, `set` stores new ones.
 std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::uint8_t>()> get,
-                                                std::function<void(std::vector<std::uint8_t>)> set,
-                                                std::size_t prefix);
+                                                std::function<void(std::vector<std::uint8_t>)> set, std::size_t prefix);
 
 // The tree over the descriptor in a layer resource's block: `prefix` bytes
 // of the block's data, then the u32 version 16 and the body (the bytes
@@ -140,7 +139,7 @@ std::shared_ptr<OSTypeStructure> wrap_structure(std::shared_ptr<DescriptorRoot> 
 // The structures of a node's children: the items of its descriptor, the
 // elements of its list or the entries of its reference.
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> wrap_children(std::shared_ptr<DescriptorRoot> root,
-                                                                        const NodeRef& node);
+                                                                       const NodeRef& node);
 // Copies of the nodes of a structure array argument (null: none).
 std::vector<StructureNode> nodes_of(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& structures);
 
