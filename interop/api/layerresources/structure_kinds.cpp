@@ -138,6 +138,34 @@ edesc::Descriptor& object_of(edesc::Value& v) {
     return *v.object;
 }
 
+// The members of the structures that hold a descriptor (Objc, GlbO,
+// ObAr): its class name, its class id and its items.
+String held_class_name(const OSTypeStructureModel& s) {
+    return text_result(object_of(s.value()).name);
+}
+void set_held_class_name(OSTypeStructureModel& s, const String& v) {
+    std::u16string text = stored_text(v);
+    s.edit([&](NodeView n) { object_of(*n.value).name = std::move(text); });
+}
+std::shared_ptr<ClassID> held_class_id(const OSTypeStructureModel& s) {
+    return ClassIDModel::of(object_of(s.value()).class_id);
+}
+void set_held_class_id(OSTypeStructureModel& s, const std::shared_ptr<ClassID>& v) {
+    const edesc::Identifier& id = identifier_arg(v, "value");
+    s.edit([&](NodeView n) { object_of(*n.value).class_id = id; });
+}
+// An object array's count follows the new items' value lists.
+void set_held_items(OSTypeStructureModel& s, const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<edesc::Item> items = items_of(v);
+    s.edit([&](NodeView n) {
+        edesc::Descriptor& d = object_of(*n.value);
+        d.items = std::move(items);
+        d.declared_count.reset();
+        if (n.value->type == type::object_array) n.value->version = object_count(d, n.value->version);
+    });
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ wrapping
@@ -753,30 +781,22 @@ int32_t DescriptorStructure::get_Length() {
     return byte_length();
 }
 String DescriptorStructure::get_ClassName() {
-    return layerresources::text_result(layerresources::object_of(value()).name);
+    return layerresources::held_class_name(*this);
 }
 void DescriptorStructure::set_ClassName(const String& v) {
-    std::u16string text = layerresources::stored_text(v);
-    edit([&](NodeView n) { layerresources::object_of(*n.value).name = std::move(text); });
+    layerresources::set_held_class_name(*this, v);
 }
 std::shared_ptr<ClassID> DescriptorStructure::get_ClassID() {
-    return ClassIDModel::of(layerresources::object_of(value()).class_id);
+    return layerresources::held_class_id(*this);
 }
 void DescriptorStructure::set_ClassID(const std::shared_ptr<ClassID>& v) {
-    const edesc::Identifier& id = identifier_arg(v, "value");
-    edit([&](NodeView n) { layerresources::object_of(*n.value).class_id = id; });
+    layerresources::set_held_class_id(*this, v);
 }
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> DescriptorStructure::get_Structures() {
     return layerresources::wrap_children(root(), path());
 }
 void DescriptorStructure::set_Structures(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
-    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    std::vector<edesc::Item> items = layerresources::items_of(v);
-    edit([&](NodeView n) {
-        edesc::Descriptor& d = layerresources::object_of(*n.value);
-        d.items = std::move(items);
-        d.declared_count.reset();
-    });
+    layerresources::set_held_items(*this, v);
 }
 int32_t DescriptorStructure::getsa_StructureKey() {
     return layerresources::code("Objc");
@@ -814,31 +834,22 @@ int32_t ObjectArrayStructure::get_StructureCount() {
     return static_cast<int32_t>(value().version);
 }
 String ObjectArrayStructure::get_ClassName() {
-    return layerresources::text_result(layerresources::object_of(value()).name);
+    return layerresources::held_class_name(*this);
 }
 void ObjectArrayStructure::set_ClassName(const String& v) {
-    std::u16string text = layerresources::stored_text(v);
-    edit([&](NodeView n) { layerresources::object_of(*n.value).name = std::move(text); });
+    layerresources::set_held_class_name(*this, v);
 }
 std::shared_ptr<ClassID> ObjectArrayStructure::get_ClassID() {
-    return ClassIDModel::of(layerresources::object_of(value()).class_id);
+    return layerresources::held_class_id(*this);
 }
 void ObjectArrayStructure::set_ClassID(const std::shared_ptr<ClassID>& v) {
-    const edesc::Identifier& id = identifier_arg(v, "value");
-    edit([&](NodeView n) { layerresources::object_of(*n.value).class_id = id; });
+    layerresources::set_held_class_id(*this, v);
 }
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> ObjectArrayStructure::get_Structures() {
     return layerresources::wrap_children(root(), path());
 }
 void ObjectArrayStructure::set_Structures(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
-    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    std::vector<edesc::Item> items = layerresources::items_of(v);
-    edit([&](NodeView n) {
-        edesc::Descriptor& d = layerresources::object_of(*n.value);
-        d.items = std::move(items);
-        d.declared_count.reset();
-        n.value->version = layerresources::object_count(d, n.value->version);
-    });
+    layerresources::set_held_items(*this, v);
 }
 int32_t ObjectArrayStructure::get_Length() {
     return byte_length();
