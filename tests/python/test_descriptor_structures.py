@@ -122,7 +122,9 @@ def corpus_files():
 
 def block_data(resource):
     data = saved(resource, resource.psd_version)
-    return data[12:12 + resource.length]
+    # Some blocks of a PSB document have an 8-byte length.
+    header = 16 if resource.psd_version == 2 and int.from_bytes(data[8:16], "big") == resource.length else 12
+    return data[header:header + resource.length]
 
 
 class CorpusRoundTripTest(unittest.TestCase):
@@ -315,7 +317,8 @@ class ClassIDTest(unittest.TestCase):
                 self.assertEqual(c.length, length)
         self.assertEqual(saved(ClassID("strokeStyle")), b"\0\0\0\x0bstrokeStyle")
         self.assertEqual(saved(ClassID("null")), b"\0\0\0\0null")
-        self.assertEqual(saved(ClassID(b"abcd", False)), b"\0\0\0\0abcd")
+        self.assertEqual(saved(ClassID(b"abcd", False)), b"\0\0\0\x04abcd")
+        self.assertEqual(saved(ClassID(b"abcd", True)), b"\0\0\0\0abcd")
         self.assertEqual(ClassID("caf\u00e9", False).class_name, "caf\u00e9")
         with self.assertRaises(RuntimeError):
             ClassID(b"toolong", True)
@@ -409,6 +412,27 @@ class StrokeResourcesTest(unittest.TestCase):
             self.assertEqual(got["strokeStyleOpacity"], 40.0)
             self.assertEqual(got["strokeStyleLineDashSet"], [4.0, 2.0])
             self.assertEqual(got["red"], 10.0)
+
+    def test_structures_follow_their_block(self):
+        # Two resources of one block, and a structure handed out before the
+        # other resource edits the block: each sees the block as it is now,
+        # and an edit through one keeps the other's.
+        with PsdImage(STROKE_FILE) as image:
+            _, vstk = stroke_resources(image)
+            color = tts.DescriptorStructure._cast_to(vstk.stroke_style_content.structures[0]).value
+            _, other = stroke_resources(image)
+            other.stroke_style_line_width = 7.0
+            red = tts.DoubleStructure._cast_to(color.structures[0]).value
+            red.value = 1.0
+            self.assertEqual(vstk.stroke_style_line_width, 7.0)
+            again = tts.DescriptorStructure._cast_to(other.stroke_style_content.structures[0]).value
+            self.assertEqual(tts.DoubleStructure._cast_to(again.structures[0]).value.value, 1.0)
+            # A structure of its own put in is copied: later edits of it stay its own.
+            mine = tts.DescriptorStructure(ClassID("null"), ClassID("solidColorLayer"), "", [])
+            other.stroke_style_content = mine
+            mine.class_name = "changed"
+            self.assertEqual(other.stroke_style_content.class_name, "")
+            self.assertEqual(other.stroke_style_content.class_id.class_name, "solidColorLayer")
 
     def test_new_resources_are_read_by_psd_tools(self):
         vstk = sr.VstkResource()

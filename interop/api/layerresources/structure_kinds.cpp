@@ -261,6 +261,26 @@ std::vector<StructureNode> nodes_of(const std::shared_ptr<Array<std::shared_ptr<
     return nodes;
 }
 
+std::shared_ptr<AnimatedDataSectionStructure> wrap_animated_data_section(std::shared_ptr<DescriptorRoot> root) {
+    if (!root) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'root')");
+    auto s = std::make_shared<AnimatedDataSectionStructure>();
+    s->bind(std::move(root), {});
+    return s;
+}
+
+int32_t AnimatedDataSectionStructure::get_Key() {
+    return type_key();
+}
+int32_t AnimatedDataSectionStructure::get_Length() {
+    return byte_length();
+}
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> AnimatedDataSectionStructure::get_Items() {
+    return wrap_children(root(), path());
+}
+int32_t AnimatedDataSectionStructure::getsa_StructureKey() {
+    return code("AnDs");
+}
+
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures {

@@ -28,6 +28,10 @@ namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
 class AnimatedDataSectionStructureModel : public gen::AnimatedDataSectionStructureBase {};
 
+// The animated-data section ('AnDs') of a document: the descriptor at the
+// root of `root` (an image resource's), with its items.
+std::shared_ptr<AnimatedDataSectionStructure> wrap_animated_data_section(std::shared_ptr<DescriptorRoot> root);
+
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures {

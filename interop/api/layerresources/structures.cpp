@@ -38,7 +38,7 @@ std::string utf8_to_latin1(std::string_view text, const char* name) {
 
 edesc::Identifier code_identifier(std::uint32_t code) {
     edesc::Identifier id;
-    id.text = engine::psd::fourcc_string(code);
+    for (int s = 24; s >= 0; s -= 8) id.text.push_back(static_cast<char>((code >> s) & 0xFF));
     id.four_cc = true;
     return id;
 }
