@@ -164,12 +164,10 @@ TEST_F(OptionModels, EveryJpegFieldReachesTheFile) {
         EXPECT_EQ(pillow(save(o, "g.jpg"), probe).substr(0, 17), "L False (72, 72) ");
     }
     {
-        // CMYK output of RGB pixels needs colour management, which says so
-        // rather than writing made-up inks.
+        // CMYK output of RGB pixels: plain ink without a CMYK profile.
         io::JpegOptions o;
         o.set_ColorType(jpeg::JpegCompressionColorMode::CMYK);
-        EXPECT_THROW(save(o, "c.jpg"), engine::NotImplementedException);
-        EXPECT_FALSE(std::filesystem::exists(dir_ / "c.jpg"));
+        EXPECT_EQ(pillow(save(o, "c.jpg"), "print(Image.open(path).mode)\n"), "CMYK");
     }
     // Alpha blended onto white: the most transparent column comes out lighter.
     {

@@ -3,6 +3,7 @@ file format flags as a Python program uses them; the images they write are
 read back by Pillow (Debian's python3), the files the loader recovers are
 cut by the tests."""
 
+import io
 import json
 import os
 import shutil
@@ -58,6 +59,7 @@ def pillow_info(path):
             out["sampling"] = [im.layer[i][1:3] for i in range(len(im.layer))]
             out["quantization"] = {str(k): list(v) for k, v in im.quantization.items()}
             out["comment"] = im.info.get("comment", b"").decode("latin-1")
+            out["icc"] = len(im.info["icc_profile"]) if im.info.get("icc_profile") else None
         im = im.convert("RGBA")
         out["pixels"] = [list(im.getpixel((x, y))) for y in range(im.size[1]) for x in range(im.size[0])]
         print(json.dumps(out))
@@ -221,7 +223,7 @@ class OptionFieldsTest(unittest.TestCase):
         # test_format_options).
         for read in [lambda: p.full_frame, lambda: psd.imageoptions.MultiPageOptions().page_rasterization_options,
                      lambda: p.vector_rasterization_options, lambda: p.default_replacement_font,
-                     lambda: j.exif_data, lambda: j.rgb_color_profile]:
+                     lambda: j.exif_data]:
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                 read()
 
@@ -356,6 +358,36 @@ class SaveThroughOptionsTest(TempDirTest):
         info = self.saved(g, "grey.jpg")
         self.assertEqual((info["mode"], info["progressive"]), ("L", False))
         self.assertGreater(min(info["quantization"]["0"]), 1)
+
+    def test_jpeg_colour_profiles(self):
+        press = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
+        srgb = "/usr/share/color/icc/ghostscript/srgb.icc"
+        if not (os.path.exists(press) and os.path.exists(srgb)):
+            self.skipTest("Ghostscript's colour profiles are not installed")
+        with open(press, "rb") as f:
+            press_bytes = f.read()
+        o = JpegOptions()
+        o.color_type = JpegCompressionColorMode.CMYK
+        self.assertIsNone(o.cmyk_color_profile)
+        plain = self.saved(o, "plain.jpg")
+        self.assertEqual((plain["mode"], plain["icc"]), ("CMYK", None))
+        o.cmyk_color_profile = psd.sources.StreamSource(io.BytesIO(press_bytes))
+        self.assertEqual(JpegOptions(o).cmyk_color_profile.stream.read(), press_bytes)
+        managed = self.saved(o, "press.jpg")
+        # The profile is embedded and was used: the inks differ from plain ink.
+        self.assertEqual((managed["mode"], managed["icc"]), ("CMYK", len(press_bytes)))
+        self.assertNotEqual(managed["pixels"], plain["pixels"])
+        # A loaded file's options hand its profile back.
+        with Image.load(self.path("press.jpg")) as again:
+            kept = JpegOptions._cast_to(again.get_original_options()).value.cmyk_color_profile
+            self.assertEqual(kept.stream.read(), press_bytes)
+        # A profile of another colour model, or bytes that are none, are refused.
+        for path, prop in [(srgb, "cmyk_color_profile"), (press, "rgb_color_profile"), (self.path("src.png"), "rgb_color_profile")]:
+            with self.subTest(path=path, prop=prop), open(path, "rb") as f:
+                with self.assertRaisesRegex(RuntimeError, "ArgumentException.*colour profile"):
+                    setattr(JpegOptions(), prop, psd.sources.StreamSource(f))
+        o.cmyk_color_profile = None
+        self.assertIsNone(o.cmyk_color_profile)
 
     def test_jpeg_quality_changes_the_file(self):
         sizes = []

@@ -4,6 +4,7 @@ flatten_image on documents with layers and masks. Each operates, saves,
 re-opens and checks the layers (bounds and pixels, read back by psd-tools),
 the merged image and the composite."""
 
+import io
 import json
 import os
 import shutil
@@ -368,6 +369,54 @@ class DocumentOperationTest(unittest.TestCase):
                          (ColorModes.GRAYSCALE, 1, 8))
         self.assertEqual([b.id for b in blocks], ids)
         self.assertEqual([b.id for b in image.image_resources], [i for i in ids if i != 1039])
+
+    def test_colour_profiles_embedded_and_taken_by_conversions(self):
+        icc = "/usr/share/color/icc/ghostscript/"
+        if not all(os.path.exists(icc + n) for n in ("default_cmyk.icc", "default_gray.icc")):
+            self.skipTest("Ghostscript's colour profiles are not installed")
+        with open(icc + "default_cmyk.icc", "rb") as f:
+            press = f.read()
+        with open(icc + "default_gray.icc", "rb") as f:
+            gray = f.read()
+
+        def profile(source):
+            return None if source is None else source.stream.read()
+
+        image = self.open()
+        before = composite(image)
+        embedded = profile(image.rgb_color_profile)
+        self.assertEqual(embedded[36:40], b"acsp")
+        self.assertEqual((image.cmyk_color_profile, image.gray_color_profile), (None, None))
+        # A profile of another model, or bytes that are none, are refused.
+        for prop, data in [("rgb_color_profile", press), ("cmyk_color_profile", gray), ("gray_color_profile", b"x" * 200)]:
+            with self.subTest(prop=prop), self.assertRaisesRegex(RuntimeError, "ArgumentException.*colour profile"):
+                setattr(image, prop, psd.sources.StreamSource(io.BytesIO(data)))
+        self.assertEqual(profile(image.rgb_color_profile), embedded)
+
+        # Into CMYK through the press profile, which the document then embeds.
+        image.cmyk_color_profile = psd.sources.StreamSource(io.BytesIO(press))
+        image.color_mode = ColorModes.CMYK
+        self.assertEqual(profile(image.cmyk_color_profile), press)
+        self.assertEqual(profile(image.rgb_color_profile), embedded)  # kept for a way back
+        path, back = self.saved(image)
+        self.assertEqual(profile(back.cmyk_color_profile), press)
+        managed = composite(back)
+        # The composite is drawn through the profile the document embeds:
+        # the colours come back near what they were (the press's perceptual
+        # mapping moves the saturated ones of this document most).
+        mean = sum(abs(((p >> s) & 255) - ((q >> s) & 255)) for p, q in zip(before, managed)
+                   for s in (0, 8, 16)) / (3 * len(before))
+        self.assertLess(mean, 20)
+        # Without its profile the same inks are plain ink: other colours.
+        back.cmyk_color_profile = None
+        self.assertNotIn(1039, [b.id for b in back.image_resources])
+        self.assertIsNone(back.cmyk_color_profile)
+        self.assertNotEqual(composite(back), managed)
+
+        # Into gray without a profile: none is embedded.
+        image.color_mode = ColorModes.GRAYSCALE
+        self.assertIsNone(image.gray_color_profile)
+        self.assertNotIn(1039, [b.id for b in image.image_resources])
 
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()

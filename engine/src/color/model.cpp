@@ -34,16 +34,18 @@ cmsColorSpaceSignature space_of(ColorModel m) {
     }
 }
 
+Profile open_profile(std::span<const std::uint8_t> bytes, ColorModel m, const char* what) {
+    Profile p(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+    if (!p) throw ArgumentException("The colour profile cannot be read.");
+    if (cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != space_of(m))
+        throw ArgumentException(std::string("The colour profile does not describe ") + what + ".");
+    return p;
+}
+
 // The profile of one side: the given bytes when they describe this model,
 // else the model's default; null for CMYK without a profile.
 Profile profile_for(ColorModel m, const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty()) {
-        Profile p(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-        if (!p) throw ArgumentException("The colour profile cannot be read.");
-        if (cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != space_of(m))
-            throw ArgumentException("The colour profile does not describe the pixels' colour model.");
-        return p;
-    }
+    if (!bytes.empty()) return open_profile(bytes, m, "the pixels' colour model");
     switch (m) {
         case ColorModel::RGB:
             return Profile(cmsCreate_sRGBProfile());
@@ -145,6 +147,12 @@ void from_units(ColorModel m, SampleType t, float* v) {
 }
 
 }  // namespace
+
+void check_profile(std::span<const std::uint8_t> icc, ColorModel model) {
+    static const char* const names[] = {"gray", "RGB", "CMYK", "Lab"};
+    const auto at = static_cast<std::size_t>(model);
+    open_profile(icc, model, at < std::size(names) ? (std::string(names[at]) + " colour").c_str() : "this colour");
+}
 
 std::vector<std::uint8_t> installed_cmyk_profile() {
     for (const char* path : {"/usr/share/color/icc/ghostscript/default_cmyk.icc"}) {

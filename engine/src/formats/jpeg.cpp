@@ -1,6 +1,7 @@
 #include "vemora/engine/formats/jpeg.hpp"
 
 #include "common.hpp"
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <cstdio>  // jpeglib.h needs FILE
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace vemora::engine::formats {
@@ -213,7 +215,30 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
         if (v < 1 || v > 4) throw ArgumentOutOfRangeException("JPEG sampling factors are 1 to 4.");
     for (auto v : o.vertical_sampling)
         if (v < 1 || v > 4) throw ArgumentOutOfRangeException("JPEG sampling factors are 1 to 4.");
-    imaging::ConvertedRowSource rows(source, unpacked, o.preblend_alpha_if_present ? 1.0f : imaging::kNoMatte);
+    const float matte = o.preblend_alpha_if_present ? 1.0f : imaging::kNoMatte;
+    // Between RGB or gray and CMYK the colours go through the colour module:
+    // the source's samples (alpha matted or dropped) are described by the
+    // options' profile of their model and the file's by the profile of the
+    // output model, which is the one embedded. A side without a profile is
+    // sRGB, or plain ink for CMYK.
+    std::optional<imaging::ConvertedRowSource> near;
+    std::optional<color::ModelRowSource> managed;
+    RowSource* unpacked_rows = nullptr;
+    if (imaging::can_convert(source.format(), unpacked)) {
+        unpacked_rows = &near.emplace(source, unpacked, matte);
+    } else {
+        const PixelFormat own{source.format().model, false, SampleType::UInt8};
+        auto profile_of = [&](ColorModel m) {
+            return m == ColorModel::CMYK  ? o.cmyk_color_profile
+                   : m == ColorModel::RGB ? o.rgb_color_profile
+                                          : std::vector<std::uint8_t>{};
+        };
+        color::ModelProfiles profiles;
+        profiles.source = profile_of(own.model);
+        profiles.target = profile_of(unpacked.model);
+        unpacked_rows = &managed.emplace(near.emplace(source, own, matte), unpacked, profiles);
+    }
+    RowSource& rows = *unpacked_rows;
 
     Compressor c;
     Destination dest{};

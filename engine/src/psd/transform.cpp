@@ -843,6 +843,7 @@ void convert(Document& d, const ConvertTarget& t) {
     const PixelFormat to_format{*to_model, true, sample_type_of(bitmap || indexed ? 8 : t.depth)};
     color::ModelProfiles profiles;
     profiles.source = d.icc_profile();
+    if (from != t.color_mode) profiles.target = t.profile;
     auto convert_raster = [&](const Raster& r) {
         return r.format() == to_format ? r : imaging::convert_any(r, to_format, profiles);
     };
@@ -889,8 +890,13 @@ void convert(Document& d, const ConvertTarget& t) {
         }
         d.header().color_mode = t.color_mode;
         d.header().depth = static_cast<std::uint16_t>(t.depth);
-        // The embedded profile describes the old colour space.
-        if (from != t.color_mode) d.resources().remove(resource_id::icc_profile);
+        // The embedded profile described the old colour space.
+        if (from != t.color_mode) {
+            if (t.profile.empty())
+                d.resources().remove(resource_id::icc_profile);
+            else
+                d.resources().set_data(resource_id::icc_profile, t.profile);
+        }
         if (from != t.color_mode) d.color_mode_data().clear();
     }
 

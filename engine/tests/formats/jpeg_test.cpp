@@ -5,6 +5,7 @@
 #include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vemora::engine;
@@ -137,8 +138,6 @@ TEST(JpegEncode, RefusesWhatItCannotWrite) {
     refuse([](JpegOptions& o) { o.xmp_data.assign(70000, 'x'); }, ArgumentException(""));
     refuse([](JpegOptions& o) { o.jfif = JfifData{}, o.jfif->thumbnail = Raster(2, 2, PixelFormat::rgba8()); },
            NotImplementedException(""));
-    refuse([](JpegOptions& o) { o.color_type = M::Cmyk; },
-           NotImplementedException(""));  // RGB to CMYK needs colour management
 }
 
 struct DecodeCase {
@@ -233,3 +232,52 @@ TEST(JpegDecode, BadInputRaisesJpegLoadException) {
 }
 
 }  // namespace
+
+// RGB pixels saved as CMYK go through the colour module: plain ink without
+// a profile, the options' CMYK profile (embedded) when there is one, which
+// another reader then takes back to the same colours.
+TEST(JpegEncode, RgbToCmykThroughTheProfiles) {
+    Raster source(4, 1, kRgb);
+    const std::uint8_t colours[4][3] = {{255, 0, 0}, {0, 128, 255}, {128, 128, 128}, {250, 230, 200}};
+    for (int x = 0; x < 4; ++x) std::memcpy(source.row(0) + x * 3, colours[x], 3);
+    JpegOptions o;
+    o.color_type = M::Cmyk;
+    o.quality = 100;
+    o.horizontal_sampling = o.vertical_sampling = {1, 1, 1, 1};
+
+    MemoryStream plain;
+    encode(source, plain, o);
+    MemoryStream plain_in(plain.take_bytes());
+    auto naive = decode_jpeg(plain_in);
+    ASSERT_EQ(naive.raster.format(), kCmyk);
+    EXPECT_TRUE(naive.metadata.icc_profile.empty());
+    // K is the darkest part, C, M and Y what remains of each.
+    const int expected[4][4] = {{0, 255, 255, 0}, {255, 127, 0, 0}, {0, 0, 0, 127}, {0, 20, 51, 5}};
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(naive.raster.row(0)[x * 4 + c], expected[x][c], 3) << x << " " << c;
+
+    const auto press = read_file("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    if (press.empty() || !have_magick()) GTEST_SKIP() << "no CMYK press profile or ImageMagick here";
+    o.cmyk_color_profile = press;
+    TempDir dir;
+    const auto file = dir / "press.jpg";
+    save(source, file.string(), o);
+    FileStream in(file.string(), FileMode::Read);
+    auto managed = decode_jpeg(in);
+    EXPECT_EQ(managed.metadata.icc_profile, press);
+    EXPECT_GT(differing_samples(managed.raster, naive.raster), 0u) << "the profile was not used";
+    // ImageMagick takes the file's CMYK through its embedded profile to sRGB:
+    // the colours the press holds come back, the saturated ones outside its
+    // gamut come back as its nearest (red stays red, blue stays blue).
+    const Raster back = magick_decode(file, "rgb", 8, 0, "-profile /usr/share/color/icc/ghostscript/srgb.icc");
+    ASSERT_EQ(back.width(), 4);
+    for (int x = 2; x < 4; ++x)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(back.row(0)[x * 3 + c], colours[x][c], 8) << x << " " << c;
+    const std::uint8_t* red = back.row(0);
+    const std::uint8_t* blue = back.row(0) + 3;
+    EXPECT_GT(red[0], 200);
+    EXPECT_LT(std::max(red[1], red[2]), 100);
+    EXPECT_GT(blue[2], 150);
+    EXPECT_GT(blue[2], blue[1]);
+    EXPECT_GT(blue[1], blue[0]);
+}

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -355,6 +357,31 @@ TEST(DocumentTransform, ConvertChangesModeDepthAndChannelsOfLayersAndMergedImage
     m[0].set_pixels(PlaneFormat{8, 1, 8}, Bytes{0, 0, 255, 255, 0, 255, 0, 255});
     convert(flat, ConvertTarget{ColorMode::Bitmap, 1, 1});
     EXPECT_EQ(flat.merged()[0].pixels(), Bytes{0xCA});
+}
+
+// A change of mode embeds the target's profile when one is given, else the
+// old mode's profile goes; the composite of the result is drawn through it.
+TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
+    auto read = [](const char* name) {
+        std::ifstream in(std::string("/usr/share/color/icc/ghostscript/") + name, std::ios::binary);
+        return Bytes{std::istreambuf_iterator<char>(in), {}};
+    };
+    const Bytes press = read("default_cmyk.icc"), srgb = read("srgb.icc");
+    if (press.empty() || srgb.empty()) GTEST_SKIP() << "no Ghostscript profiles here";
+    Document plain = sample();
+    plain.resources().set_data(resource_id::icc_profile, srgb);  // describes the RGB it was
+    convert(plain, ConvertTarget{ColorMode::CMYK, 8, 5});
+    EXPECT_TRUE(plain.icc_profile().empty());
+    Document managed = sample();
+    const Raster before = composed(managed);
+    convert(managed, ConvertTarget{ColorMode::CMYK, 8, 5, press});
+    EXPECT_EQ(managed.icc_profile(), press);
+    Document back = reopened(managed);
+    EXPECT_EQ(back.icc_profile(), press);
+    EXPECT_LE(max_difference(composed(back), before), 80);  // saturated colours the press lacks move most
+    EXPECT_NE(managed.merged()[0].pixels(), plain.merged()[0].pixels());
+    Document wrong = sample();
+    EXPECT_THROW(convert(wrong, ConvertTarget{ColorMode::Grayscale, 8, 1, press}), ArgumentException);
 }
 
 TEST(DocumentTransform, FlattenLeavesOneLayerOfTheComposite) {

@@ -13,6 +13,8 @@ engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
     if (jfif_) out.jfif = *jfif_->object;
     out.jpeg_ls_preset.reset();
     if (jpeg_ls_preset_) out.jpeg_ls_preset = *jpeg_ls_preset_->object;
+    out.rgb_color_profile = rgb_profile_.bytes();
+    out.cmyk_color_profile = cmyk_profile_.bytes();
     return out;
 }
 
@@ -21,6 +23,8 @@ std::shared_ptr<ImageOptionsBase> JpegOptionsModel::clone_options() const {
     copy->options_ = options_;
     copy->jfif_ = jfif_;
     copy->jpeg_ls_preset_ = jpeg_ls_preset_;
+    copy->rgb_profile_ = rgb_profile_;
+    copy->cmyk_profile_ = cmyk_profile_;
     copy->copy_base_from(*this);
     return copy;
 }
@@ -29,6 +33,8 @@ std::shared_ptr<JpegOptions> JpegOptionsModel::of(const ef::JpegOptions& options
     auto model = JpegOptions::ctor_000_JpegOptions();
     model->options_ = options;
     model->take_base(options);
+    model->rgb_profile_.set_bytes(options.rgb_color_profile);
+    model->cmyk_profile_.set_bytes(options.cmyk_color_profile);
     if (options.jfif) model->jfif_ = std::make_shared<jpeg::JFIFData>(std::make_shared<ef::JfifData>(*options.jfif));
     if (options.jpeg_ls_preset)
         model->jpeg_ls_preset_ = std::make_shared<jpeg::JpegLsPresetCodingParameters>(

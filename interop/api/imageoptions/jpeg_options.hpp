@@ -11,6 +11,7 @@
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_base.hpp"
 #include "gen/interop/imageoptions/resolution_unit_model.hpp"
+#include "api/sources/icc_profiles.hpp"
 
 namespace vemora::interop::api::imageoptions {
 
@@ -27,6 +28,9 @@ protected:
     engine::formats::JpegOptions options_;  // its own fields but the two records below
     std::shared_ptr<fileformats::jpeg::JFIFData> jfif_;
     std::shared_ptr<fileformats::jpeg::JpegLsPresetCodingParameters> jpeg_ls_preset_;
+    // The profiles of RGB and CMYK pixels; their bytes go to options_ when
+    // the options are used.
+    sources::IccProfileProperty rgb_profile_, cmyk_profile_;
 };
 
 }  // namespace vemora::interop::api::imageoptions

@@ -82,11 +82,12 @@ epsd::Compression compression_arg(CompressionMethod compression) {
 
 // Converts the document to the colour mode, depth and channel count
 // asked for (nothing when it has them already).
-void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int depth, int channels) {
+void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int depth, int channels,
+                      std::vector<std::uint8_t> profile = {}) {
     image.sync_layers();
     epsd::Document& d = *image.document();
     if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
-    epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels});
+    epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels, std::move(profile)});
     image.document_changed();
 }
 
@@ -135,7 +136,11 @@ void PsdImageModel::convert_to(epsd::ColorMode color_mode, int depth, int channe
     // A new colour mode drops the embedded profile of the old one.
     if (color_mode != document().color_mode() && document().resources().find(epsd::resource_id::icc_profile))
         detach_blocks();
-    convert_document(psd(), color_mode, depth, channels);
+    std::vector<std::uint8_t> profile;
+    if (color_mode != document().color_mode())
+        if (const auto model = profile_model(color_mode); model && *model != engine::ColorModel::Lab)
+            profile = profiles_[static_cast<std::size_t>(*model)].bytes();
+    convert_document(psd(), color_mode, depth, channels, std::move(profile));
 }
 
 void PsdImageModel::detach_blocks() {

@@ -2,6 +2,7 @@
 // holds the document and its composite.
 #pragma once
 
+#include "api/sources/icc_profiles.hpp"
 #include "gen/interop/image/raster_cached_image_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_base.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -49,6 +50,10 @@ protected:
     // Removing a resource moves the ones after it: the blocks handed out
     // keep copies of what they were from then on.
     void detach_blocks();
+    // The colour profile of a model: the embedded one for the document's
+    // own model, else the one conversions to that model take; Lab has none.
+    std::shared_ptr<sources::StreamSource> color_profile(engine::ColorModel model);
+    void set_color_profile(engine::ColorModel model, const std::shared_ptr<sources::StreamSource>& source);
 
     // The compression a save without options uses for new pixels; unset:
     // as stored.
@@ -60,6 +65,13 @@ protected:
     std::vector<std::weak_ptr<ResourceBlock>> blocks_;
     // The layers handed out.
     std::vector<std::weak_ptr<layers::Layer>> layer_models_;
+    // The profiles of gray, RGB and CMYK, by colour model.
+    sources::IccProfileProperty profiles_[3];
 };
+
+// The colour model whose profile describes a document of `mode`: gray for
+// bitmap, gray and duotone, RGB for RGB and indexed, CMYK for CMYK and
+// multichannel, Lab for Lab.
+std::optional<engine::ColorModel> profile_model(engine::psd::ColorMode mode);
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vemora::engine::color {
@@ -70,6 +71,10 @@ struct ConvertOptions {
     // Exposure of 32-bit samples in stops, applied before the encoding.
     float exposure = 0;
 };
+
+// Checks that `icc` is a colour profile LittleCMS can read and that it
+// describes `model`; throws ArgumentException saying which it is not.
+void check_profile(std::span<const std::uint8_t> icc, ColorModel model);
 
 // A CMYK profile installed on this machine (Ghostscript's default CMYK,
 // a SWOP-like press), or empty when there is none.

@@ -20,6 +20,9 @@
 // drawn from are left as they are.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "vemora/engine/formats/image_format.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -62,6 +65,9 @@ struct ConvertTarget {
     ColorMode color_mode = ColorMode::RGB;
     int depth = 8;     // 1 (bitmap only), 8, 16 or 32
     int channels = 3;  // colour channels and the extra ones after them
+    // The ICC profile of the new colour mode, embedded after a change of
+    // mode; empty: the mode's default, and none is embedded.
+    std::vector<std::uint8_t> profile;
 };
 
 // Converts the layers and the merged image to another colour mode, depth
