@@ -2,6 +2,7 @@
 // the registry of structure loaders.
 #include "api/layerresources/structures.hpp"
 
+#include "api/image/opener_list.hpp"
 #include "api/image/registries.hpp"
 #include "api/image/stream_container.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/class_id_model.hpp"
@@ -11,7 +12,6 @@
 #include "vemora/engine/stream_container.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
@@ -438,31 +438,24 @@ constexpr LoaderKind kLoaderKinds[] = {
     {"VlLs", "ListStructure"},       {"obj ", "ReferenceStructure"},  {"comp", "UnknownStructure"},
 };
 
-struct Registry {
-    std::mutex lock;
+std::vector<std::shared_ptr<IOSTypeStructureLoader>> known_loaders() {
     std::vector<std::shared_ptr<IOSTypeStructureLoader>> loaders;
-    Registry() {
-        for (const LoaderKind& k : kLoaderKinds) {
-            auto code = std::make_shared<const engine::psd::FourCC>(engine::psd::fourcc(k.code));
-            std::string name = std::string(k.structure) + "Loader";
-            const TypeInfo& type = plugin_type(IOSTypeStructureLoader::type_info,
-                                               "Vemora.PSD.FileFormats.Psd.Layers.LayerResources", name);
-            auto l = std::make_shared<StructureLoader>(std::move(code), type);
-            l->set_type_name(std::string(k.structure));
-            loaders.push_back(std::move(l));
-        }
+    for (const LoaderKind& k : kLoaderKinds) {
+        auto code = std::make_shared<const engine::psd::FourCC>(engine::psd::fourcc(k.code));
+        const TypeInfo& type =
+            plugin_type(IOSTypeStructureLoader::type_info, "Vemora.PSD.FileFormats.Psd.Layers.LayerResources",
+                        std::string(k.structure) + "Loader");
+        auto l = std::make_shared<StructureLoader>(std::move(code), type);
+        l->set_type_name(std::string(k.structure));
+        loaders.push_back(std::move(l));
     }
-    std::vector<std::shared_ptr<IOSTypeStructureLoader>> snapshot() {
-        std::lock_guard<std::mutex> hold(lock);
-        return loaders;
-    }
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
+    return loaders;
 }
 
+OpenerList<IOSTypeStructureLoader>& registry() {
+    static OpenerList<IOSTypeStructureLoader> r(known_loaders());
+    return r;
+}
 std::shared_ptr<StreamContainer> container_model(const StreamRef& stream) {
     if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
     return StreamContainerModel::of(std::make_shared<engine::StreamContainer>(stream, false));
@@ -503,19 +496,12 @@ std::shared_ptr<OSTypeStructure> OSTypeStructuresRegistry::call_000_LoadResource
 
 void OSTypeStructuresRegistry::call_000_RegisterOpener(
     const std::shared_ptr<IOSTypeStructureLoader>& opener_descriptor) {
-    if (!opener_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'openerDescriptor')");
-    Registry& r = registry();
-    std::lock_guard<std::mutex> hold(r.lock);
-    if (std::find(r.loaders.begin(), r.loaders.end(), opener_descriptor) == r.loaders.end())
-        r.loaders.push_back(opener_descriptor);
+    registry().add(opener_descriptor);
 }
 
 void OSTypeStructuresRegistry::call_000_UnregisterOpener(
     const std::shared_ptr<IOSTypeStructureLoader>& opener_descriptor) {
-    if (!opener_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'openerDescriptor')");
-    Registry& r = registry();
-    std::lock_guard<std::mutex> hold(r.lock);
-    std::erase(r.loaders, opener_descriptor);
+    registry().remove(opener_descriptor);
 }
 
 std::shared_ptr<Array<std::shared_ptr<IOSTypeStructureLoader>>>
