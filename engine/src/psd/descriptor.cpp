@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -198,6 +199,36 @@ private:
     bool stopped_ = false;
 };
 
+// A value of a type the format gives no length for, or one whose last
+// element or item is: it holds the rest of the bytes it was read from.
+bool takes_rest(const Value& v) {
+    switch (v.type) {
+        case type::object:
+        case type::global_object:
+        case type::object_array:
+            return v.object && !v.object->items.empty() && takes_rest(v.object->items.back().value);
+        case type::list:
+            return !v.list.empty() && takes_rest(v.list.back());
+        case type::reference:
+        case type::double_:
+        case type::unit_float:
+        case type::unit_floats:
+        case type::text:
+        case type::enumerated:
+        case type::integer:
+        case type::large_integer:
+        case type::boolean:
+        case type::class_:
+        case type::global_class:
+        case type::alias:
+        case type::raw_data:
+        case type::path:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // The byte a bool item writes: as read, unless the flag changed since.
 std::uint8_t boolean_byte(const Value& v) {
     return v.boolean == (v.integer != 0) ? static_cast<std::uint8_t>(v.integer) : std::uint8_t(v.boolean);
@@ -362,13 +393,23 @@ Value& Value::operator=(const Value& o) {
     return *this;
 }
 
+// Numbers compare by their bits, so that a value equals what its bytes
+// read back as (a NaN included).
+bool same_number(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_numbers(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_number);
+}
+
 bool operator==(const Value& a, const Value& b) {
     const bool objects_equal = (!a.object && !b.object) || (a.object && b.object && *a.object == *b.object);
     if (a.type == type::boolean && b.type == type::boolean) return boolean_byte(a) == boolean_byte(b);
-    return a.type == b.type && a.number == b.number && a.integer == b.integer && a.boolean == b.boolean &&
-           a.unit == b.unit && a.numbers == b.numbers && a.text == b.text && a.id == b.id && a.id2 == b.id2 &&
-           a.version == b.version && objects_equal && a.list == b.list && a.reference == b.reference &&
-           a.raw == b.raw && a.declared_count == b.declared_count;
+    return a.type == b.type && same_number(a.number, b.number) && a.integer == b.integer && a.boolean == b.boolean &&
+           a.unit == b.unit && same_numbers(a.numbers, b.numbers) && a.text == b.text && a.id == b.id &&
+           a.id2 == b.id2 && a.version == b.version && objects_equal && a.list == b.list &&
+           a.reference == b.reference && a.raw == b.raw && a.declared_count == b.declared_count;
 }
 
 Value Value::of_integer(std::int32_t v) {
@@ -482,6 +523,13 @@ double Descriptor::number(std::string_view key, double when_absent) const {
 Value& Descriptor::set(const Identifier& key, Value value) {
     for (Item& i : items)
         if (i.key.text == key.text) return i.value = std::move(value);
+    if (!items.empty() && takes_rest(items.back().value)) {
+        // Reading stopped at the last item, which holds the rest of the
+        // bytes: a new item goes before it (after it, it would be read as
+        // part of those bytes), and the count the bytes declare grows.
+        if (declared_count) ++*declared_count;
+        return items.insert(items.end() - 1, Item{key, std::move(value)})->value;
+    }
     items.push_back(Item{key, std::move(value)});
     return items.back().value;
 }

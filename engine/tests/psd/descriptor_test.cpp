@@ -165,6 +165,21 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
     EXPECT_EQ(d.items[1].value.raw, (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(d.declared_count, 3u);
     EXPECT_EQ(write(d), odd);
+
+    // An item added to it stands before the item that holds the rest of
+    // the bytes, so that it reads back.
+    Descriptor edited = d;
+    edited.set("Nw  ", Value::of_integer(9));
+    const Descriptor back = parse(write(edited));
+    ASSERT_NE(back.find("Nw  "), nullptr);
+    EXPECT_EQ(back.find("Nw  ")->integer, 9);
+    EXPECT_EQ(back.declared_count, 4u);
+    EXPECT_EQ(back.items.back().value.raw, d.items.back().value.raw);
+    // Also when that item was the last the bytes declared.
+    Descriptor last = parse(odd);
+    last.declared_count.reset();
+    last.set("Nw  ", Value::of_integer(9));
+    EXPECT_EQ(parse(write(last)).find("Nw  ")->integer, 9);
 }
 
 // Single nodes, as a structure stands in the bytes: an item (key, type,

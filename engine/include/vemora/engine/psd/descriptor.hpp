@@ -152,7 +152,7 @@ struct Descriptor {
     bool boolean(std::string_view key, bool when_absent) const;
     double number(std::string_view key, double when_absent) const;
     // Replaces the value of the item with this key where it stands, or
-    // appends an item.
+    // appends an item (before the last one when reading stopped at it).
     Value& set(const Identifier& key, Value value);
     // Removes the items with this key; true when there was one.
     bool remove(std::string_view key);
