@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import tempfile
+import textwrap
 import unittest
 
 import vemora.psd as psd
@@ -417,6 +418,59 @@ class DocumentOperationTest(unittest.TestCase):
         image.color_mode = ColorModes.GRAYSCALE
         self.assertIsNone(image.gray_color_profile)
         self.assertNotIn(1039, [b.id for b in image.image_resources])
+
+    def test_the_merged_image_follows_the_layers(self):
+        # Three pixel layers, all of which the compositor draws.
+        simple = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
+        stored = self.read(simple)["merged"]
+        image = self.open(simple)
+        path, _ = self.saved(image)
+        self.assertEqual(self.read(path)["merged"], stored)  # unchanged: as stored
+        image.layers[-1].is_visible = False
+        ours = composite(image)
+        path, _ = self.saved(image)
+        merged = self.read(path)["merged"]
+        self.assertNotEqual(merged, stored)
+        self.assertLessEqual(channel_difference([(255 << 24) | (p[0] << 16) | (p[1] << 8) | p[2] for p in merged],
+                                                [p | 0xFF000000 for p in ours]), 1)
+        # Layers the compositor does not draw yet (adjustments, fills) keep
+        # the stored picture, unless the options ask for it anew.
+        stored = self.read(LAYERED)["merged"]
+        image = self.open()
+        image.layers[1].is_visible = False
+        path, _ = self.saved(image)
+        self.assertEqual(self.read(path)["merged"], stored)
+        options = PsdOptions(image)
+        options.refresh_image_preview_data = True
+        path = self.path()
+        image.save(path, options)
+        self.assertNotEqual(self.read(path)["merged"], stored)
+
+    def test_options_leave_out_or_replace_what_one_file_holds(self):
+        text = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
+        keys = textwrap.dedent('''
+            import sys, json
+            from psd_tools import PSDImage
+            doc = PSDImage.open(sys.argv[1])
+            blocks = doc._record.layer_and_mask_information.tagged_blocks
+            print(json.dumps({"global": sorted(k.value.decode("latin-1") for k in (blocks or {}).keys()),
+                              "resources": sorted(int(k) for k in doc.image_resources.keys())}))
+        ''')
+        image = self.open(text)
+        before = outside.pillow_json(keys, text)
+        self.assertIn("Txt2", before["global"])
+        options = PsdOptions(image)
+        options.remove_global_text_engine_resource = True
+        options.resources = [b for b in image.image_resources if b.id != 1036]
+        self.assertEqual([b.id for b in options.resources], [b.id for b in image.image_resources if b.id != 1036])
+        path = self.path()
+        image.save(path, options)
+        after = outside.pillow_json(keys, path)
+        self.assertEqual(after["global"], [k for k in before["global"] if k != "Txt2"])
+        self.assertEqual(after["resources"], [i for i in before["resources"] if i != 1036])
+        # The document itself keeps both.
+        path, _ = self.saved(image)
+        self.assertEqual(outside.pillow_json(keys, path), before)
 
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()

@@ -806,6 +806,11 @@ std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& r
 }
 
 void PsdImage::layers_changed() {
+    merged_stale_ = true;
+    recompose();
+}
+
+void PsdImage::recompose() {
     // The composite reads the channels: edited layer pixels go in first.
     const psd::Document* doc = document_.get();
     store_ = PixelStore(static_cast<int>(doc->width()), static_cast<int>(doc->height()),
@@ -824,6 +829,7 @@ void PsdImage::sync_layers() const {
 }
 
 void PsdImage::hold_edited(std::shared_ptr<LayerImage> layer) {
+    merged_stale_ = true;
     if (std::find(edited_.begin(), edited_.end(), layer) == edited_.end()) edited_.push_back(std::move(layer));
 }
 
@@ -858,7 +864,8 @@ void PsdImage::document_changed() {
             else
                 view->detach();
         }
-    layers_changed();
+    // Document-wide edits keep the merged image in step themselves.
+    recompose();
     touch();
     PsdOptions o;
     if (original_options_)
@@ -972,6 +979,41 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         psd::SaveOptions save;
         save.compression = o->compression;
         save.version = o->version;
+        // Readers that show the merged image see the layers as they are now.
+        if (merged_stale_ || o->refresh_merged) {
+            psd::refresh_merged(*document_, o->refresh_merged);
+            merged_stale_ = false;
+        }
+        // What the options leave out or replace is so for this file only.
+        std::optional<psd::ImageResources> own_resources;
+        std::optional<psd::TaggedBlock> text_engine;
+        std::size_t text_engine_at = 0;
+        const psd::FourCC txt2 = psd::fourcc("Txt2");
+        if (o->resources) {
+            own_resources = document_->resources();
+            document_->resources().items() = *o->resources;
+        }
+        if (o->drop_text_engine_data)
+            if (const psd::TaggedBlock* b = document_->global_blocks().find(txt2)) {
+                auto& items = document_->global_blocks().items();
+                text_engine_at = static_cast<std::size_t>(b - items.data());
+                text_engine = std::move(items[text_engine_at]);
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(text_engine_at));
+            }
+        struct Restore {
+            psd::Document& d;
+            std::optional<psd::ImageResources>& resources;
+            std::optional<psd::TaggedBlock>& text;
+            std::size_t text_at;
+            ~Restore() {
+                if (resources) d.resources() = std::move(*resources);
+                if (text) {
+                    auto& items = d.global_blocks().items();
+                    items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(text_at, items.size())),
+                                 std::move(*text));
+                }
+            }
+        } restore{*document_, own_resources, text_engine, text_engine_at};
         document_->save(out, save);
         return;
     }

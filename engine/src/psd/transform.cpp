@@ -969,13 +969,32 @@ void convert(Document& d, const ConvertTarget& t) {
 
 // ---- flatten ----------------------------------------------------------------
 
+namespace {
+
+// The composite of the layers in the document's colour model.
+Raster native_composite(const composite::Compositor& compositor, ColorModel model) {
+    Raster native = read_all(*compositor.native_rows());
+    if (native.format().model != model)
+        native = imaging::convert_any(native, PixelFormat{model, true, native.format().type});
+    return native;
+}
+
+}  // namespace
+
+bool refresh_merged(Document& d, bool always) {
+    const std::optional<ColorModel> model = raster_model(d.color_mode());
+    if (d.layers().empty() || !model) return false;
+    composite::Compositor compositor(d);
+    if (!always && !compositor.report().empty()) return false;
+    store_merged(d, native_composite(compositor, *model));
+    return true;
+}
+
 void flatten(Document& d) {
     if (d.layers().empty()) return;
     const ColorModel model = model_for(d, "Flattening a document");
     composite::Compositor compositor(d);
-    Raster native = read_all(*compositor.native_rows());
-    if (native.format().model != model)
-        native = imaging::convert_any(native, PixelFormat{model, true, native.format().type});
+    Raster native = native_composite(compositor, model);
     const Rect canvas = canvas_of(d);
     const int nc = color_channels(model);
     std::vector<Plane> planes = deinterleave(native, d.depth(), model == ColorModel::CMYK);

@@ -384,6 +384,30 @@ TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
     EXPECT_THROW(convert(wrong, ConvertTarget{ColorMode::Grayscale, 8, 1, press}), ArgumentException);
 }
 
+// The merged image drawn anew shows the layers; content the compositor
+// does not draw keeps the stored one unless asked.
+TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
+    Document d = sample();
+    store_composite(d);
+    d.layers()[1].set_visible(false);
+    const Raster now = composed(d);
+    ASSERT_TRUE(refresh_merged(d));
+    EXPECT_EQ(max_difference(reopened(d).merged_rgba(), now), 0);
+
+    Document effects = sample();
+    store_composite(effects);
+    const Raster stored = effects.merged_rgba();
+    effects.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});  // effects it cannot draw
+    effects.layers()[2].set_visible(false);
+    EXPECT_FALSE(refresh_merged(effects));
+    EXPECT_EQ(max_difference(effects.merged_rgba(), stored), 0);
+    EXPECT_TRUE(refresh_merged(effects, true));
+    EXPECT_GT(max_difference(effects.merged_rgba(), stored), 0);
+
+    Document flat = Document::create(4, 2, ColorMode::RGB, 8, 3);
+    EXPECT_FALSE(refresh_merged(flat));
+}
+
 TEST(DocumentTransform, FlattenLeavesOneLayerOfTheComposite) {
     Document d = sample();
     const Raster before = composed(d);

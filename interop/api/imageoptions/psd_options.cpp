@@ -23,6 +23,16 @@ engine::image::SaveOptions PsdOptionsModel::engine_save_options() const {
     // A version the enumeration cannot hold is passed as one the save
     // refuses by name.
     out.version = static_cast<epsd::PsdVersion>(version_ >= 0 && version_ <= 255 ? version_ : 0);
+    out.drop_text_engine_data = drop_text_engine_data_;
+    out.refresh_merged = refresh_merged_;
+    if (resources_) {
+        std::vector<epsd::ImageResource> resources;
+        for (const auto& block : resources_->items) {
+            if (!block) throw engine::ArgumentNullException("A resource block of the options is null.");
+            resources.push_back(block->resource());
+        }
+        out.resources = std::move(resources);
+    }
     return out;
 }
 
@@ -34,6 +44,9 @@ std::shared_ptr<ImageOptionsBase> PsdOptionsModel::clone_options() const {
     copy->color_mode_ = color_mode_;
     copy->channel_bits_ = channel_bits_;
     copy->channels_ = channels_;
+    copy->drop_text_engine_data_ = drop_text_engine_data_;
+    copy->refresh_merged_ = refresh_merged_;
+    copy->resources_ = resources_;
     copy->copy_base_from(*this);
     return copy;
 }
@@ -115,6 +128,25 @@ int16_t PsdOptions::get_ChannelsCount() {
 }
 void PsdOptions::set_ChannelsCount(int16_t v) {
     channels_ = v;
+}
+
+std::shared_ptr<Array<std::shared_ptr<fileformats::psd::ResourceBlock>>> PsdOptions::get_Resources() {
+    return resources_;
+}
+void PsdOptions::set_Resources(const std::shared_ptr<Array<std::shared_ptr<fileformats::psd::ResourceBlock>>>& v) {
+    resources_ = v;
+}
+bool PsdOptions::get_RemoveGlobalTextEngineResource() {
+    return drop_text_engine_data_;
+}
+void PsdOptions::set_RemoveGlobalTextEngineResource(bool v) {
+    drop_text_engine_data_ = v;
+}
+bool PsdOptions::get_RefreshImagePreviewData() {
+    return refresh_merged_;
+}
+void PsdOptions::set_RefreshImagePreviewData(bool v) {
+    refresh_merged_ = v;
 }
 
 }  // namespace vemora::interop::api::imageoptions

@@ -5,6 +5,7 @@
 
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_base.hpp"
+#include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 
 #include <optional>
 
@@ -26,6 +27,11 @@ protected:
     std::int16_t color_mode_ = 3;
     std::int16_t channel_bits_ = 8;
     std::int16_t channels_ = 4;
+    bool drop_text_engine_data_ = false;
+    bool refresh_merged_ = false;
+    // The blocks the file holds instead of the document's resources, read
+    // when the options are used; unset: the document's own.
+    std::shared_ptr<Array<std::shared_ptr<fileformats::psd::ResourceBlock>>> resources_;
 };
 
 }  // namespace vemora::interop::api::imageoptions

@@ -72,6 +72,14 @@ struct PsdOptions : formats::ImageOptionsBase {
     int channels_count = 4;                           // colour channels, plus one for alpha
     std::optional<psd::Compression> compression;      // unset: as stored, RLE for new pixels
     std::optional<psd::PsdVersion> version;
+    // A document's merged image is drawn anew from its layers before the
+    // save even when they hold what the compositor does not draw yet (after
+    // layer edits it is drawn anew when the compositor draws all of them).
+    bool refresh_merged = false;
+    // A document's global text engine data ('Txt2') is left out of the file.
+    bool drop_text_engine_data = false;
+    // The image resources a document's file holds instead of its own.
+    std::optional<std::vector<psd::ImageResource>> resources;
 };
 
 // ImageSaveException for options no reader would open the output of
@@ -344,6 +352,9 @@ public:
     // reordered: the composite is computed anew (a save without options
     // still writes the document, layers and all).
     void layers_changed();
+    // Since the last save or document-wide edit, the layers changed and the
+    // merged image may not show them.
+    bool merged_stale() const { return merged_stale_; }
     // Writes what was edited in the pixels of the layer images into their
     // records.
     void sync_layers() const;
@@ -372,6 +383,10 @@ private:
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
+    mutable bool merged_stale_ = false;
+
+    // The composite is computed anew on next use.
+    void recompose();
 };
 
 // An image whose size is fractional (the vector formats): its integer size

@@ -77,6 +77,14 @@ struct ConvertTarget {
 // colour module lacks raise NotSupportedException naming them.
 void convert(Document& document, const ConvertTarget& target);
 
+// The merged image becomes the composite of the layers (its extra channels
+// are kept), so that readers of the merged image see what the layers show.
+// Unless `always`, a document whose layers hold what the compositor does not
+// draw yet (effects, adjustments, text, ...) keeps the stored image, which
+// its editor drew: it is the better picture of them. Returns whether the
+// merged image was drawn anew; a document without layers never is.
+bool refresh_merged(Document& document, bool always = false);
+
 // The document becomes one layer holding its composite (the merged image
 // is that composite too). A document without layers stays as it is.
 void flatten(Document& document);
