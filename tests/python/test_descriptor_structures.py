@@ -286,6 +286,9 @@ class StructureKindsTest(unittest.TestCase):
             item.key_name = None  # an item of a descriptor needs its key name
         item.key_name = ClassID("Hght")
         self.assertEqual(d.structures[0].key_name.class_name, "Hght")
+        d.structures = [tts.BooleanStructure(ClassID("Hght"))]
+        with self.assertRaisesRegex(RuntimeError, "no longer"):
+            item.length  # its place holds a structure of another kind now
         d.structures = []
         with self.assertRaisesRegex(RuntimeError, "no longer"):
             item.length

@@ -251,9 +251,28 @@ edesc::Descriptor& root_descriptor(DescriptorRoot& tree) {
 
 // ------------------------------------------------------------ structures
 
+namespace {
+
+std::uint32_t kind_of(const NodeView& n) {
+    return n.value ? n.value->type : n.entry->form;
+}
+
+}  // namespace
+
+void OSTypeStructureModel::bind(std::shared_ptr<DescriptorRoot> root, NodeRef path) {
+    root_ = std::move(root);
+    path_ = std::move(path);
+    kind_ = kind_of(root_->find(path_));
+}
+
+// A node replaced by one of another kind is no longer this structure's.
 NodeView OSTypeStructureModel::node() const {
     if (!root_) throw engine::InvalidOperationException("The structure stands for no descriptor node.");
-    return root_->find(path_);
+    NodeView n = root_->find(path_);
+    if (kind_of(n) != kind_)
+        throw engine::InvalidOperationException(
+            "The structure is no longer in its descriptor: the structures around it were replaced.");
+    return n;
 }
 
 edesc::Value& OSTypeStructureModel::value() const {

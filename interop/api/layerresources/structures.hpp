@@ -147,10 +147,9 @@ class OSTypeStructureModel : public gen::OSTypeStructureBase {
 public:
     OSTypeStructureModel() = default;
 
-    void bind(std::shared_ptr<DescriptorRoot> root, NodeRef path) {
-        root_ = std::move(root);
-        path_ = std::move(path);
-    }
+    // Binds the structure to a node; it stands for a node of that node's
+    // type (or reference form) from then on.
+    void bind(std::shared_ptr<DescriptorRoot> root, NodeRef path);
     const std::shared_ptr<DescriptorRoot>& root() const { return root_; }
     const NodeRef& path() const { return path_; }
     // The node as it stands.
@@ -176,6 +175,7 @@ public:
 private:
     std::shared_ptr<DescriptorRoot> root_;
     NodeRef path_;
+    std::uint32_t kind_ = 0;
 };
 
 class OSTypeStructuresRegistryModel : public gen::OSTypeStructuresRegistryBase {};
