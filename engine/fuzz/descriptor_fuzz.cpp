@@ -2,10 +2,13 @@
 // versioned one. Engine exceptions are the expected way to refuse input; a
 // crash, a sanitizer report, or a parsed tree that does not write back to
 // the bytes it was read from is a finding. Parsed trees also go through
-// the animation model's reading and writing of a layer state.
+// the animation model's reading and writing of a layer state and the
+// stroke style's values; the bytes are also read as single nodes (an
+// item, a reference entry), which must write back the same way.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +39,44 @@ void round_trip(std::span<const std::uint8_t> bytes, bool versioned) {
     s.set_opacity(50);
     s.set_effects_visible(!s.effects_visible());
     (void)descriptor::write(s.settings);
+
+    namespace ss = stroke_style;
+    (void)ss::cap(d), (void)ss::join(d), (void)ss::alignment(d), (void)ss::blend_mode(d), (void)ss::dashes(d);
+    (void)ss::number(d, "strokeStyleLineWidth"), (void)ss::flag(d, "strokeEnabled");
+    ss::set_cap(d, ss::Cap::Round);
+    ss::set_join(d, ss::Join::Bevel);
+    ss::set_alignment(d, ss::Alignment::Outside);
+    ss::set_blend_mode(d, BlendMode::Multiply);
+    ss::set_dashes(d, {1, 2});
+    ss::set_flag(d, "strokeEnabled", true);
+    try {
+        ss::set_number(d, "strokeStyleLineWidth", 2);
+    } catch (const Exception&) {
+    }
+    if (ss::cap(ss::parse(ss::encode(d))) != ss::Cap::Round) std::abort();
+}
+
+void nodes(std::span<const std::uint8_t> bytes) {
+    std::size_t used = 0;
+    try {
+        const descriptor::Item item = descriptor::parse_item(bytes, &used);
+        std::vector<std::uint8_t> again;
+        descriptor::write_identifier(item.key, again);
+        for (int s = 24; s >= 0; s -= 8) again.push_back(static_cast<std::uint8_t>(item.value.type >> s));
+        const std::size_t header = again.size();
+        descriptor::write_value(item.value, again);
+        if (again.size() != used || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+        if (descriptor::value_length(item.value) != used - header) std::abort();
+        if (descriptor::identifier_length(item.key) != header - 4) std::abort();
+    } catch (const Exception&) {
+    }
+    try {
+        const descriptor::ReferenceItem entry = descriptor::parse_reference_item(bytes, &used);
+        std::vector<std::uint8_t> again;
+        descriptor::write_reference_item(entry, again);
+        if (again.size() != used || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    } catch (const Exception&) {
+    }
 }
 
 }  // namespace
@@ -44,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     round_trip(bytes, false);
     round_trip(bytes, true);
+    nodes(bytes);
     return 0;
 }

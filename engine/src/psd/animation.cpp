@@ -16,42 +16,6 @@ using descriptor::Value;
 
 constexpr FourCC kPercent = fourcc("#Prc");
 
-// The blend modes as descriptors name them ('BlnM' enumeration).
-struct BlendName {
-    BlendMode mode;
-    const char* name;
-};
-constexpr BlendName kBlendNames[] = {
-    {BlendMode::PassThrough, "passThrough"},
-    {BlendMode::Normal, "Nrml"},
-    {BlendMode::Dissolve, "Dslv"},
-    {BlendMode::Darken, "Drkn"},
-    {BlendMode::Multiply, "Mltp"},
-    {BlendMode::ColorBurn, "CBrn"},
-    {BlendMode::LinearBurn, "linearBurn"},
-    {BlendMode::DarkerColor, "darkerColor"},
-    {BlendMode::Lighten, "Lghn"},
-    {BlendMode::Screen, "Scrn"},
-    {BlendMode::ColorDodge, "CDdg"},
-    {BlendMode::LinearDodge, "linearDodge"},
-    {BlendMode::LighterColor, "lighterColor"},
-    {BlendMode::Overlay, "Ovrl"},
-    {BlendMode::SoftLight, "SftL"},
-    {BlendMode::HardLight, "HrdL"},
-    {BlendMode::VividLight, "vividLight"},
-    {BlendMode::LinearLight, "linearLight"},
-    {BlendMode::PinLight, "pinLight"},
-    {BlendMode::HardMix, "hardMix"},
-    {BlendMode::Difference, "Dfrn"},
-    {BlendMode::Exclusion, "Xclu"},
-    {BlendMode::Subtract, "blendSubtraction"},
-    {BlendMode::Divide, "blendDivide"},
-    {BlendMode::Hue, "H   "},
-    {BlendMode::Saturation, "Strt"},
-    {BlendMode::Color, "Clr "},
-    {BlendMode::Luminosity, "Lmns"},
-};
-
 Value point(Value v, double x, double y, bool integers) {
     if (!v.object) v = Value::of_object(Descriptor{});
     v.type = descriptor::type::object;
@@ -308,8 +272,7 @@ BlendMode LayerState::blend_mode() const {
     const Descriptor* b = settings.object("blendOptions");
     const Value* m = b ? b->find("Md  ") : nullptr;
     if (m && m->type == descriptor::type::enumerated)
-        for (const BlendName& n : kBlendNames)
-            if (m->id2.text == n.name) return n.mode;
+        if (auto mode = descriptor::blend_mode_of_name(m->id2.text)) return *mode;
     return BlendMode::Normal;
 }
 bool LayerState::has_blend_mode() const {
@@ -317,12 +280,9 @@ bool LayerState::has_blend_mode() const {
     return b && b->find("Md  ");
 }
 void LayerState::set_blend_mode(BlendMode m) {
-    const char* name = nullptr;
-    for (const BlendName& n : kBlendNames)
-        if (n.mode == m) name = n.name;
+    std::optional<Identifier> name = descriptor::blend_mode_name_of(m);
     if (!name) throw ArgumentException("Blend mode " + fourcc_string(static_cast<FourCC>(m)) + " has no frame form.");
-    const std::string_view s(name);
-    blend_options(settings)->set("Md  ", Value::of_enum("BlnM", s.size() == 4 ? Identifier(s) : Identifier::string(s)));
+    blend_options(settings)->set("Md  ", Value::of_enum("BlnM", *name));
 }
 
 const descriptor::Descriptor* LayerState::effects() const {

@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -198,6 +199,36 @@ private:
     bool stopped_ = false;
 };
 
+// A value of a type the format gives no length for, or one whose last
+// element or item is: it holds the rest of the bytes it was read from.
+bool takes_rest(const Value& v) {
+    switch (v.type) {
+        case type::object:
+        case type::global_object:
+        case type::object_array:
+            return v.object && !v.object->items.empty() && takes_rest(v.object->items.back().value);
+        case type::list:
+            return !v.list.empty() && takes_rest(v.list.back());
+        case type::reference:
+        case type::double_:
+        case type::unit_float:
+        case type::unit_floats:
+        case type::text:
+        case type::enumerated:
+        case type::integer:
+        case type::large_integer:
+        case type::boolean:
+        case type::class_:
+        case type::global_class:
+        case type::alias:
+        case type::raw_data:
+        case type::path:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // The byte a bool item writes: as read, unless the flag changed since.
 std::uint8_t boolean_byte(const Value& v) {
     return v.boolean == (v.integer != 0) ? static_cast<std::uint8_t>(v.integer) : std::uint8_t(v.boolean);
@@ -362,13 +393,23 @@ Value& Value::operator=(const Value& o) {
     return *this;
 }
 
+// Numbers compare by their bits, so that a value equals what its bytes
+// read back as (a NaN included).
+bool same_number(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_numbers(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_number);
+}
+
 bool operator==(const Value& a, const Value& b) {
     const bool objects_equal = (!a.object && !b.object) || (a.object && b.object && *a.object == *b.object);
     if (a.type == type::boolean && b.type == type::boolean) return boolean_byte(a) == boolean_byte(b);
-    return a.type == b.type && a.number == b.number && a.integer == b.integer && a.boolean == b.boolean &&
-           a.unit == b.unit && a.numbers == b.numbers && a.text == b.text && a.id == b.id && a.id2 == b.id2 &&
-           a.version == b.version && objects_equal && a.list == b.list && a.reference == b.reference &&
-           a.raw == b.raw && a.declared_count == b.declared_count;
+    return a.type == b.type && same_number(a.number, b.number) && a.integer == b.integer && a.boolean == b.boolean &&
+           a.unit == b.unit && same_numbers(a.numbers, b.numbers) && a.text == b.text && a.id == b.id &&
+           a.id2 == b.id2 && a.version == b.version && objects_equal && a.list == b.list &&
+           a.reference == b.reference && a.raw == b.raw && a.declared_count == b.declared_count;
 }
 
 Value Value::of_integer(std::int32_t v) {
@@ -482,6 +523,13 @@ double Descriptor::number(std::string_view key, double when_absent) const {
 Value& Descriptor::set(const Identifier& key, Value value) {
     for (Item& i : items)
         if (i.key.text == key.text) return i.value = std::move(value);
+    if (!items.empty() && takes_rest(items.back().value)) {
+        // Reading stopped at the last item, which holds the rest of the
+        // bytes: a new item goes before it (after it, it would be read as
+        // part of those bytes), and the count the bytes declare grows.
+        if (declared_count) ++*declared_count;
+        return items.insert(items.end() - 1, Item{key, std::move(value)})->value;
+    }
     items.push_back(Item{key, std::move(value)});
     return items.back().value;
 }
@@ -515,6 +563,119 @@ std::vector<std::uint8_t> write(const Descriptor& d) {
     std::vector<std::uint8_t> out;
     write(d, out);
     return out;
+}
+
+Identifier parse_identifier(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Identifier id = r.id();
+    if (used) *used = r.at();
+    return id;
+}
+
+void write_identifier(const Identifier& id, std::vector<std::uint8_t>& out) {
+    Writer(out).id(id);
+}
+
+Value parse_value(FourCC t, std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Value v = r.value(t, 0);
+    if (used) *used = r.at();
+    return v;
+}
+
+void write_value(const Value& v, std::vector<std::uint8_t>& out) {
+    Writer(out).value(v);
+}
+
+Item parse_item(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    Item item;
+    item.key = r.id();
+    item.value = r.value(r.code(), 0);
+    if (used) *used = r.at();
+    return item;
+}
+
+ReferenceItem parse_reference_item(std::span<const std::uint8_t> bytes, std::size_t* used) {
+    Reader r(bytes);
+    ReferenceItem item = r.reference(r.code());
+    if (used) *used = r.at();
+    return item;
+}
+
+void write_reference_item(const ReferenceItem& item, std::vector<std::uint8_t>& out) {
+    Writer(out).reference(item);
+}
+
+std::size_t identifier_length(const Identifier& id) {
+    return 4 + (id.four_cc && id.text.size() == 4 ? 4 : id.text.size());
+}
+
+std::size_t value_length(const Value& v) {
+    std::vector<std::uint8_t> out;
+    write_value(v, out);
+    return out.size();
+}
+
+std::size_t reference_item_length(const ReferenceItem& item) {
+    std::vector<std::uint8_t> out;
+    write_reference_item(item, out);
+    return out.size();
+}
+
+namespace {
+
+struct BlendName {
+    BlendMode mode;
+    const char* name;
+};
+
+constexpr BlendName kBlendNames[] = {
+    {BlendMode::PassThrough, "passThrough"},
+    {BlendMode::Normal, "Nrml"},
+    {BlendMode::Dissolve, "Dslv"},
+    {BlendMode::Darken, "Drkn"},
+    {BlendMode::Multiply, "Mltp"},
+    {BlendMode::ColorBurn, "CBrn"},
+    {BlendMode::LinearBurn, "linearBurn"},
+    {BlendMode::DarkerColor, "darkerColor"},
+    {BlendMode::Lighten, "Lghn"},
+    {BlendMode::Screen, "Scrn"},
+    {BlendMode::ColorDodge, "CDdg"},
+    {BlendMode::LinearDodge, "linearDodge"},
+    {BlendMode::LighterColor, "lighterColor"},
+    {BlendMode::Overlay, "Ovrl"},
+    {BlendMode::SoftLight, "SftL"},
+    {BlendMode::HardLight, "HrdL"},
+    {BlendMode::VividLight, "vividLight"},
+    {BlendMode::LinearLight, "linearLight"},
+    {BlendMode::PinLight, "pinLight"},
+    {BlendMode::HardMix, "hardMix"},
+    {BlendMode::Difference, "Dfrn"},
+    {BlendMode::Exclusion, "Xclu"},
+    {BlendMode::Subtract, "blendSubtraction"},
+    {BlendMode::Divide, "blendDivide"},
+    {BlendMode::Hue, "H   "},
+    {BlendMode::Saturation, "Strt"},
+    {BlendMode::Color, "Clr "},
+    {BlendMode::Luminosity, "Lmns"},
+};
+
+}  // namespace
+
+std::optional<BlendMode> blend_mode_of_name(std::string_view name) {
+    for (const BlendName& n : kBlendNames)
+        if (name == n.name) return n.mode;
+    return std::nullopt;
+}
+
+std::optional<Identifier> blend_mode_name_of(BlendMode mode) {
+    for (const BlendName& n : kBlendNames)
+        if (n.mode == mode) {
+            const std::string_view s(n.name);
+            return s.size() == 4 ? Identifier(s) : Identifier::string(s);
+        }
+    return std::nullopt;
 }
 
 std::vector<std::uint8_t> write_versioned(const Descriptor& d) {

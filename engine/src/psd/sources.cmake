@@ -26,11 +26,13 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vector_blocks.cpp)
   ${CMAKE_CURRENT_LIST_DIR}/thumbnail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_sync.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stroke_style.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/path_records_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/descriptor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/stroke_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp

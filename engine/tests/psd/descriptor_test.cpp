@@ -165,6 +165,84 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
     EXPECT_EQ(d.items[1].value.raw, (Bytes{1, 2, 3, 4, 5}));
     EXPECT_EQ(d.declared_count, 3u);
     EXPECT_EQ(write(d), odd);
+
+    // An item added to it stands before the item that holds the rest of
+    // the bytes, so that it reads back.
+    Descriptor edited = d;
+    edited.set("Nw  ", Value::of_integer(9));
+    const Descriptor back = parse(write(edited));
+    ASSERT_NE(back.find("Nw  "), nullptr);
+    EXPECT_EQ(back.find("Nw  ")->integer, 9);
+    EXPECT_EQ(back.declared_count, 4u);
+    EXPECT_EQ(back.items.back().value.raw, d.items.back().value.raw);
+    // Also when that item was the last the bytes declared.
+    Descriptor last = parse(odd);
+    last.declared_count.reset();
+    last.set("Nw  ", Value::of_integer(9));
+    EXPECT_EQ(parse(write(last)).find("Nw  ")->integer, 9);
+}
+
+// Single nodes, as a structure stands in the bytes: an item (key, type,
+// value), a value after its type, a reference entry, an identifier.
+TEST(Descriptor, NodesReadAndWriteOnTheirOwn) {
+    const Descriptor d = parse(every_kind());
+    for (const Item& item : d.items) {
+        Bytes b;
+        write_identifier(item.key, b);
+        for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(item.value.type >> s));
+        const std::size_t header = b.size();
+        write_value(item.value, b);
+        EXPECT_EQ(value_length(item.value), b.size() - header) << item.key.text;
+        EXPECT_EQ(identifier_length(item.key), header - 4) << item.key.text;
+        std::size_t used = 0;
+        EXPECT_EQ(parse_item(b, &used), item) << item.key.text;
+        EXPECT_EQ(used, b.size()) << item.key.text;
+        EXPECT_EQ(parse_value(item.value.type, std::span(b).subspan(header)), item.value) << item.key.text;
+        for (const ReferenceItem& r : item.value.reference) {
+            Bytes e;
+            write_reference_item(r, e);
+            EXPECT_EQ(reference_item_length(r), e.size());
+            EXPECT_EQ(parse_reference_item(e), r);
+        }
+    }
+    // Known lengths: a code takes 4 + 4 bytes, a string 4 + its length; a
+    // unit float 4 (unit) + 8.
+    EXPECT_EQ(identifier_length(Identifier("Rd  ")), 8u);
+    EXPECT_EQ(identifier_length(Identifier::string("strokeStyle")), 15u);
+    EXPECT_EQ(value_length(Value::of_unit_float(fourcc("#Pxl"), 1)), 12u);
+}
+
+TEST(Descriptor, TruncatedNodesRaise) {
+    Bytes item;
+    put(item, {0, 0, 0, 0}), put_str(item, "Wdth"), put_str(item, "UntF"), put_str(item, "#Pxl");
+    put(item, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(parse_item(item).value.number, 1.0);
+    for (std::size_t n = 0; n < item.size(); ++n)
+        EXPECT_THROW(parse_item(std::span(item).first(n)), FormatException) << n;
+    Bytes id;
+    put(id, {0, 0, 0, 9}), put_str(id, "abc");
+    EXPECT_THROW(parse_identifier(id), FormatException);
+    Bytes entry;
+    put_str(entry, "rele"), put(entry, {0, 0, 0, 1, 0, 0});
+    EXPECT_THROW(parse_reference_item(entry), FormatException);
+    Bytes odd;
+    put_str(odd, "what");
+    EXPECT_THROW(parse_reference_item(odd), FormatException);
+    Bytes list;
+    put(list, {0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_THROW(parse_value(type::list, list), FormatException);
+}
+
+TEST(Descriptor, BlendModeNames) {
+    EXPECT_EQ(blend_mode_of_name("Mltp"), BlendMode::Multiply);
+    EXPECT_EQ(blend_mode_of_name("linearBurn"), BlendMode::LinearBurn);
+    EXPECT_EQ(blend_mode_of_name("nope"), std::nullopt);
+    EXPECT_EQ(blend_mode_name_of(BlendMode::Normal), Identifier("Nrml"));
+    const std::optional<Identifier> dodge = blend_mode_name_of(BlendMode::LinearDodge);
+    ASSERT_TRUE(dodge);
+    EXPECT_FALSE(dodge->four_cc);
+    EXPECT_EQ(dodge->text, "linearDodge");
+    EXPECT_EQ(blend_mode_name_of(BlendMode::Absent), std::nullopt);
 }
 
 // Every descriptor the corpus documents hold in the blocks that carry one

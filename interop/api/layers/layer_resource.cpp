@@ -1,6 +1,7 @@
 // Layer resources over the engine's tagged blocks, the loaders that read a
 // block from a stream container (one for each kind of block the engine
 // reads into a typed form), and their registry.
+#include "api/image/opener_list.hpp"
 #include "api/image/registries.hpp"
 #include "api/image/stream_container.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/i_layer_resource_loader_model.hpp"
@@ -265,32 +266,26 @@ std::shared_ptr<BlockLoader> loader_of(epsd::FourCC key) {
     std::lock_guard<std::mutex> hold(lock);
     for (const auto& l : made)
         if (l->engine()->key == key) return l;
-    const TypeInfo& type = plugin_type(ILayerResourceLoader::type_info,
-                                       "Vemora.PSD.FileFormats.Psd.Layers.LayerResources",
-                                       resource_type_name(key) + "Loader");
+    const TypeInfo& type =
+        plugin_type(ILayerResourceLoader::type_info, "Vemora.PSD.FileFormats.Psd.Layers.LayerResources",
+                    resource_type_name(key) + "Loader");
     made.push_back(std::make_shared<BlockLoader>(std::make_shared<const BlockKind>(BlockKind{key}), type));
     return made.back();
 }
 
-// The registered loaders, asked in order.
-struct Registry {
-    std::mutex lock;
+// The loaders of the kinds of block the library reads, asked in order.
+std::vector<std::shared_ptr<ILayerResourceLoader>> known_loaders() {
     std::vector<std::shared_ptr<ILayerResourceLoader>> loaders;
-    Registry() {
-        std::set<epsd::FourCC> seen;
-        for (const epsd::BlockInfo* info : epsd::typed_block_infos())
-            if (seen.insert(info->key).second) loaders.push_back(loader_of(info->key));
-        for (epsd::FourCC key : registered_keys())
-            if (seen.insert(key).second) loaders.push_back(loader_of(key));
-    }
-    std::vector<std::shared_ptr<ILayerResourceLoader>> snapshot() {
-        std::lock_guard<std::mutex> hold(lock);
-        return loaders;
-    }
-};
+    std::set<epsd::FourCC> seen;
+    for (const epsd::BlockInfo* info : epsd::typed_block_infos())
+        if (seen.insert(info->key).second) loaders.push_back(loader_of(info->key));
+    for (epsd::FourCC key : registered_keys())
+        if (seen.insert(key).second) loaders.push_back(loader_of(key));
+    return loaders;
+}
 
-Registry& registry() {
-    static Registry r;
+OpenerList<ILayerResourceLoader>& registry() {
+    static OpenerList<ILayerResourceLoader> r(known_loaders());
     return r;
 }
 
@@ -331,21 +326,12 @@ std::shared_ptr<LayerResource> LayerResourcesRegistry::call_000_LoadResourceByFi
     return nullptr;
 }
 
-// Registering a registered loader again does not repeat it; unregistering
-// one that is not registered does nothing.
 void LayerResourcesRegistry::call_000_RegisterOpener(const std::shared_ptr<ILayerResourceLoader>& opener_descriptor) {
-    if (!opener_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'openerDescriptor')");
-    Registry& r = registry();
-    std::lock_guard<std::mutex> hold(r.lock);
-    if (std::find(r.loaders.begin(), r.loaders.end(), opener_descriptor) == r.loaders.end())
-        r.loaders.push_back(opener_descriptor);
+    registry().add(opener_descriptor);
 }
 
 void LayerResourcesRegistry::call_000_UnregisterOpener(const std::shared_ptr<ILayerResourceLoader>& opener_descriptor) {
-    if (!opener_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'openerDescriptor')");
-    Registry& r = registry();
-    std::lock_guard<std::mutex> hold(r.lock);
-    std::erase(r.loaders, opener_descriptor);
+    registry().remove(opener_descriptor);
 }
 
 std::shared_ptr<Array<std::shared_ptr<ILayerResourceLoader>>> LayerResourcesRegistry::getsa_RegisteredDescriptors() {

@@ -152,7 +152,7 @@ struct Descriptor {
     bool boolean(std::string_view key, bool when_absent) const;
     double number(std::string_view key, double when_absent) const;
     // Replaces the value of the item with this key where it stands, or
-    // appends an item.
+    // appends an item (before the last one when reading stopped at it).
     Value& set(const Identifier& key, Value value);
     // Removes the items with this key; true when there was one.
     bool remove(std::string_view key);
@@ -172,5 +172,33 @@ void write(const Descriptor& d, std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> write(const Descriptor& d);
 // The u32 version 16, then the body.
 std::vector<std::uint8_t> write_versioned(const Descriptor& d);
+
+// Single nodes, as a structure of the tree stands in the bytes: an item is
+// its key, its type and its value; an element of a list its type and
+// value; an entry of a reference its form and fields.
+//
+// An identifier: its length (0 for a code) and its characters.
+Identifier parse_identifier(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
+void write_identifier(const Identifier& id, std::vector<std::uint8_t>& out);
+// The value of an item of `type` (the bytes after the type code).
+Value parse_value(FourCC type, std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
+// The value's bytes after its type code.
+void write_value(const Value& v, std::vector<std::uint8_t>& out);
+// Key, type and value.
+Item parse_item(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
+// The form, then the entry's fields.
+ReferenceItem parse_reference_item(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
+void write_reference_item(const ReferenceItem& r, std::vector<std::uint8_t>& out);
+
+// Byte counts of what the writers above write.
+std::size_t identifier_length(const Identifier& id);
+std::size_t value_length(const Value& v);
+std::size_t reference_item_length(const ReferenceItem& r);
+
+// The blend modes as descriptors name them (the 'BlnM' enumeration:
+// "Nrml", "Mltp", "linearBurn", ...).
+std::optional<BlendMode> blend_mode_of_name(std::string_view name);
+// The name of a mode, or nullopt for one that descriptors do not name.
+std::optional<Identifier> blend_mode_name_of(BlendMode mode);
 
 }  // namespace vemora::engine::psd::descriptor
