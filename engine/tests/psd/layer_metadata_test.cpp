@@ -47,11 +47,14 @@ TEST(CustomMetadata, TheTimeIsSetKeptAndReadBack) {
     EXPECT_THROW(custom_metadata_time(Bytes{0, 0, 0, 16, 0}), FormatException);
     EXPECT_THROW(custom_metadata_time(Bytes{}), FormatException);
 
-    // A value of a kind the reader keeps as bytes would swallow a time set
-    // after it: the edit is refused, not made lossy.
+    // A value of a kind the reader keeps as bytes: the time goes in before
+    // it, and both are kept.
     const Bytes odd = {0, 0, 0, 16, 0, 0, 0, 1,   0,   0,   0,   0,   0,   0,   'n', 'u', 'l', 'l', 0,
                        0, 0, 1, 0,  0, 0, 0, 'a', 'b', 'c', 'd', 'z', 'z', 'z', 'z', 1,   2,   3,   4};
-    EXPECT_THROW(with_custom_metadata_time(odd, 1.0), FormatException);
+    const Bytes timed = with_custom_metadata_time(odd, 1.0);
+    EXPECT_EQ(custom_metadata_time(timed), 1.0);
+    const Bytes tail(odd.end() - 8, odd.end());
+    EXPECT_NE(std::search(timed.begin(), timed.end(), tail.begin(), tail.end()), timed.end());
 }
 
 TEST(CustomMetadata, TheBlockTimeSkipsDamagedItemsAndAddsAnItem) {
