@@ -45,3 +45,5 @@ def _runs(argv):
 
 HAVE_PILLOW = _runs([PILLOW_PYTHON, "-c", "import PIL"])
 HAVE_MAGICK = shutil.which("convert") is not None and _runs(["convert", "-version"])
+# psd-tools reads documents under the same interpreter as Pillow.
+HAVE_PSD_TOOLS = HAVE_PILLOW and _runs([PILLOW_PYTHON, "-c", "import psd_tools"])

@@ -28,7 +28,7 @@ StreamContainer = psd.StreamContainer
 
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
                                                       "corpus"))
-HAVE_PSD_TOOLS = outside._runs([outside.PILLOW_PYTHON, "-c", "import psd_tools"])
+HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 # The blocks whose data is a versioned descriptor, after this many bytes.
 DESCRIPTOR_BLOCKS = {b"lfx2": 4, b"SoCo": 0, b"GdFl": 0, b"PtFl": 0, b"vstk": 0, b"artb": 0, b"CgEd": 0,

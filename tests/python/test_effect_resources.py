@@ -32,15 +32,7 @@ def fourcc(code):
     return int.from_bytes(code, "big")
 
 
-def _have_psd_tools():
-    try:
-        outside.run([PSD_TOOLS_PYTHON, "-c", "import psd_tools"])
-        return True
-    except (AssertionError, OSError):
-        return False
-
-
-HAVE_PSD_TOOLS = _have_psd_tools()
+HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 KEYS = [b"clbl", b"infx", b"knko", b"iOpa", b"lfx2", b"lfxs", b"lmfx", b"SoCo", b"PtFl", b"GdFl", b"FXid", b"FEid"]
 

@@ -25,7 +25,7 @@ Rectangle = psd.Rectangle
 
 CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
                                                       "corpus"))
-HAVE_PSD_TOOLS = outside.HAVE_PILLOW and outside._runs([outside.PILLOW_PYTHON, "-c", "import psd_tools"])
+HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 
 def fourcc(key):

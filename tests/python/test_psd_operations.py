@@ -64,17 +64,7 @@ print(json.dumps(out))
 """
 
 
-def have_psd_tools():
-    if not HAVE_PILLOW:
-        return False
-    try:
-        outside.pillow("import psd_tools")
-        return True
-    except AssertionError:
-        return False
-
-
-HAVE_PSD_TOOLS = have_psd_tools()
+HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 
 def unsigned(v):
