@@ -20,6 +20,7 @@ lr = layers.layerresources
 fillsettings = layers.fillsettings
 GradientType = fillsettings.GradientType
 InterpolationMethod = fillsettings.InterpolationMethod
+GradientKind = layers.gradient.GradientKind
 Color = psd.Color
 Point = psd.Point
 
@@ -40,6 +41,7 @@ CLASSES = {
     b"clbl": lr.ClblResource, b"infx": lr.InfxResource, b"knko": lr.KnkoResource, b"iOpa": lr.IopaResource,
     b"lfx2": lr.Lfx2Resource, b"lfxs": lr.IfxsResource, b"lmfx": lr.ImfxResource, b"SoCo": lr.SoCoResource,
     b"PtFl": lr.PtFlResource, b"GdFl": lr.GdFlResource, b"FXid": lr.FXidResource, b"FEid": lr.FXidResource,
+    b"grdm": lr.GrdmResource,
 }
 
 # psd-tools' parse of the blocks, as plain JSON: for every file, the
@@ -446,6 +448,91 @@ class Constructors(unittest.TestCase):
             self.assertEqual(blocks["lfx2"], {"descriptor_version": 16})
         finally:
             os.unlink(path)
+
+
+
+class GradientMap(unittest.TestCase):
+    """The gradient map's record against psd-tools, edited and made anew."""
+
+    FILES = ["psdtools/layers/gradient-map-v3-classic.psd", "psdtools/layers/gradient-map-v3-perceptual.psd",
+             "agpsd/gradient-overlay-2/src.psd"]
+
+    DUMP = r"""
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+out = {}
+for path in sys.argv[1:]:
+    doc = PSDImage.open(path)
+    for layer in doc.descendants():
+        g = layer._record.tagged_blocks.get_data(Tag.GRADIENT_MAP)
+        if g is not None:
+            out[path] = {"reversed": g.is_reversed, "dithered": g.is_dithered, "name": g.name.rstrip("\x00"),
+                         "method": getattr(g, "method", b"Gcls").decode("latin-1"), "expansion": g.expansion,
+                         "interpolation": g.interpolation, "mode": g.mode, "seed": g.random_seed,
+                         "show_transparency": g.show_transparency, "use_vector_color": g.use_vector_color,
+                         "roughness": g.roughness, "color_model": g.color_model}
+            break
+print(json.dumps(out))
+"""
+
+    def setUp(self):
+        if not os.path.isdir(CORPUS):
+            self.skipTest("no corpus")
+
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
+    def test_fields_match_psd_tools(self):
+        paths = [os.path.join(CORPUS, f) for f in self.FILES]
+        want = json.loads(outside.run([PSD_TOOLS_PYTHON, "-c", self.DUMP] + paths).decode("utf-8"))
+        for path in paths:
+            with self.subTest(file=path), PsdImage(path) as image:
+                _, g = first_resource(image, b"grdm")
+                w = want[path]
+                self.assertEqual((g.reverse, g.dither), (bool(w["reversed"]), bool(w["dithered"])))
+                self.assertEqual(g.gradient_name, w["name"])
+                self.assertEqual(g.interpolation_method, InterpolationMethod(fourcc(w["method"].encode("latin-1"))))
+                self.assertEqual((g.expansion_count, g.interpolation, int(g.gradient_mode), g.rnd_number_seed),
+                                 (w["expansion"], w["interpolation"], w["mode"], w["seed"]))
+                self.assertEqual((g.show_transparency, g.use_vector_color, g.roughness, g.color_model),
+                                 (w["show_transparency"], w["use_vector_color"], w["roughness"], w["color_model"]))
+
+    def test_edit_save_and_read_back(self):
+        with PsdImage(os.path.join(CORPUS, self.FILES[0])) as image:
+            _, g = first_resource(image, b"grdm")
+            g.gradient_name = "Mapped"
+            g.reverse = True
+            g.interpolation_method = InterpolationMethod.SMOOTH
+            g.gradient_mode = GradientKind.NOISE
+            g.expansion_count = 32767
+            with self.assertRaises(OverflowError):
+                g.expansion_count = 32768
+            with self.assertRaises(TypeError):
+                g.show_transparency = True
+            g.show_transparency = 1
+            path = saved(image)
+        try:
+            with PsdImage(path) as again:
+                _, g = first_resource(again, b"grdm")
+                self.assertEqual((g.gradient_name, g.reverse, g.interpolation_method, g.gradient_mode),
+                                 ("Mapped", True, InterpolationMethod.SMOOTH, GradientKind.NOISE))
+                self.assertEqual((g.expansion_count, g.show_transparency), (32767, 1))
+        finally:
+            os.unlink(path)
+
+    def test_made_from_scratch(self):
+        with self.assertRaises(TypeError):
+            lr.GrdmResource()
+        g = lr.GrdmResource(psd_version=1)
+        self.assertEqual(g.psd_version, 1)
+        self.assertEqual(g.key, fourcc(b"grdm"))
+        self.assertEqual(lr.GrdmResource.TYPE_TOOL_KEY, fourcc(b"grdm"))
+        self.assertEqual((g.gradient_name, g.gradient_mode, g.interpolation_method),
+                         ("Custom", GradientKind.SOLID, InterpolationMethod.CLASSIC))
+        with self.assertRaises(RuntimeError):
+            g.color_points
 
 
 if __name__ == "__main__":

@@ -1,0 +1,171 @@
+// The gradient map over the engine's grdm record.
+#include "api/layerresources/gradient_map.hpp"
+
+#include "api/image/stream_container.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/interpolation_method_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/gradient_kind_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/grdm_resource_model.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/interop/text.hpp"
+
+#include <functional>
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+
+namespace epsd = engine::psd;
+namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
+namespace gr = ::vemora::interop::api::fileformats::psd::layers::gradient;
+
+namespace {
+
+constexpr epsd::FourCC kGrdm = epsd::fourcc("grdm");
+constexpr std::uint32_t kClassic = 0x47636C73;  // 'Gcls'
+
+const bool registered = register_layer_resource_kind(kGrdm, &make_layer_resource<GrdmResource>);
+
+epsd::GradientMapBlock map_of(const LayerResourceModel& r) {
+    return epsd::parse_gradient_map(r.block().data);
+}
+
+void edit_map(LayerResourceModel& r, const std::function<void(epsd::GradientMapBlock&)>& edit) {
+    epsd::GradientMapBlock g = map_of(r);
+    edit(g);
+    r.edit_block().data = epsd::encode(g);
+}
+
+// Photoshop's new gradient map: black to white, of stops, blended the
+// classic way.
+epsd::GradientMapBlock default_map() {
+    epsd::GradientMapBlock g;
+    g.name = u"Custom";
+    g.name.push_back(u'\0');
+    epsd::GradientMapBlock::ColorStop black;
+    black.location = 0;
+    epsd::GradientMapBlock::ColorStop white;
+    white.location = 4096;
+    white.color = {0xFFFF, 0xFFFF, 0xFFFF, 0};
+    g.color_stops = {black, white};
+    epsd::GradientMapBlock::TransparencyStop opaque;
+    opaque.opacity = 0xFF;
+    epsd::GradientMapBlock::TransparencyStop end = opaque;
+    end.location = 4096;
+    g.transparency_stops = {opaque, end};
+    g.maximum_color = {0x8000, 0x8000, 0x8000, 0x8000};
+    g.roughness = 2048;
+    g.color_model = 3;
+    return g;
+}
+
+}  // namespace
+
+std::shared_ptr<GrdmResource> GrdmResource::ctor_000_GrdmResource(int32_t psd_version) {
+    if (psd_version != 1 && psd_version != 2)
+        throw engine::ArgumentOutOfRangeException("The PSD version is 1 (PSD) or 2 (PSB), not " +
+                                                  std::to_string(psd_version) + ". (Parameter 'psdVersion')");
+    auto r = std::make_shared<GrdmResource>();
+    epsd::TaggedBlock block;
+    block.key = kGrdm;
+    block.data = epsd::encode(default_map());
+    block.keep_layout = false;
+    r->reset(std::move(block), psd_version);
+    return r;
+}
+void GrdmResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+bool GrdmResource::get_Reverse() {
+    return map_of(*this).reversed != 0;
+}
+void GrdmResource::set_Reverse(bool v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.reversed = v ? 1 : 0; });
+}
+bool GrdmResource::get_Dither() {
+    return map_of(*this).dithered != 0;
+}
+void GrdmResource::set_Dither(bool v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.dithered = v ? 1 : 0; });
+}
+int32_t GrdmResource::get_PsdVersion() {
+    return psd_version();
+}
+// Records older than version 3 blend the classic way; another method needs
+// the version-3 layout, which the record takes on.
+fs::InterpolationMethod GrdmResource::get_InterpolationMethod() {
+    return static_cast<fs::InterpolationMethod>(map_of(*this).interpolation_method);
+}
+void GrdmResource::set_InterpolationMethod(fs::InterpolationMethod v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) {
+        g.interpolation_method = static_cast<std::uint32_t>(v);
+        if (g.version < 3 && g.interpolation_method != kClassic) g.version = 3;
+    });
+}
+// The name without the terminating NUL the record stores.
+String GrdmResource::get_GradientName() {
+    std::u16string name = map_of(*this).name;
+    if (!name.empty() && name.back() == u'\0') name.pop_back();
+    return utf16_to_utf8(name);
+}
+void GrdmResource::set_GradientName(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    edit_map(*this, [&](epsd::GradientMapBlock& g) {
+        g.name = utf8_to_utf16(*v);
+        g.name.push_back(u'\0');
+    });
+}
+int16_t GrdmResource::get_ExpansionCount() {
+    return static_cast<int16_t>(map_of(*this).expansion_count);
+}
+void GrdmResource::set_ExpansionCount(int16_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.expansion_count = static_cast<std::uint16_t>(v); });
+}
+int16_t GrdmResource::get_Interpolation() {
+    return static_cast<int16_t>(map_of(*this).interpolation);
+}
+void GrdmResource::set_Interpolation(int16_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.interpolation = static_cast<std::uint16_t>(v); });
+}
+// The mode as the record holds it, known to the enumeration or not.
+gr::GradientKind GrdmResource::get_GradientMode() {
+    return static_cast<gr::GradientKind>(map_of(*this).mode);
+}
+void GrdmResource::set_GradientMode(gr::GradientKind v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.mode = static_cast<std::uint16_t>(v); });
+}
+int32_t GrdmResource::get_RndNumberSeed() {
+    return static_cast<int32_t>(map_of(*this).random_seed);
+}
+void GrdmResource::set_RndNumberSeed(int32_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.random_seed = static_cast<std::uint32_t>(v); });
+}
+int16_t GrdmResource::get_ShowTransparency() {
+    return static_cast<int16_t>(map_of(*this).show_transparency);
+}
+void GrdmResource::set_ShowTransparency(int16_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.show_transparency = static_cast<std::uint16_t>(v); });
+}
+int16_t GrdmResource::get_UseVectorColor() {
+    return static_cast<int16_t>(map_of(*this).use_vector_color);
+}
+void GrdmResource::set_UseVectorColor(int16_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.use_vector_color = static_cast<std::uint16_t>(v); });
+}
+int32_t GrdmResource::get_Roughness() {
+    return static_cast<int32_t>(map_of(*this).roughness);
+}
+void GrdmResource::set_Roughness(int32_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.roughness = static_cast<std::uint32_t>(v); });
+}
+int16_t GrdmResource::get_ColorModel() {
+    return static_cast<int16_t>(map_of(*this).color_model);
+}
+void GrdmResource::set_ColorModel(int16_t v) {
+    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.color_model = static_cast<std::uint16_t>(v); });
+}
+int32_t GrdmResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int32_t GrdmResource::getsa_TypeToolKey() {
+    return static_cast<int32_t>(kGrdm);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
