@@ -21,22 +21,6 @@ namespace {
 constexpr std::uint32_t array_head = 4 + 16 + 2 + 1;
 constexpr std::size_t color_table_bytes = 256 * 3 + 4;
 
-Rect read_rect(ByteReader& r) {
-    Rect rect;
-    rect.top = r.i32();
-    rect.left = r.i32();
-    rect.bottom = r.i32();
-    rect.right = r.i32();
-    return rect;
-}
-
-void write_rect(ByteWriter& w, const Rect& rect) {
-    w.i32(rect.top);
-    w.i32(rect.left);
-    w.i32(rect.bottom);
-    w.i32(rect.right);
-}
-
 PatternArray read_array(ByteReader& r) {
     PatternArray a;
     a.is_written = r.u32();
@@ -47,7 +31,7 @@ PatternArray read_array(ByteReader& r) {
     if (length > r.remaining()) r.fail("an array of " + std::to_string(length) + " bytes does not fit");
     a.has_body = true;
     a.depth = r.u32();
-    a.rect = read_rect(r);
+    a.rect = r.rect();
     a.pixel_depth = r.u16();
     a.compression = r.u8();
     a.data = r.bytes(length - array_head);
@@ -63,7 +47,7 @@ void write_array(ByteWriter& w, const PatternArray& a) {
     }
     w.u32(static_cast<std::uint32_t>(array_head + a.data.size()));
     w.u32(a.depth);
-    write_rect(w, a.rect);
+    w.rect(a.rect);
     w.u16(a.pixel_depth);
     w.u8(a.compression);
     w.bytes(a.data);
@@ -83,7 +67,7 @@ Pattern read_body(ByteReader& r) {
     if (length > r.remaining()) r.fail("an array list of " + std::to_string(length) + " bytes does not fit");
     const std::vector<std::uint8_t> list_bytes = r.bytes(length);
     ByteReader list(list_bytes, "the pattern's array list");
-    p.rect = read_rect(list);
+    p.rect = list.rect();
     const std::uint32_t channels = list.u32();
     // Each array takes four bytes at least: a count the list cannot hold
     // is refused before anything is kept for it.
@@ -109,7 +93,7 @@ void write_body(ByteWriter& w, const Pattern& p) {
     w.u32(p.list_version);
     const std::size_t length_at = w.placeholder(false);
     const std::size_t start = w.size();
-    write_rect(w, p.rect);
+    w.rect(p.rect);
     // The count leaves out the two masks' arrays; a list short of them
     // gets unwritten ones.
     w.u32(static_cast<std::uint32_t>(std::max<std::size_t>(p.arrays.size(), 2) - 2));
