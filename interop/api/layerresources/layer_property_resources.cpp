@@ -1,6 +1,7 @@
 // The typed layer resources of a layer's identity, appearance, metadata and
 // section divider, over the engine's block codecs.
 #include "api/image/stream_container.hpp"
+#include "api/layerresources/structures.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/base_layer_section_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cmls_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cust_resource_model.hpp"
@@ -9,6 +10,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/layer_section_subtype_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/layer_section_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lclr_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lmsk_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnsr_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnsr_resource_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lsdk_resource_model.hpp"
@@ -16,6 +18,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/luni_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyid_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyvr_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mlst_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/shmd_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/unknown_resource_model.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
@@ -112,6 +115,8 @@ constexpr epsd::FourCC kLspf = epsd::fourcc("lspf");
 constexpr epsd::FourCC kShmd = epsd::fourcc("shmd");
 constexpr epsd::FourCC kFxrp = epsd::fourcc("fxrp");
 constexpr epsd::FourCC kCmls = epsd::fourcc("cmls");
+constexpr epsd::FourCC kMlst = epsd::fourcc("mlst");
+constexpr epsd::FourCC kLmsk = epsd::fourcc("LMsk");
 constexpr epsd::FourCC kLsct = epsd::fourcc("lsct");
 constexpr epsd::FourCC kLsdk = epsd::fourcc("lsdk");
 
@@ -124,6 +129,8 @@ const bool kinds_registered = rb::register_kinds({
     {kLspf, &make_layer_resource<LspfResource>},
     {kShmd, &make_layer_resource<ShmdResource>},
     {kFxrp, &make_layer_resource<FxrpResource>},
+    {kMlst, &make_layer_resource<MlstResource>},
+    {kLmsk, &make_layer_resource<LmskResource>},
     {kLsct, &make_layer_resource<LayerSectionResource>},
     {kLsdk, &make_layer_resource<LsdkResource>},
 });
@@ -372,6 +379,11 @@ std::shared_ptr<LayerResource> item_resource(const epsd::MetadataBlock::Item& it
         return r;
     }
     if (item.key == kCmls) return rb::made<CmlsResource>(std::move(b));
+    if (item.key == kMlst) {
+        auto r = rb::made<MlstResource>(std::move(b));
+        r->link = {parent, index};
+        return r;
+    }
     auto r = rb::made<UnknownResource>(std::move(b));
     r->link = {parent, index};
     return r;
@@ -517,6 +529,106 @@ int32_t CmlsResource::get_Length() {
 }
 int32_t CmlsResource::getsa_TypeToolKey() {
     return rb::key_code(kCmls);
+}
+
+// ------------------------------------------------------------ mlst
+
+namespace {
+
+// The tree over the item's descriptor; an edit through a structure also
+// reaches the metadata item the resource came from.
+std::shared_ptr<DescriptorRoot> mlst_tree(const std::shared_ptr<MlstResource>& r) {
+    return descriptor_root([r] { return r->block().data; },
+                           [r](std::vector<std::uint8_t> bytes) {
+                               r->edit_block().data = std::move(bytes);
+                               r->link.write(r->block().data);
+                           },
+                           0);
+}
+
+}  // namespace
+
+// A new item: version 16 and an empty descriptor.
+std::shared_ptr<MlstResource> MlstResource::ctor_000_MlstResource() {
+    return rb::made<MlstResource>(rb::block_of(kMlst, edesc::write_versioned(edesc::Descriptor{})));
+}
+void MlstResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t MlstResource::get_DescriptorVersion() {
+    const std::vector<std::uint8_t>& d = block().data;
+    if (d.size() < 4) throw engine::FormatException("The 'mlst' item ends before its descriptor version.");
+    return static_cast<int32_t>((std::uint32_t(d[0]) << 24) | (std::uint32_t(d[1]) << 16) | (std::uint32_t(d[2]) << 8) |
+                                d[3]);
+}
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> MlstResource::get_Items() {
+    return wrap_children(mlst_tree(std::static_pointer_cast<MlstResource>(shared_from_this())), {});
+}
+int32_t MlstResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int32_t MlstResource::getsa_TypeToolKey() {
+    return rb::key_code(kMlst);
+}
+
+// ------------------------------------------------------------ LMsk
+
+namespace {
+
+template <class F>
+void edit_mask_display(LmskResource& r, F&& f) {
+    epsd::MaskDisplayBlock b = rb::typed<epsd::MaskDisplayBlock>(r);
+    f(b);
+    rb::store_typed(r, b);
+}
+
+}  // namespace
+
+// A new block shows the mask as Photoshop does by default: red at 50%.
+std::shared_ptr<LmskResource> LmskResource::ctor_000_LmskResource() {
+    epsd::MaskDisplayBlock b;
+    b.key = kLmsk;
+    b.color = {65535, 0, 0, 0};
+    b.opacity = 50;
+    b.flag = 128;
+    return rb::made<LmskResource>(rb::block_of(kLmsk, epsd::encode_block(b)));
+}
+void LmskResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t LmskResource::get_Length() {
+    return LayerResource::get_Length();
+}
+// The code as the file holds it, known to the enumeration or not.
+resources::enums::ColorSpace LmskResource::get_ColorSpace() {
+    return static_cast<resources::enums::ColorSpace>(rb::typed<epsd::MaskDisplayBlock>(*this).color_space);
+}
+void LmskResource::set_ColorSpace(resources::enums::ColorSpace v) {
+    edit_mask_display(*this, [&](epsd::MaskDisplayBlock& b) { b.color_space = static_cast<std::uint16_t>(v); });
+}
+#define VEMORA_LMSK_COMPONENT(N)                                                          \
+    uint16_t LmskResource::get_ColorComponent##N() {                                      \
+        return rb::typed<epsd::MaskDisplayBlock>(*this).color[N - 1];                     \
+    }                                                                                     \
+    void LmskResource::set_ColorComponent##N(uint16_t v) {                                \
+        edit_mask_display(*this, [&](epsd::MaskDisplayBlock& b) { b.color[N - 1] = v; }); \
+    }
+VEMORA_LMSK_COMPONENT(1)
+VEMORA_LMSK_COMPONENT(2)
+VEMORA_LMSK_COMPONENT(3)
+VEMORA_LMSK_COMPONENT(4)
+#undef VEMORA_LMSK_COMPONENT
+int16_t LmskResource::get_Opacity() {
+    return static_cast<int16_t>(rb::typed<epsd::MaskDisplayBlock>(*this).opacity);
+}
+void LmskResource::set_Opacity(int16_t v) {
+    edit_mask_display(*this, [&](epsd::MaskDisplayBlock& b) { b.opacity = static_cast<std::uint16_t>(v); });
+}
+uint8_t LmskResource::get_Flag() {
+    return rb::typed<epsd::MaskDisplayBlock>(*this).flag.value_or(0);
+}
+int32_t LmskResource::getsa_TypeToolKey() {
+    return rb::key_code(kLmsk);
 }
 
 // ------------------------------------------------------------ unknown

@@ -9,11 +9,13 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cust_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fxrp_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lclr_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lmsk_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnsr_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lspf_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/luni_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyid_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lyvr_resource_base.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mlst_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/shmd_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/unknown_resource_base.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
@@ -108,6 +110,11 @@ public:
     MetadataItemLink link;
 };
 class FxrpResourceModel : public gen::FxrpResourceBase {};
+class MlstResourceModel : public gen::MlstResourceBase {
+public:
+    MetadataItemLink link;
+};
+class LmskResourceModel : public gen::LmskResourceBase {};
 class CmlsResourceModel : public gen::CmlsResourceBase {};
 class UnknownResourceModel : public gen::UnknownResourceBase {
 public:

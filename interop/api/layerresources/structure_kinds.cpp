@@ -111,21 +111,6 @@ std::vector<double> numbers_arg(const std::shared_ptr<Array<double>>& a, const c
 }
 
 // The items of a descriptor from structures: each must be a keyed value.
-std::vector<edesc::Item> items_of(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& structures) {
-    std::vector<edesc::Item> items;
-    for (StructureNode& n : nodes_of(structures)) {
-        auto* v = std::get_if<edesc::Value>(&n.body);
-        if (!v)
-            throw engine::ArgumentException(
-                "An entry of a reference cannot stand as an item of a descriptor. (Parameter 'structures')");
-        if (!n.key)
-            throw engine::ArgumentException(
-                "An item of a descriptor needs a key name; a structure has none. (Parameter 'structures')");
-        items.push_back(edesc::Item{std::move(*n.key), std::move(*v)});
-    }
-    return items;
-}
-
 // The number of objects of an object array: the length of its value lists.
 std::uint32_t object_count(const edesc::Descriptor& d, std::uint32_t otherwise) {
     for (const edesc::Item& i : d.items)
@@ -259,6 +244,21 @@ std::vector<StructureNode> nodes_of(const std::shared_ptr<Array<std::shared_ptr<
         nodes.push_back(s->copy());
     }
     return nodes;
+}
+
+std::vector<edesc::Item> items_of(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& structures) {
+    std::vector<edesc::Item> items;
+    for (StructureNode& n : nodes_of(structures)) {
+        auto* v = std::get_if<edesc::Value>(&n.body);
+        if (!v)
+            throw engine::ArgumentException(
+                "An entry of a reference cannot stand as an item of a descriptor. (Parameter 'structures')");
+        if (!n.key)
+            throw engine::ArgumentException(
+                "An item of a descriptor needs a key name; a structure has none. (Parameter 'structures')");
+        items.push_back(edesc::Item{std::move(*n.key), std::move(*v)});
+    }
+    return items;
 }
 
 std::shared_ptr<AnimatedDataSectionStructure> wrap_animated_data_section(std::shared_ptr<DescriptorRoot> root) {

@@ -142,6 +142,9 @@ std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> wrap_children(std::shar
                                                                        const NodeRef& node);
 // Copies of the nodes of a structure array argument (null: none).
 std::vector<StructureNode> nodes_of(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& structures);
+// The items of a descriptor made of a structure array argument: every
+// structure must be a keyed value (null: none).
+std::vector<edesc::Item> items_of(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& structures);
 
 class OSTypeStructureModel : public gen::OSTypeStructureBase {
 public:
