@@ -222,7 +222,7 @@ class FromScratchTest(TmpDir):
                 r = cls()
                 self.assertEqual((r.key, cls.TYPE_TOOL_KEY), (fourcc(key), fourcc(key)))
                 self.assertEqual(saved(r)[4:8], key)
-                self.assertIsInstance(r, lr.LayerResource)
+                self.assertIsInstance(r, psd.fileformats.psd.layers.LayerResource)
         for cls in (lr.ArtBResource, lr.ArtDResource, lr.AbddResource):
             self.assertIsInstance(cls(), lr.BaseArtboardInfoResource)
             self.assertIn("artboardRect", key_names(cls().items))

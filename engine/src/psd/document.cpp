@@ -169,7 +169,10 @@ struct DocumentReader {
         if (!r.peek(b, 4)) return;
         const std::uint32_t length =
             (std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16) | (std::uint32_t(b[2]) << 8) | b[3];
-        if (length > static_cast<std::uint64_t>(r.remaining() - 4)) return;
+        if (length > static_cast<std::uint64_t>(r.remaining() - 4)) {
+            g.omitted = true;
+            return;
+        }
         r.skip(4, "global layer mask length");
         g.present = true;
         const std::int64_t end = r.pos() + length;
@@ -269,7 +272,7 @@ struct DocumentWriter {
         s.append(std::move(info));
         // Global layer mask info.
         const GlobalLayerMaskInfo& g = d.global_mask_;
-        if (g.present) {
+        if (g.present || (!g.omitted && !d.global_blocks_.empty())) {
             ByteWriter& w = s.bytes();
             const std::size_t at = w.placeholder(false);
             if (g.has_fields) {

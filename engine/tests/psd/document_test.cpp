@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -588,6 +589,40 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     EXPECT_EQ(again.layers()[0].fill_opacity(), 128);
     ASSERT_NE(again.layers()[0].blocks().find(fourcc("xtra")), nullptr);
     EXPECT_EQ(again.layers()[0].blocks().find(fourcc("xtra"))->data, (Bytes{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(PsdRobustness, SectionBlocksFollowTheGlobalMaskStructure) {
+    // Readers find the section's blocks after the global layer mask info:
+    // a new document gets an empty one before them; a file that left it
+    // out is written back as it came.
+    Document d = Document::create(8, 8);
+    d.add_layer("a", Rect{0, 0, 8, 8});
+    d.global_blocks().set_data(fourcc("LMsk"), Bytes(14, 0));
+    const Bytes saved = save_bytes(d);
+    const Bytes lmsk = {'8', 'B', 'I', 'M', 'L', 'M', 's', 'k'};
+    const auto at = std::search(saved.begin(), saved.end(), lmsk.begin(), lmsk.end());
+    ASSERT_NE(at, saved.end());
+    EXPECT_EQ(Bytes(at - 4, at), Bytes(4, 0));
+    const Document back = open_bytes(saved);
+    EXPECT_TRUE(back.global_mask().present);
+    EXPECT_FALSE(back.global_mask().omitted);
+    ASSERT_NE(back.global_blocks().find(fourcc("LMsk")), nullptr);
+
+    // The same file without the structure: the section is 4 bytes shorter.
+    auto u32_at = [](const Bytes& b, std::size_t i) {
+        return (std::uint32_t(b[i]) << 24) | (std::uint32_t(b[i + 1]) << 16) | (std::uint32_t(b[i + 2]) << 8) |
+               b[i + 3];
+    };
+    Bytes left_out(saved.begin(), at - 4);
+    left_out.insert(left_out.end(), at, saved.end());
+    const std::size_t resources = 26 + 4 + u32_at(saved, 26);  // after the header and the colour data
+    const std::size_t section = resources + 4 + u32_at(saved, resources);
+    const std::uint32_t length = u32_at(saved, section) - 4;
+    for (int i = 0; i < 4; ++i) left_out[section + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    const Document omitted = open_bytes(left_out);
+    EXPECT_TRUE(omitted.global_mask().omitted);
+    ASSERT_NE(omitted.global_blocks().find(fourcc("LMsk")), nullptr);
+    EXPECT_EQ(save_bytes(omitted), left_out);
 }
 
 TEST(PsdRobustness, ChannelsWithoutDataStayWithoutData) {

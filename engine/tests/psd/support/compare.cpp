@@ -84,8 +84,11 @@ std::string compare_documents(const Document& a, const Document& b) {
     }
     // Section-level blocks (the layer block's bytes are rebuilt, not kept).
     if (!same_blocks(a.global_blocks(), b.global_blocks(), why, "document")) return why;
+    // An empty structure says what an absent one does (the writer puts one
+    // before section blocks that follow).
     const GlobalLayerMaskInfo &m = a.global_mask(), &n = b.global_mask();
-    if (m.present != n.present || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color)
+    auto holds = [](const GlobalLayerMaskInfo& g) { return g.present && (g.has_fields || !g.filler.empty()); };
+    if (holds(m) != holds(n) || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color)
         return "global mask";
     if (!same_channels(a.merged(), b.merged(), why, "merged image")) return why;
     return {};

@@ -46,6 +46,11 @@ struct GlobalLayerMaskInfo {
     std::uint8_t kind = 0;
     bool has_fields = false;           // length was at least 13
     std::vector<std::uint8_t> filler;  // after the fields
+    // The file left the structure out and went on with its blocks; it is
+    // written back the same way. Otherwise blocks after the layer info
+    // always get the structure before them (an empty one if need be),
+    // which is where readers look for its length.
+    bool omitted = false;
 };
 
 // Where the layer records were found.
