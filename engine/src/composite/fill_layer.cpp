@@ -6,6 +6,8 @@
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vemora::engine::composite::detail {
@@ -14,24 +16,28 @@ namespace {
 
 using psd::fourcc;
 
-// RGB values (0..1) with alpha, `count` of them packed as r, g, b, a, in
-// the document's colour space: `channels` values, then alpha, each.
-std::vector<float> in_document_space(const std::vector<float>& rgba, std::size_t count, const psd::Document& d,
+// sRGB colours (0..1) in the document's colour space: `channels` values
+// each, as the compositor keeps them.
+std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& rgb, const psd::Document& d,
                                      int channels) {
-    if (d.color_mode() == psd::ColorMode::RGB) return rgba;  // 32-bit documents take them as they are too
+    const std::size_t count = rgb.size();
+    std::vector<float> in(3 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t c = 0; c < 3; ++c) in[3 * i + c] = static_cast<float>(rgb[i][c]);
+    if (d.color_mode() == psd::ColorMode::RGB) return in;  // 32-bit documents take them as they are too
     const ColorModel to = d.color_mode() == psd::ColorMode::CMYK  ? ColorModel::CMYK
                           : d.color_mode() == psd::ColorMode::Lab ? ColorModel::Lab
                                                                   : ColorModel::Gray;
     const bool wide = d.depth() != 8;
-    const PixelFormat in{ColorModel::RGB, true, SampleType::Float32};
-    const PixelFormat out{to, true, wide ? SampleType::UInt16 : SampleType::UInt8};
+    const PixelFormat from{ColorModel::RGB, false, SampleType::Float32};
+    const PixelFormat out{to, false, wide ? SampleType::UInt16 : SampleType::UInt8};
     const int n = color_channels(to);
     std::vector<std::uint8_t> px(count * out.pixel_size());
-    color::ModelConverter(in, out).convert(reinterpret_cast<const std::uint8_t*>(rgba.data()), px.data(), count);
-    std::vector<float> result(count * static_cast<std::size_t>(channels + 1));
+    color::ModelConverter(from, out).convert(reinterpret_cast<const std::uint8_t*>(in.data()), px.data(), count);
+    std::vector<float> result(count * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = px.data() + i * out.pixel_size();
-        float* r = result.data() + i * static_cast<std::size_t>(channels + 1);
+        float* r = result.data() + i * static_cast<std::size_t>(channels);
         for (int c = 0; c < channels && c < n; ++c) {
             float v;
             if (wide) {
@@ -44,7 +50,6 @@ std::vector<float> in_document_space(const std::vector<float>& rgba, std::size_t
             if (to == ColorModel::CMYK) v = 1 - v;  // stored as what is left of the ink
             r[c] = v;
         }
-        r[channels] = rgba[4 * i + 3];
     }
     return result;
 }
@@ -77,15 +82,25 @@ private:
     PatternPlacement placement_;
 };
 
-// The box a fill aligned with its layer spans: its shape's bounds, or the
-// canvas for a layer without one.
+// The box a fill aligned with its layer spans: the bounds of its shape's
+// points (rounded to whole pixels, as Photoshop places it), or the canvas
+// for a layer without a shape.
 psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
     const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
     for (const char* key : {"vmsk", "vsms"})
         if (const auto vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key))) {
-            const PathMask path(vm->records, d.width(), d.height());
-            const psd::Rect e = intersect(path.extent(), everywhere);
-            if (!e.empty() && e.width() < (1 << 29)) return e;
+            double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (const psd::PathRecord& r : vm->records) {
+                if (!r.is_knot()) continue;
+                for (const psd::PathPoint& p : r.knot_points()) {
+                    left = std::min(left, p.x * d.width()), right = std::max(right, p.x * d.width());
+                    top = std::min(top, p.y * d.height()), bottom = std::max(bottom, p.y * d.height());
+                }
+            }
+            if (!(left < right && top < bottom) || right - left > 1e7 || bottom - top > 1e7) break;
+            auto px = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e7, 1e7))); };
+            const psd::Rect box{px(top), px(left), px(bottom), px(right)};
+            if (!box.empty()) return box;
             break;
         }
     return canvas;
@@ -111,9 +126,12 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
             }
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
             geometry.box = geometry.align ? layer_box(d, l) : canvas;
-            GradientTable table = sample(g);
-            table.values = in_document_space(table.values, table.size, d, channels);
-            table.channels = channels;
+            // Documents mix their gradients in their own colour space.
+            GradientTable table = d.color_mode() == psd::ColorMode::RGB
+                                      ? sample(g)
+                                      : sample(g, 4096, channels, [&](const std::vector<std::array<double, 3>>& rgb) {
+                                            return in_document_space(rgb, d, channels);
+                                        });
             return std::make_shared<GradientFill>(std::move(table), geometry);
         }
         if (const psd::TaggedBlock* b = l.blocks().find(fourcc("PtFl"))) {
@@ -124,9 +142,21 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
                 return nullptr;
             }
             PatternImage image = pattern_image(*pattern);
-            image.values =
-                in_document_space(image.values, static_cast<std::size_t>(image.width) * image.height, d, channels);
-            image.channels = channels;
+            if (channels != 3 || d.color_mode() != psd::ColorMode::RGB) {
+                const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+                std::vector<std::array<double, 3>> rgb(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t c = 0; c < 3; ++c) rgb[i][c] = image.values[4 * i + c];
+                const std::vector<float> v = in_document_space(rgb, d, channels);
+                std::vector<float> values(count * static_cast<std::size_t>(channels + 1));
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
+                                values.begin() + static_cast<std::ptrdiff_t>(i * (channels + 1)));
+                    values[i * (channels + 1) + static_cast<std::size_t>(channels)] = image.values[4 * i + 3];
+                }
+                image.values = std::move(values);
+                image.channels = channels;
+            }
             return std::make_shared<PatternFill>(std::move(image), parse_pattern_placement(fill));
         }
     } catch (const NotImplementedException&) {

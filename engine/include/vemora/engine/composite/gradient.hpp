@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -106,6 +107,14 @@ struct GradientTable {
 };
 // `n` (>= 2) entries.
 GradientTable sample(const Gradient& gradient, std::size_t n = 4096);
+// The stops' colours (sRGB, 0..1, in location order) in another colour
+// space: `channels` values for each, one stop after another.
+using StopColorSpace = std::function<std::vector<float>(const std::vector<std::array<double, 3>>& srgb)>;
+// The same mixed in another colour space, as documents in other colour
+// modes mix their gradients: the stops are taken into it first and their
+// values mixed there (the linear-light and perceptual methods mix as the
+// classic one). Noise entries are made as sRGB and then taken into it.
+GradientTable sample(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace& to_space);
 
 enum class GradientType : std::uint8_t { Linear, Radial, Angle, Reflected, Diamond, ShapeBurst };
 
