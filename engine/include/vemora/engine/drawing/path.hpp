@@ -32,7 +32,7 @@ struct Affine {
     Affine then(const Affine& next) const;
     double determinant() const { return m11 * m22 - m12 * m21; }
     bool invertible() const;
-    // Throws std::domain_error when not invertible.
+    // Throws ArgumentException when not invertible.
     Affine inverse() const;
     bool is_identity() const { return m11 == 1 && m12 == 0 && m21 == 0 && m22 == 1 && dx == 0 && dy == 0; }
 
@@ -42,6 +42,18 @@ struct Affine {
     static Affine rotation(double degrees);
     static Affine shearing(double shx, double shy) { return {1, shy, shx, 1, 0, 0}; }
 };
+
+// Whether a transform is composed to apply before (Prepend) or after
+// (Append) an existing one.
+enum class ComposeOrder : std::uint8_t { Prepend, Append };
+// `self` becomes `m` then `self` (Prepend), or `self` then `m` (Append).
+void compose(Affine& self, const Affine& m, ComposeOrder order);
+// A rotation by `degrees` about `centre`.
+Affine rotation_about(double degrees, Vec2 centre);
+// The transform that maps the rectangle to the parallelogram of three
+// points: its upper-left, upper-right and lower-left corners. Throws
+// ArgumentException for another number of points or an empty rectangle.
+Affine parallelogram_map(double x, double y, double width, double height, const Vec2* points, std::size_t count);
 
 // One flattened subpath.
 struct Polyline {
