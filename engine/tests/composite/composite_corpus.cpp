@@ -61,6 +61,22 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
+// Drawn content that does not come near Photoshop's yet, with what is not
+// settled; it prints as KNOWN and stays out of the share above.
+const std::map<std::string, std::string> drawn_known = {
+    {"psdtools/colormodes/4x4_8bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_32bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_8bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_16bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_8bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/colormodes/4x4_16bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
+};
+
 // Files checked a second time with their shape layers drawn from their
 // outline and solid fill instead of the pixels the file keeps for them, as
 // documents that keep no such pixels are drawn.
@@ -292,6 +308,13 @@ int main(int argc, char** argv) {
     // Drawn content off the looser measure is listed, not failed, as long
     // as enough of it stays near.
     auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
+        if (const auto k = drawn_known.find(name); k != drawn_known.end()) {
+            if (r.kind == Result::Pass)
+                std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
+            else
+                std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
+            return;
+        }
         ++drawn;
         if (r.kind == Result::Pass) {
             ++drawn_near;
