@@ -203,6 +203,10 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
 
 }  // namespace
 
+GradientColor parse_color(const Descriptor& color) {
+    return color_of(&color);
+}
+
 std::array<double, 3> GradientColor::to_rgb() const {
     const auto& v = values;
     switch (model) {

@@ -75,6 +75,8 @@ const std::map<std::string, std::string> drawn_known = {
     {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
     {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
+    {"psdtools/path-operations/combine.psd",
+     "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -86,6 +88,11 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/blend-modes/exclusion.psd", 4.0},  // Photoshop's 8-bit edge coverage is one more rounding
     {"psdtools/300dpi.psd", max_error_levels_float},
     {"agpsd/vector-layer/src.psd", max_error_levels},
+    // Shapes with vector strokes: judged as drawn content.
+    {"psdtools/descriptors/stroke-color-descriptors-gray.psd", max_error_levels},
+    {"psdtools/descriptors/stroke-color-descriptors-lab.psd", max_error_levels},
+    {"psdtools/path-operations/combine.psd", max_error_levels},
+    {"psdtools/issues/issue397.psd", max_error_levels},
 };
 
 // Files with text whose other layers are compared away from the text
@@ -130,7 +137,7 @@ double sample(const std::uint8_t* p, int depth) {
     return v;
 }
 
-constexpr const char* drawn_reason = "has fill layers drawn from their settings";
+constexpr const char* drawn_reason = "has fills or strokes drawn from their settings";
 
 std::string reason_of(const std::vector<std::string>& report) {
     static const std::pair<const char*, const char*> reasons[] = {
@@ -139,7 +146,9 @@ std::string reason_of(const std::vector<std::string>& report) {
         {"adjustment layer not rendered", "has adjustment layers"},
         {"fill layer without stored pixels", "has fill layers without pixels"},
         {"fill layer drawn from its settings", drawn_reason},
-        {"vector stroke", "has vector strokes"},
+        {"vector stroke not rendered", "has vector strokes"},
+        {"vector stroke unreadable", "has vector strokes"},
+        {"vector stroke drawn from its settings", drawn_reason},
         {"artboard", "has artboards"},
         {"text layer", "has text layers"},
         {"smart object", "has smart objects"},
@@ -156,7 +165,7 @@ std::string reason_of(const std::vector<std::string>& report) {
 }
 
 bool is_shape_layer(const Layer& l) {
-    return l.blocks().contains(fourcc("SoCo")) &&
+    return (l.blocks().contains(fourcc("SoCo")) || l.blocks().contains(fourcc("vscg"))) &&
            (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
 }
 
@@ -369,7 +378,9 @@ int main(int argc, char** argv) {
             } catch (const std::exception& e) {
                 r = {Result::Fail, std::string("exception: ") + e.what()};
             }
-            if (r.kind == Result::Pass) {
+            if (r.drawn) {
+                tally_drawn(name, (std::string(" ") + what).c_str(), r);
+            } else if (r.kind == Result::Pass) {
                 ++passed;
                 if (verbose) std::printf("PASS %s %s: %s\n", name.c_str(), what, r.text.c_str());
             } else {

@@ -42,6 +42,10 @@ struct GradientColor {
     std::array<double, 3> to_rgb() const;
 };
 
+// The colour of a colour descriptor (RGBC, HSBC, CMYC, LbCl, Grsc; other
+// classes read as RGB).
+GradientColor parse_color(const psd::descriptor::Descriptor& color);
+
 struct GradientColorStop {
     double location = 0;    // 0..1 along the gradient
     double midpoint = 0.5;  // where, between this stop and the next, the colours are half mixed
