@@ -58,10 +58,12 @@ void draw_ours(const std::vector<Curve>& curves, std::vector<std::uint8_t>& imag
             const float* a = cov.data() + static_cast<std::size_t>(y - r.top) * r.width();
             std::uint8_t* px = image.data() + (static_cast<std::size_t>(y) * kSize + r.left) * 4;
             for (int x = 0; x < r.width(); ++x, px += 4) {
-                const float k = a[x];
+                const int k = static_cast<int>(a[x] * 255 + 0.5f);
                 if (k <= 0) continue;
-                for (int i = 0; i < 4; ++i)
-                    px[i] = static_cast<std::uint8_t>(std::lround(colour[i] * k + px[i] * (1 - k)));
+                for (int i = 0; i < 4; ++i) {
+                    const int v = colour[i] * k + px[i] * (255 - k) + 128;
+                    px[i] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
+                }
             }
         }
     }

@@ -45,14 +45,27 @@ namespace {
 constexpr int sub_rows = 8;
 constexpr int chunk_rows = 32;  // rows per pass, which bounds the sub-row buffer
 
+struct Scratch {
+    std::vector<float> cells;  // all zero between uses
+    std::vector<int> first, last;
+};
+
 // Accumulates the rows [r0, r0 + rows) of `area` into `out` (zeroed), each
-// pixel row as sub_rows thin rows; `acc` is scratch.
+// pixel row as sub_rows thin rows. Only the cells that edges touch are
+// summed: before a thin row's first touched cell the winding is 0, after
+// its last it stays what it is up to the area's right side.
 void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& area, int r0, int rows, float* out,
-                std::size_t stride, std::vector<float>& acc) {
+                std::size_t stride, Scratch& scratch) {
     const int w = area.width();
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;
     const int h = rows * sub_rows;
-    acc.assign(pitch * static_cast<std::size_t>(h), 0.0f);
+    if (scratch.cells.size() < pitch * static_cast<std::size_t>(h))
+        scratch.cells.assign(pitch * static_cast<std::size_t>(h), 0.0f);
+    scratch.first.assign(static_cast<std::size_t>(h), w + 2);
+    scratch.last.assign(static_cast<std::size_t>(h), -1);
+    std::vector<float>& acc = scratch.cells;
+    int* first = scratch.first.data();
+    int* last = scratch.last.data();
     const double top_row = (static_cast<double>(area.top) + r0) * sub_rows;
     auto line = [&](double x0, double y0, double x1, double y1) {
         if (y0 == y1) return;
@@ -72,6 +85,8 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
             const double xb = std::clamp(std::max(x, xnext), 0.0, static_cast<double>(w));
             const int ia = static_cast<int>(std::floor(xa));
             const int ib = static_cast<int>(std::ceil(xb));
+            first[row] = std::min(first[row], ia);
+            last[row] = std::max(last[row], std::max(ib, ia + 1));
             if (ib <= ia + 1) {
                 const double xm = 0.5 * (xa + xb) - ia;
                 cells[ia] += static_cast<float>(d - d * xm);
@@ -123,19 +138,30 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
         }
     }
     const bool nonzero = rule == FillRule::NonZero;
-    for (int row = 0; row < h; ++row) {
-        const float* cells = acc.data() + static_cast<std::size_t>(row) * pitch;
-        float* o = out + static_cast<std::size_t>(r0 + row / sub_rows) * stride;
-        float sum = 0;
-        for (int i = 0; i < w; ++i) {
-            sum += cells[i];
-            float a = std::fabs(sum);
-            if (!nonzero) {
-                a -= 2.0f * std::floor(a * 0.5f);
-                if (a > 1.0f) a = 2.0f - a;
-            }
-            o[i] += std::min(a, 1.0f) * (1.0f / sub_rows);
+    auto coverage = [nonzero](float sum) {
+        float a = std::fabs(sum);
+        if (!nonzero) {
+            a -= 2.0f * std::floor(a * 0.5f);
+            if (a > 1.0f) a = 2.0f - a;
         }
+        return std::min(a, 1.0f) * (1.0f / sub_rows);
+    };
+    for (int row = 0; row < h; ++row) {
+        if (last[row] < 0) continue;
+        float* cells = acc.data() + static_cast<std::size_t>(row) * pitch;
+        float* o = out + static_cast<std::size_t>(r0 + row / sub_rows) * stride;
+        const int end = std::min(last[row], w - 1);
+        float sum = 0;
+        for (int i = first[row]; i <= end; ++i) {
+            sum += cells[i];
+            o[i] += coverage(sum);
+        }
+        if (end + 1 < w) {
+            const float a = coverage(sum);
+            if (a > 0)
+                for (int i = end + 1; i < w; ++i) o[i] += a;
+        }
+        std::fill(cells + first[row], cells + last[row] + 1, 0.0f);
     }
 }
 
@@ -153,9 +179,9 @@ void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area
                          std::min(area.bottom, ext.bottom)};
     if (work.empty()) return;
     float* base = out + static_cast<std::size_t>(work.top - area.top) * stride + (work.left - area.left);
-    thread_local std::vector<float> acc;
+    thread_local Scratch scratch;
     for (int r0 = 0; r0 < work.height(); r0 += chunk_rows)
-        accumulate(edges, rule, work, r0, std::min(chunk_rows, work.height() - r0), base, stride, acc);
+        accumulate(edges, rule, work, r0, std::min(chunk_rows, work.height() - r0), base, stride, scratch);
     if (!antialias)
         for (int y = 0; y < work.height(); ++y) {
             float* o = base + static_cast<std::size_t>(y) * stride;
