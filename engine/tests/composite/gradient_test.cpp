@@ -238,3 +238,25 @@ TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
     g.seed = 99;
     EXPECT_NE(sample(g, 256).values, a.values);
 }
+
+TEST(Gradient, FromAGradientMapRecord) {
+    psd::GradientMapBlock b;
+    b.interpolation = 0;
+    b.interpolation_method = psd::fourcc("Perc");
+    psd::GradientMapBlock::ColorStop red, gray;
+    red.location = 0;
+    red.color = {65535, 0, 0, 0};
+    gray.location = 4096;
+    gray.color_space = 8;  // gray, as ink: 2500 of 10000 leaves three quarters of the light
+    gray.color = {2500, 0, 0, 0};
+    b.color_stops = {red, gray};
+    b.transparency_stops = {{0, 50, 255}, {4096, 50, 0}};
+    const Gradient g = gradient_of(b);
+    EXPECT_EQ(g.interpolation, GradientInterpolation::Perceptual);
+    const GradientTable t = sample(g, 2);
+    EXPECT_FLOAT_EQ(t.entry(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(t.entry(0)[1], 0.0f);
+    EXPECT_FLOAT_EQ(t.entry(0)[3], 1.0f);
+    EXPECT_NEAR(t.entry(1)[1], 0.75f, 1e-4);
+    EXPECT_FLOAT_EQ(t.entry(1)[3], 0.0f);
+}
