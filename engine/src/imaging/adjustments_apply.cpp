@@ -207,7 +207,7 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             const double hue = to_hsl(c).h;
             for (const psd::HueRange& r : ranges) {
                 const double k = psd::hue_range_coefficient(r, hue);
-                h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
+                h += k * r.hue, s += k * r.saturation / 100.0;
             }
         }
         if (h != 0) {
@@ -513,8 +513,11 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 if (s.lab) unsupported_ = "threshold not rendered in this colour mode";
             } else if constexpr (std::is_same_v<T, psd::PosterizeBlock>) {
                 const int levels = std::clamp<int>(v.levels, 2, 255);
-                all([levels](double x) {
-                    const double k = std::min(std::floor(clamp01(x) * levels), double(levels - 1));
+                // Photoshop divides the integer scale into equal steps:
+                // step = floor(value * levels / (top + 1)).
+                const double steps = s.grid ? levels * double(s.grid) / (s.grid + 1.0) : levels;
+                all([levels, steps](double x) {
+                    const double k = std::min(std::floor(clamp01(x) * steps + 1e-9), double(levels - 1));
                     return k / (levels - 1);
                 });
             } else if constexpr (std::is_same_v<T, psd::LevelsBlock>) {
@@ -616,12 +619,12 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
                     const double black = rows.planes[3][i];
                     for (double& x : c) x *= black;
                 }
-                v = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+                v = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
             } else {
                 v = rows.planes[0][i];
             }
             // Compared on the 8-bit scale the level is given in.
-            const float out = v * 255 + 0.5 >= level * 255 ? 1.0f : 0.0f;
+            const float out = v + 1e-7 >= level ? 1.0f : 0.0f;
             for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
         }
     }
