@@ -553,30 +553,12 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     }
 
     if (n.kind == Node::Kind::Adjustment) {
-        if (!n.content) return;
-        Tile& adjusted = lease.take(a, channels);
-        copy_area(acc, adjusted, a);
-        n.content->adjust(adjusted);
-        const int w = static_cast<int>(a.width());
-        Rows now, adj;
-        if (is_nonseparable(n.mode) && channels >= 3) {
-            blend_adjusted_pixels(n, a, masked ? m.data() : nullptr, adjusted, acc);
-            quantize(acc, a, plan_.precision);
-            return;
+        adjust_area(n, a, masked ? m.data() : nullptr, acc);
+        if (!n.clipped.empty()) {
+            // Layers clipped to an adjustment take its mask as their shape.
+            std::vector<float> shape = masked ? std::move(m) : std::vector<float>(a.width() * a.height(), 1.0f);
+            clip_each(n, shape, a, acc, backdrops);
         }
-        with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
-            for (int y = a.top; y < a.bottom; ++y) {
-                now.at(acc, y, a.left);
-                adj.at(adjusted, y, a.left);
-                const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
-                for (int x = 0; x < w; ++x) {
-                    const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
-                    for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
-                }
-            }
-            return 0;
-        });
-        quantize(acc, a, plan_.precision);
         return;
     }
 
@@ -642,6 +624,35 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
 }
 
+void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc) {
+    if (!n.content || a.empty()) return;
+    Lease lease(*this);
+    const int channels = acc.color_channels();
+    Tile& adjusted = lease.take(a, channels);
+    copy_area(acc, adjusted, a);
+    n.content->adjust(adjusted);
+    if (is_nonseparable(n.mode) && channels >= 3) {
+        blend_adjusted_pixels(n, a, weight, adjusted, acc);
+        quantize(acc, a, plan_.precision);
+        return;
+    }
+    const int w = static_cast<int>(a.width());
+    Rows now, adj;
+    with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
+        for (int y = a.top; y < a.bottom; ++y) {
+            now.at(acc, y, a.left);
+            adj.at(adjusted, y, a.left);
+            const float* mr = weight ? weight + static_cast<std::size_t>(y - a.top) * w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
+            }
+        }
+        return 0;
+    });
+    quantize(acc, a, plan_.precision);
+}
+
 void Worker::blend_adjusted_pixels(const Node& n, const psd::Rect& a, const float* m, const Tile& adjusted, Tile& acc) {
     // The modes that mix whole pixels take the adjusted colour as the
     // layer's (CMYK keeps the backdrop's black, except for luminosity).
@@ -685,11 +696,24 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         const psd::Rect ca = intersect(a, c.extent);
         if (ca.empty()) continue;
         Lease inner(*this);
+        std::vector<float> cm;
+        const bool cmasked = mask(c, ca, cm);
+        if (c.kind == Node::Kind::Adjustment) {
+            // Adjusts inside the base's shape, weighed by its own mask.
+            std::vector<float> weight(ca.width() * ca.height());
+            for (int y = 0; y < static_cast<int>(ca.height()); ++y)
+                for (int x = 0; x < static_cast<int>(ca.width()); ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * ca.width() + x;
+                    weight[i] =
+                        shape[static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left) + x] *
+                        (cmasked ? cm[i] : 1.0f);
+                }
+            adjust_area(c, ca, weight.data(), acc);
+            continue;
+        }
         Tile& cs = inner.take(ca, channels);
         bool done = false;
         content(c, cs, backdrops, done);
-        std::vector<float> cm;
-        const bool cmasked = mask(c, ca, cm);
         for (int y = 0; y < cs.height(); ++y) {
             float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
             const float* sh =

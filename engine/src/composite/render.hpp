@@ -45,6 +45,9 @@ private:
     // Layers clipped to `base` without grouping: each blends into `acc`
     // with its own mode inside the base's shape (over area `a`).
     // The same inside the shape of a pass-through group.
+    // Applies an adjustment node to `acc` over `a`, each pixel weighed by
+    // `weight` (masks, a clipping base's shape; null: fully).
+    void adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc);
     // An adjustment under a mode that mixes whole pixels, into `acc`.
     void blend_adjusted_pixels(const Node& n, const psd::Rect& a, const float* mask, const Tile& adjusted, Tile& acc);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
