@@ -187,6 +187,19 @@ Tone exposure_tone(const psd::ExposureBlock& e, bool linear) {
 
 // ------------------------------------------------------------ colour
 
+// A hue shift (degrees), then saturation and lightness changes (-1..1).
+void change(double* c, double hue, double saturation, double lightness) {
+    if (hue != 0) {
+        Hsl x = to_hsl(c);
+        if (x.s > 0) {
+            x.h = std::fmod(x.h + hue + 720.0, 360.0);
+            from_hsl(x, c);
+        }
+    }
+    if (saturation != 0) saturate(c, std::clamp(saturation, -1.0, 1.0));
+    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
+}
+
 Pixel hue_saturation(const psd::HueSaturationBlock& b) {
     const bool colorize = b.colorize != 0;
     const double ch = b.colorization[0], cs = b.colorization[1] / 100.0, cl = b.colorization[2] / 100.0;
@@ -202,23 +215,20 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             from_hsl({ch, cs, l}, c);
             return;
         }
-        double h = mh, s = ms, l = ml;
+        // The ranges' changes (weighed by how far the pixel's hue lies in
+        // each) come first, then the master's; a range's lightness acts in
+        // proportion to the pixel's chroma, as neutral pixels have no hue.
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
+            const double chroma = std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+            double h = 0, s = 0, l = 0;
             for (const psd::HueRange& r : ranges) {
                 const double k = psd::hue_range_coefficient(r, hue);
-                h += k * r.hue, s += k * r.saturation / 100.0;
+                h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
             }
+            change(c, h, s, l * chroma);
         }
-        if (h != 0) {
-            Hsl x = to_hsl(c);
-            if (x.s > 0) {
-                x.h = std::fmod(x.h + h + 360.0, 360.0);
-                from_hsl(x, c);
-            }
-        }
-        if (s != 0) saturate(c, std::clamp(s, -1.0, 1.0));
-        if (l != 0) lighten(c, std::clamp(l, -1.0, 1.0));
+        change(c, mh, ms, ml);
     };
 }
 

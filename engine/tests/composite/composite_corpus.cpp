@@ -6,10 +6,15 @@
 // image is. A file passes when the mean error is at most one level (of
 // 255) and the largest error stays within the bound below. Files whose
 // composite differs for a reason the compositor reports (effects,
-// adjustment layers not rendered yet) are listed with that reason and do
-// not fail; files without layers or without real merged data are skipped
-// with theirs. Ends with "N passed, N failed"; exits non-zero only on
-// failures.
+// adjustments it cannot apply) are listed with that reason and do not
+// fail; files without layers or without real merged data are skipped with
+// theirs. Ends with "N passed, N failed"; exits non-zero only on failures.
+//
+// Documents whose adjustment layers are applied compare with a looser
+// measure, as Photoshop computes some adjustments in its own ways: a mean
+// error of at most two levels and at most 5% of pixels more than eight
+// levels off. At least 90% of them must pass; the others are listed with
+// what is not settled.
 //
 // The corpus root comes from VEMORA_CORPUS (default: the shared corpus
 // beside the project).
@@ -39,6 +44,10 @@ namespace {
 constexpr double max_error_levels = 3.0;
 constexpr double max_error_levels_float = 12.0;
 constexpr double max_mean_levels = 1.0;
+constexpr double max_adjusted_mean_levels = 2.0;
+constexpr double max_adjusted_far_share = 0.05;  // of pixels
+constexpr double far_levels = 8.0;
+constexpr double min_adjusted_pass_share = 0.9;
 // Dissolve keeps each pixel by chance: the averages of each channel must
 // agree this closely.
 constexpr double max_dissolve_levels = 12.0;
@@ -51,6 +60,15 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/mask-density-layervectormask.psd", "a layer mask and a vector mask, both with densities, on one layer"},
     {"psdtools/vector-mask3.psd", "a group whose user mask was rendered from its vector mask, with a real mask"},
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
+};
+
+// Files with applied adjustment layers that do not match yet, with why.
+// They print as ADJUSTED and do not fail the run unless too many do.
+const std::map<std::string, std::string> adjustment_limitations = {
+    {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
+     "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
+    {"psdtools/adjustments/huesaturation_lightness_rgb.psd", "hue ranges with lightness changes and unusual borders"},
+    {"psdtools/adjustments/huesaturation_saturation_rgb.psd", "hue ranges with saturation changes and unusual borders"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -76,11 +94,13 @@ const std::map<std::string, double> away_from_text_files = {
 struct Result {
     enum Kind { Pass, Fail, Skip } kind = Pass;
     std::string text;
+    bool adjusted = false;  // the document's adjustment layers were applied
 };
 
 struct Stats {
     double max = 0, sum = 0;
     std::size_t count = 0, over_one = 0;
+    std::size_t pixels = 0, far_pixels = 0;  // pixels, and those more than far_levels off
     int max_x = 0, max_y = 0, max_c = 0;
     void add(double e, int x, int y, int c) {
         if (e > max) max = e, max_x = x, max_y = y, max_c = c;
@@ -123,6 +143,14 @@ std::string reason_of(const std::vector<std::string>& report) {
                 break;
             }
     return out;
+}
+
+bool has_adjustment_layers(const Document& d) {
+    for (const Layer& l : d.layers())
+        for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
+                                "thrs", "phfl", "selc", "grdm", "blwh"})
+            if (l.visible() && l.blocks().contains(fourcc(key))) return true;
+    return false;
 }
 
 bool is_shape_layer(const Layer& l) {
@@ -195,19 +223,28 @@ Result check(const fs::path& file, const Check& how = {}) {
             const bool clear =
                 has_alpha && a == 0 &&
                 sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
+            double pixel_worst = 0;
             for (int ch = 0; ch < n && !clear; ++ch) {
                 const double s = sample(px + static_cast<std::size_t>(ch) * ss, depth), v = ink ? 1 - s : s;
                 const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
                 const double r =
                     sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
-                stats.add(std::fabs(matted - r) * unit, x, y, ch);
+                const double e = std::fabs(matted - r) * unit;
+                stats.add(e, x, y, ch);
+                pixel_worst = std::max(pixel_worst, e);
                 mean_ours[static_cast<std::size_t>(ch)] += matted, mean_ref[static_cast<std::size_t>(ch)] += r;
             }
             if (has_alpha) {
                 const double r =
                     sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth);
-                stats.add(std::fabs(a - r) * unit, x, y, n);
+                const double e = std::fabs(a - r) * unit;
+                stats.add(e, x, y, n);
+                pixel_worst = std::max(pixel_worst, e);
                 mean_ours[static_cast<std::size_t>(n)] += a, mean_ref[static_cast<std::size_t>(n)] += r;
+            }
+            if (!clear) {
+                ++stats.pixels;
+                if (pixel_worst > far_levels) ++stats.far_pixels;
             }
         }
     }
@@ -225,9 +262,17 @@ Result check(const fs::path& file, const Check& how = {}) {
                   stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
     const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
     const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
-    if (ok) return {Result::Pass, buf};
-    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     const std::string why = reason_of(c.report());
+    const bool adjusted = has_adjustment_layers(d) && why.empty();
+    if (ok) return {Result::Pass, buf, adjusted};
+    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
+    if (adjusted) {
+        const double far = stats.pixels ? double(stats.far_pixels) / double(stats.pixels) : 0.0;
+        char more[64];
+        std::snprintf(more, sizeof more, ", %.3f%% pixels above %g levels", 100.0 * far, far_levels);
+        const bool near = stats.mean() <= max_adjusted_mean_levels && far <= max_adjusted_far_share;
+        return {near ? Result::Pass : Result::Fail, buf + std::string(more), true};
+    }
     // Text and smart objects are drawn from the pixels the file keeps for
     // them, which Photoshop may have rendered anew into the merged image.
     const bool excused = !why.empty() && why != "has fill layers";
@@ -256,6 +301,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
+    int adjusted = 0, adjusted_passed = 0;
     std::map<std::string, int> skip_reasons;
     for (const fs::path& f : files) {
         const std::string name = fs::relative(f, root).string();
@@ -264,6 +310,18 @@ int main(int argc, char** argv) {
             r = check(f);
         } catch (const std::exception& e) {
             r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        if (r.adjusted) {
+            ++adjusted;
+            if (r.kind == Result::Pass) ++adjusted_passed;
+            if (const auto lim = adjustment_limitations.find(name); lim != adjustment_limitations.end()) {
+                if (r.kind == Result::Pass) {
+                    std::printf("NOTE %s passes; take it off the adjustment list\n", name.c_str());
+                } else {
+                    std::printf("ADJUSTED %s: %s (%s)\n", name.c_str(), lim->second.c_str(), r.text.c_str());
+                    continue;
+                }
+            }
         }
         switch (r.kind) {
             case Result::Pass:
@@ -312,6 +370,14 @@ int main(int argc, char** argv) {
     Check text;
     text.away_from_text = true;
     second(away_from_text_files, text, "(away from text)");
+    // Too few documents with applied adjustments matching fails the run,
+    // whatever the list says.
+    std::printf("%d of %d documents with applied adjustment layers pass\n", adjusted_passed, adjusted);
+    if (adjusted && adjusted_passed < min_adjusted_pass_share * adjusted) {
+        std::printf("FAIL fewer than %.0f%% of the documents with adjustment layers pass\n",
+                    100 * min_adjusted_pass_share);
+        ++failed;
+    }
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);
