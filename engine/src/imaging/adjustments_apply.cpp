@@ -611,8 +611,11 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
             const float scale = static_cast<float>(s.grid);
             const int top = s.grid;
             for (std::size_t i = 0; i < count; ++i) {
-                const int k = static_cast<int>(p[i] * scale + 0.5f);
-                p[i] = table[static_cast<std::size_t>(k < 0 ? 0 : k > top ? top : k)];
+                // Compared before the cast, so that no value (not a number
+                // either) indexes outside the table.
+                const float v = p[i] * scale + 0.5f;
+                const int k = v >= static_cast<float>(top) ? top : v > 0 ? static_cast<int>(v) : 0;
+                p[i] = table[static_cast<std::size_t>(k)];
             }
         } else if (const Tone& t = s.tones[static_cast<std::size_t>(c)]) {
             for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<float>(t(p[i]));
