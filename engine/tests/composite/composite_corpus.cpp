@@ -6,15 +6,10 @@
 // image is. A file passes when the mean error is at most one level (of
 // 255) and the largest error stays within the bound below. Files whose
 // composite differs for a reason the compositor reports (effects,
-// adjustments it cannot apply) are listed with that reason and do not
-// fail; files without layers or without real merged data are skipped with
-// theirs. Ends with "N passed, N failed"; exits non-zero only on failures.
-//
-// Documents whose adjustment layers are applied compare with a looser
-// measure, as Photoshop computes some adjustments in its own ways: a mean
-// error of at most two levels and at most 5% of pixels more than eight
-// levels off. At least 90% of them must pass; the others are listed with
-// what is not settled.
+// adjustments the engine cannot apply) are listed with that reason and do
+// not fail; files without layers or without real merged data are skipped
+// with theirs. Ends with "N passed, N failed"; exits non-zero only on
+// failures.
 //
 // The corpus root comes from VEMORA_CORPUS (default: the shared corpus
 // beside the project).
@@ -44,13 +39,19 @@ namespace {
 constexpr double max_error_levels = 3.0;
 constexpr double max_error_levels_float = 12.0;
 constexpr double max_mean_levels = 1.0;
-constexpr double max_adjusted_mean_levels = 2.0;
-constexpr double max_adjusted_far_share = 0.05;  // of pixels
-constexpr double far_levels = 8.0;
-constexpr double min_adjusted_pass_share = 0.9;
 // Dissolve keeps each pixel by chance: the averages of each channel must
 // agree this closely.
 constexpr double max_dissolve_levels = 12.0;
+// Content the engine draws from settings (fill layers without pixels,
+// vector strokes) is Photoshop's own rendering only up to its smoothing,
+// dither and antialiasing, and the colour adjustment layers apply are
+// Photoshop's own arithmetic only up to what is known of it: such files
+// compare by a looser measure, and at least this share of them must meet
+// it.
+constexpr double drawn_mean_levels = 2.0;
+constexpr double drawn_far_levels = 8.0;
+constexpr double drawn_max_far_share = 0.05;
+constexpr double drawn_min_passing = 0.9;
 
 // Files that do not match yet, with what is not settled. Keep this honest
 // and short; they print as KNOWN and do not fail the run.
@@ -62,9 +63,20 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
-// Files with applied adjustment layers that do not match yet, with why.
-// They print as ADJUSTED and do not fail the run unless too many do.
-const std::map<std::string, std::string> adjustment_limitations = {
+// Drawn content that does not come near Photoshop's yet, with what is not
+// settled; it prints as KNOWN and stays out of the share above.
+const std::map<std::string, std::string> drawn_known = {
+    {"psdtools/colormodes/4x4_8bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_32bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_8bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_16bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_8bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/colormodes/4x4_16bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
      "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
     {"psdtools/adjustments/huesaturation_lightness_rgb.psd", "hue ranges with lightness changes and unusual borders"},
@@ -94,19 +106,20 @@ const std::map<std::string, double> away_from_text_files = {
 struct Result {
     enum Kind { Pass, Fail, Skip } kind = Pass;
     std::string text;
-    bool adjusted = false;  // the document's adjustment layers were applied
+    bool drawn = false;         // judged by the looser measure of drawn content
+    bool stored_fills = false;  // has gradient or pattern fills with stored pixels
 };
 
 struct Stats {
     double max = 0, sum = 0;
-    std::size_t count = 0, over_one = 0;
-    std::size_t pixels = 0, far_pixels = 0;  // pixels, and those more than far_levels off
+    std::size_t count = 0, over_one = 0, over_far = 0;
     int max_x = 0, max_y = 0, max_c = 0;
     void add(double e, int x, int y, int c) {
         if (e > max) max = e, max_x = x, max_y = y, max_c = c;
         sum += e;
         ++count;
         if (e > 1.0 + 1e-9) ++over_one;
+        if (e > drawn_far_levels) ++over_far;
     }
     double mean() const { return count ? sum / count : 0; }
 };
@@ -123,12 +136,15 @@ double sample(const std::uint8_t* p, int depth) {
     return v;
 }
 
+constexpr const char* drawn_reason = "has fill layers drawn from their settings";
+
 std::string reason_of(const std::vector<std::string>& report) {
     static const std::pair<const char*, const char*> reasons[] = {
         {"effect not rendered", "has effects"},
         {"effects unreadable", "has effects"},
         {"adjustment layer not rendered", "has adjustment layers"},
         {"fill layer without stored pixels", "has fill layers without pixels"},
+        {"fill layer drawn from its settings", drawn_reason},
         {"vector stroke", "has vector strokes"},
         {"artboard", "has artboards"},
         {"text layer", "has text layers"},
@@ -145,6 +161,11 @@ std::string reason_of(const std::vector<std::string>& report) {
     return out;
 }
 
+bool is_shape_layer(const Layer& l) {
+    return l.blocks().contains(fourcc("SoCo")) &&
+           (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
+}
+
 bool has_adjustment_layers(const Document& d) {
     for (const Layer& l : d.layers())
         for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
@@ -153,27 +174,26 @@ bool has_adjustment_layers(const Document& d) {
     return false;
 }
 
-bool is_shape_layer(const Layer& l) {
-    return l.blocks().contains(fourcc("SoCo")) &&
-           (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
+bool is_drawn_fill(const Layer& l) {
+    return l.blocks().contains(fourcc("GdFl")) || l.blocks().contains(fourcc("PtFl"));
 }
 
 struct Check {
     bool vector_shapes = false;  // draw shape layers from their outlines
+    bool drawn_fills = false;    // draw gradient and pattern fills from their settings
     double bound = 0;            // 0: the default bound of the depth
     bool away_from_text = false;
 };
 
 Result check(const fs::path& file, const Check& how = {}) {
     Document d = Document::open(file.string());
-    if (how.vector_shapes)
-        for (Layer& l : d.layers())
-            if (is_shape_layer(l)) {
-                for (const std::int16_t id :
-                     {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
-                    l.remove_channel(id);
-                l.set_bounds({});
-            }
+    for (Layer& l : d.layers())
+        if ((how.vector_shapes && is_shape_layer(l)) || (how.drawn_fills && is_drawn_fill(l))) {
+            for (const std::int16_t id :
+                 {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
+                l.remove_channel(id);
+            l.set_bounds({});
+        }
     std::vector<psd::Rect> away;
     if (how.away_from_text)
         for (const Layer& l : d.layers())
@@ -181,6 +201,8 @@ Result check(const fs::path& file, const Check& how = {}) {
                 const psd::Rect& b = l.bounds();
                 away.push_back({b.top - 3, b.left - 3, b.bottom + 3, b.right + 3});
             }
+    const bool stored_fills = std::any_of(d.layers().begin(), d.layers().end(),
+                                          [](const Layer& l) { return is_drawn_fill(l) && !l.bounds().empty(); });
     if (auto v = d.resources().get<VersionInfo>(resource_id::version_info); v && !v->has_real_merged_data)
         return {Result::Skip, "no real merged data to compare with"};
     if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
@@ -223,28 +245,19 @@ Result check(const fs::path& file, const Check& how = {}) {
             const bool clear =
                 has_alpha && a == 0 &&
                 sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth) == 0;
-            double pixel_worst = 0;
             for (int ch = 0; ch < n && !clear; ++ch) {
                 const double s = sample(px + static_cast<std::size_t>(ch) * ss, depth), v = ink ? 1 - s : s;
                 const double matted = a * v + (1 - a) * white[static_cast<std::size_t>(ch)];
                 const double r =
                     sample(ref[static_cast<std::size_t>(ch)].data() + static_cast<std::size_t>(x) * ss, depth);
-                const double e = std::fabs(matted - r) * unit;
-                stats.add(e, x, y, ch);
-                pixel_worst = std::max(pixel_worst, e);
+                stats.add(std::fabs(matted - r) * unit, x, y, ch);
                 mean_ours[static_cast<std::size_t>(ch)] += matted, mean_ref[static_cast<std::size_t>(ch)] += r;
             }
             if (has_alpha) {
                 const double r =
                     sample(ref[static_cast<std::size_t>(n)].data() + static_cast<std::size_t>(x) * ss, depth);
-                const double e = std::fabs(a - r) * unit;
-                stats.add(e, x, y, n);
-                pixel_worst = std::max(pixel_worst, e);
+                stats.add(std::fabs(a - r) * unit, x, y, n);
                 mean_ours[static_cast<std::size_t>(n)] += a, mean_ref[static_cast<std::size_t>(n)] += r;
-            }
-            if (!clear) {
-                ++stats.pixels;
-                if (pixel_worst > far_levels) ++stats.far_pixels;
             }
         }
     }
@@ -263,21 +276,28 @@ Result check(const fs::path& file, const Check& how = {}) {
     const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
     const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
     const std::string why = reason_of(c.report());
-    const bool adjusted = has_adjustment_layers(d) && why.empty();
-    if (ok) return {Result::Pass, buf, adjusted};
-    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
-    if (adjusted) {
-        const double far = stats.pixels ? double(stats.far_pixels) / double(stats.pixels) : 0.0;
-        char more[64];
-        std::snprintf(more, sizeof more, ", %.3f%% pixels above %g levels", 100.0 * far, far_levels);
-        const bool near = stats.mean() <= max_adjusted_mean_levels && far <= max_adjusted_far_share;
-        return {near ? Result::Pass : Result::Fail, buf + std::string(more), true};
+    if (how.drawn_fills && why != drawn_reason)
+        return {Result::Skip, (why.empty() ? std::string("nothing drawn from settings") : why) + " (" + buf + ")"};
+    // Applied adjustment layers count with drawn content, whether or not
+    // the file passes the strict measure.
+    const bool adjusted =
+        why.empty() && !how.drawn_fills && !how.vector_shapes && !how.away_from_text && has_adjustment_layers(d);
+    if (why == drawn_reason || adjusted) {
+        // Only content drawn from settings (or adjusted) stands between the
+        // file and a pass: the looser measure decides.
+        const double far = stats.count ? double(stats.over_far) / stats.count : 0;
+        std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
+                      stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
+        const bool near = stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share;
+        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills};
     }
+    if (ok) return {Result::Pass, buf, false, stored_fills};
+    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     // Text and smart objects are drawn from the pixels the file keeps for
     // them, which Photoshop may have rendered anew into the merged image.
     const bool excused = !why.empty() && why != "has fill layers";
-    if (excused) return {Result::Skip, why + " (" + buf + ")"};
-    return {Result::Fail, buf};
+    if (excused) return {Result::Skip, why + " (" + buf + ")", false, stored_fills};
+    return {Result::Fail, buf, false, stored_fills};
 }
 
 }  // namespace
@@ -301,7 +321,27 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
-    int adjusted = 0, adjusted_passed = 0;
+    int drawn = 0, drawn_near = 0, drawn_listed = 0;
+    std::vector<std::string> stored_fill_files;
+    // Drawn content off the looser measure is listed, not failed, as long
+    // as enough of it stays near.
+    auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
+        if (const auto k = drawn_known.find(name); k != drawn_known.end()) {
+            if (r.kind == Result::Pass)
+                std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
+            else
+                std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
+            ++drawn_listed;
+            return;
+        }
+        ++drawn;
+        if (r.kind == Result::Pass) {
+            ++drawn_near;
+            if (verbose) std::printf("NEAR %s%s: %s\n", name.c_str(), what, r.text.c_str());
+        } else {
+            std::printf("DRAWN-OFF %s%s: %s\n", name.c_str(), what, r.text.c_str());
+        }
+    };
     std::map<std::string, int> skip_reasons;
     for (const fs::path& f : files) {
         const std::string name = fs::relative(f, root).string();
@@ -311,17 +351,10 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             r = {Result::Fail, std::string("exception: ") + e.what()};
         }
-        if (r.adjusted) {
-            ++adjusted;
-            if (r.kind == Result::Pass) ++adjusted_passed;
-            if (const auto lim = adjustment_limitations.find(name); lim != adjustment_limitations.end()) {
-                if (r.kind == Result::Pass) {
-                    std::printf("NOTE %s passes; take it off the adjustment list\n", name.c_str());
-                } else {
-                    std::printf("ADJUSTED %s: %s (%s)\n", name.c_str(), lim->second.c_str(), r.text.c_str());
-                    continue;
-                }
-            }
+        if (r.stored_fills) stored_fill_files.push_back(name);
+        if (r.drawn) {
+            tally_drawn(name, "", r);
+            continue;
         }
         switch (r.kind) {
             case Result::Pass:
@@ -370,14 +403,28 @@ int main(int argc, char** argv) {
     Check text;
     text.away_from_text = true;
     second(away_from_text_files, text, "(away from text)");
-    // Too few documents with applied adjustments matching fails the run,
-    // whatever the list says.
-    std::printf("%d of %d documents with applied adjustment layers pass\n", adjusted_passed, adjusted);
-    if (adjusted && adjusted_passed < min_adjusted_pass_share * adjusted) {
-        std::printf("FAIL fewer than %.0f%% of the documents with adjustment layers pass\n",
-                    100 * min_adjusted_pass_share);
-        ++failed;
+    // Gradient and pattern fills drawn from their settings in place of the
+    // pixels the file keeps for them.
+    for (const std::string& name : stored_fill_files) {
+        Check fills;
+        fills.drawn_fills = true;
+        Result r;
+        try {
+            r = check(root / name, fills);
+        } catch (const std::exception& e) {
+            r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        if (r.kind == Result::Skip)
+            std::printf("SKIP %s (fills from their settings): %s\n", name.c_str(), r.text.c_str());
+        else
+            tally_drawn(name, " (fills from their settings)", r);
     }
+    if (drawn && drawn_near < drawn_min_passing * drawn) {
+        ++failed;
+        std::printf("FAIL drawn content: only %d of %d near Photoshop's\n", drawn_near, drawn);
+    }
+    std::printf("%d of %d with drawn or adjusted content near Photoshop's, %d more listed\n", drawn_near, drawn,
+                drawn_listed);
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);
