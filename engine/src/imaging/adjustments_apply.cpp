@@ -7,6 +7,7 @@
 // gray as R = G = B and keeps the luminosity of the result.
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -414,6 +415,20 @@ Pixel selective_color(const psd::SelectiveColorBlock& b) {
     };
 }
 
+// Gradient map: the pixel's luminosity picks the colour of the gradient's
+// table (in RGB; its alpha does not apply).
+Pixel gradient_map(const psd::GradientMapBlock& b) {
+    const composite::GradientTable t = composite::sample(composite::gradient_of(b), 4096);
+    const bool reversed = b.reversed != 0;
+    return [t, reversed](double* c) {
+        double l = clamp01(luma(c));
+        if (reversed) l = 1 - l;
+        const std::size_t i = static_cast<std::size_t>(std::lround(l * double(t.size - 1)));
+        const float* e = t.entry(i);
+        for (int k = 0; k < 3; ++k) c[k] = e[k];
+    };
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ settings
@@ -445,6 +460,7 @@ std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& b
     if (auto d = data("mixr")) return psd::parse_channel_mixer(*d);
     if (auto d = data("phfl")) return psd::parse_photo_filter(*d);
     if (auto d = data("selc")) return psd::parse_selective_color(*d);
+    if (auto d = data("grdm")) return psd::parse_gradient_map(*d);
     return std::nullopt;
 }
 
@@ -579,6 +595,8 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 }
             } else if constexpr (std::is_same_v<T, psd::SelectiveColorBlock>) {
                 if (colour_only("selective color")) s.pixel = selective_color(v);
+            } else if constexpr (std::is_same_v<T, psd::GradientMapBlock>) {
+                if (colour_only("gradient map")) s.pixel = gradient_map(v);
             }
         },
         settings);

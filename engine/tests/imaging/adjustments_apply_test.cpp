@@ -252,6 +252,21 @@ TEST(Adjustments, SettingsComeFromTheLayerBlocks) {
     EXPECT_THROW(adjustment_settings(bad), ImageLoadException);
 }
 
+TEST(Adjustments, GradientMapTakesTheColourAtTheLuminosity) {
+    psd::GradientMapBlock b;
+    b.color_stops.resize(2);
+    b.color_stops[1].location = 4096;
+    b.color_stops[1].color = {65535, 0, 0, 0};  // RGB: black to red
+    b.transparency_stops.resize(2);
+    b.transparency_stops[0].opacity = b.transparency_stops[1].opacity = 255;
+    b.transparency_stops[1].location = 4096;
+    b.interpolation = 4096;
+    expect_color(apply1(b, {0, 0, 0, 0}), {0, 0, 0, 0}, 0.5f, "black end");
+    expect_color(apply1(b, {255, 255, 255, 0}), {255, 0, 0, 0}, 0.5f, "white takes the last stop");
+    b.reversed = 1;
+    expect_color(apply1(b, {255, 255, 255, 0}), {0, 0, 0, 0}, 0.5f, "reversed");
+}
+
 TEST(Adjustments, SelectiveColorRecordRoundTrips) {
     psd::SelectiveColorBlock b;
     b.method = 1;

@@ -29,10 +29,10 @@ using AdjustmentSettings =
     std::variant<InvertSettings, psd::ThresholdBlock, psd::PosterizeBlock, psd::LevelsBlock, psd::CurvesBlock,
                  psd::BrightnessContrastSettings, psd::ExposureBlock, psd::HueSaturationBlock, psd::VibranceSettings,
                  psd::ColorBalanceBlock, psd::BlackWhiteSettings, psd::ChannelMixerBlock, psd::PhotoFilterBlock,
-                 psd::SelectiveColorBlock>;
+                 psd::SelectiveColorBlock, psd::GradientMapBlock>;
 
 // The settings an adjustment layer's blocks hold; nullopt when none of its
-// blocks is an adjustment applied here (the gradient map, for one). Throws
+// blocks is an adjustment applied here. Throws
 // ImageLoadException when the record does not parse.
 std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& blocks);
 
