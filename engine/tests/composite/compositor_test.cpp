@@ -331,19 +331,54 @@ TEST(Compositor, BlendIfSplitSlidersAndChannels) {
     // Weights: 1 between the inner sliders, falling linearly to 0 at the
     // outer ones, 0 beyond.
     const Case cases[] = {
-        {"this layer, gray, split white slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {0, 0, 100, 200},
+        {"this layer, gray, split white slider",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {0, 0, 100, 200},
          {75, 75, 75, 255}},
-        {"this layer, gray, split black slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {100, 200, 255, 255},
+        {"this layer, gray, split black slider",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {100, 200, 255, 255},
          {75, 75, 75, 255}},
-        {"this layer, gray, outside the range", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {160, 160, 255, 255},
+        {"this layer, gray, outside the range",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {160, 160, 255, 255},
          {0, 0, 0, 255}},
-        {"this layer, red channel, split black slider", {255, 255, 255, 255}, {75, 0, 0, 255}, 0, false,
-         {50, 100, 255, 255}, {165, 128, 128, 255}},
-        {"this layer, blue channel ignores red", {255, 255, 255, 255}, {75, 0, 0, 255}, 2, false, {0, 0, 10, 10},
+        {"this layer, red channel, split black slider",
+         {255, 255, 255, 255},
+         {75, 0, 0, 255},
+         0,
+         false,
+         {50, 100, 255, 255},
+         {165, 128, 128, 255}},
+        {"this layer, blue channel ignores red",
+         {255, 255, 255, 255},
+         {75, 0, 0, 255},
+         2,
+         false,
+         {0, 0, 10, 10},
          {75, 0, 0, 255}},
-        {"underlying, green channel, split white slider", {0, 100, 0, 255}, {255, 0, 0, 255}, 1, true,
-         {0, 0, 50, 150}, {128, 50, 0, 255}},
-        {"underlying, gray, excluded", {200, 200, 200, 255}, {0, 0, 255, 255}, -1, true, {0, 0, 100, 100},
+        {"underlying, green channel, split white slider",
+         {0, 100, 0, 255},
+         {255, 0, 0, 255},
+         1,
+         true,
+         {0, 0, 50, 150},
+         {128, 50, 0, 255}},
+        {"underlying, gray, excluded",
+         {200, 200, 200, 255},
+         {0, 0, 255, 255},
+         -1,
+         true,
+         {0, 0, 100, 100},
          {200, 200, 200, 255}},
     };
     for (const Case& c : cases) {
@@ -465,11 +500,14 @@ TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});
     curves.blocks().set_data(fourcc("curv"), std::vector<std::uint8_t>(20, 0));
+    // A colour lookup is an adjustment the compositor does not apply.
+    d.add_layer("Lookup", {0, 0, 0, 0}).blocks().set_data(fourcc("clrL"), {});
     Layer& text = solid(d, "Text", {0, 0, 2, 2}, {0, 0, 0, 255});
     text.blocks().set_data(fourcc("TySh"), {});
     solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
     d.layers().back().blocks().set_data(fourcc("TySh"), {});
-    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment layer not rendered",
+    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment settings unreadable, not rendered",
+                                               "layer 'Lookup': adjustment layer not rendered",
                                                "layer 'Text': text layer rendered from its stored pixels"};
     EXPECT_EQ(Compositor(d).report(), expected);
 }
