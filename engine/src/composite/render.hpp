@@ -48,8 +48,6 @@ private:
     // Applies an adjustment node to `acc` over `a`, each pixel weighed by
     // `weight` (masks, a clipping base's shape; null: fully).
     void adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc);
-    // An adjustment under a mode that mixes whole pixels, into `acc`.
-    void blend_adjusted_pixels(const Node& n, const psd::Rect& a, const float* mask, const Tile& adjusted, Tile& acc);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);

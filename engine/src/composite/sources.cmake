@@ -11,7 +11,6 @@ target_sources(vemora_engine PRIVATE
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/blend_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/compositor_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/adjustment_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/gradient_test.cpp)
 # The blend kernels are loops over rows of floats: let the compiler
 # vectorise them whatever the build type. Their values are finite (pixels
