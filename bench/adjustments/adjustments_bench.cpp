@@ -39,7 +39,6 @@ void paint(Document& d, const std::string& name, const Rect& r, int seed) {
 void adjustment(Document& d, const char* key, std::vector<std::uint8_t> record) {
     Layer& l = d.add_layer(key, {});
     l.blocks().set_data(fourcc(key), std::move(record));
-    l.set_opacity(200);
 }
 
 void add_adjustments(Document& d) {

@@ -626,6 +626,12 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
 
 void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc) {
     if (!n.content || a.empty()) return;
+    if (!weight && n.mode == BlendMode::Normal && n.opacity * n.fill >= 1 && a == acc.area()) {
+        // Nothing to blend: the adjusted colour replaces the colour.
+        n.content->adjust(acc);
+        quantize(acc, a, plan_.precision);
+        return;
+    }
     Lease lease(*this);
     const int channels = acc.color_channels(), w = static_cast<int>(a.width());
     Tile& adjusted = lease.take(a, channels);
