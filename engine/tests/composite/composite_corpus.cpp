@@ -305,7 +305,9 @@ Result check(const fs::path& file, const Check& how = {}) {
 int main(int argc, char** argv) {
     const char* env = std::getenv("VEMORA_CORPUS");
     const fs::path root = env && *env ? env : VEMORA_DEFAULT_CORPUS;
-    if (!fs::is_directory(root)) {
+    // A broken link (a loop, say) reads as a missing corpus, not a crash.
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
         std::printf("corpus not found at %s\n0 passed, 1 failed\n", root.string().c_str());
         return 1;
     }
