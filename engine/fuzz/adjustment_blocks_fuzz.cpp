@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, parse_selective_color);
     // The bytes as the record of each adjustment key, applied.
     for (const char* key :
-         {"nvrt", "thrs", "post", "levl", "curv", "brit", "expA", "hue2", "blnc", "mixr", "phfl", "selc"}) {
+         {"nvrt", "thrs", "post", "levl", "curv", "brit", "expA", "hue2", "blnc", "mixr", "phfl", "selc", "grdm"}) {
         TaggedBlocks blocks;
         blocks.set_data(fourcc(key), {bytes.begin(), bytes.end()});
         try {
