@@ -2,8 +2,10 @@
 // Engine exceptions are the expected way to refuse input; a crash, a
 // sanitizer report, or a parsed record that does not write back to the
 // bytes it was read from is a finding. Parsed curves also go through the
-// curve tables the compositor uses.
+// curve tables the compositor uses, and every record that parses is
+// applied to a few pixels in each colour mode.
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 
@@ -39,6 +41,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, parse_channel_mixer);
     round_trip(bytes, parse_posterize);
     round_trip(bytes, parse_photo_filter);
+    round_trip(bytes, parse_threshold);
+    round_trip(bytes, parse_selective_color);
+    // The bytes as the record of each adjustment key, applied.
+    for (const char* key :
+         {"nvrt", "thrs", "post", "levl", "curv", "brit", "expA", "hue2", "blnc", "mixr", "phfl", "selc", "grdm"}) {
+        TaggedBlocks blocks;
+        blocks.set_data(fourcc(key), {bytes.begin(), bytes.end()});
+        try {
+            const auto settings = imaging::adjustment_settings(blocks);
+            if (!settings) continue;
+            for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK, ColorMode::Grayscale, ColorMode::Lab})
+                for (int depth : {8, 32}) {  // 16 bits differ from 8 only by their longer tables
+                    float planes[4][3] = {{0, 0.5f, 1}, {1, 0.25f, 0}, {0.5f, 0.5f, 0.5f}, {0, 1, 2}};
+                    imaging::PixelRows rows;
+                    rows.channels = 4;
+                    rows.count = 3;
+                    for (int c = 0; c < 4; ++c) rows.planes[static_cast<std::size_t>(c)] = planes[c];
+                    imaging::apply_adjustment(*settings, rows, mode, depth);
+                }
+        } catch (const Exception&) {
+        }
+    }
     round_trip(bytes, [](auto b) { return parse_descriptor_block(b, fourcc("CgEd")); });
     try {
         CurvesBlock c = parse_curves(bytes);

@@ -553,25 +553,12 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     }
 
     if (n.kind == Node::Kind::Adjustment) {
-        if (!n.content) return;
-        Tile& adjusted = lease.take(a, channels);
-        copy_area(acc, adjusted, a);
-        n.content->adjust(adjusted);
-        const int w = static_cast<int>(a.width());
-        Rows now, adj;
-        with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
-            for (int y = a.top; y < a.bottom; ++y) {
-                now.at(acc, y, a.left);
-                adj.at(adjusted, y, a.left);
-                const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
-                for (int x = 0; x < w; ++x) {
-                    const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
-                    for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
-                }
-            }
-            return 0;
-        });
-        quantize(acc, a, plan_.precision);
+        adjust_area(n, a, masked ? m.data() : nullptr, acc);
+        if (!n.clipped.empty()) {
+            // Layers clipped to an adjustment take its mask as their shape.
+            std::vector<float> shape = masked ? std::move(m) : std::vector<float>(a.width() * a.height(), 1.0f);
+            clip_each(n, shape, a, acc, backdrops);
+        }
         return;
     }
 
@@ -637,6 +624,47 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
 }
 
+void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc) {
+    if (!n.content || a.empty()) return;
+    if (!weight && n.mode == BlendMode::Normal && n.opacity * n.fill >= 1 && a == acc.area()) {
+        // Nothing to blend: the adjusted colour replaces the colour.
+        n.content->adjust(acc);
+        quantize(acc, a, plan_.precision);
+        return;
+    }
+    Lease lease(*this);
+    const int channels = acc.color_channels(), w = static_cast<int>(a.width());
+    Tile& adjusted = lease.take(a, channels);
+    copy_area(acc, adjusted, a);
+    n.content->adjust(adjusted);
+    // The modes that mix whole pixels take the adjusted colour as the
+    // layer's (CMYK keeps the backdrop's black, except for luminosity).
+    const bool whole = is_nonseparable(n.mode) && channels >= 3;
+    const bool cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    Rows now, adj;
+    with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
+        for (int y = a.top; y < a.bottom; ++y) {
+            now.at(acc, y, a.left);
+            adj.at(adjusted, y, a.left);
+            const float* mr = weight ? weight + static_cast<std::size_t>(y - a.top) * w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                if (!whole) {
+                    for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
+                    continue;
+                }
+                if (t <= 0) continue;
+                const Rgb cb{now.c[0][x], now.c[1][x], now.c[2][x]}, cs{adj.c[0][x], adj.c[1][x], adj.c[2][x]};
+                const Rgb r = blend_nonseparable(n.mode, cb, cs);
+                for (int c = 0; c < 3; ++c) now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
+                if (cmyk && n.mode == BlendMode::Luminosity) now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
+            }
+        }
+        return 0;
+    });
+    quantize(acc, a, plan_.precision);
+}
+
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {
     if (n.clipped.empty() || a.empty()) return;
     // The group's own shape: its children's coverage, as if isolated.
@@ -659,11 +687,24 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
         const psd::Rect ca = intersect(a, c.extent);
         if (ca.empty()) continue;
         Lease inner(*this);
+        std::vector<float> cm;
+        const bool cmasked = mask(c, ca, cm);
+        if (c.kind == Node::Kind::Adjustment) {
+            // Adjusts inside the base's shape, weighed by its own mask.
+            std::vector<float> weight(ca.width() * ca.height());
+            for (int y = 0; y < static_cast<int>(ca.height()); ++y)
+                for (int x = 0; x < static_cast<int>(ca.width()); ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * ca.width() + x;
+                    weight[i] =
+                        shape[static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left) + x] *
+                        (cmasked ? cm[i] : 1.0f);
+                }
+            adjust_area(c, ca, weight.data(), acc);
+            continue;
+        }
         Tile& cs = inner.take(ca, channels);
         bool done = false;
         content(c, cs, backdrops, done);
-        std::vector<float> cm;
-        const bool cmasked = mask(c, ca, cm);
         for (int y = 0; y < cs.height(); ++y) {
             float* al = cs.alpha() + static_cast<std::size_t>(y) * cs.width();
             const float* sh =

@@ -6,7 +6,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fill_layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/compositor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/compositor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adjustment.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/blend_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/compositor_test.cpp

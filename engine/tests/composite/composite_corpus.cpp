@@ -6,7 +6,7 @@
 // image is. A file passes when the mean error is at most one level (of
 // 255) and the largest error stays within the bound below. Files whose
 // composite differs for a reason the compositor reports (effects,
-// adjustment layers not rendered yet) are listed with that reason and do
+// adjustments the engine cannot apply) are listed with that reason and do
 // not fail; files without layers or without real merged data are skipped
 // with theirs. Ends with "N passed, N failed"; exits non-zero only on
 // failures.
@@ -44,8 +44,10 @@ constexpr double max_mean_levels = 1.0;
 constexpr double max_dissolve_levels = 12.0;
 // Content the engine draws from settings (fill layers without pixels,
 // vector strokes) is Photoshop's own rendering only up to its smoothing,
-// dither and antialiasing: such files compare by a looser measure, and at
-// least this share of them must meet it.
+// dither and antialiasing, and the colour adjustment layers apply are
+// Photoshop's own arithmetic only up to what is known of it: such files
+// compare by a looser measure, and at least this share of them must meet
+// it.
 constexpr double drawn_mean_levels = 2.0;
 constexpr double drawn_far_levels = 8.0;
 constexpr double drawn_max_far_share = 0.05;
@@ -77,6 +79,10 @@ const std::map<std::string, std::string> drawn_known = {
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
+    {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
+     "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
+    {"psdtools/adjustments/huesaturation_lightness_rgb.psd", "hue ranges with lightness changes and unusual borders"},
+    {"psdtools/adjustments/huesaturation_saturation_rgb.psd", "hue ranges with saturation changes and unusual borders"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -167,6 +173,14 @@ std::string reason_of(const std::vector<std::string>& report) {
 bool is_shape_layer(const Layer& l) {
     return (l.blocks().contains(fourcc("SoCo")) || l.blocks().contains(fourcc("vscg"))) &&
            (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
+}
+
+bool has_adjustment_layers(const Document& d) {
+    for (const Layer& l : d.layers())
+        for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
+                                "thrs", "phfl", "selc", "grdm", "blwh"})
+            if (l.visible() && l.blocks().contains(fourcc(key))) return true;
+    return false;
 }
 
 bool is_drawn_fill(const Layer& l) {
@@ -273,9 +287,13 @@ Result check(const fs::path& file, const Check& how = {}) {
     const std::string why = reason_of(c.report());
     if (how.drawn_fills && why != drawn_reason)
         return {Result::Skip, (why.empty() ? std::string("nothing drawn from settings") : why) + " (" + buf + ")"};
-    if (why == drawn_reason) {
-        // Only content drawn from settings stands between the file and a
-        // pass: the looser measure decides.
+    // Applied adjustment layers count with drawn content, whether or not
+    // the file passes the strict measure.
+    const bool adjusted =
+        why.empty() && !how.drawn_fills && !how.vector_shapes && !how.away_from_text && has_adjustment_layers(d);
+    if (why == drawn_reason || adjusted) {
+        // Only content drawn from settings (or adjusted) stands between the
+        // file and a pass: the looser measure decides.
         const double far = stats.count ? double(stats.over_far) / stats.count : 0;
         std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
                       stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
@@ -296,7 +314,9 @@ Result check(const fs::path& file, const Check& how = {}) {
 int main(int argc, char** argv) {
     const char* env = std::getenv("VEMORA_CORPUS");
     const fs::path root = env && *env ? env : VEMORA_DEFAULT_CORPUS;
-    if (!fs::is_directory(root)) {
+    // A broken link (a loop, say) reads as a missing corpus, not a crash.
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
         std::printf("corpus not found at %s\n0 passed, 1 failed\n", root.string().c_str());
         return 1;
     }
@@ -312,7 +332,7 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
-    int drawn = 0, drawn_near = 0;
+    int drawn = 0, drawn_near = 0, drawn_listed = 0;
     std::vector<std::string> stored_fill_files;
     // Drawn content off the looser measure is listed, not failed, as long
     // as enough of it stays near.
@@ -322,6 +342,7 @@ int main(int argc, char** argv) {
                 std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
             else
                 std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
+            ++drawn_listed;
             return;
         }
         ++drawn;
@@ -415,7 +436,8 @@ int main(int argc, char** argv) {
         ++failed;
         std::printf("FAIL drawn content: only %d of %d near Photoshop's\n", drawn_near, drawn);
     }
-    std::printf("%d of %d with drawn content near Photoshop's\n", drawn_near, drawn);
+    std::printf("%d of %d with drawn or adjusted content near Photoshop's, %d more listed\n", drawn_near, drawn,
+                drawn_listed);
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);

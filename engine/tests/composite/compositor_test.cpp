@@ -2,6 +2,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/psd/adjustment_blocks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -331,19 +332,54 @@ TEST(Compositor, BlendIfSplitSlidersAndChannels) {
     // Weights: 1 between the inner sliders, falling linearly to 0 at the
     // outer ones, 0 beyond.
     const Case cases[] = {
-        {"this layer, gray, split white slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {0, 0, 100, 200},
+        {"this layer, gray, split white slider",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {0, 0, 100, 200},
          {75, 75, 75, 255}},
-        {"this layer, gray, split black slider", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {100, 200, 255, 255},
+        {"this layer, gray, split black slider",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {100, 200, 255, 255},
          {75, 75, 75, 255}},
-        {"this layer, gray, outside the range", {0, 0, 0, 255}, {150, 150, 150, 255}, -1, false, {160, 160, 255, 255},
+        {"this layer, gray, outside the range",
+         {0, 0, 0, 255},
+         {150, 150, 150, 255},
+         -1,
+         false,
+         {160, 160, 255, 255},
          {0, 0, 0, 255}},
-        {"this layer, red channel, split black slider", {255, 255, 255, 255}, {75, 0, 0, 255}, 0, false,
-         {50, 100, 255, 255}, {165, 128, 128, 255}},
-        {"this layer, blue channel ignores red", {255, 255, 255, 255}, {75, 0, 0, 255}, 2, false, {0, 0, 10, 10},
+        {"this layer, red channel, split black slider",
+         {255, 255, 255, 255},
+         {75, 0, 0, 255},
+         0,
+         false,
+         {50, 100, 255, 255},
+         {165, 128, 128, 255}},
+        {"this layer, blue channel ignores red",
+         {255, 255, 255, 255},
+         {75, 0, 0, 255},
+         2,
+         false,
+         {0, 0, 10, 10},
          {75, 0, 0, 255}},
-        {"underlying, green channel, split white slider", {0, 100, 0, 255}, {255, 0, 0, 255}, 1, true,
-         {0, 0, 50, 150}, {128, 50, 0, 255}},
-        {"underlying, gray, excluded", {200, 200, 200, 255}, {0, 0, 255, 255}, -1, true, {0, 0, 100, 100},
+        {"underlying, green channel, split white slider",
+         {0, 100, 0, 255},
+         {255, 0, 0, 255},
+         1,
+         true,
+         {0, 0, 50, 150},
+         {128, 50, 0, 255}},
+        {"underlying, gray, excluded",
+         {200, 200, 200, 255},
+         {0, 0, 255, 255},
+         -1,
+         true,
+         {0, 0, 100, 100},
          {200, 200, 200, 255}},
     };
     for (const Case& c : cases) {
@@ -465,11 +501,14 @@ TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});
     curves.blocks().set_data(fourcc("curv"), std::vector<std::uint8_t>(20, 0));
+    // A colour lookup is an adjustment the compositor does not apply.
+    d.add_layer("Lookup", {0, 0, 0, 0}).blocks().set_data(fourcc("clrL"), {});
     Layer& text = solid(d, "Text", {0, 0, 2, 2}, {0, 0, 0, 255});
     text.blocks().set_data(fourcc("TySh"), {});
     solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
     d.layers().back().blocks().set_data(fourcc("TySh"), {});
-    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment layer not rendered",
+    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment settings unreadable, not rendered",
+                                               "layer 'Lookup': adjustment layer not rendered",
                                                "layer 'Text': text layer rendered from its stored pixels"};
     EXPECT_EQ(Compositor(d).report(), expected);
 }
@@ -626,4 +665,89 @@ TEST(Compositor, BitmapDocumentsWiderThanAByte) {
                 ASSERT_EQ(a, 255) << "alpha " << x << "," << y;
             }
     }
+}
+
+// Adjustment layers: what lies beneath them changes, within their masks,
+// opacity, blend mode and clipping.
+namespace {
+
+Layer& adjustment(Document& d, const char* key, std::vector<std::uint8_t> record) {
+    Layer& l = d.add_layer(key, {});
+    l.blocks().set_data(fourcc(key), std::move(record));
+    return l;
+}
+
+}  // namespace
+
+TEST(CompositorAdjustments, InvertWithOpacityAndMask) {
+    Document d = Document::create(3, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 3}, {200, 100, 0, 255});
+    Layer& inv = adjustment(d, "nvrt", {});
+    LayerMask m;
+    m.bounds = {0, 1, 1, 2};  // only the middle pixel, at half
+    inv.mask() = m;
+    inv.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+    Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {200, 100, 0, 255}, 0, "outside the mask");
+    expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "inverted inside the mask");
+    EXPECT_TRUE(Compositor(d).report().empty());
+    inv.set_opacity(128);
+    r = Compositor(d).render();
+    expect_near(at(r, 1, 0), {128, 128, 128, 255}, 1, "half inverted");
+}
+
+TEST(CompositorAdjustments, ClippedAdjustmentChangesOnlyItsBase) {
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+    solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
+    solid(d, "base", {0, 1, 1, 2}, {10, 20, 30, 255});
+    adjustment(d, "nvrt", {}).set_clipping(1);
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {10, 20, 30, 255}, 0, "beside the base");
+    expect_near(at(r, 1, 0), {245, 235, 225, 255}, 0, "the base inverted");
+}
+
+TEST(CompositorAdjustments, LayerClippedToAnAdjustment) {
+    // A threshold with a colour layer clipped to it: the colour shows
+    // where the threshold's mask lets it.
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 2}, {200, 200, 200, 255});
+    Layer& t = adjustment(d, "thrs", encode(ThresholdBlock{250, {0, 0}}));
+    LayerMask m;
+    m.bounds = {0, 0, 1, 1};
+    t.mask() = m;
+    t.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+    solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 255, 255}).set_clipping(1);
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {0, 0, 255, 255}, 0, "clipped layer inside the adjustment's mask");
+    expect_near(at(r, 1, 0), {200, 200, 200, 255}, 0, "outside: the base untouched");
+}
+
+TEST(CompositorAdjustments, BlendModesOfAdjustments) {
+    // Curves to white under multiply leave the backdrop; under luminosity a
+    // desaturating black and white keeps the hue.
+    Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 1}, {200, 50, 50, 255});
+    CurvesBlock white = new_curves(1, false);
+    CurveChannel ch;
+    ch.points = {{0, 255}, {255, 255}};
+    white.set_channel(0, ch);
+    Layer& c = adjustment(d, "curv", encode(white));
+    c.set_blend_mode(BlendMode::Multiply);
+    expect_near(at(Compositor(d).render(), 0, 0), {200, 50, 50, 255}, 0, "multiply by white");
+    c.set_blend_mode(BlendMode::Normal);
+    expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
+}
+
+TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
+    Document d = Document::create(1, 1, ColorMode::Lab, 8, 3);
+    solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
+    HueSaturationBlock h;
+    h.ranges = default_hue_ranges();
+    adjustment(d, "hue2", encode(h));
+    const Compositor c(d);
+    ASSERT_EQ(c.report().size(), 1u);
+    EXPECT_NE(c.report()[0].find("hue/saturation not rendered in this colour mode"), std::string::npos);
+    Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
+    adjustment(g, "selc", {0, 1, 0});  // cut short
+    EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);
 }

@@ -12,8 +12,8 @@
 // level mappings) are in adjustments.hpp, shared with the compositor.
 #pragma once
 
-#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
@@ -170,6 +170,26 @@ struct PhotoFilterBlock {
 };
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data);
 Bytes encode(const PhotoFilterBlock& b);
+
+// thrs: the level (1..255) at and above which pixels turn white, padded.
+struct ThresholdBlock {
+    std::int16_t level = 128;
+    Bytes tail{0, 0};
+};
+ThresholdBlock parse_threshold(std::span<const std::uint8_t> data);
+Bytes encode(const ThresholdBlock& b);
+
+// selc: version, method (0 relative, 1 absolute), then ten corrections of
+// cyan, magenta, yellow and black in percent: the first is unused, then
+// reds, yellows, greens, cyans, blues, magentas, whites, neutrals, blacks.
+struct SelectiveColorBlock {
+    std::uint16_t version = 1;
+    std::uint16_t method = 0;
+    std::array<std::array<std::int16_t, 4>, 10> corrections{};
+    Bytes tail;
+};
+SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data);
+Bytes encode(const SelectiveColorBlock& b);
 
 // CgEd, blwh, vibA are descriptor blocks (effect_blocks.hpp).
 // The descriptor of a new record of one of these keys, with the items

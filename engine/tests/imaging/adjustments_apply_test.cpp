@@ -1,0 +1,280 @@
+#include "vemora/engine/imaging/adjustments_apply.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::imaging;
+using psd::ColorMode;
+
+namespace {
+
+using Color = std::array<float, 4>;
+
+// Applies `s` to one pixel of `n` channels, given and returned in levels of 255.
+Color apply1(const AdjustmentSettings& s, Color in, ColorMode mode = ColorMode::RGB, int depth = 8) {
+    const int n = mode == ColorMode::CMYK ? 4 : mode == ColorMode::Grayscale ? 1 : 3;
+    std::array<float, 4> v{};
+    PixelRows rows;
+    rows.channels = n;
+    rows.count = 1;
+    for (int c = 0; c < n; ++c) {
+        v[static_cast<std::size_t>(c)] = in[static_cast<std::size_t>(c)] / 255.0f;
+        rows.planes[static_cast<std::size_t>(c)] = &v[static_cast<std::size_t>(c)];
+    }
+    apply_adjustment(s, rows, mode, depth);
+    Color out{};
+    for (int c = 0; c < n; ++c) out[static_cast<std::size_t>(c)] = v[static_cast<std::size_t>(c)] * 255.0f;
+    return out;
+}
+
+void expect_color(Color got, Color want, float tolerance, const std::string& what, int n = 3) {
+    for (int c = 0; c < n; ++c)
+        EXPECT_NEAR(got[static_cast<std::size_t>(c)], want[static_cast<std::size_t>(c)], tolerance)
+            << what << ", channel " << c;
+}
+
+psd::ChannelMixerBlock mixer(std::vector<std::array<int, 5>> rows, bool mono = false) {
+    psd::ChannelMixerBlock b;
+    b.monochrome = mono ? 1 : 0;
+    for (const auto& r : rows) {
+        std::array<std::uint8_t, 10> raw{};
+        for (std::size_t i = 0; i < 5; ++i) {
+            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i]));
+            raw[2 * i] = static_cast<std::uint8_t>(v >> 8), raw[2 * i + 1] = static_cast<std::uint8_t>(v);
+        }
+        b.channels.push_back(raw);
+    }
+    return b;
+}
+
+psd::CurvesBlock curve(std::vector<psd::CurvePoint> points, std::uint16_t id = 0) {
+    psd::CurvesBlock b = psd::new_curves(4, false);
+    psd::CurveChannel ch;
+    ch.id = id;
+    ch.points = std::move(points);
+    b.set_channel(id, ch);
+    return b;
+}
+
+// Settings that change nothing, one of each kind.
+std::vector<std::pair<std::string, AdjustmentSettings>> identities() {
+    psd::ChannelMixerBlock mix = mixer({{100, 0, 0, 0, 0}, {0, 100, 0, 0, 0}, {0, 0, 100, 0, 0}, {0, 0, 0, 100, 0}});
+    psd::HueSaturationBlock hue;
+    hue.ranges = psd::default_hue_ranges();
+    psd::PhotoFilterBlock filter;
+    filter.density = 0;
+    psd::ColorBalanceBlock balance;
+    balance.preserve_luminosity = 0;
+    return {
+        {"levels", psd::LevelsBlock{}},
+        {"curves", psd::new_curves(4, false)},
+        {"brightness/contrast", psd::BrightnessContrastSettings{}},
+        {"legacy brightness/contrast", psd::BrightnessContrastSettings{1, 0, 0, 127, false, true, false}},
+        {"exposure", psd::ExposureBlock{}},
+        {"hue/saturation", hue},
+        {"vibrance", psd::VibranceSettings{}},
+        {"color balance", balance},
+        {"channel mixer", mix},
+        {"photo filter", filter},
+        {"selective color", psd::SelectiveColorBlock{}},
+    };
+}
+
+}  // namespace
+
+TEST(Adjustments, IdentitySettingsLeavePixelsUnchanged) {
+    const std::vector<Color> pixels = {{0, 0, 0, 0}, {255, 255, 255, 0}, {12, 200, 99, 0}, {128, 64, 250, 0}};
+    for (const auto& [name, s] : identities())
+        for (int depth : {8, 16, 32})
+            for (const Color& p : pixels) {
+                SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits");
+                // 16-bit tables sit on the 1/32768 grid: the pixel is first put on it.
+                expect_color(apply1(s, p, ColorMode::RGB, depth), p, depth == 16 ? 0.01f : 1e-3f, "identity");
+            }
+}
+
+TEST(Adjustments, InvertTwiceIsIdentityInEveryMode) {
+    for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK, ColorMode::Grayscale, ColorMode::Lab}) {
+        const Color p{10, 127, 200, 33};
+        const Color once = apply1(InvertSettings{}, p, mode);
+        EXPECT_NEAR(once[0], 245, 1e-3) << "mode " << int(mode);
+        expect_color(apply1(InvertSettings{}, once, mode), p, 1e-3f, "invert twice", mode == ColorMode::CMYK ? 4 : 1);
+    }
+}
+
+TEST(Adjustments, ThresholdSplitsAtItsLevelByLuminosity) {
+    const psd::ThresholdBlock t{128, {0, 0}};
+    struct Case {
+        Color in;
+        float out;
+    } cases[] = {
+        {{127, 127, 127, 0}, 0}, {{128, 128, 128, 0}, 255}, {{255, 0, 0, 0}, 0},  // red: 0.3 of full
+        {{0, 255, 0, 0}, 255},                                                    // green: 0.59
+        {{0, 0, 255, 0}, 0},
+    };
+    for (const Case& c : cases) expect_color(apply1(t, c.in), {c.out, c.out, c.out, 0}, 0, "threshold 128");
+    EXPECT_EQ(apply1(t, {127, 0, 0, 0}, ColorMode::Grayscale)[0], 0);
+    EXPECT_EQ(apply1(t, {128, 0, 0, 0}, ColorMode::Grayscale)[0], 255);
+}
+
+TEST(Adjustments, PosterizeTakesEqualSteps) {
+    struct Case {
+        int levels;
+        float in, out;
+    } cases[] = {{2, 127, 0}, {2, 128, 255}, {4, 63, 0}, {4, 64, 85}, {4, 191, 170}, {4, 192, 255}, {4, 255, 255}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(apply1(psd::PosterizeBlock{static_cast<std::int16_t>(c.levels), {0, 0}}, {c.in, c.in, c.in, 0})[0],
+                    c.out, 1e-3)
+            << c.levels << " levels at " << c.in;
+}
+
+TEST(Adjustments, LevelsMapInputToOutputRanges) {
+    psd::LevelsBlock b;
+    b.records[0] = {100, 200, 0, 255, 100};  // every channel
+    EXPECT_NEAR(apply1(b, {150, 50, 250, 0})[0], 127.5, 0.6);
+    EXPECT_NEAR(apply1(b, {150, 50, 250, 0})[1], 0, 1e-3);
+    EXPECT_NEAR(apply1(b, {150, 50, 250, 0})[2], 255, 1e-3);
+    psd::LevelsBlock out;
+    out.records[2] = {0, 255, 55, 155, 100};  // green only
+    expect_color(apply1(out, {0, 0, 0, 0}), {0, 55, 0, 0}, 1e-3f, "output floor");
+    expect_color(apply1(out, {255, 255, 255, 0}), {255, 155, 255, 0}, 1e-3f, "output ceiling");
+    psd::LevelsBlock gamma;
+    gamma.records[0].gamma = 200;  // brightens: 0.25 ^ (1/2) = 0.5
+    EXPECT_NEAR(apply1(gamma, {63.75f, 0, 0, 0}, ColorMode::RGB, 32)[0], 127.5, 1e-2);
+    // Lab: the composite record changes L alone.
+    expect_color(apply1(b, {150, 150, 150, 0}, ColorMode::Lab), {127.5, 150, 150, 0}, 0.6f, "Lab levels");
+}
+
+TEST(Adjustments, CurvesFollowTheirPoints) {
+    const psd::CurvesBlock inverse = curve({{0, 255}, {255, 0}});
+    expect_color(apply1(inverse, {0, 100, 255, 0}), {255, 155, 0, 0}, 1e-3f, "falling straight curve");
+    const psd::CurvesBlock red_only = curve({{0, 0}, {128, 200}, {255, 255}}, 1);
+    const Color r = apply1(red_only, {128, 128, 128, 0});
+    EXPECT_NEAR(r[0], 200, 1e-3);
+    EXPECT_NEAR(r[1], 128, 1e-3);
+}
+
+TEST(Adjustments, BrightnessAndExposure) {
+    const psd::BrightnessContrastSettings legacy{1, 10, 0, 127, false, true, false};
+    EXPECT_NEAR(apply1(legacy, {100, 0, 250, 0})[0], 110, 1e-3);
+    EXPECT_NEAR(apply1(legacy, {100, 0, 250, 0})[2], 255, 1e-3);
+    const psd::BrightnessContrastSettings contrast{1, 0, 50, 127, false, true, false};
+    EXPECT_NEAR(apply1(contrast, {137, 127, 117, 0})[0], 147, 1e-3);  // slope 2 about 127
+    EXPECT_NEAR(apply1(contrast, {137, 127, 117, 0})[1], 127, 1e-3);
+    psd::ExposureBlock plus_one;
+    plus_one.exposure = 1;
+    // 32-bit values are linear: one stop doubles them.
+    EXPECT_NEAR(apply1(plus_one, {63.75f, 0, 0, 0}, ColorMode::RGB, 32)[0], 127.5, 1e-2);
+}
+
+TEST(Adjustments, HueSaturationMasterAndColorize) {
+    psd::HueSaturationBlock b;
+    b.ranges = psd::default_hue_ranges();
+    b.master = {120, 0, 0};
+    expect_color(apply1(b, {255, 0, 0, 0}), {0, 255, 0, 0}, 0.5f, "red turned by 120 degrees");
+    b.master = {0, -100, 0};
+    expect_color(apply1(b, {255, 0, 0, 0}), {127.5, 127.5, 127.5, 0}, 0.5f, "fully desaturated");
+    b.master = {0, 0, -100};
+    expect_color(apply1(b, {200, 10, 90, 0}), {0, 0, 0, 0}, 0.5f, "lightness -100");
+    b.master = {0, 0, 100};
+    expect_color(apply1(b, {200, 10, 90, 0}), {255, 255, 255, 0}, 0.5f, "lightness +100");
+    b.master = {0, 0, 0};
+    b.colorize = 1;
+    b.colorization = {240, 100, 0};
+    expect_color(apply1(b, {128, 128, 128, 0}), {0, 0, 255, 0}, 1.5f, "colorized blue at mid lightness");
+    // Gray documents take the lightness change.
+    b.colorize = 0;
+    b.master = {0, 0, 50};
+    EXPECT_NEAR(apply1(b, {100, 0, 0, 0}, ColorMode::Grayscale)[0], 177.5, 0.5);
+}
+
+TEST(Adjustments, BlackAndWhiteWeighsPrimariesAndSecondaries) {
+    const psd::BlackWhiteSettings b;  // reds 40, yellows 60, greens 40, cyans 60, blues 20, magentas 80
+    struct Case {
+        Color in;
+        float gray;
+    } cases[] = {{{255, 0, 0, 0}, 102},   {{255, 255, 0, 0}, 153},   {{0, 0, 255, 0}, 51},
+                 {{255, 0, 255, 0}, 204}, {{255, 255, 255, 0}, 255}, {{0, 0, 0, 0}, 0}};
+    for (const Case& c : cases) expect_color(apply1(b, c.in), {c.gray, c.gray, c.gray, 0}, 0.5f, "black and white");
+}
+
+TEST(Adjustments, ChannelMixerSumsSourcesAndConstant) {
+    const auto swap = mixer({{0, 0, 100, 0, 0}, {0, 100, 0, 0, 0}, {100, 0, 0, 0, 0}});
+    expect_color(apply1(swap, {10, 20, 30, 0}), {30, 20, 10, 0}, 1e-3f, "red and blue swapped");
+    const auto mono = mixer({{50, 50, 0, 0, 10}}, true);
+    expect_color(apply1(mono, {100, 200, 0, 0}), {175.5, 175.5, 175.5, 0}, 1e-2f, "monochrome with constant");
+    // CMYK mixes ink: full cyan ink (stored 0) into magenta.
+    const auto cmyk = mixer({{100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}, {0, 0, 100, 0, 0}, {0, 0, 0, 100, 0}});
+    expect_color(apply1(cmyk, {0, 255, 255, 255}, ColorMode::CMYK), {0, 0, 255, 255}, 1e-3f, "cyan into magenta", 4);
+}
+
+TEST(Adjustments, SelectiveColorRelativeAndAbsolute) {
+    psd::SelectiveColorBlock b;
+    b.corrections[1] = {100, 0, 0, 0};  // reds: +100% cyan
+    b.method = 1;                       // absolute
+    expect_color(apply1(b, {255, 0, 0, 0}), {0, 0, 0, 0}, 1e-3f, "absolute cyan takes the red away");
+    b.method = 0;  // relative: pure red holds no cyan to scale
+    expect_color(apply1(b, {255, 0, 0, 0}), {255, 0, 0, 0}, 1e-3f, "relative cyan on pure red");
+    expect_color(apply1(b, {0, 255, 0, 0}), {0, 255, 0, 0}, 1e-3f, "greens are not reds");
+    psd::SelectiveColorBlock black;
+    black.corrections[9] = {0, 0, 0, 100};  // blacks: +100% black, absolute
+    black.method = 1;
+    expect_color(apply1(black, {0, 0, 0, 0}), {0, 0, 0, 0}, 1e-3f, "black stays black");
+    EXPECT_LT(apply1(black, {64, 64, 64, 0})[0], 64);
+}
+
+TEST(Adjustments, ColourAdjustmentsRefuseModesTheyDoNotKnow) {
+    psd::HueSaturationBlock b;
+    b.master = {0, 0, -100};
+    const PreparedAdjustment lab(b, ColorMode::Lab, 8);
+    EXPECT_FALSE(lab.unsupported().empty());
+    expect_color(apply1(b, {200, 100, 50, 0}, ColorMode::Lab), {200, 100, 50, 0}, 0, "left as it was");
+    EXPECT_TRUE(PreparedAdjustment(b, ColorMode::RGB, 8).unsupported().empty());
+}
+
+TEST(Adjustments, SettingsComeFromTheLayerBlocks) {
+    psd::TaggedBlocks blocks;
+    EXPECT_FALSE(adjustment_settings(blocks).has_value());
+    blocks.set_data(psd::fourcc("thrs"), psd::encode(psd::ThresholdBlock{99, {0, 0}}));
+    auto s = adjustment_settings(blocks);
+    ASSERT_TRUE(s.has_value());
+    ASSERT_TRUE(std::holds_alternative<psd::ThresholdBlock>(*s));
+    EXPECT_EQ(std::get<psd::ThresholdBlock>(*s).level, 99);
+    psd::TaggedBlocks bad;
+    bad.set_data(psd::fourcc("selc"), {0, 1});
+    EXPECT_THROW(adjustment_settings(bad), ImageLoadException);
+}
+
+TEST(Adjustments, GradientMapTakesTheColourAtTheLuminosity) {
+    psd::GradientMapBlock b;
+    b.color_stops.resize(2);
+    b.color_stops[1].location = 4096;
+    b.color_stops[1].color = {65535, 0, 0, 0};  // RGB: black to red
+    b.transparency_stops.resize(2);
+    b.transparency_stops[0].opacity = b.transparency_stops[1].opacity = 255;
+    b.transparency_stops[1].location = 4096;
+    b.interpolation = 4096;
+    expect_color(apply1(b, {0, 0, 0, 0}), {0, 0, 0, 0}, 0.5f, "black end");
+    expect_color(apply1(b, {255, 255, 255, 0}), {255, 0, 0, 0}, 0.5f, "white takes the last stop");
+    b.reversed = 1;
+    expect_color(apply1(b, {255, 255, 255, 0}), {0, 0, 0, 0}, 0.5f, "reversed");
+}
+
+TEST(Adjustments, SelectiveColorRecordRoundTrips) {
+    psd::SelectiveColorBlock b;
+    b.method = 1;
+    b.corrections[3] = {-20, 40, 0, 100};
+    const psd::Bytes bytes = psd::encode(b);
+    EXPECT_EQ(bytes.size(), 4u + 80u);
+    const psd::SelectiveColorBlock again = psd::parse_selective_color(bytes);
+    EXPECT_EQ(again.method, 1);
+    EXPECT_EQ(again.corrections[3], (std::array<std::int16_t, 4>{-20, 40, 0, 100}));
+    EXPECT_EQ(psd::encode(again), bytes);
+}
