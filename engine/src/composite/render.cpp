@@ -156,6 +156,28 @@ struct Rows {
     void at(const Tile& t, int doc_y, int doc_x) { at(const_cast<Tile&>(t), doc_y, doc_x); }
 };
 
+// Moves `acc` towards `work` over `a` by `t` (times the mask, when given),
+// in premultiplied terms.
+void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask) {
+    Rows now, was;
+    const int w = static_cast<int>(a.width()), channels = acc.color_channels();
+    for (int y = a.top; y < a.bottom; ++y) {
+        was.at(acc, y, a.left);
+        now.at(work, y, a.left);
+        const float* mr = mask ? mask + static_cast<std::size_t>(y - a.top) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const float k = t * (mr ? mr[x] : 1.0f);
+            const float a0 = was.c[channels][x], a1 = now.c[channels][x];
+            const float ao = a0 + k * (a1 - a0);
+            for (int c = 0; c < channels; ++c) {
+                const float v = was.c[c][x] * a0 + k * (now.c[c][x] * a1 - was.c[c][x] * a0);
+                was.c[c][x] = ao > 0 ? v / ao : 0.0f;
+            }
+            was.c[channels][x] = ao;
+        }
+    }
+}
+
 // Blends `s` (straight colour, alpha with masks applied) into `acc` over
 // s's area, by the group equations: a normal element composites over what
 // is beneath; a knockout element replaces it, within its shape, by the
@@ -530,23 +552,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = lease.take(a, channels);
         copy_area(acc, work, a);
         composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
-        Rows now, was;
-        const int w = static_cast<int>(a.width());
-        for (int y = a.top; y < a.bottom; ++y) {
-            was.at(acc, y, a.left);
-            now.at(work, y, a.left);
-            const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const float t = n.opacity * (mr ? mr[x] : 1.0f);
-                const float a0 = was.c[channels][x], a1 = now.c[channels][x];
-                const float ao = a0 + t * (a1 - a0);
-                for (int c = 0; c < channels; ++c) {
-                    const float v = was.c[c][x] * a0 + t * (now.c[c][x] * a1 - was.c[c][x] * a0);
-                    was.c[c][x] = ao > 0 ? v / ao : 0.0f;
-                }
-                was.c[channels][x] = ao;
-            }
-        }
+        fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr);
         clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
         return;
@@ -631,10 +637,66 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
     spec.interior = interior.empty() ? nullptr : interior.data();
-    blend(s, acc, spec);
+    if (n.effects) {
+        // The layer with its effects composites onto a copy of what lies
+        // beneath; the layer's opacity then fades the whole in.
+        Tile& work = lease.take(a, channels);
+        copy_area(acc, work, a);
+        const psd::Rect padded = inflate(a, n.effects->reach());
+        std::vector<float> fx_shape;
+        effect_shape(n, padded, fx_shape);
+        draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
+        spec.opacity = 1;
+        blend(s, work, spec);
+        quantize(work, a, plan_.precision);
+        draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
+        fade_in(acc, work, a, n.opacity, nullptr);
+    } else {
+        blend(s, acc, spec);
+    }
     quantize(acc, a, plan_.precision);
 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+}
+
+void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out) {
+    const std::size_t stride = static_cast<std::size_t>(area.width());
+    out.assign(stride * static_cast<std::size_t>(area.height()), 0.0f);
+    if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
+        read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
+    } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
+        const psd::Rect r = intersect(n.bounds, area);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left),
+                        r.width(), 1.0f);
+    } else {
+        Lease lease(*this);
+        Tile& t = lease.take(area, plan_.channels);
+        bool fill_done = false;
+        content(n, t, {}, fill_done);
+        std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
+    }
+    std::vector<float> m;
+    if (mask(n, area, m))
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
+}
+
+void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
+                          const psd::Rect& a, Tile& work) {
+    Lease lease(*this);
+    Tile& t = lease.take(a, work.color_channels());
+    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
+        for (int c = 0; c < t.color_channels(); ++c)
+            std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[static_cast<std::size_t>(c)]);
+        std::copy(coat.coverage, coat.coverage + t.plane_size(), t.alpha());
+        BlendSpec spec;
+        spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+        spec.opacity = coat.opacity;
+        spec.precision = plan_.precision;
+        spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+        blend(t, work, spec);
+        quantize(work, a, plan_.precision);
+    });
 }
 
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {

@@ -76,17 +76,41 @@ const std::map<std::string, double> away_from_text_files = {
 struct Result {
     enum Kind { Pass, Fail, Skip } kind = Pass;
     std::string text;
+    // Documents whose layers carry drawn effects: compared with the looser
+    // bound of effects, and counted apart.
+    bool effects = false;
 };
+
+// Effects are Photoshop's own rasterisations (its blur, its distance
+// field, its bevel shading): a document with effects passes when its mean
+// error is at most 2 levels and at most 5% of its samples are more than 8
+// levels off; at least 90% of such documents must.
+constexpr double max_effects_mean_levels = 2.0;
+constexpr double max_effects_share_over_eight = 0.05;
+constexpr double min_effects_share_passing = 0.90;
+
+// Documents with effects outside that bound, with why.
+const std::map<std::string, std::string> effect_differences = {
+};
+
+bool has_drawn_effects(const Document& d) {
+    for (const Layer& l : d.layers())
+        if (l.visible() && (l.blocks().contains(fourcc("lfx2")) || l.blocks().contains(fourcc("lmfx")) ||
+                            l.blocks().contains(fourcc("lfxs"))))
+            return true;
+    return false;
+}
 
 struct Stats {
     double max = 0, sum = 0;
-    std::size_t count = 0, over_one = 0;
+    std::size_t count = 0, over_one = 0, over_eight = 0;
     int max_x = 0, max_y = 0, max_c = 0;
     void add(double e, int x, int y, int c) {
         if (e > max) max = e, max_x = x, max_y = y, max_c = c;
         sum += e;
         ++count;
         if (e > 1.0 + 1e-9) ++over_one;
+        if (e > 8.0 + 1e-9) ++over_eight;
     }
     double mean() const { return count ? sum / count : 0; }
 };
@@ -225,6 +249,18 @@ Result check(const fs::path& file, const Check& how = {}) {
                   stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
     const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
     const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
+    const std::string why_not = reason_of(c.report());
+    if (has_drawn_effects(d) && why_not.find("has effects") == std::string::npos && !how.vector_shapes &&
+        !how.away_from_text) {
+        const double over = stats.count ? double(stats.over_eight) / double(stats.count) : 0.0;
+        std::snprintf(buf + std::strlen(buf), sizeof buf - std::strlen(buf), ", %.2f%% above 8 levels", 100 * over);
+        Result r{Result::Pass, buf, true};
+        if (!ok && (stats.mean() > max_effects_mean_levels || over > max_effects_share_over_eight)) {
+            r.kind = why_not.empty() ? Result::Fail : Result::Skip;
+            if (!why_not.empty()) r.text = why_not + " (" + buf + ")";
+        }
+        return r;
+    }
     if (ok) return {Result::Pass, buf};
     if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     const std::string why = reason_of(c.report());
@@ -255,7 +291,7 @@ int main(int argc, char** argv) {
         files.push_back(e.path());
     }
     std::sort(files.begin(), files.end());
-    int passed = 0, failed = 0, skipped = 0, known = 0;
+    int passed = 0, failed = 0, skipped = 0, known = 0, with_effects = 0, effects_within = 0;
     std::map<std::string, int> skip_reasons;
     for (const fs::path& f : files) {
         const std::string name = fs::relative(f, root).string();
@@ -264,6 +300,16 @@ int main(int argc, char** argv) {
             r = check(f);
         } catch (const std::exception& e) {
             r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        if (r.effects && r.kind != Result::Skip) {
+            ++with_effects;
+            if (r.kind == Result::Pass) {
+                ++effects_within;
+                if (effect_differences.count(name)) std::printf("NOTE %s passes; take it off the list\n", name.c_str());
+            } else if (const auto why = effect_differences.find(name); why != effect_differences.end()) {
+                std::printf("EFFECTS %s: %s (%s)\n", name.c_str(), why->second.c_str(), r.text.c_str());
+                continue;
+            }
         }
         switch (r.kind) {
             case Result::Pass:
@@ -314,6 +360,13 @@ int main(int argc, char** argv) {
     second(away_from_text_files, text, "(away from text)");
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
-    std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);
+    std::printf("\n%d known limitations\n", known);
+    std::printf("%d of %d documents with effects within their bound\n", effects_within, with_effects);
+    if (with_effects > 0 && effects_within < min_effects_share_passing * with_effects) {
+        std::printf("FAIL fewer than %.0f%% of the documents with effects are within their bound\n",
+                    100 * min_effects_share_passing);
+        ++failed;
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
     return failed ? 1 : 0;
 }
