@@ -4,6 +4,7 @@
 
 #include "descriptor.hpp"
 #include "effects.hpp"
+#include "fill_layer.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -343,8 +344,16 @@ struct Builder {
                 masks(n, l, false);
                 return n;
             }
+            std::string why;
+            if (auto drawn = fill_layer_content(doc, l, plan.channels, why)) {
+                n.content = std::move(drawn);
+                n.bounds = everywhere;
+                masks(n, l, false);
+                note(n, quoted(l) + ": fill layer drawn from its settings, an approximation of Photoshop's");
+                return n;
+            }
             n.kind = Node::Kind::Nothing;
-            note(n, quoted(l) + ": fill layer without stored pixels not rendered");
+            note(n, quoted(l) + ": fill layer without stored pixels not rendered" + (why.empty() ? "" : ": " + why));
         } else if (fill) {
             note(n, quoted(l) + ": fill layer rendered from its stored pixels");
         } else if (is_text(l)) {
