@@ -11,6 +11,15 @@
 
 namespace vemora::engine::composite::detail {
 
+float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 1) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
 float FxContour::operator()(float v) const {
     if (linear) return v;
     // Written so that a value that is not a number reads as 0.
@@ -152,6 +161,17 @@ constexpr KindKeys kind_keys[] = {
     {FxKind::BevelEmboss, "ebbl", nullptr},
 };
 
+// The gradient of an overlay or stroke, sampled, and its placement.
+bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    const Descriptor* grad = e.object("Grad");
+    if (!grad || !cx.rgb) return false;
+    p.geometry = parse_gradient_geometry(e);
+    if (p.geometry.type == GradientType::ShapeBurst) return false;
+    p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
+    p.gradient = std::make_shared<const GradientTable>(sample(parse_gradient(*grad), 1024));
+    return true;
+}
+
 // Reads one enabled effect; false when it cannot be drawn.
 bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
     p.kind = kind;
@@ -200,6 +220,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             const std::string style = enum_value(e, "Styl");
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = enum_value(e, "PntT");
+            if (paint == "GrFl") return gradient(e, cx, p);
             if (!paint.empty() && paint != "SClr") return false;
             return color("Clr ", p.color);
         }
@@ -226,6 +247,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             return color("hglC", p.color) && color("sdwC", p.shadow_color);
         }
         case FxKind::GradientOverlay:
+            return gradient(e, cx, p);
         case FxKind::PatternOverlay:
             return false;
     }
@@ -276,15 +298,16 @@ struct Plane {
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
 
-// One box pass of radius r along lines of a plane, zero beyond its edges.
+// One box pass of radius r from a contiguous line into a line of a plane
+// (`step` apart), zero beyond its ends.
 void box_line(const float* in, float* out, int length, std::size_t step, int r) {
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
     double sum = 0;
-    for (int i = 0; i <= r && i < length; ++i) sum += in[static_cast<std::size_t>(i) * step];
+    for (int i = 0; i <= r && i < length; ++i) sum += in[i];
     for (int i = 0; i < length; ++i) {
         out[static_cast<std::size_t>(i) * step] = static_cast<float>(sum) * scale;
-        if (i + r + 1 < length) sum += in[static_cast<std::size_t>(i + r + 1) * step];
-        if (i - r >= 0) sum -= in[static_cast<std::size_t>(i - r) * step];
+        if (i + r + 1 < length) sum += in[i + r + 1];
+        if (i - r >= 0) sum -= in[i - r];
     }
 }
 
@@ -399,16 +422,6 @@ void spread(Plane& p, float amount) {
     for (float& v : p.v) v = std::min(1.0f, v * k);
 }
 
-// Deterministic noise in [0, 1) for a document pixel.
-float grain(std::int64_t x, std::int64_t y, std::uint64_t seed) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 7) * 0x165667B19E3779F9ull;
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
-}
-
 constexpr double pi = 3.14159265358979323846;
 
 struct Painter {
@@ -419,8 +432,30 @@ struct Painter {
     std::vector<float> out;
 
     // Crops `p` to the area and hands it on as a coat.
+    std::vector<std::vector<float>> colors;
+
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed) {
+        if (e.gradient) {
+            // The gradient over the area: its colours, and its alpha
+            // weighing the coverage.
+            const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
+            colors.assign(static_cast<std::size_t>(e.gradient->channels), std::vector<float>(n));
+            std::vector<float*> planes;
+            for (auto& c : colors) planes.push_back(c.data());
+            std::vector<float> alpha(n);
+            render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(),
+                            static_cast<std::size_t>(area.width()));
+            crop(e, p, seed);
+            for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
+            coat({mode, opacity, &color, out.data(), &colors});
+            return;
+        }
+        crop(e, p, seed);
+        coat({mode, opacity, &color, out.data()});
+    }
+
+    void crop(const FxParams& e, const Plane& p, std::uint64_t seed) {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         out.resize(static_cast<std::size_t>(w) * h);
@@ -428,10 +463,9 @@ struct Painter {
             for (int x = 0; x < w; ++x) {
                 const float raw = p.at(x + ox, y + oy);
                 float v = raw > 0 ? std::min(raw, 1.0f) : 0.0f;
-                if (e.noise > 0) v *= 1 - e.noise * grain(area.left + x, area.top + y, seed);
+                if (e.noise > 0) v *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
                 out[static_cast<std::size_t>(y) * w + x] = v;
             }
-        coat({mode, opacity, &color, out.data()});
     }
 
     void contour(Plane& p, const FxContour& c) {
@@ -585,7 +619,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
     if (area.empty()) return;
     Plane s(static_cast<int>(padded.width()), static_cast<int>(padded.height()));
     std::copy(shape, shape + s.v.size(), s.v.begin());
-    Painter painter{s, padded, area, coat, {}};
+    Painter painter{s, padded, area, coat, {}, {}};
     for (const FxParams& e : fx.effects) {
         const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
         if (below != (stage == FxStage::Below)) continue;

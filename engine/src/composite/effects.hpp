@@ -5,16 +5,22 @@
 
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vemora::engine::composite::detail {
+
+// Deterministic noise in [0, 1) for a document pixel, the same in any
+// tile; `seed` tells uses apart.
+float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed);
 
 // The kinds, numbered as the object model numbers them.
 enum class FxKind : std::uint8_t {
@@ -66,6 +72,10 @@ struct FxParams {
     BlendMode shadow_mode = BlendMode::Multiply;
     float shadow_opacity = 1;
     FxColor shadow_color{};
+    // Gradient overlays and gradient strokes: the sampled gradient (in the
+    // document's colours) and where it lies.
+    std::shared_ptr<const GradientTable> gradient;
+    GradientGeometry geometry;
 };
 
 struct LayerEffects {
@@ -80,6 +90,9 @@ struct FxContext {
     double global_angle = 120, global_altitude = 30;
     // A colour descriptor in the document's channels (nullopt: unknown).
     std::function<std::optional<FxColor>(const Descriptor&)> color;
+    // Gradients are drawn in RGB documents only.
+    bool rgb = true;
+    psd::Rect layer_box, canvas;  // what gradients align with
 };
 
 // Reads an effects descriptor; throws FormatException where its values
@@ -95,6 +108,9 @@ struct FxCoat {
     float opacity = 1;
     const FxColor* color = nullptr;
     const float* coverage = nullptr;  // row-major over the area
+    // Colour per pixel (one plane per channel over the area) instead of
+    // `color`, when not null.
+    const std::vector<std::vector<float>>* colors = nullptr;
 };
 
 // Computes the coats of one stage over `area` from the layer's shape over

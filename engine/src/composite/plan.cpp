@@ -221,6 +221,9 @@ struct Builder {
             if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_altitude))
                 context.global_altitude = r->value;
             context.color = [this](const Descriptor& c) { return color_in_document(c); };
+            context.rgb = doc.color_mode() == psd::ColorMode::RGB;
+            context.layer_box = l.bounds();
+            context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
             LayerEffects fx = parse_layer_effects(parse_versioned_descriptor(b->data, 4), context);
             for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
             if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));

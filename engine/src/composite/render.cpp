@@ -53,12 +53,7 @@ void quantize(Tile& t, const psd::Rect& area, Precision p) {
 
 // Deterministic noise in [0, 1) for dissolve, the same for a pixel in any tile.
 float noise(std::int64_t x, std::int64_t y, std::size_t seed) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 1) * 0x165667B19E3779F9ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+    return pixel_noise(x, y, seed);
 }
 
 float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
@@ -667,8 +662,8 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
         const psd::Rect r = intersect(n.bounds, area);
         for (int y = r.top; y < r.bottom; ++y)
-            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left),
-                        r.width(), 1.0f);
+            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
+                        1.0f);
     } else {
         Lease lease(*this);
         Tile& t = lease.take(area, plan_.channels);
@@ -686,8 +681,13 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
     Lease lease(*this);
     Tile& t = lease.take(a, work.color_channels());
     paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
-        for (int c = 0; c < t.color_channels(); ++c)
-            std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[static_cast<std::size_t>(c)]);
+        for (int c = 0; c < t.color_channels(); ++c) {
+            const std::size_t i = static_cast<std::size_t>(c);
+            if (coat.colors && i < coat.colors->size())
+                std::copy((*coat.colors)[i].begin(), (*coat.colors)[i].end(), t.plane(c));
+            else
+                std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
+        }
         std::copy(coat.coverage, coat.coverage + t.plane_size(), t.alpha());
         BlendSpec spec;
         spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;

@@ -14,9 +14,9 @@
 // The corpus root comes from VEMORA_CORPUS (default: the shared corpus
 // beside the project).
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
-#include "vemora/engine/error.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -93,8 +93,7 @@ struct Result {
 
 // Documents with drawn effects off the looser measure, with why. Effects
 // are judged by it too, and at least drawn_min_passing of them must be near.
-const std::map<std::string, std::string> effect_differences = {
-};
+const std::map<std::string, std::string> effect_differences = {};
 
 // Whether a visible layer has an effect switched on in an object-based
 // effects block.
@@ -430,7 +429,8 @@ int main(int argc, char** argv) {
     std::printf("%d of %d with drawn content near Photoshop's\n", drawn_near, drawn);
     if (with_effects && effects_near < drawn_min_passing * with_effects) {
         ++failed;
-        std::printf("FAIL effects: only %d of %d documents with effects near Photoshop's\n", effects_near, with_effects);
+        std::printf("FAIL effects: only %d of %d documents with effects near Photoshop's\n", effects_near,
+                    with_effects);
     }
     std::printf("%d of %d with effects near Photoshop's\n", effects_near, with_effects);
     std::printf("%d skipped:", skipped);

@@ -235,15 +235,15 @@ TEST(LayerEffects, GlobalLightAndReport) {
     Document d = square(&red);
     dsc::Descriptor s = shadow("DrSh", 0, 3, 0);
     s.set("uglg", dsc::Value::of_bool(true));
-    dsc::Descriptor gradient = effect("GrFl", rgb(0, 0, 0));
-    set_effects(*red, {{"DrSh", std::move(s)}, {"GrFl", std::move(gradient)}});
+    dsc::Descriptor pattern = effect("patternFill", rgb(0, 0, 0));
+    set_effects(*red, {{"DrSh", std::move(s)}, {"patternFill", std::move(pattern)}});
     d.resources().set(Int32Resource{resource_id::global_angle, 90});
     const Compositor c(d);
     const Raster r = c.render();
     EXPECT_EQ(at(r, 5, 10), (Pixel{0, 0, 0, 255}));
     EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
     // What is drawn is not reported; what is not, is.
-    const std::vector<std::string> expected = {"layer 'red': gradient overlay effect not rendered"};
+    const std::vector<std::string> expected = {"layer 'red': pattern overlay effect not rendered"};
     EXPECT_EQ(c.report(), expected);
 }
 
