@@ -649,6 +649,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 painter.bevel(e);
                 break;
             case FxKind::GradientOverlay:
+                painter.overlay(e);
+                break;
             case FxKind::PatternOverlay:
                 break;
         }
