@@ -3,6 +3,8 @@
 // not grow with the size), distances an exact Euclidean transform.
 #include "effects.hpp"
 
+#include "plan.hpp"
+
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -31,25 +33,28 @@ float FxContour::operator()(float v) const {
     return table[static_cast<std::size_t>(i)] * (1 - t) + table[static_cast<std::size_t>(i) + 1] * t;
 }
 
-int LayerEffects::reach() const {
-    double r = 0;
-    for (const FxParams& e : effects) {
-        double need = e.size;
-        switch (e.kind) {
-            case FxKind::DropShadow:
-            case FxKind::InnerShadow:
-            case FxKind::Satin:
-                need += e.distance;
-                break;
-            case FxKind::BevelEmboss:
-                need += e.soften;
-                break;
-            default:
-                break;
-        }
-        r = std::max(r, need);
+// How far beyond the area one effect reads or draws.
+int effect_reach(const FxParams& e) {
+    double need = e.size;
+    switch (e.kind) {
+        case FxKind::DropShadow:
+        case FxKind::InnerShadow:
+        case FxKind::Satin:
+            need += e.distance;
+            break;
+        case FxKind::BevelEmboss:
+            need += e.size / 3 + e.soften;
+            break;
+        default:
+            break;
     }
-    return effects.empty() ? 0 : static_cast<int>(std::ceil(std::min(r, 4096.0))) + 2;
+    return static_cast<int>(std::ceil(std::min(need, 8192.0))) + 2;
+}
+
+int LayerEffects::reach() const {
+    int r = 0;
+    for (const FxParams& e : effects) r = std::max(r, effect_reach(e));
+    return r;
 }
 
 namespace {
@@ -311,14 +316,39 @@ void box_line(const float* in, float* out, int length, std::size_t step, int r) 
     }
 }
 
+// One box pass of radius r down the columns of a plane, row by row (which
+// keeps to memory order), zero beyond its top and bottom.
+void box_columns(Plane& p, int r, std::vector<float>& copy, std::vector<float>& sum) {
+    const std::size_t w = static_cast<std::size_t>(p.w);
+    copy = p.v;
+    sum.assign(w, 0.0f);
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y) * w; };
+    for (int y = 0; y <= r && y < p.h; ++y) {
+        const float* in = row(y);
+        for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
+    }
+    for (int y = 0; y < p.h; ++y) {
+        float* out = p.v.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
+        if (y + r + 1 < p.h) {
+            const float* in = row(y + r + 1);
+            for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
+        }
+        if (y - r >= 0) {
+            const float* in = row(y - r);
+            for (std::size_t x = 0; x < w; ++x) sum[x] -= in[x];
+        }
+    }
+}
+
 // Three box passes each way whose radii add up to `size`: a bell-shaped
 // blur that reaches exactly `size` pixels.
-void blur(Plane& p, double size) {
-    const int total = static_cast<int>(std::lround(size));
+void box_blur(Plane& p, int total) {
     if (total <= 0 || p.w == 0 || p.h == 0) return;
     int radii[3] = {total / 3, total / 3, total / 3};
     for (int i = 0; i < total % 3; ++i) ++radii[i];
-    std::vector<float> line(static_cast<std::size_t>(std::max(p.w, p.h)));
+    std::vector<float> line(static_cast<std::size_t>(p.w)), copy, sum;
     for (int r : radii) {
         if (r == 0) continue;
         for (int y = 0; y < p.h; ++y) {
@@ -326,9 +356,52 @@ void blur(Plane& p, double size) {
             std::copy(row, row + p.w, line.begin());
             box_line(line.data(), row, p.w, 1, r);
         }
+        box_columns(p, r, copy, sum);
+    }
+}
+
+// Large blurs run on a plane shrunk by a factor that keeps some eight
+// steps across the blur, then grow back bilinearly: the result is as
+// smooth, at a fraction of the cost.
+void blur(Plane& p, double size) {
+    const int total = static_cast<int>(std::lround(size));
+    if (total <= 0 || p.w == 0 || p.h == 0) return;
+    if (total < 24) {
+        box_blur(p, total);
+        return;
+    }
+    const int k = total / 8;
+    Plane small((p.w + k - 1) / k, (p.h + k - 1) / k);
+    for (int y = 0; y < p.h; ++y) {
+        float* row = small.v.data() + static_cast<std::size_t>(y / k) * small.w;
+        const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
+        for (int x = 0; x < p.w; ++x) row[x / k] += in[x];
+    }
+    const float area = 1.0f / static_cast<float>(k * k);
+    for (float& v : small.v) v *= area;
+    box_blur(small, static_cast<int>(std::lround(static_cast<double>(total) / k)));
+    std::vector<int> x0(static_cast<std::size_t>(p.w));
+    std::vector<float> fx(x0.size());
+    for (int x = 0; x < p.w; ++x) {
+        const float sx = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(k) - 0.5f, 0.0f,
+                                    static_cast<float>(small.w - 1));
+        x0[static_cast<std::size_t>(x)] = std::min(static_cast<int>(sx), std::max(0, small.w - 2));
+        fx[static_cast<std::size_t>(x)] = sx - static_cast<float>(x0[static_cast<std::size_t>(x)]);
+    }
+    for (int y = 0; y < p.h; ++y) {
+        const float sy = std::clamp((static_cast<float>(y) + 0.5f) / static_cast<float>(k) - 0.5f, 0.0f,
+                                    static_cast<float>(small.h - 1));
+        const int y0 = std::min(static_cast<int>(sy), std::max(0, small.h - 2));
+        const int y1 = std::min(y0 + 1, small.h - 1);
+        const float fy = sy - static_cast<float>(y0);
+        const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
+        const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+        float* out = p.v.data() + static_cast<std::size_t>(y) * p.w;
         for (int x = 0; x < p.w; ++x) {
-            for (int y = 0; y < p.h; ++y) line[static_cast<std::size_t>(y)] = p.at(x, y);
-            box_line(line.data(), p.v.data() + x, p.h, static_cast<std::size_t>(p.w), r);
+            const int i = x0[static_cast<std::size_t>(x)], j = std::min(i + 1, small.w - 1);
+            const float f = fx[static_cast<std::size_t>(x)];
+            const float top = r0[i] + (r0[j] - r0[i]) * f, bottom = r1[i] + (r1[j] - r1[i]) * f;
+            out[x] = top + (bottom - top) * fy;
         }
     }
 }
@@ -617,12 +690,20 @@ struct Painter {
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
                    const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
     if (area.empty()) return;
-    Plane s(static_cast<int>(padded.width()), static_cast<int>(padded.height()));
-    std::copy(shape, shape + s.v.size(), s.v.begin());
-    Painter painter{s, padded, area, coat, {}, {}};
+    const int pw = static_cast<int>(padded.width());
     for (const FxParams& e : fx.effects) {
         const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
         if (below != (stage == FxStage::Below)) continue;
+        // Each effect works on the area grown by its own reach only.
+        const int r = effect_reach(e);
+        const psd::Rect local = intersect(padded, inflate(area, r));
+        Plane s(static_cast<int>(local.width()), static_cast<int>(local.height()));
+        for (int y = 0; y < s.h; ++y) {
+            const float* from =
+                shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
+            std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
+        }
+        Painter painter{s, local, area, coat, {}, {}};
         switch (e.kind) {
             case FxKind::DropShadow:
                 painter.shadow(e, false);
