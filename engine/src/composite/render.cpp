@@ -643,7 +643,6 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
         blend(s, work, spec);
-        quantize(work, a, plan_.precision);
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
         fade_in(acc, work, a, n.opacity, nullptr);
     } else {
@@ -695,7 +694,6 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         spec.precision = plan_.precision;
         spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         blend(t, work, spec);
-        quantize(work, a, plan_.precision);
     });
 }
 
