@@ -19,13 +19,6 @@ double clamp01(double v) {
     return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
 }
 
-std::string ascii(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        if (c && c < 128) out += static_cast<char>(c);
-    return out;
-}
-
 double number_of(const Descriptor& d, std::string_view key, double when_absent) {
     const double v = d.number(key, when_absent);
     return std::isfinite(v) ? v : when_absent;
@@ -62,20 +55,6 @@ std::array<double, 3> hsb_to_rgb(double h, double s, double b) {
         default:
             return {b, p, q};
     }
-}
-
-std::array<double, 3> rgb_to_hsb(const std::array<double, 3>& c) {
-    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
-    double h = 0;
-    if (d > 0) {
-        if (mx == c[0])
-            h = std::fmod((c[1] - c[2]) / d + 6, 6);
-        else if (mx == c[1])
-            h = (c[2] - c[0]) / d + 2;
-        else
-            h = (c[0] - c[1]) / d + 4;
-    }
-    return {h * 60, mx > 0 ? d / mx : 0, mx};
 }
 
 // Oklab of linear sRGB, and back: the space perceptual interpolation mixes in.
@@ -126,9 +105,10 @@ double through_midpoint(double u, double midpoint) {
     return u <= m ? 0.5 * u / m : 0.5 + 0.5 * (u - m) / (1 - m);
 }
 
-double ease(double u, double smoothness) {
+// Bends a straight ramp toward a cubic ease, by `weight` 0..1.
+double ease(double u, double weight) {
     const double s = u * u * (3 - 2 * u);
-    return u + (s - u) * smoothness;
+    return u + (s - u) * weight;
 }
 
 // The pair of stops around `t` and the mixing weight of the second.
@@ -143,10 +123,11 @@ std::pair<std::size_t, double> locate(const std::vector<Stop>& stops, double t, 
     if (span <= 0) return {i + 1, 0};
     if (how == GradientInterpolation::Stripes) return {i, 0};
     double u = through_midpoint((t - stops[i].location) / span, stops[i + 1].midpoint);
-    if (how == GradientInterpolation::Smooth)
-        u = ease(u, 1);
+    if (how == GradientInterpolation::Smooth) u = ease(u, 1);
+    // Full smoothness bends each stretch between stops halfway toward the
+    // ease: the curve Photoshop's stored composites show.
     else if (how == GradientInterpolation::Classic)
-        u = ease(u, smoothness);
+        u = ease(u, smoothness / 2);
     return {i, u};
 }
 
@@ -221,6 +202,10 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
 }
 
 }  // namespace
+
+GradientColor parse_color(const Descriptor& color) {
+    return color_of(&color);
+}
 
 std::array<double, 3> GradientColor::to_rgb() const {
     const auto& v = values;
@@ -366,9 +351,12 @@ Gradient gradient_of(const psd::GradientMapBlock& b) {
     return g;
 }
 
-GradientTable sample(const Gradient& gradient, std::size_t n) {
-    n = std::max<std::size_t>(n, 2);
-    if (gradient.kind == Gradient::Kind::Noise) return sample_noise(gradient, n);
+namespace {
+
+// A solid gradient's table; `to_space`, when given, takes the stops into
+// the colour space they mix in (of `channels` values), otherwise they mix
+// as sRGB by the gradient's own method.
+GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace* to_space) {
     auto colors = gradient.color_stops;
     auto alphas = gradient.transparency_stops;
     if (colors.empty()) colors = {{0, 0.5, GradientColor::rgb(0, 0, 0)}};
@@ -376,35 +364,88 @@ GradientTable sample(const Gradient& gradient, std::size_t n) {
     std::stable_sort(colors.begin(), colors.end(), [](auto& a, auto& b) { return a.location < b.location; });
     std::stable_sort(alphas.begin(), alphas.end(), [](auto& a, auto& b) { return a.location < b.location; });
     const GradientInterpolation how = gradient.interpolation;
-    // Stops in the space the method mixes in.
-    std::vector<std::array<double, 3>> mixed;
-    for (const auto& s : colors) {
-        std::array<double, 3> c = s.color.to_rgb();
-        if (how == GradientInterpolation::Linear || how == GradientInterpolation::Perceptual)
-            for (double& x : c) x = srgb_to_linear(x);
-        if (how == GradientInterpolation::Perceptual) c = to_oklab(c);
-        mixed.push_back(c);
+    const bool own_space = !to_space;
+    const bool light = own_space && (how == GradientInterpolation::Linear || how == GradientInterpolation::Perceptual);
+    const bool oklab = own_space && how == GradientInterpolation::Perceptual;
+    std::vector<std::array<double, 3>> rgb;
+    for (const auto& s : colors) rgb.push_back(s.color.to_rgb());
+    // Stops in the space the method mixes in, `channels` values each.
+    std::vector<double> mixed;
+    if (to_space) {
+        const std::vector<float> v = (*to_space)(rgb);
+        if (v.size() != rgb.size() * static_cast<std::size_t>(channels))
+            throw ArgumentException("The colour space gave the wrong number of values.");
+        mixed.assign(v.begin(), v.end());
+    } else {
+        channels = 3;
+        for (std::array<double, 3> c : rgb) {
+            if (light)
+                for (double& x : c) x = srgb_to_linear(x);
+            if (oklab) c = to_oklab(c);
+            mixed.insert(mixed.end(), c.begin(), c.end());
+        }
     }
+    const std::size_t nc = static_cast<std::size_t>(channels);
     GradientTable table;
     table.size = n;
-    table.values.resize(4 * n);
+    table.channels = channels;
+    table.values.resize((nc + 1) * n);
+    std::vector<double> c(nc);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n - 1);
         const auto [ci, cu] = locate(colors, t, how, gradient.smoothness);
-        std::array<double, 3> c = mixed[ci];
-        if (cu > 0)
-            for (std::size_t k = 0; k < 3; ++k) c[k] += (mixed[ci + 1][k] - c[k]) * cu;
-        if (how == GradientInterpolation::Perceptual) c = from_oklab(c);
-        if (how == GradientInterpolation::Linear || how == GradientInterpolation::Perceptual)
+        for (std::size_t k = 0; k < nc; ++k) {
+            c[k] = mixed[ci * nc + k];
+            if (cu > 0) c[k] += (mixed[(ci + 1) * nc + k] - c[k]) * cu;
+        }
+        if (oklab) {
+            const auto back = from_oklab({c[0], c[1], c[2]});
+            std::copy(back.begin(), back.end(), c.begin());
+        }
+        if (light)
             for (double& x : c) x = linear_to_srgb(clamp01(x));
         const auto [ai, au] = locate(alphas, t, how, gradient.smoothness);
         double a = alphas[ai].opacity;
         if (au > 0) a += (alphas[ai + 1].opacity - a) * au;
         float* e = table.entry(i);
-        for (std::size_t k = 0; k < 3; ++k) e[k] = static_cast<float>(clamp01(c[k]));
-        e[3] = static_cast<float>(clamp01(a));
+        for (std::size_t k = 0; k < nc; ++k) e[k] = static_cast<float>(to_space ? c[k] : clamp01(c[k]));
+        e[nc] = static_cast<float>(clamp01(a));
     }
     return table;
+}
+
+}  // namespace
+
+GradientTable sample(const Gradient& gradient, std::size_t n) {
+    n = std::max<std::size_t>(n, 2);
+    if (gradient.kind == Gradient::Kind::Noise) return sample_noise(gradient, n);
+    return sample_solid(gradient, n, 3, nullptr);
+}
+
+GradientTable sample(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace& to_space) {
+    n = std::max<std::size_t>(n, 2);
+    if (channels < 1 || channels > 16) throw ArgumentOutOfRangeException("A table has 1 to 16 colour channels.");
+    if (gradient.kind == Gradient::Kind::Noise) {
+        // Noise is made in its own colour model; its entries convert.
+        const GradientTable rgb = sample_noise(gradient, n);
+        std::vector<std::array<double, 3>> entries(n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < 3; ++k) entries[i][k] = rgb.entry(i)[k];
+        const std::vector<float> v = to_space(entries);
+        if (v.size() != n * static_cast<std::size_t>(channels))
+            throw ArgumentException("The colour space gave the wrong number of values.");
+        GradientTable table;
+        table.size = n;
+        table.channels = channels;
+        table.values.resize(static_cast<std::size_t>(channels + 1) * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * static_cast<std::size_t>(channels)), channels,
+                        table.entry(i));
+            table.entry(i)[channels] = rgb.entry(i)[3];
+        }
+        return table;
+    }
+    return sample_solid(gradient, n, channels, &to_space);
 }
 
 GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
@@ -432,12 +473,20 @@ void gradient_positions(const GradientGeometry& g, const psd::Rect& area, float*
                         const float* shape_burst) {
     const double w = std::max<double>(1, static_cast<double>(g.box.width()));
     const double h = std::max<double>(1, static_cast<double>(g.box.height()));
-    const double cx = g.box.left + w / 2 + g.offset_x * w, cy = g.box.top + h / 2 + g.offset_y * h;
+    double cx = g.box.left + w / 2 + g.offset_x * w, cy = g.box.top + h / 2 + g.offset_y * h;
     const double a = g.angle * std::numbers::pi / 180;
-    const double dx = std::cos(a), dy = -std::sin(a);  // y grows downwards
+    double dx = std::cos(a), dy = -std::sin(a);  // y grows downwards
     // Half the length of the gradient line: from the centre to the box's
     // edge along the angle, as far as the box reaches.
-    const double half = std::max(1e-6, g.scale * (std::fabs(w * dx) + std::fabs(h * dy)) / 2);
+    double half = std::max(1e-6, g.scale * (std::fabs(w * dx) + std::fabs(h * dy)) / 2);
+    {
+        // The end of the line lies a whole number of pixels from the
+        // centre (rounded down), as the gradient tool's end points do:
+        // on small boxes that turns the line visibly.
+        const double ex = std::floor(half * dx + 1e-6), ey = std::floor(half * dy + 1e-6);
+        const double len = std::hypot(ex, ey);
+        if (len > 1e-6) dx = ex / len, dy = ey / len, half = len;
+    }
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         float* row = out + static_cast<std::size_t>(y - area.top) * stride;
         const double py = y + 0.5 - cy;

@@ -147,11 +147,18 @@ struct Builder {
     // The colour of a solid colour fill in the document's channels.
     std::optional<std::array<float, 16>> solid_color(const psd::Layer& l) {
         const psd::TaggedBlock* b = l.blocks().find(fourcc("SoCo"));
+        // Newer shapes keep their fill as 'vscg': the fill's key, then its
+        // descriptor.
+        std::size_t skip = 0;
+        if (!b)
+            if (const psd::TaggedBlock* v = l.blocks().find(fourcc("vscg"));
+                v && v->data.size() >= 4 && std::memcmp(v->data.data(), "SoCo", 4) == 0)
+                b = v, skip = 4;
         if (!b) return std::nullopt;
         const Descriptor* c = nullptr;
         Descriptor d;
         try {
-            d = parse_versioned_descriptor(b->data, 0);
+            d = parse_versioned_descriptor(b->data, skip);
             c = d.object("Clr ");
         } catch (const Exception&) {
             return std::nullopt;
@@ -342,6 +349,19 @@ struct Builder {
         if (fill && n.bounds.empty()) {
             n.solid = solid_color(l);
             if (n.solid) {
+                std::string why;
+                if (auto shape = shape_layer_content(doc, l, plan.channels, *n.solid, why)) {
+                    // The outline and its stroke drawn whole: the stroke
+                    // reaches past the outline, so the vector mask does not
+                    // clip the layer.
+                    n.solid.reset();
+                    n.content = std::move(shape);
+                    n.bounds = n.content->bounds();
+                    masks(n, l, true);
+                    note(n, quoted(l) + ": vector stroke drawn from its settings, an approximation of Photoshop's");
+                    return n;
+                }
+                if (!why.empty()) note(n, quoted(l) + ": vector stroke not rendered: " + why);
                 // A solid colour fills the plane; its masks give it its shape.
                 n.bounds = everywhere;
                 masks(n, l, false);

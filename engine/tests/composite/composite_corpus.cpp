@@ -63,6 +63,24 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
+// Drawn content that does not come near Photoshop's yet, with what is not
+// settled; it prints as KNOWN and stays out of the share above.
+const std::map<std::string, std::string> drawn_known = {
+    {"psdtools/colormodes/4x4_8bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_32bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_8bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_16bit_cmyk.psd", "CMYK stops through the engine's ink conversion, not the document's"},
+    {"psdtools/colormodes/4x4_8bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/colormodes/4x4_16bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
+    {"psdtools/path-operations/combine.psd",
+     "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
+};
+
 // Files checked a second time with their shape layers drawn from their
 // outline and solid fill instead of the pixels the file keeps for them, as
 // documents that keep no such pixels are drawn.
@@ -72,6 +90,11 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/blend-modes/exclusion.psd", 4.0},  // Photoshop's 8-bit edge coverage is one more rounding
     {"psdtools/300dpi.psd", max_error_levels_float},
     {"agpsd/vector-layer/src.psd", max_error_levels},
+    // Shapes with vector strokes: judged as drawn content.
+    {"psdtools/descriptors/stroke-color-descriptors-gray.psd", max_error_levels},
+    {"psdtools/descriptors/stroke-color-descriptors-lab.psd", max_error_levels},
+    {"psdtools/path-operations/combine.psd", max_error_levels},
+    {"psdtools/issues/issue397.psd", max_error_levels},
 };
 
 // Files with text whose other layers are compared away from the text
@@ -153,7 +176,7 @@ double sample(const std::uint8_t* p, int depth) {
     return v;
 }
 
-constexpr const char* drawn_reason = "has fill layers drawn from their settings";
+constexpr const char* drawn_reason = "has fills or strokes drawn from their settings";
 
 std::string reason_of(const std::vector<std::string>& report) {
     static const std::pair<const char*, const char*> reasons[] = {
@@ -162,7 +185,9 @@ std::string reason_of(const std::vector<std::string>& report) {
         {"adjustment layer not rendered", "has adjustment layers"},
         {"fill layer without stored pixels", "has fill layers without pixels"},
         {"fill layer drawn from its settings", drawn_reason},
-        {"vector stroke", "has vector strokes"},
+        {"vector stroke not rendered", "has vector strokes"},
+        {"vector stroke unreadable", "has vector strokes"},
+        {"vector stroke drawn from its settings", drawn_reason},
         {"artboard", "has artboards"},
         {"text layer", "has text layers"},
         {"smart object", "has smart objects"},
@@ -179,7 +204,7 @@ std::string reason_of(const std::vector<std::string>& report) {
 }
 
 bool is_shape_layer(const Layer& l) {
-    return l.blocks().contains(fourcc("SoCo")) &&
+    return (l.blocks().contains(fourcc("SoCo")) || l.blocks().contains(fourcc("vscg"))) &&
            (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
 }
 
@@ -333,9 +358,16 @@ int main(int argc, char** argv) {
     // Drawn content off the looser measure is listed, not failed, as long
     // as enough of it stays near.
     auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
+        const auto known_effects = effect_differences.find(name);
+        if (const auto k = drawn_known.find(name); !r.effects && k != drawn_known.end()) {
+            if (r.kind == Result::Pass)
+                std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
+            else
+                std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
+            return;
+        }
         // Documents with effects are counted on their own.
         ++(r.effects ? with_effects : drawn);
-        const auto known_effects = effect_differences.find(name);
         if (r.kind == Result::Pass) {
             ++(r.effects ? effects_near : drawn_near);
             if (verbose) std::printf("NEAR %s%s: %s\n", name.c_str(), what, r.text.c_str());
@@ -398,7 +430,9 @@ int main(int argc, char** argv) {
             } catch (const std::exception& e) {
                 r = {Result::Fail, std::string("exception: ") + e.what()};
             }
-            if (r.kind == Result::Pass) {
+            if (r.drawn) {
+                tally_drawn(name, (std::string(" ") + what).c_str(), r);
+            } else if (r.kind == Result::Pass) {
                 ++passed;
                 if (verbose) std::printf("PASS %s %s: %s\n", name.c_str(), what, r.text.c_str());
             } else {

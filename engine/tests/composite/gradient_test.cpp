@@ -207,13 +207,17 @@ TEST(Gradient, InterpolationMethods) {
         g.interpolation = c.how;
         const GradientTable t = sample(g, 5);
         EXPECT_NEAR(t.entry(1)[0], c.quarter, 0.002);
-        EXPECT_FLOAT_EQ(t.entry(4)[0], c.how == GradientInterpolation::Stripes ? 1.0f : 1.0f);
+        EXPECT_FLOAT_EQ(t.entry(4)[0], 1.0f);
     }
-    // Perceptual mixing of black and white is brighter than sRGB's half way.
+    // Perceptual mixing: half way from black to white is Oklab lightness
+    // 0.5, an eighth of the light, sRGB 0.389.
     g.interpolation = GradientInterpolation::Perceptual;
     const GradientTable t = sample(g, 3);
-    EXPECT_GT(t.entry(1)[0], 0.5f);
-    EXPECT_LT(t.entry(1)[0], 0.8f);
+    EXPECT_NEAR(t.entry(1)[0], 0.3886f, 0.002f);
+    // Full smoothness eases the classic ramp half way toward the cubic.
+    g.interpolation = GradientInterpolation::Classic;
+    g.smoothness = 1;
+    EXPECT_NEAR(sample(g, 5).entry(1)[0], (0.25 + 0.15625) / 2, 0.002);
 }
 
 TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {

@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct GradientColor {
     // sRGB components in [0, 1].
     std::array<double, 3> to_rgb() const;
 };
+
+// The colour of a colour descriptor (RGBC, HSBC, CMYC, LbCl, Grsc; other
+// classes read as RGB).
+GradientColor parse_color(const psd::descriptor::Descriptor& color);
 
 struct GradientColorStop {
     double location = 0;    // 0..1 along the gradient
@@ -106,6 +111,14 @@ struct GradientTable {
 };
 // `n` (>= 2) entries.
 GradientTable sample(const Gradient& gradient, std::size_t n = 4096);
+// The stops' colours (sRGB, 0..1, in location order) in another colour
+// space: `channels` values for each, one stop after another.
+using StopColorSpace = std::function<std::vector<float>(const std::vector<std::array<double, 3>>& srgb)>;
+// The same mixed in another colour space, as documents in other colour
+// modes mix their gradients: the stops are taken into it first and their
+// values mixed there (the linear-light and perceptual methods mix as the
+// classic one). Noise entries are made as sRGB and then taken into it.
+GradientTable sample(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace& to_space);
 
 enum class GradientType : std::uint8_t { Linear, Radial, Angle, Reflected, Diamond, ShapeBurst };
 
