@@ -521,25 +521,29 @@ struct Painter {
                             static_cast<std::size_t>(area.width()));
             crop(e, p, seed);
             for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
-            coat({mode, opacity, &color, out.data(), &colors});
+            coat({mode, opacity, &color, out.data(), &colors, used});
             return;
         }
         crop(e, p, seed);
-        coat({mode, opacity, &color, out.data()});
+        coat({mode, opacity, &color, out.data(), nullptr, used});
     }
 
     void crop(const FxParams& e, const Plane& p, std::uint64_t seed) {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         out.resize(static_cast<std::size_t>(w) * h);
+        int x0 = w, x1 = 0, y0 = h, y1 = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const float raw = p.at(x + ox, y + oy);
                 float v = raw > 0 ? std::min(raw, 1.0f) : 0.0f;
                 if (e.noise > 0) v *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
                 out[static_cast<std::size_t>(y) * w + x] = v;
+                if (v > 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
             }
+        used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};
     }
+    psd::Rect used;
 
     void contour(Plane& p, const FxContour& c) {
         if (!c.linear)
@@ -703,7 +707,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
             std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
         }
-        Painter painter{s, local, area, coat, {}, {}};
+        Painter painter{s, local, area, coat, {}, {}, {}};
         switch (e.kind) {
             case FxKind::DropShadow:
                 painter.shadow(e, false);

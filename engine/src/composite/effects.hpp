@@ -111,6 +111,7 @@ struct FxCoat {
     // Colour per pixel (one plane per channel over the area) instead of
     // `color`, when not null.
     const std::vector<std::vector<float>>* colors = nullptr;
+    psd::Rect used;  // the part of the area outside which coverage is 0
 };
 
 // Computes the coats of one stage over `area` from the layer's shape over

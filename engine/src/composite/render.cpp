@@ -677,17 +677,27 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
 
 void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
                           const psd::Rect& a, Tile& work) {
-    Lease lease(*this);
-    Tile& t = lease.take(a, work.color_channels());
     paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
+        // Only where the coat covers anything: elsewhere it changes nothing.
+        if (coat.used.empty()) return;
+        Lease lease(*this);
+        Tile& t = lease.take(coat.used, work.color_channels());
+        const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
+        const std::size_t offset = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
+                                   static_cast<std::size_t>(coat.used.left - a.left);
+        auto rows = [&](const float* from, float* to) {
+            for (int y = 0; y < t.height(); ++y)
+                std::copy_n(from + offset + static_cast<std::size_t>(y) * from_w, w,
+                            to + static_cast<std::size_t>(y) * w);
+        };
         for (int c = 0; c < t.color_channels(); ++c) {
             const std::size_t i = static_cast<std::size_t>(c);
             if (coat.colors && i < coat.colors->size())
-                std::copy((*coat.colors)[i].begin(), (*coat.colors)[i].end(), t.plane(c));
+                rows((*coat.colors)[i].data(), t.plane(c));
             else
                 std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
         }
-        std::copy(coat.coverage, coat.coverage + t.plane_size(), t.alpha());
+        rows(coat.coverage, t.alpha());
         BlendSpec spec;
         spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
         spec.opacity = coat.opacity;
