@@ -286,3 +286,25 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_NEAR(at(b, 12, 12)[0], 128, 1);
     EXPECT_EQ(at(b, 12, 2), (Pixel{255, 255, 255, 255}));
 }
+
+TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
+    // Effects read around each band: any band height gives the same image.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+    glow.set("blur", pixels(3));
+    dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+    stroke.set("Sz  ", pixels(1));
+    set_effects(*red, {{"DrSh", shadow("DrSh", 45, 2, 2)}, {"OrGl", std::move(glow)}, {"FrFX", std::move(stroke)}});
+    const Raster whole = Compositor(d).render();
+    for (int rows : {1, 3, 5}) {
+        composite::CompositeOptions o;
+        o.band_rows = rows;
+        const Raster banded = Compositor(d, o).render();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) EXPECT_EQ(at(banded, x, y), at(whole, x, y)) << rows << ": " << x << "," << y;
+    }
+    const Raster part = Compositor(d).render(SampleType::UInt8, Rect{2, 3, 9, 11});
+    for (int y = 2; y < 9; ++y)
+        for (int x = 3; x < 11; ++x) EXPECT_EQ(at(part, x - 3, y - 2), at(whole, x, y)) << x << "," << y;
+}
