@@ -146,6 +146,9 @@ public:
         : plan_(std::move(plan)), solo_(solo), region_(region), output_(*plan_, native, type) {
         const int w = std::max<int>(1, static_cast<int>(region_.width()));
         band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(32768 / w, 1, 256);
+        // Effects read around each band: taller bands read less again.
+        if (plan_->options.band_rows <= 0 && plan_->effect_reach > 0)
+            band_ = std::max(band_, std::min(256, 2 * plan_->effect_reach));
         slots_ = std::max(1u, worker_count());
     }
 

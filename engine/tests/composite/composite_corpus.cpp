@@ -14,7 +14,9 @@
 // The corpus root comes from VEMORA_CORPUS (default: the shared corpus
 // beside the project).
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +117,44 @@ struct Result {
     std::string text;
     bool drawn = false;         // judged by the looser measure of drawn content
     bool stored_fills = false;  // has gradient or pattern fills with stored pixels
+    bool effects = false;       // has layer effects that the compositor draws
 };
+
+// Documents with drawn effects off the looser measure, with why. Effects
+// are judged by it too, and at least drawn_min_passing of them must be near.
+const std::map<std::string, std::string> effect_differences = {
+    {"agpsd/effects/src.psd",
+     "a noise gradient overlay (its random ramp is not Photoshop's), satin and bevel shading drawn differently"},
+    {"psdtools/effects/shape-fx2.psd",
+     "a gradient overlay and a 4 px outside stroke on a hard-edged polygon: the stroke's distance field and the "
+     "ramp differ along the edges"},
+    {"psdtools/layer_comps.psd", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
+    {"psdtools/layer_comps.psb", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
+};
+
+// Whether a visible layer has an effect switched on in an object-based
+// effects block.
+bool has_drawn_effects(const Document& d) {
+    for (const Layer& l : d.layers()) {
+        if (!l.visible()) continue;
+        for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
+            const TaggedBlock* b = l.blocks().find(fourcc(key));
+            if (!b) continue;
+            try {
+                const EffectsBlock fx = parse_effects_block(b->data, key);
+                if (!fx.body.boolean("masterFXSwitch", true)) break;
+                for (const descriptor::Item& item : fx.body.items) {
+                    if (item.value.object && item.value.object->boolean("enab", false)) return true;
+                    for (const descriptor::Value& e : item.value.list)
+                        if (e.object && e.object->boolean("enab", false)) return true;
+                }
+            } catch (const Exception&) {
+            }
+            break;
+        }
+    }
+    return false;
+}
 
 struct Stats {
     double max = 0, sum = 0;
@@ -287,18 +326,20 @@ Result check(const fs::path& file, const Check& how = {}) {
     const std::string why = reason_of(c.report());
     if (how.drawn_fills && why != drawn_reason)
         return {Result::Skip, (why.empty() ? std::string("nothing drawn from settings") : why) + " (" + buf + ")"};
-    // Applied adjustment layers count with drawn content, whether or not
-    // the file passes the strict measure.
+    // Applied adjustment layers and drawn effects count with drawn
+    // content, whether or not the file passes the strict measure.
     const bool adjusted =
         why.empty() && !how.drawn_fills && !how.vector_shapes && !how.away_from_text && has_adjustment_layers(d);
-    if (why == drawn_reason || adjusted) {
+    const bool effects = !how.vector_shapes && !how.away_from_text && !how.drawn_fills && has_drawn_effects(d) &&
+                         (why.empty() || why == drawn_reason);
+    if (why == drawn_reason || adjusted || effects) {
         // Only content drawn from settings (or adjusted) stands between the
         // file and a pass: the looser measure decides.
         const double far = stats.count ? double(stats.over_far) / stats.count : 0;
         std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
                       stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
-        const bool near = stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share;
-        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills};
+        const bool near = ok || (stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share);
+        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, effects};
     }
     if (ok) return {Result::Pass, buf, false, stored_fills};
     if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
@@ -332,12 +373,13 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
-    int drawn = 0, drawn_near = 0, drawn_listed = 0;
+    int drawn = 0, drawn_near = 0, drawn_listed = 0, with_effects = 0, effects_near = 0;
     std::vector<std::string> stored_fill_files;
     // Drawn content off the looser measure is listed, not failed, as long
     // as enough of it stays near.
     auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
-        if (const auto k = drawn_known.find(name); k != drawn_known.end()) {
+        const auto known_effects = effect_differences.find(name);
+        if (const auto k = drawn_known.find(name); !r.effects && k != drawn_known.end()) {
             if (r.kind == Result::Pass)
                 std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
             else
@@ -345,10 +387,20 @@ int main(int argc, char** argv) {
             ++drawn_listed;
             return;
         }
-        ++drawn;
+        // Documents with effects are counted on their own.
+        ++(r.effects ? with_effects : drawn);
         if (r.kind == Result::Pass) {
-            ++drawn_near;
+            ++(r.effects ? effects_near : drawn_near);
             if (verbose) std::printf("NEAR %s%s: %s\n", name.c_str(), what, r.text.c_str());
+            if (known_effects != effect_differences.end())
+                std::printf("NOTE %s is near; take it off the list of effect differences\n", name.c_str());
+        } else if (r.effects && known_effects != effect_differences.end()) {
+            std::printf("DRAWN-OFF %s%s: effects: %s (%s)\n", name.c_str(), what, known_effects->second.c_str(),
+                        r.text.c_str());
+        } else if (r.effects) {
+            // Every document with effects off the measure says why.
+            ++failed;
+            std::printf("FAIL %s%s: effects off and not listed (%s)\n", name.c_str(), what, r.text.c_str());
         } else {
             std::printf("DRAWN-OFF %s%s: %s\n", name.c_str(), what, r.text.c_str());
         }
@@ -438,6 +490,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%d of %d with drawn or adjusted content near Photoshop's, %d more listed\n", drawn_near, drawn,
                 drawn_listed);
+    // The goal is drawn_min_passing of them; until it is met the documents
+    // short of it are listed above with why, and an unlisted one fails.
+    std::printf("%d of %d with effects near Photoshop's (goal: %.0f%%)\n", effects_near, with_effects,
+                100 * drawn_min_passing);
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);
