@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, parse_channel_mixer);
     round_trip(bytes, parse_posterize);
     round_trip(bytes, parse_photo_filter);
+    round_trip(bytes, parse_threshold);
+    round_trip(bytes, parse_selective_color);
     round_trip(bytes, [](auto b) { return parse_descriptor_block(b, fourcc("CgEd")); });
     try {
         CurvesBlock c = parse_curves(bytes);

@@ -409,6 +409,47 @@ Bytes encode(const PosterizeBlock& b) {
     return std::move(w.bytes());
 }
 
+// ------------------------------------------------------------ thrs
+
+ThresholdBlock parse_threshold(std::span<const std::uint8_t> data) {
+    ByteReader r = reader(data, "thrs");
+    ThresholdBlock b;
+    b.level = r.i16();
+    b.tail = r.rest();
+    return b;
+}
+
+Bytes encode(const ThresholdBlock& b) {
+    ByteWriter w;
+    w.i16(b.level);
+    write_rest(w, b.tail);
+    return std::move(w.bytes());
+}
+
+// ------------------------------------------------------------ selc
+
+SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data) {
+    ByteReader r = reader(data, "selc");
+    SelectiveColorBlock b;
+    b.version = r.u16();
+    if (b.version != 1) r.fail("has version " + std::to_string(b.version));
+    b.method = r.u16();
+    for (auto& plate : b.plates)
+        for (auto& v : plate) v = r.i16();
+    b.tail = r.rest();
+    return b;
+}
+
+Bytes encode(const SelectiveColorBlock& b) {
+    ByteWriter w;
+    w.u16(b.version);
+    w.u16(b.method);
+    for (const auto& plate : b.plates)
+        for (std::int16_t v : plate) w.i16(v);
+    write_rest(w, b.tail);
+    return std::move(w.bytes());
+}
+
 // ------------------------------------------------------------ phfl
 
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data) {

@@ -3,7 +3,7 @@
 // descriptor), black and white (blwh, descriptor), exposure (expA),
 // hue/saturation (hue2), curves (curv), levels (levl), channel mixer
 // (mixr), invert (nvrt), posterize (post), vibrance (vibA, descriptor) and
-// photo filter (phfl).
+// photo filter (phfl), threshold (thrs) and selective colour (selc).
 //
 // Every parse keeps what follows the fields it knows (`tail`: padding, or
 // data of later versions), so that encode(parse(x)) == x. Parsers throw
@@ -12,8 +12,8 @@
 // level mappings) are in adjustments.hpp, shared with the compositor.
 #pragma once
 
-#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
@@ -170,6 +170,29 @@ struct PhotoFilterBlock {
 };
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data);
 Bytes encode(const PhotoFilterBlock& b);
+
+// thrs: the threshold level (1..255), padded.
+struct ThresholdBlock {
+    std::int16_t level = 128;
+    Bytes tail{0, 0};
+};
+ThresholdBlock parse_threshold(std::span<const std::uint8_t> data);
+Bytes encode(const ThresholdBlock& b);
+
+// selc: version, correction method (0 relative, 1 absolute), then ten
+// plates of cyan, magenta, yellow and black corrections (percent): the
+// first is unused, then reds, yellows, greens, cyans, blues, magentas,
+// whites, neutrals and blacks.
+struct SelectiveColorBlock {
+    using Plate = std::array<std::int16_t, 4>;
+    std::uint16_t version = 1;
+    std::uint16_t method = 0;
+    std::array<Plate, 10> plates{};
+    Bytes tail;
+};
+constexpr std::size_t kSelectiveColorRanges = 9;
+SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data);
+Bytes encode(const SelectiveColorBlock& b);
 
 // CgEd, blwh, vibA are descriptor blocks (effect_blocks.hpp).
 // The descriptor of a new record of one of these keys, with the items
