@@ -41,7 +41,7 @@ public:
     void edit(engine::psd::FourCC key, Parse parse, Change change) {
         auto r = read(key, parse);
         change(r);
-        store(key, engine::psd::encode(r));
+        store(key, encode(r));  // the record's own writer, found by its namespace
     }
     void store(engine::psd::FourCC key, std::vector<std::uint8_t> data);
 
