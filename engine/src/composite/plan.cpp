@@ -2,6 +2,7 @@
 // everything the renderer cannot show becomes a line of the report.
 #include "plan.hpp"
 
+#include "adjustment.hpp"
 #include "descriptor.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -339,8 +340,17 @@ struct Builder {
             return n;
         }
         if (is_adjustment(l)) {
-            n.kind = Node::Kind::Nothing;
-            note(n, quoted(l) + ": adjustment layer not rendered");
+            std::string why, approximation;
+            n.content = adjustment_content(l, plan.mode, plan.depth, why, approximation);
+            if (!n.content) {
+                n.kind = Node::Kind::Nothing;
+                note(n, quoted(l) + ": " + why);
+                return n;
+            }
+            if (!approximation.empty()) note(n, quoted(l) + ": " + approximation);
+            n.kind = Node::Kind::Adjustment;
+            n.bounds = everywhere;
+            masks(n, l, false);
             return n;
         }
         const bool fill = is_fill(l);

@@ -559,6 +559,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         n.content->adjust(adjusted);
         const int w = static_cast<int>(a.width());
         Rows now, adj;
+        if (is_nonseparable(n.mode) && channels >= 3) {
+            blend_adjusted_pixels(n, a, masked ? m.data() : nullptr, adjusted, acc);
+            quantize(acc, a, plan_.precision);
+            return;
+        }
         with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
             for (int y = a.top; y < a.bottom; ++y) {
                 now.at(acc, y, a.left);
@@ -635,6 +640,27 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     quantize(acc, a, plan_.precision);
 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+}
+
+void Worker::blend_adjusted_pixels(const Node& n, const psd::Rect& a, const float* m, const Tile& adjusted, Tile& acc) {
+    // The modes that mix whole pixels take the adjusted colour as the
+    // layer's (CMYK keeps the backdrop's black, except for luminosity).
+    const int channels = acc.color_channels(), w = static_cast<int>(a.width());
+    const bool cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    Rows now, adj;
+    for (int y = a.top; y < a.bottom; ++y) {
+        now.at(acc, y, a.left);
+        adj.at(adjusted, y, a.left);
+        const float* mr = m ? m + static_cast<std::size_t>(y - a.top) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+            if (t <= 0) continue;
+            const Rgb cb{now.c[0][x], now.c[1][x], now.c[2][x]}, cs{adj.c[0][x], adj.c[1][x], adj.c[2][x]};
+            const Rgb r = blend_nonseparable(n.mode, cb, cs);
+            for (int c = 0; c < 3; ++c) now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
+            if (cmyk && n.mode == BlendMode::Luminosity) now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
+        }
+    }
 }
 
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {

@@ -45,6 +45,8 @@ private:
     // Layers clipped to `base` without grouping: each blends into `acc`
     // with its own mode inside the base's shape (over area `a`).
     // The same inside the shape of a pass-through group.
+    // An adjustment under a mode that mixes whole pixels, into `acc`.
+    void blend_adjusted_pixels(const Node& n, const psd::Rect& a, const float* mask, const Tile& adjusted, Tile& acc);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);

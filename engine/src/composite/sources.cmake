@@ -3,10 +3,12 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/compositor.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/compositor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adjustment.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/blend_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/compositor_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/compositor_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/adjustment_test.cpp)
 # The blend kernels are loops over rows of floats: let the compiler
 # vectorise them whatever the build type. Their values are finite (pixels
 # are read as such), which lets min and max become vector instructions.

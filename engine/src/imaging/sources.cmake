@@ -6,7 +6,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/raw_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filters.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/deconvolution.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/deconvolution.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/adjustments_apply.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/quantize_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/geometry_test.cpp
@@ -14,4 +15,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/raw_data_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjust_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/rotate_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/filters_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/filters_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustments_apply_test.cpp)

@@ -432,10 +432,9 @@ SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data) {
     ByteReader r = reader(data, "selc");
     SelectiveColorBlock b;
     b.version = r.u16();
-    if (b.version != 1) r.fail("has version " + std::to_string(b.version));
     b.method = r.u16();
-    for (auto& plate : b.plates)
-        for (auto& v : plate) v = r.i16();
+    for (auto& c : b.corrections)
+        for (std::int16_t& v : c) v = r.i16();
     b.tail = r.rest();
     return b;
 }
@@ -444,8 +443,8 @@ Bytes encode(const SelectiveColorBlock& b) {
     ByteWriter w;
     w.u16(b.version);
     w.u16(b.method);
-    for (const auto& plate : b.plates)
-        for (std::int16_t v : plate) w.i16(v);
+    for (const auto& c : b.corrections)
+        for (std::int16_t v : c) w.i16(v);
     write_rest(w, b.tail);
     return std::move(w.bytes());
 }

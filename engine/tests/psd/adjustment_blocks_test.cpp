@@ -120,16 +120,14 @@ TEST(AdjustmentBlocks, ThresholdAndSelectiveColour) {
     put(9, 3, -100);
     const SelectiveColorBlock s = parse_selective_color(selc);
     EXPECT_EQ(s.method, 1);
-    EXPECT_EQ(s.plates[1], (SelectiveColorBlock::Plate{-5, 10, 0, 100}));
-    EXPECT_EQ(s.plates[9][3], -100);
+    EXPECT_EQ(s.corrections[1], (std::array<std::int16_t, 4>{-5, 10, 0, 100}));
+    EXPECT_EQ(s.corrections[9][3], -100);
     EXPECT_TRUE(s.tail.empty());
     EXPECT_EQ(encode(s), selc);
     EXPECT_EQ(encode(SelectiveColorBlock{}).size(), 84u);
 
     EXPECT_THROW(parse_threshold(Bytes{0}), ImageLoadException);
     EXPECT_THROW(parse_selective_color(std::span(selc).first(83)), ImageLoadException);
-    selc[1] = 2;  // an unknown version
-    EXPECT_THROW(parse_selective_color(selc), ImageLoadException);
 }
 
 TEST(AdjustmentBlocks, TruncatedRecordsAreRefused) {

@@ -432,7 +432,7 @@ std::shared_ptr<CmykCorrection> SelectiveColorLayer::call_000_GetCmykCorrection(
     SelectiveColorsTypes selective_colors_type) {
     const std::size_t plate = plate_of(static_cast<int32_t>(selective_colors_type));
     auto c = std::make_shared<CmykCorrection>();
-    c->plate = read(kSelc, epsd::parse_selective_color).plates[plate];
+    c->plate = read(kSelc, epsd::parse_selective_color).corrections[plate];
     return c;
 }
 
@@ -445,7 +445,7 @@ void SelectiveColorLayer::call_000_SetCmykCorrection(SelectiveColorsTypes select
             throw engine::ArgumentOutOfRangeException("A correction is -100 to 100 percent, not " + std::to_string(v) +
                                                       ". (Parameter 'correction')");
     edit(kSelc, epsd::parse_selective_color,
-         [&](epsd::SelectiveColorBlock& b) { b.plates[plate] = correction->plate; });
+         [&](epsd::SelectiveColorBlock& b) { b.corrections[plate] = correction->plate; });
 }
 
 int16_t SelectiveColorLayer::get_Version() {

@@ -171,7 +171,7 @@ struct PhotoFilterBlock {
 PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data);
 Bytes encode(const PhotoFilterBlock& b);
 
-// thrs: the threshold level (1..255), padded.
+// thrs: the level (1..255) at and above which pixels turn white, padded.
 struct ThresholdBlock {
     std::int16_t level = 128;
     Bytes tail{0, 0};
@@ -179,18 +179,16 @@ struct ThresholdBlock {
 ThresholdBlock parse_threshold(std::span<const std::uint8_t> data);
 Bytes encode(const ThresholdBlock& b);
 
-// selc: version, correction method (0 relative, 1 absolute), then ten
-// plates of cyan, magenta, yellow and black corrections (percent): the
-// first is unused, then reds, yellows, greens, cyans, blues, magentas,
-// whites, neutrals and blacks.
+// selc: version, method (0 relative, 1 absolute), then ten corrections of
+// cyan, magenta, yellow and black in percent: the first is unused, then
+// reds, yellows, greens, cyans, blues, magentas, whites, neutrals, blacks.
 struct SelectiveColorBlock {
-    using Plate = std::array<std::int16_t, 4>;
     std::uint16_t version = 1;
     std::uint16_t method = 0;
-    std::array<Plate, 10> plates{};
+    std::array<std::array<std::int16_t, 4>, 10> corrections{};
     Bytes tail;
 };
-constexpr std::size_t kSelectiveColorRanges = 9;
+constexpr std::size_t kSelectiveColorRanges = 9;  // the corrections after the unused first
 SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data);
 Bytes encode(const SelectiveColorBlock& b);
 

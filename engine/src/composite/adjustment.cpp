@@ -1,0 +1,55 @@
+#include "adjustment.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
+
+namespace vemora::engine::composite::detail {
+
+namespace {
+
+class AdjustmentContent final : public LayerContent {
+public:
+    AdjustmentContent(const imaging::AdjustmentSettings& settings, psd::ColorMode mode, int depth)
+        : prepared_(settings, mode, depth) {}
+    const imaging::PreparedAdjustment& prepared() const { return prepared_; }
+
+    Kind kind() const override { return Kind::Adjustment; }
+    psd::Rect bounds() const override { return {}; }
+    void render(Tile&) const override {}
+    void adjust(Tile& tile) const override {
+        imaging::PixelRows rows;
+        rows.channels = std::min(tile.color_channels(), 16);
+        rows.count = tile.plane_size();
+        for (int c = 0; c < rows.channels; ++c) rows.planes[static_cast<std::size_t>(c)] = tile.plane(c);
+        prepared_.apply(rows);
+    }
+
+private:
+    imaging::PreparedAdjustment prepared_;
+};
+
+}  // namespace
+
+std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
+                                                       std::string& why, std::string& approximation) {
+    std::optional<imaging::AdjustmentSettings> settings;
+    try {
+        settings = imaging::adjustment_settings(layer.blocks());
+    } catch (const Exception&) {
+        why = "adjustment settings unreadable, not rendered";
+        return nullptr;
+    }
+    if (!settings) {
+        why = "adjustment layer not rendered";
+        return nullptr;
+    }
+    auto content = std::make_shared<AdjustmentContent>(*settings, mode, depth);
+    if (!content->prepared().unsupported().empty()) {
+        why = content->prepared().unsupported();
+        return nullptr;
+    }
+    approximation = content->prepared().approximation();
+    return content;
+}
+
+}  // namespace vemora::engine::composite::detail

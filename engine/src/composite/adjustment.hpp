@@ -1,0 +1,18 @@
+// Adjustment layers as the compositor applies them: the layer's settings
+// record, made ready once for the document's colour mode and depth.
+#pragma once
+
+#include "vemora/engine/composite/compositor.hpp"
+
+#include <memory>
+#include <string>
+
+namespace vemora::engine::composite::detail {
+
+// The content of an adjustment layer; null when its adjustment is not one
+// the engine applies, or not in this colour mode (`why` then says so).
+// `approximation` names what the result only approximates.
+std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
+                                                       std::string& why, std::string& approximation);
+
+}  // namespace vemora::engine::composite::detail

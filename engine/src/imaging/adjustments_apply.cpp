@@ -1,0 +1,649 @@
+// The per-pixel algorithms of the adjustment layers.
+//
+// Tonal adjustments (invert, posterize, levels, curves, brightness and
+// contrast, exposure) are one function per channel, turned into a table
+// for 8 and 16-bit documents. The others mix the channels of a pixel and
+// are computed on RGB values in double; a grayscale document takes its
+// gray as R = G = B and keeps the luminosity of the result.
+#include "vemora/engine/imaging/adjustments_apply.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace vemora::engine::imaging {
+
+namespace {
+
+using psd::ColorMode;
+using psd::fourcc;
+using Tone = std::function<double(double)>;
+using Pixel = std::function<void(double*)>;  // the channels of one pixel, in place
+
+double clamp01(double v) {
+    return v < 0 ? 0 : v > 1 ? 1 : v;
+}
+
+// Luminosity as Photoshop's colour adjustments weigh it.
+double luma(const double* c) {
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
+
+struct Hsl {
+    double h = 0, s = 0, l = 0;  // h in degrees
+};
+
+Hsl to_hsl(const double* c) {
+    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    Hsl o;
+    o.l = (mx + mn) / 2;
+    const double d = mx - mn;
+    if (d <= 0) return o;
+    o.s = o.l <= 0.5 ? d / (mx + mn) : d / (2 - mx - mn);
+    double h;
+    if (mx == c[0])
+        h = (c[1] - c[2]) / d;
+    else if (mx == c[1])
+        h = 2 + (c[2] - c[0]) / d;
+    else
+        h = 4 + (c[0] - c[1]) / d;
+    h *= 60;
+    o.h = h < 0 ? h + 360 : h;
+    return o;
+}
+
+double hue_channel(double p, double q, double t) {
+    t = t - std::floor(t);
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+}
+
+void from_hsl(const Hsl& x, double* c) {
+    if (x.s <= 0) {
+        c[0] = c[1] = c[2] = x.l;
+        return;
+    }
+    const double q = x.l < 0.5 ? x.l * (1 + x.s) : x.l + x.s - x.l * x.s, p = 2 * x.l - q, h = x.h / 360;
+    c[0] = hue_channel(p, q, h + 1.0 / 3);
+    c[1] = hue_channel(p, q, h);
+    c[2] = hue_channel(p, q, h - 1.0 / 3);
+}
+
+// The colour `c` given luminosity `l`, its excess clipped toward `l`
+// keeping hue (the luminosity of the non-separable blend modes).
+void set_luma(double* c, double l) {
+    const double d = l - luma(c);
+    for (int i = 0; i < 3; ++i) c[i] += d;
+    const double lum = luma(c), mn = std::min({c[0], c[1], c[2]}), mx = std::max({c[0], c[1], c[2]});
+    for (int i = 0; i < 3; ++i) {
+        if (mn < 0) c[i] = lum + (c[i] - lum) * lum / (lum - mn);
+        if (mx > 1) c[i] = lum + (c[i] - lum) * (1 - lum) / (mx - lum);
+    }
+}
+
+// Photoshop's saturation change by `amount` (-1..1): toward the pixel's
+// lightness, or away from it so that +1 saturates every colour fully.
+void saturate(double* c, double amount) {
+    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    const double d = mx - mn;
+    if (d <= 0 || amount == 0) return;
+    const double sum = mx + mn, l = sum / 2, s = l < 0.5 ? d / sum : d / (2 - sum);
+    double k;
+    if (amount > 0) {
+        const double a = amount + s >= 1 ? s : 1 - amount;
+        k = 1 / a - 1;
+    } else {
+        k = amount;
+    }
+    for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i] + (c[i] - l) * k);
+}
+
+// Lightness by `amount` (-1..1): toward black or toward white.
+void lighten(double* c, double amount) {
+    for (int i = 0; i < 3; ++i) c[i] = amount >= 0 ? c[i] + (1 - c[i]) * amount : c[i] * (1 + amount);
+}
+
+// ------------------------------------------------------------ tonal
+
+Tone levels_tone(const psd::LevelRecord& r) {
+    if (r == psd::LevelRecord{}) return {};
+    const double lo = r.input_floor / 255.0, hi = r.input_ceiling / 255.0;
+    const double olo = r.output_floor / 255.0, ohi = r.output_ceiling / 255.0;
+    const double g = r.gamma > 0 ? 100.0 / r.gamma : 1.0;
+    return [=](double v) {
+        double t = hi > lo ? (v - lo) / (hi - lo) : (v >= hi ? 1.0 : 0.0);
+        t = clamp01(t);
+        if (g != 1) t = std::pow(t, g);
+        return olo + t * (ohi - olo);
+    };
+}
+
+Tone table_tone(const psd::CurveTable& t) {
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) identity = identity && t[static_cast<std::size_t>(i)] == i;
+    if (identity) return {};
+    return [t](double v) {
+        // Between the 8-bit entries the curve runs straight.
+        const double x = clamp01(v) * 255;
+        const int i = std::min(static_cast<int>(x), 254);
+        const double f = x - i;
+        return (t[static_cast<std::size_t>(i)] * (1 - f) + t[static_cast<std::size_t>(i) + 1] * f) / 255.0;
+    };
+}
+
+Tone compose(Tone first, Tone then) {
+    if (!first) return then;
+    if (!then) return first;
+    return [first = std::move(first), then = std::move(then)](double v) { return then(first(v)); };
+}
+
+// Legacy brightness and contrast: a shift by levels, then a straight
+// slope about the mean.
+Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
+    if (brightness == 0 && contrast == 0) return {};
+    const double b = brightness / 255.0, m = mean / 255.0;
+    const double c = std::clamp(contrast, -100, 100) / 100.0;
+    const double slope = c >= 0 ? (c >= 1 ? 1e6 : 1 / (1 - c)) : 1 + c;
+    return [=](double v) { return (v + b - m) * slope + m; };
+}
+
+// The current brightness and contrast keep black and white: brightness
+// bends the midtones like a gamma curve, contrast is an S-curve about the
+// middle.
+Tone brightness_contrast(int brightness, int contrast) {
+    if (brightness == 0 && contrast == 0) return {};
+    const double b = std::clamp(brightness, -150, 150) / 150.0;
+    const double gamma = b >= 0 ? 1 / (1 + 1.2 * b) : 1 - 1.2 * b;
+    const double c = std::clamp(contrast, -50, 100) / 100.0;
+    return [=](double v) {
+        v = std::pow(clamp01(v), gamma);
+        if (c != 0) {
+            const double k = c > 0 ? 1 + 3 * c : 1 + 2 * c;
+            const double s = v < 0.5 ? 0.5 * std::pow(2 * v, k) : 1 - 0.5 * std::pow(2 * (1 - v), k);
+            v = c > 0 ? s : v + (v - 0.5) * c;
+        }
+        return v;
+    };
+}
+
+// Exposure works on linear light: the gain of `exposure` stops, then the
+// offset, then the gamma; 8 and 16-bit values are taken as gamma 2.2.
+Tone exposure_tone(const psd::ExposureBlock& e, bool linear) {
+    if (e.exposure == 0 && e.offset == 0 && e.gamma == 1) return {};
+    const double gain = std::pow(2.0, double(e.exposure)), offset = e.offset;
+    const double g = e.gamma > 0 ? 1.0 / e.gamma : 1.0;
+    return [=](double v) {
+        double x = linear ? v : std::pow(std::max(v, 0.0), 2.2);
+        x = x * gain + offset;
+        x = x > 0 ? std::pow(x, g) : 0.0;
+        return linear ? x : std::pow(x, 1 / 2.2);
+    };
+}
+
+// ------------------------------------------------------------ colour
+
+Pixel hue_saturation(const psd::HueSaturationBlock& b) {
+    const bool colorize = b.colorize != 0;
+    const double ch = b.colorization[0], cs = b.colorization[1] / 100.0, cl = b.colorization[2] / 100.0;
+    const double mh = b.master[0], ms = b.master[1] / 100.0, ml = b.master[2] / 100.0;
+    std::vector<psd::HueRange> ranges;
+    for (const psd::HueRange& r : b.ranges)
+        if (r.hue || r.saturation || r.lightness) ranges.push_back(r);
+    return [=](double* c) {
+        if (colorize) {
+            Hsl x = to_hsl(c);
+            double l = x.l;
+            l = cl >= 0 ? l + (1 - l) * cl : l * (1 + cl);
+            from_hsl({ch, cs, l}, c);
+            return;
+        }
+        double h = mh, s = ms, l = ml;
+        if (!ranges.empty()) {
+            const double hue = to_hsl(c).h;
+            for (const psd::HueRange& r : ranges) {
+                const double k = psd::hue_range_coefficient(r, hue);
+                h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
+            }
+        }
+        if (h != 0) {
+            Hsl x = to_hsl(c);
+            if (x.s > 0) {
+                x.h = std::fmod(x.h + h + 360.0, 360.0);
+                from_hsl(x, c);
+            }
+        }
+        if (s != 0) saturate(c, std::clamp(s, -1.0, 1.0));
+        if (l != 0) lighten(c, std::clamp(l, -1.0, 1.0));
+    };
+}
+
+// Vibrance raises the saturation of dull colours more than of saturated
+// ones; saturation is the hue/saturation change.
+Pixel vibrance(const psd::VibranceSettings& v) {
+    const double vib = v.vibrance / 100.0, sat = v.saturation / 100.0;
+    return [=](double* c) {
+        if (vib != 0) {
+            const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+            const double s = mx > 0 ? (mx - mn) / mx : 0;
+            saturate(c, std::clamp(vib * (1 - s), -1.0, 1.0));
+        }
+        if (sat != 0) saturate(c, std::clamp(sat, -1.0, 1.0));
+    };
+}
+
+// Colour balance: each tonal range shifts the channels by its weight at
+// the pixel's lightness; with luminosity kept the lightness is restored.
+Pixel color_balance(const psd::ColorBalanceBlock& b) {
+    const auto r = b.ranges;
+    const bool keep = b.preserve_luminosity != 0;
+    return [=](double* c) {
+        const double l = to_hsl(c).l;
+        constexpr double a = 0.25, t = 0.333, scale = 0.7;
+        const double ws = std::clamp((l - t) / -a + 0.5, 0.0, 1.0) * scale;
+        const double wm =
+            std::clamp((l - t) / a + 0.5, 0.0, 1.0) * std::clamp((l + t - 1) / -a + 0.5, 0.0, 1.0) * scale;
+        const double wh = std::clamp((l + t - 1) / a + 0.5, 0.0, 1.0) * scale;
+        for (int i = 0; i < 3; ++i)
+            c[i] = clamp01(c[i] + (ws * r[0][static_cast<std::size_t>(i)] + wm * r[1][static_cast<std::size_t>(i)] +
+                                   wh * r[2][static_cast<std::size_t>(i)]) /
+                                      100.0);
+        if (keep) {
+            Hsl x = to_hsl(c);
+            x.l = l;
+            from_hsl(x, c);
+        }
+    };
+}
+
+// Black and white: the gray is the smallest channel plus the weight of
+// the pixel's secondary colour times the middle one's excess and the
+// weight of its primary colour times the largest one's excess.
+Pixel black_white(const psd::BlackWhiteSettings& b) {
+    std::array<double, 6> w{};  // reds, yellows, greens, cyans, blues, magentas
+    for (std::size_t i = 0; i < 6; ++i) w[i] = b.weights[i] / 100.0;
+    const bool tint = b.use_tint;
+    double t[3] = {b.tint[0] / 255.0, b.tint[1] / 255.0, b.tint[2] / 255.0};
+    return [=](double* c) {
+        int order[3] = {0, 1, 2};
+        std::sort(order, order + 3, [&](int x, int y) { return c[x] > c[y]; });
+        const double mx = c[order[0]], mid = c[order[1]], mn = c[order[2]];
+        static constexpr int primary[3] = {0, 2, 4};  // red, green, blue
+        // The secondary colour of the two largest channels.
+        const int a = std::min(order[0], order[1]), z = std::max(order[0], order[1]);
+        const int secondary = a == 0 && z == 1 ? 1 : a == 1 && z == 2 ? 3 : 5;
+        const double g = clamp01(mn + (mid - mn) * w[static_cast<std::size_t>(secondary)] +
+                                 (mx - mid) * w[static_cast<std::size_t>(primary[order[0]])]);
+        if (tint) {
+            double o[3] = {t[0], t[1], t[2]};
+            set_luma(o, g);
+            for (int i = 0; i < 3; ++i) c[i] = clamp01(o[i]);
+        } else {
+            c[0] = c[1] = c[2] = g;
+        }
+    };
+}
+
+std::array<double, 5> mixer_row(const std::array<std::uint8_t, 10>& raw) {
+    std::array<double, 5> out{};
+    for (std::size_t i = 0; i < 5; ++i) out[i] = static_cast<std::int16_t>((raw[2 * i] << 8) | raw[2 * i + 1]) / 100.0;
+    return out;
+}
+
+// Channel mixer: each output channel is the weighted sum of the sources
+// plus the constant (CMYK mixes ink amounts); monochrome mixes the first
+// channel's settings into every channel.
+Pixel channel_mixer(const psd::ChannelMixerBlock& b, int n, bool ink) {
+    std::vector<std::array<double, 5>> rows;
+    for (const auto& raw : b.channels) rows.push_back(mixer_row(raw));
+    const bool mono = b.monochrome != 0;
+    return [=](double* c) {
+        double in[4] = {};
+        for (int i = 0; i < n && i < 4; ++i) in[i] = ink ? 1 - c[i] : c[i];
+        double out[4] = {};
+        for (int o = 0; o < n && o < 4; ++o) {
+            const std::size_t row = mono ? 0 : static_cast<std::size_t>(o);
+            if (row >= rows.size()) {
+                out[o] = in[o];
+                continue;
+            }
+            double v = rows[row][4];
+            for (int i = 0; i < n && i < 4; ++i) v += rows[row][static_cast<std::size_t>(i)] * in[i];
+            out[o] = clamp01(v);
+        }
+        for (int i = 0; i < n && i < 4; ++i) c[i] = ink ? 1 - out[i] : out[i];
+    };
+}
+
+double to_srgb(double v) {
+    v = clamp01(v);
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+// An XYZ colour (D50, Y = 1 for white) as sRGB.
+void xyz_to_rgb(double x, double y, double z, double* c) {
+    // The sRGB primaries adapted to D50 (Bradford).
+    const double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
+    const double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
+    const double b = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
+    c[0] = to_srgb(r), c[1] = to_srgb(g), c[2] = to_srgb(b);
+}
+
+void lab_to_rgb(double l, double a, double b, double* c) {
+    const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+    auto f = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+    xyz_to_rgb(0.9642 * f(fx), f(fy), 0.8249 * f(fz), c);
+}
+
+// Photo filter: the colour seen through a filter of the given colour and
+// density; with luminosity kept the pixel's luminosity is restored.
+Pixel photo_filter(const psd::PhotoFilterBlock& b) {
+    double f[3] = {1, 1, 1};
+    if (b.version >= 3) {
+        double x = b.xyz[0] / 65536.0, y = b.xyz[1] / 65536.0, z = b.xyz[2] / 65536.0;
+        if (std::max({x, y, z}) > 2) x /= 100, y /= 100, z /= 100;
+        xyz_to_rgb(x, y, z, f);
+    } else if (b.color_space == 7) {
+        lab_to_rgb(b.components[0] / 100.0, b.components[1] / 100.0, b.components[2] / 100.0, f);
+    } else if (b.color_space == 0) {
+        for (int i = 0; i < 3; ++i)
+            f[i] = static_cast<std::uint16_t>(b.components[static_cast<std::size_t>(i)]) / 65535.0;
+    } else if (b.color_space == 8) {
+        f[0] = f[1] = f[2] = b.components[0] / 10000.0;
+    }
+    const double d = std::clamp(b.density, 0, 100) / 100.0;
+    const bool keep = b.preserve_luminosity != 0;
+    return [=](double* c) {
+        const double l = luma(c);
+        for (int i = 0; i < 3; ++i) c[i] = c[i] * (1 - d) + c[i] * f[i] * d;
+        if (keep) {
+            set_luma(c, l);
+            for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);
+        }
+    };
+}
+
+// Selective colour: the nine ranges weigh each pixel by how much of their
+// colour it holds; each range's correction changes the pixel's inks (the
+// complements of its channels), in proportion to the ink there
+// (relative) or by the amount itself (absolute), black acting on all three.
+Pixel selective_color(const psd::SelectiveColorBlock& b) {
+    std::array<std::array<double, 4>, 9> k{};
+    for (std::size_t i = 0; i < 9; ++i)
+        for (std::size_t j = 0; j < 4; ++j) k[i][j] = b.corrections[i + 1][j] / 100.0;
+    const bool relative = b.method == 0;
+    return [=](double* c) {
+        const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+        const double mid = c[0] + c[1] + c[2] - mx - mn;
+        double w[9] = {};
+        // reds, yellows, greens, cyans, blues, magentas
+        const int top = c[0] == mx ? 0 : c[1] == mx ? 1 : 2, low = c[2] == mn ? 2 : c[1] == mn ? 1 : 0;
+        w[static_cast<std::size_t>(2 * top)] = mx - mid;
+        static constexpr int pair[3] = {3, 5, 1};  // low channel -> the secondary of the other two
+        w[static_cast<std::size_t>(pair[low])] = mid - mn;
+        w[6] = mn > 0.5 ? (mn - 0.5) * 2 : 0;                                   // whites
+        w[8] = mx < 0.5 ? (0.5 - mx) * 2 : 0;                                   // blacks
+        w[7] = std::max(0.0, 1 - (std::fabs(mx - 0.5) + std::fabs(mn - 0.5)));  // neutrals
+        double out[3] = {c[0], c[1], c[2]};
+        for (std::size_t r = 0; r < 9; ++r) {
+            if (w[r] <= 0) continue;
+            for (int ch = 0; ch < 3; ++ch) {
+                const double a = k[r][static_cast<std::size_t>(ch)], bk = k[r][3];
+                if (a == 0 && bk == 0) continue;
+                double delta = (-1 - a) * bk - a;
+                if (relative) delta *= 1 - c[ch];
+                delta = std::clamp(delta, -c[ch], 1 - c[ch]);
+                out[ch] += delta * w[r];
+            }
+        }
+        for (int i = 0; i < 3; ++i) c[i] = clamp01(out[i]);
+    };
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ settings
+
+std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& blocks) {
+    auto data = [&](const char* key) -> const std::vector<std::uint8_t>* {
+        const psd::TaggedBlock* b = blocks.find(fourcc(key));
+        return b ? &b->data : nullptr;
+    };
+    if (data("nvrt")) return InvertSettings{};
+    if (auto d = data("thrs")) return psd::parse_threshold(*d);
+    if (auto d = data("post")) return psd::parse_posterize(*d);
+    if (auto d = data("levl")) return psd::parse_levels(*d);
+    if (auto d = data("curv")) return psd::parse_curves(*d);
+    if (auto d = data("CgEd"))
+        return psd::brightness_contrast_settings(psd::parse_descriptor_block(*d, fourcc("CgEd")).body);
+    if (auto d = data("brit")) {
+        const psd::BrightnessContrastBlock b = psd::parse_brightness_contrast(*d);
+        psd::BrightnessContrastSettings s;
+        s.brightness = b.brightness, s.contrast = b.contrast, s.mean = b.mean, s.lab = b.lab != 0;
+        s.use_legacy = true;
+        return s;
+    }
+    if (auto d = data("expA")) return psd::parse_exposure(*d);
+    if (auto d = data("hue2")) return psd::parse_hue_saturation(*d);
+    if (auto d = data("vibA")) return psd::vibrance_settings(psd::parse_descriptor_block(*d, fourcc("vibA")).body);
+    if (auto d = data("blnc")) return psd::parse_color_balance(*d);
+    if (auto d = data("blwh")) return psd::black_white_settings(psd::parse_descriptor_block(*d, fourcc("blwh")).body);
+    if (auto d = data("mixr")) return psd::parse_channel_mixer(*d);
+    if (auto d = data("phfl")) return psd::parse_photo_filter(*d);
+    if (auto d = data("selc")) return psd::parse_selective_color(*d);
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------ preparing
+
+struct PreparedAdjustment::State {
+    int channels = 0;  // colour channels of the mode
+    int grid = 255;    // samples per unit (0: float)
+    // Separable: per channel its tone (empty: unchanged) and table.
+    std::array<Tone, 16> tones;
+    std::array<std::vector<float>, 16> tables;
+    // Otherwise the pixel function (on RGB, or the mode's own channels).
+    Pixel pixel;
+    bool via_rgb = false;  // gray documents: R = G = B in, luminosity out
+    // Threshold: white from this luminosity (0..1) on.
+    std::optional<double> threshold;
+    bool lab = false, cmyk = false;
+};
+
+namespace {
+
+int mode_channels(ColorMode m) {
+    switch (m) {
+        case ColorMode::RGB:
+        case ColorMode::Lab:
+            return 3;
+        case ColorMode::CMYK:
+            return 4;
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.channels = mode_channels(mode);
+    s.grid = depth == 32 ? 0 : depth == 16 ? 32768 : 255;
+    s.lab = mode == ColorMode::Lab;
+    s.cmyk = mode == ColorMode::CMYK;
+    const bool rgb = mode == ColorMode::RGB, gray = s.channels == 1;
+    const int n = s.channels;
+    auto all = [&](const Tone& t) {
+        for (int c = 0; c < n; ++c) s.tones[static_cast<std::size_t>(c)] = t;
+    };
+    // Tones of records 0 (every channel) and 1.. (one channel each): the
+    // channel's own first, then the composite.
+    auto per_channel = [&](auto&& tone_of, std::size_t records) {
+        const Tone master = tone_of(std::size_t{0});
+        for (int c = 0; c < n; ++c) {
+            const std::size_t r = static_cast<std::size_t>(c) + 1;
+            // Lab's composite does not touch a and b.
+            const Tone m = s.lab && c > 0 ? Tone{} : master;
+            s.tones[static_cast<std::size_t>(c)] = compose(r < records ? tone_of(r) : Tone{}, m);
+        }
+    };
+    auto colour_only = [&](const char* what) {
+        if (rgb) return true;
+        if (gray) {
+            s.via_rgb = true;
+            return true;
+        }
+        unsupported_ = std::string(what) + " not rendered in this colour mode";
+        return false;
+    };
+
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, InvertSettings>) {
+                all([](double x) { return 1 - x; });
+            } else if constexpr (std::is_same_v<T, psd::ThresholdBlock>) {
+                s.threshold = std::clamp<int>(v.level, 1, 255) / 255.0;
+                if (s.lab) unsupported_ = "threshold not rendered in this colour mode";
+            } else if constexpr (std::is_same_v<T, psd::PosterizeBlock>) {
+                const int levels = std::clamp<int>(v.levels, 2, 255);
+                all([levels](double x) {
+                    const double k = std::min(std::floor(clamp01(x) * levels), double(levels - 1));
+                    return k / (levels - 1);
+                });
+            } else if constexpr (std::is_same_v<T, psd::LevelsBlock>) {
+                per_channel([&](std::size_t r) { return levels_tone(v.records[r]); }, v.records.size());
+            } else if constexpr (std::is_same_v<T, psd::CurvesBlock>) {
+                std::vector<Tone> by_id;
+                for (const psd::CurveChannel& ch : v.channels()) {
+                    if (ch.id >= 17) continue;
+                    if (by_id.size() <= ch.id) by_id.resize(ch.id + 1u);
+                    by_id[ch.id] = table_tone(psd::curve_table(ch, v.discrete != 0));
+                }
+                per_channel([&](std::size_t r) { return r < by_id.size() ? by_id[r] : Tone{}; }, by_id.size());
+            } else if constexpr (std::is_same_v<T, psd::BrightnessContrastSettings>) {
+                const Tone t = v.use_legacy ? legacy_brightness_contrast(v.brightness, v.contrast, v.mean)
+                                            : brightness_contrast(v.brightness, v.contrast);
+                if (!v.use_legacy && t) approximation_ = "brightness/contrast approximated";
+                if (s.lab)
+                    s.tones[0] = t;
+                else
+                    all(t);
+            } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
+                if (rgb || gray)
+                    all(exposure_tone(v, depth == 32));
+                else
+                    unsupported_ = "exposure not rendered in this colour mode";
+            } else if constexpr (std::is_same_v<T, psd::HueSaturationBlock>) {
+                if (colour_only("hue/saturation")) s.pixel = hue_saturation(v);
+            } else if constexpr (std::is_same_v<T, psd::VibranceSettings>) {
+                if (colour_only("vibrance")) {
+                    s.pixel = vibrance(v);
+                    if (v.vibrance) approximation_ = "vibrance approximated";
+                }
+            } else if constexpr (std::is_same_v<T, psd::ColorBalanceBlock>) {
+                if (colour_only("color balance")) {
+                    s.pixel = color_balance(v);
+                    approximation_ = "color balance approximated";
+                }
+            } else if constexpr (std::is_same_v<T, psd::BlackWhiteSettings>) {
+                if (colour_only("black and white")) s.pixel = black_white(v);
+            } else if constexpr (std::is_same_v<T, psd::ChannelMixerBlock>) {
+                if (rgb || gray || s.cmyk)
+                    s.pixel = channel_mixer(v, n, s.cmyk);
+                else
+                    unsupported_ = "channel mixer not rendered in this colour mode";
+            } else if constexpr (std::is_same_v<T, psd::PhotoFilterBlock>) {
+                if (colour_only("photo filter")) {
+                    s.pixel = photo_filter(v);
+                    approximation_ = "photo filter approximated";
+                }
+            } else if constexpr (std::is_same_v<T, psd::SelectiveColorBlock>) {
+                if (colour_only("selective color")) s.pixel = selective_color(v);
+            }
+        },
+        settings);
+    if (!unsupported_.empty()) {
+        s.tones = {};
+        s.pixel = {};
+        s.threshold.reset();
+    }
+    if (s.grid)
+        for (int c = 0; c < n; ++c) {
+            const Tone& t = s.tones[static_cast<std::size_t>(c)];
+            if (!t) continue;
+            std::vector<float>& table = s.tables[static_cast<std::size_t>(c)];
+            table.resize(static_cast<std::size_t>(s.grid) + 1);
+            for (int i = 0; i <= s.grid; ++i)
+                table[static_cast<std::size_t>(i)] = static_cast<float>(clamp01(t(double(i) / s.grid)));
+        }
+}
+
+PreparedAdjustment::~PreparedAdjustment() = default;
+
+void PreparedAdjustment::apply(const PixelRows& rows) const {
+    const State& s = *state_;
+    const int n = std::min(rows.channels, s.channels);
+    const std::size_t count = rows.count;
+    for (int c = 0; c < n; ++c) {
+        float* p = rows.planes[static_cast<std::size_t>(c)];
+        const std::vector<float>& table = s.tables[static_cast<std::size_t>(c)];
+        if (!table.empty()) {
+            const float scale = static_cast<float>(s.grid);
+            const int top = s.grid;
+            for (std::size_t i = 0; i < count; ++i) {
+                const int k = static_cast<int>(p[i] * scale + 0.5f);
+                p[i] = table[static_cast<std::size_t>(k < 0 ? 0 : k > top ? top : k)];
+            }
+        } else if (const Tone& t = s.tones[static_cast<std::size_t>(c)]) {
+            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<float>(t(p[i]));
+        }
+    }
+    if (s.threshold) {
+        const double level = *s.threshold;
+        for (std::size_t i = 0; i < count; ++i) {
+            double v;
+            if (n >= 3) {
+                double c[3];
+                for (int k = 0; k < 3; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
+                if (s.cmyk) {
+                    const double black = rows.planes[3][i];
+                    for (double& x : c) x *= black;
+                }
+                v = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+            } else {
+                v = rows.planes[0][i];
+            }
+            // Compared on the 8-bit scale the level is given in.
+            const float out = v * 255 + 0.5 >= level * 255 ? 1.0f : 0.0f;
+            for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
+        }
+    }
+    if (s.pixel) {
+        for (std::size_t i = 0; i < count; ++i) {
+            double c[4];
+            if (s.via_rgb) {
+                c[0] = c[1] = c[2] = rows.planes[0][i];
+            } else {
+                for (int k = 0; k < n; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
+            }
+            s.pixel(c);
+            if (s.via_rgb)
+                rows.planes[0][i] = static_cast<float>(clamp01(luma(c)));
+            else
+                for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = static_cast<float>(c[k]);
+        }
+    }
+}
+
+void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {
+    PreparedAdjustment(settings, mode, depth).apply(rows);
+}
+
+}  // namespace vemora::engine::imaging
