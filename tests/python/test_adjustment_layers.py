@@ -4,21 +4,21 @@ adjustment layer of the corpus handed out as its class with the values
 psd-tools reads, edits of the layers' settings, and the checks of their
 arguments."""
 
-import glob
 import os
 import unittest
 
 import vemora.psd as psd
 import outside
-from test_layers import TmpDir
+import support
+from test_layers import TmpDir, plane_layer, rgba_of_argb
 
 PsdImage = psd.fileformats.psd.PsdImage
+Rectangle = psd.Rectangle
 layers = psd.fileformats.psd.layers
 adj = layers.adjustmentlayers
 Color = psd.Color
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 # The settings keys of the adjustment layers.
 KEYS = (b"curv", b"expA", b"hue2", b"vibA", b"blnc", b"levl", b"phfl", b"mixr", b"CgEd", b"brit", b"nvrt", b"blwh",
@@ -159,13 +159,7 @@ def adjustment_layers(image):
 
 
 def corpus_files():
-    out = []
-    for path in sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True)):
-        with open(path, "rb") as f:
-            data = f.read()
-        if any((b"8BIM" + k) in data or (b"8B64" + k) in data for k in KEYS):
-            out.append(path)
-    return out
+    return support.corpus_with_blocks(KEYS)
 
 
 def close(a, b):
@@ -366,6 +360,38 @@ class TestEditsAndChecks(TmpDir):
             with self.subTest(cls=cls.__name__):
                 with self.assertRaisesRegex(TypeError, "type has no available constructor"):
                     cls()
+
+    def red_document(self):
+        image = PsdImage(4, 3)
+        image.add_layer(plane_layer(Rectangle(0, 0, 4, 3), (200, 10, 30)))
+        return image, image.layers[0]
+
+    def test_merge_layer_to_bakes_the_adjustment_into_the_target(self):
+        image, base = self.red_document()
+        invert = image.add_invert_adjustment_layer()
+        invert.merge_layer_to(layer_to_merge_into=base)
+        got = rgba_of_argb(base.load_argb_32_pixels(Rectangle(0, 0, 4, 3)))
+        self.assertEqual(bytes(got[:4]), bytes((55, 245, 225, 255)))
+        self.assertEqual(len(set(bytes(got[i:i + 4]) for i in range(0, len(got), 4))), 1)
+        # The adjustment layer stays where it is.
+        self.assertEqual(len(image.layers), 2)
+        posterize = image.add_posterize_adjustment_layer()
+        posterize.levels = 2
+        posterize.merge_layer_to(base)
+        got = rgba_of_argb(base.load_argb_32_pixels(Rectangle(0, 0, 1, 1)))
+        self.assertEqual(bytes(got), bytes((0, 255, 255, 255)))
+
+    def test_an_edit_recomposites_the_document(self):
+        image, base = self.red_document()
+        threshold = image.add_threshold_adjustment_layer()
+        composite = lambda: bytes(rgba_of_argb(image.load_argb_32_pixels(Rectangle(0, 0, 1, 1))))
+        # The red's luminance is below 128 and above 50.
+        self.assertEqual(composite(), bytes((0, 0, 0, 255)))
+        threshold.level = 50
+        self.assertEqual(composite(), bytes((255, 255, 255, 255)))
+        invert = image.add_invert_adjustment_layer()
+        self.assertEqual(composite(), bytes((0, 0, 0, 255)))
+        del invert
 
     def test_merge_layer_to_checks_its_argument(self):
         image = PsdImage(8, 8)

@@ -46,6 +46,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_model.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/psd/document.hpp"
 
 #include <algorithm>
@@ -129,6 +130,22 @@ void AdjustmentLayerModel::store(epsd::FourCC key, std::vector<std::uint8_t> dat
     if (!b) (void)settings_block(key);
     lr::store_record(*b, std::move(data));
     appearance_changed();
+}
+
+// The adjustment applied to the target layer's pixels, as the composite
+// shows them with this layer above it: the layer merge does that once the
+// adjustment is one the engine applies in the target's colour mode.
+void AdjustmentLayer::call_000_MergeLayerTo(const std::shared_ptr<Layer>& layer_to_merge_into) {
+    if (!layer_to_merge_into)
+        throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerToMergeInto')");
+    if (layer_to_merge_into->is_disposed()) object_disposed(*layer_to_merge_into);
+    const auto settings = engine::imaging::adjustment_settings(record().blocks());
+    if (!settings)
+        throw engine::NotSupportedException("The layer's adjustment is not one that can be applied to pixels.");
+    const epsd::Document& into = *layer_to_merge_into->document();
+    const engine::imaging::PreparedAdjustment prepared(*settings, into.color_mode(), static_cast<int>(into.depth()));
+    if (!prepared.unsupported().empty()) throw engine::NotSupportedException(prepared.unsupported());
+    Layer::call_000_MergeLayerTo(layer_to_merge_into);
 }
 
 void AdjustmentLayerModel::refuse_kind(epsd::FourCC key) {
