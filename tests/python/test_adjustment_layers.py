@@ -138,7 +138,8 @@ def fields(layer):
                 break
             data += [int.from_bytes(raw[j:j + 2], "big", signed=True) for j in range(0, 10, 2)]
             i += 1
-        return dict(monochrome=layer.monochrome, data=data)
+        # psd-tools reads the first output channel only.
+        return dict(monochrome=layer.monochrome, data=data[:5])
     if n == "PosterizeLayer":
         return dict(levels=layer.levels)
     if n == "ThresholdLayer":
@@ -154,8 +155,23 @@ def fields(layer):
     return {}
 
 
+# The classes, subclasses before their bases.
+CLASSES = [adj.RgbChannelMixerLayer, adj.CmykChannelMixerLayer] + [
+    getattr(adj, n) for n in sorted(PSD_TOOLS_NAMES) if n not in ("RgbChannelMixerLayer", "CmykChannelMixerLayer")]
+
+
+def concrete(layer):
+    """The layer as the adjustment class its object is of (the layers list
+    hands out Layer wrappers); None for other layers."""
+    for cls in CLASSES:
+        cast = cls._cast_as(layer).value
+        if cast is not None:
+            return cast
+    return None
+
+
 def adjustment_layers(image):
-    return [l for l in image.layers if isinstance(l, adj.AdjustmentLayer)]
+    return [c for c in (concrete(l) for l in image.layers) if c is not None]
 
 
 def corpus_files():
@@ -301,13 +317,13 @@ class TestFactories(TmpDir):
         self.assertEqual(image.add_invert_adjustment_layer().display_name, "Invert 1")
         self.assertEqual(image.add_threshold_adjustment_layer().display_name, "Threshold 1")
         self.assertEqual(image.add_invert_adjustment_layer().display_name, "Invert 2")
-        kinds = [type(l).__name__ for l in image.layers]
+        kinds = [type(concrete(l)).__name__ for l in image.layers]
         self.assertEqual(kinds, ["InvertAdjustmentLayer", "ThresholdLayer", "InvertAdjustmentLayer"])
 
     def test_an_rgb_document_hands_out_the_rgb_mixer(self):
         image = PsdImage(8, 8)
         mixer = image.add_channel_mixer_adjustment_layer()
-        rgb = image.layers[-1]
+        rgb = concrete(image.layers[-1])
         self.assertIsInstance(rgb, adj.RgbChannelMixerLayer)
         red = rgb.red_channel
         self.assertIsInstance(red, adj.RgbMixerChannel)
@@ -454,6 +470,12 @@ class TestEditsAndChecks(TmpDir):
                     adj.CmykMixerChannel(bad)
         with self.assertRaisesRegex(TypeError, "can't build byte\\[\\] from 'str'"):
             adj.CmykMixerChannel("0123456789")
+        # A construction that fails keeps no channel, not even an earlier one.
+        c = adj.CmykMixerChannel(data)
+        with self.assertRaises(RuntimeError):
+            c.__init__(bytes(3))
+        with self.assertRaisesRegex(ValueError, "not initialized"):
+            c.cyan
 
     def test_settings_checked(self):
         image = PsdImage(8, 8)
