@@ -89,7 +89,7 @@ for path in sys.argv[1:]:
     except Exception:
         out[path] = None
         continue
-    out[path] = [[l.name, type(l).__name__, fields(l)] for l in doc.descendants() if isinstance(l, AdjustmentLayer)]
+    out[path] = [[l.name, type(l).__name__, fields(l)] for l in doc.descendants(include_clip=False) if isinstance(l, AdjustmentLayer)]
 print(json.dumps(out))
 """
 
@@ -282,7 +282,7 @@ class TestFactories(TmpDir):
         self.assertEqual(ours[12][2]["method"], 1)
         path = self.path("adjustments.psd")
         image.save(path)
-        image.dispose()
+        image.__exit__(None, None, None)
 
         back = PsdImage.load(path)
         again = PsdImage._cast_to(back).value if not isinstance(back, PsdImage) else back
@@ -298,7 +298,7 @@ class TestFactories(TmpDir):
                 self.assertEqual(a[0], b[0])
                 self.assertEqual(a[1], b[1])
                 self.assertTrue(close(a[2], b[2]), (a[2], b[2]))
-        again.dispose()
+        again.__exit__(None, None, None)
 
         if not outside.HAVE_PSD_TOOLS:
             self.skipTest("psd-tools is not installed")
@@ -350,7 +350,7 @@ class TestCorpus(unittest.TestCase):
                 ours = [[l.display_name, type(l).__name__, fields(l)] for l in adjustment_layers(image)]
                 for o in ours:
                     seen.add(o[1])
-                image.dispose()
+                image.__exit__(None, None, None)
                 if read is None or read.get(path) is None:
                     continue
                 theirs = read[path]
