@@ -469,7 +469,7 @@ TEST(Compositor, ReportsWhatItCannotRender) {
     text.blocks().set_data(fourcc("TySh"), {});
     solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
     d.layers().back().blocks().set_data(fourcc("TySh"), {});
-    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment layer not rendered",
+    const std::vector<std::string> expected = {"layer 'Curves 1': adjustment settings unreadable, not rendered",
                                                "layer 'Text': text layer rendered from its stored pixels"};
     EXPECT_EQ(Compositor(d).report(), expected);
 }
