@@ -364,24 +364,19 @@ int16_t legacy_value(int32_t v, const char* what) {
 }
 }  // namespace
 
-int32_t BrightnessContrastLayer::get_Brightness() {
-    if (has_settings(kCgEd)) return settings<lr::CgEdResource>(kCgEd)->get_Brightness();
-    return settings<lr::BritResource>(kBrit)->get_Brightness();
-}
-void BrightnessContrastLayer::set_Brightness(int32_t v) {
-    const bool legacy = has_settings(kBrit);
-    if (legacy) settings<lr::BritResource>(kBrit)->set_Brightness(legacy_value(v, "brightness"));
-    if (has_settings(kCgEd) || !legacy) settings<lr::CgEdResource>(kCgEd)->set_Brightness(v);
-}
-int32_t BrightnessContrastLayer::get_Contrast() {
-    if (has_settings(kCgEd)) return settings<lr::CgEdResource>(kCgEd)->get_Contrast();
-    return settings<lr::BritResource>(kBrit)->get_Contrast();
-}
-void BrightnessContrastLayer::set_Contrast(int32_t v) {
-    const bool legacy = has_settings(kBrit);
-    if (legacy) settings<lr::BritResource>(kBrit)->set_Contrast(legacy_value(v, "contrast"));
-    if (has_settings(kCgEd) || !legacy) settings<lr::CgEdResource>(kCgEd)->set_Contrast(v);
-}
+#define VEMORA_BRIGHTNESS_CONTRAST(Name, what)                                                \
+    int32_t BrightnessContrastLayer::get_##Name() {                                           \
+        if (has_settings(kCgEd)) return settings<lr::CgEdResource>(kCgEd)->get_##Name();      \
+        return settings<lr::BritResource>(kBrit)->get_##Name();                               \
+    }                                                                                         \
+    void BrightnessContrastLayer::set_##Name(int32_t v) {                                     \
+        const bool legacy = has_settings(kBrit);                                              \
+        if (legacy) settings<lr::BritResource>(kBrit)->set_##Name(legacy_value(v, what));     \
+        if (has_settings(kCgEd) || !legacy) settings<lr::CgEdResource>(kCgEd)->set_##Name(v); \
+    }
+VEMORA_BRIGHTNESS_CONTRAST(Brightness, "brightness")
+VEMORA_BRIGHTNESS_CONTRAST(Contrast, "contrast")
+#undef VEMORA_BRIGHTNESS_CONTRAST
 
 // ------------------------------------------------------------ black and white
 
