@@ -333,6 +333,21 @@ class TestFactories(TmpDir):
         self.assertIs(type(mixer.get_channel_by_index(0)), adj.MixerChannel)
 
 
+    def test_a_cmyk_document_hands_out_the_cmyk_mixer(self):
+        P = psd.fileformats.psd
+        image = P.PsdImage(8, 8, None, P.ColorModes.CMYK, 8, 4, 1, P.CompressionMethod.RAW)
+        mixer = image.add_channel_mixer_adjustment_layer()
+        cmyk = concrete(image.layers[-1])
+        self.assertIsInstance(cmyk, adj.CmykChannelMixerLayer)
+        black = cmyk.black_channel
+        self.assertIsInstance(black, adj.CmykMixerChannel)
+        self.assertEqual((black.cyan, black.magenta, black.yellow, black.black, black.constant), (0, 0, 0, 100, 0))
+        black.magenta = 7
+        self.assertEqual(bytes(mixer.get_channel_by_index(3).get_raw_data()), bytes((0, 0, 0, 7, 0, 0, 0, 100, 0, 0)))
+        # A curve for the composite and one per ink.
+        self.assertEqual(image.add_curves_adjustment_layer().get_curves_manager().max_channel_count, 5)
+
+
 class TestCorpus(unittest.TestCase):
     def test_each_adjustment_layer_as_its_class_with_psd_tools_values(self):
         files = corpus_files()
