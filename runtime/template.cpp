@@ -332,6 +332,9 @@ PyObject* fn_result_interface_collection(const PyCollectionArg& out, PyTypeObjec
 int fn_result_ctor(PyObject* self, void* handle, bool value_type) {
     if (PyErr_Occurred()) {
         if (handle) ExchangeHost::get_instance().free_instance(handle);
+        // A constructor that failed leaves no object behind, not even the
+        // one an earlier __init__ of the wrapper made.
+        fn_set_wrapper_handle(self, nullptr, value_type);
         return -1;
     }
     fn_set_wrapper_handle(self, handle, value_type);

@@ -1,5 +1,6 @@
 """Helpers shared by the module's tests."""
 
+import glob
 import os
 import subprocess
 import sys
@@ -10,6 +11,21 @@ PLATFORM_DIR = os.path.join(BUILD_DIR, "platform")
 RUNTIME_ROOT = os.path.join(PLATFORM_DIR, "runtime")
 ASSEMBLY_ROOT = os.path.join(PLATFORM_DIR, "assemblies")
 INTEROP_LIBRARY = os.path.join(ASSEMBLY_ROOT, "psd", "Pontexa.Vemora.PSD.so")
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+
+
+def corpus_with_blocks(keys):
+    """The corpus documents that hold a tagged block of one of `keys`."""
+    out = []
+    for path in sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True)):
+        with open(path, "rb") as f:
+            data = f.read()
+        if any((b"8BIM" + k) in data or (b"8B64" + k) in data for k in keys):
+            out.append(path)
+    return out
+
 
 # Variables a child process must not inherit from the test run.
 _HOST_VARIABLES = ("COREHOST_TRACE", "VEMORA_STANDIN_HIDE", "VEMORA_STANDIN_INIT_ERROR", "VEMORA_STANDIN_TRACE",

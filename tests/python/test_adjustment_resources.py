@@ -4,7 +4,6 @@ saved and read back (by us and by psd-tools), records made from their
 constructors and read by psd-tools, the curves managers and the checks of
 sizes and ranges."""
 
-import glob
 import io
 import os
 import struct
@@ -12,6 +11,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
@@ -120,13 +120,7 @@ def fourcc(key):
 
 def corpus_files():
     """The corpus documents that hold an adjustment record of ours."""
-    out = []
-    for path in sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True)):
-        with open(path, "rb") as f:
-            data = f.read()
-        if any((b"8BIM" + k) in data or (b"8B64" + k) in data for k in CLASSES):
-            out.append(path)
-    return out
+    return support.corpus_with_blocks(CLASSES)
 
 
 def typed(resource):

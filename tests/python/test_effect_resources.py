@@ -4,7 +4,6 @@ such a block, the typed fields equal what psd-tools reads from it; each
 kind edited, saved and read back; resources made by their constructors
 written into a document that psd-tools reads."""
 
-import glob
 import io
 import json
 import os
@@ -13,6 +12,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -117,13 +117,7 @@ print(json.dumps(result))
 
 def corpus_files():
     """The corpus documents that hold at least one of the blocks."""
-    out = []
-    for path in sorted(glob.glob(os.path.join(CORPUS, "**", "*.ps[db]"), recursive=True)):
-        with open(path, "rb") as f:
-            data = f.read()
-        if any((b"8BIM" + k) in data or (b"8B64" + k) in data for k in KEYS):
-            out.append(path)
-    return out
+    return support.corpus_with_blocks(KEYS)
 
 
 def cast(resource):

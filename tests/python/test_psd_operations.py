@@ -374,6 +374,12 @@ class DocumentOperationTest(unittest.TestCase):
             return None if source is None else source.stream.read()
 
         image = self.open()
+        # Adjustment layers act on the document's own channels, so that
+        # curves over CMYK inks look other than over RGB: the colours
+        # compared are the pixel layers'.
+        for layer in image.layers:
+            if psd.fileformats.psd.layers.adjustmentlayers.AdjustmentLayer._cast_as(layer).value is not None:
+                layer.is_visible = False
         before = composite(image)
         embedded = profile(image.rgb_color_profile)
         self.assertEqual(embedded[36:40], b"acsp")

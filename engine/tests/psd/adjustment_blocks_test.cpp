@@ -33,6 +33,8 @@ TEST(AdjustmentBlocks, CorpusRecordsRoundTripByteExact) {
         {"mixr", [](auto d) { return encode(parse_channel_mixer(d)); }},
         {"post", [](auto d) { return encode(parse_posterize(d)); }},
         {"phfl", [](auto d) { return encode(parse_photo_filter(d)); }},
+        {"thrs", [](auto d) { return encode(parse_threshold(d)); }},
+        {"selc", [](auto d) { return encode(parse_selective_color(d)); }},
         {"CgEd", [](auto d) { return encode(parse_descriptor_block(d, fourcc("CgEd"))); }},
         {"blwh", [](auto d) { return encode(parse_descriptor_block(d, fourcc("blwh"))); }},
         {"vibA", [](auto d) { return encode(parse_descriptor_block(d, fourcc("vibA"))); }},
@@ -59,7 +61,7 @@ TEST(AdjustmentBlocks, CorpusRecordsRoundTripByteExact) {
                 ++seen[it->first];
             }
     }
-    for (const char* k : {"blnc", "brit", "expA", "hue2", "curv", "levl", "post", "CgEd", "vibA"})
+    for (const char* k : {"blnc", "brit", "expA", "hue2", "curv", "levl", "post", "CgEd", "vibA", "thrs", "selc"})
         EXPECT_GT(seen[k], 0) << k;
 }
 
@@ -96,6 +98,36 @@ TEST(AdjustmentBlocks, FieldsFromHandMadeBytes) {
         EXPECT_EQ(d.size() % 4, 0u) << k;
         EXPECT_EQ(encode(parse_descriptor_block(d, fourcc(k))), d) << k;
     }
+}
+
+TEST(AdjustmentBlocks, ThresholdAndSelectiveColour) {
+    // thrs: level 200, padded to four bytes.
+    const Bytes thrs = {0, 200, 0, 0};
+    EXPECT_EQ(parse_threshold(thrs).level, 200);
+    EXPECT_EQ(encode(parse_threshold(thrs)), thrs);
+    EXPECT_EQ(encode(ThresholdBlock{}), (Bytes{0, 128, 0, 0}));
+
+    // selc: version 1, absolute; reds (-5, 10, 0, 100), blacks (0, 0, 0, -100).
+    Bytes selc = {0, 1, 0, 1};
+    selc.resize(4 + 80, 0);
+    const auto put = [&](std::size_t plate, std::size_t i, std::int16_t v) {
+        selc[4 + plate * 8 + i * 2] = std::uint8_t(std::uint16_t(v) >> 8);
+        selc[4 + plate * 8 + i * 2 + 1] = std::uint8_t(v);
+    };
+    put(1, 0, -5);
+    put(1, 1, 10);
+    put(1, 3, 100);
+    put(9, 3, -100);
+    const SelectiveColorBlock s = parse_selective_color(selc);
+    EXPECT_EQ(s.method, 1);
+    EXPECT_EQ(s.corrections[1], (std::array<std::int16_t, 4>{-5, 10, 0, 100}));
+    EXPECT_EQ(s.corrections[9][3], -100);
+    EXPECT_TRUE(s.tail.empty());
+    EXPECT_EQ(encode(s), selc);
+    EXPECT_EQ(encode(SelectiveColorBlock{}).size(), 84u);
+
+    EXPECT_THROW(parse_threshold(Bytes{0}), ImageLoadException);
+    EXPECT_THROW(parse_selective_color(std::span(selc).first(83)), ImageLoadException);
 }
 
 TEST(AdjustmentBlocks, TruncatedRecordsAreRefused) {

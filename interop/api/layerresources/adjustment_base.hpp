@@ -17,6 +17,10 @@
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
+// A settings block's payload becomes `data`; its framing follows the
+// writer's rules when the length changes.
+void store_record(engine::psd::TaggedBlock& block, std::vector<std::uint8_t> data);
+
 class AdjustmentLayerResourceModel : public gen::AdjustmentLayerResourceBase {
 public:
     // The record, read from the block by `parse`.
@@ -31,8 +35,8 @@ public:
         change(r);
         store(engine::psd::encode(r));
     }
-    // The block's payload becomes `data`; its framing follows the writer's
-    // rules when the length changes.
+    // The block's payload becomes `data` (store_record); what shows it
+    // is drawn anew.
     void store(std::vector<std::uint8_t> data);
     // Makes the resource a detached one over a new block of `key`.
     void make(engine::psd::FourCC key, std::vector<std::uint8_t> data);

@@ -1,6 +1,7 @@
-// Adjustment layers known by identity so far.
+// The adjustment layers, one class per settings record.
 #pragma once
 
+#include "api/layers/adjustment_layer.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/black_white_adjustment_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/brightness_contrast_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/channel_mixer_layer_base.hpp"
@@ -16,23 +17,41 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/selective_color_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_base.hpp"
+#include "vemora/engine/psd/adjustment_blocks.hpp"
+
+#include <memory>
 
 namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers {
 
-class CurvesLayerModel : public gen::CurvesLayerBase {};
-class ExposureLayerModel : public gen::ExposureLayerBase {};
-class HueSaturationLayerModel : public gen::HueSaturationLayerBase {};
-class VibranceLayerModel : public gen::VibranceLayerBase {};
-class ColorBalanceAdjustmentLayerModel : public gen::ColorBalanceAdjustmentLayerBase {};
-class LevelsLayerModel : public gen::LevelsLayerBase {};
-class PhotoFilterLayerModel : public gen::PhotoFilterLayerBase {};
-class ChannelMixerLayerModel : public gen::ChannelMixerLayerBase {};
-class BrightnessContrastLayerModel : public gen::BrightnessContrastLayerBase {};
-class InvertAdjustmentLayerModel : public gen::InvertAdjustmentLayerBase {};
-class BlackWhiteAdjustmentLayerModel : public gen::BlackWhiteAdjustmentLayerBase {};
-class SelectiveColorLayerModel : public gen::SelectiveColorLayerBase {};
-class ThresholdLayerModel : public gen::ThresholdLayerBase {};
-class PosterizeLayerModel : public gen::PosterizeLayerBase {};
-class GradientMapLayerModel : public gen::GradientMapLayerBase {};
+// A model over a document record: the layer kinds' maker and the factories
+// make them with the record's image.
+#define VEMORA_ADJUSTMENT_LAYER_MODEL(Name)                                               \
+    class Name##Model : public gen::Name##Base {                                          \
+    public:                                                                               \
+        Name##Model() = default;                                                          \
+        explicit Name##Model(std::shared_ptr<Engine> image) { attach(std::move(image)); } \
+    };
+VEMORA_ADJUSTMENT_LAYER_MODEL(CurvesLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(ExposureLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(HueSaturationLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(VibranceLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(ColorBalanceAdjustmentLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(LevelsLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(PhotoFilterLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(ChannelMixerLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(BrightnessContrastLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(InvertAdjustmentLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(BlackWhiteAdjustmentLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(ThresholdLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(PosterizeLayer)
+VEMORA_ADJUSTMENT_LAYER_MODEL(GradientMapLayer)
+
+class SelectiveColorLayerModel : public gen::SelectiveColorLayerBase {
+public:
+    SelectiveColorLayerModel() = default;
+    explicit SelectiveColorLayerModel(std::shared_ptr<Engine> image) { attach(std::move(image)); }
+    // The plate of a colour range (plate 0 of the record is unused).
+    static std::size_t plate_of(int32_t selective_colors_type);
+};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers

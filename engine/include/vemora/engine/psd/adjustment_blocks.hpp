@@ -3,7 +3,7 @@
 // descriptor), black and white (blwh, descriptor), exposure (expA),
 // hue/saturation (hue2), curves (curv), levels (levl), channel mixer
 // (mixr), invert (nvrt), posterize (post), vibrance (vibA, descriptor) and
-// photo filter (phfl).
+// photo filter (phfl), threshold (thrs) and selective colour (selc).
 //
 // Every parse keeps what follows the fields it knows (`tail`: padding, or
 // data of later versions), so that encode(parse(x)) == x. Parsers throw
@@ -188,6 +188,7 @@ struct SelectiveColorBlock {
     std::array<std::array<std::int16_t, 4>, 10> corrections{};
     Bytes tail;
 };
+constexpr std::size_t kSelectiveColorRanges = 9;  // the corrections after the unused first
 SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data);
 Bytes encode(const SelectiveColorBlock& b);
 

@@ -1,0 +1,519 @@
+// The adjustment layers over their records' settings blocks. Where the
+// record has a resource class, a property is that resource's, attached to
+// the layer's record: one piece of code reads and writes each field, and
+// the layer's edits land in the record in place.
+#include "api/layers/adjustment_layers.hpp"
+
+#include "api/layerresources/adjustment_resources.hpp"
+#include "api/layers/channel_mixer_layers.hpp"
+#include "api/layers/mixer_channels.hpp"
+#include "gen/interop/color/color_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/brit_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/cg_ed_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/color_range_hsl_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curv_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/expa_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/hue_2_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/level_channel_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/levl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/mixr_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/phfl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/post_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vib_a_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/adjustment_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/black_white_adjustment_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/brightness_contrast_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/channel_mixer_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/cmyk_channel_mixer_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/cmyk_correction_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/cmyk_mixer_channel_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/color_balance_adjustment_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/curves_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/exposure_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/gradient_map_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/hue_saturation_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/invert_adjustment_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/levels_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/mixer_channel_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/photo_filter_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/posterize_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/rgb_channel_mixer_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/rgb_mixer_channel_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/selective_color_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_model.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/psd/document.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers {
+
+namespace epsd = engine::psd;
+namespace lr = layerresources;
+using epsd::fourcc;
+
+namespace {
+
+constexpr epsd::FourCC kCurv = fourcc("curv"), kExpa = fourcc("expA"), kHue2 = fourcc("hue2"), kVibA = fourcc("vibA"),
+                       kBlnc = fourcc("blnc"), kLevl = fourcc("levl"), kPhfl = fourcc("phfl"), kMixr = fourcc("mixr"),
+                       kCgEd = fourcc("CgEd"), kBrit = fourcc("brit"), kNvrt = fourcc("nvrt"), kBlwh = fourcc("blwh"),
+                       kSelc = fourcc("selc"), kThrs = fourcc("thrs"), kPost = fourcc("post"), kGrdm = fourcc("grdm");
+
+// The class of a record by the first settings block it holds.
+const bool adjustment_kinds_registered = [] {
+    LayerModel::add_maker([](const std::shared_ptr<engine::image::LayerImage>& image) -> std::shared_ptr<Layer> {
+        const epsd::Layer& r = *image->record_ref();
+        if (r.is_group() || r.is_section_divider()) return nullptr;
+        for (const epsd::TaggedBlock& b : r.blocks().items()) {
+            const epsd::FourCC k = b.key;
+            if (k == kCurv) return std::make_shared<CurvesLayer>(image);
+            if (k == kExpa) return std::make_shared<ExposureLayer>(image);
+            if (k == kHue2) return std::make_shared<HueSaturationLayer>(image);
+            if (k == kVibA) return std::make_shared<VibranceLayer>(image);
+            if (k == kBlnc) return std::make_shared<ColorBalanceAdjustmentLayer>(image);
+            if (k == kLevl) return std::make_shared<LevelsLayer>(image);
+            if (k == kPhfl) return std::make_shared<PhotoFilterLayer>(image);
+            if (k == kCgEd || k == kBrit) return std::make_shared<BrightnessContrastLayer>(image);
+            if (k == kNvrt) return std::make_shared<InvertAdjustmentLayer>(image);
+            if (k == kBlwh) return std::make_shared<BlackWhiteAdjustmentLayer>(image);
+            if (k == kSelc) return std::make_shared<SelectiveColorLayer>(image);
+            if (k == kThrs) return std::make_shared<ThresholdLayer>(image);
+            if (k == kPost) return std::make_shared<PosterizeLayer>(image);
+            if (k == kGrdm) return std::make_shared<GradientMapLayer>(image);
+            if (k == kMixr) {
+                // The mixer's channels are the document's colour channels.
+                const epsd::ColorMode mode = image->document()->color_mode();
+                if (mode == epsd::ColorMode::CMYK) return std::make_shared<CmykChannelMixerLayer>(image);
+                if (mode == epsd::ColorMode::RGB) return std::make_shared<RgbChannelMixerLayer>(image);
+                return std::make_shared<ChannelMixerLayer>(image);
+            }
+        }
+        return nullptr;
+    });
+    return true;
+}();
+
+}  // namespace
+
+// ------------------------------------------------------------ base
+
+bool AdjustmentLayerModel::has_settings(epsd::FourCC key) const {
+    return record().blocks().find(key) != nullptr;
+}
+
+const epsd::TaggedBlock& AdjustmentLayerModel::settings_block(epsd::FourCC key) const {
+    const epsd::TaggedBlock* b = record().blocks().find(key);
+    if (!b)
+        throw engine::InvalidOperationException("The layer holds no '" + epsd::fourcc_string(key) +
+                                                "' settings record.");
+    return *b;
+}
+
+std::shared_ptr<LayerResource> AdjustmentLayerModel::settings_resource(epsd::FourCC key) const {
+    (void)settings_block(key);
+    epsd::TaggedBlocks& blocks = record().blocks();
+    std::shared_ptr<LayerResource> r =
+        LayerResourceModel::attached(record_ref(), &blocks, key, static_cast<int>(document()->version()));
+    r->attach(record_ref(), &blocks, shown_changed());
+    return r;
+}
+
+void AdjustmentLayerModel::store(epsd::FourCC key, std::vector<std::uint8_t> data) {
+    epsd::TaggedBlock* b = record().blocks().find(key);
+    if (!b) (void)settings_block(key);
+    lr::store_record(*b, std::move(data));
+    appearance_changed();
+}
+
+// The adjustment applied to the target layer's pixels, as the composite
+// shows them with this layer above it: the layer merge does that once the
+// adjustment is one the engine applies in the target's colour mode.
+void AdjustmentLayer::call_000_MergeLayerTo(const std::shared_ptr<Layer>& layer_to_merge_into) {
+    if (!layer_to_merge_into)
+        throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerToMergeInto')");
+    if (layer_to_merge_into->is_disposed()) object_disposed(*layer_to_merge_into);
+    const auto settings = engine::imaging::adjustment_settings(record().blocks());
+    if (!settings)
+        throw engine::NotSupportedException("The layer's adjustment is not one that can be applied to pixels.");
+    const epsd::Document& into = *layer_to_merge_into->document();
+    const engine::imaging::PreparedAdjustment prepared(*settings, into.color_mode(), static_cast<int>(into.depth()));
+    if (!prepared.unsupported().empty()) throw engine::NotSupportedException(prepared.unsupported());
+    Layer::call_000_MergeLayerTo(layer_to_merge_into);
+}
+
+void AdjustmentLayerModel::refuse_kind(epsd::FourCC key) {
+    throw engine::InvalidOperationException("The layer's '" + epsd::fourcc_string(key) +
+                                            "' record is not a settings record of its kind.");
+}
+
+// A property of the layer that is its resource's.
+#define VEMORA_RESOURCE_PROPERTY(Class, Resource, key, Type, Name) \
+    Type Class::get_##Name() {                                     \
+        return settings<lr::Resource>(key)->get_##Name();          \
+    }                                                              \
+    void Class::set_##Name(Type v) {                               \
+        settings<lr::Resource>(key)->set_##Name(v);                \
+    }
+
+// ------------------------------------------------------------ curves
+
+std::shared_ptr<lr::CurvesManager> CurvesLayer::call_000_GetCurvesManager() {
+    return settings<lr::CurvResource>(kCurv)->call_000_GetCurveManager();
+}
+bool CurvesLayer::get_IsDiscreteManagerUsed() {
+    return settings<lr::CurvResource>(kCurv)->get_IsDataStoredDiscretely();
+}
+void CurvesLayer::set_IsDiscreteManagerUsed(bool v) {
+    settings<lr::CurvResource>(kCurv)->set_IsDataStoredDiscretely(v);
+}
+bool CurvesLayer::get_IsContinuousManagerUsed() {
+    return !get_IsDiscreteManagerUsed();
+}
+void CurvesLayer::set_IsContinuousManagerUsed(bool v) {
+    set_IsDiscreteManagerUsed(!v);
+}
+
+// ------------------------------------------------------------ exposure
+
+VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, Exposure)
+VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, Offset)
+VEMORA_RESOURCE_PROPERTY(ExposureLayer, ExpaResource, kExpa, float, GammaCorrection)
+
+// ------------------------------------------------------------ hue/saturation
+
+std::shared_ptr<lr::ColorRangeHsl> HueSaturationLayer::call_000_GetRange(int32_t index) {
+    const auto ranges = settings<lr::Hue2Resource>(kHue2)->get_Ranges();
+    if (index < 0 || static_cast<std::size_t>(index) >= ranges->items.size())
+        throw engine::ArgumentOutOfRangeException("The hue/saturation record holds " +
+                                                  std::to_string(ranges->items.size()) + " ranges; there is no range " +
+                                                  std::to_string(index) + ". (Parameter 'index')");
+    return ranges->items[static_cast<std::size_t>(index)];
+}
+VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Hue)
+VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Saturation)
+VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, int16_t, Lightness)
+VEMORA_RESOURCE_PROPERTY(HueSaturationLayer, Hue2Resource, kHue2, bool, Colorize)
+
+// ------------------------------------------------------------ vibrance
+
+VEMORA_RESOURCE_PROPERTY(VibranceLayer, VibAResource, kVibA, int32_t, Vibrance)
+VEMORA_RESOURCE_PROPERTY(VibranceLayer, VibAResource, kVibA, int32_t, Saturation)
+
+// ------------------------------------------------------------ colour balance
+
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, bool, PreserveLuminosity)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsCyanRedBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsMagentaGreenBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, ShadowsYellowBlueBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesCyanRedBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesMagentaGreenBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, MidtonesYellowBlueBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsCyanRedBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsMagentaGreenBalance)
+VEMORA_RESOURCE_PROPERTY(ColorBalanceAdjustmentLayer, BlncResource, kBlnc, int16_t, HighlightsYellowBlueBalance)
+
+// ------------------------------------------------------------ levels
+
+std::shared_ptr<lr::LevelChannel> LevelsLayer::call_000_GetChannel(int32_t index) {
+    return settings<lr::LevlResource>(kLevl)->call_000_GetChannel(index);
+}
+// The master channel is the record's first: it applies to all colour
+// channels.
+std::shared_ptr<lr::LevelChannel> LevelsLayer::get_MasterChannel() {
+    return call_000_GetChannel(0);
+}
+
+// ------------------------------------------------------------ photo filter
+
+Color PhotoFilterLayer::get_Color() {
+    return settings<lr::PhflResource>(kPhfl)->call_000_GetRgbColor();
+}
+void PhotoFilterLayer::set_Color(const Color& v) {
+    settings<lr::PhflResource>(kPhfl)->call_000_SetRgbColor(v);
+}
+VEMORA_RESOURCE_PROPERTY(PhotoFilterLayer, PhflResource, kPhfl, int32_t, Density)
+VEMORA_RESOURCE_PROPERTY(PhotoFilterLayer, PhflResource, kPhfl, bool, PreserveLuminosity)
+
+// ------------------------------------------------------------ channel mixer
+
+namespace {
+
+std::shared_ptr<MixerChannel> mixer_channel(const AdjustmentLayerModel& layer, int32_t index,
+                                            std::shared_ptr<MixerChannel> made) {
+    auto mixer = layer.settings<lr::MixrResource>(kMixr);
+    (void)mixer->call_000_GetChannelInfo(index);  // refuses a channel the record lacks
+    made->owner = std::move(mixer);
+    made->index = index;
+    return made;
+}
+
+}  // namespace
+
+std::shared_ptr<MixerChannel> ChannelMixerLayer::call_000_GetChannelByIndex(int32_t index) {
+    return mixer_channel(*this, index, std::make_shared<MixerChannel>());
+}
+VEMORA_RESOURCE_PROPERTY(ChannelMixerLayer, MixrResource, kMixr, bool, Monochrome)
+
+std::shared_ptr<MixerChannel> RgbChannelMixerLayer::call_000_GetChannelByIndex(int32_t index) {
+    return mixer_channel(*this, index, std::make_shared<MixerChannel>());
+}
+std::shared_ptr<RgbMixerChannel> RgbChannelMixerLayer::get_RedChannel() {
+    return std::static_pointer_cast<RgbMixerChannel>(mixer_channel(*this, 0, std::make_shared<RgbMixerChannel>()));
+}
+std::shared_ptr<RgbMixerChannel> RgbChannelMixerLayer::get_GreenChannel() {
+    return std::static_pointer_cast<RgbMixerChannel>(mixer_channel(*this, 1, std::make_shared<RgbMixerChannel>()));
+}
+std::shared_ptr<RgbMixerChannel> RgbChannelMixerLayer::get_BlueChannel() {
+    return std::static_pointer_cast<RgbMixerChannel>(mixer_channel(*this, 2, std::make_shared<RgbMixerChannel>()));
+}
+
+std::shared_ptr<MixerChannel> CmykChannelMixerLayer::call_000_GetChannelByIndex(int32_t index) {
+    return mixer_channel(*this, index, std::make_shared<MixerChannel>());
+}
+#define VEMORA_CMYK_CHANNEL(Name, index)                                             \
+    std::shared_ptr<CmykMixerChannel> CmykChannelMixerLayer::get_##Name##Channel() { \
+        return std::static_pointer_cast<CmykMixerChannel>(                           \
+            mixer_channel(*this, index, std::make_shared<CmykMixerChannel>()));      \
+    }
+VEMORA_CMYK_CHANNEL(Cyan, 0)
+VEMORA_CMYK_CHANNEL(Magenta, 1)
+VEMORA_CMYK_CHANNEL(Yellow, 2)
+VEMORA_CMYK_CHANNEL(Black, 3)
+#undef VEMORA_CMYK_CHANNEL
+
+MixerChannelModel::Data MixerChannelModel::data() const {
+    if (!owner) return own;
+    const ByteArray info = owner->call_000_GetChannelInfo(index);
+    Data d{};
+    if (!info || info->size() != d.size()) throw engine::InvalidOperationException("A mixer channel is ten bytes.");
+    std::copy(info->begin(), info->end(), d.begin());
+    return d;
+}
+
+void MixerChannelModel::set_data(const Data& d) {
+    if (!owner) {
+        own = d;
+        return;
+    }
+    owner->call_000_SetChannelInfo(index, Bytes{d.data(), static_cast<int32_t>(d.size())});
+}
+
+int16_t MixerChannelModel::value(std::size_t slot) const {
+    const Data d = data();
+    return static_cast<int16_t>(static_cast<std::uint16_t>(d[2 * slot] << 8 | d[2 * slot + 1]));
+}
+
+void MixerChannelModel::set_value(std::size_t slot, int16_t v) {
+    Data d = data();
+    const auto u = static_cast<std::uint16_t>(v);
+    d[2 * slot] = static_cast<std::uint8_t>(u >> 8);
+    d[2 * slot + 1] = static_cast<std::uint8_t>(u);
+    set_data(d);
+}
+
+ByteArray MixerChannel::call_000_GetRawData() {
+    const Data d = data();
+    return std::vector<std::uint8_t>(d.begin(), d.end());
+}
+
+#define VEMORA_MIXER_VALUE(Class, Name, slot) \
+    int16_t Class::get_##Name() {             \
+        return value(slot);                   \
+    }                                         \
+    void Class::set_##Name(int16_t v) {       \
+        set_value(slot, v);                   \
+    }
+VEMORA_MIXER_VALUE(MixerChannel, Constant, 4)
+VEMORA_MIXER_VALUE(RgbMixerChannel, Red, 0)
+VEMORA_MIXER_VALUE(RgbMixerChannel, Green, 1)
+VEMORA_MIXER_VALUE(RgbMixerChannel, Blue, 2)
+VEMORA_MIXER_VALUE(CmykMixerChannel, Cyan, 0)
+VEMORA_MIXER_VALUE(CmykMixerChannel, Magenta, 1)
+VEMORA_MIXER_VALUE(CmykMixerChannel, Yellow, 2)
+VEMORA_MIXER_VALUE(CmykMixerChannel, Black, 3)
+#undef VEMORA_MIXER_VALUE
+
+// A channel of its own from the ten bytes a mixer record holds per channel.
+std::shared_ptr<CmykMixerChannel> CmykMixerChannel::ctor_000_CmykMixerChannel(const Bytes& data) {
+    if (data.is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'data')");
+    auto c = std::make_shared<CmykMixerChannel>();
+    if (static_cast<std::size_t>(data.length) != c->own.size())
+        throw engine::ArgumentException("A mixer channel is " + std::to_string(c->own.size()) + " bytes, not " +
+                                        std::to_string(data.length) + ". (Parameter 'data')");
+    std::copy(data.data, data.data + data.length, c->own.begin());
+    return c;
+}
+
+// ------------------------------------------------------------ brightness/contrast
+
+// The descriptor record where the layer has one (Photoshop's current
+// form), else the legacy record; both stay in step when both are there.
+namespace {
+int16_t legacy_value(int32_t v, const char* what) {
+    if (v < INT16_MIN || v > INT16_MAX)
+        throw engine::ArgumentOutOfRangeException(std::string("The legacy brightness/contrast record cannot hold ") +
+                                                  what + " " + std::to_string(v) + ".");
+    return static_cast<int16_t>(v);
+}
+}  // namespace
+
+#define VEMORA_BRIGHTNESS_CONTRAST(Name, what)                                                \
+    int32_t BrightnessContrastLayer::get_##Name() {                                           \
+        if (has_settings(kCgEd)) return settings<lr::CgEdResource>(kCgEd)->get_##Name();      \
+        return settings<lr::BritResource>(kBrit)->get_##Name();                               \
+    }                                                                                         \
+    void BrightnessContrastLayer::set_##Name(int32_t v) {                                     \
+        const bool legacy = has_settings(kBrit);                                              \
+        if (legacy) settings<lr::BritResource>(kBrit)->set_##Name(legacy_value(v, what));     \
+        if (has_settings(kCgEd) || !legacy) settings<lr::CgEdResource>(kCgEd)->set_##Name(v); \
+    }
+VEMORA_BRIGHTNESS_CONTRAST(Brightness, "brightness")
+VEMORA_BRIGHTNESS_CONTRAST(Contrast, "contrast")
+#undef VEMORA_BRIGHTNESS_CONTRAST
+
+// ------------------------------------------------------------ black and white
+
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Reds)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Yellows)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Greens)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Cyans)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Blues)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, Magentas)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, bool, UseTint)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, TintColor)
+VEMORA_RESOURCE_PROPERTY(BlackWhiteAdjustmentLayer, BlwhResource, kBlwh, int32_t, BwPresetKind)
+
+String BlackWhiteAdjustmentLayer::get_BlackAndWhitePresetFileName() {
+    return settings<lr::BlwhResource>(kBlwh)->get_BlackAndWhitePresetFileName();
+}
+void BlackWhiteAdjustmentLayer::set_BlackAndWhitePresetFileName(const String& v) {
+    settings<lr::BlwhResource>(kBlwh)->set_BlackAndWhitePresetFileName(v);
+}
+
+// The tint's components (0..255) within the tint colour.
+namespace {
+double tint_component(BlackWhiteAdjustmentLayer& l, int shift) {
+    return static_cast<double>((static_cast<std::uint32_t>(l.get_TintColor()) >> shift) & 0xFF);
+}
+void set_tint_component(BlackWhiteAdjustmentLayer& l, int shift, double v) {
+    if (!(v >= 0 && v <= 255))
+        throw engine::ArgumentOutOfRangeException("A tint component is 0 to 255, not " + std::to_string(v) + ".");
+    auto c = static_cast<std::uint32_t>(l.get_TintColor());
+    c = (c & ~(0xFFu << shift)) | static_cast<std::uint32_t>(std::lround(v)) << shift;
+    l.set_TintColor(static_cast<int32_t>(c));
+}
+}  // namespace
+
+double BlackWhiteAdjustmentLayer::get_TintColorRed() {
+    return tint_component(*this, 16);
+}
+void BlackWhiteAdjustmentLayer::set_TintColorRed(double v) {
+    set_tint_component(*this, 16, v);
+}
+double BlackWhiteAdjustmentLayer::get_TintColorGreen() {
+    return tint_component(*this, 8);
+}
+void BlackWhiteAdjustmentLayer::set_TintColorGreen(double v) {
+    set_tint_component(*this, 8, v);
+}
+double BlackWhiteAdjustmentLayer::get_TintColorBlue() {
+    return tint_component(*this, 0);
+}
+void BlackWhiteAdjustmentLayer::set_TintColorBlue(double v) {
+    set_tint_component(*this, 0, v);
+}
+
+// ------------------------------------------------------------ selective colour
+
+std::size_t SelectiveColorLayerModel::plate_of(int32_t selective_colors_type) {
+    if (selective_colors_type < 0 || selective_colors_type >= static_cast<int32_t>(epsd::kSelectiveColorRanges))
+        throw engine::ArgumentOutOfRangeException("There is no colour range " + std::to_string(selective_colors_type) +
+                                                  ". (Parameter 'selectiveColorsType')");
+    return static_cast<std::size_t>(selective_colors_type) + 1;
+}
+
+// A copy of the range's corrections: set_cmyk_correction writes one back.
+std::shared_ptr<CmykCorrection> SelectiveColorLayer::call_000_GetCmykCorrection(
+    SelectiveColorsTypes selective_colors_type) {
+    const std::size_t plate = plate_of(static_cast<int32_t>(selective_colors_type));
+    auto c = std::make_shared<CmykCorrection>();
+    c->plate = read(kSelc, epsd::parse_selective_color).corrections[plate];
+    return c;
+}
+
+void SelectiveColorLayer::call_000_SetCmykCorrection(SelectiveColorsTypes selective_colors_type,
+                                                     const std::shared_ptr<CmykCorrection>& correction) {
+    const std::size_t plate = plate_of(static_cast<int32_t>(selective_colors_type));
+    if (!correction) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'correction')");
+    for (int16_t v : correction->plate)
+        if (v < -100 || v > 100)
+            throw engine::ArgumentOutOfRangeException("A correction is -100 to 100 percent, not " + std::to_string(v) +
+                                                      ". (Parameter 'correction')");
+    edit(kSelc, epsd::parse_selective_color,
+         [&](epsd::SelectiveColorBlock& b) { b.corrections[plate] = correction->plate; });
+}
+
+int16_t SelectiveColorLayer::get_Version() {
+    return static_cast<int16_t>(read(kSelc, epsd::parse_selective_color).version);
+}
+
+CorrectionMethodTypes SelectiveColorLayer::get_CorrectionMethod() {
+    return static_cast<CorrectionMethodTypes>(static_cast<int16_t>(read(kSelc, epsd::parse_selective_color).method));
+}
+void SelectiveColorLayer::set_CorrectionMethod(CorrectionMethodTypes v) {
+    const auto m = static_cast<int32_t>(v);
+    if (m != 0 && m != 1)
+        throw engine::ArgumentOutOfRangeException("There is no correction method " + std::to_string(m) +
+                                                  ". (Parameter 'value')");
+    edit(kSelc, epsd::parse_selective_color,
+         [&](epsd::SelectiveColorBlock& b) { b.method = static_cast<std::uint16_t>(m); });
+}
+
+std::shared_ptr<CmykCorrection> CmykCorrection::ctor_000_CmykCorrection() {
+    return std::make_shared<CmykCorrection>();
+}
+#define VEMORA_CORRECTION(Name, i)               \
+    int16_t CmykCorrection::get_##Name() {       \
+        return plate[i];                         \
+    }                                            \
+    void CmykCorrection::set_##Name(int16_t v) { \
+        plate[i] = v;                            \
+    }
+VEMORA_CORRECTION(Cyan, 0)
+VEMORA_CORRECTION(Magenta, 1)
+VEMORA_CORRECTION(Yellow, 2)
+VEMORA_CORRECTION(Black, 3)
+#undef VEMORA_CORRECTION
+
+// ------------------------------------------------------------ threshold, posterize
+
+int16_t ThresholdLayer::get_Level() {
+    return read(kThrs, epsd::parse_threshold).level;
+}
+void ThresholdLayer::set_Level(int16_t v) {
+    if (v < 1 || v > 255)
+        throw engine::ArgumentOutOfRangeException("The threshold level is 1 to 255, not " + std::to_string(v) + ".");
+    edit(kThrs, epsd::parse_threshold, [&](epsd::ThresholdBlock& b) { b.level = v; });
+}
+
+VEMORA_RESOURCE_PROPERTY(PosterizeLayer, PostResource, kPost, int16_t, Levels)
+
+#undef VEMORA_RESOURCE_PROPERTY
+
+// ------------------------------------------------------------ gradient map
+
+// The map is drawn from the record as it stands: what needs doing is to
+// have the composite made anew.
+void GradientMapLayer::call_000_Update() {
+    (void)settings_block(kGrdm);
+    appearance_changed();
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers
