@@ -5,6 +5,7 @@
 // the same layer while records are added, removed or reordered around it.
 #pragma once
 
+#include "api/effects/descriptor_site.hpp"
 #include "gen/interop/image/raster_cached_image_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/i_layer_resource_loader_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
@@ -151,6 +152,10 @@ class LayerResourcesRegistryModel : public gen::LayerResourcesRegistryBase {};
 
 namespace vemora::interop::api::fileformats::psd::layers::layereffects {
 
-class BlendingOptionsModel : public gen::BlendingOptionsBase {};
+// The effects of one layer: a view over the layer's effects descriptor.
+class BlendingOptionsModel : public gen::BlendingOptionsBase {
+public:
+    styling::Site site;
+};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects
