@@ -1,7 +1,7 @@
 // The fill of fill layers and shape layers, and the stops of gradient
-// fill resources. The fill of fill layers and shape layers is a view over the record's fill
-// block (SoCo, GdFl or PtFl), so that edits land in the block the file
-// keeps and the compositor paints from.
+// fill resources. A layer's fill is a view over the record's fill block
+// (SoCo, GdFl or PtFl), so that edits land in the block the file keeps
+// and the compositor paints from.
 #include "api/effects/descriptor_site.hpp"
 #include "api/effects/fill_settings_base.hpp"
 #include "api/layers/layer_kinds.hpp"
