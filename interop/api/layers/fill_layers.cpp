@@ -13,6 +13,7 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/filllayers/fill_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
@@ -151,3 +152,58 @@ void GdFlResource::set_TransparencyPoints(
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
+
+// ------------------------------------------------------------ vstk fill
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources {
+
+namespace {
+
+// The stroke style's descriptor, through the resource.
+class StrokeStyleSite : public st::DescriptorSite {
+public:
+    explicit StrokeStyleSite(std::shared_ptr<VstkResource> r) : r_(std::move(r)) {}
+    desc::Descriptor read() const override { return r_->style(); }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        r_->edit_style([&](desc::Descriptor& d) { change(d); });
+    }
+
+private:
+    std::shared_ptr<VstkResource> r_;
+};
+
+// The classes of the stroke's content, in the order of FillType.
+constexpr const char* kContentClasses[] = {"solidColorLayer", "gradientLayer", "patternLayer"};
+
+}  // namespace
+
+// The stroke is painted by its content ('strokeStyleContent'), whose class
+// names the kind of fill.
+std::shared_ptr<fillsettings::IFillSettings> VstkResource::get_FillSettings() {
+    const desc::Descriptor style = this->style();
+    const desc::Descriptor* content = style.object("strokeStyleContent");
+    if (!content) return nullptr;
+    for (std::size_t i = 0; i < std::size(kContentClasses); ++i)
+        if (content->class_id.text == kContentClasses[i]) {
+            auto self = std::static_pointer_cast<VstkResource>(shared_from_this());
+            return fillsettings::BaseFillSettingsModel::over(
+                static_cast<fillsettings::FillType>(i),
+                st::item_site(std::make_shared<StrokeStyleSite>(std::move(self)), "strokeStyleContent",
+                              kContentClasses[i]));
+        }
+    throw engine::FormatException("The stroke content '" + content->class_id.text + "' is no fill the library knows.");
+}
+// The content becomes a copy of the given fill.
+void VstkResource::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto* fill = dynamic_cast<const fillsettings::BaseFillSettingsModel*>(v.get());
+    if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
+    desc::Descriptor content;
+    content.class_id = desc::Identifier::string(kContentClasses[static_cast<std::size_t>(fill->kind())]);
+    fill->copy_into(fill->site->read(), content);
+    edit_style([&](desc::Descriptor& d) {
+        d.set(desc::Identifier::string("strokeStyleContent"), desc::Value::of_object(std::move(content)));
+    });
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources
