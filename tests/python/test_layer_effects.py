@@ -478,3 +478,145 @@ class TestFillSettings(TmpDir):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# psd-tools' reading of the fill blocks of every record: (record index,
+# block key, values of its descriptor).
+PSD_TOOLS_FILLS = r"""
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+def number(v):
+    return float(getattr(v, "value", v))
+
+def get(d, key):
+    for k, v in d.items():
+        if getattr(k, "value", k) == key:
+            return v
+    return None
+
+def enum(v):
+    v = getattr(v, "enum", v)
+    v = getattr(v, "value", v)
+    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
+
+TAGS = {"SoCo": Tag.SOLID_COLOR_SHEET_SETTING, "GdFl": Tag.GRADIENT_FILL_SETTING, "PtFl": Tag.PATTERN_FILL_SETTING}
+result = {}
+for path in sys.argv[1:]:
+    try:
+        doc = PSDImage.open(path)
+        records = doc._record.layer_and_mask_information.layer_info.layer_records
+    except Exception:
+        continue
+    per = []
+    for i, rec in enumerate(records):
+        for key, tag in TAGS.items():
+            if tag not in rec.tagged_blocks:
+                continue
+            d = rec.tagged_blocks.get_data(tag)
+            out = {}
+            c = get(d, b"Clr ")
+            if c is not None and c.classID == b"RGBC":
+                out["color"] = [round(number(get(c, k))) for k in (b"Rd  ", b"Grn ", b"Bl  ")]
+            for k, name in ((b"Angl", "angle"), (b"Scl ", "scale")):
+                if get(d, k) is not None:
+                    out[name] = number(get(d, k))
+            for k, name in ((b"Rvrs", "reverse"), (b"Dthr", "dither"), (b"Algn", "align")):
+                if get(d, k) is not None:
+                    out[name] = bool(get(d, k))
+            if get(d, b"Type") is not None:
+                out["type"] = enum(get(d, b"Type"))
+            g = get(d, b"Grad")
+            if g is not None:
+                clrs = get(g, b"Clrs")
+                if clrs is not None:
+                    out["stops"] = [[int(get(s, b"Lctn")), int(get(s, b"Mdpn"))] for s in clrs]
+                trns = get(g, b"Trns")
+                if trns is not None:
+                    out["opacities"] = [[int(get(s, b"Lctn")), number(get(s, b"Opct"))] for s in trns]
+            p = get(d, b"Ptrn")
+            if p is not None:
+                out["pattern"] = [str(getattr(get(p, b"Nm  "), "value", "")).rstrip("\x00"),
+                                  str(getattr(get(p, b"Idnt"), "value", "")).rstrip("\x00")]
+            per.append([i, key, out])
+    result[path] = per
+print(json.dumps(result))
+"""
+
+KINDS = {"SoCo": fs.ColorFillSettings, "GdFl": fs.GradientFillSettings, "PtFl": fs.PatternFillSettings}
+GRADIENT_TYPES = {"Lnr ": fs.GradientType.LINEAR, "Rdl ": fs.GradientType.RADIAL, "Angl": fs.GradientType.ANGLE,
+                  "Rflc": fs.GradientType.REFLECTED, "Dmnd": fs.GradientType.DIAMOND}
+
+
+def fill_of(layer):
+    if isinstance(layer, layers.filllayers.FillLayer):
+        return layer.fill_settings
+    if isinstance(layer, layers.ShapeLayer):
+        return layer.fill
+    return None
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+class TestCorpusFills(TmpDir):
+    def test_fills_equal_what_psd_tools_reads(self):
+        files = corpus_files()
+        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, *files).decode("utf-8"))
+        checked = 0
+        for path in files:
+            found = theirs.get(path, [])
+            if not found:
+                continue
+            with PsdImage(path) as image:
+                records = list(image.layers)
+                for index, key, want in found:
+                    fill = fill_of(records[index])
+                    if fill is None:
+                        continue
+                    with self.subTest(file=os.path.relpath(path, CORPUS), layer=index, key=key):
+                        self.assertIsInstance(fill, KINDS[key])
+                        if "color" in want:
+                            self.assertEqual([fill.color.r, fill.color.g, fill.color.b], want["color"])
+                        if key == "GdFl":
+                            self.assertEqual(fill.angle, want.get("angle", 90.0))
+                            self.assertEqual(fill.reverse, want.get("reverse", False))
+                            if want.get("type") in GRADIENT_TYPES:
+                                self.assertEqual(fill.gradient_type, GRADIENT_TYPES[want["type"]])
+                            if "stops" in want:
+                                g = fill.gradient
+                                self.assertEqual([[p.location, p.median_point_location] for p in g.color_points],
+                                                 want["stops"])
+                                self.assertEqual([[p.location, p.opacity] for p in g.transparency_points],
+                                                 want["opacities"])
+                        if key == "PtFl":
+                            self.assertEqual([fill.pattern_name, fill.pattern_id], want["pattern"])
+                            if "scale" in want:
+                                self.assertEqual(fill.scale, want["scale"])
+                        checked += 1
+        self.assertGreater(checked, 3)
+
+    def test_fill_layer_edited_saved_and_read_by_psd_tools(self):
+        out = self.path("fill.psd")
+        path = os.path.join(CORPUS, "psdtools", "gradient-fill.psd")
+        with PsdImage(path) as image:
+            index, layer = next((i, l) for i, l in enumerate(image.layers)
+                                if isinstance(l, layers.filllayers.FillLayer))
+            fill = layer.fill_settings
+            fill.angle = 33.0
+            fill.reverse = True
+            fill.gradient.color_points[0].location = 100
+            color = fs.ColorFillSettings()
+            color.color = Color.from_argb(255, 12, 34, 56)
+            image.save(out)
+        with PsdImage(out) as image:
+            fill = image.layers[index].fill_settings
+            self.assertEqual((fill.angle, fill.reverse, fill.gradient.color_points[0].location), (33.0, True, 100))
+            image.layers[index].fill_settings = color
+            self.assertEqual(image.layers[index].fill_type, fs.FillType.COLOR)
+            image.save(out)
+        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]
+        self.assertIn([index, "SoCo", {"color": [12, 34, 56]}], theirs)
+        self.assertFalse(any(i == index and key == "GdFl" for i, key, _ in theirs))
