@@ -620,3 +620,54 @@ class TestCorpusFills(TmpDir):
         theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]
         self.assertIn([index, "SoCo", {"color": [12, 34, 56]}], theirs)
         self.assertFalse(any(i == index and key == "GdFl" for i, key, _ in theirs))
+
+
+PSD_TOOLS_GRADIENT_MAPS = r"""
+import json, sys, warnings
+warnings.simplefilter("ignore")
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+result = {}
+for path in sys.argv[1:]:
+    doc = PSDImage.open(path)
+    per = []
+    for i, rec in enumerate(doc._record.layer_and_mask_information.layer_info.layer_records):
+        if Tag.GRADIENT_MAP in rec.tagged_blocks:
+            g = rec.tagged_blocks.get_data(Tag.GRADIENT_MAP)
+            per.append([i, [[s.location, s.midpoint] for s in g.color_stops],
+                        [[s.location, s.midpoint, s.opacity] for s in g.transparency_stops]])
+    result[path] = per
+print(json.dumps(result))
+"""
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+class TestGradientMapStops(TmpDir):
+    def grdm(self, layer):
+        return next(r for r in layer.resources if isinstance(r, layers.layerresources.GrdmResource))
+
+    def test_stops_equal_what_psd_tools_reads_and_edits_are_written(self):
+        files = sorted(glob.glob(os.path.join(CORPUS, "psdtools", "layers", "gradient-map-*.psd")))
+        theirs = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, *files).decode("utf-8"))
+        for path in files:
+            with PsdImage(path) as image:
+                records = list(image.layers)
+                for index, colors, opacities in theirs[path]:
+                    with self.subTest(file=os.path.basename(path), layer=index):
+                        r = self.grdm(records[index])
+                        self.assertEqual([[p.location, p.median_point_location] for p in r.color_points], colors)
+                        self.assertEqual([[p.location, p.median_point_location, round(p.opacity * 255 / 100)]
+                                          for p in r.transparency_points], opacities)
+        out = self.path("map.psd")
+        with PsdImage(files[0]) as image:
+            index = theirs[files[0]][0][0]
+            r = self.grdm(image.layers[index])
+            r.color_points[1].location = 3000
+            half = fs.GradientTransparencyPoint()
+            half.opacity = 50.0
+            half.location = 2048
+            r.transparency_points = [r.transparency_points[0], half]
+            image.save(out)
+        (i, colors, opacities), = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, out).decode("utf-8"))[out]
+        self.assertEqual(colors[1][0], 3000)
+        self.assertEqual(opacities[1], [2048, 50, 128])

@@ -23,6 +23,13 @@
 namespace vemora::engine::image {
 class LayerImage;
 }
+namespace vemora::interop {
+template <class T>
+class Array;
+}
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+class OSTypeStructure;
+}
 
 namespace vemora::interop::api::styling {
 
@@ -99,6 +106,11 @@ desc::Value transparency_stop(double opacity, std::int32_t location, std::int32_
 void add_color_fill(desc::Descriptor& d, const engine::drawing::Color& c);
 void add_gradient_fill(desc::Descriptor& d);
 void add_pattern_fill(desc::Descriptor& d);
+
+// The items of a descriptor as descriptor structures of a tree of their
+// own.
+std::shared_ptr<Array<std::shared_ptr<fileformats::psd::layers::layerresources::OSTypeStructure>>> structures_of(
+    desc::Descriptor d);
 
 // The 'GrdT' enumeration values in the order of GradientType.
 inline constexpr const char* kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd", "shapeburst"};

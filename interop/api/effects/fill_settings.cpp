@@ -7,6 +7,9 @@
 #include "api/effects/gradient_kinds.hpp"
 
 #include "gen/interop/color/color_model.hpp"
+#include "api/layerresources/structures.hpp"
+#include "gen/interop/geometry/point_f_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
@@ -355,6 +358,51 @@ int32_t GradientTransparencyPoint::get_MedianPointLocation() {
 }
 void GradientTransparencyPoint::set_MedianPointLocation(int32_t v) {
     site->edit([&](Descriptor& d) { st::set_integer(d, "Mdpn", v); });
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings
+
+// ------------------------------------------------------------ nodes
+
+
+namespace vemora::interop::api::styling {
+
+namespace lrs = ::vemora::interop::api::fileformats::psd::layers::layerresources;
+
+// The items of a descriptor as the descriptor structures of a tree of
+// their own.
+std::shared_ptr<Array<std::shared_ptr<lrs::OSTypeStructure>>> structures_of(desc::Descriptor d) {
+    auto root = lrs::DescriptorRoot::of_node(lrs::StructureNode{std::nullopt, desc::Value::of_object(std::move(d))});
+    return lrs::wrap_children(std::move(root), {});
+}
+
+}  // namespace vemora::interop::api::styling
+
+namespace vemora::interop::api::fileformats::psd::layers::fillsettings {
+
+// The items that describe a pattern fill in an effects descriptor: the
+// colour, the pattern by name and identifier, the scale, the link with
+// the layer, and the phase (a point of class `point_type`, "Pnt " when
+// null).
+std::shared_ptr<Array<std::shared_ptr<layerresources::OSTypeStructure>>>
+PatternFillSettings::call_000_GenerateLfx2ResourceNodes(const String& point_type, const Color& color,
+                                                        const String& pattern_name, const String& identifier,
+                                                        double scale, bool linked, const PointF& offset) {
+    Descriptor d;
+    st::add_color_fill(d, color.value);
+    Descriptor pattern;
+    pattern.class_id = "Ptrn";
+    pattern.items.push_back({"Nm  ", desc::Value::of_text(utf8_to_utf16(pattern_name.value_or("")))});
+    pattern.items.push_back({"Idnt", desc::Value::of_text(utf8_to_utf16(identifier.value_or("")))});
+    d.items.push_back({"Ptrn", desc::Value::of_object(std::move(pattern))});
+    d.items.push_back({"Scl ", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), scale)});
+    d.items.push_back({"Lnkd", desc::Value::of_bool(linked)});
+    Descriptor phase;
+    phase.class_id = st::key_of(point_type.value_or("Pnt "));
+    phase.items.push_back({"Hrzn", desc::Value::of_double(offset.value.x())});
+    phase.items.push_back({"Vrtc", desc::Value::of_double(offset.value.y())});
+    d.items.push_back({"phase", desc::Value::of_object(std::move(phase))});
+    return st::structures_of(std::move(d));
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings

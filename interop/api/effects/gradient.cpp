@@ -4,6 +4,8 @@
 #include "api/effects/fill_settings_kinds.hpp"
 #include "api/effects/gradient_base.hpp"
 #include "api/effects/gradient_kinds.hpp"
+#include "api/layerresources/structures.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
 
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
@@ -250,6 +252,18 @@ void NoiseGradient::set_ColorModel(NoiseColorModel v) {
         }
     throw engine::InvalidEnumArgumentException("The value of argument 'value' (" + std::to_string(static_cast<int>(v)) +
                                                ") is invalid for Enum type 'NoiseColorModel'.");
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::gradient
+
+
+namespace vemora::interop::api::fileformats::psd::layers::gradient {
+
+// The items of a new gradient of stops (black to white), as the structures
+// an effects descriptor takes.
+std::shared_ptr<Array<std::shared_ptr<layerresources::OSTypeStructure>>>
+SolidGradient::call_000_GenerateLfx2ResourceNodes() {
+    return st::structures_of(st::default_gradient());
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::gradient
