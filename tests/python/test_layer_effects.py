@@ -671,3 +671,25 @@ class TestGradientMapStops(TmpDir):
         (i, colors, opacities), = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, out).decode("utf-8"))[out]
         self.assertEqual(colors[1][0], 3000)
         self.assertEqual(opacities[1], [2048, 50, 128])
+
+
+class TestResourceNodes(unittest.TestCase):
+    def test_pattern_fill_nodes(self):
+        tts = layers.layerresources.typetoolinfostructures
+        nodes = list(fs.PatternFillSettings.generate_lfx_2_resource_nodes(
+            "Pnt ", Color.from_argb(255, 1, 2, 3), "Dots", "abc", 50.0, True, psd.PointF(3.0, 4.0)))
+        self.assertEqual([n.key_name.class_name for n in nodes], ["Clr ", "Ptrn", "Scl ", "Lnkd", "phase"])
+        self.assertIsInstance(nodes[0], tts.DescriptorStructure)
+        self.assertEqual(tts.UnitStructure._cast_to(nodes[2]).value.value, 50.0)
+        self.assertTrue(tts.BooleanStructure._cast_to(nodes[3]).value.value)
+        # None names the default point class and empty names.
+        again = list(fs.PatternFillSettings().generate_lfx_2_resource_nodes(
+            None, Color.from_argb(255, 1, 2, 3), None, None, 100.0, False, psd.PointF(0.0, 0.0)))
+        self.assertEqual(len(again), 5)
+        with self.assertRaises(TypeError):
+            fs.PatternFillSettings.generate_lfx_2_resource_nodes(None, Color.from_argb(255, 1, 2, 3), None, None,
+                                                                 1.0, False, None)
+
+    def test_solid_gradient_nodes(self):
+        nodes = list(gradient.SolidGradient.generate_lfx_2_resource_nodes())
+        self.assertEqual([n.key_name.class_name for n in nodes], ["Nm  ", "GrdF", "Intr", "Clrs", "Trns"])

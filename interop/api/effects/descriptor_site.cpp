@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace vemora::interop::api::styling {
 
@@ -102,31 +103,10 @@ desc::Descriptor empty_effects() {
     return d;
 }
 
-class LayerEffectsSite : public DescriptorSite {
-public:
-    explicit LayerEffectsSite(std::shared_ptr<engine::image::LayerImage> image) : image_(std::move(image)) {}
-    desc::Descriptor read() const override {
-        const epsd::TaggedBlock* b = image_->record().blocks().find(kLfx2);
-        if (!b) return empty_effects();
-        return epsd::parse_effects_block(b->data, "lfx2").body;
-    }
-    void edit(const std::function<void(desc::Descriptor&)>& change) override {
-        epsd::TaggedBlocks& blocks = image_->record().blocks();
-        epsd::EffectsBlock block;
-        if (const epsd::TaggedBlock* b = blocks.find(kLfx2))
-            block = epsd::parse_effects_block(b->data, "lfx2");
-        else
-            block.body = empty_effects();
-        change(block.body);
-        drop_padding(block.tail);
-        blocks.set_data(kLfx2, padded(epsd::encode(block))).padding = 0;
-        image_->appearance_changed();
-    }
-
-private:
-    std::shared_ptr<engine::image::LayerImage> image_;
-};
-
+// The descriptor of a record's block (`Block` an EffectsBlock or a
+// DescriptorBlock), made with `made_body` on the first edit when the
+// record has none; every edit marks the document's composite stale.
+template <class Block>
 class LayerBlockSite : public DescriptorSite {
 public:
     LayerBlockSite(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
@@ -135,13 +115,13 @@ public:
     desc::Descriptor read() const override {
         const epsd::TaggedBlock* b = image_->record().blocks().find(key_);
         if (!b) return made_();
-        return epsd::parse_descriptor_block(b->data, key_).body;
+        return parse(b->data).body;
     }
     void edit(const std::function<void(desc::Descriptor&)>& change) override {
         epsd::TaggedBlocks& blocks = image_->record().blocks();
-        epsd::DescriptorBlock block;
+        Block block;
         if (const epsd::TaggedBlock* b = blocks.find(key_))
-            block = epsd::parse_descriptor_block(b->data, key_);
+            block = parse(b->data);
         else
             block.body = made_();
         change(block.body);
@@ -151,6 +131,12 @@ public:
     }
 
 private:
+    Block parse(std::span<const std::uint8_t> bytes) const {
+        if constexpr (std::is_same_v<Block, epsd::EffectsBlock>)
+            return epsd::parse_effects_block(bytes, epsd::fourcc_string(key_).c_str());
+        else
+            return epsd::parse_descriptor_block(bytes, key_);
+    }
     std::shared_ptr<engine::image::LayerImage> image_;
     epsd::FourCC key_;
     std::function<desc::Descriptor()> made_;
@@ -168,11 +154,11 @@ Site list_element_site(Site parent, std::string key, std::size_t index) {
     return std::make_shared<ListElementSite>(std::move(parent), std::move(key), index);
 }
 Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image) {
-    return std::make_shared<LayerEffectsSite>(std::move(image));
+    return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(std::move(image), kLfx2, &empty_effects);
 }
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
                       std::function<desc::Descriptor()> made_body) {
-    return std::make_shared<LayerBlockSite>(std::move(image), key, std::move(made_body));
+    return std::make_shared<LayerBlockSite<epsd::DescriptorBlock>>(std::move(image), key, std::move(made_body));
 }
 
 // ------------------------------------------------------------ item values

@@ -6,10 +6,8 @@
 #include "api/effects/gradient_base.hpp"
 #include "api/effects/gradient_kinds.hpp"
 
-#include "gen/interop/color/color_model.hpp"
 #include "api/layerresources/structures.hpp"
-#include "gen/interop/geometry/point_f_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
+#include "gen/interop/color/color_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
@@ -19,6 +17,8 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/noise_gradient_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
+#include "gen/interop/geometry/point_f_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -363,7 +363,6 @@ void GradientTransparencyPoint::set_MedianPointLocation(int32_t v) {
 }  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings
 
 // ------------------------------------------------------------ nodes
-
 
 namespace vemora::interop::api::styling {
 

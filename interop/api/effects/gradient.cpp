@@ -256,7 +256,6 @@ void NoiseGradient::set_ColorModel(NoiseColorModel v) {
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::gradient
 
-
 namespace vemora::interop::api::fileformats::psd::layers::gradient {
 
 // The items of a new gradient of stops (black to white), as the structures
