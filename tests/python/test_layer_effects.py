@@ -374,7 +374,14 @@ class TestEffectsList(TmpDir):
         with PsdImage(out) as image:
             options = image.layers[-1].blending_options
             self.assertEqual([type(e) for e in options.effects], [fx.StrokeEffect, fx.DropShadowEffect])
+            stroke = options.effects[0]
             options.effects = []
+            self.assertEqual(len(options.effects), 0)
+            # An effect taken off the style neither reads nor writes.
+            with self.assertRaises(RuntimeError):
+                stroke.size
+            with self.assertRaises(RuntimeError):
+                stroke.size = 2
             self.assertEqual(len(options.effects), 0)
 
     def test_effects_copied_from_another_layer(self):

@@ -66,6 +66,29 @@ private:
     std::string key_, class_id_;
 };
 
+class PresentItemSite : public DescriptorSite {
+public:
+    PresentItemSite(Site parent, std::string key) : parent_(std::move(parent)), key_(std::move(key)) {}
+    desc::Descriptor read() const override {
+        desc::Descriptor p = parent_->read();
+        return *item(p);
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        parent_->edit([&](desc::Descriptor& p) { change(*item(p)); });
+    }
+
+private:
+    desc::Descriptor* item(desc::Descriptor& p) const {
+        desc::Descriptor* o = p.object(key_);
+        if (!o)
+            throw engine::InvalidOperationException("The '" + key_ +
+                                                    "' effect is no longer part of the layer's style.");
+        return o;
+    }
+    Site parent_;
+    std::string key_;
+};
+
 class ListElementSite : public DescriptorSite {
 public:
     ListElementSite(Site parent, std::string key, std::size_t index)
@@ -149,6 +172,9 @@ Site own_site(desc::Descriptor d) {
 }
 Site item_site(Site parent, std::string key, std::string class_id) {
     return std::make_shared<ItemSite>(std::move(parent), std::move(key), std::move(class_id));
+}
+Site present_item_site(Site parent, std::string key) {
+    return std::make_shared<PresentItemSite>(std::move(parent), std::move(key));
 }
 Site list_element_site(Site parent, std::string key, std::size_t index) {
     return std::make_shared<ListElementSite>(std::move(parent), std::move(key), index);

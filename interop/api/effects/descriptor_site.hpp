@@ -50,6 +50,9 @@ Site own_site(desc::Descriptor d);
 // The object item `key` of the parent's descriptor, made (of `class_id`)
 // on the first edit when absent.
 Site item_site(Site parent, std::string key, std::string class_id);
+// The object item `key`, which must be there: a view of an item that was
+// removed (an effect taken off its layer) refuses to read or write.
+Site present_item_site(Site parent, std::string key);
 // Element `index` of the list item `key` of the parent's descriptor.
 Site list_element_site(Site parent, std::string key, std::size_t index);
 // The effects descriptor of a layer's lfx2 block; the block is made on the

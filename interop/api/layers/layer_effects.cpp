@@ -222,7 +222,7 @@ bool has_class(const desc::Identifier& key) {
 template <class E>
 std::shared_ptr<E> effect_over(const st::Site& effects) {
     auto e = std::make_shared<E>();
-    e->site = st::item_site(effects, e->item_key(), e->item_key());
+    e->site = st::present_item_site(effects, e->item_key());
     return e;
 }
 
@@ -329,11 +329,10 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
                 placed = true;
             }
         }
-        if (!placed) {
-            // Before the master switch and what follows it, when the style
-            // had no effect of these kinds: after the other effects.
+        // A style without effects of these kinds takes them after its
+        // other items, where Photoshop writes effects.
+        if (!placed)
             for (desc::Item& g : given) items.push_back(g);
-        }
         d.items = std::move(items);
     });
 }
