@@ -5,7 +5,6 @@
 // the same layer while records are added, removed or reordered around it.
 #pragma once
 
-#include "api/effects/descriptor_site.hpp"
 #include "gen/interop/image/raster_cached_image_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/i_layer_resource_loader_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_base.hpp"
@@ -19,6 +18,9 @@
 
 namespace vemora::interop::api::fileformats::psd {
 class PsdImage;
+}
+namespace vemora::interop::api::styling {
+class DescriptorSite;  // api/effects/descriptor_site.hpp
 }
 
 namespace vemora::interop::api::fileformats::psd::layers {
@@ -155,7 +157,7 @@ namespace vemora::interop::api::fileformats::psd::layers::layereffects {
 // The effects of one layer: a view over the layer's effects descriptor.
 class BlendingOptionsModel : public gen::BlendingOptionsBase {
 public:
-    styling::Site site;
+    std::shared_ptr<styling::DescriptorSite> site;
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects
