@@ -41,6 +41,17 @@ logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
 
+def records_of(doc):
+    # Documents of 16 and 32 bits keep their records in a block.
+    li = doc._record.layer_and_mask_information
+    if li.layer_info is not None and li.layer_info.layer_records:
+        return li.layer_info.layer_records
+    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
+        key = getattr(Tag, tag, None)
+        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
+            return li.tagged_blocks.get_data(key).layer_records or []
+    return []
+
 def number(v):
     return float(getattr(v, "value", v))
 
@@ -62,6 +73,8 @@ def values(e):
            "mode": enum(e.blend_mode)}
     if hasattr(e, "color") and get(b"Clr ") is not None:
         out["color"] = rgb(get(b"Clr "))
+    if get(b"lagl") is not None:
+        out["lagl"] = number(get(b"lagl"))
     for name in ("angle", "distance", "size", "choke", "noise", "quality_range", "quality_jitter", "scale"):
         try:
             x = getattr(e, name)
@@ -89,7 +102,7 @@ result = {}
 for path in sys.argv[1:]:
     try:
         doc = PSDImage.open(path)
-        records = doc._record.layer_and_mask_information.layer_info.layer_records
+        records = records_of(doc)
     except Exception:
         continue
     per = []
@@ -126,6 +139,9 @@ POSITIONS = {"InsF": fx.StrokePosition.INSIDE, "CtrF": fx.StrokePosition.CENTER,
 PAINTS = {"SClr": fs.FillType.COLOR, "GrFl": fs.FillType.GRADIENT, "Ptrn": fs.FillType.PATTERN}
 
 
+HAVE_CORPUS = os.path.isdir(CORPUS)
+
+
 def corpus_files():
     out = sorted(glob.glob(os.path.join(CORPUS, "agpsd", "*", "src.psd")))
     out += sorted(glob.glob(os.path.join(CORPUS, "psdtools", "**", "*.psd"), recursive=True))
@@ -154,6 +170,7 @@ def square_document(path=None):
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
 class TestCorpusEffects(unittest.TestCase):
     def test_typed_effects_equal_what_psd_tools_reads(self):
         files = corpus_files()
@@ -174,14 +191,16 @@ class TestCorpusEffects(unittest.TestCase):
         self.assertGreater(checked, 10)
 
     def check(self, mine, want):
-        self.assertEqual(mine.opacity, round(want["opacity"] * 255 / 100))
+        self.assertEqual(mine.opacity, int(want["opacity"] * 255 / 100 + 0.5))
         if want["mode"] in MODES:
             self.assertEqual(mine.blend_mode, BlendMode(fourcc(MODES[want["mode"]])))
         if want.get("color") and hasattr(mine, "color"):
             c = mine.color
             self.assertEqual([c.r, c.g, c.b], want["color"])
         if isinstance(mine, (fx.DropShadowEffect, fx.InnerShadowEffect)):
-            self.assertEqual(mine.angle, round(want["angle"]))
+            # The effect's own angle; psd-tools answers the global one
+            # where the effect follows the global light.
+            self.assertEqual(mine.angle, round(want["lagl"]))
             self.assertEqual(mine.distance, round(want["distance"]))
             self.assertEqual(mine.size, round(want["size"]))
             self.assertEqual(mine.spread, round(want["choke"]))
@@ -252,7 +271,7 @@ class TestNewEffects(TmpDir):
             stroke = options.add_stroke(fs.FillType.COLOR)
             stroke.size = 4
             stroke.position = fx.StrokePosition.INSIDE
-            stroke.fill_settings.color = Color.from_argb(255, 1, 2, 3)
+            fs.ColorFillSettings._cast_to(stroke.fill_settings).value.color = Color.from_argb(255, 1, 2, 3)
             stroke.overprint = True
             image.save(out)
         with PsdImage(out) as image:
@@ -400,7 +419,7 @@ class TestEffectsList(TmpDir):
 
     def test_kinds_without_a_class_survive_edits_and_saves(self):
         path = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
-        if not os.path.exists(path):
+        if not os.path.isfile(path):
             self.skipTest("no corpus")
         out = self.path("kept.psd")
         with PsdImage(path) as image:
@@ -428,8 +447,11 @@ class TestFillSettings(TmpDir):
         self.assertEqual((color.color.r, color.color.g, color.color.b), (4, 5, 6))
         grad = fs.GradientFillSettings()
         self.assertEqual(grad.fill_type, fs.FillType.GRADIENT)
-        self.assertIsInstance(grad.gradient, gradient.SolidGradient)
-        self.assertEqual([p.location for p in grad.gradient.color_points], [0, 4096])
+        # The gradient comes as its declared class; it is a gradient of stops.
+        self.assertIs(type(grad.gradient), gradient.BaseGradient)
+        self.assertEqual(grad.gradient.gradient_mode, gradient.GradientKind.SOLID)
+        solid = gradient.SolidGradient._cast_to(grad.gradient).value
+        self.assertEqual([p.location for p in solid.color_points], [0, 4096])
         pattern = fs.PatternFillSettings()
         self.assertEqual(pattern.fill_type, fs.FillType.PATTERN)
         pattern.horizontal_offset = 3
@@ -458,8 +480,7 @@ class TestFillSettings(TmpDir):
             settings.gradient = solid
             image.save(out)
         with PsdImage(out) as image:
-            g = image.layers[-1].blending_options.effects[0].settings.gradient
-            self.assertIsInstance(g, gradient.SolidGradient)
+            g = gradient.SolidGradient._cast_to(image.layers[-1].blending_options.effects[0].settings.gradient).value
             self.assertEqual(g.gradient_name, "Mine")
             self.assertEqual(g.interpolation, 2048)
             self.assertEqual([(p.location, p.median_point_location) for p in g.color_points], [(4096, 50), (2048, 25)])
@@ -477,8 +498,8 @@ class TestFillSettings(TmpDir):
         with square_document() as image:
             overlay = image.layers[-1].blending_options.add_gradient_overlay()
             overlay.settings.gradient = noise
-            g = overlay.settings.gradient
-            self.assertIsInstance(g, gradient.NoiseGradient)
+            self.assertEqual(overlay.settings.gradient.gradient_mode, gradient.GradientKind.NOISE)
+            g = gradient.NoiseGradient._cast_to(overlay.settings.gradient).value
             self.assertEqual((g.roughness, g.color_model, g.rnd_number_seed),
                              (1000, gradient.NoiseColorModel.LAB, 77))
 
@@ -496,6 +517,17 @@ import logging
 logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
+
+def records_of(doc):
+    # Documents of 16 and 32 bits keep their records in a block.
+    li = doc._record.layer_and_mask_information
+    if li.layer_info is not None and li.layer_info.layer_records:
+        return li.layer_info.layer_records
+    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
+        key = getattr(Tag, tag, None)
+        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
+            return li.tagged_blocks.get_data(key).layer_records or []
+    return []
 
 def number(v):
     return float(getattr(v, "value", v))
@@ -516,7 +548,7 @@ result = {}
 for path in sys.argv[1:]:
     try:
         doc = PSDImage.open(path)
-        records = doc._record.layer_and_mask_information.layer_info.layer_records
+        records = records_of(doc)
     except Exception:
         continue
     per = []
@@ -559,15 +591,27 @@ GRADIENT_TYPES = {"Lnr ": fs.GradientType.LINEAR, "Rdl ": fs.GradientType.RADIAL
                   "Rflc": fs.GradientType.REFLECTED, "Dmnd": fs.GradientType.DIAMOND}
 
 
+def fill_layer(layer):
+    return layers.filllayers.FillLayer._cast_as(layer).value
+
+
 def fill_of(layer):
-    if isinstance(layer, layers.filllayers.FillLayer):
-        return layer.fill_settings
-    if isinstance(layer, layers.ShapeLayer):
-        return layer.fill
-    return None
+    """The fill of a fill layer or a shape layer, as its own class."""
+    fill = None
+    if fill_layer(layer) is not None:
+        fill = fill_layer(layer).fill_settings
+    elif layers.ShapeLayer._cast_as(layer).value is not None:
+        fill = layers.ShapeLayer._cast_as(layer).value.fill
+    if fill is None:
+        return None
+    for kind in (fs.ColorFillSettings, fs.GradientFillSettings, fs.PatternFillSettings):
+        if kind._cast_as(fill).value is not None:
+            return kind._cast_as(fill).value
+    return fill
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
 class TestCorpusFills(TmpDir):
     def test_fills_equal_what_psd_tools_reads(self):
         files = corpus_files()
@@ -593,7 +637,7 @@ class TestCorpusFills(TmpDir):
                             if want.get("type") in GRADIENT_TYPES:
                                 self.assertEqual(fill.gradient_type, GRADIENT_TYPES[want["type"]])
                             if "stops" in want:
-                                g = fill.gradient
+                                g = gradient.SolidGradient._cast_to(fill.gradient).value
                                 self.assertEqual([[p.location, p.median_point_location] for p in g.color_points],
                                                  want["stops"])
                                 self.assertEqual([[p.location, p.opacity] for p in g.transparency_points],
@@ -609,20 +653,20 @@ class TestCorpusFills(TmpDir):
         out = self.path("fill.psd")
         path = os.path.join(CORPUS, "psdtools", "gradient-fill.psd")
         with PsdImage(path) as image:
-            index, layer = next((i, l) for i, l in enumerate(image.layers)
-                                if isinstance(l, layers.filllayers.FillLayer))
-            fill = layer.fill_settings
+            index = next(i for i, l in enumerate(image.layers) if fill_layer(l) is not None)
+            fill = fill_of(image.layers[index])
             fill.angle = 33.0
             fill.reverse = True
-            fill.gradient.color_points[0].location = 100
+            gradient.SolidGradient._cast_to(fill.gradient).value.color_points[0].location = 100
             color = fs.ColorFillSettings()
             color.color = Color.from_argb(255, 12, 34, 56)
             image.save(out)
         with PsdImage(out) as image:
-            fill = image.layers[index].fill_settings
-            self.assertEqual((fill.angle, fill.reverse, fill.gradient.color_points[0].location), (33.0, True, 100))
-            image.layers[index].fill_settings = color
-            self.assertEqual(image.layers[index].fill_type, fs.FillType.COLOR)
+            fill = fill_of(image.layers[index])
+            stops = gradient.SolidGradient._cast_to(fill.gradient).value.color_points
+            self.assertEqual((fill.angle, fill.reverse, stops[0].location), (33.0, True, 100))
+            fill_layer(image.layers[index]).fill_settings = color
+            self.assertEqual(fill_layer(image.layers[index]).fill_type, fs.FillType.COLOR)
             image.save(out)
         theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]
         self.assertIn([index, "SoCo", {"color": [12, 34, 56]}], theirs)
@@ -634,11 +678,22 @@ import json, sys, warnings
 warnings.simplefilter("ignore")
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
+
+def records_of(doc):
+    # Documents of 16 and 32 bits keep their records in a block.
+    li = doc._record.layer_and_mask_information
+    if li.layer_info is not None and li.layer_info.layer_records:
+        return li.layer_info.layer_records
+    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
+        key = getattr(Tag, tag, None)
+        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
+            return li.tagged_blocks.get_data(key).layer_records or []
+    return []
 result = {}
 for path in sys.argv[1:]:
     doc = PSDImage.open(path)
     per = []
-    for i, rec in enumerate(doc._record.layer_and_mask_information.layer_info.layer_records):
+    for i, rec in enumerate(records_of(doc)):
         if Tag.GRADIENT_MAP in rec.tagged_blocks:
             g = rec.tagged_blocks.get_data(Tag.GRADIENT_MAP)
             per.append([i, [[s.location, s.midpoint] for s in g.color_stops],
@@ -649,9 +704,11 @@ print(json.dumps(result))
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
 class TestGradientMapStops(TmpDir):
     def grdm(self, layer):
-        return next(r for r in layer.resources if isinstance(r, layers.layerresources.GrdmResource))
+        cast = layers.layerresources.GrdmResource._cast_as
+        return next(cast(r).value for r in layer.resources if cast(r).value is not None)
 
     def test_stops_equal_what_psd_tools_reads_and_edits_are_written(self):
         files = sorted(glob.glob(os.path.join(CORPUS, "psdtools", "layers", "gradient-map-*.psd")))
@@ -686,7 +743,7 @@ class TestResourceNodes(unittest.TestCase):
         nodes = list(fs.PatternFillSettings.generate_lfx_2_resource_nodes(
             "Pnt ", Color.from_argb(255, 1, 2, 3), "Dots", "abc", 50.0, True, psd.PointF(3.0, 4.0)))
         self.assertEqual([n.key_name.class_name for n in nodes], ["Clr ", "Ptrn", "Scl ", "Lnkd", "phase"])
-        self.assertIsInstance(nodes[0], tts.DescriptorStructure)
+        self.assertIsNotNone(tts.DescriptorStructure._cast_as(nodes[0]).value)
         self.assertEqual(tts.UnitStructure._cast_to(nodes[2]).value.value, 50.0)
         self.assertTrue(tts.BooleanStructure._cast_to(nodes[3]).value.value)
         # None names the default point class and empty names.
