@@ -31,9 +31,9 @@ def fourcc(code):
     return int.from_bytes(code, "big")
 
 
-# psd-tools' typed reading of the effects of every layer with an lfx2
-# block: (layer index, [effect kind, values]) in file order.
-PSD_TOOLS_EFFECTS = r"""
+# What every psd-tools script below starts with: quiet imports, the layer
+# records of a document, numbers of descriptor items.
+PSD_TOOLS_PREAMBLE = r"""
 import json, sys, warnings
 warnings.simplefilter("ignore")
 import logging
@@ -54,6 +54,11 @@ def records_of(doc):
 
 def number(v):
     return float(getattr(v, "value", v))
+"""
+
+# psd-tools' typed reading of the effects of every layer with an lfx2
+# block: (layer index, [effect kind, values]) in file order.
+PSD_TOOLS_EFFECTS = PSD_TOOLS_PREAMBLE + r"""
 
 def enum(v):
     v = getattr(v, "enum", v)
@@ -510,27 +515,7 @@ if __name__ == "__main__":
 
 # psd-tools' reading of the fill blocks of every record: (record index,
 # block key, values of its descriptor).
-PSD_TOOLS_FILLS = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-
-def records_of(doc):
-    # Documents of 16 and 32 bits keep their records in a block.
-    li = doc._record.layer_and_mask_information
-    if li.layer_info is not None and li.layer_info.layer_records:
-        return li.layer_info.layer_records
-    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
-        key = getattr(Tag, tag, None)
-        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
-            return li.tagged_blocks.get_data(key).layer_records or []
-    return []
-
-def number(v):
-    return float(getattr(v, "value", v))
+PSD_TOOLS_FILLS = PSD_TOOLS_PREAMBLE + r"""
 
 def get(d, key):
     for k, v in d.items():
@@ -673,22 +658,7 @@ class TestCorpusFills(TmpDir):
         self.assertFalse(any(i == index and key == "GdFl" for i, key, _ in theirs))
 
 
-PSD_TOOLS_GRADIENT_MAPS = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-
-def records_of(doc):
-    # Documents of 16 and 32 bits keep their records in a block.
-    li = doc._record.layer_and_mask_information
-    if li.layer_info is not None and li.layer_info.layer_records:
-        return li.layer_info.layer_records
-    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
-        key = getattr(Tag, tag, None)
-        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
-            return li.tagged_blocks.get_data(key).layer_records or []
-    return []
+PSD_TOOLS_GRADIENT_MAPS = PSD_TOOLS_PREAMBLE + r"""
 result = {}
 for path in sys.argv[1:]:
     doc = PSDImage.open(path)
