@@ -525,8 +525,9 @@ print(json.dumps(out))
         self.assertEqual(lr.GrdmResource.TYPE_TOOL_KEY, fourcc(b"grdm"))
         self.assertEqual((g.gradient_name, g.gradient_mode, g.interpolation_method),
                          ("Custom", GradientKind.SOLID, InterpolationMethod.CLASSIC))
-        with self.assertRaises(RuntimeError):
-            g.color_points
+        # A new map runs from black at 0 to white at 4096, opaque.
+        self.assertEqual([(p.location, p.median_point_location) for p in g.color_points], [(0, 50), (4096, 50)])
+        self.assertEqual([(p.location, p.opacity) for p in g.transparency_points], [(0, 100.0), (4096, 100.0)])
 
 
 if __name__ == "__main__":

@@ -360,16 +360,23 @@ class FillAndShapeLayerTest(unittest.TestCase):
         with self.assertRaises(AttributeError):
             ShapeLayer().path = None
 
-    def test_members_that_need_rendering_or_fill_settings_raise(self):
+    def test_members_that_need_rendering_raise(self):
         shape = ShapeLayer()
         fill = FillLayer.create_instance(FillType.COLOR)
         for name, call in (("ShapeLayer.Update", shape.update), ("FillLayer.Update", fill.update),
-                           ("Path", lambda: shape.path), ("Fill", lambda: shape.fill),
-                           ("Stroke", lambda: shape.stroke), ("FillSettings", lambda: fill.fill_settings)):
+                           ("Path", lambda: shape.path), ("Stroke", lambda: shape.stroke)):
             with self.subTest(member=name):
                 with self.assertRaises(RuntimeError) as caught:
                     call()
                 self.assertIn("NotImplementedException", str(caught.exception))
+
+    def test_fills_are_the_records_fill_blocks(self):
+        # A new shape is painted with a colour; a new fill layer with a
+        # fill of the kind it was made for.
+        self.assertEqual(ShapeLayer().fill.fill_type, FillType.COLOR)
+        for kind in FillType:
+            with self.subTest(kind=kind):
+                self.assertEqual(FillLayer.create_instance(kind).fill_settings.fill_type, kind)
 
 
 if __name__ == "__main__":

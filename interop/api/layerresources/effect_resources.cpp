@@ -3,6 +3,8 @@
 #include "api/layerresources/effect_resources.hpp"
 #include "api/layerresources/effect_resource_kinds.hpp"
 
+#include "api/effects/descriptor_site.hpp"
+
 #include "api/image/stream_container.hpp"
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_type_model.hpp"
@@ -39,6 +41,14 @@ namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
 
 namespace {
 
+// One set of descriptor helpers serves the resources and the fill and
+// effect classes.
+using styling::color_of;
+using styling::drop_padding;
+using styling::padded;
+using styling::rgb_descriptor;
+using styling::set_number;
+
 constexpr epsd::FourCC kClbl = epsd::fourcc("clbl");
 constexpr epsd::FourCC kInfx = epsd::fourcc("infx");
 constexpr epsd::FourCC kKnko = epsd::fourcc("knko");
@@ -70,20 +80,6 @@ const bool registered = [] {
 
 std::int32_t key_value(epsd::FourCC key) {
     return static_cast<std::int32_t>(key);
-}
-
-// Block bytes as they are stored: a descriptor-bodied block is padded with
-// zeros, counted by its length, to a multiple of four bytes, as Photoshop
-// writes them.
-std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes) {
-    while (bytes.size() % 4) bytes.push_back(0);
-    return bytes;
-}
-
-// A tail of fewer than four zeros is the padding of the bytes before it:
-// it is made anew for the edited bytes rather than kept after them.
-void drop_padding(std::vector<std::uint8_t>& tail) {
-    if (tail.size() < 4 && std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; })) tail.clear();
 }
 
 // Writes edited bytes into the resource's block, framed by the writer's
@@ -198,51 +194,12 @@ desc::Descriptor& object_item(desc::Descriptor& d, std::string_view key, const c
     return *d.set(desc::Identifier(key), desc::Value::of_object(std::move(made_object))).object;
 }
 
-void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit) {
-    desc::Value* old = d.find(key);
-    if (old && old->type == desc::type::double_)
-        old->number = v;
-    else
-        d.set(desc::Identifier(key), desc::Value::of_unit_float(epsd::fourcc(unit), v));
-}
-
 // An enumerated item's value as a four-character code.
 std::uint32_t enum_code(const desc::Value& v, std::string_view key) {
     if (v.type != desc::type::enumerated || v.id2.text.size() != 4)
         throw engine::FormatException("The descriptor's '" + std::string(key) +
                                       "' item is no four-character enumeration.");
     return epsd::fourcc(v.id2.text.c_str());
-}
-
-// The colour of a colour descriptor: RGB (0..255 or the float form) and
-// grey; other colour spaces would need a colour conversion the resource
-// does not make, and are refused rather than guessed.
-engine::drawing::Color color_of(const desc::Descriptor& c) {
-    auto channel = [](double v) { return static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    const std::string& cls = c.class_id.text;
-    if (cls == "RGBC") {
-        if (c.find("Rd  "))
-            return engine::drawing::Color::from_argb(255, channel(c.number("Rd  ", 0)), channel(c.number("Grn ", 0)),
-                                                     channel(c.number("Bl  ", 0)));
-        return engine::drawing::Color::from_argb(255, channel(c.number("redFloat", 0) * 255),
-                                                 channel(c.number("greenFloat", 0) * 255),
-                                                 channel(c.number("blueFloat", 0) * 255));
-    }
-    if (cls == "Grsc") {
-        const std::int32_t g = channel((100 - c.number("Gry ", 0)) * 255 / 100);
-        return engine::drawing::Color::from_argb(255, g, g, g);
-    }
-    throw engine::NotSupportedException("The fill colour is stored in the '" + cls +
-                                        "' colour space, which the resource does not convert to RGB.");
-}
-
-desc::Descriptor rgb_descriptor(const engine::drawing::Color& c) {
-    desc::Descriptor d;
-    d.class_id = "RGBC";
-    d.items.push_back({"Rd  ", desc::Value::of_double(c.r())});
-    d.items.push_back({"Grn ", desc::Value::of_double(c.g())});
-    d.items.push_back({"Bl  ", desc::Value::of_double(c.b())});
-    return d;
 }
 
 }  // namespace
@@ -490,38 +447,8 @@ int32_t PtFlResource::getsa_TypeToolKey() {
 
 namespace {
 
-// The gradient types as the 'GrdT' enumeration names them, in the order of
-// GradientType.
-constexpr const char* kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd", "shapeburst"};
-
-desc::Descriptor default_gradient() {
-    desc::Descriptor g;
-    g.class_id = "Grdn";
-    g.items.push_back({"Nm  ", desc::Value::of_text(u"Custom")});
-    g.items.push_back({"GrdF", desc::Value::of_enum("GrdF", "CstS")});
-    g.items.push_back({"Intr", desc::Value::of_double(4096)});
-    auto color_stop = [](int grey, int location) {
-        desc::Descriptor s;
-        s.class_id = "Clrt";
-        s.items.push_back(
-            {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, grey, grey, grey)))});
-        s.items.push_back({"Type", desc::Value::of_enum("Clry", "UsrS")});
-        s.items.push_back({"Lctn", desc::Value::of_integer(location)});
-        s.items.push_back({"Mdpn", desc::Value::of_integer(50)});
-        return desc::Value::of_object(std::move(s));
-    };
-    auto opacity_stop = [](int location) {
-        desc::Descriptor s;
-        s.class_id = "TrnS";
-        s.items.push_back({"Opct", desc::Value::of_unit_float(epsd::fourcc("#Prc"), 100)});
-        s.items.push_back({"Lctn", desc::Value::of_integer(location)});
-        s.items.push_back({"Mdpn", desc::Value::of_integer(50)});
-        return desc::Value::of_object(std::move(s));
-    };
-    g.items.push_back({"Clrs", desc::Value::of_list({color_stop(0, 0), color_stop(255, 4096)})});
-    g.items.push_back({"Trns", desc::Value::of_list({opacity_stop(0), opacity_stop(4096)})});
-    return g;
-}
+using styling::default_gradient;
+using styling::kGradientTypes;
 
 const desc::Descriptor* gradient_of(const desc::Descriptor& body) {
     return body.object("Grad");

@@ -19,6 +19,9 @@
 namespace vemora::interop::api::fileformats::psd {
 class PsdImage;
 }
+namespace vemora::interop::api::styling {
+class DescriptorSite;  // api/effects/descriptor_site.hpp
+}
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -151,6 +154,10 @@ class LayerResourcesRegistryModel : public gen::LayerResourcesRegistryBase {};
 
 namespace vemora::interop::api::fileformats::psd::layers::layereffects {
 
-class BlendingOptionsModel : public gen::BlendingOptionsBase {};
+// The effects of one layer: a view over the layer's effects descriptor.
+class BlendingOptionsModel : public gen::BlendingOptionsBase {
+public:
+    std::shared_ptr<styling::DescriptorSite> site;
+};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects

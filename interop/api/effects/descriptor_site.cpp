@@ -1,0 +1,364 @@
+#include "api/effects/descriptor_site.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/layer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace vemora::interop::api::styling {
+
+namespace epsd = engine::psd;
+
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes) {
+    while (bytes.size() % 4) bytes.push_back(0);
+    return bytes;
+}
+
+void drop_padding(std::vector<std::uint8_t>& tail) {
+    if (tail.size() < 4 && std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; })) tail.clear();
+}
+
+desc::Identifier key_of(std::string_view key) {
+    return key.size() == 4 ? desc::Identifier(key) : desc::Identifier::string(key);
+}
+
+namespace {
+
+class OwnSite : public DescriptorSite {
+public:
+    explicit OwnSite(desc::Descriptor d) : d_(std::move(d)) {}
+    desc::Descriptor read() const override { return d_; }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override { change(d_); }
+
+private:
+    desc::Descriptor d_;
+};
+
+class ItemSite : public DescriptorSite {
+public:
+    ItemSite(Site parent, std::string key, std::string class_id)
+        : parent_(std::move(parent)), key_(std::move(key)), class_id_(std::move(class_id)) {}
+    desc::Descriptor read() const override {
+        const desc::Descriptor p = parent_->read();
+        if (const desc::Descriptor* o = p.object(key_)) return *o;
+        desc::Descriptor empty;
+        empty.class_id = key_of(class_id_);
+        return empty;
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        parent_->edit([&](desc::Descriptor& p) {
+            desc::Descriptor* o = p.object(key_);
+            if (!o) {
+                desc::Descriptor made;
+                made.class_id = key_of(class_id_);
+                o = p.set(key_of(key_), desc::Value::of_object(std::move(made))).object.get();
+            }
+            change(*o);
+        });
+    }
+
+private:
+    Site parent_;
+    std::string key_, class_id_;
+};
+
+class PresentItemSite : public DescriptorSite {
+public:
+    PresentItemSite(Site parent, std::string key) : parent_(std::move(parent)), key_(std::move(key)) {}
+    desc::Descriptor read() const override {
+        desc::Descriptor p = parent_->read();
+        return *item(p);
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        parent_->edit([&](desc::Descriptor& p) { change(*item(p)); });
+    }
+
+private:
+    desc::Descriptor* item(desc::Descriptor& p) const {
+        desc::Descriptor* o = p.object(key_);
+        if (!o)
+            throw engine::InvalidOperationException("The '" + key_ +
+                                                    "' effect is no longer part of the layer's style.");
+        return o;
+    }
+    Site parent_;
+    std::string key_;
+};
+
+class ListElementSite : public DescriptorSite {
+public:
+    ListElementSite(Site parent, std::string key, std::size_t index)
+        : parent_(std::move(parent)), key_(std::move(key)), index_(index) {}
+    desc::Descriptor read() const override {
+        const desc::Descriptor p = parent_->read();
+        return *element(const_cast<desc::Descriptor&>(p));
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        parent_->edit([&](desc::Descriptor& p) { change(*element(p)); });
+    }
+
+private:
+    // A stop removed from its gradient leaves its views without an
+    // element: they refuse rather than read a neighbour.
+    desc::Descriptor* element(desc::Descriptor& p) const {
+        desc::Value* list = p.find(key_);
+        if (!list || list->type != desc::type::list || index_ >= list->list.size() || !list->list[index_].object)
+            throw engine::InvalidOperationException("The gradient stop is no longer part of its gradient.");
+        return list->list[index_].object.get();
+    }
+    Site parent_;
+    std::string key_;
+    std::size_t index_;
+};
+
+constexpr epsd::FourCC kLfx2 = epsd::fourcc("lfx2");
+
+// What Photoshop writes for a layer whose style has no effect yet: the
+// effects' scale and the switch that turns them all on.
+desc::Descriptor empty_effects() {
+    desc::Descriptor d;
+    d.items.push_back({"Scl ", desc::Value::of_unit_float(epsd::fourcc("#Prc"), 100)});
+    d.items.push_back({desc::Identifier::string("masterFXSwitch"), desc::Value::of_bool(true)});
+    return d;
+}
+
+// The descriptor of a record's block (`Block` an EffectsBlock or a
+// DescriptorBlock), made with `made_body` on the first edit when the
+// record has none; every edit marks the document's composite stale.
+template <class Block>
+class LayerBlockSite : public DescriptorSite {
+public:
+    LayerBlockSite(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
+                   std::function<desc::Descriptor()> made_body)
+        : image_(std::move(image)), key_(key), made_(std::move(made_body)) {}
+    desc::Descriptor read() const override {
+        const epsd::TaggedBlock* b = image_->record().blocks().find(key_);
+        if (!b) return made_();
+        return parse(b->data).body;
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        epsd::TaggedBlocks& blocks = image_->record().blocks();
+        Block block;
+        if (const epsd::TaggedBlock* b = blocks.find(key_))
+            block = parse(b->data);
+        else
+            block.body = made_();
+        change(block.body);
+        drop_padding(block.tail);
+        blocks.set_data(key_, padded(epsd::encode(block))).padding = 0;
+        image_->appearance_changed();
+    }
+
+private:
+    Block parse(std::span<const std::uint8_t> bytes) const {
+        if constexpr (std::is_same_v<Block, epsd::EffectsBlock>)
+            return epsd::parse_effects_block(bytes, epsd::fourcc_string(key_).c_str());
+        else
+            return epsd::parse_descriptor_block(bytes, key_);
+    }
+    std::shared_ptr<engine::image::LayerImage> image_;
+    epsd::FourCC key_;
+    std::function<desc::Descriptor()> made_;
+};
+
+}  // namespace
+
+Site own_site(desc::Descriptor d) {
+    return std::make_shared<OwnSite>(std::move(d));
+}
+Site item_site(Site parent, std::string key, std::string class_id) {
+    return std::make_shared<ItemSite>(std::move(parent), std::move(key), std::move(class_id));
+}
+Site present_item_site(Site parent, std::string key) {
+    return std::make_shared<PresentItemSite>(std::move(parent), std::move(key));
+}
+Site list_element_site(Site parent, std::string key, std::size_t index) {
+    return std::make_shared<ListElementSite>(std::move(parent), std::move(key), index);
+}
+Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image) {
+    return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(std::move(image), kLfx2, &empty_effects);
+}
+Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
+                      std::function<desc::Descriptor()> made_body) {
+    return std::make_shared<LayerBlockSite<epsd::DescriptorBlock>>(std::move(image), key, std::move(made_body));
+}
+
+// ------------------------------------------------------------ item values
+
+engine::drawing::Color color_of(const desc::Descriptor& c) {
+    auto channel = [](double v) { return static_cast<std::int32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    const std::string& cls = c.class_id.text;
+    if (cls == "RGBC") {
+        if (c.find("Rd  "))
+            return engine::drawing::Color::from_argb(255, channel(c.number("Rd  ", 0)), channel(c.number("Grn ", 0)),
+                                                     channel(c.number("Bl  ", 0)));
+        return engine::drawing::Color::from_argb(255, channel(c.number("redFloat", 0) * 255),
+                                                 channel(c.number("greenFloat", 0) * 255),
+                                                 channel(c.number("blueFloat", 0) * 255));
+    }
+    if (cls == "Grsc") {
+        const std::int32_t g = channel((100 - c.number("Gry ", 0)) * 255 / 100);
+        return engine::drawing::Color::from_argb(255, g, g, g);
+    }
+    throw engine::NotSupportedException("The colour is stored in the '" + cls +
+                                        "' colour space, which is not converted to RGB here.");
+}
+
+desc::Descriptor rgb_descriptor(const engine::drawing::Color& c) {
+    desc::Descriptor d;
+    d.class_id = "RGBC";
+    d.items.push_back({"Rd  ", desc::Value::of_double(c.r())});
+    d.items.push_back({"Grn ", desc::Value::of_double(c.g())});
+    d.items.push_back({"Bl  ", desc::Value::of_double(c.b())});
+    return d;
+}
+
+double number_of(const desc::Descriptor& d, std::string_view key, double when_absent) {
+    const desc::Value* v = d.find(key);
+    if (!v) return when_absent;
+    if (const auto n = v->as_number()) return *n;
+    throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no number.");
+}
+
+void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit) {
+    desc::Value* old = d.find(key);
+    if (old && (old->type == desc::type::double_ || old->type == desc::type::unit_float))
+        old->number = v;
+    else if (old && (old->type == desc::type::integer || old->type == desc::type::large_integer))
+        old->integer = static_cast<std::int64_t>(std::llround(v));
+    else if (unit)
+        d.set(key_of(key), desc::Value::of_unit_float(epsd::fourcc(unit), v));
+    else
+        d.set(key_of(key), desc::Value::of_double(v));
+}
+
+void set_integer(desc::Descriptor& d, std::string_view key, std::int64_t v) {
+    desc::Value* old = d.find(key);
+    if (old && (old->type == desc::type::integer || old->type == desc::type::large_integer))
+        old->integer = v;
+    else if (old && (old->type == desc::type::double_ || old->type == desc::type::unit_float))
+        old->number = static_cast<double>(v);
+    else
+        d.set(key_of(key), desc::Value::of_integer(static_cast<std::int32_t>(v)));
+}
+
+std::optional<std::string> enum_of(const desc::Descriptor& d, std::string_view key) {
+    const desc::Value* v = d.find(key);
+    if (!v) return std::nullopt;
+    if (v->type != desc::type::enumerated)
+        throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no enumeration.");
+    return v->id2.text;
+}
+
+void set_enum(desc::Descriptor& d, std::string_view key, std::string_view type, std::string_view value) {
+    d.set(key_of(key), desc::Value::of_enum(key_of(type), key_of(value)));
+}
+
+engine::psd::BlendMode blend_mode_of(const desc::Descriptor& d, std::string_view key) {
+    const std::optional<std::string> name = enum_of(d, key);
+    if (!name) return epsd::BlendMode::Normal;
+    if (const auto mode = desc::blend_mode_of_name(*name)) return *mode;
+    throw engine::FormatException("The blend mode '" + *name + "' is not one the library knows.");
+}
+
+void set_blend_mode(desc::Descriptor& d, std::string_view key, engine::psd::BlendMode mode) {
+    const std::optional<desc::Identifier> name = desc::blend_mode_name_of(mode);
+    if (!name)
+        throw engine::ArgumentException("The blend mode '" + epsd::fourcc_string(static_cast<epsd::FourCC>(mode)) +
+                                        "' cannot be given to a layer effect. (Parameter 'value')");
+    d.set(key_of(key), desc::Value::of_enum("BlnM", *name));
+}
+
+std::uint8_t opacity_of(const desc::Descriptor& d, std::string_view key) {
+    const double percent = number_of(d, key, 100);
+    return static_cast<std::uint8_t>(std::clamp(std::lround(percent * 255 / 100), 0L, 255L));
+}
+
+void set_opacity(desc::Descriptor& d, std::string_view key, std::uint8_t v) {
+    set_number(d, key, v * 100.0 / 255, "#Prc");
+}
+
+}  // namespace vemora::interop::api::styling
+
+namespace vemora::interop::api::styling {
+
+desc::Value color_stop(const engine::drawing::Color& c, std::int32_t location, std::int32_t midpoint) {
+    desc::Descriptor s;
+    s.class_id = "Clrt";
+    s.items.push_back({"Clr ", desc::Value::of_object(rgb_descriptor(c))});
+    s.items.push_back({"Type", desc::Value::of_enum("Clry", "UsrS")});
+    s.items.push_back({"Lctn", desc::Value::of_integer(location)});
+    s.items.push_back({"Mdpn", desc::Value::of_integer(midpoint)});
+    return desc::Value::of_object(std::move(s));
+}
+
+desc::Value transparency_stop(double opacity, std::int32_t location, std::int32_t midpoint) {
+    desc::Descriptor s;
+    s.class_id = "TrnS";
+    s.items.push_back({"Opct", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), opacity)});
+    s.items.push_back({"Lctn", desc::Value::of_integer(location)});
+    s.items.push_back({"Mdpn", desc::Value::of_integer(midpoint)});
+    return desc::Value::of_object(std::move(s));
+}
+
+desc::Descriptor default_gradient() {
+    using engine::drawing::Color;
+    desc::Descriptor g;
+    g.class_id = "Grdn";
+    g.items.push_back({"Nm  ", desc::Value::of_text(u"Custom")});
+    g.items.push_back({"GrdF", desc::Value::of_enum("GrdF", "CstS")});
+    g.items.push_back({"Intr", desc::Value::of_double(4096)});
+    g.items.push_back({"Clrs", desc::Value::of_list({color_stop(Color::from_argb(255, 0, 0, 0), 0, 50),
+                                                     color_stop(Color::from_argb(255, 255, 255, 255), 4096, 50)})});
+    g.items.push_back(
+        {"Trns", desc::Value::of_list({transparency_stop(100, 0, 50), transparency_stop(100, 4096, 50)})});
+    return g;
+}
+
+void add_color_fill(desc::Descriptor& d, const engine::drawing::Color& c) {
+    d.set("Clr ", desc::Value::of_object(rgb_descriptor(c)));
+}
+
+namespace {
+
+desc::Descriptor point(double h, double v) {
+    desc::Descriptor p;
+    p.class_id = "Pnt ";
+    p.items.push_back({"Hrzn", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), h)});
+    p.items.push_back({"Vrtc", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), v)});
+    return p;
+}
+
+}  // namespace
+
+void add_gradient_fill(desc::Descriptor& d) {
+    d.set("Grad", desc::Value::of_object(default_gradient()));
+    d.set("Angl", desc::Value::of_unit_float(engine::psd::fourcc("#Ang"), 90));
+    d.set("Type", desc::Value::of_enum("GrdT", "Lnr "));
+    d.set("Rvrs", desc::Value::of_bool(false));
+    d.set("Dthr", desc::Value::of_bool(false));
+    d.set("Algn", desc::Value::of_bool(true));
+    d.set("Scl ", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), 100));
+    d.set("Ofst", desc::Value::of_object(point(0, 0)));
+}
+
+void add_pattern_fill(desc::Descriptor& d) {
+    desc::Descriptor pattern;
+    pattern.class_id = "Ptrn";
+    pattern.items.push_back({"Nm  ", desc::Value::of_text(u"")});
+    pattern.items.push_back({"Idnt", desc::Value::of_text(u"")});
+    d.set("Ptrn", desc::Value::of_object(std::move(pattern)));
+    d.set("Scl ", desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), 100));
+    d.set("Lnkd", desc::Value::of_bool(true));
+    desc::Descriptor phase;
+    phase.class_id = "Pnt ";
+    phase.items.push_back({"Hrzn", desc::Value::of_double(0)});
+    phase.items.push_back({"Vrtc", desc::Value::of_double(0)});
+    d.set("phase", desc::Value::of_object(std::move(phase)));
+}
+
+}  // namespace vemora::interop::api::styling

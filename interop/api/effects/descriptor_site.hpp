@@ -1,0 +1,121 @@
+// Where fills, gradients, stops and layer effects keep their values: each
+// of these objects is a view over one descriptor of the file's own tree
+// (an effect inside a layer's lfx2 block, a fill inside a fill block, a
+// gradient inside either, a stop inside a gradient's list) or over a
+// descriptor of its own while it belongs to nothing. A view reads the
+// descriptor as it stands and writes its edits back at once, so the
+// block, and what the compositor draws from it, never lag behind.
+#pragma once
+
+#include "vemora/engine/drawing/color.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/tagged_blocks.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vemora::engine::image {
+class LayerImage;
+}
+namespace vemora::interop {
+template <class T>
+class Array;
+}
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+class OSTypeStructure;
+}
+
+namespace vemora::interop::api::styling {
+
+namespace desc = engine::psd::descriptor;
+
+class DescriptorSite {
+public:
+    virtual ~DescriptorSite() = default;
+    // A copy of the descriptor as it stands.
+    virtual desc::Descriptor read() const = 0;
+    // Edits the descriptor where it lives and writes it back.
+    virtual void edit(const std::function<void(desc::Descriptor&)>& change) = 0;
+};
+using Site = std::shared_ptr<DescriptorSite>;
+
+// A descriptor that belongs to nothing (a new fill, gradient or stop).
+Site own_site(desc::Descriptor d);
+// The object item `key` of the parent's descriptor, made (of `class_id`)
+// on the first edit when absent.
+Site item_site(Site parent, std::string key, std::string class_id);
+// The object item `key`, which must be there: a view of an item that was
+// removed (an effect taken off its layer) refuses to read or write.
+Site present_item_site(Site parent, std::string key);
+// Element `index` of the list item `key` of the parent's descriptor.
+Site list_element_site(Site parent, std::string key, std::size_t index);
+// The effects descriptor of a layer's lfx2 block; the block is made on the
+// first edit, and every edit marks the document's composite stale.
+Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image);
+// The descriptor of a descriptor-bodied block (SoCo, GdFl, PtFl) of a
+// layer, made with `made_body` when the layer has none.
+Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, engine::psd::FourCC key,
+                      std::function<desc::Descriptor()> made_body);
+
+// Stored block bytes: a descriptor-bodied block padded with zeros to a
+// multiple of four bytes, as Photoshop writes them.
+std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes);
+// A tail of fewer than four zeros is padding of the bytes before it.
+void drop_padding(std::vector<std::uint8_t>& tail);
+
+// ------------------------------------------------------------ item values
+
+// A colour descriptor ('RGBC' in either form, 'Grsc') as a colour; other
+// colour spaces are refused rather than guessed.
+engine::drawing::Color color_of(const desc::Descriptor& c);
+desc::Descriptor rgb_descriptor(const engine::drawing::Color& c);
+
+// A number item, or `when_absent`; a non-number refuses.
+double number_of(const desc::Descriptor& d, std::string_view key, double when_absent);
+// Sets a number, keeping the item's type and unit where it has one.
+void set_number(desc::Descriptor& d, std::string_view key, double v, const char* unit);
+void set_integer(desc::Descriptor& d, std::string_view key, std::int64_t v);
+// An enumeration item's value, or nullopt when absent.
+std::optional<std::string> enum_of(const desc::Descriptor& d, std::string_view key);
+void set_enum(desc::Descriptor& d, std::string_view key, std::string_view type, std::string_view value);
+// The 'BlnM' item as the blend key the module names modes by.
+engine::psd::BlendMode blend_mode_of(const desc::Descriptor& d, std::string_view key);
+void set_blend_mode(desc::Descriptor& d, std::string_view key, engine::psd::BlendMode mode);
+// The percent items of effects (opacity) as the 0..255 of layers.
+std::uint8_t opacity_of(const desc::Descriptor& d, std::string_view key);
+void set_opacity(desc::Descriptor& d, std::string_view key, std::uint8_t v);
+// A descriptor key as the identifier it is stored with: four characters
+// are a code, longer keys strings.
+desc::Identifier key_of(std::string_view key);
+
+}  // namespace vemora::interop::api::styling
+
+namespace vemora::interop::api::styling {
+
+// Made descriptors, as Photoshop makes them for a new fill or effect.
+//
+// A gradient of stops from black to white.
+desc::Descriptor default_gradient();
+// A colour stop and a transparency stop.
+desc::Value color_stop(const engine::drawing::Color& c, std::int32_t location, std::int32_t midpoint);
+desc::Value transparency_stop(double opacity, std::int32_t location, std::int32_t midpoint);
+// The items of a colour, gradient and pattern fill, added to `d`.
+void add_color_fill(desc::Descriptor& d, const engine::drawing::Color& c);
+void add_gradient_fill(desc::Descriptor& d);
+void add_pattern_fill(desc::Descriptor& d);
+
+// The items of a descriptor as descriptor structures of a tree of their
+// own.
+std::shared_ptr<Array<std::shared_ptr<fileformats::psd::layers::layerresources::OSTypeStructure>>> structures_of(
+    desc::Descriptor d);
+
+// The 'GrdT' enumeration values in the order of GradientType.
+inline constexpr const char* kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd", "shapeburst"};
+
+}  // namespace vemora::interop::api::styling

@@ -1,0 +1,44 @@
+// The colour, gradient and pattern fills and the stops of gradients, as
+// views over their descriptors; the gradient map's settings.
+#pragma once
+
+#include "api/effects/descriptor_site.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/base_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_base.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_base.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_base.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_map_settings_base.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_base.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_base.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
+
+namespace vemora::interop::api::fileformats::psd::layers::fillsettings {
+
+class ColorFillSettingsModel : public gen::ColorFillSettingsBase {
+public:
+    FillType kind() const override { return FillType::COLOR; }
+    void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
+};
+class GradientFillSettingsModel : public gen::GradientFillSettingsBase {
+public:
+    FillType kind() const override { return FillType::GRADIENT; }
+    void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
+};
+class PatternFillSettingsModel : public gen::PatternFillSettingsBase {
+public:
+    FillType kind() const override { return FillType::PATTERN; }
+    void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
+};
+class GradientMapSettingsModel : public gen::GradientMapSettingsBase {};
+
+// A stop: a view over its element of a gradient's list, or its own
+// descriptor before it joins one.
+class StopView {
+public:
+    virtual ~StopView() = default;
+    styling::Site site;
+};
+class GradientColorPointModel : public gen::GradientColorPointBase, public StopView {};
+class GradientTransparencyPointModel : public gen::GradientTransparencyPointBase, public StopView {};
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings

@@ -1,0 +1,268 @@
+// Gradients over their descriptors ('Grdn'): a gradient of stops ('CstS')
+// keeps its stops in the 'Clrs' and 'Trns' lists, a noise gradient ('ClNs')
+// its seed, roughness and colour limits.
+#include "api/effects/fill_settings_kinds.hpp"
+#include "api/effects/gradient_base.hpp"
+#include "api/effects/gradient_kinds.hpp"
+#include "api/layerresources/structures.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
+
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/gradient_kind_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/noise_color_model_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/noise_gradient_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/interop/text.hpp"
+
+#include <cmath>
+
+namespace vemora::interop::api::fileformats::psd::layers::gradient {
+
+namespace desc = engine::psd::descriptor;
+namespace st = ::vemora::interop::api::styling;
+namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
+using Descriptor = desc::Descriptor;
+
+namespace {
+
+bool is_noise(const Descriptor& g) {
+    const std::optional<std::string> form = st::enum_of(g, "GrdF");
+    return form && *form == "ClNs";
+}
+
+template <class T>
+std::shared_ptr<T> gradient_over(st::Site site) {
+    auto g = std::make_shared<T>();
+    g->site = std::move(site);
+    return g;
+}
+
+std::int32_t rounded(double v) {
+    return static_cast<std::int32_t>(std::lround(v));
+}
+
+// The stops of a list item, as views over their elements.
+template <class Point, class Interface>
+std::shared_ptr<Array<std::shared_ptr<Interface>>> stops_of(const st::Site& site, const char* key) {
+    const Descriptor g = site->read();
+    const desc::Value* list = g.find(key);
+    std::vector<std::shared_ptr<Interface>> out;
+    if (list && list->type == desc::type::list)
+        for (std::size_t i = 0; i < list->list.size(); ++i) {
+            auto p = std::make_shared<Point>();
+            p->site = st::list_element_site(site, key, i);
+            out.push_back(std::move(p));
+        }
+    return std::make_shared<Array<std::shared_ptr<Interface>>>(std::move(out));
+}
+
+// The stops' descriptors, read before the list is written (a stop may be
+// a view of the very list it is written into).
+template <class Interface>
+void set_stops(const st::Site& site, const char* key, const char* class_id,
+               const std::shared_ptr<Array<std::shared_ptr<Interface>>>& points) {
+    if (!points) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<desc::Value> items;
+    for (const auto& p : points->items) {
+        const auto* view = dynamic_cast<const fs::StopView*>(p.get());
+        if (!p) throw engine::ArgumentNullException("A gradient stop is null. (Parameter 'value')");
+        if (!view)
+            throw engine::ArgumentException("The gradient stop is not one the library made. (Parameter 'value')");
+        Descriptor d = view->site->read();
+        d.class_id = class_id;
+        items.push_back(desc::Value::of_object(std::move(d)));
+    }
+    site->edit([&](Descriptor& g) { g.set(key, desc::Value::of_list(std::move(items))); });
+}
+
+// Appends a stop and hands out its view.
+template <class Point>
+std::shared_ptr<Point> add_stop(const st::Site& site, const char* key, desc::Value stop) {
+    std::size_t index = 0;
+    site->edit([&](Descriptor& g) {
+        desc::Value* list = g.find(key);
+        if (!list || list->type != desc::type::list) list = &g.set(key, desc::Value::of_list({}));
+        list->list.push_back(std::move(stop));
+        index = list->list.size() - 1;
+    });
+    auto p = std::make_shared<Point>();
+    p->site = st::list_element_site(site, key, index);
+    return p;
+}
+
+// Removes the first stop equal to the given one; a stop the gradient does
+// not hold leaves it as it is.
+template <class Interface>
+void remove_stop(const st::Site& site, const char* key, const std::shared_ptr<Interface>& point) {
+    if (!point) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'point')");
+    const auto* view = dynamic_cast<const fs::StopView*>(point.get());
+    if (!view) return;
+    const Descriptor wanted = view->site->read();
+    site->edit([&](Descriptor& g) {
+        desc::Value* list = g.find(key);
+        if (!list || list->type != desc::type::list) return;
+        for (auto it = list->list.begin(); it != list->list.end(); ++it)
+            if (it->object && it->object->items == wanted.items) {
+                list->list.erase(it);
+                return;
+            }
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<BaseGradient> BaseGradientModel::over(st::Site site) {
+    if (is_noise(site->read())) return gradient_over<NoiseGradient>(std::move(site));
+    return gradient_over<SolidGradient>(std::move(site));
+}
+
+String BaseGradient::get_GradientName() {
+    const Descriptor g = site->read();
+    const desc::Value* v = g.find("Nm  ");
+    if (!v) return std::nullopt;
+    return utf16_to_utf8(v->plain_text());
+}
+void BaseGradient::set_GradientName(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    site->edit([&](Descriptor& g) { g.set("Nm  ", desc::Value::of_text(utf8_to_utf16(*v))); });
+}
+GradientKind BaseGradient::get_GradientMode() {
+    return is_noise(site->read()) ? GradientKind::NOISE : GradientKind::SOLID;
+}
+
+// ------------------------------------------------------------ stops
+
+std::shared_ptr<SolidGradient> SolidGradient::ctor_000_SolidGradient() {
+    return gradient_over<SolidGradient>(st::own_site(st::default_gradient()));
+}
+GradientKind SolidGradient::get_GradientMode() {
+    return GradientKind::SOLID;
+}
+std::shared_ptr<fs::GradientColorPoint> SolidGradient::call_000_AddColorPoint() {
+    return add_stop<fs::GradientColorPoint>(site, "Clrs",
+                                            st::color_stop(engine::drawing::Color::from_argb(255, 0, 0, 0), 0, 50));
+}
+std::shared_ptr<fs::GradientTransparencyPoint> SolidGradient::call_000_AddTransparencyPoint() {
+    return add_stop<fs::GradientTransparencyPoint>(site, "Trns", st::transparency_stop(100, 0, 50));
+}
+void SolidGradient::call_000_RemoveTransparencyPoint(const std::shared_ptr<fs::IGradientTransparencyPoint>& point) {
+    remove_stop(site, "Trns", point);
+}
+void SolidGradient::call_000_RemoveColorPoint(const std::shared_ptr<layers::IGradientColorPoint>& point) {
+    remove_stop(site, "Clrs", point);
+}
+std::shared_ptr<Array<std::shared_ptr<layers::IGradientColorPoint>>> SolidGradient::get_ColorPoints() {
+    return stops_of<fs::GradientColorPoint, layers::IGradientColorPoint>(site, "Clrs");
+}
+void SolidGradient::set_ColorPoints(const std::shared_ptr<Array<std::shared_ptr<layers::IGradientColorPoint>>>& v) {
+    set_stops(site, "Clrs", "Clrt", v);
+}
+std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>> SolidGradient::get_TransparencyPoints() {
+    return stops_of<fs::GradientTransparencyPoint, fs::IGradientTransparencyPoint>(site, "Trns");
+}
+void SolidGradient::set_TransparencyPoints(
+    const std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>>& v) {
+    set_stops(site, "Trns", "TrnS", v);
+}
+// The smoothness, 0 to 4096.
+int16_t SolidGradient::get_Interpolation() {
+    return static_cast<int16_t>(rounded(st::number_of(site->read(), "Intr", 4096)));
+}
+void SolidGradient::set_Interpolation(int16_t v) {
+    site->edit([&](Descriptor& g) { st::set_number(g, "Intr", v, nullptr); });
+}
+
+// ------------------------------------------------------------ noise
+
+namespace {
+
+// The 'ClrS' codes in the order of NoiseColorModel's values.
+struct ColorModelCode {
+    NoiseColorModel model;
+    const char* code;
+};
+constexpr ColorModelCode kColorModels[] = {
+    {NoiseColorModel::RGB, "RGBC"}, {NoiseColorModel::HSB, "HSBC"}, {NoiseColorModel::LAB, "LbCl"}};
+
+desc::Value limits(std::int32_t v) {
+    std::vector<desc::Value> four;
+    for (int i = 0; i < 4; ++i) four.push_back(desc::Value::of_integer(v));
+    return desc::Value::of_list(std::move(four));
+}
+
+}  // namespace
+
+// A new noise gradient: RGB, full range, half rough, as Photoshop makes one.
+std::shared_ptr<NoiseGradient> NoiseGradient::ctor_000_NoiseGradient() {
+    Descriptor g;
+    g.class_id = "Grdn";
+    g.items.push_back({"Nm  ", desc::Value::of_text(u"Noise")});
+    g.items.push_back({"GrdF", desc::Value::of_enum("GrdF", "ClNs")});
+    g.items.push_back({"ShTr", desc::Value::of_bool(false)});
+    g.items.push_back({"VctC", desc::Value::of_bool(true)});
+    g.items.push_back({"ClrS", desc::Value::of_enum("ClrS", "RGBC")});
+    g.items.push_back({"RndS", desc::Value::of_integer(0)});
+    g.items.push_back({"Smth", desc::Value::of_integer(2048)});
+    g.items.push_back({"Mnm ", limits(0)});
+    g.items.push_back({"Mxm ", limits(100)});
+    return gradient_over<NoiseGradient>(st::own_site(std::move(g)));
+}
+GradientKind NoiseGradient::get_GradientMode() {
+    return GradientKind::NOISE;
+}
+int32_t NoiseGradient::get_RndNumberSeed() {
+    return rounded(st::number_of(site->read(), "RndS", 0));
+}
+void NoiseGradient::set_RndNumberSeed(int32_t v) {
+    site->edit([&](Descriptor& g) { st::set_integer(g, "RndS", v); });
+}
+bool NoiseGradient::get_ShowTransparency() {
+    return site->read().boolean("ShTr", false);
+}
+void NoiseGradient::set_ShowTransparency(bool v) {
+    site->edit([&](Descriptor& g) { g.set("ShTr", desc::Value::of_bool(v)); });
+}
+bool NoiseGradient::get_UseVectorColor() {
+    return site->read().boolean("VctC", true);
+}
+void NoiseGradient::set_UseVectorColor(bool v) {
+    site->edit([&](Descriptor& g) { g.set("VctC", desc::Value::of_bool(v)); });
+}
+// The roughness, 0 to 4096.
+int32_t NoiseGradient::get_Roughness() {
+    return rounded(st::number_of(site->read(), "Smth", 2048));
+}
+void NoiseGradient::set_Roughness(int32_t v) {
+    site->edit([&](Descriptor& g) { st::set_integer(g, "Smth", v); });
+}
+NoiseColorModel NoiseGradient::get_ColorModel() {
+    const std::optional<std::string> code = st::enum_of(site->read(), "ClrS");
+    if (!code) return NoiseColorModel::RGB;
+    for (const ColorModelCode& m : kColorModels)
+        if (*code == m.code) return m.model;
+    throw engine::FormatException("The noise colour model '" + *code + "' is not one the library knows.");
+}
+void NoiseGradient::set_ColorModel(NoiseColorModel v) {
+    for (const ColorModelCode& m : kColorModels)
+        if (m.model == v) {
+            site->edit([&](Descriptor& g) { st::set_enum(g, "ClrS", "ClrS", m.code); });
+            return;
+        }
+    throw engine::InvalidEnumArgumentException("The value of argument 'value' (" + std::to_string(static_cast<int>(v)) +
+                                               ") is invalid for Enum type 'NoiseColorModel'.");
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::gradient
+
+namespace vemora::interop::api::fileformats::psd::layers::gradient {
+
+// The items of a new gradient of stops (black to white), as the structures
+// an effects descriptor takes.
+std::shared_ptr<Array<std::shared_ptr<layerresources::OSTypeStructure>>>
+SolidGradient::call_000_GenerateLfx2ResourceNodes() {
+    return st::structures_of(st::default_gradient());
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::gradient

@@ -1,0 +1,209 @@
+// The fill of fill layers and shape layers, and the stops of gradient
+// fill resources. A layer's fill is a view over the record's fill block
+// (SoCo, GdFl or PtFl), so that edits land in the block the file keeps
+// and the compositor paints from.
+#include "api/effects/descriptor_site.hpp"
+#include "api/effects/fill_settings_base.hpp"
+#include "api/layers/layer_kinds.hpp"
+
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/filllayers/fill_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/layer.hpp"
+
+namespace vemora::interop::api::fileformats::psd::layers {
+
+namespace {
+
+namespace epsd = engine::psd;
+namespace desc = engine::psd::descriptor;
+namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
+namespace st = ::vemora::interop::api::styling;
+
+// The fill blocks in the order of FillType.
+constexpr epsd::FourCC kFillKeys[] = {epsd::fourcc("SoCo"), epsd::fourcc("GdFl"), epsd::fourcc("PtFl")};
+
+// The fill block the record has; the first of them when (against the
+// format) it has several.
+std::optional<fs::FillType> fill_of(const epsd::Layer& record) {
+    for (const epsd::TaggedBlock& b : record.blocks().items())
+        for (std::size_t i = 0; i < std::size(kFillKeys); ++i)
+            if (b.key == kFillKeys[i]) return static_cast<fs::FillType>(i);
+    return std::nullopt;
+}
+
+std::shared_ptr<fs::IFillSettings> fill_settings(const std::shared_ptr<engine::image::LayerImage>& image) {
+    const std::optional<fs::FillType> kind = fill_of(image->record());
+    if (!kind) return nullptr;
+    const epsd::FourCC key = kFillKeys[static_cast<std::size_t>(*kind)];
+    st::Site site = st::layer_block_site(image, key, [] { return desc::Descriptor(); });
+    return fs::BaseFillSettingsModel::over(*kind, std::move(site));
+}
+
+// The record's fill becomes a copy of the given one; a fill of another
+// kind takes the place of the old block.
+void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
+                       const std::shared_ptr<fs::IFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto* fill = dynamic_cast<const fs::BaseFillSettingsModel*>(v.get());
+    if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
+    epsd::DescriptorBlock block;
+    block.body.class_id = "null";
+    fill->copy_into(fill->site->read(), block.body);
+    const epsd::FourCC key = kFillKeys[static_cast<std::size_t>(fill->kind())];
+    epsd::TaggedBlocks& blocks = image->record().blocks();
+    if (const std::optional<fs::FillType> old = fill_of(image->record()); old && *old != fill->kind())
+        blocks.find(kFillKeys[static_cast<std::size_t>(*old)])->key = key;
+    blocks.set_data(key, st::padded(epsd::encode(block))).padding = 0;
+    image->appearance_changed();
+}
+
+}  // namespace
+
+std::shared_ptr<fs::IFillSettings> ShapeLayer::get_Fill() {
+    return fill_settings(layer_image_ref());
+}
+void ShapeLayer::set_Fill(const std::shared_ptr<fs::IFillSettings>& v) {
+    set_fill_settings(layer_image_ref(), v);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers
+
+namespace vemora::interop::api::fileformats::psd::layers::filllayers {
+
+std::shared_ptr<fillsettings::IFillSettings> FillLayer::get_FillSettings() {
+    return layers::fill_settings(layer_image_ref());
+}
+void FillLayer::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+    layers::set_fill_settings(layer_image_ref(), v);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::filllayers
+
+// ------------------------------------------------------------ GdFl stops
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+
+namespace {
+
+namespace epsd = engine::psd;
+namespace desc = engine::psd::descriptor;
+namespace st = ::vemora::interop::api::styling;
+namespace gr = ::vemora::interop::api::fileformats::psd::layers::gradient;
+
+// The descriptor of a resource's block, attached or its own; edits go
+// through the resource, so the record it belongs to is drawn anew.
+class ResourceSite : public st::DescriptorSite {
+public:
+    explicit ResourceSite(std::shared_ptr<LayerResourceModel> r) : r_(std::move(r)) {}
+    desc::Descriptor read() const override {
+        return epsd::parse_descriptor_block(r_->block().data, r_->block().key).body;
+    }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        epsd::DescriptorBlock b = epsd::parse_descriptor_block(r_->block().data, r_->block().key);
+        change(b.body);
+        st::drop_padding(b.tail);
+        epsd::TaggedBlock& block = r_->edit_block();
+        block.data = st::padded(epsd::encode(b));
+        block.keep_layout = false;
+        block.padding = 0;
+        r_->changed();
+    }
+
+private:
+    std::shared_ptr<LayerResourceModel> r_;
+};
+
+// The fill's gradient, as the gradient classes see it.
+std::shared_ptr<gr::SolidGradient> solid_gradient_of(GdFlResource& r) {
+    auto self = std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this());
+    auto g = std::make_shared<gr::SolidGradient>();
+    g->site = st::item_site(std::make_shared<ResourceSite>(std::move(self)), "Grad", "Grdn");
+    return g;
+}
+
+}  // namespace
+
+// The stops of a gradient of stops; a noise gradient has none.
+std::shared_ptr<Array<std::shared_ptr<IGradientColorPoint>>> GdFlResource::get_ColorPoints() {
+    return solid_gradient_of(*this)->get_ColorPoints();
+}
+void GdFlResource::set_ColorPoints(const std::shared_ptr<Array<std::shared_ptr<IGradientColorPoint>>>& v) {
+    solid_gradient_of(*this)->set_ColorPoints(v);
+}
+std::shared_ptr<Array<std::shared_ptr<fillsettings::IGradientTransparencyPoint>>>
+GdFlResource::get_TransparencyPoints() {
+    return solid_gradient_of(*this)->get_TransparencyPoints();
+}
+void GdFlResource::set_TransparencyPoints(
+    const std::shared_ptr<Array<std::shared_ptr<fillsettings::IGradientTransparencyPoint>>>& v) {
+    solid_gradient_of(*this)->set_TransparencyPoints(v);
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources
+
+// ------------------------------------------------------------ vstk fill
+
+namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources {
+
+namespace {
+
+// The stroke style's descriptor, through the resource.
+class StrokeStyleSite : public st::DescriptorSite {
+public:
+    explicit StrokeStyleSite(std::shared_ptr<VstkResource> r) : r_(std::move(r)) {}
+    desc::Descriptor read() const override { return r_->style(); }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        r_->edit_style([&](desc::Descriptor& d) { change(d); });
+    }
+
+private:
+    std::shared_ptr<VstkResource> r_;
+};
+
+// The classes of the stroke's content, in the order of FillType.
+constexpr const char* kContentClasses[] = {"solidColorLayer", "gradientLayer", "patternLayer"};
+
+}  // namespace
+
+// The stroke is painted by its content ('strokeStyleContent'), whose class
+// names the kind of fill.
+std::shared_ptr<fillsettings::IFillSettings> VstkResource::get_FillSettings() {
+    const desc::Descriptor style = this->style();
+    const desc::Descriptor* content = style.object("strokeStyleContent");
+    if (!content) return nullptr;
+    for (std::size_t i = 0; i < std::size(kContentClasses); ++i)
+        if (content->class_id.text == kContentClasses[i]) {
+            auto self = std::static_pointer_cast<VstkResource>(shared_from_this());
+            return fillsettings::BaseFillSettingsModel::over(
+                static_cast<fillsettings::FillType>(i),
+                st::item_site(std::make_shared<StrokeStyleSite>(std::move(self)), "strokeStyleContent",
+                              kContentClasses[i]));
+        }
+    throw engine::FormatException("The stroke content '" + content->class_id.text + "' is no fill the library knows.");
+}
+// The content becomes a copy of the given fill.
+void VstkResource::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto* fill = dynamic_cast<const fillsettings::BaseFillSettingsModel*>(v.get());
+    if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
+    desc::Descriptor content;
+    content.class_id = desc::Identifier::string(kContentClasses[static_cast<std::size_t>(fill->kind())]);
+    fill->copy_into(fill->site->read(), content);
+    edit_style([&](desc::Descriptor& d) {
+        d.set(desc::Identifier::string("strokeStyleContent"), desc::Value::of_object(std::move(content)));
+    });
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources

@@ -1,0 +1,602 @@
+// The blending options of a layer and its effects, over the layer's lfx2
+// descriptor. Effects of kinds without a class here (satin 'ChFX', inner
+// glow 'IrGl', bevel and emboss 'ebbl', and whatever else a file holds)
+// stay in the descriptor through every edit, in their places.
+#include "api/layers/layer_effects.hpp"
+#include "api/effects/descriptor_site.hpp"
+#include "api/effects/fill_settings_base.hpp"
+#include "api/layers/layer.hpp"
+
+#include "gen/interop/color/color_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/blending_options_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/color_overlay_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/drop_shadow_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/gradient_overlay_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/inner_shadow_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/layer_effects_types_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/outer_glow_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/pattern_overlay_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_effect_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_position_model.hpp"
+#include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemora::interop::api::fileformats::psd::layers {
+
+// A view over the layer's effects descriptor: it stays the layer's while
+// records move around it.
+std::shared_ptr<layereffects::BlendingOptions> Layer::get_BlendingOptions() {
+    auto options = std::make_shared<layereffects::BlendingOptions>();
+    options->site = styling::layer_effects_site(layer_image_ref());
+    return options;
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers
+
+namespace vemora::interop::api::fileformats::psd::layers::layereffects {
+
+namespace desc = engine::psd::descriptor;
+namespace st = ::vemora::interop::api::styling;
+namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
+using Descriptor = desc::Descriptor;
+using ApiBlendMode = ::vemora::interop::api::fileformats::core::blending::BlendMode;
+
+namespace {
+
+std::int32_t rounded(double v) {
+    return static_cast<std::int32_t>(std::lround(v));
+}
+
+// ------------------------------------------------------------ shared items
+
+bool visible(const EffectView& e) {
+    return e.site->read().boolean("enab", true);
+}
+void set_visible(EffectView& e, bool v) {
+    e.site->edit([&](Descriptor& d) { d.set("enab", desc::Value::of_bool(v)); });
+}
+std::uint8_t opacity(const EffectView& e) {
+    return st::opacity_of(e.site->read(), "Opct");
+}
+void set_opacity(EffectView& e, std::uint8_t v) {
+    e.site->edit([&](Descriptor& d) { st::set_opacity(d, "Opct", v); });
+}
+ApiBlendMode blend_mode(const EffectView& e) {
+    return static_cast<ApiBlendMode>(st::blend_mode_of(e.site->read(), "Md  "));
+}
+void set_blend_mode(EffectView& e, ApiBlendMode v) {
+    e.site->edit([&](Descriptor& d) { st::set_blend_mode(d, "Md  ", static_cast<engine::psd::BlendMode>(v)); });
+}
+Color color(const EffectView& e) {
+    const Descriptor d = e.site->read();
+    const Descriptor* c = d.object("Clr ");
+    if (!c) return Color(engine::drawing::Color::from_argb(255, 0, 0, 0));
+    return Color(st::color_of(*c));
+}
+void set_color(EffectView& e, const Color& v) {
+    e.site->edit([&](Descriptor& d) { st::add_color_fill(d, v.value); });
+}
+std::int32_t integer(const EffectView& e, std::string_view key, double when_absent) {
+    return rounded(st::number_of(e.site->read(), key, when_absent));
+}
+void set_integer(EffectView& e, std::string_view key, std::int32_t v, const char* unit) {
+    e.site->edit([&](Descriptor& d) { st::set_number(d, key, v, unit); });
+}
+bool flag(const EffectView& e, std::string_view key, bool when_absent) {
+    return e.site->read().boolean(key, when_absent);
+}
+void set_flag(EffectView& e, std::string_view key, bool v) {
+    e.site->edit([&](Descriptor& d) { d.set(st::key_of(key), desc::Value::of_bool(v)); });
+}
+
+// The shape of an effect's contour: linear, as Photoshop's default.
+desc::Value linear_contour() {
+    auto point = [](double x) {
+        Descriptor p;
+        p.class_id = "CrPt";
+        p.items.push_back({"Hrzn", desc::Value::of_double(x)});
+        p.items.push_back({"Vrtc", desc::Value::of_double(x)});
+        return desc::Value::of_object(std::move(p));
+    };
+    Descriptor c;
+    c.class_id = "ShpC";
+    c.items.push_back({"Nm  ", desc::Value::of_text(u"Linear")});
+    c.items.push_back({"Crv ", desc::Value::of_list({point(0), point(255)})});
+    return desc::Value::of_object(std::move(c));
+}
+
+desc::Value percent(double v) {
+    return desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), v);
+}
+desc::Value pixels(double v) {
+    return desc::Value::of_unit_float(engine::psd::fourcc("#Pxl"), v);
+}
+
+// The items every new effect starts with.
+Descriptor effect_head(const char* class_id, const char* mode) {
+    Descriptor d;
+    d.class_id = class_id;
+    d.items.push_back({"enab", desc::Value::of_bool(true)});
+    d.items.push_back({desc::Identifier::string("present"), desc::Value::of_bool(true)});
+    d.items.push_back({desc::Identifier::string("showInDialog"), desc::Value::of_bool(true)});
+    d.items.push_back({"Md  ", desc::Value::of_enum("BlnM", mode)});
+    return d;
+}
+
+// Photoshop's new shadows: black, multiplied, 75 %, 120 degrees (the
+// global light), 5 pixels away and 5 pixels soft.
+Descriptor new_shadow(const char* class_id, bool drop) {
+    Descriptor d = effect_head(class_id, "Mltp");
+    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 0, 0, 0));
+    d.items.push_back({"Opct", percent(75)});
+    d.items.push_back({"uglg", desc::Value::of_bool(true)});
+    d.items.push_back({"lagl", desc::Value::of_unit_float(engine::psd::fourcc("#Ang"), 120)});
+    d.items.push_back({"Dstn", pixels(5)});
+    d.items.push_back({"Ckmt", pixels(0)});
+    d.items.push_back({"blur", pixels(5)});
+    d.items.push_back({"Nose", percent(0)});
+    d.items.push_back({"AntA", desc::Value::of_bool(false)});
+    d.items.push_back({"TrnS", linear_contour()});
+    if (drop) d.items.push_back({desc::Identifier::string("layerConceals"), desc::Value::of_bool(true)});
+    return d;
+}
+
+Descriptor new_outer_glow() {
+    Descriptor d = effect_head("OrGl", "Scrn");
+    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 255, 255, 190));
+    d.items.push_back({"Opct", percent(75)});
+    d.items.push_back({"GlwT", desc::Value::of_enum("BETE", "SfBL")});
+    d.items.push_back({"Ckmt", pixels(0)});
+    d.items.push_back({"blur", pixels(5)});
+    d.items.push_back({"Nose", percent(0)});
+    d.items.push_back({"ShdN", percent(0)});
+    d.items.push_back({"AntA", desc::Value::of_bool(false)});
+    d.items.push_back({"TrnS", linear_contour()});
+    d.items.push_back({"Inpr", percent(50)});
+    return d;
+}
+
+Descriptor new_overlay(const char* class_id, void (*fill)(Descriptor&)) {
+    Descriptor d = effect_head(class_id, "Nrml");
+    d.items.push_back({"Opct", percent(100)});
+    fill(d);
+    return d;
+}
+
+void red_fill(Descriptor& d) {
+    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 255, 0, 0));
+}
+
+// The paint types of a stroke ('FrFl'), in the order of FillType.
+constexpr const char* kPaintTypes[] = {"SClr", "GrFl", "Ptrn"};
+// The stroke positions ('FStl'), in the order of StrokePosition.
+constexpr const char* kStrokePositions[] = {"InsF", "CtrF", "OutF"};
+
+void add_fill_of(Descriptor& d, fs::FillType kind) {
+    switch (kind) {
+        case fs::FillType::COLOR:
+            st::add_color_fill(d, engine::drawing::Color::from_argb(255, 0, 0, 0));
+            return;
+        case fs::FillType::GRADIENT:
+            st::add_gradient_fill(d);
+            return;
+        case fs::FillType::PATTERN:
+            st::add_pattern_fill(d);
+            return;
+    }
+    throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
+                                               std::to_string(static_cast<int>(kind)) +
+                                               ") is invalid for Enum type 'FillType'.");
+}
+
+// A new stroke: 3 pixels outside, normal, opaque, painted with a new fill
+// of the kind asked for.
+Descriptor new_stroke(fs::FillType kind) {
+    Descriptor d = effect_head("FrFX", "Nrml");
+    d.items.insert(d.items.begin() + 3, {"Styl", desc::Value::of_enum("FStl", "OutF")});
+    d.items.insert(d.items.begin() + 4,
+                   {"PntT", desc::Value::of_enum("FrFl", kPaintTypes[static_cast<std::size_t>(kind)])});
+    d.items.push_back({"Opct", percent(100)});
+    d.items.push_back({"Sz  ", pixels(3)});
+    add_fill_of(d, kind);
+    d.items.push_back({desc::Identifier::string("overprint"), desc::Value::of_bool(false)});
+    return d;
+}
+
+// ------------------------------------------------------------ the list
+
+// The item keys of the effects that have a class, and their classes.
+constexpr const char* kEffectKeys[] = {"DrSh", "IrSh", "OrGl", "SoFi", "GrFl", "patternFill", "FrFX"};
+
+bool has_class(const desc::Identifier& key) {
+    return std::find(std::begin(kEffectKeys), std::end(kEffectKeys), key.text) != std::end(kEffectKeys);
+}
+
+template <class E>
+std::shared_ptr<E> effect_over(const st::Site& effects) {
+    auto e = std::make_shared<E>();
+    e->site = st::present_item_site(effects, e->item_key());
+    return e;
+}
+
+std::shared_ptr<ILayerEffect> effect_of_key(const std::string& key, const st::Site& effects) {
+    if (key == "DrSh") return effect_over<DropShadowEffect>(effects);
+    if (key == "IrSh") return effect_over<InnerShadowEffect>(effects);
+    if (key == "OrGl") return effect_over<OuterGlowEffect>(effects);
+    if (key == "SoFi") return effect_over<ColorOverlayEffect>(effects);
+    if (key == "GrFl") return effect_over<GradientOverlayEffect>(effects);
+    if (key == "patternFill") return effect_over<PatternOverlayEffect>(effects);
+    if (key == "FrFX") return effect_over<StrokeEffect>(effects);
+    return nullptr;
+}
+
+// Adds a new effect of the class; a layer style holds one effect of each
+// kind here, so an existing one is refused rather than overwritten.
+template <class E>
+std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
+    auto e = effect_over<E>(effects);
+    const desc::Identifier key = st::key_of(e->item_key());
+    effects->edit([&](Descriptor& d) {
+        if (d.find(key.text))
+            throw engine::InvalidOperationException("The layer already has an effect of this kind ('" + key.text +
+                                                    "'); edit that one or remove it from the effects first.");
+        d.set(key, desc::Value::of_object(std::move(made)));
+    });
+    return e;
+}
+
+st::Site options_site(const BlendingOptions& o) {
+    return o.site;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ BlendingOptions
+
+std::shared_ptr<ColorOverlayEffect> BlendingOptions::call_000_AddColorOverlay() {
+    return add_effect<ColorOverlayEffect>(options_site(*this), new_overlay("SoFi", &red_fill));
+}
+std::shared_ptr<GradientOverlayEffect> BlendingOptions::call_000_AddGradientOverlay() {
+    return add_effect<GradientOverlayEffect>(options_site(*this), new_overlay("GrFl", &st::add_gradient_fill));
+}
+std::shared_ptr<PatternOverlayEffect> BlendingOptions::call_000_AddPatternOverlay() {
+    return add_effect<PatternOverlayEffect>(options_site(*this), new_overlay("patternFill", &st::add_pattern_fill));
+}
+std::shared_ptr<DropShadowEffect> BlendingOptions::call_000_AddDropShadow() {
+    return add_effect<DropShadowEffect>(options_site(*this), new_shadow("DrSh", true));
+}
+std::shared_ptr<OuterGlowEffect> BlendingOptions::call_000_AddOuterGlow() {
+    return add_effect<OuterGlowEffect>(options_site(*this), new_outer_glow());
+}
+std::shared_ptr<InnerShadowEffect> BlendingOptions::call_000_AddInnerShadow() {
+    return add_effect<InnerShadowEffect>(options_site(*this), new_shadow("IrSh", false));
+}
+std::shared_ptr<StrokeEffect> BlendingOptions::call_000_AddStroke(fs::FillType fill_type) {
+    if (static_cast<std::size_t>(fill_type) >= std::size(kPaintTypes))
+        throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
+                                                   std::to_string(static_cast<int>(fill_type)) +
+                                                   ") is invalid for Enum type 'FillType'.");
+    return add_effect<StrokeEffect>(options_site(*this), new_stroke(fill_type));
+}
+
+// The effects that have a class, in the descriptor's order.
+std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> BlendingOptions::get_Effects() {
+    const Descriptor d = site->read();
+    std::vector<std::shared_ptr<ILayerEffect>> out;
+    for (const desc::Item& item : d.items)
+        if (item.value.object)
+            if (auto e = effect_of_key(item.key.text, site)) out.push_back(std::move(e));
+    return std::make_shared<Array<std::shared_ptr<ILayerEffect>>>(std::move(out));
+}
+
+// The layer's effects become the given ones, in their order (each copied
+// from where it stands, so an effect of another layer may be given); the
+// effects of kinds without a class and the other items keep their places.
+void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<desc::Item> given;
+    for (const auto& e : v->items) {
+        if (!e) throw engine::ArgumentNullException("An effect is null. (Parameter 'value')");
+        const auto* view = dynamic_cast<const EffectView*>(e.get());
+        if (!view) throw engine::ArgumentException("The effect is not one the library made. (Parameter 'value')");
+        const desc::Identifier key = st::key_of(view->item_key());
+        for (const desc::Item& g : given)
+            if (g.key == key)
+                throw engine::ArgumentException("A layer style holds one effect of each kind; '" + key.text +
+                                                "' is given twice. (Parameter 'value')");
+        Descriptor body = view->site->read();
+        body.class_id = key;
+        given.push_back({key, desc::Value::of_object(std::move(body))});
+    }
+    site->edit([&](Descriptor& d) {
+        std::vector<desc::Item> items;
+        bool placed = false;
+        for (desc::Item& item : d.items) {
+            if (!has_class(item.key)) {
+                items.push_back(std::move(item));
+                continue;
+            }
+            // The given effects stand where the first of the old ones stood.
+            if (!placed) {
+                for (desc::Item& g : given) items.push_back(g);
+                placed = true;
+            }
+        }
+        // A style without effects of these kinds takes them after its
+        // other items, where Photoshop writes effects.
+        if (!placed)
+            for (desc::Item& g : given) items.push_back(g);
+        d.items = std::move(items);
+    });
+}
+bool BlendingOptions::get_AreEffectsEnabled() {
+    return site->read().boolean("masterFXSwitch", true);
+}
+void BlendingOptions::set_AreEffectsEnabled(bool v) {
+    site->edit([&](Descriptor& d) { d.set(desc::Identifier::string("masterFXSwitch"), desc::Value::of_bool(v)); });
+}
+
+// ------------------------------------------------------------ the effects
+
+#define VEMORA_EFFECT_COMMON(Class)             \
+    ApiBlendMode Class::get_BlendMode() {       \
+        return blend_mode(*this);               \
+    }                                           \
+    void Class::set_BlendMode(ApiBlendMode v) { \
+        set_blend_mode(*this, v);               \
+    }                                           \
+    bool Class::get_IsVisible() {               \
+        return visible(*this);                  \
+    }                                           \
+    void Class::set_IsVisible(bool v) {         \
+        set_visible(*this, v);                  \
+    }                                           \
+    uint8_t Class::get_Opacity() {              \
+        return opacity(*this);                  \
+    }                                           \
+    void Class::set_Opacity(uint8_t v) {        \
+        set_opacity(*this, v);                  \
+    }
+
+VEMORA_EFFECT_COMMON(DropShadowEffect)
+VEMORA_EFFECT_COMMON(InnerShadowEffect)
+VEMORA_EFFECT_COMMON(OuterGlowEffect)
+VEMORA_EFFECT_COMMON(StrokeEffect)
+VEMORA_EFFECT_COMMON(ColorOverlayEffect)
+VEMORA_EFFECT_COMMON(GradientOverlayEffect)
+VEMORA_EFFECT_COMMON(PatternOverlayEffect)
+
+// The shadows: the angle ('lagl'), distance ('Dstn'), spread ('Ckmt'),
+// size ('blur') and noise ('Nose') items.
+#define VEMORA_SHADOW(Class)                   \
+    Color Class::get_Color() {                 \
+        return color(*this);                   \
+    }                                          \
+    void Class::set_Color(const Color& v) {    \
+        set_color(*this, v);                   \
+    }                                          \
+    int32_t Class::get_Angle() {               \
+        return integer(*this, "lagl", 120);    \
+    }                                          \
+    void Class::set_Angle(int32_t v) {         \
+        set_integer(*this, "lagl", v, "#Ang"); \
+    }                                          \
+    bool Class::get_UseGlobalLight() {         \
+        return flag(*this, "uglg", true);      \
+    }                                          \
+    void Class::set_UseGlobalLight(bool v) {   \
+        set_flag(*this, "uglg", v);            \
+    }                                          \
+    int32_t Class::get_Distance() {            \
+        return integer(*this, "Dstn", 5);      \
+    }                                          \
+    void Class::set_Distance(int32_t v) {      \
+        set_integer(*this, "Dstn", v, "#Pxl"); \
+    }                                          \
+    int32_t Class::get_Spread() {              \
+        return integer(*this, "Ckmt", 0);      \
+    }                                          \
+    void Class::set_Spread(int32_t v) {        \
+        set_integer(*this, "Ckmt", v, "#Pxl"); \
+    }                                          \
+    int32_t Class::get_Size() {                \
+        return integer(*this, "blur", 5);      \
+    }                                          \
+    void Class::set_Size(int32_t v) {          \
+        set_integer(*this, "blur", v, "#Pxl"); \
+    }                                          \
+    int32_t Class::get_Noise() {               \
+        return integer(*this, "Nose", 0);      \
+    }                                          \
+    void Class::set_Noise(int32_t v) {         \
+        set_integer(*this, "Nose", v, "#Prc"); \
+    }
+
+VEMORA_SHADOW(DropShadowEffect)
+VEMORA_SHADOW(InnerShadowEffect)
+
+LayerEffectsTypes DropShadowEffect::get_EffectType() {
+    return LayerEffectsTypes::DROP_SHADOW;
+}
+// The shadow is hidden where the layer is opaque ('layerConceals').
+bool DropShadowEffect::get_KnocksOut() {
+    return flag(*this, "layerConceals", true);
+}
+void DropShadowEffect::set_KnocksOut(bool v) {
+    set_flag(*this, "layerConceals", v);
+}
+LayerEffectsTypes InnerShadowEffect::get_EffectType() {
+    return LayerEffectsTypes::INNER_SHADOW;
+}
+
+// ------------------------------------------------------------ outer glow
+
+LayerEffectsTypes OuterGlowEffect::get_EffectType() {
+    return LayerEffectsTypes::OUTER_GLOW;
+}
+// A glow is a colour, or a gradient where the descriptor holds one.
+std::shared_ptr<fs::IFillSettings> OuterGlowEffect::get_FillColor() {
+    if (site->read().object("Grad")) return fs::BaseFillSettingsModel::over(fs::FillType::GRADIENT, site);
+    return fs::BaseFillSettingsModel::over(fs::FillType::COLOR, site);
+}
+void OuterGlowEffect::set_FillColor(const std::shared_ptr<fs::IFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto* fill = dynamic_cast<const fs::BaseFillSettingsModel*>(v.get());
+    if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
+    if (fill->kind() == fs::FillType::PATTERN)
+        throw engine::ArgumentException("A glow is a colour or a gradient, not a pattern. (Parameter 'value')");
+    const Descriptor from = fill->site->read();
+    site->edit([&](Descriptor& d) {
+        d.remove(fill->kind() == fs::FillType::COLOR ? "Grad" : "Clr ");
+        fill->copy_into(from, d);
+    });
+}
+bool OuterGlowEffect::get_IsAntiAliasing() {
+    return flag(*this, "AntA", false);
+}
+void OuterGlowEffect::set_IsAntiAliasing(bool v) {
+    set_flag(*this, "AntA", v);
+}
+int32_t OuterGlowEffect::get_Spread() {
+    return integer(*this, "Ckmt", 0);
+}
+void OuterGlowEffect::set_Spread(int32_t v) {
+    set_integer(*this, "Ckmt", v, "#Pxl");
+}
+int32_t OuterGlowEffect::get_Size() {
+    return integer(*this, "blur", 5);
+}
+void OuterGlowEffect::set_Size(int32_t v) {
+    set_integer(*this, "blur", v, "#Pxl");
+}
+int32_t OuterGlowEffect::get_Noise() {
+    return integer(*this, "Nose", 0);
+}
+void OuterGlowEffect::set_Noise(int32_t v) {
+    set_integer(*this, "Nose", v, "#Prc");
+}
+// The soft technique ('SfBL') rather than the precise one ('PrBL').
+bool OuterGlowEffect::get_IsSoftBlend() {
+    const std::optional<std::string> t = st::enum_of(site->read(), "GlwT");
+    return !t || *t == "SfBL";
+}
+void OuterGlowEffect::set_IsSoftBlend(bool v) {
+    site->edit([&](Descriptor& d) { st::set_enum(d, "GlwT", "BETE", v ? "SfBL" : "PrBL"); });
+}
+int32_t OuterGlowEffect::get_Range() {
+    return integer(*this, "Inpr", 50);
+}
+void OuterGlowEffect::set_Range(int32_t v) {
+    set_integer(*this, "Inpr", v, "#Prc");
+}
+int32_t OuterGlowEffect::get_Jitter() {
+    return integer(*this, "ShdN", 0);
+}
+void OuterGlowEffect::set_Jitter(int32_t v) {
+    set_integer(*this, "ShdN", v, "#Prc");
+}
+
+// ------------------------------------------------------------ stroke
+
+LayerEffectsTypes StrokeEffect::get_EffectType() {
+    return LayerEffectsTypes::STROKE;
+}
+bool StrokeEffect::get_Overprint() {
+    return flag(*this, "overprint", false);
+}
+void StrokeEffect::set_Overprint(bool v) {
+    set_flag(*this, "overprint", v);
+}
+StrokePosition StrokeEffect::get_Position() {
+    const std::optional<std::string> p = st::enum_of(site->read(), "Styl");
+    if (!p) return StrokePosition::OUTSIDE;
+    for (std::size_t i = 0; i < std::size(kStrokePositions); ++i)
+        if (*p == kStrokePositions[i]) return static_cast<StrokePosition>(i);
+    throw engine::FormatException("The stroke position '" + *p + "' is not one the library knows.");
+}
+void StrokeEffect::set_Position(StrokePosition v) {
+    const auto i = static_cast<std::size_t>(v);
+    if (i >= std::size(kStrokePositions))
+        throw engine::InvalidEnumArgumentException("The value of argument 'value' (" +
+                                                   std::to_string(static_cast<int>(v)) +
+                                                   ") is invalid for Enum type 'StrokePosition'.");
+    site->edit([&](Descriptor& d) { st::set_enum(d, "Styl", "FStl", kStrokePositions[i]); });
+}
+int32_t StrokeEffect::get_Size() {
+    return integer(*this, "Sz  ", 3);
+}
+void StrokeEffect::set_Size(int32_t v) {
+    set_integer(*this, "Sz  ", v, "#Pxl");
+}
+// The stroke's paint ('PntT') decides the kind of its fill; the fill's
+// items live in the stroke's own descriptor.
+std::shared_ptr<fs::BaseFillSettings> StrokeEffect::get_FillSettings() {
+    const std::optional<std::string> paint = st::enum_of(site->read(), "PntT");
+    std::size_t kind = 0;
+    if (paint) {
+        kind = std::size(kPaintTypes);
+        for (std::size_t i = 0; i < std::size(kPaintTypes); ++i)
+            if (*paint == kPaintTypes[i]) kind = i;
+        if (kind == std::size(kPaintTypes))
+            throw engine::FormatException("The stroke paint '" + *paint + "' is not one the library knows.");
+    }
+    return fs::BaseFillSettingsModel::over(static_cast<fs::FillType>(kind), site);
+}
+void StrokeEffect::set_FillSettings(const std::shared_ptr<fs::BaseFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const Descriptor from = v->site->read();
+    const fs::FillType kind = v->kind();
+    site->edit([&](Descriptor& d) {
+        st::set_enum(d, "PntT", "FrFl", kPaintTypes[static_cast<std::size_t>(kind)]);
+        v->copy_into(from, d);
+    });
+}
+
+// ------------------------------------------------------------ overlays
+
+LayerEffectsTypes ColorOverlayEffect::get_EffectType() {
+    return LayerEffectsTypes::COLOR_OVERLAY;
+}
+Color ColorOverlayEffect::get_Color() {
+    return color(*this);
+}
+void ColorOverlayEffect::set_Color(const Color& v) {
+    set_color(*this, v);
+}
+
+LayerEffectsTypes GradientOverlayEffect::get_EffectType() {
+    return LayerEffectsTypes::GRADIENT_OVERLAY;
+}
+// The overlay's gradient items are the fill's: the settings are a view
+// over the effect.
+std::shared_ptr<fs::GradientFillSettings> GradientOverlayEffect::get_Settings() {
+    return std::static_pointer_cast<fs::GradientFillSettings>(
+        fs::BaseFillSettingsModel::over(fs::FillType::GRADIENT, site));
+}
+void GradientOverlayEffect::set_Settings(const std::shared_ptr<fs::GradientFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const Descriptor from = v->site->read();
+    site->edit([&](Descriptor& d) { v->copy_into(from, d); });
+}
+
+LayerEffectsTypes PatternOverlayEffect::get_EffectType() {
+    return LayerEffectsTypes::PATTERN_OVERLAY;
+}
+std::shared_ptr<fs::PatternFillSettings> PatternOverlayEffect::get_Settings() {
+    return std::static_pointer_cast<fs::PatternFillSettings>(
+        fs::BaseFillSettingsModel::over(fs::FillType::PATTERN, site));
+}
+void PatternOverlayEffect::set_Settings(const std::shared_ptr<fs::PatternFillSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const Descriptor from = v->site->read();
+    site->edit([&](Descriptor& d) { v->copy_into(from, d); });
+}
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::layereffects

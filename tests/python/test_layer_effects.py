@@ -1,0 +1,729 @@
+"""Layer effects and fill settings through the blending options of a layer:
+on every corpus layer with an effects descriptor the typed effects equal
+what psd-tools reads; each effect and fill added to a new document, edited,
+saved, read back, and read by psd-tools; removal and reordering of effects,
+with the effects of kinds the module has no class for kept."""
+
+import glob
+import json
+import os
+import tempfile
+import unittest
+
+import vemora.psd as psd
+import outside
+
+PsdImage = psd.fileformats.psd.PsdImage
+layers = psd.fileformats.psd.layers
+fx = layers.layereffects
+fs = layers.fillsettings
+gradient = layers.gradient
+BlendMode = psd.fileformats.core.blending.BlendMode
+Color = psd.Color
+Layer = layers.Layer
+Rectangle = psd.Rectangle
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+
+
+def fourcc(code):
+    return int.from_bytes(code, "big")
+
+
+# What every psd-tools script below starts with: quiet imports, the layer
+# records of a document, numbers of descriptor items.
+PSD_TOOLS_PREAMBLE = r"""
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+def records_of(doc):
+    # Documents of 16 and 32 bits keep their records in a block.
+    li = doc._record.layer_and_mask_information
+    if li.layer_info is not None and li.layer_info.layer_records:
+        return li.layer_info.layer_records
+    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
+        key = getattr(Tag, tag, None)
+        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
+            return li.tagged_blocks.get_data(key).layer_records or []
+    return []
+
+def number(v):
+    return float(getattr(v, "value", v))
+"""
+
+# psd-tools' typed reading of the effects of every layer with an lfx2
+# block: (layer index, [effect kind, values]) in file order.
+PSD_TOOLS_EFFECTS = PSD_TOOLS_PREAMBLE + r"""
+
+def enum(v):
+    v = getattr(v, "enum", v)
+    v = getattr(v, "value", v)
+    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
+
+def rgb(c):
+    if c is None or c.classID not in (b"RGBC",):
+        return None
+    keys = {getattr(k, "value", k): v for k, v in c.items()}
+    return [round(number(keys[b"Rd  "])), round(number(keys[b"Grn "])), round(number(keys[b"Bl  "]))]
+
+def values(e):
+    v = e.value
+    get = lambda k: v.get(k)
+    out = {"cls": e.value.classID.decode("latin-1"), "enabled": bool(e.enabled), "opacity": number(e.opacity),
+           "mode": enum(e.blend_mode)}
+    if hasattr(e, "color") and get(b"Clr ") is not None:
+        out["color"] = rgb(get(b"Clr "))
+    if get(b"lagl") is not None:
+        out["lagl"] = number(get(b"lagl"))
+    for name in ("angle", "distance", "size", "choke", "noise", "quality_range", "quality_jitter", "scale"):
+        try:
+            x = getattr(e, name)
+        except Exception:
+            continue
+        if x is not None and not isinstance(x, (list, dict)):
+            try:
+                out[name] = number(x)
+            except Exception:
+                pass
+    for name in ("use_global_light", "layer_knocks_out", "anti_aliased", "overprint", "reversed", "dithered",
+                 "aligned"):
+        try:
+            out[name] = bool(getattr(e, name))
+        except Exception:
+            pass
+    for name in ("position", "fill_type", "glow_type", "type"):
+        try:
+            out[name] = enum(getattr(e, name))
+        except Exception:
+            pass
+    return out
+
+result = {}
+for path in sys.argv[1:]:
+    try:
+        doc = PSDImage.open(path)
+        records = records_of(doc)
+    except Exception:
+        continue
+    per = []
+    for i, rec in enumerate(records):
+        if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO not in rec.tagged_blocks:
+            continue
+        from psd_tools.api.effects import Effects
+        class Fake:
+            pass
+        f = Fake()
+        f.tagged_blocks = rec.tagged_blocks
+        f._psd = doc
+        try:
+            effects = Effects(f)
+            per.append([i, [values(e) for e in effects]])
+        except Exception as err:
+            per.append([i, None])
+    result[path] = per
+print(json.dumps(result))
+"""
+
+# The mode names of the descriptors, as the module's blend keys.
+MODES = {"Nrml": b"norm", "Mltp": b"mul ", "Scrn": b"scrn", "Ovrl": b"over", "Dslv": b"diss", "Drkn": b"dark",
+         "Lghn": b"lite", "CBrn": b"idiv", "CDdg": b"div ", "SftL": b"sLit", "HrdL": b"hLit", "Dfrn": b"diff",
+         "Xclu": b"smud", "H   ": b"hue ", "Strt": b"sat ", "Clr ": b"colr", "Lmns": b"lum ",
+         "linearBurn": b"lbrn", "linearDodge": b"lddg", "vividLight": b"vLit", "linearLight": b"lLit",
+         "pinLight": b"pLit", "hardMix": b"hMix", "darkerColor": b"dkCl", "lighterColor": b"lgCl",
+         "subtract": b"fsub", "divide": b"fdiv"}
+
+CLASSES = {"DrSh": fx.DropShadowEffect, "IrSh": fx.InnerShadowEffect, "OrGl": fx.OuterGlowEffect,
+           "SoFi": fx.ColorOverlayEffect, "GrFl": fx.GradientOverlayEffect, "patternFill": fx.PatternOverlayEffect,
+           "FrFX": fx.StrokeEffect}
+POSITIONS = {"InsF": fx.StrokePosition.INSIDE, "CtrF": fx.StrokePosition.CENTER, "OutF": fx.StrokePosition.OUTSIDE}
+PAINTS = {"SClr": fs.FillType.COLOR, "GrFl": fs.FillType.GRADIENT, "Ptrn": fs.FillType.PATTERN}
+
+
+HAVE_CORPUS = os.path.isdir(CORPUS)
+
+
+def corpus_files():
+    out = sorted(glob.glob(os.path.join(CORPUS, "agpsd", "*", "src.psd")))
+    out += sorted(glob.glob(os.path.join(CORPUS, "psdtools", "**", "*.psd"), recursive=True))
+    return out
+
+
+def records_of(image):
+    """The layer records in file order (the layers list, groups' ends too)."""
+    return list(image.layers)
+
+
+class TmpDir(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+
+def square_document(path=None):
+    image = PsdImage(20, 20)
+    n = 8 * 8
+    image.add_layer(Layer(Rectangle(6, 6, 8, 8), bytes([200]) * n, bytes([30]) * n, bytes([40]) * n, "square"))
+    return image
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestCorpusEffects(unittest.TestCase):
+    def test_typed_effects_equal_what_psd_tools_reads(self):
+        files = corpus_files()
+        theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, *files).decode("utf-8"))
+        checked = 0
+        for path in files:
+            for index, effects in theirs.get(path, []):
+                if effects is None:
+                    continue
+                with self.subTest(file=os.path.relpath(path, CORPUS), layer=index):
+                    with PsdImage(path) as image:
+                        ours = [e for e in records_of(image)[index].blending_options.effects if e.is_visible]
+                    wanted = [e for e in effects if e["cls"] in CLASSES]
+                    self.assertEqual([type(e) for e in ours], [CLASSES[e["cls"]] for e in wanted])
+                    for mine, want in zip(ours, wanted):
+                        self.check(mine, want)
+                        checked += 1
+        self.assertGreater(checked, 10)
+
+    def check(self, mine, want):
+        self.assertEqual(mine.opacity, int(want["opacity"] * 255 / 100 + 0.5))
+        if want["mode"] in MODES:
+            self.assertEqual(mine.blend_mode, BlendMode(fourcc(MODES[want["mode"]])))
+        if want.get("color") and hasattr(mine, "color"):
+            c = mine.color
+            self.assertEqual([c.r, c.g, c.b], want["color"])
+        if isinstance(mine, (fx.DropShadowEffect, fx.InnerShadowEffect)):
+            # The effect's own angle; psd-tools answers the global one
+            # where the effect follows the global light.
+            self.assertEqual(mine.angle, round(want["lagl"]))
+            self.assertEqual(mine.distance, round(want["distance"]))
+            self.assertEqual(mine.size, round(want["size"]))
+            self.assertEqual(mine.spread, round(want["choke"]))
+            self.assertEqual(mine.noise, round(want["noise"]))
+            self.assertEqual(mine.use_global_light, want["use_global_light"])
+        if isinstance(mine, fx.DropShadowEffect):
+            self.assertEqual(mine.knocks_out, want["layer_knocks_out"])
+        if isinstance(mine, fx.OuterGlowEffect):
+            self.assertEqual(mine.size, round(want["size"]))
+            self.assertEqual(mine.spread, round(want["choke"]))
+            self.assertEqual(mine.range, round(want["quality_range"]))
+            self.assertEqual(mine.jitter, round(want["quality_jitter"]))
+            self.assertEqual(mine.is_anti_aliasing, want["anti_aliased"])
+            self.assertEqual(mine.is_soft_blend, want["glow_type"] == "SfBL")
+        if isinstance(mine, fx.StrokeEffect):
+            self.assertEqual(mine.size, round(want["size"]))
+            self.assertEqual(mine.position, POSITIONS[want["position"]])
+            self.assertEqual(mine.fill_settings.fill_type, PAINTS[want["fill_type"]])
+            self.assertEqual(mine.overprint, want["overprint"])
+        if isinstance(mine, fx.GradientOverlayEffect):
+            s = mine.settings
+            self.assertEqual(s.angle, want["angle"])
+            self.assertEqual(s.scale, round(want["scale"]))
+            self.assertEqual(s.reverse, want["reversed"])
+            self.assertEqual(s.dither, want["dithered"])
+            self.assertEqual(s.align_with_layer, want["aligned"])
+        if isinstance(mine, fx.PatternOverlayEffect):
+            self.assertEqual(mine.settings.scale, want["scale"])
+            self.assertEqual(mine.settings.align_with_layer, want["aligned"])
+
+
+class TestNewEffects(TmpDir):
+    def test_each_effect_added_saved_and_read_back(self):
+        out = self.path("effects.psd")
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            shadow = options.add_drop_shadow()
+            shadow.color = Color.from_argb(255, 10, 20, 30)
+            shadow.opacity = 128
+            shadow.angle = 45
+            shadow.distance = 7
+            shadow.spread = 3
+            shadow.size = 9
+            shadow.noise = 4
+            shadow.use_global_light = False
+            shadow.knocks_out = False
+            shadow.blend_mode = BlendMode(fourcc(b"scrn"))
+            inner = options.add_inner_shadow()
+            inner.distance = 2
+            inner.size = 11
+            glow = options.add_outer_glow()
+            glow.size = 12
+            glow.range = 40
+            glow.jitter = 5
+            glow.is_soft_blend = False
+            glow.is_anti_aliasing = True
+            overlay = options.add_color_overlay()
+            overlay.color = Color.from_argb(255, 0, 128, 255)
+            overlay.opacity = 255
+            grad = options.add_gradient_overlay()
+            grad.settings.angle = 30.0
+            grad.settings.scale = 80
+            grad.settings.reverse = True
+            grad.settings.gradient_type = fs.GradientType.RADIAL
+            pattern = options.add_pattern_overlay()
+            pattern.settings.scale = 150.0
+            pattern.settings.pattern_name = "Dots"
+            stroke = options.add_stroke(fs.FillType.COLOR)
+            stroke.size = 4
+            stroke.position = fx.StrokePosition.INSIDE
+            fs.ColorFillSettings._cast_to(stroke.fill_settings).value.color = Color.from_argb(255, 1, 2, 3)
+            stroke.overprint = True
+            image.save(out)
+        with PsdImage(out) as image:
+            effects = image.layers[-1].blending_options.effects
+            self.assertEqual([type(e) for e in effects],
+                             [fx.DropShadowEffect, fx.InnerShadowEffect, fx.OuterGlowEffect, fx.ColorOverlayEffect,
+                              fx.GradientOverlayEffect, fx.PatternOverlayEffect, fx.StrokeEffect])
+            shadow, inner, glow, overlay, grad, pattern, stroke = effects
+            c = shadow.color
+            self.assertEqual((c.r, c.g, c.b), (10, 20, 30))
+            self.assertEqual((shadow.opacity, shadow.angle, shadow.distance, shadow.spread, shadow.size, shadow.noise),
+                             (128, 45, 7, 3, 9, 4))
+            self.assertFalse(shadow.use_global_light)
+            self.assertFalse(shadow.knocks_out)
+            self.assertEqual(shadow.blend_mode, BlendMode(fourcc(b"scrn")))
+            self.assertEqual(shadow.effect_type, fx.LayerEffectsTypes.DROP_SHADOW)
+            self.assertEqual((inner.distance, inner.size), (2, 11))
+            self.assertEqual((glow.size, glow.range, glow.jitter), (12, 40, 5))
+            self.assertFalse(glow.is_soft_blend)
+            self.assertTrue(glow.is_anti_aliasing)
+            self.assertIsInstance(glow.fill_color, fs.ColorFillSettings)
+            c = overlay.color
+            self.assertEqual((c.r, c.g, c.b, overlay.opacity), (0, 128, 255, 255))
+            self.assertEqual((grad.settings.angle, grad.settings.scale, grad.settings.reverse),
+                             (30.0, 80, True))
+            self.assertEqual(grad.settings.gradient_type, fs.GradientType.RADIAL)
+            self.assertEqual((pattern.settings.scale, pattern.settings.pattern_name), (150.0, "Dots"))
+            self.assertEqual((stroke.size, stroke.position, stroke.overprint),
+                             (4, fx.StrokePosition.INSIDE, True))
+            self.assertIsInstance(stroke.fill_settings, fs.BaseFillSettings)
+            self.assertEqual(stroke.fill_settings.fill_type, fs.FillType.COLOR)
+        if not outside.HAVE_PSD_TOOLS:
+            return
+        theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+        (index, effects), = theirs
+        by_class = {e["cls"]: e for e in effects}
+        self.assertEqual(sorted(by_class), sorted(["DrSh", "IrSh", "OrGl", "SoFi", "GrFl", "patternFill", "FrFX"]))
+        self.assertEqual(by_class["DrSh"]["color"], [10, 20, 30])
+        self.assertAlmostEqual(by_class["DrSh"]["opacity"], 50.2, places=1)
+        self.assertEqual((by_class["DrSh"]["angle"], by_class["DrSh"]["distance"], by_class["DrSh"]["size"]),
+                         (45, 7, 9))
+        self.assertEqual(by_class["DrSh"]["mode"], "Scrn")
+        self.assertFalse(by_class["DrSh"]["layer_knocks_out"])
+        self.assertEqual(by_class["OrGl"]["glow_type"], "PrBL")
+        self.assertEqual(by_class["SoFi"]["color"], [0, 128, 255])
+        self.assertEqual(by_class["GrFl"]["angle"], 30)
+        self.assertEqual(by_class["GrFl"]["type"], "Rdl ")
+        self.assertTrue(by_class["GrFl"]["reversed"])
+        self.assertEqual(by_class["patternFill"]["scale"], 150)
+        self.assertEqual((by_class["FrFX"]["size"], by_class["FrFX"]["position"]), (4, "InsF"))
+        self.assertEqual(by_class["FrFX"]["color"], [1, 2, 3])
+        self.assertTrue(by_class["FrFX"]["overprint"])
+
+    def test_a_stroke_of_each_fill_kind(self):
+        out = self.path("strokes.psd")
+        for kind, paint in ((fs.FillType.COLOR, "SClr"), (fs.FillType.GRADIENT, "GrFl"),
+                            (fs.FillType.PATTERN, "Ptrn")):
+            with self.subTest(kind=kind):
+                with square_document() as image:
+                    stroke = image.layers[-1].blending_options.add_stroke(kind)
+                    self.assertEqual(stroke.fill_settings.fill_type, kind)
+                    image.save(out)
+                with PsdImage(out) as image:
+                    self.assertEqual(image.layers[-1].blending_options.effects[0].fill_settings.fill_type, kind)
+                if outside.HAVE_PSD_TOOLS:
+                    theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+                    self.assertEqual(theirs[0][1][0]["fill_type"], paint)
+
+    def test_one_effect_of_a_kind(self):
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            options.add_drop_shadow()
+            with self.assertRaises(RuntimeError):
+                options.add_drop_shadow()
+            self.assertEqual(len(options.effects), 1)
+
+    def test_master_switch(self):
+        out = self.path("switch.psd")
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            self.assertTrue(options.are_effects_enabled)
+            options.add_color_overlay()
+            options.are_effects_enabled = False
+            image.save(out)
+        with PsdImage(out) as image:
+            self.assertFalse(image.layers[-1].blending_options.are_effects_enabled)
+        with self.assertRaises(TypeError):
+            options.are_effects_enabled = 1
+
+    def test_nulls_are_refused(self):
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            grad = options.add_gradient_overlay()
+            pattern = options.add_pattern_overlay()
+            stroke = options.add_stroke(fs.FillType.COLOR)
+            glow = options.add_outer_glow()
+            before = [type(e) for e in options.effects]
+            for target, name in ((grad, "settings"), (pattern, "settings"), (stroke, "fill_settings"),
+                                 (glow, "fill_color"), (options, "effects"), (grad.settings, "gradient")):
+                with self.subTest(name=name, target=type(target).__name__):
+                    with self.assertRaises(RuntimeError):
+                        setattr(target, name, None)
+            self.assertEqual([type(e) for e in options.effects], before)
+            self.assertIsNotNone(grad.settings.gradient)
+
+
+class TestEffectsList(TmpDir):
+    def test_removal_and_reordering(self):
+        out = self.path("list.psd")
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            options.add_drop_shadow()
+            options.add_color_overlay().color = Color.from_argb(255, 9, 8, 7)
+            options.add_stroke(fs.FillType.COLOR)
+            shadow, overlay, stroke = options.effects
+            options.effects = [stroke, shadow]
+            self.assertEqual([type(e) for e in options.effects], [fx.StrokeEffect, fx.DropShadowEffect])
+            image.save(out)
+        with PsdImage(out) as image:
+            options = image.layers[-1].blending_options
+            self.assertEqual([type(e) for e in options.effects], [fx.StrokeEffect, fx.DropShadowEffect])
+            stroke = options.effects[0]
+            options.effects = []
+            self.assertEqual(len(options.effects), 0)
+            # An effect taken off the style neither reads nor writes.
+            with self.assertRaises(RuntimeError):
+                stroke.size
+            with self.assertRaises(RuntimeError):
+                stroke.size = 2
+            self.assertEqual(len(options.effects), 0)
+
+    def test_effects_copied_from_another_layer(self):
+        with square_document() as image:
+            image.add_layer(Layer(Rectangle(0, 0, 2, 2), bytes(4), bytes(4), bytes(4), "other"))
+            first, second = image.layers[-2], image.layers[-1]
+            overlay = first.blending_options.add_color_overlay()
+            overlay.color = Color.from_argb(255, 50, 60, 70)
+            second.blending_options.effects = first.blending_options.effects
+            copied, = second.blending_options.effects
+            c = copied.color
+            self.assertEqual((c.r, c.g, c.b), (50, 60, 70))
+            # The copy is the second layer's own.
+            copied.color = Color.from_argb(255, 1, 1, 1)
+            self.assertEqual(first.blending_options.effects[0].color.r, 50)
+
+    def test_kinds_without_a_class_survive_edits_and_saves(self):
+        path = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
+        if not os.path.isfile(path):
+            self.skipTest("no corpus")
+        out = self.path("kept.psd")
+        with PsdImage(path) as image:
+            for layer in image.layers:
+                options = layer.blending_options
+                effects = options.effects
+                if effects:
+                    options.effects = effects[1:]
+            image.save(out)
+        if not outside.HAVE_PSD_TOOLS:
+            return
+        before = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, path).decode("utf-8"))[path]
+        after = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+        others = lambda found: [[e["cls"] for e in (effects or []) if e["cls"] not in CLASSES]
+                                for _, effects in found]
+        self.assertEqual(others(after), others(before))
+        self.assertTrue(any(others(before)), "the file has effects without a class")
+
+
+class TestFillSettings(TmpDir):
+    def test_new_fills(self):
+        color = fs.ColorFillSettings()
+        self.assertEqual(color.fill_type, fs.FillType.COLOR)
+        color.color = Color.from_argb(255, 4, 5, 6)
+        self.assertEqual((color.color.r, color.color.g, color.color.b), (4, 5, 6))
+        grad = fs.GradientFillSettings()
+        self.assertEqual(grad.fill_type, fs.FillType.GRADIENT)
+        # The gradient comes as its declared class; it is a gradient of stops.
+        self.assertIs(type(grad.gradient), gradient.BaseGradient)
+        self.assertEqual(grad.gradient.gradient_mode, gradient.GradientKind.SOLID)
+        solid = gradient.SolidGradient._cast_to(grad.gradient).value
+        self.assertEqual([p.location for p in solid.color_points], [0, 4096])
+        pattern = fs.PatternFillSettings()
+        self.assertEqual(pattern.fill_type, fs.FillType.PATTERN)
+        pattern.horizontal_offset = 3
+        self.assertEqual(pattern.horizontal_offset, 3)
+        with self.assertRaises(TypeError):
+            grad.scale = 1.5
+        with self.assertRaises(TypeError):
+            fs.BaseFillSettings()
+
+    def test_gradient_stops_edited_into_an_overlay(self):
+        out = self.path("stops.psd")
+        solid = gradient.SolidGradient()
+        point = solid.add_color_point()
+        point.location = 2048
+        point.median_point_location = 25
+        stop = solid.add_transparency_point()
+        stop.opacity = 40.0
+        stop.location = 1024
+        solid.remove_color_point(solid.color_points[0])
+        solid.interpolation = 2048
+        solid.gradient_name = "Mine"
+        self.assertEqual([p.location for p in solid.color_points], [4096, 2048])
+        with square_document() as image:
+            overlay = image.layers[-1].blending_options.add_gradient_overlay()
+            settings = overlay.settings
+            settings.gradient = solid
+            image.save(out)
+        with PsdImage(out) as image:
+            g = gradient.SolidGradient._cast_to(image.layers[-1].blending_options.effects[0].settings.gradient).value
+            self.assertEqual(g.gradient_name, "Mine")
+            self.assertEqual(g.interpolation, 2048)
+            self.assertEqual([(p.location, p.median_point_location) for p in g.color_points], [(4096, 50), (2048, 25)])
+            self.assertEqual([(p.location, p.opacity) for p in g.transparency_points],
+                             [(0, 100.0), (4096, 100.0), (1024, 40.0)])
+            g.transparency_points = [g.transparency_points[2]]
+            self.assertEqual([p.opacity for p in g.transparency_points], [40.0])
+
+    def test_noise_gradient(self):
+        noise = gradient.NoiseGradient()
+        self.assertEqual(noise.gradient_mode, gradient.GradientKind.NOISE)
+        noise.roughness = 1000
+        noise.color_model = gradient.NoiseColorModel.LAB
+        noise.rnd_number_seed = 77
+        with square_document() as image:
+            overlay = image.layers[-1].blending_options.add_gradient_overlay()
+            overlay.settings.gradient = noise
+            self.assertEqual(overlay.settings.gradient.gradient_mode, gradient.GradientKind.NOISE)
+            g = gradient.NoiseGradient._cast_to(overlay.settings.gradient).value
+            self.assertEqual((g.roughness, g.color_model, g.rnd_number_seed),
+                             (1000, gradient.NoiseColorModel.LAB, 77))
+
+
+if __name__ == "__main__":
+    unittest.main()
+
+
+# psd-tools' reading of the fill blocks of every record: (record index,
+# block key, values of its descriptor).
+PSD_TOOLS_FILLS = PSD_TOOLS_PREAMBLE + r"""
+
+def get(d, key):
+    for k, v in d.items():
+        if getattr(k, "value", k) == key:
+            return v
+    return None
+
+def enum(v):
+    v = getattr(v, "enum", v)
+    v = getattr(v, "value", v)
+    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
+
+TAGS = {"SoCo": Tag.SOLID_COLOR_SHEET_SETTING, "GdFl": Tag.GRADIENT_FILL_SETTING, "PtFl": Tag.PATTERN_FILL_SETTING}
+result = {}
+for path in sys.argv[1:]:
+    try:
+        doc = PSDImage.open(path)
+        records = records_of(doc)
+    except Exception:
+        continue
+    per = []
+    for i, rec in enumerate(records):
+        for key, tag in TAGS.items():
+            if tag not in rec.tagged_blocks:
+                continue
+            d = rec.tagged_blocks.get_data(tag)
+            out = {}
+            c = get(d, b"Clr ")
+            if c is not None and c.classID == b"RGBC":
+                out["color"] = [round(number(get(c, k))) for k in (b"Rd  ", b"Grn ", b"Bl  ")]
+            for k, name in ((b"Angl", "angle"), (b"Scl ", "scale")):
+                if get(d, k) is not None:
+                    out[name] = number(get(d, k))
+            for k, name in ((b"Rvrs", "reverse"), (b"Dthr", "dither"), (b"Algn", "align")):
+                if get(d, k) is not None:
+                    out[name] = bool(get(d, k))
+            if get(d, b"Type") is not None:
+                out["type"] = enum(get(d, b"Type"))
+            g = get(d, b"Grad")
+            if g is not None:
+                clrs = get(g, b"Clrs")
+                if clrs is not None:
+                    out["stops"] = [[int(get(s, b"Lctn")), int(get(s, b"Mdpn"))] for s in clrs]
+                trns = get(g, b"Trns")
+                if trns is not None:
+                    out["opacities"] = [[int(get(s, b"Lctn")), number(get(s, b"Opct"))] for s in trns]
+            p = get(d, b"Ptrn")
+            if p is not None:
+                out["pattern"] = [str(getattr(get(p, b"Nm  "), "value", "")).rstrip("\x00"),
+                                  str(getattr(get(p, b"Idnt"), "value", "")).rstrip("\x00")]
+            per.append([i, key, out])
+    result[path] = per
+print(json.dumps(result))
+"""
+
+KINDS = {"SoCo": fs.ColorFillSettings, "GdFl": fs.GradientFillSettings, "PtFl": fs.PatternFillSettings}
+GRADIENT_TYPES = {"Lnr ": fs.GradientType.LINEAR, "Rdl ": fs.GradientType.RADIAL, "Angl": fs.GradientType.ANGLE,
+                  "Rflc": fs.GradientType.REFLECTED, "Dmnd": fs.GradientType.DIAMOND}
+
+
+def fill_layer(layer):
+    return layers.filllayers.FillLayer._cast_as(layer).value
+
+
+def fill_of(layer):
+    """The fill of a fill layer or a shape layer, as its own class."""
+    fill = None
+    if fill_layer(layer) is not None:
+        fill = fill_layer(layer).fill_settings
+    elif layers.ShapeLayer._cast_as(layer).value is not None:
+        fill = layers.ShapeLayer._cast_as(layer).value.fill
+    if fill is None:
+        return None
+    for kind in (fs.ColorFillSettings, fs.GradientFillSettings, fs.PatternFillSettings):
+        if kind._cast_as(fill).value is not None:
+            return kind._cast_as(fill).value
+    return fill
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestCorpusFills(TmpDir):
+    def test_fills_equal_what_psd_tools_reads(self):
+        files = corpus_files()
+        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, *files).decode("utf-8"))
+        checked = 0
+        for path in files:
+            found = theirs.get(path, [])
+            if not found:
+                continue
+            with PsdImage(path) as image:
+                records = list(image.layers)
+                for index, key, want in found:
+                    fill = fill_of(records[index])
+                    if fill is None:
+                        continue
+                    with self.subTest(file=os.path.relpath(path, CORPUS), layer=index, key=key):
+                        self.assertIsInstance(fill, KINDS[key])
+                        if "color" in want:
+                            self.assertEqual([fill.color.r, fill.color.g, fill.color.b], want["color"])
+                        if key == "GdFl":
+                            self.assertEqual(fill.angle, want.get("angle", 90.0))
+                            self.assertEqual(fill.reverse, want.get("reverse", False))
+                            if want.get("type") in GRADIENT_TYPES:
+                                self.assertEqual(fill.gradient_type, GRADIENT_TYPES[want["type"]])
+                            if "stops" in want:
+                                g = gradient.SolidGradient._cast_to(fill.gradient).value
+                                self.assertEqual([[p.location, p.median_point_location] for p in g.color_points],
+                                                 want["stops"])
+                                self.assertEqual([[p.location, p.opacity] for p in g.transparency_points],
+                                                 want["opacities"])
+                        if key == "PtFl":
+                            self.assertEqual([fill.pattern_name, fill.pattern_id], want["pattern"])
+                            if "scale" in want:
+                                self.assertEqual(fill.scale, want["scale"])
+                        checked += 1
+        self.assertGreater(checked, 3)
+
+    def test_fill_layer_edited_saved_and_read_by_psd_tools(self):
+        out = self.path("fill.psd")
+        path = os.path.join(CORPUS, "psdtools", "gradient-fill.psd")
+        with PsdImage(path) as image:
+            index = next(i for i, l in enumerate(image.layers) if fill_layer(l) is not None)
+            fill = fill_of(image.layers[index])
+            fill.angle = 33.0
+            fill.reverse = True
+            gradient.SolidGradient._cast_to(fill.gradient).value.color_points[0].location = 100
+            color = fs.ColorFillSettings()
+            color.color = Color.from_argb(255, 12, 34, 56)
+            image.save(out)
+        with PsdImage(out) as image:
+            fill = fill_of(image.layers[index])
+            stops = gradient.SolidGradient._cast_to(fill.gradient).value.color_points
+            self.assertEqual((fill.angle, fill.reverse, stops[0].location), (33.0, True, 100))
+            fill_layer(image.layers[index]).fill_settings = color
+            self.assertEqual(fill_layer(image.layers[index]).fill_type, fs.FillType.COLOR)
+            image.save(out)
+        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]
+        self.assertIn([index, "SoCo", {"color": [12, 34, 56]}], theirs)
+        self.assertFalse(any(i == index and key == "GdFl" for i, key, _ in theirs))
+
+
+PSD_TOOLS_GRADIENT_MAPS = PSD_TOOLS_PREAMBLE + r"""
+result = {}
+for path in sys.argv[1:]:
+    doc = PSDImage.open(path)
+    per = []
+    for i, rec in enumerate(records_of(doc)):
+        if Tag.GRADIENT_MAP in rec.tagged_blocks:
+            g = rec.tagged_blocks.get_data(Tag.GRADIENT_MAP)
+            per.append([i, [[s.location, s.midpoint] for s in g.color_stops],
+                        [[s.location, s.midpoint, s.opacity] for s in g.transparency_stops]])
+    result[path] = per
+print(json.dumps(result))
+"""
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestGradientMapStops(TmpDir):
+    def grdm(self, layer):
+        cast = layers.layerresources.GrdmResource._cast_as
+        return next(cast(r).value for r in layer.resources if cast(r).value is not None)
+
+    def test_stops_equal_what_psd_tools_reads_and_edits_are_written(self):
+        files = sorted(glob.glob(os.path.join(CORPUS, "psdtools", "layers", "gradient-map-*.psd")))
+        theirs = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, *files).decode("utf-8"))
+        for path in files:
+            with PsdImage(path) as image:
+                records = list(image.layers)
+                for index, colors, opacities in theirs[path]:
+                    with self.subTest(file=os.path.basename(path), layer=index):
+                        r = self.grdm(records[index])
+                        self.assertEqual([[p.location, p.median_point_location] for p in r.color_points], colors)
+                        self.assertEqual([[p.location, p.median_point_location, round(p.opacity * 255 / 100)]
+                                          for p in r.transparency_points], opacities)
+        out = self.path("map.psd")
+        with PsdImage(files[0]) as image:
+            index = theirs[files[0]][0][0]
+            r = self.grdm(image.layers[index])
+            r.color_points[1].location = 3000
+            half = fs.GradientTransparencyPoint()
+            half.opacity = 50.0
+            half.location = 2048
+            r.transparency_points = [r.transparency_points[0], half]
+            image.save(out)
+        (i, colors, opacities), = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, out).decode("utf-8"))[out]
+        self.assertEqual(colors[1][0], 3000)
+        self.assertEqual(opacities[1], [2048, 50, 128])
+
+
+class TestResourceNodes(unittest.TestCase):
+    def test_pattern_fill_nodes(self):
+        tts = layers.layerresources.typetoolinfostructures
+        nodes = list(fs.PatternFillSettings.generate_lfx_2_resource_nodes(
+            "Pnt ", Color.from_argb(255, 1, 2, 3), "Dots", "abc", 50.0, True, psd.PointF(3.0, 4.0)))
+        self.assertEqual([n.key_name.class_name for n in nodes], ["Clr ", "Ptrn", "Scl ", "Lnkd", "phase"])
+        self.assertIsNotNone(tts.DescriptorStructure._cast_as(nodes[0]).value)
+        self.assertEqual(tts.UnitStructure._cast_to(nodes[2]).value.value, 50.0)
+        self.assertTrue(tts.BooleanStructure._cast_to(nodes[3]).value.value)
+        # None names the default point class and empty names.
+        again = list(fs.PatternFillSettings().generate_lfx_2_resource_nodes(
+            None, Color.from_argb(255, 1, 2, 3), None, None, 100.0, False, psd.PointF(0.0, 0.0)))
+        self.assertEqual(len(again), 5)
+        with self.assertRaises(TypeError):
+            fs.PatternFillSettings.generate_lfx_2_resource_nodes(None, Color.from_argb(255, 1, 2, 3), None, None,
+                                                                 1.0, False, None)
+
+    def test_solid_gradient_nodes(self):
+        nodes = list(gradient.SolidGradient.generate_lfx_2_resource_nodes())
+        self.assertEqual([n.key_name.class_name for n in nodes], ["Nm  ", "GrdF", "Intr", "Clrs", "Trns"])
