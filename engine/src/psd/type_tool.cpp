@@ -50,6 +50,39 @@ std::vector<std::uint8_t> encode(const TypeToolBlock& b) {
     return std::move(w.bytes());
 }
 
+TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,
+                             const std::array<double, 6>& transform, const std::array<double, 4>& box) {
+    TypeToolBlock b;
+    b.transform = transform;
+    b.text.class_id = "TxLr";
+    b.text.items.push_back({d::Identifier("Txt "), d::Value::of_text(plain_text)});
+    b.text.items.push_back({d::Identifier::string("textGridding"), d::Value::of_enum("textGridding", "None")});
+    b.text.items.push_back({d::Identifier("Ornt"), d::Value::of_enum("Ornt", "Hrzn")});
+    b.text.items.push_back({d::Identifier("AntA"), d::Value::of_enum("Annt", "AnCr")});
+    auto rect = [&](const char* cls) {
+        d::Descriptor r;
+        r.class_id = d::Identifier::string(cls);
+        const char* keys[] = {"Left", "Top ", "Rght", "Btom"};
+        for (int i = 0; i < 4; ++i)
+            r.items.push_back({d::Identifier(keys[i]), d::Value::of_unit_float(fourcc("#Pnt"), box[i])});
+        return d::Value::of_object(std::move(r));
+    };
+    b.text.items.push_back({d::Identifier::string("bounds"), rect("bounds")});
+    b.text.items.push_back({d::Identifier::string("boundingBox"), rect("boundingBox")});
+    b.text.items.push_back({d::Identifier::string("TextIndex"), d::Value::of_integer(0)});
+    d::Value engine;
+    engine.type = d::type::raw_data;
+    engine.raw = text::write(data);
+    b.text.items.push_back({d::Identifier::string("EngineData"), std::move(engine)});
+    b.warp.class_id = "warp";
+    b.warp.items.push_back({d::Identifier::string("warpStyle"), d::Value::of_enum("warpStyle", "warpNone")});
+    b.warp.items.push_back({d::Identifier::string("warpValue"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpPerspective"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpPerspectiveOther"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpRotate"), d::Value::of_enum("Ornt", "Hrzn")});
+    return b;
+}
+
 std::optional<std::array<double, 4>> TypeToolBlock::bounds() const {
     detail::ByteReader r(tail, "type tool bounds");
     std::array<double, 4> v{};

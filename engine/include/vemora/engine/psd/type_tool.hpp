@@ -43,6 +43,16 @@ struct TypeToolBlock {
     void set_engine_data(std::vector<std::uint8_t> bytes);
 };
 
+namespace text {
+struct EngineData;
+}
+
+// A new record of point text at the transform's origin (tx, ty: the
+// baseline's start), holding `data` and its plain text, unwarped, with the
+// text's box relative to that origin (left, top, right, bottom).
+TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,
+                             const std::array<double, 6>& transform, const std::array<double, 4>& box);
+
 // Throws FormatException naming the offset when the bytes are no record.
 TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode(const TypeToolBlock& block);
