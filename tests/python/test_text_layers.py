@@ -46,14 +46,14 @@ style_keys, paragraph_keys = json.loads(sys.argv[2]), json.loads(sys.argv[3])
 
 def plain(v):
     if hasattr(v, 'items'):
-        return {str(k): plain(x) for k, x in v.items()}
-    if isinstance(v, (list, tuple)):
-        return [plain(x) for x in v]
-    if hasattr(v, 'value'):
-        return plain(v.value)
+        return {plain(k): plain(x) for k, x in v.items()}
     if isinstance(v, bytes):
         return v.decode('latin-1')
-    return v
+    if v is None or isinstance(v, (str, bool, int, float)):
+        return v
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return [plain(x) for x in v]
 
 def per_char(runs, lengths, defaults, key_path, keys):
     out = []
@@ -78,7 +78,7 @@ for layer in PSDImage.open(sys.argv[1]).descendants():
     ed, rd = layer.engine_dict, layer.resource_dict
     styles = rd['StyleSheetSet'][0]['StyleSheetData'] if 'StyleSheetSet' in rd else {}
     paras = rd['ParagraphSheetSet'][0]['Properties'] if 'ParagraphSheetSet' in rd else {}
-    text = str(ed['Editor']['Text'])
+    text = plain(ed['Editor']['Text'])
     chars_s = per_char(ed['StyleRun']['RunArray'], ed['StyleRun']['RunLengthArray'], styles,
                        ['StyleSheet', 'StyleSheetData'], style_keys)
     chars_p = per_char(ed['ParagraphRun']['RunArray'], ed['ParagraphRun']['RunLengthArray'], paras,
@@ -86,7 +86,7 @@ for layer in PSDImage.open(sys.argv[1]).descendants():
     n = len(text) - 1 if text.endswith('\r') else len(text)
     out.append({'name': layer.name, 'text': layer.text, 'engine_text': text[:n],
                 'transform': list(layer._record.tagged_blocks.get_data(b'TySh').transform),
-                'fonts': [str(f['Name']) for f in rd['FontSet']],
+                'fonts': [plain(f['Name']) for f in rd['FontSet']],
                 'styles': chars_s[:n], 'paragraphs': chars_p[:n]})
 print(json.dumps(out))
 """

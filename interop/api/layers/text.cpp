@@ -248,7 +248,8 @@ public:
     ParagraphObject(StateRef s, PortionRef p) : PortionView(std::move(s), std::move(p), "TextParagraph") {}
 
     void call_000_Apply(const std::shared_ptr<ITextParagraph>& paragraph) override {
-        portion_->paragraph_run = other(paragraph).portion()->paragraph_run;
+        const etx::Node run = other(paragraph).portion()->paragraph_run;
+        for (etx::Portion* p : siblings()) p->paragraph_run = run;
     }
     bool call_000_IsEqual(const std::shared_ptr<ITextParagraph>& paragraph) override {
         const auto& that = other(paragraph);
@@ -272,47 +273,108 @@ public:
     }
     void set_Justification(JustificationMode v) override {
         put_number(dict(), "Justification", static_cast<int32_t>(v), true);
+        sync();
     }
     double get_FirstLineIndent() override { return number("FirstLineIndent", 0); }
-    void set_FirstLineIndent(double v) override { put_number(dict(), "FirstLineIndent", v, false); }
+    void set_FirstLineIndent(double v) override {
+        put_number(dict(), "FirstLineIndent", v, false);
+        sync();
+    }
     double get_StartIndent() override { return number("StartIndent", 0); }
-    void set_StartIndent(double v) override { put_number(dict(), "StartIndent", v, false); }
+    void set_StartIndent(double v) override {
+        put_number(dict(), "StartIndent", v, false);
+        sync();
+    }
     double get_EndIndent() override { return number("EndIndent", 0); }
-    void set_EndIndent(double v) override { put_number(dict(), "EndIndent", v, false); }
+    void set_EndIndent(double v) override {
+        put_number(dict(), "EndIndent", v, false);
+        sync();
+    }
     double get_SpaceBefore() override { return number("SpaceBefore", 0); }
-    void set_SpaceBefore(double v) override { put_number(dict(), "SpaceBefore", v, false); }
+    void set_SpaceBefore(double v) override {
+        put_number(dict(), "SpaceBefore", v, false);
+        sync();
+    }
     double get_SpaceAfter() override { return number("SpaceAfter", 0); }
-    void set_SpaceAfter(double v) override { put_number(dict(), "SpaceAfter", v, false); }
+    void set_SpaceAfter(double v) override {
+        put_number(dict(), "SpaceAfter", v, false);
+        sync();
+    }
     bool get_AutoHyphenate() override { return flag("AutoHyphenate", true); }
-    void set_AutoHyphenate(bool v) override { put_bool(dict(), "AutoHyphenate", v); }
+    void set_AutoHyphenate(bool v) override {
+        put_bool(dict(), "AutoHyphenate", v);
+        sync();
+    }
     int32_t get_HyphenatedWordSize() override { return int32_of(number("HyphenatedWordSize", 6)); }
-    void set_HyphenatedWordSize(int32_t v) override { put_number(dict(), "HyphenatedWordSize", v, true); }
+    void set_HyphenatedWordSize(int32_t v) override {
+        put_number(dict(), "HyphenatedWordSize", v, true);
+        sync();
+    }
     int32_t get_PreHyphen() override { return int32_of(number("PreHyphen", 2)); }
-    void set_PreHyphen(int32_t v) override { put_number(dict(), "PreHyphen", v, true); }
+    void set_PreHyphen(int32_t v) override {
+        put_number(dict(), "PreHyphen", v, true);
+        sync();
+    }
     int32_t get_PostHyphen() override { return int32_of(number("PostHyphen", 2)); }
-    void set_PostHyphen(int32_t v) override { put_number(dict(), "PostHyphen", v, true); }
+    void set_PostHyphen(int32_t v) override {
+        put_number(dict(), "PostHyphen", v, true);
+        sync();
+    }
     int32_t get_ConsecutiveHyphens() override { return int32_of(number("ConsecutiveHyphens", 8)); }
-    void set_ConsecutiveHyphens(int32_t v) override { put_number(dict(), "ConsecutiveHyphens", v, true); }
+    void set_ConsecutiveHyphens(int32_t v) override {
+        put_number(dict(), "ConsecutiveHyphens", v, true);
+        sync();
+    }
     double get_Zone() override { return number("Zone", 36); }
-    void set_Zone(double v) override { put_number(dict(), "Zone", v, false); }
+    void set_Zone(double v) override {
+        put_number(dict(), "Zone", v, false);
+        sync();
+    }
     std::shared_ptr<Array<double>> get_WordSpacing() override { return numbers("WordSpacing", {0.8, 1.0, 1.33}); }
-    void set_WordSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("WordSpacing", v); }
+    void set_WordSpacing(const std::shared_ptr<Array<double>>& v) override {
+        put_numbers("WordSpacing", v);
+        sync();
+    }
     std::shared_ptr<Array<double>> get_LetterSpacing() override { return numbers("LetterSpacing", {0, 0, 0}); }
-    void set_LetterSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("LetterSpacing", v); }
+    void set_LetterSpacing(const std::shared_ptr<Array<double>>& v) override {
+        put_numbers("LetterSpacing", v);
+        sync();
+    }
     std::shared_ptr<Array<double>> get_GlyphSpacing() override { return numbers("GlyphSpacing", {1, 1, 1}); }
-    void set_GlyphSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("GlyphSpacing", v); }
+    void set_GlyphSpacing(const std::shared_ptr<Array<double>>& v) override {
+        put_numbers("GlyphSpacing", v);
+        sync();
+    }
     double get_AutoLeading() override { return number("AutoLeading", 1.2); }
-    void set_AutoLeading(double v) override { put_number(dict(), "AutoLeading", v, false); }
+    void set_AutoLeading(double v) override {
+        put_number(dict(), "AutoLeading", v, false);
+        sync();
+    }
     LeadingType get_LeadingType() override { return static_cast<LeadingType>(int32_of(number("LeadingType", 0))); }
-    void set_LeadingType(LeadingType v) override { put_number(dict(), "LeadingType", static_cast<int32_t>(v), true); }
+    void set_LeadingType(LeadingType v) override {
+        put_number(dict(), "LeadingType", static_cast<int32_t>(v), true);
+        sync();
+    }
     bool get_Hanging() override { return flag("Hanging", false); }
-    void set_Hanging(bool v) override { put_bool(dict(), "Hanging", v); }
+    void set_Hanging(bool v) override {
+        put_bool(dict(), "Hanging", v);
+        sync();
+    }
     bool get_Burasagari() override { return flag("Burasagari", false); }
-    void set_Burasagari(bool v) override { put_bool(dict(), "Burasagari", v); }
+    void set_Burasagari(bool v) override {
+        put_bool(dict(), "Burasagari", v);
+        sync();
+    }
     int32_t get_KinsokuOrder() override { return int32_of(number("KinsokuOrder", 0)); }
-    void set_KinsokuOrder(int32_t v) override { put_number(dict(), "KinsokuOrder", v, true); }
+    void set_KinsokuOrder(int32_t v) override {
+        put_number(dict(), "KinsokuOrder", v, true);
+        sync();
+    }
     bool get_EveryLineComposer() override { return flag("EveryLineComposer", false); }
-    void set_EveryLineComposer(bool v) override { put_bool(dict(), "EveryLineComposer", v); }
+    void set_EveryLineComposer(bool v) override {
+        put_bool(dict(), "EveryLineComposer", v);
+        sync();
+    }
 
 private:
     const ParagraphObject& other(const std::shared_ptr<ITextParagraph>& paragraph) const {
@@ -350,6 +412,25 @@ private:
         dict().set(key, std::move(array));
     }
     Node& dict() { return portion_->paragraph(); }
+    // Paragraph settings belong to the whole paragraph: an edit made
+    // through one portion goes to every portion of its paragraph.
+    std::vector<etx::Portion*> siblings() const {
+        const auto& list = state_->portions;
+        auto at = std::find(list.begin(), list.end(), portion_);
+        if (at == list.end()) return {portion_.get()};
+        auto ends_paragraph = [](const PortionRef& p) { return !p->text.empty() && p->text.back() == u'\r'; };
+        auto first = at;
+        while (first != list.begin() && !ends_paragraph(*(first - 1))) --first;
+        auto last = at;
+        while (last + 1 != list.end() && !ends_paragraph(*last)) ++last;
+        std::vector<etx::Portion*> out;
+        for (auto i = first; i <= last; ++i) out.push_back(i->get());
+        return out;
+    }
+    void sync() {
+        for (etx::Portion* p : siblings())
+            if (p != portion_.get()) p->paragraph_run = portion_->paragraph_run;
+    }
 };
 
 class PortionObject final : public PortionView<ITextPortion> {
