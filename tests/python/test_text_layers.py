@@ -403,5 +403,101 @@ class NewTextLayers(unittest.TestCase):
                 t()
 
 
+def ink(layer):
+    """The layer's pixels in document coordinates: {(x, y): (a, r, g, b)}
+    of the pixels with any alpha."""
+    out = {}
+    b = layer.bounds
+    if b.width <= 0 or b.height <= 0:
+        return out
+    pixels = list(layer.load_argb_32_pixels(b))
+    for i, v in enumerate(pixels):
+        v &= 0xFFFFFFFF
+        a = v >> 24
+        if a:
+            out[(layer.left + i % b.width, layer.top + i // b.width)] = (a, (v >> 16) & 255, (v >> 8) & 255, v & 255)
+    return out
+
+
+def box_of(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def box_iou(a, b):
+    ix = max(0, min(a[2], b[2]) - max(a[0], b[0]))
+    iy = max(0, min(a[3], b[3]) - max(a[1], b[1]))
+    inter = ix * iy
+    area = lambda r: (r[2] - r[0]) * (r[3] - r[1])
+    return inter / float(area(a) + area(b) - inter)
+
+
+def coverage_iou(a, b):
+    keys = set(a) | set(b)
+    inter = sum(min(a.get(k, (0,))[0], b.get(k, (0,))[0]) for k in keys)
+    union = sum(max(a.get(k, (0,))[0], b.get(k, (0,))[0]) for k in keys)
+    return inter / float(union) if union else 1.0
+
+
+class TextRendering(unittest.TestCase):
+    """The text drawn again from its data lands where Photoshop's pixels
+    of the layer are, in the text's colour. The fonts of these files are
+    not installed (their replacements differ in shape), so the ink's box is
+    compared, and the coverage overlap is reported."""
+
+    CASES = ("text-simple2", "text-layer", "text-alternatives", "text-carriage-return")
+
+    def test_rerendered_text_lands_on_photoshops_pixels(self):
+        for case in self.CASES:
+            path = os.path.join(CORPUS, "agpsd", case, "src.psd")
+            if not os.path.exists(path):
+                self.skipTest("no corpus")
+            with self.subTest(case=case), PsdImage(path) as image:
+                (layer,) = text_layers(image)
+                before = ink(layer)
+                color = layer.text_color
+                layer.text_data.update_layer_data()
+                after = ink(layer)
+                self.assertTrue(after, "no ink")
+                iou = box_iou(box_of(before), box_of(after))
+                print("%s: ink box IoU %.2f, coverage IoU %.2f" % (case, iou, coverage_iou(before, after)))
+                self.assertGreaterEqual(iou, 0.6)
+                solid = [v for v in after.values() if v[0] == 255]
+                if case != "text-simple2":  # one colour per layer
+                    for channel, want in ((1, color.r), (2, color.g), (3, color.b)):
+                        self.assertLessEqual(abs(sum(v[channel] for v in solid) / len(solid) - want), 2)
+
+    def test_edited_text_is_drawn(self):
+        path = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+        with PsdImage(path) as image:
+            (layer,) = text_layers(image)
+            before = box_of(ink(layer))
+            layer.update_text("Test text and more", 24)
+            after = box_of(ink(layer))
+            self.assertGreater(after[2] - after[0], 2 * (before[2] - before[0]))
+            self.assertGreater(after[3] - after[1], before[3] - before[1])
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                (layer,) = text_layers(image)
+                self.assertEqual(box_of(ink(layer)), after)
+        finally:
+            os.unlink(out)
+
+    def test_new_text_layer_is_drawn(self):
+        with PsdImage(120, 40) as image:
+            layer = image.add_text_layer("Hello", Rectangle(10, 5, 100, 30))
+            drawn = ink(layer)
+            self.assertTrue(drawn)
+            left, top, right, bottom = box_of(drawn)
+            self.assertGreaterEqual(left, 9)
+            self.assertGreaterEqual(top, 4)
+            self.assertLessEqual(bottom, 5 + 30)
+            self.assertTrue(all(v[1:] == (0, 0, 0) for v in drawn.values() if v[0] == 255))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -30,7 +30,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/resource_sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stroke_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_engine_data.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/type_tool.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/type_tool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_render.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp

@@ -11,6 +11,8 @@
 #include "gen/interop/layers/fileformats/psd/layers/text_layer_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cmath>
@@ -88,7 +90,25 @@ void TextLayerModel::commit(text::TextState& st) {
         st.doc.set_writing_direction(st.orientation);
         b.set_engine_data(etx::write(st.doc.data()));
     }
-    put_block(b);
+    record().blocks().set_data(kTySh, epsd::encode(b));
+    render(b, st.doc);
+}
+
+// The layer's pixels become the rendered text, so that the composite and
+// every export show it. Documents of other modes than RGB and grayscale
+// keep the pixels they have.
+void TextLayerModel::render(const epsd::TypeToolBlock& b, const etx::TextDocument& doc) {
+    epsd::Document* d = document();
+    const epsd::ColorMode mode = d->color_mode();
+    if (mode != epsd::ColorMode::RGB && mode != epsd::ColorMode::Grayscale) {
+        appearance_changed();
+        return;
+    }
+    etx::RenderedText r = etx::render(b, doc, static_cast<int>(d->width()), static_cast<int>(d->height()));
+    substitutions_ = r.substitutions;
+    record().set_bounds(r.bounds);
+    engine::image::write_layer_pixels(*d, record(), r.rgba);
+    record_changed();
 }
 
 void TextLayerModel::replace_text(const String& text, const std::optional<double>& size,
@@ -124,7 +144,8 @@ void TextLayerModel::replace_text(const String& text, const std::optional<double
         const epsd::Rect& r = record().bounds();
         b.transform[4] += double(left_top->x()) - r.left;
         b.transform[5] += double(left_top->y()) - r.top;
-        put_block(b);
+        record().blocks().set_data(kTySh, epsd::encode(b));
+        render(b, st->doc);
     }
 }
 
@@ -233,7 +254,8 @@ void TextLayer::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
         if (!std::isfinite(x)) throw engine::ArgumentException("The values of a transform matrix must be finite.");
     epsd::TypeToolBlock b = block();
     std::copy(v->items.begin(), v->items.end(), b.transform.begin());
-    put_block(b);
+    record().blocks().set_data(kTySh, epsd::encode(b));
+    render(b, state()->doc);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
@@ -267,7 +289,10 @@ std::shared_ptr<layers::TextLayer> PsdImage::call_000_AddTextLayer(const String&
     epsd::Layer& record = d.add_layer(name, epsd::Rect{r.y(), r.x(), r.y() + r.height(), r.x() + r.width()});
     record.blocks().set_data(epsd::fourcc("TySh"), engine::psd::encode(block));
     psd().layers_changed();
-    return std::dynamic_pointer_cast<layers::TextLayer>(layer_at(d.layers().size() - 1));
+    auto layer = std::dynamic_pointer_cast<layers::TextLayer>(layer_at(d.layers().size() - 1));
+    // The new layer's pixels are its rendered text.
+    if (layer) layer->get_TextData()->call_000_UpdateLayerData();
+    return layer;
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -32,8 +32,12 @@ protected:
                       const std::optional<engine::drawing::Color>& color,
                       const std::optional<engine::drawing::Point>& left_top);
 
+    // Renders the text into the layer's pixels.
+    void render(const engine::psd::TypeToolBlock& block, const engine::psd::text::TextDocument& doc);
+
 private:
     std::shared_ptr<text::TextState> state_;
+    std::vector<std::string> substitutions_;  // fonts of the last rendering that were missing
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
