@@ -5,6 +5,7 @@
 #include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,40 @@ TEST(TypeTool, RecordsOfAnyBytesAreRefusedCleanly) {
     // Cut anywhere before the bounds, the record is refused.
     for (std::size_t n = 0; n + 16 < out.size(); ++n)
         EXPECT_THROW(parse_type_tool(std::span(out).first(n)), Exception) << n;
+}
+
+// Text drawn from its data: ink on and above the baseline from the
+// origin, in the fill colour, justified around the origin.
+TEST(TextRender, PointTextLandsAtItsOrigin) {
+    const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+    tx::TextDocument doc(data);
+    const tx::RenderedText r = tx::render(block, doc, 100, 50);
+    ASSERT_FALSE(r.bounds.empty());
+    EXPECT_GE(r.bounds.left, 10);
+    EXPECT_LE(r.bounds.left, 13);
+    EXPECT_LE(r.bounds.bottom, 31);
+    EXPECT_GE(r.bounds.top, 30 - 20);
+    EXPECT_LT(r.bounds.right, 10 + 40);
+    int solid = 0;
+    for (int y = 0; y < r.rgba.height(); ++y)
+        for (int x = 0; x < r.rgba.width(); ++x) {
+            const std::uint8_t* p = r.rgba.row(y) + 4 * x;
+            if (p[3] == 255) {
+                ++solid;
+                EXPECT_EQ(p[0], 255);
+                EXPECT_EQ(p[1], 0);
+                EXPECT_EQ(p[2], 0);
+            }
+        }
+    EXPECT_GT(solid, 20);
+
+    // Centred text stands around the origin.
+    tx::TextDocument centred(data);
+    centred.portions()[0].paragraph().find("Justification")->set_number(2);
+    centred.apply();
+    const tx::RenderedText c = tx::render(block, centred, 100, 50);
+    EXPECT_LT(c.bounds.left, 10);
+    EXPECT_GT(c.bounds.right, 10);
+    EXPECT_NEAR((c.bounds.left + c.bounds.right) / 2.0, 10, 2);
 }
