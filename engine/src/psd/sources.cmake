@@ -47,4 +47,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_metadata_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/type_tool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)
