@@ -57,6 +57,11 @@ public:
     EngineData run() {
         EngineData d;
         d.prefix = spaces();
+        if (p_ < b_.size() && b_[p_] == '/') {
+            d.bare = true;
+            d.root = entries(0, false);
+            return d;
+        }
         if (!starts("<<")) fail("expects '<<' to open the engine data");
         d.root = value(0);
         d.trailer.assign(b_.begin() + static_cast<std::ptrdiff_t>(p_), b_.end());
@@ -84,6 +89,33 @@ private:
         return std::string(reinterpret_cast<const char*>(b_.data()) + s, p_ - s);
     }
 
+    // The entries of a dictionary up to its ">>" (or, bare, to the end).
+    Node entries(std::size_t depth, bool bracketed) {
+        Node n;
+        n.kind = Node::Kind::Dict;
+        for (;;) {
+            std::string pre = spaces();
+            if (p_ >= b_.size()) {
+                if (bracketed) fail("ends inside a dictionary");
+                n.close_prefix = std::move(pre);
+                return n;
+            }
+            if (bracketed && starts(">>")) {
+                p_ += 2;
+                n.close_prefix = std::move(pre);
+                return n;
+            }
+            if (b_[p_] != '/') fail("expects a /key in a dictionary");
+            ++p_;
+            Entry e;
+            e.key_prefix = std::move(pre);
+            e.key = token();
+            e.value_prefix = spaces();
+            e.value = value(depth + 1);
+            n.entries.push_back(std::move(e));
+        }
+    }
+
     Node value(std::size_t depth) {
         if (depth >= kMaxDepth) fail("nests deeper than " + std::to_string(kMaxDepth) + " levels");
         if (p_ >= b_.size()) fail("ends where a value should stand");
@@ -91,24 +123,7 @@ private:
         const std::uint8_t c = b_[p_];
         if (starts("<<")) {
             p_ += 2;
-            n.kind = Node::Kind::Dict;
-            for (;;) {
-                std::string pre = spaces();
-                if (p_ >= b_.size()) fail("ends inside a dictionary");
-                if (starts(">>")) {
-                    p_ += 2;
-                    n.close_prefix = std::move(pre);
-                    return n;
-                }
-                if (b_[p_] != '/') fail("expects a /key in a dictionary");
-                ++p_;
-                Entry e;
-                e.key_prefix = std::move(pre);
-                e.key = token();
-                e.value_prefix = spaces();
-                e.value = value(depth + 1);
-                n.entries.push_back(std::move(e));
-            }
+            return entries(depth, true);
         }
         if (c == '[') {
             ++p_;
@@ -190,10 +205,10 @@ private:
     std::size_t p_ = 0;
 };
 
-void emit(const Node& n, std::string& out) {
+void emit(const Node& n, std::string& out, bool bare = false) {
     switch (n.kind) {
         case Node::Kind::Dict:
-            out += "<<";
+            if (!bare) out += "<<";
             for (const Entry& e : n.entries) {
                 out += e.key_prefix;
                 out += '/';
@@ -202,7 +217,7 @@ void emit(const Node& n, std::string& out) {
                 emit(e.value, out);
             }
             out += n.close_prefix;
-            out += ">>";
+            if (!bare) out += ">>";
             break;
         case Node::Kind::Array:
             out += '[';
@@ -389,7 +404,7 @@ std::vector<std::uint8_t> write(const Node& node) {
 
 std::vector<std::uint8_t> write(const EngineData& data) {
     std::string out = data.prefix;
-    emit(data.root, out);
+    emit(data.root, out, data.bare && data.root.is_dict());
     out.append(data.trailer.begin(), data.trailer.end());
     return {out.begin(), out.end()};
 }

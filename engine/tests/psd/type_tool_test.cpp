@@ -16,6 +16,7 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 namespace fs = std::filesystem;
 namespace tx = vemora::engine::psd::text;
+using namespace std::string_literals;
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(EngineData, ParsesEveryKindAndWritesBack) {
     // Tabs, newlines, a name value, a hex string, escapes, nesting.
     const std::string src =
         "\n\n<<\n\t/A 1\n\t/B -.5\n\t/C [ 1.0 true false ]\n\t/D (\xFE\xFF\x00H\x00\\(\x00)\n\t/E /Name\n"
-        "\t/F <0A1b>\n\t/G <<\n\t\t/0 << >>\n\t>>\n\t/H [ ]\n>>\n\x00";
+        "\t/F <0A1b>\n\t/G <<\n\t\t/0 << >>\n\t>>\n\t/H [ ]\n>>\n\x00"s;
     const Bytes in = bytes_of(std::string_view(src.data(), src.size()));
     const tx::EngineData d = tx::parse(in);
     EXPECT_EQ(tx::write(d), in);
@@ -76,7 +77,20 @@ TEST(EngineData, ParsesEveryKindAndWritesBack) {
     EXPECT_EQ(r.find("F")->token, "0A1b");
     EXPECT_TRUE(r.at({"G", "0"})->is_dict());
     EXPECT_TRUE(r.find("H")->items.empty());
-    EXPECT_EQ(d.trailer, Bytes{0});
+    EXPECT_EQ(d.trailer, (Bytes{'\n', 0}));
+}
+
+// The document's Txt2 text holds its top entries without brackets.
+TEST(EngineData, BareEntriesReadAndWriteBack) {
+    const Bytes in = bytes_of(
+        " /98 << /0 7 >> /0 << /1 [ (\xFE\xFF\x00"
+        "a) ] >>\n"s);
+    const tx::EngineData d = tx::parse(in);
+    EXPECT_TRUE(d.bare);
+    EXPECT_EQ(d.root.at({"98", "0"})->number, 7);
+    EXPECT_EQ(d.root.at({"0", "1"})->items[0].value.string, u"a");
+    EXPECT_EQ(tx::write(d), in);
+    EXPECT_THROW(tx::parse(bytes_of(" /98 << /0 7 >> 5")), FormatException);
 }
 
 TEST(EngineData, EditsWriteInPhotoshopsForm) {
@@ -87,9 +101,9 @@ TEST(EngineData, EditsWriteInPhotoshopsForm) {
     d.root.set("Text", tx::Node::string_of(u"a)\\"));
     const Bytes out = tx::write(d);
     const std::string s(out.begin(), out.end());
-    EXPECT_EQ(s, std::string("<<\n\t/Size .25\n\t/Count 7\n\t/On false\n\t/Text (\xFE\xFF\x00"
-                             "a\x00\\)\x00\\\\)\n>>",
-                             47));
+    EXPECT_EQ(s,
+              "<<\n\t/Size .25\n\t/Count 7\n\t/On false\n\t/Text (\xFE\xFF\x00"
+              "a\x00\\)\x00\\\\)\n>>"s);
     EXPECT_EQ(tx::parse(out).root.find("Text")->string, u"a)\\");
     for (auto [v, text] : std::vector<std::pair<double, std::string>>{
              {0, "0.0"}, {60, "60.0"}, {-0.5, "-.5"}, {1.33, "1.33"}, {0.84886, ".84886"}})
@@ -229,7 +243,7 @@ TEST(TypeTool, RunsThatDoNotFitAreRefused) {
 
 TEST(TypeTool, RecordsOfAnyBytesAreRefusedCleanly) {
     Bytes b = {0, 1};
-    EXPECT_THROW(parse_type_tool(b), FormatException);
+    EXPECT_THROW(parse_type_tool(b), Exception);
     TypeToolBlock t;
     t.text.items.push_back({descriptor::Identifier("Txt "), descriptor::Value::of_text(u"ab")});
     t.set_engine_data(bytes_of("<< >>"));

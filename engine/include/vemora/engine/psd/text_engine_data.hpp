@@ -87,10 +87,13 @@ struct Element {
 };
 
 // A whole engine-data text: white space, the top dictionary, and what
-// follows it (kept as bytes).
+// follows it (kept as bytes); or the entries of a dictionary alone.
 struct EngineData {
     std::string prefix;
     Node root;
+    // The document's 'Txt2' text holds the top dictionary's entries without
+    // the brackets around them.
+    bool bare = false;
     std::vector<std::uint8_t> trailer;
 };
 
