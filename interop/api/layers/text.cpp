@@ -100,6 +100,25 @@ void put_bool(Node& dict, std::string_view key, bool v) {
     dict.set(key, Node::boolean_of(v));
 }
 
+double number_of(const Node* n, double fallback) {
+    return n ? n->number_or(fallback) : fallback;
+}
+bool flag_of(const Node* n, bool fallback) {
+    return n ? n->bool_or(fallback) : fallback;
+}
+
+// Whether two portions' values of these keys are written alike.
+template <class A, class B>
+bool same_values(std::initializer_list<const char*> keys, A a, B b) {
+    for (const char* k : keys) {
+        const Node* x = a(k);
+        const Node* y = b(k);
+        if (!x != !y) return false;
+        if (x && etx::write(*x) != etx::write(*y)) return false;
+    }
+    return true;
+}
+
 std::int32_t int32_of(double v) {
     if (!(v >= -2147483648.0 && v <= 2147483647.0)) return 0;
     return static_cast<std::int32_t>(v);
@@ -134,18 +153,12 @@ public:
     }
     bool call_000_IsEqual(const std::shared_ptr<ITextStyle>& style) override {
         const auto& that = other(style);
-        static const char* keys[] = {"Font",          "FontSize",        "AutoLeading", "Leading",       "Tracking",
-                                     "Kerning",       "AutoKerning",     "FillColor",   "StrokeColor",   "HindiNumbers",
-                                     "FauxBold",      "FauxItalic",      "Underline",   "Strikethrough", "FontBaseline",
-                                     "BaselineShift", "FontCaps",        "Ligatures",   "DLigatures",    "Language",
-                                     "VerticalScale", "HorizontalScale", "Fractions",   "NoBreak"};
-        for (const char* k : keys) {
-            const Node* a = value(k);
-            const Node* b = that.value(k);
-            if (!a != !b) return false;
-            if (a && etx::write(*a) != etx::write(*b)) return false;
-        }
-        return true;
+        return same_values(
+            {"Font",        "FontSize",      "AutoLeading",   "Leading",         "Tracking",  "Kerning",
+             "AutoKerning", "FillColor",     "StrokeColor",   "HindiNumbers",    "FauxBold",  "FauxItalic",
+             "Underline",   "Strikethrough", "FontBaseline",  "BaselineShift",   "FontCaps",  "Ligatures",
+             "DLigatures",  "Language",      "VerticalScale", "HorizontalScale", "Fractions", "NoBreak"},
+            [this](const char* k) { return value(k); }, [&that](const char* k) { return that.value(k); });
     }
 
     double get_FontSize() override { return number("FontSize", 12); }
@@ -232,14 +245,8 @@ private:
         return *that;
     }
     const Node* value(std::string_view key) const { return state_->doc.style_value(*portion_, key); }
-    double number(std::string_view key, double fallback) const {
-        const Node* n = value(key);
-        return n ? n->number_or(fallback) : fallback;
-    }
-    bool flag(std::string_view key, bool fallback) const {
-        const Node* n = value(key);
-        return n ? n->bool_or(fallback) : fallback;
-    }
+    double number(std::string_view key, double fallback) const { return number_of(value(key), fallback); }
+    bool flag(std::string_view key, bool fallback) const { return flag_of(value(key), fallback); }
     Node& dict() { return portion_->style(); }
 };
 
@@ -253,128 +260,63 @@ public:
     }
     bool call_000_IsEqual(const std::shared_ptr<ITextParagraph>& paragraph) override {
         const auto& that = other(paragraph);
-        static const char* keys[] = {"Justification",    "FirstLineIndent", "StartIndent",        "EndIndent",
-                                     "SpaceBefore",      "SpaceAfter",      "AutoHyphenate",      "HyphenatedWordSize",
-                                     "PreHyphen",        "PostHyphen",      "ConsecutiveHyphens", "Zone",
-                                     "WordSpacing",      "LetterSpacing",   "GlyphSpacing",       "AutoLeading",
-                                     "LeadingType",      "Hanging",         "Burasagari",         "KinsokuOrder",
-                                     "EveryLineComposer"};
-        for (const char* k : keys) {
-            const Node* a = value(k);
-            const Node* b = that.value(k);
-            if (!a != !b) return false;
-            if (a && etx::write(*a) != etx::write(*b)) return false;
-        }
-        return true;
+        return same_values(
+            {"Justification",    "FirstLineIndent", "StartIndent",        "EndIndent",
+             "SpaceBefore",      "SpaceAfter",      "AutoHyphenate",      "HyphenatedWordSize",
+             "PreHyphen",        "PostHyphen",      "ConsecutiveHyphens", "Zone",
+             "WordSpacing",      "LetterSpacing",   "GlyphSpacing",       "AutoLeading",
+             "LeadingType",      "Hanging",         "Burasagari",         "KinsokuOrder",
+             "EveryLineComposer"},
+            [this](const char* k) { return value(k); }, [&that](const char* k) { return that.value(k); });
     }
 
     JustificationMode get_Justification() override {
         return static_cast<JustificationMode>(int32_of(number("Justification", 0)));
     }
     void set_Justification(JustificationMode v) override {
-        put_number(dict(), "Justification", static_cast<int32_t>(v), true);
+        set_number("Justification", static_cast<int32_t>(v), true);
         sync();
     }
     double get_FirstLineIndent() override { return number("FirstLineIndent", 0); }
-    void set_FirstLineIndent(double v) override {
-        put_number(dict(), "FirstLineIndent", v, false);
-        sync();
-    }
+    void set_FirstLineIndent(double v) override { set_number("FirstLineIndent", v, false); }
     double get_StartIndent() override { return number("StartIndent", 0); }
-    void set_StartIndent(double v) override {
-        put_number(dict(), "StartIndent", v, false);
-        sync();
-    }
+    void set_StartIndent(double v) override { set_number("StartIndent", v, false); }
     double get_EndIndent() override { return number("EndIndent", 0); }
-    void set_EndIndent(double v) override {
-        put_number(dict(), "EndIndent", v, false);
-        sync();
-    }
+    void set_EndIndent(double v) override { set_number("EndIndent", v, false); }
     double get_SpaceBefore() override { return number("SpaceBefore", 0); }
-    void set_SpaceBefore(double v) override {
-        put_number(dict(), "SpaceBefore", v, false);
-        sync();
-    }
+    void set_SpaceBefore(double v) override { set_number("SpaceBefore", v, false); }
     double get_SpaceAfter() override { return number("SpaceAfter", 0); }
-    void set_SpaceAfter(double v) override {
-        put_number(dict(), "SpaceAfter", v, false);
-        sync();
-    }
+    void set_SpaceAfter(double v) override { set_number("SpaceAfter", v, false); }
     bool get_AutoHyphenate() override { return flag("AutoHyphenate", true); }
-    void set_AutoHyphenate(bool v) override {
-        put_bool(dict(), "AutoHyphenate", v);
-        sync();
-    }
+    void set_AutoHyphenate(bool v) override { set_flag("AutoHyphenate", v); }
     int32_t get_HyphenatedWordSize() override { return int32_of(number("HyphenatedWordSize", 6)); }
-    void set_HyphenatedWordSize(int32_t v) override {
-        put_number(dict(), "HyphenatedWordSize", v, true);
-        sync();
-    }
+    void set_HyphenatedWordSize(int32_t v) override { set_number("HyphenatedWordSize", v, true); }
     int32_t get_PreHyphen() override { return int32_of(number("PreHyphen", 2)); }
-    void set_PreHyphen(int32_t v) override {
-        put_number(dict(), "PreHyphen", v, true);
-        sync();
-    }
+    void set_PreHyphen(int32_t v) override { set_number("PreHyphen", v, true); }
     int32_t get_PostHyphen() override { return int32_of(number("PostHyphen", 2)); }
-    void set_PostHyphen(int32_t v) override {
-        put_number(dict(), "PostHyphen", v, true);
-        sync();
-    }
+    void set_PostHyphen(int32_t v) override { set_number("PostHyphen", v, true); }
     int32_t get_ConsecutiveHyphens() override { return int32_of(number("ConsecutiveHyphens", 8)); }
-    void set_ConsecutiveHyphens(int32_t v) override {
-        put_number(dict(), "ConsecutiveHyphens", v, true);
-        sync();
-    }
+    void set_ConsecutiveHyphens(int32_t v) override { set_number("ConsecutiveHyphens", v, true); }
     double get_Zone() override { return number("Zone", 36); }
-    void set_Zone(double v) override {
-        put_number(dict(), "Zone", v, false);
-        sync();
-    }
+    void set_Zone(double v) override { set_number("Zone", v, false); }
     std::shared_ptr<Array<double>> get_WordSpacing() override { return numbers("WordSpacing", {0.8, 1.0, 1.33}); }
-    void set_WordSpacing(const std::shared_ptr<Array<double>>& v) override {
-        put_numbers("WordSpacing", v);
-        sync();
-    }
+    void set_WordSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("WordSpacing", v); }
     std::shared_ptr<Array<double>> get_LetterSpacing() override { return numbers("LetterSpacing", {0, 0, 0}); }
-    void set_LetterSpacing(const std::shared_ptr<Array<double>>& v) override {
-        put_numbers("LetterSpacing", v);
-        sync();
-    }
+    void set_LetterSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("LetterSpacing", v); }
     std::shared_ptr<Array<double>> get_GlyphSpacing() override { return numbers("GlyphSpacing", {1, 1, 1}); }
-    void set_GlyphSpacing(const std::shared_ptr<Array<double>>& v) override {
-        put_numbers("GlyphSpacing", v);
-        sync();
-    }
+    void set_GlyphSpacing(const std::shared_ptr<Array<double>>& v) override { put_numbers("GlyphSpacing", v); }
     double get_AutoLeading() override { return number("AutoLeading", 1.2); }
-    void set_AutoLeading(double v) override {
-        put_number(dict(), "AutoLeading", v, false);
-        sync();
-    }
+    void set_AutoLeading(double v) override { set_number("AutoLeading", v, false); }
     LeadingType get_LeadingType() override { return static_cast<LeadingType>(int32_of(number("LeadingType", 0))); }
-    void set_LeadingType(LeadingType v) override {
-        put_number(dict(), "LeadingType", static_cast<int32_t>(v), true);
-        sync();
-    }
+    void set_LeadingType(LeadingType v) override { put_number(dict(), "LeadingType", static_cast<int32_t>(v), true); }
     bool get_Hanging() override { return flag("Hanging", false); }
-    void set_Hanging(bool v) override {
-        put_bool(dict(), "Hanging", v);
-        sync();
-    }
+    void set_Hanging(bool v) override { set_flag("Hanging", v); }
     bool get_Burasagari() override { return flag("Burasagari", false); }
-    void set_Burasagari(bool v) override {
-        put_bool(dict(), "Burasagari", v);
-        sync();
-    }
+    void set_Burasagari(bool v) override { set_flag("Burasagari", v); }
     int32_t get_KinsokuOrder() override { return int32_of(number("KinsokuOrder", 0)); }
-    void set_KinsokuOrder(int32_t v) override {
-        put_number(dict(), "KinsokuOrder", v, true);
-        sync();
-    }
+    void set_KinsokuOrder(int32_t v) override { set_number("KinsokuOrder", v, true); }
     bool get_EveryLineComposer() override { return flag("EveryLineComposer", false); }
-    void set_EveryLineComposer(bool v) override {
-        put_bool(dict(), "EveryLineComposer", v);
-        sync();
-    }
+    void set_EveryLineComposer(bool v) override { set_flag("EveryLineComposer", v); }
 
 private:
     const ParagraphObject& other(const std::shared_ptr<ITextParagraph>& paragraph) const {
@@ -384,14 +326,8 @@ private:
         return *that;
     }
     const Node* value(std::string_view key) const { return state_->doc.paragraph_value(*portion_, key); }
-    double number(std::string_view key, double fallback) const {
-        const Node* n = value(key);
-        return n ? n->number_or(fallback) : fallback;
-    }
-    bool flag(std::string_view key, bool fallback) const {
-        const Node* n = value(key);
-        return n ? n->bool_or(fallback) : fallback;
-    }
+    double number(std::string_view key, double fallback) const { return number_of(value(key), fallback); }
+    bool flag(std::string_view key, bool fallback) const { return flag_of(value(key), fallback); }
     std::shared_ptr<Array<double>> numbers(std::string_view key, std::vector<double> fallback) const {
         const Node* n = value(key);
         if (n && n->is_array()) {
@@ -410,6 +346,7 @@ private:
         }
         for (double x : v->items) array.push(Node::real(x));
         dict().set(key, std::move(array));
+        sync();
     }
     Node& dict() { return portion_->paragraph(); }
     // Paragraph settings belong to the whole paragraph: an edit made
@@ -426,6 +363,14 @@ private:
         std::vector<etx::Portion*> out;
         for (auto i = first; i <= last; ++i) out.push_back(i->get());
         return out;
+    }
+    void set_number(std::string_view key, double v, bool integer) {
+        put_number(dict(), key, v, integer);
+        sync();
+    }
+    void set_flag(std::string_view key, bool v) {
+        put_bool(dict(), key, v);
+        sync();
     }
     void sync() {
         for (etx::Portion* p : siblings())
