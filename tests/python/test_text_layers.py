@@ -234,7 +234,7 @@ class TextEdits(unittest.TestCase):
             self.assertEqual([p.text for p in data.items], ["H", "e", "llo\r", "Wo", "rl", "d"])
             first = data.items[0]
             self.assertEqual(first.style.font_size, 60.0)
-            self.assertEqual(first.style.font_name, "AdobeInvisFont")
+            self.assertEqual(first.style.font_name, "MyriadPro-Regular")
             self.assertEqual(first.paragraph.justification, enums.JustificationMode.CENTER)
             self.assertEqual(data.items[3].paragraph.justification, enums.JustificationMode.LEFT)
             self.assertEqual(data.text_orientation, enums.TextOrientation.HORIZONTAL)
