@@ -188,6 +188,14 @@ String TextLayer::get_Text() {
     return text::string_of(block().plain_text());
 }
 
+// The text the layer's text model holds now, with the edits not yet
+// written back (the Text property reads the record).
+String TextLayer::get_InnerText() {
+    std::u16string s;
+    for (const auto& p : state()->portions) s += p->text;
+    return text::string_of(s);
+}
+
 // The text's box: the 'bounds' item of the text descriptor, in the text's
 // own coordinates.
 RectangleF TextLayer::get_TextBoundBox() {
