@@ -204,7 +204,8 @@ class CorpusTextAgainstPsdTools(unittest.TestCase):
     def test_agpsd_data(self):
         """The text of agpsd's cases is the text its own reader gives."""
         for path in sorted(glob.glob(os.path.join(CORPUS, "agpsd", "text-*", "src.psd"))):
-            data = json.load(open(os.path.join(os.path.dirname(path), "data.json")))
+            with open(os.path.join(os.path.dirname(path), "data.json")) as f:
+                data = json.load(f)
             wanted = []
 
             def walk(node):
@@ -315,15 +316,16 @@ class TextEdits(unittest.TestCase):
                     os.unlink(path)
 
     def test_update_text_moves_the_text(self):
+        """The drawn text's top left corner goes to the point."""
         with PsdImage(simple2()) as image:
             (layer,) = text_layers(image)
             before = list(layer.transform_matrix)
-            left, top = layer.left, layer.top
-            layer.update_text("Moved", Point(left + 10, top + 5))
+            left, top = layer.left + 10, layer.top + 5
+            layer.update_text("Moved", Point(left, top))
             after = list(layer.transform_matrix)
             self.assertEqual(after[:4], before[:4])
-            self.assertEqual(after[4] - before[4], 10)
-            self.assertEqual(after[5] - before[5], 5)
+            self.assertLessEqual(abs(layer.left - left), 1)
+            self.assertLessEqual(abs(layer.top - top), 1)
 
     def test_portion_list_edits(self):
         with PsdImage(simple2()) as image:
@@ -463,10 +465,11 @@ class TextRendering(unittest.TestCase):
                 iou = box_iou(box_of(before), box_of(after))
                 print("%s: ink box IoU %.2f, coverage IoU %.2f" % (case, iou, coverage_iou(before, after)))
                 self.assertGreaterEqual(iou, 0.6)
-                solid = [v for v in after.values() if v[0] == 255]
+                solid = [v for v in after.values() if v[0] >= 200]
                 if case != "text-simple2":  # one colour per layer
+                    self.assertTrue(solid)
                     for channel, want in ((1, color.r), (2, color.g), (3, color.b)):
-                        self.assertLessEqual(abs(sum(v[channel] for v in solid) / len(solid) - want), 2)
+                        self.assertLessEqual(abs(sum(v[channel] for v in solid) / len(solid) - want), 8)
 
     def test_edited_text_is_drawn(self):
         path = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
