@@ -28,7 +28,10 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/vector_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thumbnail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_sync.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stroke_style.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stroke_style.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_engine_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/type_tool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_render.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
@@ -44,4 +47,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_metadata_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/type_tool_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

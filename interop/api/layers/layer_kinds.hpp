@@ -9,7 +9,6 @@
 #include "gen/interop/layers/fileformats/psd/layers/layer_group_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/section_divider_layer_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/shape_layer_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/text_layer_base.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 
 #include <cstddef>
@@ -36,8 +35,6 @@ public:
     SectionDividerLayerModel() = default;
     explicit SectionDividerLayerModel(std::shared_ptr<Engine> image) { attach(std::move(image)); }
 };
-
-class TextLayerModel : public gen::TextLayerBase {};
 
 class ShapeLayerModel : public gen::ShapeLayerBase {
 public:

@@ -1,0 +1,66 @@
+// Fuzzes the engine-data parser and the type-tool record: any bytes as
+// engine data text and as a 'TySh' record. Engine exceptions are the
+// expected way to refuse input; a crash, a sanitizer report, or parsed text
+// that does not write back to the bytes it was read from is a finding.
+// Parsed text also goes through the text model and an edit of it.
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+
+namespace {
+
+void engine_data(std::span<const std::uint8_t> bytes) {
+    text::EngineData d;
+    try {
+        d = text::parse(bytes);
+    } catch (const Exception&) {
+        return;
+    }
+    const auto again = text::write(d);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    try {
+        text::TextDocument doc(d);
+        (void)doc.fonts();
+        if (doc.apply()) std::abort();
+        for (const text::Portion& p : doc.portions()) (void)doc.style_value(p, "FontSize");
+        auto& ps = doc.portions();
+        if (!ps.empty()) {
+            ps.insert(ps.begin(), doc.make_portion(&ps.back(), u"x\r"));
+            ps.back().text += u"y";
+        }
+        doc.apply();
+        text::TextDocument back(text::parse(text::write(doc.data())));
+        if (back.text() != doc.text()) std::abort();
+    } catch (const Exception&) {
+    }
+}
+
+void record(std::span<const std::uint8_t> bytes) {
+    TypeToolBlock b;
+    try {
+        b = parse_type_tool(bytes);
+    } catch (const Exception&) {
+        return;
+    }
+    const auto again = encode(b);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    (void)b.bounds();
+    (void)b.plain_text();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> bytes(data, size);
+    engine_data(bytes);
+    record(bytes);
+    return 0;
+}

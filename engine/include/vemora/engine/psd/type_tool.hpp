@@ -1,0 +1,137 @@
+// A text layer's type-tool record ('TySh') and the text model over its
+// engine data: the text as portions (each one run of one character style
+// within one paragraph), the paragraph settings, and the font set. Edits
+// are made on the portions and written back into the engine data and the
+// record's descriptor by `TextDocument::apply`.
+#pragma once
+
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/text_engine_data.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::psd {
+
+// 'TySh': version, transform, the text descriptor (with 'Txt ' and
+// 'EngineData'), the warp descriptor, and the bounds that close the record.
+struct TypeToolBlock {
+    std::uint16_t version = 1;
+    std::array<double, 6> transform{1, 0, 0, 1, 0, 0};  // xx, xy, yx, yy, tx, ty
+    std::uint16_t text_version = 50;
+    std::uint32_t text_descriptor_version = 16;
+    descriptor::Descriptor text;
+    std::uint16_t warp_version = 1;
+    std::uint32_t warp_descriptor_version = 16;
+    descriptor::Descriptor warp;
+    // left, top, right, bottom as the record ends: four int32 (16 bytes) as
+    // Photoshop writes, kept as read whatever their form.
+    std::vector<std::uint8_t> tail = std::vector<std::uint8_t>(16, 0);
+
+    // The four bounds values when the tail holds four int32 or four doubles.
+    std::optional<std::array<double, 4>> bounds() const;
+    void set_bounds(const std::array<double, 4>& ltrb);
+
+    // The 'Txt ' item (the plain text, paragraphs ended by '\r').
+    std::u16string plain_text() const;
+    // The raw 'EngineData' bytes, or null.
+    const std::vector<std::uint8_t>* engine_data() const;
+    void set_engine_data(std::vector<std::uint8_t> bytes);
+};
+
+namespace text {
+struct EngineData;
+}
+
+// A new record of point text at the transform's origin (tx, ty: the
+// baseline's start), holding `data` and its plain text, unwarped, with the
+// text's box relative to that origin (left, top, right, bottom).
+TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,
+                             const std::array<double, 6>& transform, const std::array<double, 4>& box);
+
+// Throws FormatException naming the offset when the bytes are no record.
+TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode(const TypeToolBlock& block);
+
+namespace text {
+
+struct FontInfo {
+    std::u16string name;  // PostScript name
+    std::int32_t script = 0;
+    std::int32_t font_type = 0;
+    std::int32_t synthetic = 0;
+};
+
+// One run of text with one style and one paragraph. `style_run` is the
+// style run's entry (<< /StyleSheet << /StyleSheetData << ... >> >> >>),
+// `paragraph_run` the paragraph run's (<< /ParagraphSheet << /Properties
+// ... >> /Adjustments ... >>); each portion holds its own copies.
+struct Portion {
+    std::u16string text;
+    Node style_run = Node::dict();
+    Node paragraph_run = Node::dict();
+
+    // The dictionaries that hold the values, made when missing.
+    Node& style();
+    Node& paragraph();
+    const Node* style() const;
+    const Node* paragraph() const;
+};
+
+class TextDocument {
+public:
+    TextDocument() = default;
+    // The engine data of a record; throws FormatException on bad bytes or
+    // runs that do not fit the text.
+    explicit TextDocument(EngineData data);
+
+    const EngineData& data() const { return data_; }
+    std::vector<Portion>& portions() { return portions_; }
+    const std::vector<Portion>& portions() const { return portions_; }
+
+    // The text of the portions, without the '\r' that closes the last
+    // paragraph in the engine data.
+    std::u16string text() const;
+
+    // Values of a portion: its own, else the default style sheet's (or
+    // paragraph sheet's) of the document, else null.
+    const Node* style_value(const Portion& p, std::string_view key) const;
+    const Node* paragraph_value(const Portion& p, std::string_view key) const;
+
+    // The font set (ResourceDict); the index of a PostScript name in it,
+    // added when missing.
+    std::vector<FontInfo> fonts() const;
+    std::int32_t font_index(std::u16string_view postscript_name);
+
+    // A new portion with the style and paragraph of `like` (or of the
+    // document's defaults) and the given text.
+    Portion make_portion(const Portion* like, std::u16string_view text) const;
+
+    // Writes the portions back into the engine data: the text, the style
+    // and paragraph runs. Unchanged portions leave the data as it was.
+    // Returns whether anything changed.
+    bool apply();
+
+    // The writing direction of the rendered shapes (0 horizontal, 2 vertical).
+    std::int32_t writing_direction() const;
+    void set_writing_direction(std::int32_t v);
+
+private:
+    std::vector<std::uint8_t> snapshot() const;
+
+    EngineData data_;
+    std::vector<Portion> portions_;
+    std::vector<std::uint8_t> snapshot_;
+};
+
+// A new engine data text for `text` in one style, as Photoshop lays it out.
+EngineData default_engine_data(std::u16string_view text, std::u16string_view font, double size,
+                               const std::array<double, 4>& argb);
+
+}  // namespace text
+
+}  // namespace vemora::engine::psd

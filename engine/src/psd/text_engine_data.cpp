@@ -1,0 +1,412 @@
+#include "vemora/engine/psd/text_engine_data.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace vemora::engine::psd::text {
+
+namespace {
+
+bool is_space(std::uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\0';
+}
+
+bool is_delimiter(std::uint8_t c) {
+    return is_space(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']' || c == '(' || c == ')';
+}
+
+std::u16string decode_string(std::string_view raw) {
+    // Escapes first: a backslash stands before the byte it protects.
+    std::string bytes;
+    bytes.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+        bytes.push_back(raw[i]);
+    }
+    std::u16string out;
+    if (bytes.size() >= 2 && std::uint8_t(bytes[0]) == 0xFE && std::uint8_t(bytes[1]) == 0xFF) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            out.push_back(char16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1])));
+    } else {
+        for (char c : bytes) out.push_back(char16_t(std::uint8_t(c)));
+    }
+    return out;
+}
+
+std::string encode_string(std::u16string_view s) {
+    std::string out = "\xFE\xFF";
+    auto put = [&](std::uint8_t b) {
+        if (b == '(' || b == ')' || b == '\\') out.push_back('\\');
+        out.push_back(char(b));
+    };
+    for (char16_t c : s) {
+        put(std::uint8_t(c >> 8));
+        put(std::uint8_t(c & 0xFF));
+    }
+    return out;
+}
+
+class Parser {
+public:
+    explicit Parser(std::span<const std::uint8_t> bytes) : b_(bytes) {}
+
+    EngineData run() {
+        EngineData d;
+        d.prefix = spaces();
+        if (p_ < b_.size() && b_[p_] == '/') {
+            d.bare = true;
+            d.root = entries(0, false);
+            return d;
+        }
+        if (!starts("<<")) fail("expects '<<' to open the engine data");
+        d.root = value(0);
+        d.trailer.assign(b_.begin() + static_cast<std::ptrdiff_t>(p_), b_.end());
+        return d;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw FormatException("Engine data at offset " + std::to_string(p_) + ": " + what + ".");
+    }
+    bool starts(std::string_view s) const {
+        if (b_.size() - p_ < s.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (b_[p_ + i] != std::uint8_t(s[i])) return false;
+        return true;
+    }
+    std::string spaces() {
+        std::size_t s = p_;
+        while (p_ < b_.size() && is_space(b_[p_])) ++p_;
+        return std::string(reinterpret_cast<const char*>(b_.data()) + s, p_ - s);
+    }
+    std::string token() {
+        std::size_t s = p_;
+        while (p_ < b_.size() && !is_delimiter(b_[p_])) ++p_;
+        return std::string(reinterpret_cast<const char*>(b_.data()) + s, p_ - s);
+    }
+
+    // The entries of a dictionary up to its ">>" (or, bare, to the end).
+    Node entries(std::size_t depth, bool bracketed) {
+        Node n;
+        n.kind = Node::Kind::Dict;
+        for (;;) {
+            std::string pre = spaces();
+            if (p_ >= b_.size()) {
+                if (bracketed) fail("ends inside a dictionary");
+                n.close_prefix = std::move(pre);
+                return n;
+            }
+            if (bracketed && starts(">>")) {
+                p_ += 2;
+                n.close_prefix = std::move(pre);
+                return n;
+            }
+            if (b_[p_] != '/') fail("expects a /key in a dictionary");
+            ++p_;
+            Entry e;
+            e.key_prefix = std::move(pre);
+            e.key = token();
+            e.value_prefix = spaces();
+            e.value = value(depth + 1);
+            n.entries.push_back(std::move(e));
+        }
+    }
+
+    Node value(std::size_t depth) {
+        if (depth >= kMaxDepth) fail("nests deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (p_ >= b_.size()) fail("ends where a value should stand");
+        Node n;
+        const std::uint8_t c = b_[p_];
+        if (starts("<<")) {
+            p_ += 2;
+            return entries(depth, true);
+        }
+        if (c == '[') {
+            ++p_;
+            n.kind = Node::Kind::Array;
+            for (;;) {
+                std::string pre = spaces();
+                if (p_ >= b_.size()) fail("ends inside an array");
+                if (b_[p_] == ']') {
+                    ++p_;
+                    n.close_prefix = std::move(pre);
+                    return n;
+                }
+                Element e;
+                e.prefix = std::move(pre);
+                e.value = value(depth + 1);
+                n.items.push_back(std::move(e));
+            }
+        }
+        if (c == '(') {
+            ++p_;
+            const std::size_t s = p_;
+            int open = 0;
+            for (;; ++p_) {
+                if (p_ >= b_.size()) fail("ends inside a string");
+                const std::uint8_t x = b_[p_];
+                if (x == '\\') {
+                    if (++p_ >= b_.size()) fail("ends inside a string");
+                } else if (x == '(') {
+                    ++open;
+                } else if (x == ')') {
+                    if (open == 0) break;
+                    --open;
+                }
+            }
+            n.kind = Node::Kind::String;
+            n.token.assign(reinterpret_cast<const char*>(b_.data()) + s, p_ - s);
+            n.string = decode_string(n.token);
+            ++p_;
+            return n;
+        }
+        if (c == '<') {
+            ++p_;
+            const std::size_t s = p_;
+            while (p_ < b_.size() && b_[p_] != '>') ++p_;
+            if (p_ >= b_.size()) fail("ends inside a hex string");
+            n.kind = Node::Kind::Hex;
+            n.token.assign(reinterpret_cast<const char*>(b_.data()) + s, p_ - s);
+            ++p_;
+            return n;
+        }
+        if (c == '/') {
+            ++p_;
+            n.kind = Node::Kind::Name;
+            n.token = token();
+            return n;
+        }
+        const std::size_t at = p_;
+        std::string t = token();
+        if (t.empty()) fail("holds an unexpected character");
+        if (t == "true" || t == "false") {
+            n.kind = Node::Kind::Bool;
+            n.boolean = t == "true";
+            n.token = std::move(t);
+            return n;
+        }
+        char* end = nullptr;
+        const double v = std::strtod(t.c_str(), &end);
+        if (end != t.c_str() + t.size() || !std::isfinite(v)) {
+            p_ = at;
+            fail("holds \"" + t.substr(0, 32) + "\" where a value should stand");
+        }
+        n.kind = Node::Kind::Number;
+        n.number = v;
+        n.token = std::move(t);
+        return n;
+    }
+
+    std::span<const std::uint8_t> b_;
+    std::size_t p_ = 0;
+};
+
+void emit(const Node& n, std::string& out, bool bare = false) {
+    switch (n.kind) {
+        case Node::Kind::Dict:
+            if (!bare) out += "<<";
+            for (const Entry& e : n.entries) {
+                out += e.key_prefix;
+                out += '/';
+                out += e.key;
+                out += e.value_prefix;
+                emit(e.value, out);
+            }
+            out += n.close_prefix;
+            if (!bare) out += ">>";
+            break;
+        case Node::Kind::Array:
+            out += '[';
+            for (const Element& e : n.items) {
+                out += e.prefix;
+                emit(e.value, out);
+            }
+            out += n.close_prefix;
+            out += ']';
+            break;
+        case Node::Kind::Name:
+            out += '/';
+            out += n.token;
+            break;
+        case Node::Kind::Number:
+        case Node::Kind::Bool:
+            out += n.token;
+            break;
+        case Node::Kind::String:
+            out += '(';
+            out += n.token;
+            out += ')';
+            break;
+        case Node::Kind::Hex:
+            out += '<';
+            out += n.token;
+            out += '>';
+            break;
+    }
+}
+
+}  // namespace
+
+std::string format_real(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5f", v);
+    std::string s = buf;
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.push_back('0');
+    if (s == "-0.0") s = "0.0";
+    if (s.rfind("0.", 0) == 0 && s != "0.0") s.erase(0, 1);
+    if (s.rfind("-0.", 0) == 0) s.erase(1, 1);
+    return s;
+}
+
+bool Node::is_integer() const {
+    return kind == Kind::Number && token.find_first_of(".eE") == std::string::npos;
+}
+
+Node Node::dict() {
+    Node n;
+    n.kind = Kind::Dict;
+    return n;
+}
+Node Node::array() {
+    Node n;
+    n.kind = Kind::Array;
+    n.close_prefix = " ";
+    return n;
+}
+Node Node::name(std::string_view v) {
+    Node n;
+    n.kind = Kind::Name;
+    n.token = std::string(v);
+    return n;
+}
+Node Node::integer(std::int64_t v) {
+    Node n;
+    n.kind = Kind::Number;
+    n.number = double(v);
+    n.token = std::to_string(v);
+    return n;
+}
+Node Node::real(double v) {
+    Node n;
+    n.kind = Kind::Number;
+    n.set_number(v);
+    n.token = format_real(v);
+    return n;
+}
+Node Node::boolean_of(bool v) {
+    Node n;
+    n.kind = Kind::Bool;
+    n.set_bool(v);
+    return n;
+}
+Node Node::string_of(std::u16string_view s) {
+    Node n;
+    n.kind = Kind::String;
+    n.set_string(s);
+    return n;
+}
+
+Node* Node::find(std::string_view key) {
+    for (Entry& e : entries)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+const Node* Node::find(std::string_view key) const {
+    for (const Entry& e : entries)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+const Node* Node::at(std::initializer_list<std::string_view> path) const {
+    const Node* n = this;
+    for (std::string_view k : path) {
+        if (!n->is_dict()) return nullptr;
+        n = n->find(k);
+        if (!n) return nullptr;
+    }
+    return n;
+}
+Node* Node::at(std::initializer_list<std::string_view> path) {
+    return const_cast<Node*>(static_cast<const Node*>(this)->at(path));
+}
+
+Node& Node::set(std::string_view key, Node value) {
+    if (Node* v = find(key)) {
+        *v = std::move(value);
+        return *v;
+    }
+    Entry e;
+    e.key = std::string(key);
+    if (!entries.empty()) {
+        e.key_prefix = entries.back().key_prefix;
+        e.value_prefix = entries.back().value_prefix;
+    } else {
+        e.key_prefix = " ";
+        e.value_prefix = " ";
+        if (close_prefix.empty()) close_prefix = " ";
+    }
+    e.value = std::move(value);
+    entries.push_back(std::move(e));
+    return entries.back().value;
+}
+
+bool Node::remove(std::string_view key) {
+    const auto before = entries.size();
+    std::erase_if(entries, [&](const Entry& e) { return e.key == key; });
+    return entries.size() != before;
+}
+
+Node& Node::push(Node value) {
+    Element e;
+    e.prefix = items.empty() ? " " : items.back().prefix;
+    e.value = std::move(value);
+    items.push_back(std::move(e));
+    return items.back().value;
+}
+
+void Node::set_number(double v) {
+    const bool whole = std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15;
+    if (kind == Kind::Number && is_integer() && !token.empty() && whole) {
+        token = std::to_string(static_cast<std::int64_t>(v));
+    } else {
+        token = format_real(v);
+    }
+    kind = Kind::Number;
+    number = v;
+}
+
+void Node::set_bool(bool v) {
+    kind = Kind::Bool;
+    boolean = v;
+    token = v ? "true" : "false";
+}
+
+void Node::set_string(std::u16string_view s) {
+    kind = Kind::String;
+    string = std::u16string(s);
+    token = encode_string(s);
+}
+
+EngineData parse(std::span<const std::uint8_t> bytes) {
+    return Parser(bytes).run();
+}
+
+std::vector<std::uint8_t> write(const Node& node) {
+    std::string out;
+    emit(node, out);
+    return {out.begin(), out.end()};
+}
+
+std::vector<std::uint8_t> write(const EngineData& data) {
+    std::string out = data.prefix;
+    emit(data.root, out, data.bare && data.root.is_dict());
+    out.append(data.trailer.begin(), data.trailer.end());
+    return {out.begin(), out.end()};
+}
+
+}  // namespace vemora::engine::psd::text

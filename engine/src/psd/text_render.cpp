@@ -1,0 +1,400 @@
+#include "vemora/engine/psd/text_render.hpp"
+
+#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/drawing/font_settings.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vemora::engine::psd::text {
+
+namespace {
+
+// One FreeType library and its faces for the process; FreeType objects are
+// used under the lock only.
+struct Faces {
+    std::mutex mutex;
+    FT_Library library = nullptr;
+    std::map<std::string, FT_Face> faces;  // path + index
+
+    Faces() {
+        if (FT_Init_FreeType(&library)) throw InvalidOperationException("FreeType could not be initialised.");
+    }
+    FT_Face open(const drawing::FontFace& f) {
+        const std::string key = f.path + "#" + std::to_string(f.index);
+        auto it = faces.find(key);
+        if (it != faces.end()) return it->second;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, f.path.c_str(), f.index, &face)) face = nullptr;
+        faces[key] = face;
+        return face;
+    }
+};
+
+Faces& faces() {
+    static Faces* f = new Faces();  // kept for the process: faces stay valid
+    return *f;
+}
+
+struct Font {
+    FT_Face face = nullptr;
+};
+
+// The installed face for a PostScript name: the font itself, else its
+// replacement, else the default font.
+drawing::FontFace resolve(const std::string& name, std::vector<std::string>& substitutions) {
+    auto& reg = drawing::FontRegistry::process();
+    if (auto f = reg.find_font(name, drawing::FontStyle::Regular); f && f->postscript_name == name) return *f;
+    std::optional<drawing::FontFace> found;
+    if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, drawing::FontStyle::Regular);
+    for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
+        if (!found) found = reg.find_font(fallback, drawing::FontStyle::Regular);
+    if (!found) throw InvalidOperationException("No font is installed to render the text with.");
+    const std::string note = name + " -> " + found->family;
+    if (std::find(substitutions.begin(), substitutions.end(), note) == substitutions.end())
+        substitutions.push_back(note);
+    return *found;
+}
+
+struct Glyph {
+    std::vector<PathRecord> records;  // one shape: the glyph's contours
+    std::array<std::uint8_t, 4> argb{};
+};
+
+// The outline of a glyph as path records in document fractions.
+struct OutlineSink {
+    std::vector<std::vector<std::array<PathPoint, 3>>> contours;
+    // Map from font units (26.6, y up) to document fractions.
+    std::function<PathPoint(double, double)> map;
+    PathPoint last{};
+
+    void start(PathPoint p) {
+        contours.emplace_back();
+        contours.back().push_back({p, p, p});
+        last = p;
+    }
+    void cubic(PathPoint c0, PathPoint c1, PathPoint p) {
+        auto& k = contours.back();
+        k.back()[2] = c0;
+        k.push_back({c1, p, p});
+        last = p;
+    }
+};
+
+int move_to(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->start(s->map(to->x, to->y));
+    return 0;
+}
+int line_to(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    const PathPoint p = s->map(to->x, to->y);
+    s->cubic(s->last, p, p);
+    return 0;
+}
+int conic_to(const FT_Vector* c, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    const PathPoint p0 = s->last, q = s->map(c->x, c->y), p = s->map(to->x, to->y);
+    s->cubic({p0.x + 2.0 / 3 * (q.x - p0.x), p0.y + 2.0 / 3 * (q.y - p0.y)},
+             {p.x + 2.0 / 3 * (q.x - p.x), p.y + 2.0 / 3 * (q.y - p.y)}, p);
+    return 0;
+}
+int cubic_to(const FT_Vector* c0, const FT_Vector* c1, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    s->cubic(s->map(c0->x, c0->y), s->map(c1->x, c1->y), s->map(to->x, to->y));
+    return 0;
+}
+
+std::vector<PathRecord> records_of(OutlineSink& sink) {
+    std::vector<PathRecord> out;
+    bool first = true;
+    for (auto& k : sink.contours) {
+        // A contour that ends where it starts closes onto its first knot.
+        if (k.size() > 1 && k.back()[1].x == k.front()[1].x && k.back()[1].y == k.front()[1].y) {
+            k.front()[0] = k.back()[0];
+            k.pop_back();
+        }
+        if (k.size() < 2 || k.size() > 65535) continue;
+        PathRecord len = PathRecord::length(true, static_cast<std::uint16_t>(k.size()),
+                                            first ? PathOperation::Combine : PathOperation::None);
+        len.set_u16_at(4, 2);  // non-zero winding, as outlines fill
+        out.push_back(len);
+        for (const auto& knot : k) out.push_back(PathRecord::knot(true, false, knot));
+        first = false;
+    }
+    return out;
+}
+
+// The ascent that places a box's first baseline, as a fraction of the em:
+// the typographic ascender where the font has one; the ascender of fonts
+// without one (Type 1) counts accents and is cut at 0.8 em.
+double ascent_of(FT_Face face) {
+    if (!face->units_per_EM) return 0.75;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->sTypoAscender > 0)
+        return double(os2->sTypoAscender) / face->units_per_EM;
+    return std::min(0.8, double(face->ascender) / face->units_per_EM);
+}
+
+struct Char {
+    char16_t c;
+    const Portion* portion;
+};
+
+double style_number(const TextDocument& doc, const Portion& p, std::string_view key, double fallback) {
+    const Node* n = doc.style_value(p, key);
+    return n ? n->number_or(fallback) : fallback;
+}
+bool style_flag(const TextDocument& doc, const Portion& p, std::string_view key, bool fallback) {
+    const Node* n = doc.style_value(p, key);
+    return n ? n->bool_or(fallback) : fallback;
+}
+
+std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
+    std::array<std::uint8_t, 4> argb{255, 0, 0, 0};
+    const Node* c = doc.style_value(p, "FillColor");
+    const Node* v = c && c->is_dict() ? c->find("Values") : nullptr;
+    if (v && v->is_array() && v->items.size() == 4)
+        for (std::size_t i = 0; i < 4; ++i)
+            argb[i] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(v->items[i].value.number_or(0), 0.0, 1.0) * 255));
+    return argb;
+}
+
+}  // namespace
+
+RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height) {
+    RenderedText out;
+    if (width <= 0 || height <= 0) return out;
+    std::vector<Char> chars;
+    for (const Portion& p : doc.portions())
+        for (char16_t c : p.text) chars.push_back({c, &p});
+    const auto fonts = doc.fonts();
+    const auto& t = block.transform;
+    if (!std::isfinite(t[0] + t[1] + t[2] + t[3] + t[4] + t[5])) return out;
+    const double W = width, H = height;
+
+    Faces& f = faces();
+    std::lock_guard lock(f.mutex);
+    std::map<std::int64_t, FT_Face> by_font;
+    auto face_of = [&](const Portion& p) -> FT_Face {
+        const std::int64_t index = static_cast<std::int64_t>(style_number(doc, p, "Font", 0));
+        auto it = by_font.find(index);
+        if (it != by_font.end()) return it->second;
+        std::string name = index >= 0 && static_cast<std::size_t>(index) < fonts.size()
+                               ? std::string(fonts[static_cast<std::size_t>(index)].name.begin(),
+                                             fonts[static_cast<std::size_t>(index)].name.end())
+                               : std::string();
+        FT_Face face = f.open(resolve(name, out.substitutions));
+        by_font[index] = face;
+        return face;
+    };
+
+    // Paragraph (box) text starts at its box's top left, its first
+    // baseline one ascent down, and wraps at the box's width.
+    double box_left = 0, box_top = 0, box_width = 0;
+    bool boxed = false;
+    if (const Node* shapes = doc.data().root.at({"EngineDict", "Rendered", "Shapes", "Children"});
+        shapes && shapes->is_array() && !shapes->items.empty()) {
+        const Node* ps = shapes->items[0].value.at({"Cookie", "Photoshop"});
+        const Node* type = ps ? ps->find("ShapeType") : nullptr;
+        const Node* bb = ps ? ps->find("BoxBounds") : nullptr;
+        if (type && type->number_or(0) == 1 && bb && bb->is_array() && bb->items.size() == 4) {
+            boxed = true;
+            box_left = bb->items[0].value.number_or(0);
+            box_top = bb->items[1].value.number_or(0);
+            box_width = bb->items[2].value.number_or(0) - box_left;
+        }
+    }
+
+    std::vector<Glyph> glyphs;
+    double baseline = boxed ? box_top : 0;
+    std::size_t at = 0;
+    bool first_line = true;
+    while (at <= chars.size()) {
+        std::size_t end = at;
+        while (end < chars.size() && chars[end].c != u'\r' && chars[end].c != u'\x03') ++end;
+        // The line: runs of one portion, shaped.
+        struct Placed {
+            FT_Face face;
+            unsigned glyph;
+            double x, size, shift;
+            bool italic;
+            std::array<std::uint8_t, 4> argb;
+            std::size_t cluster;
+            double advance;
+        };
+        std::vector<Placed> line;
+        double pen = 0, line_size = 0;
+        const Portion* para = at < chars.size() ? chars[at].portion : (chars.empty() ? nullptr : chars.back().portion);
+        double leading = 0, ascent = 0;
+        for (std::size_t i = at; i < end;) {
+            const Portion* p = chars[i].portion;
+            std::size_t j = i;
+            while (j < end && chars[j].portion == p) ++j;
+            FT_Face face = face_of(*p);
+            const double size = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
+            line_size = std::max(line_size, size);
+            const double auto_leading = [&] {
+                const Node* n = doc.paragraph_value(*p, "AutoLeading");
+                return n ? n->number_or(1.2) : 1.2;
+            }();
+            leading = std::max(leading, style_flag(doc, *p, "AutoLeading", true)
+                                            ? size * auto_leading
+                                            : style_number(doc, *p, "Leading", size * 1.2));
+            if (face) {
+                FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
+                hb_font_t* font = hb_ft_font_create_referenced(face);
+                hb_buffer_t* buf = hb_buffer_create();
+                std::vector<std::uint16_t> units;
+                for (std::size_t k = i; k < j; ++k) units.push_back(chars[k].c);
+                hb_buffer_add_utf16(buf, units.data(), static_cast<int>(units.size()), 0,
+                                    static_cast<int>(units.size()));
+                hb_buffer_guess_segment_properties(buf);
+                hb_shape(font, buf, nullptr, 0);
+                unsigned n = 0;
+                hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+                hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+                const double tracking = style_number(doc, *p, "Tracking", 0) * size / 1000.0;
+                const double hscale = style_number(doc, *p, "HorizontalScale", 1);
+                for (unsigned g = 0; g < n; ++g) {
+                    const double advance = pos[g].x_advance / 64.0 * hscale + tracking;
+                    line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
+                                    style_number(doc, *p, "BaselineShift", 0) + pos[g].y_offset / 64.0,
+                                    style_flag(doc, *p, "FauxItalic", false), fill_of(doc, *p), i + info[g].cluster,
+                                    advance});
+                    pen += advance;
+                }
+                ascent = std::max(ascent, size * ascent_of(face));
+                hb_buffer_destroy(buf);
+                hb_font_destroy(font);
+            }
+            i = j;
+        }
+        int mode = 0;
+        if (para) {
+            const Node* j = doc.paragraph_value(*para, "Justification");
+            mode = j ? static_cast<int>(j->number_or(0)) : 0;
+        }
+        // Box text breaks after the last space that fits, or before the
+        // glyph that does not fit when a word is wider than the box.
+        std::vector<std::pair<std::size_t, std::size_t>> rows;  // glyph ranges
+        std::size_t row_start = 0;
+        while (row_start < line.size()) {
+            std::size_t row_end = line.size();
+            if (boxed && box_width > 0) {
+                const double origin = line[row_start].x;
+                std::size_t last_space = 0;
+                for (std::size_t g = row_start; g < line.size(); ++g) {
+                    if (g > row_start && line[g].x + line[g].advance - origin > box_width &&
+                        chars[line[g].cluster].c != u' ') {
+                        row_end = last_space > row_start ? last_space : g;
+                        break;
+                    }
+                    if (chars[line[g].cluster].c == u' ') last_space = g + 1;
+                }
+            }
+            rows.emplace_back(row_start, row_end);
+            row_start = row_end;
+        }
+        if (rows.empty()) rows.emplace_back(0, 0);
+        for (const auto& [r0, r1] : rows) {
+            if (!first_line)
+                baseline += leading > 0 ? leading : 12 * 1.2;
+            else if (boxed)
+                baseline += ascent > 0 ? ascent : leading;
+            first_line = false;
+            const double origin = r0 < line.size() ? line[r0].x : 0;
+            double width_of_row = 0;
+            for (std::size_t g = r0; g < r1; ++g)
+                if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin;
+            double x0 = (boxed ? box_left : 0) - origin;
+            const double room = boxed ? box_width : 0;
+            if (mode == 1) x0 += room - width_of_row;
+            if (mode == 2) x0 += (room - width_of_row) / 2;
+            for (std::size_t gi = r0; gi < r1; ++gi) {
+                const Placed& g = line[gi];
+                FT_Set_Char_Size(g.face, 0, static_cast<FT_F26Dot6>(std::lround(g.size * 64)), 72, 72);
+                if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
+                if (g.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
+                OutlineSink sink;
+                const double gx = x0 + g.x, gy = baseline - g.shift;
+                const double shear = g.italic ? 0.2 : 0;
+                sink.map = [&](double fx, double fy) {
+                    const double x = gx + fx / 64.0 + shear * fy / 64.0, y = gy - fy / 64.0;
+                    return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
+                };
+                FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
+                FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
+                Glyph glyph{records_of(sink), g.argb};
+                if (!glyph.records.empty()) glyphs.push_back(std::move(glyph));
+            }
+        }
+        if (end >= chars.size()) break;
+        at = end + 1;
+    }
+
+    // Coverage per glyph, blended over the layer in order.
+    std::vector<composite::PathMask> masks;
+    Rect box{};
+    bool any = false;
+    for (const Glyph& g : glyphs) {
+        masks.emplace_back(g.records, W, H);
+        const Rect e = masks.back().extent();
+        if (e.empty()) continue;
+        if (!any) {
+            box = e;
+            any = true;
+        } else {
+            box.top = std::min(box.top, e.top), box.left = std::min(box.left, e.left);
+            box.bottom = std::max(box.bottom, e.bottom), box.right = std::max(box.right, e.right);
+        }
+    }
+    if (!any) return out;
+    // Ink far outside the document is cut at a margin of the document's size.
+    box.top = std::max(box.top, -height), box.left = std::max(box.left, -width);
+    box.bottom = std::min(box.bottom, 2 * height), box.right = std::min(box.right, 2 * width);
+    if (box.empty()) return out;
+    const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
+    out.bounds = box;
+    out.rgba = Raster(bw, bh, PixelFormat::rgba8());
+    std::vector<float> cov(static_cast<std::size_t>(bw) * bh);
+    for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
+        const Rect e = masks[gi].extent();
+        Rect a{std::max(e.top, box.top), std::max(e.left, box.left), std::min(e.bottom, box.bottom),
+               std::min(e.right, box.right)};
+        if (a.empty()) continue;
+        const int aw = static_cast<int>(a.width()), ah = static_cast<int>(a.height());
+        masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
+        const auto& c = glyphs[gi].argb;
+        for (int y = 0; y < ah; ++y) {
+            std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
+            for (int x = 0; x < aw; ++x) {
+                const float k = std::clamp(cov[static_cast<std::size_t>(y) * aw + x], 0.0f, 1.0f) * (c[0] / 255.0f);
+                if (k <= 0) continue;
+                std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);
+                const float da = px[3] / 255.0f, oa = k + da * (1 - k);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const float s = c[1 + ch] / 255.0f, d = px[ch] / 255.0f;
+                    const float o = oa > 0 ? (s * k + d * da * (1 - k)) / oa : 0;
+                    px[ch] = static_cast<std::uint8_t>(std::lround(o * 255));
+                }
+                px[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace vemora::engine::psd::text

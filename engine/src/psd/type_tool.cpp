@@ -1,0 +1,603 @@
+#include "vemora/engine/psd/type_tool.hpp"
+
+#include "io.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vemora::engine::psd {
+
+namespace {
+
+namespace d = descriptor;
+
+d::Descriptor read_descriptor(detail::ByteReader& r, std::span<const std::uint8_t> bytes, std::uint32_t& version) {
+    version = r.u32();
+    std::size_t used = 0;
+    d::Descriptor out = d::parse(bytes.subspan(r.pos()), &used);
+    r.skip(used);
+    return out;
+}
+
+}  // namespace
+
+TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes) {
+    detail::ByteReader r(bytes, "type tool record");
+    TypeToolBlock b;
+    b.version = r.u16();
+    for (double& v : b.transform) v = r.f64();
+    b.text_version = r.u16();
+    b.text = read_descriptor(r, bytes, b.text_descriptor_version);
+    b.warp_version = r.u16();
+    b.warp = read_descriptor(r, bytes, b.warp_descriptor_version);
+    b.tail = r.rest();
+    return b;
+}
+
+std::vector<std::uint8_t> encode(const TypeToolBlock& b) {
+    detail::ByteWriter w;
+    w.u16(b.version);
+    for (double v : b.transform) w.f64(v);
+    w.u16(b.text_version);
+    w.u32(b.text_descriptor_version);
+    d::write(b.text, w.bytes());
+    w.u16(b.warp_version);
+    w.u32(b.warp_descriptor_version);
+    d::write(b.warp, w.bytes());
+    w.bytes(b.tail);
+    return std::move(w.bytes());
+}
+
+TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,
+                             const std::array<double, 6>& transform, const std::array<double, 4>& box) {
+    TypeToolBlock b;
+    b.transform = transform;
+    b.text.class_id = "TxLr";
+    b.text.items.push_back({d::Identifier("Txt "), d::Value::of_text(plain_text)});
+    b.text.items.push_back({d::Identifier::string("textGridding"), d::Value::of_enum("textGridding", "None")});
+    b.text.items.push_back({d::Identifier("Ornt"), d::Value::of_enum("Ornt", "Hrzn")});
+    b.text.items.push_back({d::Identifier("AntA"), d::Value::of_enum("Annt", "AnCr")});
+    auto rect = [&](const char* cls) {
+        d::Descriptor r;
+        r.class_id = d::Identifier::string(cls);
+        const char* keys[] = {"Left", "Top ", "Rght", "Btom"};
+        for (int i = 0; i < 4; ++i)
+            r.items.push_back({d::Identifier(keys[i]), d::Value::of_unit_float(fourcc("#Pnt"), box[i])});
+        return d::Value::of_object(std::move(r));
+    };
+    b.text.items.push_back({d::Identifier::string("bounds"), rect("bounds")});
+    b.text.items.push_back({d::Identifier::string("boundingBox"), rect("boundingBox")});
+    b.text.items.push_back({d::Identifier::string("TextIndex"), d::Value::of_integer(0)});
+    d::Value engine;
+    engine.type = d::type::raw_data;
+    engine.raw = text::write(data);
+    b.text.items.push_back({d::Identifier::string("EngineData"), std::move(engine)});
+    b.warp.class_id = "warp";
+    b.warp.items.push_back({d::Identifier::string("warpStyle"), d::Value::of_enum("warpStyle", "warpNone")});
+    b.warp.items.push_back({d::Identifier::string("warpValue"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpPerspective"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpPerspectiveOther"), d::Value::of_double(0)});
+    b.warp.items.push_back({d::Identifier::string("warpRotate"), d::Value::of_enum("Ornt", "Hrzn")});
+    return b;
+}
+
+std::optional<std::array<double, 4>> TypeToolBlock::bounds() const {
+    detail::ByteReader r(tail, "type tool bounds");
+    std::array<double, 4> v{};
+    if (tail.size() == 16) {
+        for (double& x : v) x = r.i32();
+        return v;
+    }
+    if (tail.size() == 32) {
+        for (double& x : v) x = r.f64();
+        return v;
+    }
+    return std::nullopt;
+}
+
+void TypeToolBlock::set_bounds(const std::array<double, 4>& ltrb) {
+    detail::ByteWriter w;
+    if (tail.size() == 32) {
+        for (double x : ltrb) w.f64(x);
+    } else {
+        for (double x : ltrb) w.i32(static_cast<std::int32_t>(std::lround(std::clamp(x, -2e9, 2e9))));
+    }
+    tail = std::move(w.bytes());
+}
+
+std::u16string TypeToolBlock::plain_text() const {
+    const d::Value* v = text.find("Txt ");
+    return v && v->type == d::type::text ? v->plain_text() : std::u16string();
+}
+
+const std::vector<std::uint8_t>* TypeToolBlock::engine_data() const {
+    const d::Value* v = text.find("EngineData");
+    return v && v->type == d::type::raw_data ? &v->raw : nullptr;
+}
+
+void TypeToolBlock::set_engine_data(std::vector<std::uint8_t> bytes) {
+    d::Value v;
+    v.type = d::type::raw_data;
+    v.raw = std::move(bytes);
+    text.set(d::Identifier("EngineData"), std::move(v));
+}
+
+namespace text {
+
+namespace {
+
+Node& child_dict(Node& parent, std::string_view key) {
+    Node* n = parent.find(key);
+    if (!n || !n->is_dict()) n = &parent.set(key, Node::dict());
+    return *n;
+}
+
+const Node* editor_text(const Node& root) {
+    const Node* t = root.at({"EngineDict", "Editor", "Text"});
+    return t && t->kind == Node::Kind::String ? t : nullptr;
+}
+
+// The run entries and lengths of a run list ("StyleRun", "ParagraphRun").
+struct Runs {
+    std::vector<const Node*> entries;
+    std::vector<std::size_t> lengths;
+};
+
+Runs runs_of(const Node& root, std::string_view which, std::size_t text_length) {
+    Runs out;
+    const Node* run = root.at({"EngineDict", which});
+    if (!run) return out;
+    const Node* array = run->find("RunArray");
+    const Node* lengths = run->find("RunLengthArray");
+    if (!array || !lengths || !array->is_array() || !lengths->is_array())
+        throw FormatException(std::string("Engine data: the ") + std::string(which) + " has no run arrays.");
+    if (array->items.size() != lengths->items.size())
+        throw FormatException(std::string("Engine data: the ") + std::string(which) +
+                              " has a different number of runs and run lengths.");
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < array->items.size(); ++i) {
+        const Node& len = lengths->items[i].value;
+        if (len.kind != Node::Kind::Number || !(len.number >= 0) || len.number > double(text_length))
+            throw FormatException(std::string("Engine data: a run length of the ") + std::string(which) +
+                                  " is not a length of the text.");
+        out.entries.push_back(&array->items[i].value);
+        out.lengths.push_back(static_cast<std::size_t>(len.number));
+        total += out.lengths.back();
+    }
+    if (total != text_length)
+        throw FormatException(std::string("Engine data: the runs of the ") + std::string(which) + " cover " +
+                              std::to_string(total) + " characters of " + std::to_string(text_length) + ".");
+    return out;
+}
+
+const Node* resource_dict(const Node& root) {
+    const Node* rd = root.find("ResourceDict");
+    if (!rd) rd = root.find("DocumentResources");
+    return rd && rd->is_dict() ? rd : nullptr;
+}
+
+// The default style sheet data of the document and its paragraph sheet.
+const Node* default_sheet(const Node& root, std::string_view set, std::string_view data_key, std::size_t index) {
+    const Node* rd = resource_dict(root);
+    if (!rd) return nullptr;
+    const Node* s = rd->find(set);
+    if (!s || !s->is_array() || s->items.empty()) return nullptr;
+    if (index >= s->items.size()) index = 0;
+    const Node* data = s->items[index].value.find(data_key);
+    return data && data->is_dict() ? data : nullptr;
+}
+
+void serialise(const Node& n, std::vector<std::uint8_t>& out) {
+    auto b = write(n);
+    out.insert(out.end(), b.begin(), b.end());
+    out.push_back(0);
+}
+
+bool same(const Node& a, const Node& b) {
+    return write(a) == write(b);
+}
+
+// Replaces the run list's arrays when their written form changes.
+void put_runs(Node& run, const std::vector<const Node*>& entries, const std::vector<std::size_t>& lengths) {
+    Node& array = run.find("RunArray") && run.find("RunArray")->is_array() ? *run.find("RunArray")
+                                                                           : run.set("RunArray", Node::array());
+    Node& lens = run.find("RunLengthArray") && run.find("RunLengthArray")->is_array()
+                     ? *run.find("RunLengthArray")
+                     : run.set("RunLengthArray", Node::array());
+    Node new_array = array;
+    new_array.items.clear();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Element e;
+        e.prefix = i < array.items.size() ? array.items[i].prefix
+                                          : (array.items.empty() ? std::string(" ") : array.items.back().prefix);
+        e.value = *entries[i];
+        new_array.items.push_back(std::move(e));
+    }
+    Node new_lens = lens;
+    new_lens.items.clear();
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        Element e;
+        e.prefix = i < lens.items.size() ? lens.items[i].prefix
+                                         : (lens.items.empty() ? std::string(" ") : lens.items.back().prefix);
+        e.value = Node::integer(static_cast<std::int64_t>(lengths[i]));
+        new_lens.items.push_back(std::move(e));
+    }
+    if (!same(new_array, array)) array = std::move(new_array);
+    if (!same(new_lens, lens)) lens = std::move(new_lens);
+}
+
+}  // namespace
+
+Node& Portion::style() {
+    return child_dict(child_dict(style_run, "StyleSheet"), "StyleSheetData");
+}
+Node& Portion::paragraph() {
+    return child_dict(child_dict(paragraph_run, "ParagraphSheet"), "Properties");
+}
+const Node* Portion::style() const {
+    const Node* n = style_run.at({"StyleSheet", "StyleSheetData"});
+    return n && n->is_dict() ? n : nullptr;
+}
+const Node* Portion::paragraph() const {
+    const Node* n = paragraph_run.at({"ParagraphSheet", "Properties"});
+    return n && n->is_dict() ? n : nullptr;
+}
+
+TextDocument::TextDocument(EngineData data) : data_(std::move(data)) {
+    const Node* t = editor_text(data_.root);
+    if (!t) throw FormatException("Engine data: the editor holds no text.");
+    const std::u16string& all = t->string;
+    Runs styles = runs_of(data_.root, "StyleRun", all.size());
+    Runs paragraphs = runs_of(data_.root, "ParagraphRun", all.size());
+    // Portions end where a style run or a paragraph run ends.
+    auto ends_of = [](const Runs& r) {
+        std::vector<std::size_t> ends;
+        std::size_t e = 0;
+        for (std::size_t len : r.lengths) ends.push_back(e += len);
+        return ends;
+    };
+    const std::vector<std::size_t> s_ends = ends_of(styles), p_ends = ends_of(paragraphs);
+    std::vector<std::size_t> cuts = s_ends;
+    cuts.insert(cuts.end(), p_ends.begin(), p_ends.end());
+    cuts.push_back(all.size());
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    // The run a character stands in: the first whose end lies beyond it.
+    auto run_at = [](const std::vector<std::size_t>& ends, std::size_t at) {
+        return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), at) - ends.begin());
+    };
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        if (cut <= at) continue;
+        Portion p;
+        p.text = all.substr(at, cut - at);
+        if (std::size_t i = run_at(s_ends, at); i < styles.entries.size()) p.style_run = *styles.entries[i];
+        if (std::size_t i = run_at(p_ends, at); i < paragraphs.entries.size()) p.paragraph_run = *paragraphs.entries[i];
+        portions_.push_back(std::move(p));
+        at = cut;
+    }
+    // The '\r' that closes the last paragraph belongs to the engine data,
+    // not to the text the portions show.
+    if (!portions_.empty() && !portions_.back().text.empty() && portions_.back().text.back() == u'\r') {
+        portions_.back().text.pop_back();
+        if (portions_.back().text.empty() && portions_.size() > 1) portions_.pop_back();
+    }
+    snapshot_ = snapshot();
+}
+
+std::vector<std::uint8_t> TextDocument::snapshot() const {
+    std::vector<std::uint8_t> out;
+    for (const Portion& p : portions_) {
+        for (char16_t c : p.text) {
+            out.push_back(std::uint8_t(c >> 8));
+            out.push_back(std::uint8_t(c));
+        }
+        out.push_back(0);
+        serialise(p.style_run, out);
+        serialise(p.paragraph_run, out);
+    }
+    return out;
+}
+
+std::u16string TextDocument::text() const {
+    std::u16string s;
+    for (const Portion& p : portions_) s += p.text;
+    return s;
+}
+
+const Node* TextDocument::style_value(const Portion& p, std::string_view key) const {
+    if (const Node* s = p.style())
+        if (const Node* v = s->find(key)) return v;
+    std::size_t sheet = 0;
+    if (const Node* ds = p.paragraph_run.at({"ParagraphSheet", "DefaultStyleSheet"}))
+        sheet = static_cast<std::size_t>(std::max(0.0, ds->number_or(0)));
+    if (const Node* d = default_sheet(data_.root, "StyleSheetSet", "StyleSheetData", sheet))
+        if (const Node* v = d->find(key)) return v;
+    return nullptr;
+}
+
+const Node* TextDocument::paragraph_value(const Portion& p, std::string_view key) const {
+    if (const Node* s = p.paragraph())
+        if (const Node* v = s->find(key)) return v;
+    if (const Node* d = default_sheet(data_.root, "ParagraphSheetSet", "Properties", 0))
+        if (const Node* v = d->find(key)) return v;
+    return nullptr;
+}
+
+std::vector<FontInfo> TextDocument::fonts() const {
+    std::vector<FontInfo> out;
+    const Node* rd = resource_dict(data_.root);
+    const Node* set = rd ? rd->find("FontSet") : nullptr;
+    if (!set || !set->is_array()) return out;
+    for (const Element& e : set->items) {
+        FontInfo f;
+        if (const Node* n = e.value.find("Name"); n && n->kind == Node::Kind::String) f.name = n->string;
+        if (const Node* n = e.value.find("Script")) f.script = static_cast<std::int32_t>(n->number_or(0));
+        if (const Node* n = e.value.find("FontType")) f.font_type = static_cast<std::int32_t>(n->number_or(0));
+        if (const Node* n = e.value.find("Synthetic")) f.synthetic = static_cast<std::int32_t>(n->number_or(0));
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+std::int32_t TextDocument::font_index(std::u16string_view name) {
+    const auto list = fonts();
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return static_cast<std::int32_t>(i);
+    // New fonts go into both font sets, which Photoshop keeps alike.
+    std::int32_t index = static_cast<std::int32_t>(list.size());
+    for (const char* which : {"ResourceDict", "DocumentResources"}) {
+        Node* rd = data_.root.find(which);
+        if (!rd || !rd->is_dict()) {
+            if (std::string_view(which) == "DocumentResources") continue;
+            rd = &data_.root.set(which, Node::dict());
+        }
+        Node* set = rd->find("FontSet");
+        if (!set || !set->is_array()) set = &rd->set("FontSet", Node::array());
+        Node f = set->items.empty() ? Node::dict() : set->items.back().value;
+        f.set("Name", Node::string_of(name));
+        f.set("Script", Node::integer(0));
+        f.set("FontType", Node::integer(1));
+        f.set("Synthetic", Node::integer(0));
+        set->push(std::move(f));
+        index = static_cast<std::int32_t>(set->items.size() - 1);
+    }
+    return index;
+}
+
+Portion TextDocument::make_portion(const Portion* like, std::u16string_view text) const {
+    Portion p;
+    if (like) {
+        p.style_run = like->style_run;
+        p.paragraph_run = like->paragraph_run;
+    } else if (!portions_.empty()) {
+        p.style_run = portions_.back().style_run;
+        p.paragraph_run = portions_.back().paragraph_run;
+    } else if (const Node* run = data_.root.at({"EngineDict", "StyleRun", "DefaultRunData"})) {
+        p.style_run = *run;
+    }
+    p.text = std::u16string(text);
+    return p;
+}
+
+bool TextDocument::apply() {
+    if (snapshot() == snapshot_) return false;
+    std::u16string all;
+    std::vector<const Node*> style_entries, para_entries;
+    std::vector<std::size_t> style_lengths, para_lengths;
+    std::vector<std::size_t> starts;  // portion index of each character
+    for (std::size_t i = 0; i < portions_.size(); ++i) {
+        const Portion& p = portions_[i];
+        if (p.text.empty()) continue;
+        all += p.text;
+        starts.insert(starts.end(), p.text.size(), i);
+        if (!style_entries.empty() && same(*style_entries.back(), p.style_run)) {
+            style_lengths.back() += p.text.size();
+        } else {
+            style_entries.push_back(&p.style_run);
+            style_lengths.push_back(p.text.size());
+        }
+    }
+    std::size_t last = portions_.empty() ? 0 : portions_.size() - 1;
+    if (!starts.empty()) last = starts.back();
+    // The engine data closes the last paragraph with '\r'.
+    if (portions_.empty()) {
+        portions_.push_back(make_portion(nullptr, u""));
+        last = 0;
+    }
+    all.push_back(u'\r');
+    starts.push_back(last);
+    if (style_entries.empty()) {
+        style_entries.push_back(&portions_[last].style_run);
+        style_lengths.push_back(0);
+    }
+    style_lengths.back() += 1;
+    // Paragraph runs follow the paragraphs: each takes the settings of the
+    // portion its first character stands in.
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != u'\r') continue;
+        const Node* entry = &portions_[starts[begin]].paragraph_run;
+        const std::size_t len = i + 1 - begin;
+        if (!para_entries.empty() && same(*para_entries.back(), *entry)) {
+            para_lengths.back() += len;
+        } else {
+            para_entries.push_back(entry);
+            para_lengths.push_back(len);
+        }
+        begin = i + 1;
+    }
+    Node& dict = child_dict(data_.root, "EngineDict");
+    Node& editor = child_dict(dict, "Editor");
+    Node* text = editor.find("Text");
+    if (!text || text->kind != Node::Kind::String || text->string != all) editor.set("Text", Node::string_of(all));
+    put_runs(child_dict(dict, "StyleRun"), style_entries, style_lengths);
+    put_runs(child_dict(dict, "ParagraphRun"), para_entries, para_lengths);
+    snapshot_ = snapshot();
+    return true;
+}
+
+std::int32_t TextDocument::writing_direction() const {
+    const Node* n = data_.root.at({"EngineDict", "Rendered", "Shapes", "WritingDirection"});
+    return n ? static_cast<std::int32_t>(n->number_or(0)) : 0;
+}
+
+void TextDocument::set_writing_direction(std::int32_t v) {
+    Node& shapes = child_dict(child_dict(child_dict(data_.root, "EngineDict"), "Rendered"), "Shapes");
+    Node* n = shapes.find("WritingDirection");
+    if (n) {
+        n->set_number(v);
+    } else {
+        shapes.set("WritingDirection", Node::integer(v));
+    }
+}
+
+EngineData default_engine_data(std::u16string_view text, std::u16string_view font, double size,
+                               const std::array<double, 4>& argb) {
+    auto color = [&] {
+        Node c = Node::dict();
+        c.set("Type", Node::integer(1));
+        Node values = Node::array();
+        for (double v : argb) values.push(Node::real(v));
+        c.set("Values", std::move(values));
+        return c;
+    };
+    auto numbers = [](std::initializer_list<double> list) {
+        Node a = Node::array();
+        for (double v : list) a.push(Node::real(v));
+        return a;
+    };
+    Node style = Node::dict();
+    style.set("Font", Node::integer(0));
+    style.set("FontSize", Node::real(size));
+    style.set("FauxBold", Node::boolean_of(false));
+    style.set("FauxItalic", Node::boolean_of(false));
+    style.set("AutoLeading", Node::boolean_of(true));
+    style.set("Leading", Node::real(0));
+    style.set("HorizontalScale", Node::real(1));
+    style.set("VerticalScale", Node::real(1));
+    style.set("Tracking", Node::integer(0));
+    style.set("AutoKerning", Node::boolean_of(true));
+    style.set("Kerning", Node::integer(0));
+    style.set("BaselineShift", Node::real(0));
+    style.set("FontCaps", Node::integer(0));
+    style.set("FontBaseline", Node::integer(0));
+    style.set("Underline", Node::boolean_of(false));
+    style.set("Strikethrough", Node::boolean_of(false));
+    style.set("Ligatures", Node::boolean_of(true));
+    style.set("DLigatures", Node::boolean_of(false));
+    style.set("BaselineDirection", Node::integer(2));
+    style.set("Language", Node::integer(0));
+    style.set("NoBreak", Node::boolean_of(false));
+    style.set("FillColor", color());
+    style.set("StrokeColor", color());
+    style.set("FillFlag", Node::boolean_of(true));
+    style.set("StrokeFlag", Node::boolean_of(false));
+    style.set("HindiNumbers", Node::boolean_of(false));
+
+    Node props = Node::dict();
+    props.set("Justification", Node::integer(0));
+    props.set("FirstLineIndent", Node::real(0));
+    props.set("StartIndent", Node::real(0));
+    props.set("EndIndent", Node::real(0));
+    props.set("SpaceBefore", Node::real(0));
+    props.set("SpaceAfter", Node::real(0));
+    props.set("AutoHyphenate", Node::boolean_of(true));
+    props.set("HyphenatedWordSize", Node::integer(6));
+    props.set("PreHyphen", Node::integer(2));
+    props.set("PostHyphen", Node::integer(2));
+    props.set("ConsecutiveHyphens", Node::integer(8));
+    props.set("Zone", Node::real(36));
+    props.set("WordSpacing", numbers({0.8, 1.0, 1.33}));
+    props.set("LetterSpacing", numbers({0, 0, 0}));
+    props.set("GlyphSpacing", numbers({1, 1, 1}));
+    props.set("AutoLeading", Node::real(1.2));
+    props.set("LeadingType", Node::integer(0));
+    props.set("Hanging", Node::boolean_of(false));
+    props.set("Burasagari", Node::boolean_of(false));
+    props.set("KinsokuOrder", Node::integer(0));
+    props.set("EveryLineComposer", Node::boolean_of(false));
+
+    Node para_sheet = Node::dict();
+    para_sheet.set("DefaultStyleSheet", Node::integer(0));
+    para_sheet.set("Properties", props);
+    Node adjustments = Node::dict();
+    adjustments.set("Axis", numbers({1, 0, 1}));
+    adjustments.set("XY", numbers({0, 0}));
+    Node para_run = Node::dict();
+    para_run.set("ParagraphSheet", para_sheet);
+    para_run.set("Adjustments", adjustments);
+
+    Node sheet = Node::dict();
+    sheet.set("StyleSheetData", style);
+    Node style_run = Node::dict();
+    style_run.set("StyleSheet", sheet);
+
+    std::u16string all(text);
+    all.push_back(u'\r');
+    auto run_list = [&](const Node& entry) {
+        Node r = Node::dict();
+        r.set("DefaultRunData", entry);
+        Node array = Node::array();
+        array.push(entry);
+        r.set("RunArray", std::move(array));
+        Node lens = Node::array();
+        lens.push(Node::integer(static_cast<std::int64_t>(all.size())));
+        r.set("RunLengthArray", std::move(lens));
+        r.set("IsJoinable", Node::integer(1));
+        return r;
+    };
+
+    Node editor = Node::dict();
+    editor.set("Text", Node::string_of(all));
+    Node engine_dict = Node::dict();
+    engine_dict.set("Editor", editor);
+    engine_dict.set("ParagraphRun", run_list(para_run));
+    engine_dict.set("StyleRun", run_list(style_run));
+    engine_dict.set("AntiAlias", Node::integer(4));
+    engine_dict.set("UseFractionalGlyphWidths", Node::boolean_of(true));
+
+    Node font_entry = Node::dict();
+    font_entry.set("Name", Node::string_of(font));
+    font_entry.set("Script", Node::integer(0));
+    font_entry.set("FontType", Node::integer(1));
+    font_entry.set("Synthetic", Node::integer(0));
+    Node font_set = Node::array();
+    font_set.push(font_entry);
+    Node style_sheet_set = Node::array();
+    {
+        Node normal = Node::dict();
+        normal.set("Name", Node::string_of(u"Normal RGB"));
+        normal.set("StyleSheetData", style);
+        style_sheet_set.push(std::move(normal));
+    }
+    Node para_sheet_set = Node::array();
+    {
+        Node normal = Node::dict();
+        normal.set("Name", Node::string_of(u"Normal RGB"));
+        normal.set("DefaultStyleSheet", Node::integer(0));
+        normal.set("Properties", props);
+        para_sheet_set.push(std::move(normal));
+    }
+    Node resources = Node::dict();
+    resources.set("FontSet", font_set);
+    resources.set("StyleSheetSet", style_sheet_set);
+    resources.set("ParagraphSheetSet", para_sheet_set);
+    resources.set("TheNormalStyleSheet", Node::integer(0));
+    resources.set("TheNormalParagraphSheet", Node::integer(0));
+
+    EngineData d;
+    d.prefix = "\n\n";
+    d.root = Node::dict();
+    d.root.set("EngineDict", std::move(engine_dict));
+    d.root.set("ResourceDict", resources);
+    d.root.set("DocumentResources", std::move(resources));
+    d.root.close_prefix = "\n";
+    return d;
+}
+
+}  // namespace text
+
+}  // namespace vemora::engine::psd

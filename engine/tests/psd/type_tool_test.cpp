@@ -1,0 +1,294 @@
+// Engine data and type-tool records: hand-made engine data text, the
+// corpus's text layers and 'Txt2' blocks read and written back unchanged,
+// the portions of known files, edits written back with consistent runs,
+// and bad text refused with an error naming the offset.
+#include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/text_render.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+namespace fs = std::filesystem;
+namespace tx = vemora::engine::psd::text;
+using namespace std::string_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+
+fs::path corpus_root() {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
+}
+
+template <class F>
+std::size_t for_each_document(F&& f) {
+    std::size_t documents = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
+        const auto ext = entry.path().extension();
+        if (ext != ".psd" && ext != ".psb") continue;
+        Document d;
+        try {
+            d = Document::open(entry.path().string());
+        } catch (const Exception&) {
+            continue;
+        }
+        ++documents;
+        f(d, entry.path().string());
+    }
+    return documents;
+}
+
+const TaggedBlock* type_block(const Layer& l) {
+    return l.blocks().find(fourcc("TySh"));
+}
+
+}  // namespace
+
+TEST(EngineData, ParsesEveryKindAndWritesBack) {
+    // Tabs, newlines, a name value, a hex string, escapes, nesting.
+    const std::string src =
+        "\n\n<<\n\t/A 1\n\t/B -.5\n\t/C [ 1.0 true false ]\n\t/D (\xFE\xFF\x00H\x00\\(\x00)\n\t/E /Name\n"
+        "\t/F <0A1b>\n\t/G <<\n\t\t/0 << >>\n\t>>\n\t/H [ ]\n>>\n\x00"s;
+    const Bytes in = bytes_of(std::string_view(src.data(), src.size()));
+    const tx::EngineData d = tx::parse(in);
+    EXPECT_EQ(tx::write(d), in);
+    const tx::Node& r = d.root;
+    ASSERT_TRUE(r.is_dict());
+    EXPECT_EQ(r.find("A")->number, 1);
+    EXPECT_TRUE(r.find("A")->is_integer());
+    EXPECT_EQ(r.find("B")->number, -0.5);
+    EXPECT_FALSE(r.find("B")->is_integer());
+    ASSERT_EQ(r.find("C")->items.size(), 3u);
+    EXPECT_TRUE(r.find("C")->items[1].value.boolean);
+    EXPECT_EQ(r.find("D")->string, u"H(");
+    EXPECT_EQ(r.find("E")->kind, tx::Node::Kind::Name);
+    EXPECT_EQ(r.find("E")->token, "Name");
+    EXPECT_EQ(r.find("F")->token, "0A1b");
+    EXPECT_TRUE(r.at({"G", "0"})->is_dict());
+    EXPECT_TRUE(r.find("H")->items.empty());
+    EXPECT_EQ(d.trailer, (Bytes{'\n', 0}));
+}
+
+// The document's Txt2 text holds its top entries without brackets.
+TEST(EngineData, BareEntriesReadAndWriteBack) {
+    const Bytes in = bytes_of(
+        " /98 << /0 7 >> /0 << /1 [ (\xFE\xFF\x00"
+        "a) ] >>\n"s);
+    const tx::EngineData d = tx::parse(in);
+    EXPECT_TRUE(d.bare);
+    EXPECT_EQ(d.root.at({"98", "0"})->number, 7);
+    EXPECT_EQ(d.root.at({"0", "1"})->items[0].value.string, u"a");
+    EXPECT_EQ(tx::write(d), in);
+    EXPECT_THROW(tx::parse(bytes_of(" /98 << /0 7 >> 5")), FormatException);
+}
+
+TEST(EngineData, EditsWriteInPhotoshopsForm) {
+    tx::EngineData d = tx::parse(bytes_of("<<\n\t/Size 12.0\n\t/Count 3\n\t/On true\n>>"));
+    d.root.find("Size")->set_number(0.25);
+    d.root.find("Count")->set_number(7);
+    d.root.find("On")->set_bool(false);
+    d.root.set("Text", tx::Node::string_of(u"a)\\"));
+    const Bytes out = tx::write(d);
+    const std::string s(out.begin(), out.end());
+    EXPECT_EQ(s,
+              "<<\n\t/Size .25\n\t/Count 7\n\t/On false\n\t/Text (\xFE\xFF\x00"
+              "a\x00\\)\x00\\\\)\n>>"s);
+    EXPECT_EQ(tx::parse(out).root.find("Text")->string, u"a)\\");
+    for (auto [v, text] : std::vector<std::pair<double, std::string>>{
+             {0, "0.0"}, {60, "60.0"}, {-0.5, "-.5"}, {1.33, "1.33"}, {0.84886, ".84886"}})
+        EXPECT_EQ(tx::format_real(v), text) << v;
+}
+
+TEST(EngineData, BadTextIsRefusedWithItsOffset) {
+    const std::vector<std::string> cases = {
+        "",          "<<",          "<< /A",        "<< /A (abc >>", "<< /A [ 1 2 >>",
+        "<< A 1 >>", "<< /A 1x >>", "<< /A <0F >>", "[ 1 ]",         "<< /A ) >>"};
+    for (const std::string& c : cases) {
+        try {
+            tx::parse(bytes_of(c));
+            ADD_FAILURE() << "accepted: " << c;
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find("offset"), std::string::npos) << c;
+        }
+    }
+    // Deep nesting ends in an error, not in a stack overflow.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<< /A ";
+    EXPECT_THROW(tx::parse(bytes_of(deep)), FormatException);
+}
+
+// Every type-tool record and 'Txt2' block of the corpus writes back to its
+// bytes, and so does its engine data.
+TEST(TypeTool, CorpusRecordsRoundTrip) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    std::size_t records = 0, global = 0;
+    for_each_document([&](const Document& d, const std::string& where) {
+        for (const Layer& l : d.layers()) {
+            const TaggedBlock* b = type_block(l);
+            if (!b) continue;
+            const TypeToolBlock t = parse_type_tool(b->data);
+            EXPECT_EQ(encode(t), b->data) << where;
+            ASSERT_NE(t.engine_data(), nullptr) << where;
+            const tx::EngineData ed = tx::parse(*t.engine_data());
+            EXPECT_EQ(tx::write(ed), *t.engine_data()) << where;
+            tx::TextDocument doc(ed);
+            std::u16string plain = t.plain_text();
+            // The descriptor's text and the portions' are the same text.
+            EXPECT_EQ(doc.text(), plain) << where;
+            EXPECT_FALSE(doc.apply()) << where;
+            EXPECT_EQ(tx::write(doc.data()), *t.engine_data()) << where;
+            ++records;
+        }
+        if (const TaggedBlock* b = d.global_blocks().find(fourcc("Txt2"))) {
+            EXPECT_EQ(tx::write(tx::parse(b->data)), b->data) << where;
+            ++global;
+        }
+    });
+    EXPECT_GE(records, 5u);
+    EXPECT_GE(global, 3u);
+}
+
+// The portions of a known file: "Hello\rWorld" in five colour runs and two
+// paragraphs (centred, then left) split into six portions.
+TEST(TypeTool, PortionsOfAKnownFile) {
+    const fs::path file = corpus_root() / "agpsd/text-simple2/src.psd";
+    if (!fs::exists(file)) GTEST_SKIP() << "no corpus";
+    const Document d = Document::open(file.string());
+    const TaggedBlock* b = nullptr;
+    for (const Layer& l : d.layers())
+        if ((b = type_block(l))) break;
+    ASSERT_NE(b, nullptr);
+    const TypeToolBlock t = parse_type_tool(b->data);
+    EXPECT_EQ(t.transform[4], 43);
+    EXPECT_EQ(t.transform[5], 81.5);
+    tx::TextDocument doc(tx::parse(*t.engine_data()));
+    std::vector<std::u16string> texts;
+    for (const tx::Portion& p : doc.portions()) texts.push_back(p.text);
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"H", u"e", u"llo\r", u"Wo", u"rl", u"d"}));
+    const auto& ps = doc.portions();
+    EXPECT_EQ(doc.paragraph_value(ps[0], "Justification")->number, 2);
+    EXPECT_EQ(doc.paragraph_value(ps[3], "Justification")->number, 0);
+    EXPECT_EQ(doc.style_value(ps[0], "FontSize")->number, 60);
+    // Not in the run: the default style sheet's.
+    EXPECT_EQ(doc.style_value(ps[0], "FauxBold")->boolean, false);
+    const auto fonts = doc.fonts();
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[1].name, u"MyriadPro-Regular");
+}
+
+// Edits keep the runs covering the text, '\r' closing it, and read back.
+TEST(TypeTool, EditsWriteConsistentRuns) {
+    tx::TextDocument doc(tx::default_engine_data(u"Hello", u"ArialMT", 24, {1, 1, 0, 0}));
+    ASSERT_EQ(doc.portions().size(), 1u);
+    EXPECT_EQ(doc.text(), u"Hello");
+    EXPECT_FALSE(doc.apply());
+
+    // A second portion in bold and a new paragraph after it.
+    tx::Portion bold = doc.make_portion(&doc.portions()[0], u" big\rNext");
+    bold.style().set("FauxBold", tx::Node::boolean_of(true));
+    bold.paragraph().find("Justification")->set_number(2);
+    doc.portions().push_back(bold);
+    EXPECT_TRUE(doc.apply());
+    EXPECT_FALSE(doc.apply());
+
+    const Bytes written = tx::write(doc.data());
+    tx::TextDocument again(tx::parse(written));
+    EXPECT_EQ(again.text(), u"Hello big\rNext");
+    const tx::Node* lens = again.data().root.at({"EngineDict", "StyleRun", "RunLengthArray"});
+    ASSERT_NE(lens, nullptr);
+    ASSERT_EQ(lens->items.size(), 2u);
+    EXPECT_EQ(lens->items[0].value.number, 5);
+    EXPECT_EQ(lens->items[1].value.number, 10);  // " big\rNext\r"
+    const tx::Node* plens = again.data().root.at({"EngineDict", "ParagraphRun", "RunLengthArray"});
+    ASSERT_EQ(plens->items.size(), 2u);
+    EXPECT_EQ(plens->items[0].value.number, 10);  // "Hello big\r" takes the first portion's paragraph
+    EXPECT_EQ(plens->items[1].value.number, 5);
+    ASSERT_EQ(again.portions().size(), 3u);
+    EXPECT_EQ(again.style_value(again.portions()[1], "FauxBold")->boolean, true);
+    EXPECT_EQ(again.paragraph_value(again.portions()[2], "Justification")->number, 2);
+
+    // Removing portions down to none still leaves a closed, empty text.
+    again.portions().clear();
+    EXPECT_TRUE(again.apply());
+    tx::TextDocument empty(tx::parse(tx::write(again.data())));
+    EXPECT_EQ(empty.text(), u"");
+
+    // A font that is not in the set is added to it.
+    EXPECT_EQ(doc.font_index(u"ArialMT"), 0);
+    EXPECT_EQ(doc.font_index(u"DejaVuSans"), 1);
+    EXPECT_EQ(doc.fonts().size(), 2u);
+}
+
+// Runs that do not fit the text are refused.
+TEST(TypeTool, RunsThatDoNotFitAreRefused) {
+    const std::vector<std::string> cases = {
+        "<< /EngineDict << /Editor << /Text (ab) >> /StyleRun << /RunArray [ << >> ] /RunLengthArray [ 3 ] >> >> >>",
+        "<< /EngineDict << /Editor << /Text (ab) >> /StyleRun << /RunArray [ << >> ] /RunLengthArray [ 1 1 ] >> >> >>",
+        "<< /EngineDict << /Editor << /Text (ab) >> /StyleRun << /RunArray [ << >> ] /RunLengthArray [ -1 ] >> >> >>",
+        "<< /EngineDict << /Editor << >> >> >>",
+    };
+    for (const std::string& c : cases) EXPECT_THROW(tx::TextDocument(tx::parse(bytes_of(c))), FormatException) << c;
+}
+
+TEST(TypeTool, RecordsOfAnyBytesAreRefusedCleanly) {
+    Bytes b = {0, 1};
+    EXPECT_THROW(parse_type_tool(b), Exception);
+    TypeToolBlock t;
+    t.text.items.push_back({descriptor::Identifier("Txt "), descriptor::Value::of_text(u"ab")});
+    t.set_engine_data(bytes_of("<< >>"));
+    t.set_bounds({1, 2, 3, 4});
+    const Bytes out = encode(t);
+    const TypeToolBlock back = parse_type_tool(out);
+    EXPECT_EQ(back.plain_text(), u"ab");
+    EXPECT_EQ(*back.bounds(), (std::array<double, 4>{1, 2, 3, 4}));
+    // Cut anywhere before the bounds, the record is refused.
+    for (std::size_t n = 0; n + 16 < out.size(); ++n)
+        EXPECT_THROW(parse_type_tool(std::span(out).first(n)), Exception) << n;
+}
+
+// Text drawn from its data: ink on and above the baseline from the
+// origin, in the fill colour, justified around the origin.
+TEST(TextRender, PointTextLandsAtItsOrigin) {
+    const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+    tx::TextDocument doc(data);
+    const tx::RenderedText r = tx::render(block, doc, 100, 50);
+    ASSERT_FALSE(r.bounds.empty());
+    EXPECT_GE(r.bounds.left, 10);
+    EXPECT_LE(r.bounds.left, 13);
+    EXPECT_LE(r.bounds.bottom, 31);
+    EXPECT_GE(r.bounds.top, 30 - 20);
+    EXPECT_LT(r.bounds.right, 10 + 40);
+    int solid = 0;
+    for (int y = 0; y < r.rgba.height(); ++y)
+        for (int x = 0; x < r.rgba.width(); ++x) {
+            const std::uint8_t* p = r.rgba.row(y) + 4 * x;
+            if (p[3] == 255) {
+                ++solid;
+                EXPECT_EQ(p[0], 255);
+                EXPECT_EQ(p[1], 0);
+                EXPECT_EQ(p[2], 0);
+            }
+        }
+    EXPECT_GT(solid, 20);
+
+    // Centred text stands around the origin.
+    tx::TextDocument centred(data);
+    centred.portions()[0].paragraph().find("Justification")->set_number(2);
+    centred.apply();
+    const tx::RenderedText c = tx::render(block, centred, 100, 50);
+    EXPECT_LT(c.bounds.left, 10);
+    EXPECT_GT(c.bounds.right, 10);
+    EXPECT_NEAR((c.bounds.left + c.bounds.right) / 2.0, 10, 2);
+}

@@ -1,0 +1,506 @@
+"""Text layers: the text, its portions, character styles and paragraphs of
+every text layer of the corpus against what psd-tools reads of the same
+engine data (outside check); edits of portions and styles written back,
+saved, read again by us and by psd-tools; new text layers made from
+scratch; bad indices and arguments refused."""
+
+import glob
+import io
+import json
+import os
+import tempfile
+import unittest
+
+import vemora.psd as psd
+import outside
+
+PsdImage = psd.fileformats.psd.PsdImage
+layers = psd.fileformats.psd.layers
+text_module = layers.text
+enums = psd.fileformats.psd
+Color = psd.Color
+Point = psd.Point
+Rectangle = psd.Rectangle
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+
+STYLE_KEYS = ["FontSize", "FauxBold", "FauxItalic", "Underline", "Strikethrough", "Tracking", "Kerning",
+              "Leading", "AutoLeading", "BaselineShift", "FontCaps", "FontBaseline", "HorizontalScale",
+              "VerticalScale", "Ligatures", "DLigatures", "NoBreak", "HindiNumbers", "Font", "FillColor",
+              "Language"]
+PARAGRAPH_KEYS = ["Justification", "FirstLineIndent", "StartIndent", "EndIndent", "SpaceBefore", "SpaceAfter",
+                  "AutoHyphenate", "HyphenatedWordSize", "PreHyphen", "PostHyphen", "ConsecutiveHyphens",
+                  "Zone", "AutoLeading", "LeadingType", "Hanging", "Burasagari", "KinsokuOrder",
+                  "EveryLineComposer", "WordSpacing"]
+
+# What psd-tools reads of a document's text layers: per layer (in record
+# order), the plain text, the transform, the font names and, for every
+# character of the engine text but the closing '\r', the style and
+# paragraph values in effect (the run's own, else the default sheet's).
+PSD_TOOLS_TEXT = r"""
+import json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+style_keys, paragraph_keys = json.loads(sys.argv[2]), json.loads(sys.argv[3])
+
+def plain(v):
+    if hasattr(v, 'items'):
+        return {plain(k): plain(x) for k, x in v.items()}
+    if isinstance(v, bytes):
+        return v.decode('latin-1')
+    if v is None or isinstance(v, (str, bool, int, float)):
+        return v
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return [plain(x) for x in v]
+
+def per_char(runs, lengths, defaults, key_path, keys):
+    out = []
+    for run, n in zip(runs, lengths):
+        data = run
+        for k in key_path:
+            data = data.get(k, {}) if hasattr(data, 'get') else {}
+        for _ in range(n):
+            row = {}
+            for k in keys:
+                if k in data:
+                    row[k] = plain(data[k])
+                elif k in defaults:
+                    row[k] = plain(defaults[k])
+            out.append(row)
+    return out
+
+out = []
+for layer in PSDImage.open(sys.argv[1]).descendants():
+    if layer.kind != 'type':
+        continue
+    ed, rd = layer.engine_dict, layer.resource_dict
+    styles = rd['StyleSheetSet'][0]['StyleSheetData'] if 'StyleSheetSet' in rd else {}
+    paras = rd['ParagraphSheetSet'][0]['Properties'] if 'ParagraphSheetSet' in rd else {}
+    text = plain(ed['Editor']['Text'])
+    chars_s = per_char(ed['StyleRun']['RunArray'], ed['StyleRun']['RunLengthArray'], styles,
+                       ['StyleSheet', 'StyleSheetData'], style_keys)
+    chars_p = per_char(ed['ParagraphRun']['RunArray'], ed['ParagraphRun']['RunLengthArray'], paras,
+                       ['ParagraphSheet', 'Properties'], paragraph_keys)
+    n = len(text) - 1 if text.endswith('\r') else len(text)
+    out.append({'name': layer.name, 'text': layer.text, 'engine_text': text[:n],
+                'transform': list(layer._record.tagged_blocks.get_data(b'TySh').transform),
+                'fonts': [plain(f['Name']) for f in rd['FontSet']],
+                'styles': chars_s[:n], 'paragraphs': chars_p[:n]})
+print(json.dumps(out))
+"""
+
+
+def psd_tools_text(path):
+    return outside.pillow_json(PSD_TOOLS_TEXT, path, json.dumps(STYLE_KEYS), json.dumps(PARAGRAPH_KEYS))
+
+
+def text_files():
+    """The corpus files with text layers (agpsd's text cases and others)."""
+    files = sorted(glob.glob(os.path.join(CORPUS, "agpsd", "text-*", "src.ps[db]")))
+    files += sorted(glob.glob(os.path.join(CORPUS, "psdtools", "**", "*text*.ps[db]"), recursive=True))
+    files += sorted(glob.glob(os.path.join(CORPUS, "psdtools", "**", "*type*.ps[db]"), recursive=True))
+    return files
+
+
+def text_layers(image):
+    out = []
+    for layer in image.layers:
+        cast = layers.TextLayer._cast_as(layer).value
+        if cast is not None:
+            out.append(cast)
+    return out
+
+
+def argb(color):
+    return [color.a, color.r, color.g, color.b]
+
+
+def our_styles(portion):
+    """One portion's style and paragraph, keyed as the engine data names
+    them, in the forms psd-tools gives."""
+    s, p = portion.style, portion.paragraph
+    style = {"FontSize": s.font_size, "FauxBold": s.faux_bold, "FauxItalic": s.faux_italic,
+             "Underline": s.underline, "Strikethrough": s.strikethrough, "Tracking": s.tracking,
+             "Kerning": s.kerning, "Leading": s.leading, "AutoLeading": s.auto_leading,
+             "BaselineShift": s.baseline_shift, "FontCaps": int(s.font_caps), "FontBaseline": int(s.font_baseline),
+             "HorizontalScale": s.horizontal_scale, "VerticalScale": s.vertical_scale,
+             "Ligatures": s.standard_ligatures, "DLigatures": s.discretionary_ligatures, "NoBreak": s.no_break,
+             "HindiNumbers": s.hindi_numbers, "Font": s.font_index, "FillColor": argb(s.fill_color),
+             "Language": s.language_index}
+    try:
+        justification = int(p.justification)
+    except ValueError:
+        justification = None
+    paragraph = {"FirstLineIndent": p.first_line_indent, "StartIndent": p.start_indent,
+                 "EndIndent": p.end_indent, "SpaceBefore": p.space_before, "SpaceAfter": p.space_after,
+                 "AutoHyphenate": p.auto_hyphenate, "HyphenatedWordSize": p.hyphenated_word_size,
+                 "PreHyphen": p.pre_hyphen, "PostHyphen": p.post_hyphen,
+                 "ConsecutiveHyphens": p.consecutive_hyphens, "Zone": p.zone, "AutoLeading": p.auto_leading,
+                 "LeadingType": int(p.leading_type), "Hanging": p.hanging, "Burasagari": p.burasagari,
+                 "KinsokuOrder": p.kinsoku_order, "EveryLineComposer": p.every_line_composer,
+                 "WordSpacing": list(p.word_spacing)}
+    if justification is not None:
+        paragraph["Justification"] = justification
+    return style, paragraph
+
+
+def expected_style(row):
+    """psd-tools' row in our forms: the fill colour as 0-255 ARGB."""
+    row = dict(row)
+    if "FillColor" in row:
+        row["FillColor"] = [round(v * 255) for v in row["FillColor"]["Values"]]
+    return row
+
+
+def saved(image):
+    f = tempfile.NamedTemporaryFile(suffix=".psd", delete=False)
+    f.close()
+    image.save(f.name)
+    return f.name
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+class CorpusTextAgainstPsdTools(unittest.TestCase):
+    """Every text layer of the corpus reads as psd-tools reads it."""
+
+    def test_text_styles_and_paragraphs(self):
+        files = text_files()
+        self.assertGreaterEqual(len(files), 5)
+        checked = 0
+        for path in files:
+            expected = psd_tools_text(path)
+            with PsdImage(path) as image:
+                ours = text_layers(image)
+                self.assertEqual(len(ours), len(expected), path)
+                for layer, want in zip(ours, expected):
+                    with self.subTest(file=os.path.relpath(path, CORPUS), layer=want["name"]):
+                        self.assertEqual(layer.text, want["text"])
+                        data = layer.text_data
+                        self.assertEqual(data.text, want["engine_text"])
+                        self.assertEqual(list(layer.transform_matrix), want["transform"])
+                        self.assertEqual([f.post_script_name for f in layer.get_fonts()], want["fonts"])
+                        at = 0
+                        for portion in data.items:
+                            style, paragraph = our_styles(portion)
+                            for _ in portion.text:
+                                want_style = expected_style(want["styles"][at])
+                                for k, v in want_style.items():
+                                    if k == "FillColor":
+                                        for a, b in zip(style[k], v):
+                                            self.assertLessEqual(abs(a - b), 1, (at, k))
+                                    else:
+                                        self.assertAlmostEqual(style[k], v, places=5, msg=(at, k)) \
+                                            if isinstance(v, float) else self.assertEqual(style[k], v, (at, k))
+                                for k, v in want["paragraphs"][at].items():
+                                    if k in paragraph:
+                                        self.assertEqual(paragraph[k], v, (at, k))
+                                at += 1
+                        self.assertEqual(at, len(want["engine_text"]))
+                        checked += 1
+        self.assertGreaterEqual(checked, 5)
+
+    def test_agpsd_data(self):
+        """The text of agpsd's cases is the text its own reader gives."""
+        for path in sorted(glob.glob(os.path.join(CORPUS, "agpsd", "text-*", "src.psd"))):
+            with open(os.path.join(os.path.dirname(path), "data.json")) as f:
+                data = json.load(f)
+            wanted = []
+
+            def walk(node):
+                for child in node.get("children", []):
+                    if "text" in child:
+                        wanted.append(child["text"]["text"])
+                    walk(child)
+            walk(data)
+            with PsdImage(path) as image:
+                got = [l.text_data.text.replace("\r", "\n") for l in text_layers(image)]
+            with self.subTest(case=os.path.basename(os.path.dirname(path))):
+                self.assertEqual(sorted(got), sorted(wanted))
+
+
+def simple2():
+    return os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd")
+
+
+@unittest.skipUnless(os.path.exists(simple2()), "no corpus")
+class TextEdits(unittest.TestCase):
+    """Edits through the text model, written back and read again."""
+
+    def test_known_portions(self):
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            data = layer.text_data
+            self.assertEqual([p.text for p in data.items], ["H", "e", "llo\r", "Wo", "rl", "d"])
+            first = data.items[0]
+            self.assertEqual(first.style.font_size, 60.0)
+            self.assertEqual(first.style.font_name, "MyriadPro-Regular")
+            self.assertEqual(first.paragraph.justification, enums.JustificationMode.CENTER)
+            self.assertEqual(data.items[3].paragraph.justification, enums.JustificationMode.LEFT)
+            self.assertEqual(data.text_orientation, enums.TextOrientation.HORIZONTAL)
+            self.assertTrue(first.style.is_equal(data.items[2].style))
+            self.assertFalse(first.style.is_equal(data.items[1].style))
+            self.assertTrue(first.paragraph.is_equal(data.items[1].paragraph))
+            self.assertFalse(first.paragraph.is_equal(data.items[4].paragraph))
+            color = layer.text_color
+            self.assertEqual((color.r, color.g, color.b), (216, 112, 223))
+
+    def test_style_and_text_edits_round_trip(self):
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            data = layer.text_data
+            items = data.items
+            items[0].text = "J"
+            items[0].style.font_size = 24
+            items[0].style.faux_bold = True
+            items[0].style.tracking = 50
+            items[0].style.fill_color = Color.from_argb(255, 10, 20, 30)
+            items[0].style.font_name = "DejaVuSans"
+            items[5].paragraph.justification = enums.JustificationMode.RIGHT
+            items[5].paragraph.word_spacing = [0.5, 1.0, 2.0]
+            data.remove_portion(1)
+            extra = data.produce_portion()
+            extra.text = "!"
+            data.add_portion(extra)
+            data.update_layer_data()
+            self.assertEqual(layer.text, "Jllo\rWorld!")
+            path = saved(image)
+        try:
+            with PsdImage(path) as image:
+                (layer,) = text_layers(image)
+                items = layer.text_data.items
+                self.assertEqual(layer.text_data.text, "Jllo\rWorld!")
+                first = items[0].style
+                self.assertEqual((first.font_size, first.faux_bold, first.tracking), (24.0, True, 50))
+                self.assertEqual(argb(first.fill_color), [255, 10, 20, 30])
+                self.assertEqual(first.font_name, "DejaVuSans")
+                last = items[-1]
+                self.assertEqual(last.paragraph.justification, enums.JustificationMode.RIGHT)
+                self.assertEqual(list(last.paragraph.word_spacing), [0.5, 1.0, 2.0])
+            if outside.HAVE_PSD_TOOLS:
+                (theirs,) = psd_tools_text(path)
+                self.assertEqual(theirs["text"], "Jllo\rWorld!")
+                self.assertEqual(theirs["styles"][0]["FontSize"], 24.0)
+                self.assertEqual(theirs["styles"][0]["FauxBold"], True)
+                self.assertEqual(theirs["fonts"][theirs["styles"][0]["Font"]], "DejaVuSans")
+                self.assertEqual(theirs["paragraphs"][-1]["Justification"], 1)
+                self.assertEqual(theirs["paragraphs"][0]["Justification"], 2)
+        finally:
+            os.unlink(path)
+
+    def test_update_text(self):
+        cases = [
+            (("One",), None, None),
+            (("Two", 30), 30.0, None),
+            (("Three", Color.from_argb(255, 200, 0, 0)), None, [255, 200, 0, 0]),
+            (("Four\nlines", 18.0, Color.from_argb(255, 0, 0, 255)), 18.0, [255, 0, 0, 255]),
+        ]
+        for args, size, color in cases:
+            with self.subTest(args=args[0]), PsdImage(simple2()) as image:
+                (layer,) = text_layers(image)
+                layer.update_text(*args)
+                want = args[0].replace("\n", "\r")
+                self.assertEqual(layer.text, want)
+                (portion,) = layer.text_data.items
+                self.assertEqual(portion.text, want)
+                self.assertEqual(portion.style.font_size, size if size is not None else 60.0)
+                if color:
+                    self.assertEqual(argb(layer.text_color), color)
+                path = saved(image)
+                try:
+                    if outside.HAVE_PSD_TOOLS:
+                        (theirs,) = psd_tools_text(path)
+                        self.assertEqual(theirs["text"], want)
+                finally:
+                    os.unlink(path)
+
+    def test_update_text_moves_the_text(self):
+        """The drawn text's top left corner goes to the point."""
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            before = list(layer.transform_matrix)
+            left, top = layer.left + 10, layer.top + 5
+            layer.update_text("Moved", Point(left, top))
+            after = list(layer.transform_matrix)
+            self.assertEqual(after[:4], before[:4])
+            self.assertLessEqual(abs(layer.left - left), 1)
+            self.assertLessEqual(abs(layer.top - top), 1)
+
+    def test_portion_list_edits(self):
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            data = layer.text_data
+            made = data.produce_portions(("A", "B"), data.items[0].style, data.items[3].paragraph)
+            self.assertEqual([p.text for p in made], ["A", "B"])
+            self.assertEqual(made[0].style.font_size, 60.0)
+            data.insert_portion(made[0], 0)
+            data.insert_portion(made[1], len(data.items))
+            self.assertEqual(data.text, "AHello\rWorldB")
+            with self.assertRaises(RuntimeError):
+                data.insert_portion(made[0], 1)  # already in the text
+            for bad in (-1, len(data.items) + 1):
+                with self.assertRaises(RuntimeError):
+                    data.insert_portion(data.produce_portion(), bad)
+            for bad in (-1, len(data.items)):
+                with self.assertRaises(RuntimeError):
+                    data.remove_portion(bad)
+            with self.assertRaises(RuntimeError):
+                data.add_portion(None)
+            with self.assertRaises(OverflowError):
+                data.insert_portion(made[0], 2 ** 31)
+            data.remove_portion(0)
+            data.update_layer_data()
+            self.assertEqual(layer.text, "Hello\rWorldB")
+
+    def test_style_values_refused(self):
+        with PsdImage(simple2()) as image:
+            (layer,) = text_layers(image)
+            style = layer.text_data.items[0].style
+            for value in (0, -3.0):
+                with self.assertRaises(RuntimeError):
+                    style.font_size = value
+            with self.assertRaises(RuntimeError):
+                style.auto_kerning = enums.AutoKerning.OPTICAL
+            with self.assertRaises(RuntimeError):
+                layer.transform_matrix = [1, 0, 0]
+            with self.assertRaises(TypeError):
+                style.fill_color = None
+
+
+class NewTextLayers(unittest.TestCase):
+    """Text layers made from scratch."""
+
+    def test_add_text_layer(self):
+        with PsdImage(200, 80) as image:
+            layer = image.add_text_layer("Hello there", Rectangle(10, 20, 150, 40))
+            self.assertIsInstance(layer, layers.TextLayer)
+            self.assertEqual(layer.text, "Hello there")
+            (portion,) = layer.text_data.items
+            self.assertEqual(portion.text, "Hello there")
+            self.assertEqual(portion.style.font_size, 12.0)
+            self.assertEqual([f.post_script_name for f in layer.get_fonts()], ["ArialMT"])
+            self.assertEqual(list(layer.transform_matrix)[4], 10.0)
+            portion.style.faux_italic = True
+            layer.text_data.update_layer_data()
+            path = saved(image)
+        try:
+            with PsdImage(path) as image:
+                (layer,) = text_layers(image)
+                self.assertEqual(layer.text, "Hello there")
+                self.assertTrue(layer.text_data.items[0].style.faux_italic)
+            if outside.HAVE_PSD_TOOLS:
+                (theirs,) = psd_tools_text(path)
+                self.assertEqual(theirs["text"], "Hello there")
+                self.assertEqual(theirs["fonts"], ["ArialMT"])
+                self.assertEqual(theirs["styles"][0]["FontSize"], 12.0)
+                self.assertEqual(theirs["styles"][0]["FauxItalic"], True)
+        finally:
+            os.unlink(path)
+
+    def test_no_constructors(self):
+        for t in (text_module.IText, text_module.ITextPortion, text_module.TextFontInfo,
+                  text_module.ITextStyle, text_module.ITextParagraph):
+            with self.subTest(type=t.__name__), self.assertRaises(TypeError):
+                t()
+
+
+def ink(layer):
+    """The layer's pixels in document coordinates: {(x, y): (a, r, g, b)}
+    of the pixels with any alpha."""
+    out = {}
+    b = layer.bounds
+    if b.width <= 0 or b.height <= 0:
+        return out
+    pixels = list(layer.load_argb_32_pixels(b))
+    for i, v in enumerate(pixels):
+        v &= 0xFFFFFFFF
+        a = v >> 24
+        if a:
+            out[(layer.left + i % b.width, layer.top + i // b.width)] = (a, (v >> 16) & 255, (v >> 8) & 255, v & 255)
+    return out
+
+
+def box_of(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return min(xs), min(ys), max(xs) + 1, max(ys) + 1
+
+
+def box_iou(a, b):
+    ix = max(0, min(a[2], b[2]) - max(a[0], b[0]))
+    iy = max(0, min(a[3], b[3]) - max(a[1], b[1]))
+    inter = ix * iy
+    area = lambda r: (r[2] - r[0]) * (r[3] - r[1])
+    return inter / float(area(a) + area(b) - inter)
+
+
+def coverage_iou(a, b):
+    keys = set(a) | set(b)
+    inter = sum(min(a.get(k, (0,))[0], b.get(k, (0,))[0]) for k in keys)
+    union = sum(max(a.get(k, (0,))[0], b.get(k, (0,))[0]) for k in keys)
+    return inter / float(union) if union else 1.0
+
+
+class TextRendering(unittest.TestCase):
+    """The text drawn again from its data lands where Photoshop's pixels
+    of the layer are, in the text's colour. The fonts of these files are
+    not installed (their replacements differ in shape), so the ink's box is
+    compared, and the coverage overlap is reported."""
+
+    CASES = ("text-simple2", "text-layer", "text-alternatives", "text-carriage-return")
+
+    def test_rerendered_text_lands_on_photoshops_pixels(self):
+        for case in self.CASES:
+            path = os.path.join(CORPUS, "agpsd", case, "src.psd")
+            if not os.path.exists(path):
+                self.skipTest("no corpus")
+            with self.subTest(case=case), PsdImage(path) as image:
+                (layer,) = text_layers(image)
+                before = ink(layer)
+                color = layer.text_color
+                layer.text_data.update_layer_data()
+                after = ink(layer)
+                self.assertTrue(after, "no ink")
+                iou = box_iou(box_of(before), box_of(after))
+                print("%s: ink box IoU %.2f, coverage IoU %.2f" % (case, iou, coverage_iou(before, after)))
+                self.assertGreaterEqual(iou, 0.6)
+                solid = [v for v in after.values() if v[0] >= 200]
+                if case != "text-simple2":  # one colour per layer
+                    self.assertTrue(solid)
+                    for channel, want in ((1, color.r), (2, color.g), (3, color.b)):
+                        self.assertLessEqual(abs(sum(v[channel] for v in solid) / len(solid) - want), 8)
+
+    def test_edited_text_is_drawn(self):
+        path = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+        with PsdImage(path) as image:
+            (layer,) = text_layers(image)
+            before = box_of(ink(layer))
+            layer.update_text("Test text and more", 24)
+            after = box_of(ink(layer))
+            self.assertGreater(after[2] - after[0], 2 * (before[2] - before[0]))
+            self.assertGreater(after[3] - after[1], before[3] - before[1])
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                (layer,) = text_layers(image)
+                self.assertEqual(box_of(ink(layer)), after)
+        finally:
+            os.unlink(out)
+
+    def test_new_text_layer_is_drawn(self):
+        with PsdImage(120, 40) as image:
+            layer = image.add_text_layer("Hello", Rectangle(10, 5, 100, 30))
+            drawn = ink(layer)
+            self.assertTrue(drawn)
+            left, top, right, bottom = box_of(drawn)
+            self.assertGreaterEqual(left, 9)
+            self.assertGreaterEqual(top, 4)
+            self.assertLessEqual(bottom, 5 + 30)
+            self.assertTrue(all(v[1:] == (0, 0, 0) for v in drawn.values() if v[0] == 255))
+
+
+if __name__ == "__main__":
+    unittest.main()
