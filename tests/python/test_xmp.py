@@ -4,6 +4,7 @@ by property, packets we write read back by exiftool and exempi in every
 carrier, and a PSD's packet kept byte for byte when nothing changed.
 exiftool (libimage-exiftool-perl) and exempi are the oracles."""
 
+import datetime
 import glob
 import io
 import json
@@ -23,6 +24,10 @@ JpegOptions, PngOptions, TiffOptions = psd.imageoptions.JpegOptions, psd.imageop
     psd.imageoptions.TiffOptions
 TiffExpectedFormat = psd.fileformats.tiff.enums.TiffExpectedFormat
 IterableWrapper = psd._drelon._interop._IterableWrapper
+schemas = xmp.schemas
+DublinCorePackage = schemas.dublincore.DublinCorePackage
+PdfPackage = schemas.pdf.PdfPackage
+XmpBasicPackage = schemas.xmpbaseschema.XmpBasicPackage
 
 DC = "http://purl.org/dc/elements/1.1/"
 XMP_BASIC = "http://ns.adobe.com/xap/1.0/"
@@ -118,7 +123,7 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(alt.get_xml_value(),
                          '<rdf:Alt><rdf:li xml:lang="x-default">T &lt;1&gt; &amp; "q"</rdf:li>'
                          '<rdf:li xml:lang="de-de">Titel</rdf:li></rdf:Alt>')
-        self.assertEqual(xmp.LangAlt().get_xml_value(), "<rdf:Alt></rdf:Alt>")
+        self.assertEqual(xmp.LangAlt().get_xml_value(), "<rdf:Alt/>")
         for bad in ('x" y="', "", "a b"):
             with self.subTest(language=bad), self.assertRaisesRegex(RuntimeError, "ArgumentException"):
                 alt.add_language(bad, "v")
@@ -135,8 +140,8 @@ class ValuesTest(unittest.TestCase):
         self.assertEqual(a.get_xml_value(), "<rdf:Seq><rdf:li>a</rdf:li><rdf:li>b&lt;</rdf:li>"
                                             "<rdf:li>c</rdf:li></rdf:Seq>")
         self.assertEqual(list(a.values), ["a", "b<", "c"])
-        self.assertEqual(xmp.XmpArray(T.UNORDERED).get_xml_value(), "<rdf:Bag></rdf:Bag>")
-        self.assertEqual(xmp.XmpArray(T.ALTERNATIVE, None).get_xml_value(), "<rdf:Alt></rdf:Alt>")
+        self.assertEqual(xmp.XmpArray(T.UNORDERED).get_xml_value(), "<rdf:Bag/>")
+        self.assertEqual(xmp.XmpArray(T.ALTERNATIVE, None).get_xml_value(), "<rdf:Alt/>")
         with self.assertRaises(TypeError) as cm:
             xmp.XmpArray(1)
         self.assertEqual(len(cm.exception.args[0]), 2)
@@ -211,6 +216,83 @@ class FrameTest(unittest.TestCase):
         self.assertFalse(w.contains_package(DC))
         with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
             w.add_package(None)
+
+
+class SchemaTest(unittest.TestCase):
+    """The schema packages write their standard properties."""
+
+    def test_modules(self):
+        self.assertEqual(schemas.__package__, "vemora.psd.xmp.schemas")
+        self.assertEqual(schemas.__path__, [])
+        for mod in (schemas.dublincore, schemas.pdf, schemas.xmpbaseschema):
+            with self.subTest(module=mod.__name__):
+                self.assertEqual(mod.__package__, "vemora.psd.xmp.schemas")
+        for t in (DublinCorePackage, PdfPackage, XmpBasicPackage):
+            with self.subTest(type=t.__name__):
+                self.assertTrue(issubclass(t, xmp.XmpPackage))
+                self.assertEqual(t.__dict__["_additional_interfaces"], {xmp.IXmlValue, IterableWrapper})
+
+    def test_dublin_core(self):
+        dc = DublinCorePackage()
+        self.assertEqual((dc.prefix, dc.namespace_uri), ("dc", DC))
+        dc.set_title("T & t")
+        alt = xmp.LangAlt("D")
+        alt.add_language("fr", "d")
+        dc.set_description(desc=alt)
+        dc.set_subject(("s1", "s2"))
+        dc.set_author(["A", "B"])
+        dc.set_publisher("P")
+        self.assertEqual(list(dc), ["dc:title", "dc:description", "dc:subject", "dc:creator", "dc:publisher"])
+        text = dc.get_xml_value()
+        for piece in ('<dc:title><rdf:Alt><rdf:li xml:lang="x-default">T &amp; t</rdf:li></rdf:Alt></dc:title>',
+                      '<rdf:li xml:lang="fr">d</rdf:li>',
+                      "<dc:subject><rdf:Bag><rdf:li>s1</rdf:li><rdf:li>s2</rdf:li></rdf:Bag></dc:subject>",
+                      "<dc:creator><rdf:Seq><rdf:li>A</rdf:li><rdf:li>B</rdf:li></rdf:Seq></dc:creator>",
+                      "<dc:publisher><rdf:Bag><rdf:li>P</rdf:li></rdf:Bag></dc:publisher>"):
+            with self.subTest(piece=piece):
+                self.assertIn(piece, text)
+        dc.set_title(None)
+        self.assertFalse(dc.contains_key("title"))
+        with self.assertRaises(TypeError) as cm:
+            dc.set_title(5)
+        self.assertEqual(len(cm.exception.args[0]), 2)
+
+    def test_pdf_and_basic(self):
+        pdf = PdfPackage()
+        pdf.set_trapped(True)
+        pdf.set_producer("P <1>")
+        pdf.set_pdf_version(version="1.7")
+        pdf.set_keywords("k")
+        self.assertIn("<pdf:Trapped>True</pdf:Trapped>", pdf.get_xml_value())
+        self.assertIn("<pdf:Producer>P &lt;1&gt;</pdf:Producer>", pdf.get_xml_value())
+        with self.assertRaisesRegex(TypeError, "can't build bool"):
+            pdf.set_trapped(1)
+        b = XmpBasicPackage()
+        self.assertEqual((XmpBasicPackage.RATING_REJECTED, XmpBasicPackage.RATING_MIN, XmpBasicPackage.RATING_MAX),
+                         (-1, 0, 5))
+        utc = datetime.timezone.utc
+        cases = [(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=utc), "2024-05-06T07:08:09Z"),
+                 (datetime.datetime(2024, 5, 6, 7, 8, 9, 500000), "2024-05-06T07:08:09.5"),
+                 (datetime.date(2001, 2, 3), "2001-02-03T00:00:00"), ("2020", "2020")]
+        for value, text in cases:
+            with self.subTest(value=value):
+                b.set_created_date(value)
+                self.assertIn("<xmp:CreateDate>%s</xmp:CreateDate>" % text, b.get_xml_value())
+        b.set_modify_date(modified_date="2021-01-01")
+        b.set_rating(choise=-1)
+        b.set_identifier(idenfifier=["i1", "i2"])
+        self.assertIn("<xmp:Rating>-1</xmp:Rating>", b.get_xml_value())
+        self.assertIn("<xmp:Identifier><rdf:Bag><rdf:li>i1</rdf:li>", b.get_xml_value())
+        for bad in (6, -2):
+            with self.subTest(rating=bad), self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                b.set_rating(bad)
+        own = XmpBasicPackage(prefix="my", namespace_uri="http://example.com/my/")
+        own.set_label("L")
+        self.assertEqual(own.get_xml_value(), '<rdf:Description xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"'
+                                              ' xmlns:my="http://example.com/my/" rdf:about="">'
+                                              '<my:Label>L</my:Label></rdf:Description>')
+        with self.assertRaises(TypeError):
+            XmpBasicPackage("only")
 
 
 class TempDirTest(test_options.TempDirTest):
@@ -317,6 +399,45 @@ class CarrierTest(TempDirTest):
                 # And read back through the API.
                 again = self.load(self.path(name)).xmp_data.get_package(DC)
                 self.assertIn("desc &lt;1&gt;", again.get_xml_value())
+
+    def test_packet_built_from_schemas(self):
+        w = xmp.XmpPacketWrapper()
+        dc = DublinCorePackage()
+        dc.set_title("Made <here>")
+        dc.set_author(["A", "B"])
+        dc.set_subject(("s1", "s2"))
+        b = XmpBasicPackage()
+        b.set_created_date(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=datetime.timezone.utc))
+        b.set_rating(4)
+        b.set_creator_tool("vemora & co")
+        pdf = PdfPackage()
+        pdf.set_producer("P")
+        pdf.set_trapped(False)
+        for pk in (dc, b, pdf):
+            w.add_package(pk)
+        self.assertEqual(w.packages_count, 3)
+        # A package of a namespace already there replaces it.
+        w.add_package(PdfPackage())
+        self.assertEqual(w.packages_count, 3)
+        w.add_package(pdf)
+        self.assertEqual(PdfPackage._cast_to(w.get_package(xmp.Namespaces.PDF))[0], 1)
+        image = self.load(self.photo())
+        options = PngOptions()
+        options.xmp_data = w
+        out = self.path("made.png")
+        image.save(out, options)
+        seen = exiftool_xmp(out)
+        expected = {"Title": "Made <here>", "Creator": ["A", "B"], "Subject": ["s1", "s2"],
+                    "CreateDate": "2024:05:06 07:08:09Z", "Rating": 4, "CreatorTool": "vemora & co", "Producer": "P",
+                    "Trapped": "False", "XMPToolkit": "Vemora XMP Toolkit 1.0"}
+        for tag, value in expected.items():
+            with self.subTest(tag=tag):
+                self.assertEqual(seen.get(tag), value)
+        if HAVE_EXEMPI:
+            with open(self.path("made.xmp"), "wb") as f:
+                f.write(packet_of(out))
+            out = outside.run(["exempi", "-X", "-g", "dc:creator[2]", self.path("made.xmp")]).decode("utf-8")
+            self.assertEqual(out.strip().splitlines()[-1].strip(), "B")
 
     def test_image_packet_set_and_cleared(self):
         path = self.photo()

@@ -9,6 +9,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -425,7 +427,7 @@ std::string trailer_pi(bool writable) {
 
 std::string element_xml(const Element& element) {
     std::string out;
-    Scope scope;
+    Scope scope{{"rdf", std::string(ns::rdf)}};
     write_element(out, element, scope, 0, false);
     return out;
 }
@@ -537,6 +539,61 @@ void set_value_xml(Element& property, std::string_view xml,
     if (property.children.empty()) property.text = std::move(v.text);
     // rdf:parseType and the like given with the value stay on the property.
     for (Attribute& a : v.attributes) property.attributes.push_back(std::move(a));
+}
+
+Element container(Container kind, const std::vector<std::pair<std::string, std::string>>& items) {
+    Element c;
+    c.prefix = "rdf", c.ns = ns::rdf;
+    c.local = kind == Container::Bag ? "Bag" : kind == Container::Seq ? "Seq" : "Alt";
+    for (const auto& [language, text] : items) {
+        Element& li = c.children.emplace_back();
+        li.prefix = "rdf", li.local = "li", li.ns = ns::rdf, li.text = text;
+        (void)escape_text(text);
+        if (!language.empty()) li.attributes.push_back({"xml", "lang", std::string(ns::xml), language});
+    }
+    return c;
+}
+
+void set_container(Element& property, Container kind, const std::vector<std::pair<std::string, std::string>>& items) {
+    property.text.clear();
+    property.children.assign(1, container(kind, items));
+}
+
+std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std::int32_t* offset_minutes) {
+    // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
+    std::int64_t days = seconds / 86400, rest = seconds % 86400;
+    if (rest < 0) rest += 86400, --days;
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char buf[64];
+    int n =
+        std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(year),
+                      static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600),
+                      static_cast<long long>(rest / 60 % 60), static_cast<long long>(rest % 60));
+    std::string out(buf, static_cast<std::size_t>(n));
+    if (fraction > 0) {
+        n = std::snprintf(buf, sizeof buf, ".%07lld", static_cast<long long>(fraction % 10000000));
+        std::string f(buf, static_cast<std::size_t>(n));
+        while (f.back() == '0') f.pop_back();
+        out += f;
+    }
+    if (offset_minutes) {
+        const std::int32_t m = *offset_minutes;
+        if (m == 0) {
+            out += 'Z';
+        } else {
+            n = std::snprintf(buf, sizeof buf, "%c%02d:%02d", m < 0 ? '-' : '+', std::abs(m) / 60, std::abs(m) % 60);
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    return out;
 }
 
 std::string_view standard_prefix(std::string_view n) {

@@ -147,4 +147,28 @@ TEST(Xmp, SetsValuesFromTheirXml) {
     EXPECT_EQ(trailer_pi(true), "<?xpacket end=\"w\"?>");
 }
 
+TEST(Xmp, WritesContainersAndDates) {
+    Element p;
+    p.prefix = "dc", p.local = "subject", p.ns = ns::dublin_core;
+    set_container(p, Container::Bag, {{"", "a&b"}, {"", "c"}});
+    EXPECT_EQ(element_xml(p),
+              "<dc:subject xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Bag><rdf:li>a&amp;b</rdf:li>"
+              "<rdf:li>c</rdf:li></rdf:Bag></dc:subject>");
+    EXPECT_EQ(element_xml(container(Container::Alt, {{"x-default", "t"}})),
+              "<rdf:Alt><rdf:li xml:lang=\"x-default\">t</rdf:li></rdf:Alt>");
+    const std::int32_t utc = 0, paris = 120, ny = -300;
+    const struct {
+        std::int64_t seconds, fraction;
+        const std::int32_t* offset;
+        const char* text;
+    } cases[] = {
+        {0, 0, nullptr, "1970-01-01T00:00:00"},
+        {951782400 + 3723, 0, &utc, "2000-02-29T01:02:03Z"},
+        {1715000000, 5000000, &paris, "2024-05-06T12:53:20.5+02:00"},
+        {-86400, 1, &ny, "1969-12-31T00:00:00.0000001-05:00"},
+        {253402300799, 0, nullptr, "9999-12-31T23:59:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iso8601_date(c.seconds, c.fraction, c.offset), c.text);
+}
+
 }  // namespace

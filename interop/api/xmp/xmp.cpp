@@ -66,28 +66,19 @@ std::string xml_language(const std::string& language) {
     return language == "x-default" ? language : lower(language);
 }
 
+ex::Container container_kind(std::int32_t kind) {
+    if (kind < 0 || kind > 2)
+        throw engine::InvalidEnumArgumentException("The array type " + std::to_string(kind) + " is not valid.");
+    return static_cast<ex::Container>(kind);
+}
+
 const char* container_name(std::int32_t kind) {
-    switch (kind) {
-        case 0:
-            return "rdf:Bag";
-        case 1:
-            return "rdf:Seq";
-        case 2:
-            return "rdf:Alt";
-        default:
-            throw engine::InvalidEnumArgumentException("The array type " + std::to_string(kind) + " is not valid.");
-    }
+    static const char* names[] = {"rdf:Bag", "rdf:Seq", "rdf:Alt"};
+    return names[static_cast<int>(container_kind(kind))];
 }
 
 std::string container_xml(std::int32_t kind, const std::vector<std::pair<std::string, std::string>>& items) {
-    const std::string name = container_name(kind);
-    std::string out = "<" + name + ">";
-    for (const auto& [language, text] : items) {
-        out += "<rdf:li";
-        if (!language.empty()) out += " xml:lang=\"" + ex::escape_attribute(language) + "\"";
-        out += ">" + ex::escape_text(text) + "</rdf:li>";
-    }
-    return out + "</" + name + ">";
+    return ex::element_xml(ex::container(container_kind(kind), items));
 }
 
 std::shared_ptr<XmpPackage> find_package(const std::vector<std::shared_ptr<XmpPackage>>& packages,
@@ -401,6 +392,42 @@ String XmpPackage::get_Prefix() {
 }
 String XmpPackage::get_NamespaceUri() {
     return package.ns;
+}
+
+void set_text(XmpPackageModel& p, std::string_view key, const String& value) {
+    if (!value) {
+        p.package.remove(key);
+        return;
+    }
+    (void)ex::escape_text(*value);
+    p.package.set(key).text = *value;
+}
+
+void set_items(XmpPackageModel& p, std::string_view key, ex::Container kind, const String& one) {
+    if (!one) {
+        p.package.remove(key);
+        return;
+    }
+    ex::set_container(p.package.set(key), kind, {{std::string(), *one}});
+}
+
+void set_items(XmpPackageModel& p, std::string_view key, ex::Container kind,
+               const std::shared_ptr<Array<String>>& items) {
+    if (!items) {
+        p.package.remove(key);
+        return;
+    }
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const String& s : items->items) entries.emplace_back(std::string(), required(s, "item"));
+    ex::set_container(p.package.set(key), kind, entries);
+}
+
+void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_ptr<LangAlt>& value) {
+    if (!value) {
+        p.package.remove(key);
+        return;
+    }
+    ex::set_container(p.package.set(key), ex::Container::Alt, value->entries);
 }
 
 void put_package(std::vector<std::shared_ptr<XmpPackage>>& packages, const std::shared_ptr<XmpPackage>& package) {

@@ -110,9 +110,23 @@ Packet parse_packet(std::span<const std::uint8_t> bytes);
 // The packet as UTF-8 bytes, with its padding.
 std::vector<std::uint8_t> serialize_packet(const Packet& packet);
 
+// The RDF containers.
+enum class Container { Bag, Seq, Alt };
+// A container element of items (language, text): the language becomes
+// xml:lang where it is not empty.
+Element container(Container kind, const std::vector<std::pair<std::string, std::string>>& items);
+// The property holding one container.
+void set_container(Element& property, Container kind, const std::vector<std::pair<std::string, std::string>>& items);
+
+// An XMP date (ISO 8601): seconds since 1970-01-01 on the clock of the
+// zone, 100-ns units within the second, the zone's offset from UTC in
+// minutes or none for a time without zone.
+std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std::int32_t* offset_minutes);
+
 // Pieces of a packet, as the value objects render them.
 std::string header_pi(std::string_view packet_id);
 std::string trailer_pi(bool writable);
+// The element alone; the rdf and xml prefixes are taken as declared around it.
 std::string element_xml(const Element& element);
 std::string description_xml(const Package& package, std::string_view about = {});
 
