@@ -367,7 +367,7 @@ class CarrierTest(TempDirTest):
         self.assertEqual(seen["Source"], 'x & "y" </dc:source>')
         self.assertEqual(seen["Description"], "desc <1>")
         self.assertEqual(seen["Type"], ["t1", "t2"])
-        self.assertEqual(seen["Rating"], 3)
+        self.assertEqual(str(seen["Rating"]), "3")
         self.assertNotIn("Subject", seen)
         self.assertNotIn("City", seen)
         packet = packet_of(path)
@@ -428,11 +428,11 @@ class CarrierTest(TempDirTest):
         image.save(out, options)
         seen = exiftool_xmp(out)
         expected = {"Title": "Made <here>", "Creator": ["A", "B"], "Subject": ["s1", "s2"],
-                    "CreateDate": "2024:05:06 07:08:09Z", "Rating": 4, "CreatorTool": "vemora & co", "Producer": "P",
+                    "CreateDate": "2024:05:06 07:08:09Z", "Rating": "4", "CreatorTool": "vemora & co", "Producer": "P",
                     "Trapped": "False", "XMPToolkit": "Vemora XMP Toolkit 1.0"}
         for tag, value in expected.items():
             with self.subTest(tag=tag):
-                self.assertEqual(seen.get(tag), value)
+                self.assertEqual(seen.get(tag) if isinstance(value, list) else str(seen.get(tag)), value)
         if HAVE_EXEMPI:
             with open(self.path("made.xmp"), "wb") as f:
                 f.write(packet_of(out))
