@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace vemora::engine;
@@ -169,6 +173,40 @@ TEST(Xmp, WritesContainersAndDates) {
         {253402300799, 0, nullptr, "9999-12-31T23:59:59"},
     };
     for (const auto& c : cases) EXPECT_EQ(iso8601_date(c.seconds, c.fraction, c.offset), c.text);
+}
+
+namespace fs = std::filesystem;
+
+fs::path corpus_root() {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
+}
+
+// Every packet the corpus files carry: what reads writes again, and the
+// written packet reads back to the same packages.
+TEST(Xmp, CorpusPacketsRoundTrip) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    int packets = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
+        if (!entry.is_regular_file() || entry.file_size() > (8u << 20)) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = data.find("<x:xmpmeta");
+        if (at == std::string::npos) continue;
+        const std::size_t end = data.find("</x:xmpmeta>", at);
+        if (end == std::string::npos) continue;
+        SCOPED_TRACE(entry.path().string());
+        const Packet p = parse_packet(bytes(std::string_view(data).substr(at, end + 12 - at)));
+        const Packet back = parse_packet(serialize_packet(p));
+        ASSERT_EQ(back.packages.size(), p.packages.size());
+        for (std::size_t i = 0; i < p.packages.size(); ++i) {
+            EXPECT_EQ(back.packages[i].ns, p.packages[i].ns);
+            EXPECT_EQ(back.packages[i].properties, p.packages[i].properties);
+        }
+        EXPECT_EQ(back.other_nodes, p.other_nodes);
+        ++packets;
+    }
+    EXPECT_GT(packets, 10);
 }
 
 }  // namespace
