@@ -420,7 +420,11 @@ class CarrierTest(TempDirTest):
         w.add_package(PdfPackage())
         self.assertEqual(w.packages_count, 3)
         w.add_package(pdf)
-        self.assertEqual(PdfPackage._cast_to(w.get_package(xmp.Namespaces.PDF))[0], 1)
+        # Packages come back as XmpPackage; the schema type is a cast away.
+        got = w.get_package(xmp.Namespaces.PDF)
+        self.assertIs(type(got), xmp.XmpPackage)
+        cast = PdfPackage._cast_to(got)
+        self.assertIsInstance(cast[1] if isinstance(cast, tuple) else cast.value, PdfPackage)
         image = self.load(self.photo())
         options = PngOptions()
         options.xmp_data = w
@@ -487,7 +491,9 @@ class PsdTest(TempDirTest):
             image.save(out)
         if pk.namespace_uri == XMP_BASIC:
             self.assertEqual(exiftool_xmp(out)["Label"], "edited & saved")
-        with PsdImage(out) as again:
+        with open(out, "rb") as f:
+            written = f.read()
+        with PsdImage(io.BytesIO(written)) as again:
             self.assertIn("edited &amp; saved", again.xmp_data.get_package(pk.namespace_uri).get_xml_value())
 
 
