@@ -56,7 +56,7 @@ class SurfaceTest(unittest.TestCase):
     def test_package_and_children(self):
         self.assertEqual(xmp.__package__, "vemora.psd.xmp")
         self.assertEqual(xmp.__path__, [])
-        self.assertEqual(xmp.types.__package__, "vemora.psd.xmp.types")
+        self.assertEqual(xmp.types.__name__, "vemora.psd.xmp.types")
         self.assertFalse(hasattr(xmp, "_IterableWrapper"))
         for name in ("XmpArrayType", "IXmlValue", "LangAlt", "Namespaces", "XmpArray", "XmpArrayHelper",
                      "XmpElementBase", "XmpHeaderPi", "XmpMeta", "XmpPackage", "XmpPackageBaseCollection",
@@ -297,9 +297,10 @@ class SchemaTest(unittest.TestCase):
 
 class TempDirTest(test_options.TempDirTest):
     def load(self, path):
+        """The image of a file as the RasterImage that carries xmp_data."""
         image = Image.load(path)
         self.addCleanup(image.__exit__, None, None, None)
-        return image
+        return psd.RasterImage._cast_to(image).value
 
     def photo(self, name="photo.jpg"):
         path = self.path(name)
