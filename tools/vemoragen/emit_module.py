@@ -686,6 +686,8 @@ class ModuleEmitter:
             kind = RECORD_ARG_KINDS.get(word, "kOther")
             if word == "stream":
                 type_ref = "&wrpPye_tyds_StreamWrapper"
+        elif word == "datetime":
+            pass  # date, time and datetime objects alike: the converter decides
         else:
             t = self.api.word_type(word)
             if t.is_enum:

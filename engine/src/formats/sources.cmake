@@ -11,6 +11,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tiff_option_tags.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiff_decode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exif.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp
@@ -26,6 +27,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tiff_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tiff_tags_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/exif_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/xmp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg2000_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/pdf_test.cpp)

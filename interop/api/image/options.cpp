@@ -18,7 +18,7 @@ namespace vemora::interop::api {
 
 void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) const {
     out.resolution_settings = resolution_ ? *resolution_->object : engine::formats::ResolutionSetting{};
-    out.xmp_data = xmp_ ? xmp_->packet : std::vector<std::uint8_t>{};
+    out.xmp_data = xmp_ ? xmp_->bytes() : std::vector<std::uint8_t>{};
     out.palette.clear();
     if (const engine::drawing::IColorPalette* palette = engine_palette(palette_)) {
         for (std::int32_t argb : palette->argb_32_entries()) {

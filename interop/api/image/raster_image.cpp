@@ -1,5 +1,6 @@
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api {
 
@@ -72,6 +73,20 @@ void RasterImage::set_TransparentColor(const Color& v) {
 }
 float RasterImage::get_ImageOpacity() {
     return raster().image_opacity();
+}
+
+}  // namespace vemora::interop::api
+
+namespace vemora::interop::api {
+
+// The packet the image was loaded with, and the one its saves write.
+std::shared_ptr<xmp::XmpPacketWrapper> RasterImage::get_XmpData() {
+    const std::vector<std::uint8_t>& data = raster().metadata().xmp_data;
+    if (data.empty()) return nullptr;
+    return std::make_shared<xmp::XmpPacketWrapper>(data);
+}
+void RasterImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
+    raster().edit_metadata().xmp_data = v ? v->bytes() : std::vector<std::uint8_t>{};
 }
 
 }  // namespace vemora::interop::api

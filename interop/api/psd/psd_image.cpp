@@ -390,8 +390,8 @@ void PsdImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
         psd().edit_metadata().xmp_data.clear();
         return;
     }
-    document().resources().set_data(epsd::resource_id::xmp, v->packet);
-    psd().edit_metadata().xmp_data = v->packet;
+    document().resources().set_data(epsd::resource_id::xmp, v->bytes());
+    psd().edit_metadata().xmp_data = v->bytes();
 }
 
 // ------------------------------------------------------------ resources

@@ -74,7 +74,7 @@ std::shared_ptr<xmp::XmpPacketWrapper> XmpResource::get_XmpData() {
     return std::make_shared<xmp::XmpPacketWrapper>(resource().data);
 }
 void XmpResource::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
-    resource().data = v ? v->packet : std::vector<std::uint8_t>{};
+    resource().data = v ? v->bytes() : std::vector<std::uint8_t>{};
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

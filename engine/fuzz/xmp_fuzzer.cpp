@@ -1,0 +1,31 @@
+// XMP packets read from any bytes: what parses is written again and must
+// read back to the same packages.
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/xmp.hpp"
+
+#include <cstdint>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats::xmp;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Packet packet;
+    try {
+        packet = parse_packet(std::span<const std::uint8_t>(data, size));
+    } catch (const XmpException&) {
+        return 0;
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = serialize_packet(packet);
+    } catch (const ArgumentException&) {
+        return 0;  // a name or character that XML cannot carry again
+    }
+    const Packet back = parse_packet(bytes);
+    if (back.packages.size() != packet.packages.size()) __builtin_trap();
+    for (std::size_t i = 0; i < packet.packages.size(); ++i)
+        if (back.packages[i].ns != packet.packages[i].ns ||
+            back.packages[i].properties != packet.packages[i].properties)
+            __builtin_trap();
+    return 0;
+}

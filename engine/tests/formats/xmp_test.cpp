@@ -1,0 +1,212 @@
+#include "vemora/engine/formats/xmp.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace vemora::engine;
+using namespace vemora::engine::formats::xmp;
+
+namespace {
+
+std::vector<std::uint8_t> bytes(std::string_view s) {
+    return {s.begin(), s.end()};
+}
+std::string text(const std::vector<std::uint8_t>& b) {
+    return {b.begin(), b.end()};
+}
+
+// A packet in the forms writers use: simple properties as attributes and as
+// elements, a language alternative, a bag, a nested structure with
+// parseType="Resource", a namespace no schema of ours knows.
+constexpr std::string_view kSample =
+    "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Test 1\">\n"
+    " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+    "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+    "    xmp:CreatorTool=\"Tool &amp; Co\" xmp:Rating=\"3\"/>\n"
+    "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+    "    xmlns:my=\"http://example.com/my/\">\n"
+    "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T &lt;1&gt;</rdf:li>"
+    "<rdf:li xml:lang=\"de\">Titel</rdf:li></rdf:Alt></dc:title>\n"
+    "   <dc:subject><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag></dc:subject>\n"
+    "   <my:thing rdf:parseType=\"Resource\"><my:x>1</my:x><my:y>2</my:y></my:thing>\n"
+    "  </rdf:Description>\n"
+    " </rdf:RDF>\n"
+    "</x:xmpmeta>\n"
+    "                                                  \n"
+    "<?xpacket end=\"r\"?>";
+
+TEST(Xmp, ReadsPacketForms) {
+    const Packet p = parse_packet(bytes(kSample));
+    EXPECT_TRUE(p.has_header);
+    EXPECT_EQ(p.packet_id, "W5M0MpCehiHzreSzNTczkc9d");
+    EXPECT_FALSE(p.writable);
+    ASSERT_EQ(p.meta_attributes.size(), 1u);
+    EXPECT_EQ(p.meta_attributes[0].value, "Test 1");
+    ASSERT_EQ(p.packages.size(), 3u);
+    const Package* xmp = p.find(ns::xmp_basic);
+    ASSERT_NE(xmp, nullptr);
+    EXPECT_EQ(xmp->find("CreatorTool")->text, "Tool & Co");
+    EXPECT_EQ(xmp->find("xmp:Rating")->text, "3");
+    EXPECT_EQ(xmp->find("dc:Rating"), nullptr);
+    const Package* dc = p.find(ns::dublin_core);
+    ASSERT_NE(dc, nullptr);
+    const Element* title = dc->find("title");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->children.size(), 1u);
+    const Element& alt = title->children[0];
+    EXPECT_EQ(alt.local, "Alt");
+    ASSERT_EQ(alt.children.size(), 2u);
+    EXPECT_EQ(alt.children[0].text, "T <1>");
+    EXPECT_EQ(alt.children[0].attribute(ns::xml, "lang")->value, "x-default");
+    EXPECT_EQ(dc->find("subject")->children[0].children.size(), 2u);
+    const Package* my = p.find("http://example.com/my/");
+    ASSERT_NE(my, nullptr);
+    EXPECT_EQ(my->prefix, "my");
+    EXPECT_EQ(my->find("thing")->children.size(), 2u);
+}
+
+TEST(Xmp, WritesWhatReadsBackTheSame) {
+    const Packet p = parse_packet(bytes(kSample));
+    const std::vector<std::uint8_t> out = serialize_packet(p);
+    const Packet back = parse_packet(out);
+    ASSERT_EQ(back.packages.size(), p.packages.size());
+    for (std::size_t i = 0; i < p.packages.size(); ++i) {
+        EXPECT_EQ(back.packages[i].ns, p.packages[i].ns);
+        EXPECT_EQ(back.packages[i].properties, p.packages[i].properties);
+    }
+    EXPECT_EQ(back.meta_attributes[0].value, "Test 1");
+    EXPECT_FALSE(back.writable);
+    EXPECT_EQ(back.padding, p.padding);
+    // The writer's own output is a fixed point.
+    EXPECT_EQ(serialize_packet(back), out);
+    const std::string s = text(out);
+    EXPECT_NE(s.find("xmlns:my=\"http://example.com/my/\""), std::string::npos);
+    EXPECT_NE(s.find("<?xpacket end=\"r\"?>"), std::string::npos);
+}
+
+TEST(Xmp, EscapesEverythingItWrites) {
+    Packet p;
+    Package& dc = p.package("dc", ns::dublin_core);
+    dc.set("source").text = "a<b>&\"c\" </dc:source>";
+    Element& e = dc.set("dc:format");
+    e.text = "x";
+    e.attributes.push_back({"xml", "lang", std::string(ns::xml), "\"><evil"});
+    const Packet back = parse_packet(serialize_packet(p));
+    EXPECT_EQ(back.find(ns::dublin_core)->find("source")->text, "a<b>&\"c\" </dc:source>");
+    EXPECT_EQ(back.find(ns::dublin_core)->find("format")->attribute(ns::xml, "lang")->value, "\"><evil");
+    EXPECT_THROW(header_pi("id?>"), ArgumentException);
+    EXPECT_THROW(escape_text(std::string("a\x01")), ArgumentException);
+    EXPECT_THROW(dc.set("bad name"), ArgumentException);
+    EXPECT_THROW(dc.set("xmp:Other"), ArgumentException);
+}
+
+TEST(Xmp, RefusesHostilePackets) {
+    const struct {
+        const char* name;
+        std::string xml;
+    } cases[] = {
+        {"entity expansion",
+         "<!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">&b;</rdf:RDF>"},
+        {"external entity", "<!DOCTYPE x SYSTEM \"file:///etc/passwd\"><x/>"},
+        {"deep nesting", std::string(100000, '<') + "a"},
+        {"not XML", "hello"},
+        {"wrong root", "<html/>"},
+        {"meta without rdf", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(parse_packet(bytes(c.xml)), XmpException);
+    }
+    std::string deep = "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
+    for (int i = 0; i < 1000; ++i) deep += "<a>";
+    EXPECT_THROW(parse_packet(bytes(deep)), XmpException);
+    // A huge attribute is read once, never multiplied.
+    std::string big =
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+        "xmlns:a=\"u:a\" a:v=\"" +
+        std::string(4 << 20, 'x') + "\"/></rdf:RDF>";
+    const Packet p = parse_packet(bytes(big));
+    EXPECT_EQ(p.find("u:a")->find("v")->text.size(), std::size_t(4) << 20);
+    EXPECT_FALSE(p.has_meta);
+}
+
+TEST(Xmp, SetsValuesFromTheirXml) {
+    Packet p;
+    Package& dc = p.package("dc", ns::dublin_core);
+    set_value_xml(dc.set("title"), "<rdf:Alt><rdf:li xml:lang=\"x-default\">Hi</rdf:li></rdf:Alt>", {});
+    set_value_xml(dc.set("creator"), "plain &amp; simple", {});
+    EXPECT_EQ(dc.find("title")->children[0].children[0].text, "Hi");
+    EXPECT_EQ(dc.find("creator")->text, "plain & simple");
+    EXPECT_THROW(set_value_xml(dc.set("x"), "<rdf:Alt>", {}), XmpException);
+    EXPECT_THROW(set_value_xml(dc.set("x"), "<q:a/>", {}), XmpException);  // unbound prefix
+    EXPECT_EQ(description_xml(dc).substr(0, 16), "<rdf:Description");
+    EXPECT_EQ(trailer_pi(true), "<?xpacket end=\"w\"?>");
+}
+
+TEST(Xmp, WritesContainersAndDates) {
+    Element p;
+    p.prefix = "dc", p.local = "subject", p.ns = ns::dublin_core;
+    set_container(p, Container::Bag, {{"", "a&b"}, {"", "c"}});
+    EXPECT_EQ(element_xml(p),
+              "<dc:subject xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><rdf:Bag><rdf:li>a&amp;b</rdf:li>"
+              "<rdf:li>c</rdf:li></rdf:Bag></dc:subject>");
+    EXPECT_EQ(element_xml(container(Container::Alt, {{"x-default", "t"}})),
+              "<rdf:Alt><rdf:li xml:lang=\"x-default\">t</rdf:li></rdf:Alt>");
+    const std::int32_t utc = 0, paris = 120, ny = -300;
+    const struct {
+        std::int64_t seconds, fraction;
+        const std::int32_t* offset;
+        const char* text;
+    } cases[] = {
+        {0, 0, nullptr, "1970-01-01T00:00:00"},
+        {951782400 + 3723, 0, &utc, "2000-02-29T01:02:03Z"},
+        {1715000000, 5000000, &paris, "2024-05-06T12:53:20.5+02:00"},
+        {-86400, 1, &ny, "1969-12-31T00:00:00.0000001-05:00"},
+        {253402300799, 0, nullptr, "9999-12-31T23:59:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(iso8601_date(c.seconds, c.fraction, c.offset), c.text);
+}
+
+namespace fs = std::filesystem;
+
+fs::path corpus_root() {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
+}
+
+// Every packet the corpus files carry: what reads writes again, and the
+// written packet reads back to the same packages.
+TEST(Xmp, CorpusPacketsRoundTrip) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    int packets = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
+        if (!entry.is_regular_file() || entry.file_size() > (8u << 20)) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = data.find("<x:xmpmeta");
+        if (at == std::string::npos) continue;
+        const std::size_t end = data.find("</x:xmpmeta>", at);
+        if (end == std::string::npos) continue;
+        SCOPED_TRACE(entry.path().string());
+        const Packet p = parse_packet(bytes(std::string_view(data).substr(at, end + 12 - at)));
+        const Packet back = parse_packet(serialize_packet(p));
+        ASSERT_EQ(back.packages.size(), p.packages.size());
+        for (std::size_t i = 0; i < p.packages.size(); ++i) {
+            EXPECT_EQ(back.packages[i].ns, p.packages[i].ns);
+            EXPECT_EQ(back.packages[i].properties, p.packages[i].properties);
+        }
+        EXPECT_EQ(back.other_nodes, p.other_nodes);
+        ++packets;
+    }
+    EXPECT_GT(packets, 10);
+}
+
+}  // namespace

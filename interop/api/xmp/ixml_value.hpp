@@ -1,0 +1,2 @@
+// IXmlValue: the generated interface; the value classes implement it.
+#pragma once

@@ -1,0 +1,2 @@
+// IXmpType: the generated interface; the value types implement it.
+#pragma once

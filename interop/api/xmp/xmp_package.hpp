@@ -1,0 +1,32 @@
+// XmpPackage: the properties of one namespace over the engine's package.
+// Enumerating it gives the property names.
+#pragma once
+
+#include "gen/interop/xmp/xmp/xmp_package_base.hpp"
+#include "vemora/engine/formats/xmp.hpp"
+
+#include <memory>
+#include <string_view>
+
+namespace vemora::interop::api::xmp {
+
+class LangAlt;
+
+class XmpPackageModel : public gen::XmpPackageBase, public IEnumerable {
+public:
+    XmpPackageModel() = default;
+    explicit XmpPackageModel(engine::formats::xmp::Package package) : package(std::move(package)) {}
+    ObjectRef get_enumerator() override;
+    engine::formats::xmp::Package package;
+};
+
+// How the schema packages write their standard properties: a text (a null
+// text removes the property), an RDF container of texts, a language
+// alternative.
+void set_text(XmpPackageModel& p, std::string_view key, const String& value);
+void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::Container kind, const String& one);
+void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::Container kind,
+               const std::shared_ptr<Array<String>>& items);
+void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_ptr<LangAlt>& value);
+
+}  // namespace vemora::interop::api::xmp
