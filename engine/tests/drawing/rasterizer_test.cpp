@@ -336,3 +336,21 @@ TEST(Stroker, DegenerateInputIsQuiet) {
     st.dashes = {1e-300, 1e-300};
     stroke(polyline({{1, 1}, {15, 15}}), st, 20, 20);
 }
+
+TEST(Stroker, CrossingsAndClosedRingsStayFilled) {
+    // A line that crosses itself covers the crossing; a closed ring leaves
+    // its middle empty, whichever way it winds.
+    StrokeStyle st;
+    st.width = 4;
+    const Coverage x = stroke(polyline({{10, 10}, {40, 40}, {40, 10}, {10, 40}}), st, 50, 50);
+    EXPECT_FLOAT_EQ(x.at(25, 25), 1.0f);
+    EXPECT_NEAR(x.at(25, 35), 0.0f, 1e-6);
+    for (bool reversed : {false, true}) {
+        const Coverage ring = stroke(reversed ? polyline({{10, 10}, {10, 30}, {30, 30}, {30, 10}}, true)
+                                              : polyline({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, true),
+                                     st, 40, 40);
+        EXPECT_NEAR(ring.at(20, 20), 0.0f, 1e-6);
+        EXPECT_FLOAT_EQ(ring.at(20, 10), 1.0f);
+        EXPECT_NEAR(ring.sum(), 24 * 24 - 16 * 16, 1e-3);
+    }
+}
