@@ -165,6 +165,43 @@ void Path::add_path(const Path& other) {
     open_ = other.open_;
 }
 
+void Path::add_polygon(const std::vector<Vec2>& points) {
+    if (points.size() < 2) return;
+    move_to(points[0]);
+    for (std::size_t i = 1; i < points.size(); ++i) line_to(points[i]);
+    close();
+}
+
+void Path::add_pie(double x, double y, double w, double h, double start, double sweep) {
+    move_to({x + w / 2, y + h / 2});
+    add_arc(x, y, w, h, start, sweep, true);
+    close();
+}
+
+void Path::add_curve(const std::vector<Vec2>& p, double tension, bool closed, std::size_t offset,
+                     std::size_t segments) {
+    const std::size_t n = p.size();
+    if (n < 2) throw ArgumentException("A curve needs at least two points.");
+    const std::size_t total = closed ? n : n - 1;
+    if (segments == static_cast<std::size_t>(-1)) segments = total - std::min(offset, total);
+    if (offset >= total || segments == 0 || offset + segments > total)
+        throw ArgumentException("The curve's offset and number of segments do not fit its points.");
+    const double k = tension / 3;
+    // Neighbours beyond the ends of an open curve are the ends themselves.
+    auto at = [&](std::ptrdiff_t i) {
+        if (closed) return p[static_cast<std::size_t>((i % static_cast<std::ptrdiff_t>(n) + n) % n)];
+        return p[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(i, 0, static_cast<std::ptrdiff_t>(n) - 1))];
+    };
+    const auto o = static_cast<std::ptrdiff_t>(offset);
+    move_to(at(o));
+    for (std::ptrdiff_t i = o; i < o + static_cast<std::ptrdiff_t>(segments); ++i) {
+        const Vec2 p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+        cubic_to({p1.x + k * (p2.x - p0.x), p1.y + k * (p2.y - p0.y)},
+                 {p2.x - k * (p3.x - p1.x), p2.y - k * (p3.y - p1.y)}, p2);
+    }
+    if (closed) close();
+}
+
 void Path::transform(const Affine& m) {
     for (Vec2& p : points_) p = m.apply(p);
     start_ = m.apply(start_);

@@ -280,7 +280,71 @@ private:
             return;
         }
         const std::size_t n = pts.size();
-        const std::size_t segs = run.closed ? n : n - 1;
+        if (bands_.size() == 1 && bands_[0].d0 == -half_ && bands_[0].d1 == half_) {
+            ribbon(pts, run.closed);
+        } else {
+            bands(pts, run.closed);
+        }
+        if (!run.closed) {
+            cap(pts[0].p, unit(pts[0].p - pts[1].p), run.start, style_.custom_start.get());
+            cap(pts[n - 1].p, unit(pts[n - 1].p - pts[n - 2].p), run.end, style_.custom_end.get());
+        }
+    }
+
+    // One band over the whole width: the two sides of the line as one
+    // outline, left side forward and right side back. Inner corners go
+    // through the vertex itself: the small loops that makes lie inside the
+    // stroke and wind the same way as the rest, so they fill. Every part of
+    // the outline winds the same way, so where the line crosses itself the
+    // windings add up rather than cancel.
+    void ribbon(const std::vector<Vertex>& pts, bool closed) {
+        const std::size_t n = pts.size();
+        const std::size_t segs = closed ? n : n - 1;
+        std::vector<Vec2> t(segs);
+        for (std::size_t i = 0; i < segs; ++i) t[i] = unit(pts[(i + 1) % n].p - pts[i].p);
+        auto side = [&](double s, std::vector<Vec2>& out) {
+            for (std::size_t i = 0; i < segs; ++i) {
+                const Vec2 nn = normal(t[i]) * (s * half_);
+                out.push_back(pts[i].p + nn);
+                out.push_back(pts[(i + 1) % n].p + nn);
+                if (i + 1 == segs && !closed) break;
+                const std::size_t j = (i + 1) % segs;
+                const Vec2 v = pts[(i + 1) % n].p;
+                const double c = cross(t[i], t[j]);
+                if (std::fabs(c) < 1e-12 && dot(t[i], t[j]) > 0) continue;
+                if ((c > 0 ? -1.0 : 1.0) == s)
+                    join_points(v, t[i], t[j], s, half_, pts[(i + 1) % n].corner ? style_.join : JoinStyle::Bevel, out);
+                else
+                    out.push_back(v);
+            }
+        };
+        std::vector<Vec2> left, right;
+        side(1, left);
+        side(-1, right);
+        std::reverse(right.begin(), right.end());
+        if (!closed) {
+            left.insert(left.end(), right.begin(), right.end());
+            polygon(left);
+            return;
+        }
+        // A closed line: two loops of opposite senses, the ring between them.
+        auto area = [](const std::vector<Vec2>& p) {
+            double a = 0;
+            for (std::size_t i = 0; i < p.size(); ++i) a += cross(p[i], p[(i + 1) % p.size()]);
+            return a;
+        };
+        if (area(left) + area(right) < 0) {
+            std::reverse(left.begin(), left.end());
+            std::reverse(right.begin(), right.end());
+        }
+        out_.push_back({std::move(left), true});
+        out_.push_back({std::move(right), true});
+    }
+
+    // Bands of their own (compound lines): each chord and join a piece.
+    void bands(const std::vector<Vertex>& pts, bool closed) {
+        const std::size_t n = pts.size();
+        const std::size_t segs = closed ? n : n - 1;
         for (std::size_t i = 0; i < segs; ++i) {
             const Vec2 a = pts[i].p, b = pts[(i + 1) % n].p;
             const Vec2 nn = normal(unit(b - a));
@@ -289,13 +353,9 @@ private:
                 polygon(q);
             }
         }
-        for (std::size_t i = run.closed ? 0 : 1; i < (run.closed ? n : n - 1); ++i) {
+        for (std::size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
             const Vec2 prev = pts[(i + n - 1) % n].p, v = pts[i].p, next = pts[(i + 1) % n].p;
             join(v, unit(v - prev), unit(next - v), pts[i].corner ? style_.join : JoinStyle::Bevel);
-        }
-        if (!run.closed) {
-            cap(pts[0].p, unit(pts[0].p - pts[1].p), run.start, style_.custom_start.get());
-            cap(pts[n - 1].p, unit(pts[n - 1].p - pts[n - 2].p), run.end, style_.custom_end.get());
         }
     }
 

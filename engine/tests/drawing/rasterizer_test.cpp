@@ -1,5 +1,6 @@
 #include "vemora/engine/drawing/rasterizer.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
+#include "vemora/engine/error.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -335,4 +336,67 @@ TEST(Stroker, DegenerateInputIsQuiet) {
     st.width = 2;
     st.dashes = {1e-300, 1e-300};
     stroke(polyline({{1, 1}, {15, 15}}), st, 20, 20);
+}
+
+TEST(Stroker, CrossingsAndClosedRingsStayFilled) {
+    // A line that crosses itself covers the crossing; a closed ring leaves
+    // its middle empty, whichever way it winds.
+    StrokeStyle st;
+    st.width = 4;
+    const Coverage x = stroke(polyline({{10, 10}, {40, 40}, {40, 10}, {10, 40}}), st, 50, 50);
+    EXPECT_FLOAT_EQ(x.at(25, 25), 1.0f);
+    EXPECT_NEAR(x.at(25, 35), 0.0f, 1e-6);
+    for (bool reversed : {false, true}) {
+        const Coverage ring = stroke(reversed ? polyline({{10, 10}, {10, 30}, {30, 30}, {30, 10}}, true)
+                                              : polyline({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, true),
+                                     st, 40, 40);
+        EXPECT_NEAR(ring.at(20, 20), 0.0f, 1e-6);
+        EXPECT_FLOAT_EQ(ring.at(20, 10), 1.0f);
+        EXPECT_NEAR(ring.sum(), 24 * 24 - 16 * 16, 1e-3);
+    }
+}
+
+TEST(Path, FiguresAndCurves) {
+    // A pie of a quarter of a circle of radius 20: a quarter of its area.
+    Path pie;
+    pie.add_pie(10, 10, 40, 40, 0, 90);
+    EXPECT_NEAR(fill(pie, 60, 60).sum(), std::numbers::pi * 100, std::numbers::pi * 100 * 0.005);
+    // A triangle as a polygon: half of its box.
+    Path tri;
+    tri.add_polygon({{0, 0}, {20, 0}, {0, 20}});
+    EXPECT_NEAR(fill(tri, 20, 20).sum(), 200, 1e-3);
+    // A cardinal spline of tension 0 is the polygon itself; with tension it
+    // passes through every point.
+    const std::vector<Vec2> pts = {{2, 2}, {30, 4}, {28, 30}, {4, 26}};
+    Path flat;
+    flat.add_curve(pts, 0, true);
+    Path poly;
+    poly.add_polygon(pts);
+    EXPECT_NEAR(fill(flat, 32, 32).sum(), fill(poly, 32, 32).sum(), 1e-3);
+    Path curve;
+    curve.add_curve(pts, 0.5, false);
+    const std::vector<Polyline> lines = curve.flatten(0.01);
+    ASSERT_EQ(lines.size(), 1u);
+    for (const Vec2& p : pts) {
+        double best = 1e9;
+        for (const Vec2& q : lines[0].points) best = std::min(best, std::hypot(q.x - p.x, q.y - p.y));
+        EXPECT_LT(best, 1e-9);
+    }
+    // Only the segments asked for, and only those that exist.
+    Path part;
+    part.add_curve(pts, 0.5, false, 1, 1);
+    EXPECT_EQ(part.verbs().size(), 2u);
+    for (auto [offset, count] : {std::pair<std::size_t, std::size_t>{3, 1}, {1, 3}, {0, 0}}) {
+        Path bad;
+        EXPECT_THROW(bad.add_curve(pts, 0.5, false, offset, count), vemora::engine::ArgumentException);
+    }
+    // Rotations by quarter turns are exact.
+    const Affine r = Affine::rotation(90);
+    EXPECT_EQ(r.apply({1, 0}).x, 0.0);
+    EXPECT_EQ(r.apply({1, 0}).y, 1.0);
+    const Affine m = Affine::scaling(2, 3).then(Affine::translation(5, 7));
+    const Vec2 back = m.inverse().apply(m.apply({1.5, -2}));
+    EXPECT_NEAR(back.x, 1.5, 1e-12);
+    EXPECT_NEAR(back.y, -2, 1e-12);
+    EXPECT_THROW(Affine::scaling(0, 1).inverse(), vemora::engine::ArgumentException);
 }

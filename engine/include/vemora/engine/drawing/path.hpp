@@ -81,6 +81,20 @@ public:
     void add_arc(double x, double y, double width, double height, double start_degrees, double sweep_degrees,
                  bool connect);
     void add_path(const Path& other);
+    // A closed polygon through the points (nothing for fewer than two).
+    void add_polygon(const std::vector<Vec2>& points);
+    // A pie: the arc of the ellipse in the box and the two radii to its
+    // centre, closed.
+    void add_pie(double x, double y, double width, double height, double start_degrees, double sweep_degrees);
+    // A cardinal spline through the points as cubics: each segment's
+    // tangents are `tension` times the chord between its neighbours, so 0
+    // gives straight lines and 0.5 the usual curve. An open curve draws
+    // `segments` segments from point `offset` (each point still shapes its
+    // neighbours' tangents); a closed one runs through every point and
+    // back. Throws ArgumentException for an offset or count outside the
+    // points.
+    void add_curve(const std::vector<Vec2>& points, double tension, bool closed, std::size_t offset = 0,
+                   std::size_t segments = static_cast<std::size_t>(-1));
 
     const std::vector<Verb>& verbs() const { return verbs_; }
     // Move, Line: one point each; Cubic: three (two controls, then the end);
