@@ -74,8 +74,8 @@ std::vector<float> color_in_document_space(const GradientColor& color, const psd
             const double x = std::clamp(v[static_cast<std::size_t>(c)], -128.0, 127.0);
             out.push_back(unit(wide ? (x * 256 + 32768) / 65535 : (x + 128) / 255));
         }
-    } else if (color.model == Model::Gray &&
-               (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) && channels == 1) {
+    } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
+               channels == 1) {
         out.push_back(unit(1 - v[0] / 100));
     } else {
         out = in_document_space({color.to_rgb()}, d, channels);
