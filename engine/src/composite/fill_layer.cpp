@@ -56,6 +56,51 @@ std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& r
     return result;
 }
 
+// A colour given in the document's own model keeps its values (a CMYK
+// stop in a CMYK document is not taken through RGB and back, which loses
+// the split between black and the other inks); others go through RGB.
+std::vector<float> color_in_document_space(const GradientColor& color, const psd::Document& d, int channels) {
+    using Model = GradientColor::Model;
+    const auto& v = color.values;
+    const psd::ColorMode mode = d.color_mode();
+    std::vector<float> out;
+    auto unit = [](double x) { return static_cast<float>(std::clamp(x, 0.0, 1.0)); };
+    if (color.model == Model::CMYK && mode == psd::ColorMode::CMYK && channels == 4) {
+        for (int c = 0; c < 4; ++c) out.push_back(unit(1 - v[static_cast<std::size_t>(c)] / 100));
+    } else if (color.model == Model::Lab && mode == psd::ColorMode::Lab && channels == 3) {
+        const bool wide = d.depth() != 8;
+        out.push_back(unit(v[0] / 100));
+        for (int c = 1; c < 3; ++c) {
+            const double x = std::clamp(v[static_cast<std::size_t>(c)], -128.0, 127.0);
+            out.push_back(unit(wide ? (x * 256 + 32768) / 65535 : (x + 128) / 255));
+        }
+    } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
+               channels == 1) {
+        out.push_back(unit(1 - v[0] / 100));
+    } else {
+        out = in_document_space({color.to_rgb()}, d, channels);
+    }
+    return out;
+}
+
+// The stops of `g` in the document's space, in the order sample() hands
+// them over (by location, ties as given), when `rgb` is that list; noise
+// entries and anything else go through RGB.
+std::vector<float> stops_in_document_space(const Gradient& g, const std::vector<std::array<double, 3>>& rgb,
+                                           const psd::Document& d, int channels) {
+    auto stops = g.color_stops;
+    std::stable_sort(stops.begin(), stops.end(), [](auto& a, auto& b) { return a.location < b.location; });
+    bool same = stops.size() == rgb.size();
+    for (std::size_t i = 0; same && i < stops.size(); ++i) same = stops[i].color.to_rgb() == rgb[i];
+    if (!same) return in_document_space(rgb, d, channels);
+    std::vector<float> out;
+    for (const auto& s : stops) {
+        const std::vector<float> c = color_in_document_space(s.color, d, channels);
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
 class GradientFill final : public LayerContent {
 public:
     GradientFill(GradientTable table, GradientGeometry geometry) : table_(std::move(table)), geometry_(geometry) {}
@@ -203,7 +248,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
             GradientTable table = d.color_mode() == psd::ColorMode::RGB
                                       ? sample(g)
                                       : sample(g, 4096, channels, [&](const std::vector<std::array<double, 3>>& rgb) {
-                                            return in_document_space(rgb, d, channels);
+                                            return stops_in_document_space(g, rgb, d, channels);
                                         });
             return std::make_shared<GradientFill>(std::move(table), geometry);
         }
@@ -296,7 +341,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             }
         const float opacity =
             static_cast<float>(std::clamp(ss::number(style, "strokeStyleOpacity").value_or(100) / 100, 0.0, 1.0));
-        const std::vector<float> c = in_document_space({parse_color(*color).to_rgb()}, d, channels);
+        const std::vector<float> c = color_in_document_space(parse_color(*color), d, channels);
         std::array<float, 16> stroke{};
         std::copy(c.begin(), c.end(), stroke.begin());
         auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -42,13 +43,30 @@ desc::Value opacity_stop(int location) {
     return desc::Value::of_object(s);
 }
 
-// A gradient fill layer without pixels: black to white, no smoothing.
-void add_gradient_fill(Document& d, double angle, bool reverse) {
+desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
+    desc::Descriptor color;
+    color.class_id = "CMYC";
+    color.set("Cyn ", desc::Value::of_double(c));
+    color.set("Mgnt", desc::Value::of_double(m));
+    color.set("Ylw ", desc::Value::of_double(y));
+    color.set("Blck", desc::Value::of_double(k));
+    desc::Descriptor s;
+    s.class_id = "Clrt";
+    s.set("Clr ", desc::Value::of_object(color));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(50));
+    return desc::Value::of_object(s);
+}
+
+// A gradient fill layer without pixels: black to white unless other
+// stops are given, no smoothing.
+void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc::Value> stops = {}) {
     desc::Descriptor grad;
     grad.class_id = "Grdn";
     grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
     grad.set("Intr", desc::Value::of_double(0));
-    grad.set("Clrs", desc::Value::of_list({color_stop(0, 0), color_stop(4096, 255)}));
+    if (stops.empty()) stops = {color_stop(0, 0), color_stop(4096, 255)};
+    grad.set("Clrs", desc::Value::of_list(std::move(stops)));
     grad.set("Trns", desc::Value::of_list({opacity_stop(0), opacity_stop(4096)}));
     desc::Descriptor fill;
     fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), angle));
@@ -84,6 +102,26 @@ TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
         EXPECT_NEAR(at(r, 128, 0)[0], 128, 1);
         EXPECT_EQ(at(r, 128, 0)[3], 255);
     }
+}
+
+TEST(DrawnFills, CmykStopsKeepTheirInks) {
+    // Equal parts of the four inks: taken through RGB and back they would
+    // come out as black ink alone. Halfway the inks are half mixed.
+    Document d = Document::create(256, 1, ColorMode::CMYK, 8, 4);
+    add_gradient_fill(d, 0, false, {cmyk_stop(0, 50, 50, 50, 50), cmyk_stop(4096, 0, 0, 0, 100)});
+    const Compositor comp(d);
+    const Raster r = read_all(*comp.native_rows());
+    const std::uint8_t* first = r.row(0);
+    const std::uint8_t* middle = r.row(0) + 5 * 128;
+    const std::uint8_t* last = r.row(0) + 5 * 255;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(first[c], 128, 1) << c;
+        EXPECT_NEAR(middle[c], 64, 2) << c;
+        EXPECT_NEAR(last[c], 0, 1) << c;
+    }
+    EXPECT_NEAR(first[3], 128, 1);
+    EXPECT_NEAR(middle[3], 191, 2);
+    EXPECT_NEAR(last[3], 255, 1);
 }
 
 TEST(DrawnFills, UnreadableFillIsReportedNotDrawn) {
