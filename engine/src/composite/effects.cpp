@@ -371,15 +371,16 @@ int floor_div(int a, int k) {
 // window only: as smooth, at a fraction of the cost. The shrunk grid keeps
 // to document coordinates, so that every band meets its neighbours
 // without a seam.
-Plane blurred(Plane p, int px, int py, double size, const psd::Rect& window) {
+Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
     Plane out(static_cast<int>(window.width()), static_cast<int>(window.height()));
     if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) return out;
     if (total < 24) {
-        box_blur(p, total);
+        Plane b = p;
+        box_blur(b, total);
         for (int y = 0; y < out.h; ++y) {
-            const float* from = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
+            const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
             std::copy(from, from + out.w, out.v.data() + static_cast<std::size_t>(y) * out.w);
         }
         return out;
@@ -429,8 +430,12 @@ Plane blurred(Plane p, int px, int py, double size, const psd::Rect& window) {
 
 // The whole plane blurred in place.
 void blur(Plane& p, int px, int py, double size) {
-    if (static_cast<int>(std::lround(size)) <= 0) return;
-    p = blurred(std::move(p), px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
+    const int total = static_cast<int>(std::lround(size));
+    if (total <= 0) return;
+    if (total < 24)
+        box_blur(p, total);
+    else
+        p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
 
 // Squared Euclidean distance transform along one line (lower envelope of

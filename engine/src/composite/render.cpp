@@ -634,9 +634,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.interior = interior.empty() ? nullptr : interior.data();
     if (n.effects) {
         // The layer with its effects composites onto a copy of what lies
-        // beneath; the layer's opacity then fades the whole in.
-        Tile& work = lease.take(a, channels);
-        copy_area(acc, work, a);
+        // beneath; the layer's opacity then fades the whole in (at full
+        // opacity the copy would only be copied back).
+        const bool faded = n.opacity < 1;
+        Tile& work = faded ? lease.take(a, channels) : acc;
+        if (faded) copy_area(acc, work, a);
         const psd::Rect padded = inflate(a, n.effects->reach());
         std::vector<float> fx_shape;
         effect_shape(n, padded, fx_shape);
@@ -644,7 +646,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         spec.opacity = 1;
         blend(s, work, spec);
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
-        fade_in(acc, work, a, n.opacity, nullptr);
+        if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
         blend(s, acc, spec);
     }
