@@ -177,6 +177,20 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     return true;
 }
 
+// The pattern of an overlay or stroke, and where its tiles lie: linked
+// with the layer, they start at its corner.
+bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    if (!cx.pattern || !cx.rgb) return false;
+    p.pattern = cx.pattern(e);
+    if (!p.pattern || p.pattern->channels != 3) return false;
+    p.placement = parse_pattern_placement(e);
+    if (p.placement.align) {
+        p.placement.origin_x += cx.layer_box.left;
+        p.placement.origin_y += cx.layer_box.top;
+    }
+    return true;
+}
+
 // Reads one enabled effect; false when it cannot be drawn.
 bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
     p.kind = kind;
@@ -226,6 +240,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = enum_value(e, "PntT");
             if (paint == "GrFl") return gradient(e, cx, p);
+            if (paint == "Ptrn") return pattern(e, cx, p);
             if (!paint.empty() && paint != "SClr") return false;
             return color("Clr ", p.color);
         }
@@ -254,7 +269,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
         case FxKind::GradientOverlay:
             return gradient(e, cx, p);
         case FxKind::PatternOverlay:
-            return false;
+            return pattern(e, cx, p);
     }
     return false;
 }
@@ -564,6 +579,20 @@ struct Painter {
             coat({mode, opacity, &color, out.data(), &colors, used});
             return;
         }
+        if (e.pattern) {
+            // The pattern's tiles over the area, their alpha weighing the
+            // coverage.
+            const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
+            colors.assign(static_cast<std::size_t>(e.pattern->channels), std::vector<float>(n));
+            std::vector<float*> planes;
+            for (auto& c : colors) planes.push_back(c.data());
+            std::vector<float> alpha(n);
+            tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), static_cast<std::size_t>(area.width()));
+            crop(e, p, seed, over_area);
+            for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
+            coat({mode, opacity, &color, out.data(), &colors, used});
+            return;
+        }
         crop(e, p, seed, over_area);
         coat({mode, opacity, &color, out.data(), nullptr, used});
     }
@@ -803,9 +832,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 painter.bevel(e);
                 break;
             case FxKind::GradientOverlay:
-                painter.overlay(e);
-                break;
             case FxKind::PatternOverlay:
+                painter.overlay(e);
                 break;
         }
     }
