@@ -564,30 +564,20 @@ struct Painter {
     // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
-        if (e.gradient) {
-            // The gradient over the area: its colours, and its alpha
-            // weighing the coverage.
+        if (e.gradient || e.pattern) {
+            // The gradient or the pattern's tiles over the area: their
+            // colours, and their alpha weighing the coverage.
             const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
-            colors.assign(static_cast<std::size_t>(e.gradient->channels), std::vector<float>(n));
+            const std::size_t stride = static_cast<std::size_t>(area.width());
+            colors.assign(static_cast<std::size_t>(e.gradient ? e.gradient->channels : e.pattern->channels),
+                          std::vector<float>(n));
             std::vector<float*> planes;
             for (auto& c : colors) planes.push_back(c.data());
             std::vector<float> alpha(n);
-            render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(),
-                            static_cast<std::size_t>(area.width()));
-            crop(e, p, seed, over_area);
-            for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
-            coat({mode, opacity, &color, out.data(), &colors, used});
-            return;
-        }
-        if (e.pattern) {
-            // The pattern's tiles over the area, their alpha weighing the
-            // coverage.
-            const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
-            colors.assign(static_cast<std::size_t>(e.pattern->channels), std::vector<float>(n));
-            std::vector<float*> planes;
-            for (auto& c : colors) planes.push_back(c.data());
-            std::vector<float> alpha(n);
-            tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), static_cast<std::size_t>(area.width()));
+            if (e.gradient)
+                render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(), stride);
+            else
+                tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), stride);
             crop(e, p, seed, over_area);
             for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
             coat({mode, opacity, &color, out.data(), &colors, used});
