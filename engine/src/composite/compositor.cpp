@@ -146,10 +146,14 @@ public:
         : plan_(std::move(plan)), solo_(solo), region_(region), output_(*plan_, native, type) {
         const int w = std::max<int>(1, static_cast<int>(region_.width()));
         band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(32768 / w, 1, 256);
-        // Effects read around each band: taller bands read less again.
-        if (plan_->options.band_rows <= 0 && plan_->effect_reach > 0)
-            band_ = std::max(band_, std::min(256, 2 * plan_->effect_reach));
         slots_ = std::max(1u, worker_count());
+        // Effects read around each band: taller bands read less again, as
+        // long as every worker still has a band of its own.
+        if (plan_->options.band_rows <= 0 && plan_->effect_reach > 0) {
+            const int h = static_cast<int>(region_.height());
+            const int shared = (h + static_cast<int>(slots_) - 1) / static_cast<int>(slots_);
+            band_ = std::max(band_, std::min({256, 2 * plan_->effect_reach, shared}));
+        }
     }
 
     int width() const override { return static_cast<int>(region_.width()); }

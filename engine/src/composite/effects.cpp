@@ -177,6 +177,20 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     return true;
 }
 
+// The pattern of an overlay or stroke, and where its tiles lie: linked
+// with the layer, they start at its corner.
+bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    if (!cx.pattern || !cx.rgb) return false;
+    p.pattern = cx.pattern(e);
+    if (!p.pattern || p.pattern->channels != 3) return false;
+    p.placement = parse_pattern_placement(e);
+    if (p.placement.align) {
+        p.placement.origin_x += cx.layer_box.left;
+        p.placement.origin_y += cx.layer_box.top;
+    }
+    return true;
+}
+
 // Reads one enabled effect; false when it cannot be drawn.
 bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
     p.kind = kind;
@@ -226,6 +240,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = enum_value(e, "PntT");
             if (paint == "GrFl") return gradient(e, cx, p);
+            if (paint == "Ptrn") return pattern(e, cx, p);
             if (!paint.empty() && paint != "SClr") return false;
             return color("Clr ", p.color);
         }
@@ -254,7 +269,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
         case FxKind::GradientOverlay:
             return gradient(e, cx, p);
         case FxKind::PatternOverlay:
-            return false;
+            return pattern(e, cx, p);
     }
     return false;
 }
@@ -360,50 +375,82 @@ void box_blur(Plane& p, int total) {
     }
 }
 
-// Large blurs run on a plane shrunk by a factor that keeps some eight
-// steps across the blur, then grow back bilinearly: the result is as
-// smooth, at a fraction of the cost.
-void blur(Plane& p, double size) {
+int floor_div(int a, int k) {
+    return a >= 0 ? a / k : -((-a + k - 1) / k);
+}
+
+// The plane `p` (whose first pixel lies at `px`, `py` in the document)
+// blurred by `size`, seen through `window` (document coordinates, inside
+// the plane). Large blurs run on a plane shrunk by a factor that keeps
+// some eight steps across the blur, then grow back bilinearly over the
+// window only: as smooth, at a fraction of the cost. The shrunk grid keeps
+// to document coordinates, so that every band meets its neighbours
+// without a seam.
+Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
     const int total = static_cast<int>(std::lround(size));
-    if (total <= 0 || p.w == 0 || p.h == 0) return;
+    const int ox = window.left - px, oy = window.top - py;
+    Plane out(static_cast<int>(window.width()), static_cast<int>(window.height()));
+    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) return out;
     if (total < 24) {
-        box_blur(p, total);
-        return;
+        Plane b = p;
+        box_blur(b, total);
+        for (int y = 0; y < out.h; ++y) {
+            const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
+            std::copy(from, from + out.w, out.v.data() + static_cast<std::size_t>(y) * out.w);
+        }
+        return out;
     }
     const int k = total / 8;
-    Plane small((p.w + k - 1) / k, (p.h + k - 1) / k);
+    const int cx0 = floor_div(px, k), cy0 = floor_div(py, k);
+    Plane small(floor_div(px + p.w - 1, k) - cx0 + 1, floor_div(py + p.h - 1, k) - cy0 + 1);
+    std::vector<int> cell(static_cast<std::size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) cell[static_cast<std::size_t>(x)] = floor_div(px + x, k) - cx0;
     for (int y = 0; y < p.h; ++y) {
-        float* row = small.v.data() + static_cast<std::size_t>(y / k) * small.w;
+        float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
         const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        for (int x = 0; x < p.w; ++x) row[x / k] += in[x];
+        for (int x = 0; x < p.w; ++x) row[cell[static_cast<std::size_t>(x)]] += in[x];
     }
     const float area = 1.0f / static_cast<float>(k * k);
     for (float& v : small.v) v *= area;
     box_blur(small, static_cast<int>(std::lround(static_cast<double>(total) / k)));
-    std::vector<int> x0(static_cast<std::size_t>(p.w));
+    // Where a document pixel falls between the shrunk cells' centres.
+    auto place = [k](int at, int first, int count, int& i0, float& f) {
+        const float s =
+            std::clamp((static_cast<float>(at) + 0.5f) / static_cast<float>(k) - 0.5f - static_cast<float>(first), 0.0f,
+                       static_cast<float>(count - 1));
+        i0 = std::min(static_cast<int>(s), std::max(0, count - 2));
+        f = s - static_cast<float>(i0);
+    };
+    std::vector<int> x0(static_cast<std::size_t>(out.w));
     std::vector<float> fx(x0.size());
-    for (int x = 0; x < p.w; ++x) {
-        const float sx = std::clamp((static_cast<float>(x) + 0.5f) / static_cast<float>(k) - 0.5f, 0.0f,
-                                    static_cast<float>(small.w - 1));
-        x0[static_cast<std::size_t>(x)] = std::min(static_cast<int>(sx), std::max(0, small.w - 2));
-        fx[static_cast<std::size_t>(x)] = sx - static_cast<float>(x0[static_cast<std::size_t>(x)]);
-    }
-    for (int y = 0; y < p.h; ++y) {
-        const float sy = std::clamp((static_cast<float>(y) + 0.5f) / static_cast<float>(k) - 0.5f, 0.0f,
-                                    static_cast<float>(small.h - 1));
-        const int y0 = std::min(static_cast<int>(sy), std::max(0, small.h - 2));
+    for (int x = 0; x < out.w; ++x)
+        place(window.left + x, cx0, small.w, x0[static_cast<std::size_t>(x)], fx[static_cast<std::size_t>(x)]);
+    for (int y = 0; y < out.h; ++y) {
+        int y0;
+        float fy;
+        place(window.top + y, cy0, small.h, y0, fy);
         const int y1 = std::min(y0 + 1, small.h - 1);
-        const float fy = sy - static_cast<float>(y0);
         const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
         const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
-        float* out = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        for (int x = 0; x < p.w; ++x) {
+        float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
+        for (int x = 0; x < out.w; ++x) {
             const int i = x0[static_cast<std::size_t>(x)], j = std::min(i + 1, small.w - 1);
             const float f = fx[static_cast<std::size_t>(x)];
             const float top = r0[i] + (r0[j] - r0[i]) * f, bottom = r1[i] + (r1[j] - r1[i]) * f;
-            out[x] = top + (bottom - top) * fy;
+            o[x] = top + (bottom - top) * fy;
         }
     }
+    return out;
+}
+
+// The whole plane blurred in place.
+void blur(Plane& p, int px, int py, double size) {
+    const int total = static_cast<int>(std::lround(size));
+    if (total <= 0) return;
+    if (total < 24)
+        box_blur(p, total);
+    else
+        p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
 
 // Squared Euclidean distance transform along one line (lower envelope of
@@ -497,6 +544,13 @@ void spread(Plane& p, float amount) {
 
 constexpr double pi = 3.14159265358979323846;
 
+// How far an effect lit from `angle` at `distance` moves the shape.
+std::pair<int, int> light_offset(double angle, double distance) {
+    const double a = angle * pi / 180;
+    return {static_cast<int>(std::lround(-std::cos(a) * distance)),
+            static_cast<int>(std::lround(std::sin(a) * distance))};
+}
+
 struct Painter {
     const Plane& shape;
     const psd::Rect& padded;
@@ -507,29 +561,34 @@ struct Painter {
     // Crops `p` to the area and hands it on as a coat.
     std::vector<std::vector<float>> colors;
 
+    // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
-              std::uint64_t seed) {
-        if (e.gradient) {
-            // The gradient over the area: its colours, and its alpha
-            // weighing the coverage.
+              std::uint64_t seed, bool over_area = false) {
+        if (e.gradient || e.pattern) {
+            // The gradient or the pattern's tiles over the area: their
+            // colours, and their alpha weighing the coverage.
             const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
-            colors.assign(static_cast<std::size_t>(e.gradient->channels), std::vector<float>(n));
+            const std::size_t stride = static_cast<std::size_t>(area.width());
+            colors.assign(static_cast<std::size_t>(e.gradient ? e.gradient->channels : e.pattern->channels),
+                          std::vector<float>(n));
             std::vector<float*> planes;
             for (auto& c : colors) planes.push_back(c.data());
             std::vector<float> alpha(n);
-            render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(),
-                            static_cast<std::size_t>(area.width()));
-            crop(e, p, seed);
+            if (e.gradient)
+                render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(), stride);
+            else
+                tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), stride);
+            crop(e, p, seed, over_area);
             for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
             coat({mode, opacity, &color, out.data(), &colors, used});
             return;
         }
-        crop(e, p, seed);
+        crop(e, p, seed, over_area);
         coat({mode, opacity, &color, out.data(), nullptr, used});
     }
 
-    void crop(const FxParams& e, const Plane& p, std::uint64_t seed) {
-        const int ox = area.left - padded.left, oy = area.top - padded.top;
+    void crop(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
+        const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         out.resize(static_cast<std::size_t>(w) * h);
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
@@ -545,6 +604,8 @@ struct Painter {
     }
     psd::Rect used;
 
+    void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
+
     void contour(Plane& p, const FxContour& c) {
         if (!c.linear)
             for (float& v : p.v) v = c(v);
@@ -554,21 +615,37 @@ struct Painter {
         for (std::size_t i = 0; i < p.v.size(); ++i) p.v[i] *= inverse ? 1 - shape.v[i] : shape.v[i];
     }
 
-    std::pair<int, int> offset(double angle, double distance) const {
-        const double a = angle * pi / 180;
-        return {static_cast<int>(std::lround(-std::cos(a) * distance)),
-                static_cast<int>(std::lround(std::sin(a) * distance))};
+    std::pair<int, int> offset(double angle, double distance) const { return light_offset(angle, distance); }
+
+    // Multiplies a plane over the area by the shape (or what lies outside it).
+    void mask_area(Plane& p, bool inverse) const {
+        const int ox = area.left - padded.left, oy = area.top - padded.top;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const float a = shape.at(x + ox, y + oy);
+                p.at(x, y) *= inverse ? 1 - a : a;
+            }
     }
 
     void shadow(const FxParams& e, bool inner) {
         const auto [dx, dy] = offset(e.angle, e.distance);
+        if (!inner) {
+            // The shape blurred where the shadow of the area comes from.
+            Plane p = blurred(shape, padded.left, padded.top, e.size,
+                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx});
+            spread(p, e.spread);
+            contour(p, e.contour);
+            // The layer hides its shadow where it stands.
+            if (e.knocks_out) mask_area(p, true);
+            emit(e, p, e.mode, e.opacity, e.color, 1, true);
+            return;
+        }
         Plane p = shifted(shape, dx, dy, inner);
         blur(p, e.size);
         spread(p, e.spread);
         contour(p, e.contour);
-        // The layer hides its shadow where it stands (inner: the shadow
-        // lies inside the shape only).
-        if (inner || e.knocks_out) mask_by_shape(p, !inner);
+        // The shadow lies inside the shape only.
+        mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 1);
     }
 
@@ -583,6 +660,12 @@ struct Painter {
                 p.v[i] = static_cast<float>(std::clamp(1 - (d.v[i] - solid) / (fade + 1), 0.0, 1.0));
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
+        } else if (!inner) {
+            p = blurred(shape, padded.left, padded.top, e.size, area);
+            spread(p, e.spread);
+            contour(p, e.contour);
+            emit(e, p, e.mode, e.opacity, e.color, 2, true);
+            return;
         } else {
             p = shape;
             if (inner && e.edge_source)
@@ -699,8 +782,13 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
         const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
         if (below != (stage == FxStage::Below)) continue;
         // Each effect works on the area grown by its own reach only.
-        const int r = effect_reach(e);
-        const psd::Rect local = intersect(padded, inflate(area, r));
+        psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
+        if (e.kind == FxKind::DropShadow) {
+            // An offset shadow reads the shape on its own side only.
+            const auto [dx, dy] = light_offset(e.angle, e.distance);
+            const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
+            local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
+        }
         Plane s(static_cast<int>(local.width()), static_cast<int>(local.height()));
         for (int y = 0; y < s.h; ++y) {
             const float* from =
@@ -734,9 +822,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 painter.bevel(e);
                 break;
             case FxKind::GradientOverlay:
-                painter.overlay(e);
-                break;
             case FxKind::PatternOverlay:
+                painter.overlay(e);
                 break;
         }
     }

@@ -6,6 +6,7 @@
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
@@ -76,6 +77,10 @@ struct FxParams {
     // document's colours) and where it lies.
     std::shared_ptr<const GradientTable> gradient;
     GradientGeometry geometry;
+    // Pattern overlays and pattern strokes: the pattern (in the document's
+    // colours) and where its tiles lie.
+    std::shared_ptr<const PatternImage> pattern;
+    PatternPlacement placement;
 };
 
 struct LayerEffects {
@@ -92,6 +97,8 @@ struct FxContext {
     std::function<std::optional<FxColor>(const Descriptor&)> color;
     // Gradients are drawn in RGB documents only.
     bool rgb = true;
+    // The document's pattern a pattern fill descriptor names (null: none).
+    std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
     psd::Rect layer_box, canvas;  // what gradients align with
 };
 

@@ -230,6 +230,15 @@ struct Builder {
                 context.global_altitude = r->value;
             context.color = [this](const Descriptor& c) { return color_in_document(c); };
             context.rgb = doc.color_mode() == psd::ColorMode::RGB;
+            context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+                const auto found = find_pattern(doc, pattern_id(e));
+                if (!found) return nullptr;
+                try {
+                    return std::make_shared<const PatternImage>(pattern_image(*found));
+                } catch (const Exception&) {
+                    return nullptr;  // unreadable pixels, or a mode or depth not decoded
+                }
+            };
             context.layer_box = l.bounds();
             context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
             LayerEffects fx = parse_layer_effects(parse_versioned_descriptor(b->data, 4), context);

@@ -621,9 +621,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.interior = interior.empty() ? nullptr : interior.data();
     if (n.effects) {
         // The layer with its effects composites onto a copy of what lies
-        // beneath; the layer's opacity then fades the whole in.
-        Tile& work = lease.take(a, channels);
-        copy_area(acc, work, a);
+        // beneath; the layer's opacity then fades the whole in (at full
+        // opacity the copy would only be copied back).
+        const bool faded = n.opacity < 1;
+        Tile& work = faded ? lease.take(a, channels) : acc;
+        if (faded) copy_area(acc, work, a);
         const psd::Rect padded = inflate(a, n.effects->reach());
         std::vector<float> fx_shape;
         effect_shape(n, padded, fx_shape);
@@ -631,7 +633,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         spec.opacity = 1;
         blend(s, work, spec);
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
-        fade_in(acc, work, a, n.opacity, nullptr);
+        if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
         blend(s, acc, spec);
     }
@@ -708,6 +710,12 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
     paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
         // Only where the coat covers anything: elsewhere it changes nothing.
         if (coat.used.empty()) return;
+        const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+        const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+        if (!coat.colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
+            blend_solid(coat, mode, a, work);
+            return;
+        }
         Lease lease(*this);
         Tile& t = lease.take(coat.used, work.color_channels());
         const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
@@ -732,6 +740,32 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         spec.precision = plan_.precision;
         spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         blend(t, work, spec);
+    });
+}
+
+void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
+    // One colour over a coverage: blended straight from the coverage, by
+    // the same equations as any layer, without a tile of that colour.
+    const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
+    const std::size_t from_w = static_cast<std::size_t>(a.width());
+    with_separable(mode, plan_.precision, [&](auto op) {
+        Rows dst;
+        for (int y = coat.used.top; y < coat.used.bottom; ++y) {
+            dst.at(work, y, coat.used.left);
+            const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
+            float* da = dst.c[n];
+            for (int x = 0; x < w; ++x) {
+                const float q = cov[x] * coat.opacity;
+                if (q <= 0) continue;
+                const float ab = da[x], ao = q + ab - q * ab;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
+                    dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
+                }
+                da[x] = ao;
+            }
+        }
+        return 0;
     });
 }
 

@@ -57,6 +57,7 @@ private:
     void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
     void draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
                       const psd::Rect& a, Tile& work);
+    void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
     void load_pixels(const Node& n, Tile& s);

@@ -3,6 +3,7 @@
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -307,4 +308,47 @@ TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
     const Raster part = Compositor(d).render(SampleType::UInt8, Rect{2, 3, 9, 11});
     for (int y = 2; y < 9; ++y)
         for (int x = 3; x < 11; ++x) EXPECT_EQ(at(part, x - 3, y - 2), at(whole, x, y)) << x << "," << y;
+}
+
+TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
+    // A 2 x 2 pattern, blue and green on the diagonals, linked with the
+    // layer: its tiles start at the layer's corner, inside and out.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    Pattern pattern;
+    pattern.id = {'c', 'h', 'k'};
+    const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
+    const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
+    set_pattern_argb(pattern, argb, 2, 2);
+    PatternsBlock patterns;
+    patterns.patterns.push_back(pattern);
+    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+    auto with_pattern = [](dsc::Descriptor e) {
+        dsc::Descriptor ptrn;
+        ptrn.class_id = "Ptrn";
+        ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
+        e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
+        e.set("Algn", dsc::Value::of_bool(true));
+        e.remove("Clr ");
+        return e;
+    };
+    dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
+    dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
+    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
+    stroke.set("Sz  ", pixels(1));
+    set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
+    const Compositor c(d);
+    for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+    const Raster r = c.render();
+    const Pixel b{0, 0, 255, 255}, g{0, 255, 0, 255}, white{255, 255, 255, 255};
+    const struct {
+        int x, y;
+        Pixel want;
+    } cases[] = {
+        {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
+        {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
+        {2, 5, white}, {9, 9, white},                        // beyond the stroke
+    };
+    for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
 }
