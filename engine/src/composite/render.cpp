@@ -34,18 +34,22 @@ void quantize(Tile& t, const psd::Rect& area, Precision p) {
     for (int c = 0; c <= t.color_channels(); ++c)
         for (int y = area.top - t.area().top, end = y + static_cast<int>(area.height()); y < end; ++y) {
             float* r = t.row(c, y) + x0;
-            // Rounded to nearest, then clamped as integers (which keeps the
-            // loop free of branches).
+            // Clamped first (not a number becomes 0), then rounded to
+            // nearest: a loop free of branches the compiler vectorises.
             if (p == Precision::Bits8) {
                 for (int x = 0; x < w; ++x) {
-                    const int v = static_cast<int>(r[x] * 255.0f + 0.5f);
-                    r[x] = static_cast<float>(v < 0 ? 0 : v > 255 ? 255 : v) * (1.0f / 255.0f);
+                    float v = r[x];
+                    v = v > 0.0f ? v : 0.0f;
+                    v = v < 1.0f ? v : 1.0f;
+                    r[x] = static_cast<float>(static_cast<int>(v * 255.0f + 0.5f)) * (1.0f / 255.0f);
                 }
             } else {
                 // The 32768 scale leaves float too few fraction bits to round.
                 for (int x = 0; x < w; ++x) {
-                    const int v = static_cast<int>(double(r[x]) * 32768.0 + 0.5);
-                    r[x] = static_cast<float>(v < 0 ? 0 : v > 32768 ? 32768 : v) * (1.0f / 32768.0f);
+                    double v = r[x];
+                    v = v > 0.0 ? v : 0.0;
+                    v = v < 1.0 ? v : 1.0;
+                    r[x] = static_cast<float>(static_cast<int>(v * 32768.0 + 0.5)) * (1.0f / 32768.0f);
                 }
             }
         }

@@ -475,6 +475,11 @@ struct PreparedAdjustment::State {
     // Otherwise the pixel function (on RGB, or the mode's own channels).
     Pixel pixel;
     bool via_rgb = false;  // gray documents: R = G = B in, luminosity out
+    // For three-channel 8 and 16-bit documents the pixel function sampled
+    // on a lattice of lut_side^3 colours, read back by trilinear
+    // interpolation: the function costs far more than the lookup.
+    std::vector<float> lut;
+    static constexpr int lut_side = 65;
     // Threshold: white from this luminosity (0..1) on.
     std::optional<double> threshold;
     bool lab = false, cmyk = false;
@@ -614,9 +619,67 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
             for (int i = 0; i <= s.grid; ++i)
                 table[static_cast<std::size_t>(i)] = static_cast<float>(clamp01(t(double(i) / s.grid)));
         }
+    if (s.pixel && s.grid && !s.via_rgb && n == 3) {
+        constexpr int side = State::lut_side;
+        s.lut.resize(std::size_t{side} * side * side * 3);
+        float* out = s.lut.data();
+        for (int r = 0; r < side; ++r)
+            for (int g = 0; g < side; ++g)
+                for (int b = 0; b < side; ++b, out += 3) {
+                    double c[4] = {double(r) / (side - 1), double(g) / (side - 1), double(b) / (side - 1), 0};
+                    s.pixel(c);
+                    for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(clamp01(c[k]));
+                }
+    }
 }
 
 PreparedAdjustment::~PreparedAdjustment() = default;
+
+namespace {
+
+// One lattice coordinate: the cell's lower index and the fraction into it,
+// any value (not a number either) held inside the lattice.
+inline int lattice(float v, int side, float& f) {
+    const float x = v * static_cast<float>(side - 1);
+    if (!(x > 0)) {
+        f = 0;
+        return 0;
+    }
+    if (x >= static_cast<float>(side - 1)) {
+        f = 1;
+        return side - 2;
+    }
+    const int i = static_cast<int>(x);
+    f = x - static_cast<float>(i);
+    return i;
+}
+
+void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
+    constexpr int side = PreparedAdjustment::State::lut_side;
+    constexpr std::size_t sb = 3, sg = sb * side, sr = sg * side;
+    float* p0 = rows.planes[0];
+    float* p1 = rows.planes[1];
+    float* p2 = rows.planes[2];
+    const float* t = lut.data();
+    for (std::size_t i = 0; i < rows.count; ++i) {
+        float fr, fg, fb;
+        const int r = lattice(p0[i], side, fr), g = lattice(p1[i], side, fg), b = lattice(p2[i], side, fb);
+        const float* c =
+            t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
+        float o[3];
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float c00 = c[k] + (c[k + sb] - c[k]) * fb;
+            const float c01 = c[k + sg] + (c[k + sg + sb] - c[k + sg]) * fb;
+            const float c10 = c[k + sr] + (c[k + sr + sb] - c[k + sr]) * fb;
+            const float c11 = c[k + sr + sg] + (c[k + sr + sg + sb] - c[k + sr + sg]) * fb;
+            const float c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
+            o[k] = c0 + (c1 - c0) * fr;
+        }
+        p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
+    }
+}
+
+}  // namespace
 
 void PreparedAdjustment::apply(const PixelRows& rows) const {
     const State& s = *state_;
@@ -659,7 +722,9 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
             for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
         }
     }
-    if (s.pixel) {
+    if (!s.lut.empty() && n == 3) {
+        apply_lut(s.lut, rows);
+    } else if (s.pixel) {
         for (std::size_t i = 0; i < count; ++i) {
             double c[4];
             if (s.via_rgb) {
