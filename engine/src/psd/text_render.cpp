@@ -12,11 +12,13 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace vemora::engine::psd::text {
 
@@ -52,15 +54,61 @@ struct Font {
     FT_Face face = nullptr;
 };
 
-// The installed face for a PostScript name: the font itself, else its
-// replacement, else the default font.
+// Families drawn with the same advance widths as common fonts that are not
+// free to install, so that lines break and align where the document's author
+// saw them. Keyed by the start of the PostScript name, longest first.
+struct StandIn {
+    std::string_view prefix;
+    std::array<std::string_view, 3> families;
+};
+constexpr StandIn kStandIns[] = {
+    {"ArialNarrow", {"Liberation Sans Narrow", "Liberation Sans", "Arimo"}},
+    {"TimesNewRoman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
+    {"CourierNew", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
+    {"HelveticaNeue", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"Helvetica", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+    {"Times", {"Liberation Serif", "Nimbus Roman", "Tinos"}},
+    {"Courier", {"Liberation Mono", "Nimbus Mono PS", "Cousine"}},
+    {"Calibri", {"Carlito", "Liberation Sans", {}}},
+    {"Cambria", {"Caladea", "Liberation Serif", {}}},
+    {"Palatino", {"P052", "Liberation Serif", {}}},
+    {"BookmanOldStyle", {"URW Bookman", "Liberation Serif", {}}},
+    {"Bookman", {"URW Bookman", "Liberation Serif", {}}},
+    {"CenturySchoolbook", {"C059", "Liberation Serif", {}}},
+    {"AvantGarde", {"URW Gothic", "Liberation Sans", {}}},
+};
+
+// Bold and italic as the style part of a PostScript name says them
+// ("Arial-BoldItalicMT", "TimesNewRomanPS-BoldMT", "Helvetica-Oblique").
+drawing::FontStyle style_of(std::string_view name) {
+    const auto dash = name.find('-');
+    const std::string_view part = dash == std::string_view::npos ? std::string_view{} : name.substr(dash + 1);
+    auto has = [&](std::string_view w) { return part.find(w) != std::string_view::npos; };
+    int style = static_cast<int>(drawing::FontStyle::Regular);
+    if (has("Bold") || has("Black") || has("Heavy")) style |= static_cast<int>(drawing::FontStyle::Bold);
+    if (has("Italic") || has("Oblique") || has("It")) style |= static_cast<int>(drawing::FontStyle::Italic);
+    return static_cast<drawing::FontStyle>(style);
+}
+
+// The installed face for a PostScript name: the font itself, else a family
+// with its metrics, else the replacement the font settings name, else the
+// default font.
 drawing::FontFace resolve(const std::string& name, std::vector<std::string>& substitutions) {
     auto& reg = drawing::FontRegistry::process();
     if (auto f = reg.find_font(name, drawing::FontStyle::Regular); f && f->postscript_name == name) return *f;
+    const drawing::FontStyle style = style_of(name);
     std::optional<drawing::FontFace> found;
-    if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, drawing::FontStyle::Regular);
+    for (const StandIn& s : kStandIns) {
+        if (name.compare(0, s.prefix.size(), s.prefix) != 0) continue;
+        for (std::string_view family : s.families)
+            if (!found && !family.empty()) found = reg.find_font(family, style);
+        break;
+    }
+    if (!found)
+        if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, style);
     for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
-        if (!found) found = reg.find_font(fallback, drawing::FontStyle::Regular);
+        if (!found) found = reg.find_font(fallback, style);
     if (!found) throw InvalidOperationException("No font is installed to render the text with.");
     const std::string note = name + " -> " + found->family;
     if (std::find(substitutions.begin(), substitutions.end(), note) == substitutions.end())

@@ -3,6 +3,7 @@
 // the portions of known files, edits written back with consistent runs,
 // and bad text refused with an error naming the offset.
 #include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
@@ -291,4 +292,44 @@ TEST(TextRender, PointTextLandsAtItsOrigin) {
     EXPECT_LT(c.bounds.left, 10);
     EXPECT_GT(c.bounds.right, 10);
     EXPECT_NEAR((c.bounds.left + c.bounds.right) / 2.0, 10, 2);
+}
+
+// Missing fonts are drawn with the families that share their metrics, in
+// the style their PostScript name says, and the substitution is told.
+TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
+    auto& reg = vemora::engine::drawing::FontRegistry::process();
+    const struct {
+        const char16_t* font;
+        const char* family;
+        const char* note;
+    } cases[] = {
+        {u"ArialMT", "Liberation Sans", "ArialMT -> Liberation Sans"},
+        {u"Arial-BoldMT", "Liberation Sans", "Arial-BoldMT -> Liberation Sans"},
+        {u"TimesNewRomanPSMT", "Liberation Serif", "TimesNewRomanPSMT -> Liberation Serif"},
+        {u"CourierNewPSMT", "Liberation Mono", "CourierNewPSMT -> Liberation Mono"},
+        {u"Calibri", "Carlito", "Calibri -> Carlito"},
+        {u"Cambria-Bold", "Caladea", "Cambria-Bold -> Caladea"},
+    };
+    for (const auto& c : cases) {
+        if (!reg.find_font(c.family, vemora::engine::drawing::FontStyle::Regular)) continue;
+        const auto data = tx::default_engine_data(u"Hi", c.font, 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(block, doc, 100, 50);
+        EXPECT_FALSE(r.bounds.empty()) << c.note;
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end()) << c.note;
+    }
+    // A bold name takes the family's bold face: more ink than the regular.
+    if (reg.find_font("Liberation Sans", vemora::engine::drawing::FontStyle::Bold)) {
+        auto ink = [&](const char16_t* font) {
+            const auto data = tx::default_engine_data(u"Hi", font, 20, {1, 0, 0, 0});
+            tx::TextDocument doc(data);
+            const auto r = tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+            long sum = 0;
+            for (int y = 0; y < r.rgba.height(); ++y)
+                for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
+            return sum;
+        };
+        EXPECT_GT(ink(u"Arial-BoldMT"), ink(u"ArialMT") * 11 / 10);
+    }
 }

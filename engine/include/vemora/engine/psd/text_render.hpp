@@ -1,6 +1,7 @@
 // Renders a text layer's text into pixels: fonts found by PostScript name
-// among the installed fonts (with the registry's replacements, else the
-// default font, when one is missing), shaped with HarfBuzz, outlined with
+// among the installed fonts (when one is missing: a family with its metrics,
+// such as Liberation Sans for Arial or Carlito for Calibri, else the
+// registry's replacements, else the default font), shaped with HarfBuzz, outlined with
 // FreeType, and filled with the engine's antialiased path coverage.
 //
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003);
