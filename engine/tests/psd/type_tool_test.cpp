@@ -333,3 +333,71 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         EXPECT_GT(ink(u"Arial-BoldMT"), ink(u"ArialMT") * 11 / 10);
     }
 }
+
+// Underline, strike-through and faux bold, each against the plain text:
+// an underline is a bar under the baseline as wide as the text, a
+// strike-through a bar across the letters' middle, faux bold more ink in
+// the same place.
+TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
+    const auto data = tx::default_engine_data(u"mmmm", u"DejaVuSans", 40, {1, 0, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"mmmm", {1, 0, 0, 1, 10, 60}, {0, -32, 120, 8});
+    auto draw = [&](const char* key) {
+        tx::TextDocument doc(data);
+        if (key) doc.portions()[0].style().set(key, tx::Node::boolean_of(true));
+        doc.apply();
+        return tx::render(block, doc, 200, 100);
+    };
+    // Opaque pixels of a document row, and their span.
+    auto row = [](const tx::RenderedText& r, int y, int& from, int& to) {
+        int n = 0;
+        from = 1 << 30, to = -1;
+        if (y < r.bounds.top || y >= r.bounds.bottom) return 0;
+        const std::uint8_t* p = r.rgba.row(static_cast<int>(y - r.bounds.top));
+        for (int x = 0; x < r.rgba.width(); ++x)
+            if (p[4 * x + 3] >= 200) {
+                ++n;
+                from = std::min(from, x + static_cast<int>(r.bounds.left));
+                to = std::max(to, x + static_cast<int>(r.bounds.left));
+            }
+        return n;
+    };
+    auto total = [](const tx::RenderedText& r) {
+        long sum = 0;
+        for (int y = 0; y < r.rgba.height(); ++y)
+            for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
+        return sum;
+    };
+    const tx::RenderedText plain = draw(nullptr);
+    ASSERT_FALSE(plain.bounds.empty());
+    EXPECT_LE(plain.bounds.bottom, 61);  // 'm' stands on the baseline
+
+    const tx::RenderedText under = draw("Underline");
+    EXPECT_GT(under.bounds.bottom, 61);
+    int from = 0, to = 0, found = 0;
+    for (int y = 61; y < under.bounds.bottom; ++y)
+        if (row(under, y, from, to) > 0) {
+            found = y;
+            break;
+        }
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(row(under, found, from, to), to - from + 1) << "one unbroken bar";
+    EXPECT_LE(std::abs(from - static_cast<int>(plain.bounds.left)), 4);
+    EXPECT_GE(to, plain.bounds.right - 4);
+
+    // 'm' has gaps between its stems at mid height; the strike closes them.
+    const tx::RenderedText strike = draw("Strikethrough");
+    EXPECT_EQ(strike.bounds.bottom, plain.bounds.bottom);
+    int crossed = 0;
+    for (int y = static_cast<int>(plain.bounds.top); y < plain.bounds.bottom; ++y) {
+        int pf = 0, pt = 0;
+        const int before = row(plain, y, pf, pt);
+        const int after = row(strike, y, from, to);
+        if (after == to - from + 1 && after > before + 10) ++crossed;
+    }
+    EXPECT_GE(crossed, 1);
+
+    const tx::RenderedText bold = draw("FauxBold");
+    EXPECT_GT(total(bold), total(plain) * 11 / 10);
+    EXPECT_LE(std::abs(bold.bounds.left - plain.bounds.left), 3);
+    EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
+}

@@ -9,7 +9,8 @@
 // centre) around the text's origin, the baseline of the first line, and
 // the whole is mapped by the record's transform. Leading is the style's,
 // or the paragraph's automatic leading times the largest size of the line.
-// Tracking, baseline shift, faux italic and the fill colour are applied.
+// Tracking, baseline shift, faux bold and italic, underline, strike-through
+// and the fill colour are applied.
 #pragma once
 
 #include "vemora/engine/psd/type_tool.hpp"
