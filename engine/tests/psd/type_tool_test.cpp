@@ -294,6 +294,14 @@ TEST(TextRender, PointTextLandsAtItsOrigin) {
     EXPECT_NEAR((c.bounds.left + c.bounds.right) / 2.0, 10, 2);
 }
 
+// The sum of a rendering's alpha: how much ink it holds.
+static long ink_of(const tx::RenderedText& r) {
+    long sum = 0;
+    for (int y = 0; y < r.rgba.height(); ++y)
+        for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
+    return sum;
+}
+
 // Missing fonts are drawn with the families that share their metrics, in
 // the style their PostScript name says, and the substitution is told.
 TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
@@ -324,11 +332,7 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         auto ink = [&](const char16_t* font) {
             const auto data = tx::default_engine_data(u"Hi", font, 20, {1, 0, 0, 0});
             tx::TextDocument doc(data);
-            const auto r = tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
-            long sum = 0;
-            for (int y = 0; y < r.rgba.height(); ++y)
-                for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
-            return sum;
+            return ink_of(tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50));
         };
         EXPECT_GT(ink(u"Arial-BoldMT"), ink(u"ArialMT") * 11 / 10);
     }
@@ -361,12 +365,6 @@ TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
             }
         return n;
     };
-    auto total = [](const tx::RenderedText& r) {
-        long sum = 0;
-        for (int y = 0; y < r.rgba.height(); ++y)
-            for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
-        return sum;
-    };
     const tx::RenderedText plain = draw(nullptr);
     ASSERT_FALSE(plain.bounds.empty());
     EXPECT_LE(plain.bounds.bottom, 61);  // 'm' stands on the baseline
@@ -397,7 +395,7 @@ TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
     EXPECT_GE(crossed, 1);
 
     const tx::RenderedText bold = draw("FauxBold");
-    EXPECT_GT(total(bold), total(plain) * 11 / 10);
+    EXPECT_GT(ink_of(bold), ink_of(plain) * 11 / 10);
     EXPECT_LE(std::abs(bold.bounds.left - plain.bounds.left), 3);
     EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
 }
