@@ -445,8 +445,9 @@ def coverage_iou(a, b):
 class TextRendering(unittest.TestCase):
     """The text drawn again from its data lands where Photoshop's pixels
     of the layer are, in the text's colour. The fonts of these files are
-    not installed (their replacements differ in shape), so the ink's box is
-    compared, and the coverage overlap is reported."""
+    not all installed (Myriad has no free family with its metrics; Arial and
+    Calibri are drawn with Liberation Sans and Carlito), so the ink's box is
+    compared closely and the coverage overlap loosely."""
 
     CASES = ("text-simple2", "text-layer", "text-alternatives", "text-carriage-return")
 
@@ -464,7 +465,8 @@ class TextRendering(unittest.TestCase):
                 self.assertTrue(after, "no ink")
                 iou = box_iou(box_of(before), box_of(after))
                 print("%s: ink box IoU %.2f, coverage IoU %.2f" % (case, iou, coverage_iou(before, after)))
-                self.assertGreaterEqual(iou, 0.6)
+                self.assertGreaterEqual(iou, 0.75)
+                self.assertGreaterEqual(coverage_iou(before, after), 0.22)
                 solid = [v for v in after.values() if v[0] >= 200]
                 if case != "text-simple2":  # one colour per layer
                     self.assertTrue(solid)

@@ -12,11 +12,13 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace vemora::engine::psd::text {
 
@@ -52,15 +54,61 @@ struct Font {
     FT_Face face = nullptr;
 };
 
-// The installed face for a PostScript name: the font itself, else its
-// replacement, else the default font.
+// Families drawn with the same advance widths as common fonts that are not
+// free to install, so that lines break and align where the document's author
+// saw them. Keyed by the start of the PostScript name, longest first.
+struct StandIn {
+    std::string_view prefix;
+    std::array<std::string_view, 3> families;
+};
+constexpr StandIn kStandIns[] = {
+    {"ArialNarrow", {"Liberation Sans Narrow", "Liberation Sans", "Arimo"}},
+    {"TimesNewRoman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
+    {"CourierNew", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
+    {"HelveticaNeue", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"Helvetica", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+    {"Times", {"Liberation Serif", "Nimbus Roman", "Tinos"}},
+    {"Courier", {"Liberation Mono", "Nimbus Mono PS", "Cousine"}},
+    {"Calibri", {"Carlito", "Liberation Sans", {}}},
+    {"Cambria", {"Caladea", "Liberation Serif", {}}},
+    {"Palatino", {"P052", "Liberation Serif", {}}},
+    {"BookmanOldStyle", {"URW Bookman", "Liberation Serif", {}}},
+    {"Bookman", {"URW Bookman", "Liberation Serif", {}}},
+    {"CenturySchoolbook", {"C059", "Liberation Serif", {}}},
+    {"AvantGarde", {"URW Gothic", "Liberation Sans", {}}},
+};
+
+// Bold and italic as the style part of a PostScript name says them
+// ("Arial-BoldItalicMT", "TimesNewRomanPS-BoldMT", "Helvetica-Oblique").
+drawing::FontStyle style_of(std::string_view name) {
+    const auto dash = name.find('-');
+    const std::string_view part = dash == std::string_view::npos ? std::string_view{} : name.substr(dash + 1);
+    auto has = [&](std::string_view w) { return part.find(w) != std::string_view::npos; };
+    int style = static_cast<int>(drawing::FontStyle::Regular);
+    if (has("Bold") || has("Black") || has("Heavy")) style |= static_cast<int>(drawing::FontStyle::Bold);
+    if (has("Italic") || has("Oblique") || has("It")) style |= static_cast<int>(drawing::FontStyle::Italic);
+    return static_cast<drawing::FontStyle>(style);
+}
+
+// The installed face for a PostScript name: the font itself, else a family
+// with its metrics, else the replacement the font settings name, else the
+// default font.
 drawing::FontFace resolve(const std::string& name, std::vector<std::string>& substitutions) {
     auto& reg = drawing::FontRegistry::process();
     if (auto f = reg.find_font(name, drawing::FontStyle::Regular); f && f->postscript_name == name) return *f;
+    const drawing::FontStyle style = style_of(name);
     std::optional<drawing::FontFace> found;
-    if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, drawing::FontStyle::Regular);
+    for (const StandIn& s : kStandIns) {
+        if (name.compare(0, s.prefix.size(), s.prefix) != 0) continue;
+        for (std::string_view family : s.families)
+            if (!found && !family.empty()) found = reg.find_font(family, style);
+        break;
+    }
+    if (!found)
+        if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, style);
     for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
-        if (!found) found = reg.find_font(fallback, drawing::FontStyle::Regular);
+        if (!found) found = reg.find_font(fallback, style);
     if (!found) throw InvalidOperationException("No font is installed to render the text with.");
     const std::string note = name + " -> " + found->family;
     if (std::find(substitutions.begin(), substitutions.end(), note) == substitutions.end())
@@ -230,7 +278,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             FT_Face face;
             unsigned glyph;
             double x, size, shift;
-            bool italic;
+            bool italic, bold, underline, strike;
             std::array<std::uint8_t, 4> argb;
             std::size_t cluster;
             double advance;
@@ -272,7 +320,9 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     const double advance = pos[g].x_advance / 64.0 * hscale + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
                                     style_number(doc, *p, "BaselineShift", 0) + pos[g].y_offset / 64.0,
-                                    style_flag(doc, *p, "FauxItalic", false), fill_of(doc, *p), i + info[g].cluster,
+                                    style_flag(doc, *p, "FauxItalic", false), style_flag(doc, *p, "FauxBold", false),
+                                    style_flag(doc, *p, "Underline", false),
+                                    style_flag(doc, *p, "Strikethrough", false), fill_of(doc, *p), i + info[g].cluster,
                                     advance});
                     pen += advance;
                 }
@@ -323,8 +373,58 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             const double room = boxed ? box_width : 0;
             if (mode == 1) x0 += room - width_of_row;
             if (mode == 2) x0 += (room - width_of_row) / 2;
+            // Underlines and strike-throughs: one bar per stretch of glyphs
+            // that share the line's kind, colour and size, so that no seams
+            // show between glyphs.
+            struct Bar {
+                double x0, x1, top, bottom;
+                std::array<std::uint8_t, 4> argb;
+                double size;
+                bool open = false;
+            } bars[2];
+            auto flush = [&](Bar& b) {
+                if (!b.open) return;
+                b.open = false;
+                OutlineSink sink;
+                sink.map = [&](double x, double y) {
+                    return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
+                };
+                sink.start(sink.map(b.x0, b.top));
+                for (auto [x, y] : {std::pair{b.x1, b.top}, {b.x1, b.bottom}, {b.x0, b.bottom}}) {
+                    const PathPoint q = sink.map(x, y);
+                    sink.cubic(sink.last, q, q);
+                }
+                Glyph bar{records_of(sink), b.argb};
+                if (!bar.records.empty()) glyphs.push_back(std::move(bar));
+            };
             for (std::size_t gi = r0; gi < r1; ++gi) {
                 const Placed& g = line[gi];
+                for (int kind = 0; kind < 2; ++kind) {
+                    Bar& b = bars[kind];
+                    const bool on = kind == 0 ? g.underline : g.strike;
+                    const double gx = x0 + g.x;
+                    if (b.open && (!on || b.argb != g.argb || b.size != g.size || std::abs(gx - b.x1) > 0.5)) flush(b);
+                    if (!on) continue;
+                    if (!b.open) {
+                        const double em = g.face->units_per_EM ? g.face->units_per_EM : 1000;
+                        double pos = 0, thick = 0;
+                        if (kind == 0) {
+                            pos = g.face->underline_position / em, thick = g.face->underline_thickness / em;
+                            if (pos >= 0) pos = -0.1;
+                        } else if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(g.face, FT_SFNT_OS2));
+                                   os2 && os2->yStrikeoutSize > 0) {
+                            pos = os2->yStrikeoutPosition / em, thick = os2->yStrikeoutSize / em;
+                            pos -= thick / 2;  // the position is the bar's top
+                        } else {
+                            pos = 0.3, thick = g.face->underline_thickness / em;
+                        }
+                        if (thick <= 0) thick = 0.05;
+                        // The font gives the bar's centre; y grows downwards.
+                        const double centre = baseline - g.shift - pos * g.size;
+                        b = {gx, gx, centre - thick * g.size / 2, centre + thick * g.size / 2, g.argb, g.size, true};
+                    }
+                    b.x1 = gx + g.advance;
+                }
                 FT_Set_Char_Size(g.face, 0, static_cast<FT_F26Dot6>(std::lround(g.size * 64)), 72, 72);
                 if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
                 if (g.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
@@ -335,11 +435,15 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     const double x = gx + fx / 64.0 + shear * fy / 64.0, y = gy - fy / 64.0;
                     return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
                 };
+                // Faux bold thickens the outline by a 24th of the em, as a
+                // stroke around it would.
+                if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};
                 if (!glyph.records.empty()) glyphs.push_back(std::move(glyph));
             }
+            for (Bar& b : bars) flush(b);
         }
         if (end >= chars.size()) break;
         at = end + 1;

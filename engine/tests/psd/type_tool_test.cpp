@@ -3,6 +3,7 @@
 // the portions of known files, edits written back with consistent runs,
 // and bad text refused with an error naming the offset.
 #include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
@@ -291,4 +292,110 @@ TEST(TextRender, PointTextLandsAtItsOrigin) {
     EXPECT_LT(c.bounds.left, 10);
     EXPECT_GT(c.bounds.right, 10);
     EXPECT_NEAR((c.bounds.left + c.bounds.right) / 2.0, 10, 2);
+}
+
+// The sum of a rendering's alpha: how much ink it holds.
+static long ink_of(const tx::RenderedText& r) {
+    long sum = 0;
+    for (int y = 0; y < r.rgba.height(); ++y)
+        for (int x = 0; x < r.rgba.width(); ++x) sum += r.rgba.row(y)[4 * x + 3];
+    return sum;
+}
+
+// Missing fonts are drawn with the families that share their metrics, in
+// the style their PostScript name says, and the substitution is told.
+TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
+    auto& reg = vemora::engine::drawing::FontRegistry::process();
+    const struct {
+        const char16_t* font;
+        const char* family;
+        const char* note;
+    } cases[] = {
+        {u"ArialMT", "Liberation Sans", "ArialMT -> Liberation Sans"},
+        {u"Arial-BoldMT", "Liberation Sans", "Arial-BoldMT -> Liberation Sans"},
+        {u"TimesNewRomanPSMT", "Liberation Serif", "TimesNewRomanPSMT -> Liberation Serif"},
+        {u"CourierNewPSMT", "Liberation Mono", "CourierNewPSMT -> Liberation Mono"},
+        {u"Calibri", "Carlito", "Calibri -> Carlito"},
+        {u"Cambria-Bold", "Caladea", "Cambria-Bold -> Caladea"},
+    };
+    for (const auto& c : cases) {
+        if (!reg.find_font(c.family, vemora::engine::drawing::FontStyle::Regular)) continue;
+        const auto data = tx::default_engine_data(u"Hi", c.font, 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(block, doc, 100, 50);
+        EXPECT_FALSE(r.bounds.empty()) << c.note;
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end()) << c.note;
+    }
+    // A bold name takes the family's bold face: more ink than the regular.
+    if (reg.find_font("Liberation Sans", vemora::engine::drawing::FontStyle::Bold)) {
+        auto ink = [&](const char16_t* font) {
+            const auto data = tx::default_engine_data(u"Hi", font, 20, {1, 0, 0, 0});
+            tx::TextDocument doc(data);
+            return ink_of(tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50));
+        };
+        EXPECT_GT(ink(u"Arial-BoldMT"), ink(u"ArialMT") * 11 / 10);
+    }
+}
+
+// Underline, strike-through and faux bold, each against the plain text:
+// an underline is a bar under the baseline as wide as the text, a
+// strike-through a bar across the letters' middle, faux bold more ink in
+// the same place.
+TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
+    const auto data = tx::default_engine_data(u"mmmm", u"DejaVuSans", 40, {1, 0, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"mmmm", {1, 0, 0, 1, 10, 60}, {0, -32, 120, 8});
+    auto draw = [&](const char* key) {
+        tx::TextDocument doc(data);
+        if (key) doc.portions()[0].style().set(key, tx::Node::boolean_of(true));
+        doc.apply();
+        return tx::render(block, doc, 200, 100);
+    };
+    // Opaque pixels of a document row, and their span.
+    auto row = [](const tx::RenderedText& r, int y, int& from, int& to) {
+        int n = 0;
+        from = 1 << 30, to = -1;
+        if (y < r.bounds.top || y >= r.bounds.bottom) return 0;
+        const std::uint8_t* p = r.rgba.row(static_cast<int>(y - r.bounds.top));
+        for (int x = 0; x < r.rgba.width(); ++x)
+            if (p[4 * x + 3] >= 200) {
+                ++n;
+                from = std::min(from, x + static_cast<int>(r.bounds.left));
+                to = std::max(to, x + static_cast<int>(r.bounds.left));
+            }
+        return n;
+    };
+    const tx::RenderedText plain = draw(nullptr);
+    ASSERT_FALSE(plain.bounds.empty());
+    EXPECT_LE(plain.bounds.bottom, 61);  // 'm' stands on the baseline
+
+    const tx::RenderedText under = draw("Underline");
+    EXPECT_GT(under.bounds.bottom, 61);
+    int from = 0, to = 0, found = 0;
+    for (int y = 61; y < under.bounds.bottom; ++y)
+        if (row(under, y, from, to) > 0) {
+            found = y;
+            break;
+        }
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(row(under, found, from, to), to - from + 1) << "one unbroken bar";
+    EXPECT_LE(std::abs(from - static_cast<int>(plain.bounds.left)), 4);
+    EXPECT_GE(to, plain.bounds.right - 4);
+
+    // 'm' has gaps between its stems at mid height; the strike closes them.
+    const tx::RenderedText strike = draw("Strikethrough");
+    EXPECT_EQ(strike.bounds.bottom, plain.bounds.bottom);
+    int crossed = 0;
+    for (int y = static_cast<int>(plain.bounds.top); y < plain.bounds.bottom; ++y) {
+        int pf = 0, pt = 0;
+        const int before = row(plain, y, pf, pt);
+        const int after = row(strike, y, from, to);
+        if (after == to - from + 1 && after > before + 10) ++crossed;
+    }
+    EXPECT_GE(crossed, 1);
+
+    const tx::RenderedText bold = draw("FauxBold");
+    EXPECT_GT(ink_of(bold), ink_of(plain) * 11 / 10);
+    EXPECT_LE(std::abs(bold.bounds.left - plain.bounds.left), 3);
+    EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
 }

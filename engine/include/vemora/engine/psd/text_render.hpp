@@ -1,6 +1,7 @@
 // Renders a text layer's text into pixels: fonts found by PostScript name
-// among the installed fonts (with the registry's replacements, else the
-// default font, when one is missing), shaped with HarfBuzz, outlined with
+// among the installed fonts (when one is missing: a family with its metrics,
+// such as Liberation Sans for Arial or Carlito for Calibri, else the
+// registry's replacements, else the default font), shaped with HarfBuzz, outlined with
 // FreeType, and filled with the engine's antialiased path coverage.
 //
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003);
@@ -8,7 +9,8 @@
 // centre) around the text's origin, the baseline of the first line, and
 // the whole is mapped by the record's transform. Leading is the style's,
 // or the paragraph's automatic leading times the largest size of the line.
-// Tracking, baseline shift, faux italic and the fill colour are applied.
+// Tracking, baseline shift, faux bold and italic, underline, strike-through
+// and the fill colour are applied.
 #pragma once
 
 #include "vemora/engine/psd/type_tool.hpp"
