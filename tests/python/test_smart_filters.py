@@ -5,6 +5,7 @@ the members that stay raising until smart-object layers are read."""
 import unittest
 
 import vemora.psd as psd
+from test_layers import plane_layer, rgba_of_argb
 
 layers = psd.fileformats.psd.layers
 sf = layers.smartfilters
@@ -75,7 +76,7 @@ class TestConstruction(unittest.TestCase):
         # The filters are not modelled by the engine yet: making one and
         # reading the filter type report so instead of handing out made-up
         # filters.
-        makers = (sf.AddNoiseSmartFilter, sf.GaussianBlurSmartFilter, sf.SharpenSmartFilter,
+        makers = (sf.AddNoiseSmartFilter, sf.SharpenSmartFilter,
                   lambda: sf.SharpenSmartFilter(None), lambda: sf.SharpenSmartFilter(source_descriptor=None),
                   lambda: sf.DisplaceSmartFilter(None, False),
                   lambda: sf.DisplaceSmartFilter(is_displacement_map_embedded=True, displace_map_path="m.psd"))
@@ -94,6 +95,55 @@ class TestConstruction(unittest.TestCase):
             with self.subTest(arg=arg):
                 with self.assertRaisesRegex(TypeError, "cannot convert from"):
                     renderer._reinterpret_obj(arg)
+
+
+class TestGaussianBlur(unittest.TestCase):
+    def dot(self, size=21):
+        # A black square with one white pixel at its centre.
+        rect = psd.Rectangle(0, 0, size, size)
+        layer = plane_layer(rect, (0, 0, 0))
+        c = size // 2
+        red = bytearray(size * size)
+        red[c * size + c] = 255
+        layer.save_argb_32_pixels(rect, [(0xFF000000 | (v << 16)) - (1 << 32) for v in red])
+        return layer, rect
+
+    def red(self, layer, rect):
+        return rgba_of_argb(layer.load_argb_32_pixels(rect))[0::4]
+
+    def test_blurs_a_dot_into_its_gaussian(self):
+        blur = sf.GaussianBlurSmartFilter()
+        self.assertIsInstance(blur, sf.SmartFilter)
+        blur.radius = 2.0
+        self.assertEqual(blur.radius, 2.0)
+        layer, rect = self.dot()
+        blur.apply(layer)
+        red = self.red(layer, rect)
+        at = lambda dx, dy: red[(10 + dy) * 21 + 10 + dx]
+        # A Gaussian of standard deviation 2: 255 * g(0)^2 = 10.1 at the
+        # centre, 255 * g(0) * g(2) = 6.2 two pixels along an axis, and
+        # 255 * g(2)^2 = 3.7 two pixels along each axis.
+        for (dx, dy), want in (((0, 0), 10), ((2, 0), 6), ((0, -2), 6), ((2, 2), 4), ((-2, 2), 4)):
+            with self.subTest(dx=dx, dy=dy):
+                self.assertLessEqual(abs(at(dx, dy) - want), 1)
+        self.assertEqual(at(10, 0), 0)
+        self.assertLessEqual(abs(sum(red) - 255), 40)
+
+    def test_bad_arguments(self):
+        blur = sf.GaussianBlurSmartFilter()
+        for bad in (0.0, -1.0, 1000.5):
+            with self.subTest(radius=bad):
+                with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                    blur.radius = bad
+        # Applying to nothing is refused instead of passing silently.
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            blur.apply(None)
+        with self.assertRaisesRegex(TypeError, "can't build RasterImage value from 'int'"):
+            blur.apply(3)
+        layer, rect = self.dot()
+        blur.apply(raster_image=layer)
+        with self.assertRaises(TypeError):
+            blur.apply(layer, layer)
 
 
 if __name__ == "__main__":
