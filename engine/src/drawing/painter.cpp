@@ -64,15 +64,13 @@ void SolidPaint::colors(int, int, int count, Rgba* out) const {
     std::fill(out, out + count, color_);
 }
 
-void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
-    require_rgb8(target);
-    const std::vector<Edge> edges = edges_of(path, options.tolerance);
-    if (edges.empty()) return;
-    const PixelRect area = intersect(edge_extent(edges), drawable(target, options.clip));
-    if (area.empty()) return;
+namespace {
+
+// Composites the paint weighted by a coverage buffer of `area` (already
+// inside the raster and the clip).
+void paint_coverage(Raster& target, const PixelRect& area, const std::vector<float>& coverage, const PaintSource& paint,
+                    CompositeMode mode) {
     const std::size_t w = static_cast<std::size_t>(area.width());
-    std::vector<float> coverage(w * static_cast<std::size_t>(area.height()));
-    rasterize(edges, options.rule, area, coverage.data(), w, options.antialias);
     const bool has_alpha = target.format().alpha;
     const std::size_t px_size = target.format().pixel_size();
     std::vector<Rgba> colors(w);
@@ -85,9 +83,49 @@ void fill_path(Raster& target, const Path& path, const PaintSource& paint, const
         std::uint8_t* row = target.row(y) + static_cast<std::size_t>(area.left) * px_size;
         for (std::size_t i = 0; i < w; ++i) {
             if (cov[i] <= 0.0f) continue;
-            composite(row + i * px_size, has_alpha, colors[i], std::min(cov[i], 1.0f), options.mode);
+            composite(row + i * px_size, has_alpha, colors[i], std::min(cov[i], 1.0f), mode);
         }
     }
+}
+
+std::vector<float> coverage_buffer(const PixelRect& area) {
+    return std::vector<float>(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
+}
+
+}  // namespace
+
+void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
+    require_rgb8(target);
+    const std::vector<Edge> edges = edges_of(path, options.tolerance);
+    if (edges.empty()) return;
+    const PixelRect area = intersect(edge_extent(edges), drawable(target, options.clip));
+    if (area.empty()) return;
+    std::vector<float> coverage = coverage_buffer(area);
+    rasterize(edges, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()), options.antialias);
+    paint_coverage(target, area, coverage, paint, options.mode);
+}
+
+void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, const PaintSource& paint,
+                 const PaintOptions& options) {
+    require_rgb8(target);
+    if (style.alignment == StrokeAlignment::Center) {
+        PaintOptions centred = options;
+        centred.rule = FillRule::NonZero;
+        fill_path(target, stroke_outline(path, style), paint, centred);
+        return;
+    }
+    // An aligned stroke lies within a centred one of twice the width.
+    StrokeStyle wide = style;
+    wide.width = style.width * 2;
+    wide.alignment = StrokeAlignment::Center;
+    const std::vector<Edge> reach = edges_of(stroke_outline(path, wide));
+    if (reach.empty()) return;
+    const PixelRect area = intersect(edge_extent(reach), drawable(target, options.clip));
+    if (area.empty()) return;
+    std::vector<float> coverage = coverage_buffer(area);
+    stroke_coverage(path, style, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()),
+                    options.antialias);
+    paint_coverage(target, area, coverage, paint, options.mode);
 }
 
 void clear(Raster& target, Rgba color, const std::optional<PixelRect>& clip) {

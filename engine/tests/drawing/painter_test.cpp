@@ -142,3 +142,29 @@ TEST(Painter, ClearSetsEveryPixelInsideTheClip) {
     EXPECT_EQ(pixel(r, 1, 1)[1], 255);
     EXPECT_EQ(pixel(r, 0, 0)[3], 0);
 }
+
+TEST(Painter, StrokesCoverWidthTimesLength) {
+    // A horizontal line of length 40 and width 4 with flat caps, on pixel
+    // rows: exactly 160 pixels.
+    Path line;
+    line.move_to({5, 10});
+    line.line_to({45, 10});
+    StrokeStyle style;
+    style.width = 4;
+    Raster r(50, 20, PixelFormat::rgba8());
+    stroke_path(r, line, style, SolidPaint(kRed));
+    EXPECT_EQ(opaque_pixels(r), 160);
+    EXPECT_DOUBLE_EQ(painted_area(r), 160.0);
+
+    // Inside and outside a 10x10 square, a stroke of width 2 lies wholly on
+    // its side: 10*10 - 6*6 inside, 14*14 - 10*10 outside.
+    for (auto [alignment, area] :
+         {std::pair{StrokeAlignment::Inside, 64.0}, std::pair{StrokeAlignment::Outside, 96.0}}) {
+        Raster t(30, 30, PixelFormat::rgba8());
+        StrokeStyle aligned;
+        aligned.width = 2;
+        aligned.alignment = alignment;
+        stroke_path(t, rectangle(10, 10, 10, 10), aligned, SolidPaint(kRed));
+        EXPECT_NEAR(painted_area(t), area, 0.5);
+    }
+}

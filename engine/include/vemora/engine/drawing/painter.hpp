@@ -6,6 +6,7 @@
 
 #include "vemora/engine/drawing/path.hpp"
 #include "vemora/engine/drawing/rasterizer.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <array>
@@ -51,6 +52,12 @@ struct PaintOptions {
 // Fills the path (already in device space) into the raster. The raster must
 // be 8-bit RGB or RGBA; other formats throw NotSupportedException.
 void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options = {});
+
+// Strokes the path (in device space) with the style into the raster, as
+// fill_path; `options.rule` is the fill rule that decides the inside of an
+// inside or outside aligned stroke.
+void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, const PaintSource& paint,
+                 const PaintOptions& options = {});
 
 // Sets every pixel (inside the clip, when given) to the colour; without an
 // alpha channel the colour is flattened onto black.
