@@ -268,4 +268,55 @@ std::vector<Polyline> Path::flatten(double tolerance) const {
     return out;
 }
 
+Path Path::reversed() const {
+    Path out;
+    std::size_t vi = 0, pi = 0;
+    while (vi < verbs_.size()) {
+        // One subpath: its verbs [vi, end) and its points from pi.
+        std::size_t end = vi + 1, count = 1;
+        while (end < verbs_.size() && verbs_[end] != Verb::Move) {
+            count += verbs_[end] == Verb::Line ? 1 : verbs_[end] == Verb::Cubic ? 3 : 0;
+            ++end;
+        }
+        const bool closed = verbs_[end - 1] == Verb::Close;
+        const Vec2* p = points_.data() + pi;
+        out.move_to(p[count - 1]);
+        std::size_t at = count - 1;  // index of the current segment's end
+        for (std::size_t k = end; k-- > vi + 1;) {
+            if (verbs_[k] == Verb::Line) {
+                out.line_to(p[at - 1]);
+                at -= 1;
+            } else if (verbs_[k] == Verb::Cubic) {
+                out.cubic_to(p[at - 1], p[at - 2], p[at - 3]);
+                at -= 3;
+            }
+        }
+        if (closed) out.close();
+        vi = end;
+        pi += count;
+    }
+    return out;
+}
+
+bool fill_contains(const Path& path, Vec2 q, FillRule rule, double tolerance) {
+    int winding = 0;
+    for (const Polyline& line : path.flatten(tolerance)) {
+        const std::vector<Vec2>& pts = line.points;
+        const std::size_t n = pts.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 a = pts[i], b = pts[(i + 1) % n];
+            // On the edge: inside, whatever the winding says.
+            const double cross = (b.x - a.x) * (q.y - a.y) - (q.x - a.x) * (b.y - a.y);
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (std::abs(cross) <= 1e-9 * std::max(1.0, len) && q.x >= std::min(a.x, b.x) - 1e-9 &&
+                q.x <= std::max(a.x, b.x) + 1e-9 && q.y >= std::min(a.y, b.y) - 1e-9 &&
+                q.y <= std::max(a.y, b.y) + 1e-9)
+                return true;
+            if (a.y <= q.y && b.y > q.y && cross > 0) ++winding;
+            if (a.y > q.y && b.y <= q.y && cross < 0) --winding;
+        }
+    }
+    return rule == FillRule::NonZero ? winding != 0 : (winding & 1) != 0;
+}
+
 }  // namespace vemora::engine::drawing

@@ -26,5 +26,6 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_settings_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/painter_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/painter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/path_test.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -112,12 +112,20 @@ public:
 
     std::vector<Polyline> flatten(double tolerance = 0.1) const;
 
+    // The same subpaths, each run from its end back to its start (a closed
+    // one stays closed, its closing line reversed with it).
+    Path reversed() const;
+
 private:
     std::vector<Verb> verbs_;
     std::vector<Vec2> points_;
     Vec2 start_{}, current_{};
     bool open_ = false;
 };
+
+// Whether the fill of the path (by the rule, open subpaths closed) holds
+// the point; points on an edge are inside.
+bool fill_contains(const Path& path, Vec2 point, FillRule rule, double tolerance = 0.1);
 
 // Chords of the cubic from p0 (excluded) to p3 (included), appended to `out`.
 void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p3, double tolerance, std::vector<Vec2>& out);
