@@ -1,4 +1,5 @@
 #include "vemora/engine/drawing/path.hpp"
+#include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,36 @@ TEST(PathReverse, RunsEachSubpathBackwards) {
     // Twice is the original.
     EXPECT_EQ(r.reversed().points().size(), p.points().size());
     EXPECT_EQ(r.reversed().points()[2].x, p.points()[2].x);
+}
+
+TEST(PathWarp, CornersCentresAndShapes) {
+    // The source rectangle's centre and corner, onto a trapezoid.
+    Path p;
+    p.move_to({5, 5});
+    p.line_to({10, 10});
+    const Vec2 quad[4] = {{0, 0}, {10, 0}, {0, 10}, {20, 10}};
+    struct Case {
+        WarpKind kind;
+        Vec2 centre;
+    };
+    // Perspective keeps straight lines: the centre goes to where the
+    // diagonals cross; bilinear averages the corners.
+    for (const Case& c : {Case{WarpKind::Perspective, {20.0 / 3, 10.0 / 3}}, Case{WarpKind::Bilinear, {7.5, 5}}}) {
+        const Path w = warped(p, quad, 4, 0, 0, 10, 10, Affine{}, c.kind, 0.1);
+        ASSERT_EQ(w.points().size(), 2u);
+        EXPECT_NEAR(w.points()[0].x, c.centre.x, 1e-9);
+        EXPECT_NEAR(w.points()[0].y, c.centre.y, 1e-9);
+        EXPECT_NEAR(w.points()[1].x, 20, 1e-9);
+        EXPECT_NEAR(w.points()[1].y, 10, 1e-9);
+    }
+    // Three points: a parallelogram, after the matrix.
+    const Vec2 para[3] = {{100, 0}, {120, 0}, {110, 10}};
+    const Path w = warped(p, para, 3, 0, 0, 10, 10, Affine::translation(-5, -5), WarpKind::Perspective, 0.1);
+    EXPECT_NEAR(w.points()[0].x, 100, 1e-9);
+    EXPECT_NEAR(w.points()[1].x, 115, 1e-9);
+    EXPECT_NEAR(w.points()[1].y, 5, 1e-9);
+
+    EXPECT_THROW(warped(p, quad, 2, 0, 0, 10, 10, Affine{}, WarpKind::Bilinear, 0.1),
+                 vemora::engine::ArgumentException);
+    EXPECT_THROW(warped(p, quad, 4, 0, 0, 0, 10, Affine{}, WarpKind::Bilinear, 0.1), vemora::engine::ArgumentException);
 }
