@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace vemora::engine::drawing {
@@ -264,6 +265,102 @@ std::vector<Polyline> Path::flatten(double tolerance) const {
                 out.back().closed = true;
                 break;
         }
+    }
+    return out;
+}
+
+Path Path::reversed() const {
+    Path out;
+    std::size_t vi = 0, pi = 0;
+    while (vi < verbs_.size()) {
+        // One subpath: its verbs [vi, end) and its points from pi.
+        std::size_t end = vi + 1, count = 1;
+        while (end < verbs_.size() && verbs_[end] != Verb::Move) {
+            count += verbs_[end] == Verb::Line ? 1 : verbs_[end] == Verb::Cubic ? 3 : 0;
+            ++end;
+        }
+        const bool closed = verbs_[end - 1] == Verb::Close;
+        const Vec2* p = points_.data() + pi;
+        out.move_to(p[count - 1]);
+        std::size_t at = count - 1;  // index of the current segment's end
+        for (std::size_t k = end; k-- > vi + 1;) {
+            if (verbs_[k] == Verb::Line) {
+                out.line_to(p[at - 1]);
+                at -= 1;
+            } else if (verbs_[k] == Verb::Cubic) {
+                out.cubic_to(p[at - 1], p[at - 2], p[at - 3]);
+                at -= 3;
+            }
+        }
+        if (closed) out.close();
+        vi = end;
+        pi += count;
+    }
+    return out;
+}
+
+bool fill_contains(const Path& path, Vec2 q, FillRule rule, double tolerance) {
+    int winding = 0;
+    for (const Polyline& line : path.flatten(tolerance)) {
+        const std::vector<Vec2>& pts = line.points;
+        const std::size_t n = pts.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            const Vec2 a = pts[i], b = pts[(i + 1) % n];
+            // On the edge: inside, whatever the winding says.
+            const double cross = (b.x - a.x) * (q.y - a.y) - (q.x - a.x) * (b.y - a.y);
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            if (std::abs(cross) <= 1e-9 * std::max(1.0, len) && q.x >= std::min(a.x, b.x) - 1e-9 &&
+                q.x <= std::max(a.x, b.x) + 1e-9 && q.y >= std::min(a.y, b.y) - 1e-9 &&
+                q.y <= std::max(a.y, b.y) + 1e-9)
+                return true;
+            if (a.y <= q.y && b.y > q.y && cross > 0) ++winding;
+            if (a.y > q.y && b.y <= q.y && cross < 0) --winding;
+        }
+    }
+    return rule == FillRule::NonZero ? winding != 0 : (winding & 1) != 0;
+}
+
+Path warped(const Path& path, const Vec2* dest, std::size_t count, double x, double y, double width, double height,
+            const Affine& m, WarpKind kind, double flatness) {
+    if (count != 3 && count != 4) throw ArgumentException("A warp takes three or four destination points.");
+    if (!(width > 0) || !(height > 0)) throw ArgumentException("The source rectangle of a warp is empty.");
+    std::function<Vec2(Vec2)> map;
+    if (count == 3) {
+        const Affine a = parallelogram_map(x, y, width, height, dest, 3);
+        map = [a](Vec2 p) { return a.apply(p); };
+    } else if (kind == WarpKind::Bilinear) {
+        const Vec2 tl = dest[0], tr = dest[1], bl = dest[2], br = dest[3];
+        map = [=](Vec2 p) {
+            const double u = (p.x - x) / width, v = (p.y - y) / height;
+            const double a = (1 - u) * (1 - v), b = u * (1 - v), c = (1 - u) * v, d = u * v;
+            return Vec2{a * tl.x + b * tr.x + c * bl.x + d * br.x, a * tl.y + b * tr.y + c * bl.y + d * br.y};
+        };
+    } else {
+        // The projective map of the unit square onto the corners, in the
+        // order (0,0), (1,0), (1,1), (0,1).
+        const Vec2 q0 = dest[0], q1 = dest[1], q2 = dest[3], q3 = dest[2];
+        const double dx1 = q1.x - q2.x, dx2 = q3.x - q2.x, dx3 = q0.x - q1.x + q2.x - q3.x;
+        const double dy1 = q1.y - q2.y, dy2 = q3.y - q2.y, dy3 = q0.y - q1.y + q2.y - q3.y;
+        double g = 0, h = 0;
+        const double det = dx1 * dy2 - dx2 * dy1;
+        if ((dx3 != 0 || dy3 != 0) && det != 0) {
+            g = (dx3 * dy2 - dx2 * dy3) / det;
+            h = (dx1 * dy3 - dx3 * dy1) / det;
+        }
+        const double a = q1.x - q0.x + g * q1.x, b = q3.x - q0.x + h * q3.x, c = q0.x;
+        const double d = q1.y - q0.y + g * q1.y, e = q3.y - q0.y + h * q3.y, f = q0.y;
+        map = [=](Vec2 p) {
+            const double u = (p.x - x) / width, v = (p.y - y) / height;
+            const double w = g * u + h * v + 1;
+            return Vec2{(a * u + b * v + c) / w, (d * u + e * v + f) / w};
+        };
+    }
+    Path out;
+    for (const Polyline& line : path.transformed(m).flatten(flatness)) {
+        if (line.points.empty()) continue;
+        out.move_to(map(line.points.front()));
+        for (std::size_t i = 1; i < line.points.size(); ++i) out.line_to(map(line.points[i]));
+        if (line.closed) out.close();
     }
     return out;
 }

@@ -14,7 +14,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/font_settings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/stroke.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/stroke.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/painter.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/color_test.cpp
@@ -24,5 +25,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/palette_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_settings_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/painter_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/path_test.cpp)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -112,12 +112,31 @@ public:
 
     std::vector<Polyline> flatten(double tolerance = 0.1) const;
 
+    // The same subpaths, each run from its end back to its start (a closed
+    // one stays closed, its closing line reversed with it).
+    Path reversed() const;
+
 private:
     std::vector<Verb> verbs_;
     std::vector<Vec2> points_;
     Vec2 start_{}, current_{};
     bool open_ = false;
 };
+
+// Whether the fill of the path (by the rule, open subpaths closed) holds
+// the point; points on an edge are inside.
+bool fill_contains(const Path& path, Vec2 point, FillRule rule, double tolerance = 0.1);
+
+enum class WarpKind : std::uint8_t { Perspective, Bilinear };
+
+// The path, transformed by `m` and flattened with `flatness`, carried from
+// the rectangle onto the destination: three points give a parallelogram
+// (its top-left, top-right and bottom-left corners), four a quadrilateral
+// (then its bottom-right) mapped by a perspective or bilinear warp. The
+// result has only lines. Throws ArgumentException for another number of
+// points or an empty rectangle.
+Path warped(const Path& path, const Vec2* dest, std::size_t count, double x, double y, double width, double height,
+            const Affine& m, WarpKind kind, double flatness);
 
 // Chords of the cubic from p0 (excluded) to p3 (included), appended to `out`.
 void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p3, double tolerance, std::vector<Vec2>& out);

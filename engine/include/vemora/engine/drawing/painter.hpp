@@ -1,0 +1,66 @@
+// Painting outlines into raster pixels: the rasteriser's coverage of a path
+// weighted onto the colours that a paint source gives, composited over (or
+// copied into) the pixels. Brushes are paint sources, so a solid colour, a
+// gradient or a texture all fill through this one loop.
+#pragma once
+
+#include "vemora/engine/drawing/path.hpp"
+#include "vemora/engine/drawing/rasterizer.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
+#include "vemora/engine/raster.hpp"
+
+#include <array>
+#include <optional>
+
+namespace vemora::engine::drawing {
+
+// Straight (not premultiplied) red, green, blue, alpha in [0, 1].
+using Rgba = std::array<float, 4>;
+
+// The colour of each pixel a fill touches, asked for one row span at a time
+// (pixel centres are at x + 0.5, y + 0.5 in device space).
+class PaintSource {
+public:
+    virtual ~PaintSource() = default;
+    virtual void colors(int x, int y, int count, Rgba* out) const = 0;
+};
+
+class SolidPaint final : public PaintSource {
+public:
+    explicit SolidPaint(Rgba color) : color_(color) {}
+    void colors(int x, int y, int count, Rgba* out) const override;
+
+private:
+    Rgba color_;
+};
+
+enum class CompositeMode : std::uint8_t {
+    SourceOver,  // blend the covered paint over the pixels
+    SourceCopy,  // replace the covered part of the pixels with the paint
+};
+
+struct PaintOptions {
+    FillRule rule = FillRule::NonZero;
+    bool antialias = true;
+    CompositeMode mode = CompositeMode::SourceOver;
+    // Pixels outside are never touched; none means the whole raster.
+    std::optional<PixelRect> clip;
+    // Flattening tolerance of curves in device pixels.
+    double tolerance = 0.1;
+};
+
+// Fills the path (already in device space) into the raster. The raster must
+// be 8-bit RGB or RGBA; other formats throw NotSupportedException.
+void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options = {});
+
+// Strokes the path (in device space) with the style into the raster, as
+// fill_path; `options.rule` is the fill rule that decides the inside of an
+// inside or outside aligned stroke.
+void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, const PaintSource& paint,
+                 const PaintOptions& options = {});
+
+// Sets every pixel (inside the clip, when given) to the colour; without an
+// alpha channel the colour is flattened onto black.
+void clear(Raster& target, Rgba color, const std::optional<PixelRect>& clip = std::nullopt);
+
+}  // namespace vemora::engine::drawing

@@ -1,0 +1,100 @@
+#include "vemora/engine/drawing/path.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vemora::engine::drawing;
+
+TEST(PathHitTest, InsideOutsideAndOnEdges) {
+    Path square;
+    square.add_rectangle(0, 0, 10, 10);
+    struct Case {
+        Vec2 p;
+        bool inside;
+    };
+    for (const Case& c : std::vector<Case>{{{5, 5}, true},
+                                           {{0, 5}, true},    // left edge
+                                           {{10, 10}, true},  // corner
+                                           {{10.001, 5}, false},
+                                           {{-1, -1}, false},
+                                           {{5, 10.5}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
+        EXPECT_EQ(fill_contains(square, c.p, FillRule::NonZero), c.inside);
+    }
+    Path disc;
+    disc.add_ellipse(0, 0, 20, 20);
+    EXPECT_TRUE(fill_contains(disc, {10, 10}, FillRule::EvenOdd));
+    EXPECT_FALSE(fill_contains(disc, {1, 1}, FillRule::EvenOdd));  // inside the box, outside the circle
+}
+
+TEST(PathHitTest, FillRulesDifferInNestedFigures) {
+    Path nested;
+    nested.add_rectangle(0, 0, 10, 10);
+    nested.add_rectangle(2, 2, 6, 6);  // same orientation
+    EXPECT_TRUE(fill_contains(nested, {5, 5}, FillRule::NonZero));
+    EXPECT_FALSE(fill_contains(nested, {5, 5}, FillRule::EvenOdd));
+    // Reversing the inner square makes a hole for both rules.
+    Path inner;
+    inner.add_rectangle(2, 2, 6, 6);
+    Path holed;
+    holed.add_rectangle(0, 0, 10, 10);
+    holed.add_path(inner.reversed());
+    EXPECT_FALSE(fill_contains(holed, {5, 5}, FillRule::NonZero));
+    EXPECT_TRUE(fill_contains(holed, {1, 1}, FillRule::NonZero));
+}
+
+TEST(PathReverse, RunsEachSubpathBackwards) {
+    Path p;
+    p.move_to({0, 0});
+    p.line_to({1, 0});
+    p.cubic_to({2, 0}, {3, 1}, {3, 2});
+    p.add_rectangle(10, 10, 1, 1);
+    const Path r = p.reversed();
+    using V = Path::Verb;
+    EXPECT_EQ(r.verbs(), (std::vector<V>{V::Move, V::Cubic, V::Line, V::Move, V::Line, V::Line, V::Line, V::Close}));
+    const std::vector<Vec2>& q = r.points();
+    ASSERT_EQ(q.size(), 9u);
+    const std::vector<std::pair<double, double>> expected{{3, 2},   {3, 1},   {2, 0},   {1, 0},  {0, 0},
+                                                          {10, 11}, {11, 11}, {11, 10}, {10, 10}};
+    for (std::size_t i = 0; i < q.size(); ++i) {
+        EXPECT_EQ(q[i].x, expected[i].first) << i;
+        EXPECT_EQ(q[i].y, expected[i].second) << i;
+    }
+    // Twice is the original.
+    EXPECT_EQ(r.reversed().points().size(), p.points().size());
+    EXPECT_EQ(r.reversed().points()[2].x, p.points()[2].x);
+}
+
+TEST(PathWarp, CornersCentresAndShapes) {
+    // The source rectangle's centre and corner, onto a trapezoid.
+    Path p;
+    p.move_to({5, 5});
+    p.line_to({10, 10});
+    const Vec2 quad[4] = {{0, 0}, {10, 0}, {0, 10}, {20, 10}};
+    struct Case {
+        WarpKind kind;
+        Vec2 centre;
+    };
+    // Perspective keeps straight lines: the centre goes to where the
+    // diagonals cross; bilinear averages the corners.
+    for (const Case& c : {Case{WarpKind::Perspective, {20.0 / 3, 10.0 / 3}}, Case{WarpKind::Bilinear, {7.5, 5}}}) {
+        const Path w = warped(p, quad, 4, 0, 0, 10, 10, Affine{}, c.kind, 0.1);
+        ASSERT_EQ(w.points().size(), 2u);
+        EXPECT_NEAR(w.points()[0].x, c.centre.x, 1e-9);
+        EXPECT_NEAR(w.points()[0].y, c.centre.y, 1e-9);
+        EXPECT_NEAR(w.points()[1].x, 20, 1e-9);
+        EXPECT_NEAR(w.points()[1].y, 10, 1e-9);
+    }
+    // Three points: a parallelogram, after the matrix.
+    const Vec2 para[3] = {{100, 0}, {120, 0}, {110, 10}};
+    const Path w = warped(p, para, 3, 0, 0, 10, 10, Affine::translation(-5, -5), WarpKind::Perspective, 0.1);
+    EXPECT_NEAR(w.points()[0].x, 100, 1e-9);
+    EXPECT_NEAR(w.points()[1].x, 115, 1e-9);
+    EXPECT_NEAR(w.points()[1].y, 5, 1e-9);
+
+    EXPECT_THROW(warped(p, quad, 2, 0, 0, 10, 10, Affine{}, WarpKind::Bilinear, 0.1),
+                 vemora::engine::ArgumentException);
+    EXPECT_THROW(warped(p, quad, 4, 0, 0, 0, 10, Affine{}, WarpKind::Bilinear, 0.1), vemora::engine::ArgumentException);
+}
