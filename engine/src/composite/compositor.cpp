@@ -147,6 +147,13 @@ public:
         const int w = std::max<int>(1, static_cast<int>(region_.width()));
         band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(32768 / w, 1, 256);
         slots_ = std::max(1u, worker_count());
+        // Effects read around each band: taller bands read less again, as
+        // long as every worker still has a band of its own.
+        if (plan_->options.band_rows <= 0 && plan_->effect_reach > 0) {
+            const int h = static_cast<int>(region_.height());
+            const int shared = (h + static_cast<int>(slots_) - 1) / static_cast<int>(slots_);
+            band_ = std::max(band_, std::min({256, 2 * plan_->effect_reach, shared}));
+        }
     }
 
     int width() const override { return static_cast<int>(region_.width()); }

@@ -3,6 +3,8 @@
 #include "plan.hpp"
 
 #include "descriptor.hpp"
+#include "effects.hpp"
+#include "fill_layer.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -59,49 +61,10 @@ bool is_smart_object(const Layer& l) {
     return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"});
 }
 
-// Names of the effects that are switched on, from the object-based
-// effects block (or the legacy one when there is no other).
-std::vector<std::string> enabled_effects(const Layer& l) {
-    static const std::pair<const char*, const char*> kinds[] = {
-        {"DrSh", "drop shadow"},
-        {"dropShadowMulti", "drop shadow"},
-        {"IrSh", "inner shadow"},
-        {"innerShadowMulti", "inner shadow"},
-        {"OrGl", "outer glow"},
-        {"IrGl", "inner glow"},
-        {"ebbl", "bevel and emboss"},
-        {"ChFX", "satin"},
-        {"SoFi", "color overlay"},
-        {"solidFillMulti", "color overlay"},
-        {"GrFl", "gradient overlay"},
-        {"gradientFillMulti", "gradient overlay"},
-        {"patternFill", "pattern overlay"},
-        {"FrFX", "stroke"},
-        {"frameFXMulti", "stroke"},
-    };
+// Names of the effects switched on in the legacy effects block, for
+// layers that have no other.
+std::vector<std::string> legacy_effects(const Layer& l) {
     std::vector<std::string> out;
-    auto add = [&](const std::string& name) {
-        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(name);
-    };
-    for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
-        const psd::TaggedBlock* b = l.blocks().find(fourcc(key));
-        if (!b) continue;
-        const Descriptor d = parse_versioned_descriptor(b->data, 4);
-        if (!d.boolean("masterFXSwitch", true)) return {};
-        for (const auto& kind : kinds) {
-            const DescriptorValue* v = d.find(kind.first);
-            if (!v) continue;
-            auto check = [&](const DescriptorValue& e) {
-                if (e.object && e.object->boolean("enab", false) && e.object->boolean("present", true))
-                    add(kind.second);
-            };
-            if (v->type == psd::descriptor::type::list)
-                for (const DescriptorValue& e : v->list) check(e);
-            else
-                check(*v);
-        }
-        return out;
-    }
     const psd::TaggedBlock* legacy = l.blocks().find(fourcc("lrFX"));
     if (!legacy) return out;
     // u16 version, u16 count, then per effect: signature, key, u32 size, body.
@@ -184,16 +147,29 @@ struct Builder {
     // The colour of a solid colour fill in the document's channels.
     std::optional<std::array<float, 16>> solid_color(const psd::Layer& l) {
         const psd::TaggedBlock* b = l.blocks().find(fourcc("SoCo"));
+        // Newer shapes keep their fill as 'vscg': the fill's key, then its
+        // descriptor.
+        std::size_t skip = 0;
+        if (!b)
+            if (const psd::TaggedBlock* v = l.blocks().find(fourcc("vscg"));
+                v && v->data.size() >= 4 && std::memcmp(v->data.data(), "SoCo", 4) == 0)
+                b = v, skip = 4;
         if (!b) return std::nullopt;
         const Descriptor* c = nullptr;
         Descriptor d;
         try {
-            d = parse_versioned_descriptor(b->data, 0);
+            d = parse_versioned_descriptor(b->data, skip);
             c = d.object("Clr ");
         } catch (const Exception&) {
             return std::nullopt;
         }
         if (!c) return std::nullopt;
+        return color_in_document(*c);
+    }
+
+    // A colour descriptor in the document's channels.
+    std::optional<std::array<float, 16>> color_in_document(const Descriptor& color) const {
+        const Descriptor* c = &color;
         std::array<float, 16> out{};
         const psd::ColorMode mode = doc.color_mode();
         const bool lab16 = doc.depth() != 8;
@@ -238,6 +214,38 @@ struct Builder {
             return std::nullopt;
         }
         return out;
+    }
+
+    // The effects of the object-based block (or the legacy one's names,
+    // which are not drawn).
+    void effects(Node& n, const psd::Layer& l) {
+        for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
+            const psd::TaggedBlock* b = l.blocks().find(fourcc(key));
+            if (!b) continue;
+            FxContext context;
+            if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_angle))
+                context.global_angle = r->value;
+            if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_altitude))
+                context.global_altitude = r->value;
+            context.color = [this](const Descriptor& c) { return color_in_document(c); };
+            context.rgb = doc.color_mode() == psd::ColorMode::RGB;
+            context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+                const auto found = find_pattern(doc, pattern_id(e));
+                if (!found) return nullptr;
+                try {
+                    return std::make_shared<const PatternImage>(pattern_image(*found));
+                } catch (const Exception&) {
+                    return nullptr;  // unreadable pixels, or a mode or depth not decoded
+                }
+            };
+            context.layer_box = l.bounds();
+            context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+            LayerEffects fx = parse_layer_effects(parse_versioned_descriptor(b->data, 4), context);
+            for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
+            if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));
+            return;
+        }
+        for (const std::string& e : legacy_effects(l)) note(n, quoted(l) + ": " + e + " effect not rendered");
     }
 
     void masks(Node& n, const psd::Layer& l, bool shape_in_pixels) {
@@ -315,7 +323,7 @@ struct Builder {
             }
 
         try {
-            for (const std::string& e : enabled_effects(l)) note(n, quoted(l) + ": " + e + " effect not rendered");
+            effects(n, l);
         } catch (const Exception&) {
             note(n, quoted(l) + ": layer effects unreadable, not rendered");
         }
@@ -325,8 +333,9 @@ struct Builder {
             n.isolated = mode != BlendMode::PassThrough;
             if (!n.isolated) n.mode = BlendMode::Normal;
             n.children = siblings(t.children);
-            // A pass-through group with reduced fill composites on its own.
-            if (!n.isolated && n.fill < 1) n.isolated = true;
+            // A pass-through group with reduced fill (or with effects, drawn
+            // around its result) composites on its own.
+            if (!n.isolated && (n.fill < 1 || n.effects)) n.isolated = true;
             masks(n, l, false);
             if (l.blocks().contains(fourcc("artb")) || l.blocks().contains(fourcc("abdd")))
                 note(n, quoted(l) + ": artboard background and clipping not rendered");
@@ -349,13 +358,34 @@ struct Builder {
         if (fill && n.bounds.empty()) {
             n.solid = solid_color(l);
             if (n.solid) {
+                std::string why;
+                if (auto shape = shape_layer_content(doc, l, plan.channels, *n.solid, why)) {
+                    // The outline and its stroke drawn whole: the stroke
+                    // reaches past the outline, so the vector mask does not
+                    // clip the layer.
+                    n.solid.reset();
+                    n.content = std::move(shape);
+                    n.bounds = n.content->bounds();
+                    masks(n, l, true);
+                    note(n, quoted(l) + ": vector stroke drawn from its settings, an approximation of Photoshop's");
+                    return n;
+                }
+                if (!why.empty()) note(n, quoted(l) + ": vector stroke not rendered: " + why);
                 // A solid colour fills the plane; its masks give it its shape.
                 n.bounds = everywhere;
                 masks(n, l, false);
                 return n;
             }
+            std::string why;
+            if (auto drawn = fill_layer_content(doc, l, plan.channels, why)) {
+                n.content = std::move(drawn);
+                n.bounds = everywhere;
+                masks(n, l, false);
+                note(n, quoted(l) + ": fill layer drawn from its settings, an approximation of Photoshop's");
+                return n;
+            }
             n.kind = Node::Kind::Nothing;
-            note(n, quoted(l) + ": fill layer without stored pixels not rendered");
+            note(n, quoted(l) + ": fill layer without stored pixels not rendered" + (why.empty() ? "" : ": " + why));
         } else if (fill) {
             note(n, quoted(l) + ": fill layer rendered from its stored pixels");
         } else if (is_text(l)) {
@@ -433,6 +463,11 @@ struct Builder {
                 break;
         }
         n.extent = intersect(e, mask_extent(n));
+        // Effects draw around the shape the masks leave.
+        if (n.effects && (n.kind == Node::Kind::Pixels || n.kind == Node::Kind::Group)) {
+            n.extent = inflate(n.extent, n.effects->reach());
+            plan.effect_reach = std::max(plan.effect_reach, n.effects->reach());
+        }
         if (n.index < plan.by_layer.size()) plan.by_layer[n.index] = &n;
     }
 

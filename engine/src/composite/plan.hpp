@@ -15,6 +15,8 @@
 
 namespace vemora::engine::composite::detail {
 
+struct LayerEffects;
+
 // A rectangle that contains every other (for content without bounds).
 constexpr psd::Rect everywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
 
@@ -72,6 +74,7 @@ struct Node {
     bool unmatte = false;                         // the merged image: colour stored over white
     std::optional<std::array<float, 16>> solid;   // a solid colour fill over the whole plane
     std::vector<std::string> notes;               // this layer's report lines
+    std::shared_ptr<const LayerEffects> effects;  // the effects drawn around the layer
 
     bool has_masks() const { return user_mask || vector_mask; }
 };
@@ -91,6 +94,7 @@ struct Compositor::Plan {
     std::vector<const detail::Node*> by_layer;  // layer index -> its node (null for dividers)
     std::vector<std::string> report;
     std::shared_ptr<const color::Converter> converter;
+    int effect_reach = 0;  // the farthest any layer's effects reach
 
     void build();
 };

@@ -53,12 +53,7 @@ void quantize(Tile& t, const psd::Rect& area, Precision p) {
 
 // Deterministic noise in [0, 1) for dissolve, the same for a pixel in any tile.
 float noise(std::int64_t x, std::int64_t y, std::size_t seed) {
-    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 1) * 0x165667B19E3779F9ull;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 33;
-    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+    return pixel_noise(x, y, seed);
 }
 
 float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
@@ -155,6 +150,28 @@ struct Rows {
     }
     void at(const Tile& t, int doc_y, int doc_x) { at(const_cast<Tile&>(t), doc_y, doc_x); }
 };
+
+// Moves `acc` towards `work` over `a` by `t` (times the mask, when given),
+// in premultiplied terms.
+void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask) {
+    Rows now, was;
+    const int w = static_cast<int>(a.width()), channels = acc.color_channels();
+    for (int y = a.top; y < a.bottom; ++y) {
+        was.at(acc, y, a.left);
+        now.at(work, y, a.left);
+        const float* mr = mask ? mask + static_cast<std::size_t>(y - a.top) * w : nullptr;
+        for (int x = 0; x < w; ++x) {
+            const float k = t * (mr ? mr[x] : 1.0f);
+            const float a0 = was.c[channels][x], a1 = now.c[channels][x];
+            const float ao = a0 + k * (a1 - a0);
+            for (int c = 0; c < channels; ++c) {
+                const float v = was.c[c][x] * a0 + k * (now.c[c][x] * a1 - was.c[c][x] * a0);
+                was.c[c][x] = ao > 0 ? v / ao : 0.0f;
+            }
+            was.c[channels][x] = ao;
+        }
+    }
+}
 
 // Blends `s` (straight colour, alpha with masks applied) into `acc` over
 // s's area, by the group equations: a normal element composites over what
@@ -530,23 +547,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = lease.take(a, channels);
         copy_area(acc, work, a);
         composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
-        Rows now, was;
-        const int w = static_cast<int>(a.width());
-        for (int y = a.top; y < a.bottom; ++y) {
-            was.at(acc, y, a.left);
-            now.at(work, y, a.left);
-            const float* mr = masked ? m.data() + static_cast<std::size_t>(y - a.top) * w : nullptr;
-            for (int x = 0; x < w; ++x) {
-                const float t = n.opacity * (mr ? mr[x] : 1.0f);
-                const float a0 = was.c[channels][x], a1 = now.c[channels][x];
-                const float ao = a0 + t * (a1 - a0);
-                for (int c = 0; c < channels; ++c) {
-                    const float v = was.c[c][x] * a0 + t * (now.c[c][x] * a1 - was.c[c][x] * a0);
-                    was.c[c][x] = ao > 0 ? v / ao : 0.0f;
-                }
-                was.c[channels][x] = ao;
-            }
-        }
+        fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr);
         clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
         return;
@@ -631,10 +632,113 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
     spec.precision = plan_.precision;
     spec.cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
     spec.interior = interior.empty() ? nullptr : interior.data();
-    blend(s, acc, spec);
+    if (n.effects) {
+        // The layer with its effects composites onto a copy of what lies
+        // beneath; the layer's opacity then fades the whole in (at full
+        // opacity the copy would only be copied back).
+        const bool faded = n.opacity < 1;
+        Tile& work = faded ? lease.take(a, channels) : acc;
+        if (faded) copy_area(acc, work, a);
+        const psd::Rect padded = inflate(a, n.effects->reach());
+        std::vector<float> fx_shape;
+        effect_shape(n, padded, fx_shape);
+        draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
+        spec.opacity = 1;
+        blend(s, work, spec);
+        draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
+        if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+    } else {
+        blend(s, acc, spec);
+    }
     quantize(acc, a, plan_.precision);
 
     if (!shape.empty()) clip_each(n, shape, a, acc, backdrops);
+}
+
+void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out) {
+    const std::size_t stride = static_cast<std::size_t>(area.width());
+    out.assign(stride * static_cast<std::size_t>(area.height()), 0.0f);
+    if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
+        read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
+    } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
+        const psd::Rect r = intersect(n.bounds, area);
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
+                        1.0f);
+    } else {
+        Lease lease(*this);
+        Tile& t = lease.take(area, plan_.channels);
+        bool fill_done = false;
+        content(n, t, {}, fill_done);
+        std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
+    }
+    std::vector<float> m;
+    if (mask(n, area, m))
+        for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
+}
+
+void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
+                          const psd::Rect& a, Tile& work) {
+    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
+        // Only where the coat covers anything: elsewhere it changes nothing.
+        if (coat.used.empty()) return;
+        const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+        const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+        if (!coat.colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
+            blend_solid(coat, mode, a, work);
+            return;
+        }
+        Lease lease(*this);
+        Tile& t = lease.take(coat.used, work.color_channels());
+        const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
+        const std::size_t offset = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
+                                   static_cast<std::size_t>(coat.used.left - a.left);
+        auto rows = [&](const float* from, float* to) {
+            for (int y = 0; y < t.height(); ++y)
+                std::copy_n(from + offset + static_cast<std::size_t>(y) * from_w, w,
+                            to + static_cast<std::size_t>(y) * w);
+        };
+        for (int c = 0; c < t.color_channels(); ++c) {
+            const std::size_t i = static_cast<std::size_t>(c);
+            if (coat.colors && i < coat.colors->size())
+                rows((*coat.colors)[i].data(), t.plane(c));
+            else
+                std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
+        }
+        rows(coat.coverage, t.alpha());
+        BlendSpec spec;
+        spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+        spec.opacity = coat.opacity;
+        spec.precision = plan_.precision;
+        spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+        blend(t, work, spec);
+    });
+}
+
+void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
+    // One colour over a coverage: blended straight from the coverage, by
+    // the same equations as any layer, without a tile of that colour.
+    const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
+    const std::size_t from_w = static_cast<std::size_t>(a.width());
+    with_separable(mode, plan_.precision, [&](auto op) {
+        Rows dst;
+        for (int y = coat.used.top; y < coat.used.bottom; ++y) {
+            dst.at(work, y, coat.used.left);
+            const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
+            float* da = dst.c[n];
+            for (int x = 0; x < w; ++x) {
+                const float q = cov[x] * coat.opacity;
+                if (q <= 0) continue;
+                const float ab = da[x], ao = q + ab - q * ab;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
+                    dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
+                }
+                da[x] = ao;
+            }
+        }
+        return 0;
+    });
 }
 
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {

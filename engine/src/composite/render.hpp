@@ -1,6 +1,7 @@
 // Rendering a plan: one worker per thread composites bands of rows.
 #pragma once
 
+#include "effects.hpp"
 #include "plan.hpp"
 
 #include <unordered_map>
@@ -48,6 +49,12 @@ private:
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    // The node's shape (alpha with masks) over `area`, and its effects of
+    // one stage blended into `work` over `a`.
+    void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    void draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
+                      const psd::Rect& a, Tile& work);
+    void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
     void load_pixels(const Node& n, Tile& s);

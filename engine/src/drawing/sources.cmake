@@ -11,7 +11,10 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/color_palette_helper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/string_format.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/font_settings.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/font_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stroke.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/color_test.cpp
@@ -20,4 +23,6 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/pixel_data_format_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/palette_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_settings_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/font_settings_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp PROPERTIES COMPILE_OPTIONS "-O3")

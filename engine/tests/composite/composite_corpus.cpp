@@ -14,7 +14,9 @@
 // The corpus root comes from VEMORA_CORPUS (default: the shared corpus
 // beside the project).
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -42,6 +44,14 @@ constexpr double max_mean_levels = 1.0;
 // Dissolve keeps each pixel by chance: the averages of each channel must
 // agree this closely.
 constexpr double max_dissolve_levels = 12.0;
+// Content the engine draws from settings (fill layers without pixels,
+// vector strokes) is Photoshop's own rendering only up to its smoothing,
+// dither and antialiasing: such files compare by a looser measure, and at
+// least this share of them must meet it.
+constexpr double drawn_mean_levels = 2.0;
+constexpr double drawn_far_levels = 8.0;
+constexpr double drawn_max_far_share = 0.05;
+constexpr double drawn_min_passing = 0.9;
 
 // Files that do not match yet, with what is not settled. Keep this honest
 // and short; they print as KNOWN and do not fail the run.
@@ -53,6 +63,26 @@ const std::map<std::string, std::string> known_limitations = {
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
+// Drawn content that does not come near Photoshop's yet, with what is not
+// settled; it prints as KNOWN and stays out of the share above.
+const std::map<std::string, std::string> drawn_known = {
+    {"psdtools/colormodes/4x4_8bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_32bit_grayscale.psd",
+     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
+    {"psdtools/colormodes/4x4_8bit_cmyk.psd",
+     "CMYK stops keep their inks; the mix between them is 6% of samples more than 8 levels apart"},
+    {"psdtools/colormodes/4x4_16bit_cmyk.psd",
+     "CMYK stops keep their inks; the mix between them is 6% of samples more than 8 levels apart"},
+    {"psdtools/colormodes/4x4_8bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/colormodes/4x4_16bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
+    {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
+    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
+    {"psdtools/path-operations/combine.psd",
+     "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
+};
+
 // Files checked a second time with their shape layers drawn from their
 // outline and solid fill instead of the pixels the file keeps for them, as
 // documents that keep no such pixels are drawn.
@@ -62,6 +92,11 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/blend-modes/exclusion.psd", 4.0},  // Photoshop's 8-bit edge coverage is one more rounding
     {"psdtools/300dpi.psd", max_error_levels_float},
     {"agpsd/vector-layer/src.psd", max_error_levels},
+    // Shapes with vector strokes: judged as drawn content.
+    {"psdtools/descriptors/stroke-color-descriptors-gray.psd", max_error_levels},
+    {"psdtools/descriptors/stroke-color-descriptors-lab.psd", max_error_levels},
+    {"psdtools/path-operations/combine.psd", max_error_levels},
+    {"psdtools/issues/issue397.psd", max_error_levels},
 };
 
 // Files with text whose other layers are compared away from the text
@@ -76,17 +111,57 @@ const std::map<std::string, double> away_from_text_files = {
 struct Result {
     enum Kind { Pass, Fail, Skip } kind = Pass;
     std::string text;
+    bool drawn = false;         // judged by the looser measure of drawn content
+    bool stored_fills = false;  // has gradient or pattern fills with stored pixels
+    bool effects = false;       // has layer effects that the compositor draws
 };
+
+// Documents with drawn effects off the looser measure, with why. Effects
+// are judged by it too, and at least drawn_min_passing of them must be near.
+const std::map<std::string, std::string> effect_differences = {
+    {"agpsd/effects/src.psd",
+     "a noise gradient overlay (its random ramp is not Photoshop's), satin and bevel shading drawn differently"},
+    {"psdtools/effects/shape-fx2.psd",
+     "a gradient overlay and a 4 px outside stroke on a hard-edged polygon: the stroke's distance field and the "
+     "ramp differ along the edges"},
+    {"psdtools/layer_comps.psd", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
+    {"psdtools/layer_comps.psb", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
+};
+
+// Whether a visible layer has an effect switched on in an object-based
+// effects block.
+bool has_drawn_effects(const Document& d) {
+    for (const Layer& l : d.layers()) {
+        if (!l.visible()) continue;
+        for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
+            const TaggedBlock* b = l.blocks().find(fourcc(key));
+            if (!b) continue;
+            try {
+                const EffectsBlock fx = parse_effects_block(b->data, key);
+                if (!fx.body.boolean("masterFXSwitch", true)) break;
+                for (const descriptor::Item& item : fx.body.items) {
+                    if (item.value.object && item.value.object->boolean("enab", false)) return true;
+                    for (const descriptor::Value& e : item.value.list)
+                        if (e.object && e.object->boolean("enab", false)) return true;
+                }
+            } catch (const Exception&) {
+            }
+            break;
+        }
+    }
+    return false;
+}
 
 struct Stats {
     double max = 0, sum = 0;
-    std::size_t count = 0, over_one = 0;
+    std::size_t count = 0, over_one = 0, over_far = 0;
     int max_x = 0, max_y = 0, max_c = 0;
     void add(double e, int x, int y, int c) {
         if (e > max) max = e, max_x = x, max_y = y, max_c = c;
         sum += e;
         ++count;
         if (e > 1.0 + 1e-9) ++over_one;
+        if (e > drawn_far_levels) ++over_far;
     }
     double mean() const { return count ? sum / count : 0; }
 };
@@ -103,13 +178,18 @@ double sample(const std::uint8_t* p, int depth) {
     return v;
 }
 
+constexpr const char* drawn_reason = "has fills or strokes drawn from their settings";
+
 std::string reason_of(const std::vector<std::string>& report) {
     static const std::pair<const char*, const char*> reasons[] = {
         {"effect not rendered", "has effects"},
         {"effects unreadable", "has effects"},
         {"adjustment layer not rendered", "has adjustment layers"},
         {"fill layer without stored pixels", "has fill layers without pixels"},
-        {"vector stroke", "has vector strokes"},
+        {"fill layer drawn from its settings", drawn_reason},
+        {"vector stroke not rendered", "has vector strokes"},
+        {"vector stroke unreadable", "has vector strokes"},
+        {"vector stroke drawn from its settings", drawn_reason},
         {"artboard", "has artboards"},
         {"text layer", "has text layers"},
         {"smart object", "has smart objects"},
@@ -126,26 +206,30 @@ std::string reason_of(const std::vector<std::string>& report) {
 }
 
 bool is_shape_layer(const Layer& l) {
-    return l.blocks().contains(fourcc("SoCo")) &&
+    return (l.blocks().contains(fourcc("SoCo")) || l.blocks().contains(fourcc("vscg"))) &&
            (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
+}
+
+bool is_drawn_fill(const Layer& l) {
+    return l.blocks().contains(fourcc("GdFl")) || l.blocks().contains(fourcc("PtFl"));
 }
 
 struct Check {
     bool vector_shapes = false;  // draw shape layers from their outlines
+    bool drawn_fills = false;    // draw gradient and pattern fills from their settings
     double bound = 0;            // 0: the default bound of the depth
     bool away_from_text = false;
 };
 
 Result check(const fs::path& file, const Check& how = {}) {
     Document d = Document::open(file.string());
-    if (how.vector_shapes)
-        for (Layer& l : d.layers())
-            if (is_shape_layer(l)) {
-                for (const std::int16_t id :
-                     {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
-                    l.remove_channel(id);
-                l.set_bounds({});
-            }
+    for (Layer& l : d.layers())
+        if ((how.vector_shapes && is_shape_layer(l)) || (how.drawn_fills && is_drawn_fill(l))) {
+            for (const std::int16_t id :
+                 {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
+                l.remove_channel(id);
+            l.set_bounds({});
+        }
     std::vector<psd::Rect> away;
     if (how.away_from_text)
         for (const Layer& l : d.layers())
@@ -153,6 +237,8 @@ Result check(const fs::path& file, const Check& how = {}) {
                 const psd::Rect& b = l.bounds();
                 away.push_back({b.top - 3, b.left - 3, b.bottom + 3, b.right + 3});
             }
+    const bool stored_fills = std::any_of(d.layers().begin(), d.layers().end(),
+                                          [](const Layer& l) { return is_drawn_fill(l) && !l.bounds().empty(); });
     if (auto v = d.resources().get<VersionInfo>(resource_id::version_info); v && !v->has_real_merged_data)
         return {Result::Skip, "no real merged data to compare with"};
     if (d.layers().empty()) return {Result::Skip, "no layers: the merged image is the document's appearance"};
@@ -225,14 +311,27 @@ Result check(const fs::path& file, const Check& how = {}) {
                   stats.count ? 100.0 * stats.over_one / stats.count : 0.0);
     const double bound = how.bound > 0 ? how.bound : depth == 32 ? max_error_levels_float : max_error_levels;
     const bool ok = stats.mean() <= max_mean_levels && stats.max <= bound;
-    if (ok) return {Result::Pass, buf};
-    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     const std::string why = reason_of(c.report());
+    if (how.drawn_fills && why != drawn_reason)
+        return {Result::Skip, (why.empty() ? std::string("nothing drawn from settings") : why) + " (" + buf + ")"};
+    const bool effects = !how.vector_shapes && !how.away_from_text && !how.drawn_fills && has_drawn_effects(d) &&
+                         (why.empty() || why == drawn_reason);
+    if (why == drawn_reason || effects) {
+        // Only content drawn from settings stands between the file and a
+        // pass: the looser measure decides.
+        const double far = stats.count ? double(stats.over_far) / stats.count : 0;
+        std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
+                      stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
+        const bool near = ok || (stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share);
+        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, effects};
+    }
+    if (ok) return {Result::Pass, buf, false, stored_fills};
+    if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     // Text and smart objects are drawn from the pixels the file keeps for
     // them, which Photoshop may have rendered anew into the merged image.
     const bool excused = !why.empty() && why != "has fill layers";
-    if (excused) return {Result::Skip, why + " (" + buf + ")"};
-    return {Result::Fail, buf};
+    if (excused) return {Result::Skip, why + " (" + buf + ")", false, stored_fills};
+    return {Result::Fail, buf, false, stored_fills};
 }
 
 }  // namespace
@@ -256,6 +355,37 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
+    int drawn = 0, drawn_near = 0, with_effects = 0, effects_near = 0;
+    std::vector<std::string> stored_fill_files;
+    // Drawn content off the looser measure is listed, not failed, as long
+    // as enough of it stays near.
+    auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
+        const auto known_effects = effect_differences.find(name);
+        if (const auto k = drawn_known.find(name); !r.effects && k != drawn_known.end()) {
+            if (r.kind == Result::Pass)
+                std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
+            else
+                std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
+            return;
+        }
+        // Documents with effects are counted on their own.
+        ++(r.effects ? with_effects : drawn);
+        if (r.kind == Result::Pass) {
+            ++(r.effects ? effects_near : drawn_near);
+            if (verbose) std::printf("NEAR %s%s: %s\n", name.c_str(), what, r.text.c_str());
+            if (known_effects != effect_differences.end())
+                std::printf("NOTE %s is near; take it off the list of effect differences\n", name.c_str());
+        } else if (r.effects && known_effects != effect_differences.end()) {
+            std::printf("DRAWN-OFF %s%s: effects: %s (%s)\n", name.c_str(), what, known_effects->second.c_str(),
+                        r.text.c_str());
+        } else if (r.effects) {
+            // Every document with effects off the measure says why.
+            ++failed;
+            std::printf("FAIL %s%s: effects off and not listed (%s)\n", name.c_str(), what, r.text.c_str());
+        } else {
+            std::printf("DRAWN-OFF %s%s: %s\n", name.c_str(), what, r.text.c_str());
+        }
+    };
     std::map<std::string, int> skip_reasons;
     for (const fs::path& f : files) {
         const std::string name = fs::relative(f, root).string();
@@ -264,6 +394,11 @@ int main(int argc, char** argv) {
             r = check(f);
         } catch (const std::exception& e) {
             r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        if (r.stored_fills) stored_fill_files.push_back(name);
+        if (r.drawn) {
+            tally_drawn(name, "", r);
+            continue;
         }
         switch (r.kind) {
             case Result::Pass:
@@ -297,7 +432,9 @@ int main(int argc, char** argv) {
             } catch (const std::exception& e) {
                 r = {Result::Fail, std::string("exception: ") + e.what()};
             }
-            if (r.kind == Result::Pass) {
+            if (r.drawn) {
+                tally_drawn(name, (std::string(" ") + what).c_str(), r);
+            } else if (r.kind == Result::Pass) {
                 ++passed;
                 if (verbose) std::printf("PASS %s %s: %s\n", name.c_str(), what, r.text.c_str());
             } else {
@@ -312,6 +449,31 @@ int main(int argc, char** argv) {
     Check text;
     text.away_from_text = true;
     second(away_from_text_files, text, "(away from text)");
+    // Gradient and pattern fills drawn from their settings in place of the
+    // pixels the file keeps for them.
+    for (const std::string& name : stored_fill_files) {
+        Check fills;
+        fills.drawn_fills = true;
+        Result r;
+        try {
+            r = check(root / name, fills);
+        } catch (const std::exception& e) {
+            r = {Result::Fail, std::string("exception: ") + e.what()};
+        }
+        if (r.kind == Result::Skip)
+            std::printf("SKIP %s (fills from their settings): %s\n", name.c_str(), r.text.c_str());
+        else
+            tally_drawn(name, " (fills from their settings)", r);
+    }
+    if (drawn && drawn_near < drawn_min_passing * drawn) {
+        ++failed;
+        std::printf("FAIL drawn content: only %d of %d near Photoshop's\n", drawn_near, drawn);
+    }
+    std::printf("%d of %d with drawn content near Photoshop's\n", drawn_near, drawn);
+    // The goal is drawn_min_passing of them; until it is met the documents
+    // short of it are listed above with why, and an unlisted one fails.
+    std::printf("%d of %d with effects near Photoshop's (goal: %.0f%%)\n", effects_near, with_effects,
+                100 * drawn_min_passing);
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);

@@ -13,6 +13,7 @@
 // mask without paths whose fill rule starts with all pixels.
 #pragma once
 
+#include "vemora/engine/drawing/rasterizer.hpp"
 #include "vemora/engine/psd/paths.hpp"
 #include "vemora/engine/psd/types.hpp"
 
@@ -35,17 +36,12 @@ public:
     psd::Rect extent() const { return extent_; }
 
 private:
-    struct Line {
-        double x0, y0, x1, y1;
-    };
     struct Shape {
         psd::PathOperation operation = psd::PathOperation::Combine;
         bool nonzero = false;
-        std::vector<Line> lines;
+        std::vector<drawing::Edge> lines;
         double left = 0, top = 0, right = 0, bottom = 0;
     };
-    void rasterize(const Shape& shape, const psd::Rect& area, std::vector<float>& acc) const;
-
     bool starts_filled_ = false;
     std::vector<Shape> shapes_;
     psd::Rect extent_;

@@ -1,0 +1,119 @@
+// Measures layer effects in the compositor: a 2400 x 1600 document of
+// eight soft-edged layers, each with a drop shadow, an outer glow and a
+// stroke (sizes up to 100 px), composited with its effects and without
+// them; prints both times and their ratio.
+//
+//   effects_bench
+#include "support/measure.hpp"
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using namespace vemora::bench;
+namespace dsc = vemora::engine::psd::descriptor;
+
+namespace {
+
+// A colour field inside a soft ellipse.
+void paint(Layer& l, int seed) {
+    const Rect b = l.bounds();
+    const int w = static_cast<int>(b.width()), h = static_cast<int>(b.height());
+    const PlaneFormat f{w, h, 8};
+    for (int c = -1; c < 3; ++c) {
+        std::vector<std::uint8_t> p(f.plane_bytes());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double v;
+                if (c < 0) {
+                    const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+                    v = (1.0 - std::sqrt(dx * dx + dy * dy)) * 600.0;
+                } else {
+                    v = 128 + 127 * std::sin((x * (c + 1) + y * (seed + 2)) * 0.01 + seed);
+                }
+                p[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+            }
+        l.set_channel(static_cast<std::int16_t>(c), f, std::move(p));
+    }
+}
+
+dsc::Value number(const char* unit, double v) {
+    return dsc::Value::of_unit_float(fourcc(unit), v);
+}
+
+dsc::Descriptor effect(const char* id, int r, int g, int b) {
+    dsc::Descriptor c;
+    c.class_id = "RGBC";
+    c.set("Rd  ", dsc::Value::of_double(r));
+    c.set("Grn ", dsc::Value::of_double(g));
+    c.set("Bl  ", dsc::Value::of_double(b));
+    dsc::Descriptor e;
+    e.class_id = id;
+    e.set("enab", dsc::Value::of_bool(true));
+    e.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+    e.set("Clr ", dsc::Value::of_object(std::move(c)));
+    e.set("Opct", number("#Prc", 75));
+    return e;
+}
+
+std::vector<std::uint8_t> effects_block(int seed) {
+    EffectsBlock b;
+    b.body.class_id = "null";
+    b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+    dsc::Descriptor shadow = effect("DrSh", 0, 0, 0);
+    shadow.set("Md  ", dsc::Value::of_enum("BlnM", "Mltp"));
+    shadow.set("uglg", dsc::Value::of_bool(false));
+    shadow.set("lagl", number("#Ang", 30.0 * seed));
+    shadow.set("Dstn", number("#Pxl", 20 + 5 * seed));
+    shadow.set("Ckmt", number("#Pxl", 10));
+    shadow.set("blur", number("#Pxl", std::min(100, 30 + 10 * seed)));
+    dsc::Descriptor glow = effect("OrGl", 255, 255, 190);
+    glow.set("Md  ", dsc::Value::of_enum("BlnM", "Scrn"));
+    glow.set("blur", number("#Pxl", std::min(100, 20 + 12 * seed)));
+    glow.set("Ckmt", number("#Pxl", 0));
+    dsc::Descriptor stroke = effect("FrFX", 20, 40, 200);
+    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    stroke.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    stroke.set("Sz  ", number("#Pxl", 3 + seed));
+    b.body.set("DrSh", dsc::Value::of_object(std::move(shadow)));
+    b.body.set("OrGl", dsc::Value::of_object(std::move(glow)));
+    b.body.set("FrFX", dsc::Value::of_object(std::move(stroke)));
+    return encode(b);
+}
+
+}  // namespace
+
+int main() {
+    const int w = 2400, h = 1600;
+    Document d = Document::create(w, h, ColorMode::RGB, 8, 3);
+    Layer& bg = d.add_layer("Background", {0, 0, h, w});
+    paint(bg, 0);
+    bg.remove_channel(channel_id::transparency);
+    for (int seed = 1; seed <= 8; ++seed) {
+        const int x = 100 + (seed * 230) % (w - 900), y = 100 + (seed * 150) % (h - 700);
+        Layer& l = d.add_layer("Layer " + std::to_string(seed), {y, x, y + 600, x + 700});
+        paint(l, seed);
+        l.blocks().set_data(fourcc("lfx2"), effects_block(seed));
+    }
+    d.decode_all();
+    std::printf("%dx%d, 8 layers with drop shadow, outer glow and stroke, %u threads\n", w, h, worker_count());
+    const composite::Compositor with(d);
+    for (const std::string& line : with.report()) std::printf("  report: %s\n", line.c_str());
+    const double fx = best_ms(5, [&] { (void)with.render(); });
+    for (Layer& l : d.layers()) l.blocks().remove(fourcc("lfx2"));
+    const composite::Compositor without(d);
+    const double plain = best_ms(5, [&] { (void)without.render(); });
+    std::printf("  composite without effects: %8.1f ms\n", plain);
+    std::printf("  composite with effects:    %8.1f ms\n", fx);
+    std::printf("  ratio:                     %8.2f (goal: at most 3)\n", fx / plain);
+    return 0;
+}

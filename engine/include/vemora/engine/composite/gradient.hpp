@@ -1,0 +1,162 @@
+// Gradients: the one renderer behind gradient fill layers, gradient
+// overlays, glows and strokes, and gradient maps.
+//
+// A Gradient is the colour ramp as a document stores it (the 'Grdn'
+// object of a descriptor, or the binary record of a gradient map): solid
+// gradients have colour and transparency stops with midpoints, a
+// smoothness and an interpolation method; noise gradients have a seed,
+// a roughness, a colour model and per-component limits. sample() turns
+// either into a table of evenly spaced RGBA entries, and render_gradient()
+// lays a table over pixels along one of the gradient shapes (linear,
+// radial, angle, reflected, diamond, or shape burst from a distance plane
+// the caller supplies).
+//
+// Tables are RGB (0..1) with alpha; a document in another colour mode
+// converts the entries (few) rather than the pixels (many).
+#pragma once
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::composite {
+
+// A colour as a descriptor gives it: its model and components in the
+// descriptor's units (RGB 0..255, HSB degrees and percent, CMYK percent,
+// Lab L 0..100 and a, b -128..127, gray percent of ink).
+struct GradientColor {
+    enum class Model : std::uint8_t { RGB, HSB, CMYK, Lab, Gray };
+    Model model = Model::RGB;
+    std::array<double, 4> values{};
+
+    static GradientColor rgb(double r, double g, double b) { return {Model::RGB, {r, g, b, 0}}; }
+    // sRGB components in [0, 1].
+    std::array<double, 3> to_rgb() const;
+};
+
+// The colour of a colour descriptor (RGBC, HSBC, CMYC, LbCl, Grsc; other
+// classes read as RGB).
+GradientColor parse_color(const psd::descriptor::Descriptor& color);
+
+struct GradientColorStop {
+    double location = 0;    // 0..1 along the gradient
+    double midpoint = 0.5;  // where, between this stop and the next, the colours are half mixed
+    GradientColor color;
+};
+
+struct GradientTransparencyStop {
+    double location = 0;
+    double midpoint = 0.5;
+    double opacity = 1;  // 0..1
+};
+
+enum class GradientInterpolation : std::uint8_t {
+    Classic,     // 'Gcls': sRGB values, eased by the smoothness
+    Perceptual,  // 'Perc': mixed in a perceptual (Oklab) space
+    Linear,      // 'Lnr ': mixed in linear light
+    Smooth,      // 'Smoo': sRGB values, eased fully between stops
+    Stripes,     // 'Stripes': each stop's colour holds up to the next stop
+};
+
+enum class NoiseColorModel : std::uint8_t { RGB = 3, HSB = 4, Lab = 6 };
+
+struct Gradient {
+    enum class Kind : std::uint8_t { Solid, Noise };
+    Kind kind = Kind::Solid;
+    std::u16string name;
+
+    // Solid gradients. Stops are kept in stored order; sample() sorts them.
+    std::vector<GradientColorStop> color_stops;
+    std::vector<GradientTransparencyStop> transparency_stops;
+    double smoothness = 1;  // 'Intr' 0..4096 as 0..1
+    GradientInterpolation interpolation = GradientInterpolation::Classic;
+
+    // Noise gradients.
+    std::uint32_t seed = 0;
+    double roughness = 1;  // 0..1 ('Smth' 0..4096)
+    NoiseColorModel color_model = NoiseColorModel::RGB;
+    std::array<double, 4> minimum{0, 0, 0, 0};  // per component (and alpha), 0..1
+    std::array<double, 4> maximum{1, 1, 1, 1};
+    bool show_transparency = false;  // random transparency
+    bool vector_color = true;        // keep colours from going gray
+
+    // A two-stop black-to-white gradient.
+    static Gradient black_to_white();
+};
+
+// The 'Grdn' object of a descriptor (the "Grad" item of a gradient fill,
+// overlay, glow or stroke). Missing items take their defaults; a
+// descriptor that is not a gradient throws FormatException.
+Gradient parse_gradient(const psd::descriptor::Descriptor& grdn);
+// The gradient of a gradient-map record.
+Gradient gradient_of(const psd::GradientMapBlock& block);
+
+// Evenly spaced entries from location 0 to 1: `channels` colour values,
+// then alpha, each. sample() gives RGB tables; a caller may convert the
+// entries to its own colour space (and channel count) in place.
+struct GradientTable {
+    std::size_t size = 0;
+    int channels = 3;
+    std::vector<float> values;  // (channels + 1) * size
+    float* entry(std::size_t i) { return values.data() + static_cast<std::size_t>(channels + 1) * i; }
+    const float* entry(std::size_t i) const { return values.data() + static_cast<std::size_t>(channels + 1) * i; }
+};
+// `n` (>= 2) entries.
+GradientTable sample(const Gradient& gradient, std::size_t n = 4096);
+// The stops' colours (sRGB, 0..1, in location order) in another colour
+// space: `channels` values for each, one stop after another.
+using StopColorSpace = std::function<std::vector<float>(const std::vector<std::array<double, 3>>& srgb)>;
+// The same mixed in another colour space, as documents in other colour
+// modes mix their gradients: the stops are taken into it first and their
+// values mixed there (the linear-light and perceptual methods mix as the
+// classic one). Noise entries are made as sRGB and then taken into it.
+GradientTable sample(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace& to_space);
+
+enum class GradientType : std::uint8_t { Linear, Radial, Angle, Reflected, Diamond, ShapeBurst };
+
+struct GradientGeometry {
+    GradientType type = GradientType::Linear;
+    double angle = 90;                  // degrees, counter-clockwise from the positive x axis
+    double scale = 1;                   // 1 = 100%
+    double offset_x = 0, offset_y = 0;  // fractions of the box's width and height
+    bool reverse = false;
+    bool dither = false;
+    // Align with layer: the box is the layer's bounds; otherwise the
+    // canvas. The caller chooses `box` accordingly; the flag is kept so
+    // that it can.
+    bool align = true;
+    psd::Rect box;  // the rectangle the gradient spans, document pixels
+};
+
+// The placement items of a fill, overlay or stroke descriptor ("Type",
+// "Angl", "Scl ", "Ofst", "Rvrs", "Dthr", "Algn"); `box` is left empty.
+GradientGeometry parse_gradient_geometry(const psd::descriptor::Descriptor& fill);
+
+// Where each pixel of `area` lies along the gradient, 0..1 (reverse
+// applied), written row by row `stride` floats apart. Shape burst reads
+// its positions from `shape_burst` instead (the same layout: 0 on the
+// shape's edge to 1 at its farthest inside point), null giving 0.
+void gradient_positions(const GradientGeometry& geometry, const psd::Rect& area, float* out, std::size_t stride,
+                        const float* shape_burst = nullptr);
+
+// The table laid over `area`: the colour into `planes` (one per colour
+// channel of the table) and alpha into `alpha` (may be
+// null), each row `stride` floats apart. Dither adds a deterministic
+// noise of under half an 8-bit level that keeps the mean.
+void render_gradient(const GradientTable& table, const GradientGeometry& geometry, const psd::Rect& area,
+                     std::span<float* const> planes, float* alpha, std::size_t stride,
+                     const float* shape_burst = nullptr);
+// The same into a tile with the table's channel count (its area, planes
+// and alpha).
+void render_gradient(const GradientTable& table, const GradientGeometry& geometry, Tile& tile,
+                     const float* shape_burst = nullptr);
+
+}  // namespace vemora::engine::composite

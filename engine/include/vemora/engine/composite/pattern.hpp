@@ -1,0 +1,55 @@
+// The pattern tiler: a document's pattern repeated over pixels, for pattern
+// fill layers, pattern overlays and pattern strokes.
+#pragma once
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace vemora::engine::composite {
+
+// A pattern's pixels, row by row, in `channels` colour planes (0..1) and
+// alpha: one pattern pixel is `channels + 1` floats.
+struct PatternImage {
+    int width = 0, height = 0;
+    int channels = 3;
+    std::vector<float> values;
+    const float* pixel(int x, int y) const {
+        return values.data() + (static_cast<std::size_t>(y) * width + x) * static_cast<std::size_t>(channels + 1);
+    }
+};
+
+// The RGB pixels of a decoded pattern (the engine's pattern record).
+PatternImage pattern_image(const psd::Pattern& pattern);
+
+// The document's pattern with this identifier (its 'Idnt'), looked up in
+// the patterns the document keeps (Patt, Pat2, Pat3); nullopt when there
+// is none.
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id);
+
+struct PatternPlacement {
+    double angle = 0;                   // degrees, counter-clockwise on screen
+    double scale = 1;                   // 1 = 100%
+    double origin_x = 0, origin_y = 0;  // document pixel where a pattern corner lies
+    bool align = true;                  // link with layer (the caller sets the origin)
+};
+
+// The placement items of a pattern fill, overlay or stroke descriptor
+// ("Angl", "Scl ", "phase", "Algn"), and the identifier of its 'Ptrn'.
+PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill);
+std::string pattern_id(const psd::descriptor::Descriptor& fill);
+
+// The pattern repeated over `area`: colour into `planes` (the image's
+// channel count), alpha into `alpha` (may be null), rows `stride` floats
+// apart. Unscaled, unturned placements copy pattern pixels; others sample
+// them bilinearly, wrapping at the edges.
+void tile_pattern(const PatternImage& image, const PatternPlacement& placement, const psd::Rect& area,
+                  std::span<float* const> planes, float* alpha, std::size_t stride);
+
+}  // namespace vemora::engine::composite

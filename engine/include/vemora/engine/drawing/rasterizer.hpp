@@ -1,0 +1,50 @@
+// The antialiased scanline rasteriser that every filled outline goes
+// through: vector masks, shape layers, strokes, glyphs and drawn paths.
+//
+// Coverage is the exact area of each pixel that the outline encloses,
+// found by accumulating the signed area under each edge along the rows and
+// then summing the row. The fill rule needs the winding of each place
+// rather than its average over a pixel (where edges come close, parts of
+// winding 0 and 2 would average to a full 1), so each pixel row is summed
+// as eight thin rows whose coverage is averaged: areas stay exact across a
+// row, and the rule is applied on eighths of a pixel vertically.
+//
+// Positions along an edge are computed from its own end points in absolute
+// rows, so that a pixel gets the same value whatever rectangle is asked
+// for: tiles rasterise independently.
+#pragma once
+
+#include "vemora/engine/drawing/path.hpp"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace vemora::engine::drawing {
+
+struct Edge {
+    double x0, y0, x1, y1;
+};
+
+struct PixelRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+};
+
+// The closed edges of flattened subpaths (open ones close with a straight
+// line back to their start, as fills do). Non-finite points are dropped.
+std::vector<Edge> edges_of(const std::vector<Polyline>& lines);
+std::vector<Edge> edges_of(const Path& path, double tolerance = 0.1);
+
+// Pixels that edges can touch (empty when there are none).
+PixelRect edge_extent(std::span<const Edge> edges);
+
+// Coverage in [0, 1] of the pixels of `area`, written over `out` row by
+// row, `stride` floats apart. Without antialiasing a pixel is either in (at
+// least half of it covered) or out.
+void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area, float* out, std::size_t stride,
+               bool antialias = true);
+
+}  // namespace vemora::engine::drawing

@@ -1,0 +1,842 @@
+// Layer effects: the descriptor read into parameters, and each effect's
+// coverage from the layer's shape. Blurs are box passes (their cost does
+// not grow with the size), distances an exact Euclidean transform.
+#include "effects.hpp"
+
+#include "plan.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vemora::engine::composite::detail {
+
+float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
+    std::uint64_t h = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^ (seed + 1) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
+}
+
+float FxContour::operator()(float v) const {
+    if (linear) return v;
+    // Written so that a value that is not a number reads as 0.
+    if (!(v > 0)) return table[0];
+    if (v >= 1) return table[255];
+    const float p = v * 255.0f;
+    const int i = std::min(static_cast<int>(p), 254);
+    const float t = p - static_cast<float>(i);
+    return table[static_cast<std::size_t>(i)] * (1 - t) + table[static_cast<std::size_t>(i) + 1] * t;
+}
+
+// How far beyond the area one effect reads or draws.
+int effect_reach(const FxParams& e) {
+    double need = e.size;
+    switch (e.kind) {
+        case FxKind::DropShadow:
+        case FxKind::InnerShadow:
+        case FxKind::Satin:
+            need += e.distance;
+            break;
+        case FxKind::BevelEmboss:
+            need += e.size / 3 + e.soften;
+            break;
+        default:
+            break;
+    }
+    return static_cast<int>(std::ceil(std::min(need, 8192.0))) + 2;
+}
+
+int LayerEffects::reach() const {
+    int r = 0;
+    for (const FxParams& e : effects) r = std::max(r, effect_reach(e));
+    return r;
+}
+
+namespace {
+
+// Sizes beyond this are drawn as this size (Photoshop's own limits lie
+// below it); they bound what a band reads around itself.
+constexpr double max_size = 1000;
+
+double clamp_size(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, max_size) : 0.0;
+}
+
+float percent(const Descriptor& d, std::string_view key, double when_absent) {
+    const double v = d.number(key, when_absent);
+    return static_cast<float>(std::isfinite(v) ? std::clamp(v, 0.0, 100.0) / 100.0 : when_absent / 100.0);
+}
+
+std::string enum_value(const Descriptor& d, std::string_view key) {
+    const DescriptorValue* v = d.find(key);
+    return v && v->type == psd::descriptor::type::enumerated ? v->id2.text : std::string();
+}
+
+BlendMode mode_of(const Descriptor& d, std::string_view key, BlendMode when_absent) {
+    const std::string name = enum_value(d, key);
+    if (name.empty()) return when_absent;
+    return psd::descriptor::blend_mode_of_name(name).value_or(when_absent);
+}
+
+FxContour contour_of(const Descriptor& d, std::string_view key) {
+    FxContour c;
+    const Descriptor* shape = d.object(key);
+    if (!shape) return c;
+    const DescriptorValue* curve = shape->find("Crv ");
+    if (!curve || curve->type != psd::descriptor::type::list) return c;
+    std::vector<std::pair<double, double>> points;
+    for (const DescriptorValue& p : curve->list)
+        if (p.object) {
+            const double x = p.object->number("Hrzn", 0), y = p.object->number("Vrtc", 0);
+            if (std::isfinite(x) && std::isfinite(y))
+                points.emplace_back(std::clamp(x, 0.0, 255.0) / 255, std::clamp(y, 0.0, 255.0) / 255);
+        }
+    std::sort(points.begin(), points.end());
+    if (points.size() < 2) return c;
+    if (points.size() == 2 && points[0] == std::pair(0.0, 0.0) && points[1] == std::pair(1.0, 1.0)) return c;
+    // Straight segments between the stored points.
+    for (std::size_t i = 0; i < c.table.size(); ++i) {
+        const double x = static_cast<double>(i) / 255;
+        double y = points.front().second;
+        if (x >= points.back().first) {
+            y = points.back().second;
+        } else {
+            for (std::size_t k = 1; k < points.size(); ++k)
+                if (x <= points[k].first) {
+                    const auto [x0, y0] = points[k - 1];
+                    const auto [x1, y1] = points[k];
+                    y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
+                    break;
+                }
+        }
+        c.table[i] = static_cast<float>(y);
+    }
+    c.linear = false;
+    return c;
+}
+
+const char* name_of(FxKind k) {
+    switch (k) {
+        case FxKind::DropShadow:
+            return "drop shadow";
+        case FxKind::OuterGlow:
+            return "outer glow";
+        case FxKind::PatternOverlay:
+            return "pattern overlay";
+        case FxKind::GradientOverlay:
+            return "gradient overlay";
+        case FxKind::ColorOverlay:
+            return "color overlay";
+        case FxKind::Satin:
+            return "satin";
+        case FxKind::InnerGlow:
+            return "inner glow";
+        case FxKind::InnerShadow:
+            return "inner shadow";
+        case FxKind::Stroke:
+            return "stroke";
+        case FxKind::BevelEmboss:
+            return "bevel and emboss";
+    }
+    return "effect";
+}
+
+// The keys of each kind: a single effect, then the list of several.
+struct KindKeys {
+    FxKind kind;
+    const char* single;
+    const char* multi;
+};
+// Photoshop's drawing order, bottom first.
+constexpr KindKeys kind_keys[] = {
+    {FxKind::DropShadow, "DrSh", "dropShadowMulti"},
+    {FxKind::OuterGlow, "OrGl", nullptr},
+    {FxKind::PatternOverlay, "patternFill", "patternFillMulti"},
+    {FxKind::GradientOverlay, "GrFl", "gradientFillMulti"},
+    {FxKind::ColorOverlay, "SoFi", "solidFillMulti"},
+    {FxKind::Satin, "ChFX", nullptr},
+    {FxKind::InnerGlow, "IrGl", nullptr},
+    {FxKind::InnerShadow, "IrSh", "innerShadowMulti"},
+    {FxKind::Stroke, "FrFX", "frameFXMulti"},
+    {FxKind::BevelEmboss, "ebbl", nullptr},
+};
+
+// The gradient of an overlay or stroke, sampled, and its placement.
+bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    const Descriptor* grad = e.object("Grad");
+    if (!grad || !cx.rgb) return false;
+    p.geometry = parse_gradient_geometry(e);
+    if (p.geometry.type == GradientType::ShapeBurst) return false;
+    p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
+    p.gradient = std::make_shared<const GradientTable>(sample(parse_gradient(*grad), 1024));
+    return true;
+}
+
+// The pattern of an overlay or stroke, and where its tiles lie: linked
+// with the layer, they start at its corner.
+bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    if (!cx.pattern || !cx.rgb) return false;
+    p.pattern = cx.pattern(e);
+    if (!p.pattern || p.pattern->channels != 3) return false;
+    p.placement = parse_pattern_placement(e);
+    if (p.placement.align) {
+        p.placement.origin_x += cx.layer_box.left;
+        p.placement.origin_y += cx.layer_box.top;
+    }
+    return true;
+}
+
+// Reads one enabled effect; false when it cannot be drawn.
+bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
+    p.kind = kind;
+    p.mode = mode_of(
+        e, "Md  ", kind == FxKind::DropShadow || kind == FxKind::InnerShadow ? BlendMode::Multiply : BlendMode::Normal);
+    p.opacity = percent(e, "Opct", 100);
+    auto color = [&](std::string_view key, FxColor& out) {
+        const Descriptor* c = e.object(key);
+        if (!c || !cx.color) return false;
+        const auto v = cx.color(*c);
+        if (!v) return false;
+        out = *v;
+        return true;
+    };
+    const bool global = e.boolean("uglg", true);
+    p.angle = global ? cx.global_angle : e.number("lagl", 120);
+    if (!std::isfinite(p.angle)) p.angle = 120;
+    p.distance = clamp_size(e.number("Dstn", 0) * scale);
+    p.size = clamp_size(e.number("blur", 0) * scale);
+    // Stored in percent, whatever unit the item names.
+    p.spread = percent(e, "Ckmt", 0);
+    p.noise = percent(e, "Nose", 0);
+    p.contour = contour_of(e, "TrnS");
+    switch (kind) {
+        case FxKind::DropShadow:
+        case FxKind::InnerShadow:
+            p.knocks_out = e.boolean("layerConceals", true);
+            return color("Clr ", p.color);
+        case FxKind::OuterGlow:
+        case FxKind::InnerGlow:
+            p.precise = enum_value(e, "GlwT") == "PrBL";
+            p.edge_source = enum_value(e, "glwS") != "SrcC";
+            p.range = percent(e, "Inpr", 100);
+            // A gradient glow keeps no colour of its own.
+            return color("Clr ", p.color);
+        case FxKind::ColorOverlay:
+            return color("Clr ", p.color);
+        case FxKind::Satin:
+            p.invert = e.boolean("Invr", false);
+            p.contour = contour_of(e, "MpgS");
+            p.angle = e.number("lagl", 19);
+            if (!std::isfinite(p.angle)) p.angle = 19;
+            return color("Clr ", p.color);
+        case FxKind::Stroke: {
+            p.size = clamp_size(e.number("Sz  ", 0) * scale);
+            const std::string style = enum_value(e, "Styl");
+            p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
+            const std::string paint = enum_value(e, "PntT");
+            if (paint == "GrFl") return gradient(e, cx, p);
+            if (paint == "Ptrn") return pattern(e, cx, p);
+            if (!paint.empty() && paint != "SClr") return false;
+            return color("Clr ", p.color);
+        }
+        case FxKind::BevelEmboss: {
+            const std::string style = enum_value(e, "bvlS");
+            p.bevel_style = style == "OtrB"           ? 0
+                            : style == "Embs"         ? 2
+                            : style == "PlEb"         ? 3
+                            : style == "strokeEmboss" ? 4
+                                                      : 1;
+            if (p.bevel_style == 4) return false;  // needs the stroke's shape
+            p.precise = enum_value(e, "bvlT") != "SfBL";
+            p.up = enum_value(e, "bvlD") != "Out ";
+            p.altitude = global ? cx.global_altitude : e.number("Lald", 30);
+            if (!std::isfinite(p.altitude)) p.altitude = 30;
+            p.depth = std::clamp(e.number("srgR", 100), 1.0, 1000.0) / 100;
+            p.soften = clamp_size(e.number("Sftn", 0) * scale);
+            p.mode = mode_of(e, "hglM", BlendMode::Screen);
+            p.opacity = percent(e, "hglO", 75);
+            p.shadow_mode = mode_of(e, "sdwM", BlendMode::Multiply);
+            p.shadow_opacity = percent(e, "sdwO", 75);
+            p.contour = FxContour{};
+            if (e.boolean("useTexture", false)) return false;
+            return color("hglC", p.color) && color("sdwC", p.shadow_color);
+        }
+        case FxKind::GradientOverlay:
+            return gradient(e, cx, p);
+        case FxKind::PatternOverlay:
+            return pattern(e, cx, p);
+    }
+    return false;
+}
+
+}  // namespace
+
+LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
+    LayerEffects out;
+    if (!d.boolean("masterFXSwitch", true)) return out;
+    double scale = d.number("Scl ", 100) / 100;
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    for (const KindKeys& k : kind_keys) {
+        std::vector<const Descriptor*> items;
+        const DescriptorValue* multi = k.multi ? d.find(k.multi) : nullptr;
+        if (multi && multi->type == psd::descriptor::type::list) {
+            // The list holds the topmost first.
+            for (auto it = multi->list.rbegin(); it != multi->list.rend(); ++it)
+                if (it->object) items.push_back(it->object.get());
+        } else if (const Descriptor* one = d.object(k.single)) {
+            items.push_back(one);
+        }
+        for (const Descriptor* e : items) {
+            if (!e->boolean("enab", false) || !e->boolean("present", true)) continue;
+            FxParams p;
+            if (read_effect(k.kind, *e, cx, scale, p)) {
+                if (p.opacity > 0) out.effects.push_back(p);
+            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(k.kind)) ==
+                       out.unrendered.end()) {
+                out.unrendered.emplace_back(name_of(k.kind));
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// A plane of floats over a rectangle.
+struct Plane {
+    int w = 0, h = 0;
+    std::vector<float> v;
+    Plane() = default;
+    Plane(int width, int height, float fill = 0)
+        : w(width), h(height), v(static_cast<std::size_t>(width) * height, fill) {}
+    float& at(int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; }
+    float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
+};
+
+// One box pass of radius r from a contiguous line into a line of a plane
+// (`step` apart), zero beyond its ends.
+void box_line(const float* in, float* out, int length, std::size_t step, int r) {
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    double sum = 0;
+    for (int i = 0; i <= r && i < length; ++i) sum += in[i];
+    for (int i = 0; i < length; ++i) {
+        out[static_cast<std::size_t>(i) * step] = static_cast<float>(sum) * scale;
+        if (i + r + 1 < length) sum += in[i + r + 1];
+        if (i - r >= 0) sum -= in[i - r];
+    }
+}
+
+// One box pass of radius r down the columns of a plane, row by row (which
+// keeps to memory order), zero beyond its top and bottom.
+void box_columns(Plane& p, int r, std::vector<float>& copy, std::vector<float>& sum) {
+    const std::size_t w = static_cast<std::size_t>(p.w);
+    copy = p.v;
+    sum.assign(w, 0.0f);
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    auto row = [&](int y) { return copy.data() + static_cast<std::size_t>(y) * w; };
+    for (int y = 0; y <= r && y < p.h; ++y) {
+        const float* in = row(y);
+        for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
+    }
+    for (int y = 0; y < p.h; ++y) {
+        float* out = p.v.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) out[x] = sum[x] * scale;
+        if (y + r + 1 < p.h) {
+            const float* in = row(y + r + 1);
+            for (std::size_t x = 0; x < w; ++x) sum[x] += in[x];
+        }
+        if (y - r >= 0) {
+            const float* in = row(y - r);
+            for (std::size_t x = 0; x < w; ++x) sum[x] -= in[x];
+        }
+    }
+}
+
+// Three box passes each way whose radii add up to `size`: a bell-shaped
+// blur that reaches exactly `size` pixels.
+void box_blur(Plane& p, int total) {
+    if (total <= 0 || p.w == 0 || p.h == 0) return;
+    int radii[3] = {total / 3, total / 3, total / 3};
+    for (int i = 0; i < total % 3; ++i) ++radii[i];
+    std::vector<float> line(static_cast<std::size_t>(p.w)), copy, sum;
+    for (int r : radii) {
+        if (r == 0) continue;
+        for (int y = 0; y < p.h; ++y) {
+            float* row = p.v.data() + static_cast<std::size_t>(y) * p.w;
+            std::copy(row, row + p.w, line.begin());
+            box_line(line.data(), row, p.w, 1, r);
+        }
+        box_columns(p, r, copy, sum);
+    }
+}
+
+int floor_div(int a, int k) {
+    return a >= 0 ? a / k : -((-a + k - 1) / k);
+}
+
+// The plane `p` (whose first pixel lies at `px`, `py` in the document)
+// blurred by `size`, seen through `window` (document coordinates, inside
+// the plane). Large blurs run on a plane shrunk by a factor that keeps
+// some eight steps across the blur, then grow back bilinearly over the
+// window only: as smooth, at a fraction of the cost. The shrunk grid keeps
+// to document coordinates, so that every band meets its neighbours
+// without a seam.
+Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
+    const int total = static_cast<int>(std::lround(size));
+    const int ox = window.left - px, oy = window.top - py;
+    Plane out(static_cast<int>(window.width()), static_cast<int>(window.height()));
+    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) return out;
+    if (total < 24) {
+        Plane b = p;
+        box_blur(b, total);
+        for (int y = 0; y < out.h; ++y) {
+            const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
+            std::copy(from, from + out.w, out.v.data() + static_cast<std::size_t>(y) * out.w);
+        }
+        return out;
+    }
+    const int k = total / 8;
+    const int cx0 = floor_div(px, k), cy0 = floor_div(py, k);
+    Plane small(floor_div(px + p.w - 1, k) - cx0 + 1, floor_div(py + p.h - 1, k) - cy0 + 1);
+    std::vector<int> cell(static_cast<std::size_t>(p.w));
+    for (int x = 0; x < p.w; ++x) cell[static_cast<std::size_t>(x)] = floor_div(px + x, k) - cx0;
+    for (int y = 0; y < p.h; ++y) {
+        float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
+        const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
+        for (int x = 0; x < p.w; ++x) row[cell[static_cast<std::size_t>(x)]] += in[x];
+    }
+    const float area = 1.0f / static_cast<float>(k * k);
+    for (float& v : small.v) v *= area;
+    box_blur(small, static_cast<int>(std::lround(static_cast<double>(total) / k)));
+    // Where a document pixel falls between the shrunk cells' centres.
+    auto place = [k](int at, int first, int count, int& i0, float& f) {
+        const float s =
+            std::clamp((static_cast<float>(at) + 0.5f) / static_cast<float>(k) - 0.5f - static_cast<float>(first), 0.0f,
+                       static_cast<float>(count - 1));
+        i0 = std::min(static_cast<int>(s), std::max(0, count - 2));
+        f = s - static_cast<float>(i0);
+    };
+    std::vector<int> x0(static_cast<std::size_t>(out.w));
+    std::vector<float> fx(x0.size());
+    for (int x = 0; x < out.w; ++x)
+        place(window.left + x, cx0, small.w, x0[static_cast<std::size_t>(x)], fx[static_cast<std::size_t>(x)]);
+    for (int y = 0; y < out.h; ++y) {
+        int y0;
+        float fy;
+        place(window.top + y, cy0, small.h, y0, fy);
+        const int y1 = std::min(y0 + 1, small.h - 1);
+        const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
+        const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+        float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
+        for (int x = 0; x < out.w; ++x) {
+            const int i = x0[static_cast<std::size_t>(x)], j = std::min(i + 1, small.w - 1);
+            const float f = fx[static_cast<std::size_t>(x)];
+            const float top = r0[i] + (r0[j] - r0[i]) * f, bottom = r1[i] + (r1[j] - r1[i]) * f;
+            o[x] = top + (bottom - top) * fy;
+        }
+    }
+    return out;
+}
+
+// The whole plane blurred in place.
+void blur(Plane& p, int px, int py, double size) {
+    const int total = static_cast<int>(std::lround(size));
+    if (total <= 0) return;
+    if (total < 24)
+        box_blur(p, total);
+    else
+        p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
+}
+
+// Squared Euclidean distance transform along one line (lower envelope of
+// parabolas).
+void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z) {
+    v.resize(static_cast<std::size_t>(n));
+    z.resize(static_cast<std::size_t>(n) + 1);
+    constexpr float inf = std::numeric_limits<float>::max();
+    int k = 0;
+    v[0] = 0;
+    z[0] = -inf;
+    z[1] = inf;
+    for (int q = 1; q < n; ++q) {
+        float s;
+        for (;;) {
+            const int p = v[static_cast<std::size_t>(k)];
+            s = ((f[q] + float(q) * q) - (f[p] + float(p) * p)) / (2.0f * (q - p));
+            if (s <= z[static_cast<std::size_t>(k)] && k > 0) {
+                --k;
+                continue;
+            }
+            break;
+        }
+        if (s <= z[static_cast<std::size_t>(k)]) {
+            v[0] = q;
+            z[0] = -inf;
+            z[1] = inf;
+            k = 0;
+            continue;
+        }
+        ++k;
+        v[static_cast<std::size_t>(k)] = q;
+        z[static_cast<std::size_t>(k)] = s;
+        z[static_cast<std::size_t>(k) + 1] = inf;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
+        const int p = v[static_cast<std::size_t>(k)];
+        d[q] = float(q - p) * (q - p) + f[p];
+    }
+}
+
+// Distance from each pixel to the nearest pixel where `inside` holds.
+Plane distance_to(const Plane& shape, bool inside) {
+    constexpr float far = 1e12f;
+    Plane d(shape.w, shape.h);
+    for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
+    std::vector<float> f(static_cast<std::size_t>(std::max(d.w, d.h))), g(f.size());
+    std::vector<int> v;
+    std::vector<float> z;
+    for (int y = 0; y < d.h; ++y) {
+        float* row = d.v.data() + static_cast<std::size_t>(y) * d.w;
+        std::copy(row, row + d.w, f.begin());
+        edt_line(f.data(), row, d.w, v, z);
+    }
+    for (int x = 0; x < d.w; ++x) {
+        for (int y = 0; y < d.h; ++y) f[static_cast<std::size_t>(y)] = d.at(x, y);
+        edt_line(f.data(), g.data(), d.h, v, z);
+        for (int y = 0; y < d.h; ++y) d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
+    }
+    return d;
+}
+
+// The shape moved by (dx, dy), zero where it comes from outside.
+Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
+    Plane out(s.w, s.h, inverse ? 1.0f : 0.0f);
+    for (int y = 0; y < s.h; ++y) {
+        const int sy = y - dy;
+        if (sy < 0 || sy >= s.h) continue;
+        for (int x = 0; x < s.w; ++x) {
+            const int sx = x - dx;
+            if (sx < 0 || sx >= s.w) continue;
+            out.at(x, y) = inverse ? 1 - s.at(sx, sy) : s.at(sx, sy);
+        }
+    }
+    return out;
+}
+
+// Spread (or choke): the blurred matte raised so that a share of the size
+// is solid.
+void spread(Plane& p, float amount) {
+    if (amount <= 0) return;
+    if (amount >= 1) {
+        for (float& v : p.v) v = v > 1e-4f ? 1.0f : 0.0f;
+        return;
+    }
+    const float k = 1 / (1 - amount);
+    for (float& v : p.v) v = std::min(1.0f, v * k);
+}
+
+constexpr double pi = 3.14159265358979323846;
+
+// How far an effect lit from `angle` at `distance` moves the shape.
+std::pair<int, int> light_offset(double angle, double distance) {
+    const double a = angle * pi / 180;
+    return {static_cast<int>(std::lround(-std::cos(a) * distance)),
+            static_cast<int>(std::lround(std::sin(a) * distance))};
+}
+
+struct Painter {
+    const Plane& shape;
+    const psd::Rect& padded;
+    const psd::Rect& area;
+    const std::function<void(const FxCoat&)>& coat;
+    std::vector<float> out;
+
+    // Crops `p` to the area and hands it on as a coat.
+    std::vector<std::vector<float>> colors;
+
+    // `p` lies over the padded rectangle, or over the area when `over_area`.
+    void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
+              std::uint64_t seed, bool over_area = false) {
+        if (e.gradient) {
+            // The gradient over the area: its colours, and its alpha
+            // weighing the coverage.
+            const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
+            colors.assign(static_cast<std::size_t>(e.gradient->channels), std::vector<float>(n));
+            std::vector<float*> planes;
+            for (auto& c : colors) planes.push_back(c.data());
+            std::vector<float> alpha(n);
+            render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(),
+                            static_cast<std::size_t>(area.width()));
+            crop(e, p, seed, over_area);
+            for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
+            coat({mode, opacity, &color, out.data(), &colors, used});
+            return;
+        }
+        if (e.pattern) {
+            // The pattern's tiles over the area, their alpha weighing the
+            // coverage.
+            const std::size_t n = static_cast<std::size_t>(area.width()) * area.height();
+            colors.assign(static_cast<std::size_t>(e.pattern->channels), std::vector<float>(n));
+            std::vector<float*> planes;
+            for (auto& c : colors) planes.push_back(c.data());
+            std::vector<float> alpha(n);
+            tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), static_cast<std::size_t>(area.width()));
+            crop(e, p, seed, over_area);
+            for (std::size_t i = 0; i < n; ++i) out[i] *= alpha[i];
+            coat({mode, opacity, &color, out.data(), &colors, used});
+            return;
+        }
+        crop(e, p, seed, over_area);
+        coat({mode, opacity, &color, out.data(), nullptr, used});
+    }
+
+    void crop(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
+        const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        out.resize(static_cast<std::size_t>(w) * h);
+        int x0 = w, x1 = 0, y0 = h, y1 = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float raw = p.at(x + ox, y + oy);
+                float v = raw > 0 ? std::min(raw, 1.0f) : 0.0f;
+                if (e.noise > 0) v *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
+                out[static_cast<std::size_t>(y) * w + x] = v;
+                if (v > 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
+            }
+        used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};
+    }
+    psd::Rect used;
+
+    void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
+
+    void contour(Plane& p, const FxContour& c) {
+        if (!c.linear)
+            for (float& v : p.v) v = c(v);
+    }
+
+    void mask_by_shape(Plane& p, bool inverse) {
+        for (std::size_t i = 0; i < p.v.size(); ++i) p.v[i] *= inverse ? 1 - shape.v[i] : shape.v[i];
+    }
+
+    std::pair<int, int> offset(double angle, double distance) const { return light_offset(angle, distance); }
+
+    // Multiplies a plane over the area by the shape (or what lies outside it).
+    void mask_area(Plane& p, bool inverse) const {
+        const int ox = area.left - padded.left, oy = area.top - padded.top;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                const float a = shape.at(x + ox, y + oy);
+                p.at(x, y) *= inverse ? 1 - a : a;
+            }
+    }
+
+    void shadow(const FxParams& e, bool inner) {
+        const auto [dx, dy] = offset(e.angle, e.distance);
+        if (!inner) {
+            // The shape blurred where the shadow of the area comes from.
+            Plane p = blurred(shape, padded.left, padded.top, e.size,
+                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx});
+            spread(p, e.spread);
+            contour(p, e.contour);
+            // The layer hides its shadow where it stands.
+            if (e.knocks_out) mask_area(p, true);
+            emit(e, p, e.mode, e.opacity, e.color, 1, true);
+            return;
+        }
+        Plane p = shifted(shape, dx, dy, inner);
+        blur(p, e.size);
+        spread(p, e.spread);
+        contour(p, e.contour);
+        // The shadow lies inside the shape only.
+        mask_by_shape(p, false);
+        emit(e, p, e.mode, e.opacity, e.color, 1);
+    }
+
+    void glow(const FxParams& e, bool inner) {
+        Plane p;
+        if (e.precise) {
+            // Precise: a falloff by distance from the edge.
+            const Plane d = distance_to(shape, !inner);
+            p = Plane(shape.w, shape.h);
+            const double solid = e.spread * e.size, fade = std::max(1e-6, (1 - e.spread) * e.size);
+            for (std::size_t i = 0; i < p.v.size(); ++i)
+                p.v[i] = static_cast<float>(std::clamp(1 - (d.v[i] - solid) / (fade + 1), 0.0, 1.0));
+            if (inner && !e.edge_source)
+                for (float& v : p.v) v = 1 - v;
+        } else if (!inner) {
+            p = blurred(shape, padded.left, padded.top, e.size, area);
+            spread(p, e.spread);
+            contour(p, e.contour);
+            emit(e, p, e.mode, e.opacity, e.color, 2, true);
+            return;
+        } else {
+            p = shape;
+            if (inner && e.edge_source)
+                for (float& v : p.v) v = 1 - v;
+            blur(p, e.size);
+            if (inner && e.edge_source) {
+                // Beyond the padded plane lies transparency: the edge glows.
+                spread(p, e.spread);
+            } else {
+                spread(p, e.spread);
+            }
+        }
+        contour(p, e.contour);
+        if (inner) mask_by_shape(p, false);
+        emit(e, p, e.mode, e.opacity, e.color, 2);
+    }
+
+    void satin(const FxParams& e) {
+        const auto [dx, dy] = offset(e.angle, e.distance);
+        Plane a = shifted(shape, dx, dy, false), b = shifted(shape, -dx, -dy, false);
+        blur(a, e.size);
+        blur(b, e.size);
+        for (std::size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::fabs(a.v[i] - b.v[i]);
+        contour(a, e.contour);
+        if (e.invert)
+            for (float& v : a.v) v = 1 - v;
+        mask_by_shape(a, false);
+        emit(e, a, e.mode, e.opacity, e.color, 3);
+    }
+
+    void stroke(const FxParams& e) {
+        const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
+        const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
+        Plane p(shape.w, shape.h);
+        if (outer > 0) {
+            // A ring around the shape, drawn so that with the shape it
+            // covers the grown outline.
+            const Plane d = distance_to(shape, true);
+            for (std::size_t i = 0; i < p.v.size(); ++i) {
+                const float ring = static_cast<float>(std::clamp(outer + 1 - d.v[i], 0.0, 1.0));
+                const float a = shape.v[i];
+                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
+            }
+        }
+        if (inner > 0) {
+            const Plane d = distance_to(shape, false);
+            for (std::size_t i = 0; i < p.v.size(); ++i) {
+                const float ring = static_cast<float>(std::clamp(inner + 1 - d.v[i], 0.0, 1.0));
+                p.v[i] = std::max(p.v[i], ring * shape.v[i]);
+            }
+        }
+        emit(e, p, e.mode, e.opacity, e.color, 4);
+    }
+
+    void overlay(const FxParams& e) { emit(e, shape, e.mode, e.opacity, e.color, 5); }
+
+    void bevel(const FxParams& e) {
+        // A height field from the blurred shape, lit from the light's angle
+        // and altitude: what faces the light brightens, what faces away
+        // darkens.
+        Plane hgt = shape;
+        if (e.bevel_style == 1) {
+            // Inner: the slope lies inside the shape.
+            const Plane d = distance_to(shape, false);
+            for (std::size_t i = 0; i < hgt.v.size(); ++i)
+                hgt.v[i] = static_cast<float>(std::min(1.0, d.v[i] / std::max(1.0, e.size)));
+        } else if (e.bevel_style == 0) {
+            const Plane d = distance_to(shape, true);
+            for (std::size_t i = 0; i < hgt.v.size(); ++i)
+                hgt.v[i] = static_cast<float>(std::max(0.0, 1 - d.v[i] / std::max(1.0, e.size)));
+        } else {
+            blur(hgt, e.size);
+        }
+        if (!e.precise) blur(hgt, e.size / 3);
+        const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
+        const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
+        const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
+        Plane hi(shape.w, shape.h), lo(shape.w, shape.h);
+        for (int y = 0; y < hgt.h; ++y)
+            for (int x = 0; x < hgt.w; ++x) {
+                const auto at = [&](int xx, int yy) {
+                    return hgt.at(std::clamp(xx, 0, hgt.w - 1), std::clamp(yy, 0, hgt.h - 1));
+                };
+                double gx = (at(x + 1, y) - at(x - 1, y)) / 2, gy = (at(x, y + 1) - at(x, y - 1)) / 2;
+                if (e.bevel_style == 3 && shape.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
+                const double nx = -k * gx, ny = -k * gy, len = std::sqrt(nx * nx + ny * ny + 1);
+                const double s = (nx * lx + ny * ly + lz) / len;
+                hi.at(x, y) = static_cast<float>(std::max(0.0, (s - lz) / std::max(1e-6, 1 - lz)));
+                lo.at(x, y) = static_cast<float>(std::max(0.0, (lz - s) / std::max(1e-6, lz)));
+            }
+        if (e.soften > 0) {
+            blur(hi, e.soften);
+            blur(lo, e.soften);
+        }
+        if (e.bevel_style == 1) {
+            mask_by_shape(hi, false);
+            mask_by_shape(lo, false);
+        } else if (e.bevel_style == 0) {
+            mask_by_shape(hi, true);
+            mask_by_shape(lo, true);
+        }
+        emit(e, lo, e.shadow_mode, e.shadow_opacity, e.shadow_color, 6);
+        emit(e, hi, e.mode, e.opacity, e.color, 7);
+    }
+};
+
+}  // namespace
+
+void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
+    if (area.empty()) return;
+    const int pw = static_cast<int>(padded.width());
+    for (const FxParams& e : fx.effects) {
+        const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
+        if (below != (stage == FxStage::Below)) continue;
+        // Each effect works on the area grown by its own reach only.
+        psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
+        if (e.kind == FxKind::DropShadow) {
+            // An offset shadow reads the shape on its own side only.
+            const auto [dx, dy] = light_offset(e.angle, e.distance);
+            const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
+            local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
+        }
+        Plane s(static_cast<int>(local.width()), static_cast<int>(local.height()));
+        for (int y = 0; y < s.h; ++y) {
+            const float* from =
+                shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
+            std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
+        }
+        Painter painter{s, local, area, coat, {}, {}, {}};
+        switch (e.kind) {
+            case FxKind::DropShadow:
+                painter.shadow(e, false);
+                break;
+            case FxKind::InnerShadow:
+                painter.shadow(e, true);
+                break;
+            case FxKind::OuterGlow:
+                painter.glow(e, false);
+                break;
+            case FxKind::InnerGlow:
+                painter.glow(e, true);
+                break;
+            case FxKind::Satin:
+                painter.satin(e);
+                break;
+            case FxKind::Stroke:
+                painter.stroke(e);
+                break;
+            case FxKind::ColorOverlay:
+                painter.overlay(e);
+                break;
+            case FxKind::BevelEmboss:
+                painter.bevel(e);
+                break;
+            case FxKind::GradientOverlay:
+            case FxKind::PatternOverlay:
+                painter.overlay(e);
+                break;
+        }
+    }
+}
+
+}  // namespace vemora::engine::composite::detail

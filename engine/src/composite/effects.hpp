@@ -1,0 +1,129 @@
+// Layer effects as the compositor draws them: the effects descriptor of a
+// layer (lfx2, lfxs or lmfx) read once into typed parameters, and the
+// coverage of each effect computed from the layer's shape.
+#pragma once
+
+#include "descriptor.hpp"
+#include "vemora/engine/composite/blend.hpp"
+#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::composite::detail {
+
+// Deterministic noise in [0, 1) for a document pixel, the same in any
+// tile; `seed` tells uses apart.
+float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed);
+
+// The kinds, numbered as the object model numbers them.
+enum class FxKind : std::uint8_t {
+    DropShadow = 0,
+    OuterGlow = 1,
+    PatternOverlay = 2,
+    GradientOverlay = 3,
+    ColorOverlay = 4,
+    Satin = 5,
+    InnerGlow = 6,
+    InnerShadow = 7,
+    Stroke = 8,
+    BevelEmboss = 9,
+};
+
+// A contour: a transfer curve over [0, 1], sampled.
+struct FxContour {
+    std::array<float, 256> table{};
+    bool linear = true;
+    float operator()(float v) const;
+};
+
+using FxColor = std::array<float, 16>;
+
+struct FxParams {
+    FxKind kind = FxKind::DropShadow;
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1;
+    FxColor color{};
+    // Shadows and satin: the offset in pixels, from the light's angle.
+    double angle = 120;  // degrees, counter-clockwise from the right
+    double distance = 0;
+    double size = 0;   // blur size, stroke width, bevel size (pixels)
+    float spread = 0;  // spread or choke, 0..1
+    float noise = 0;   // 0..1
+    bool knocks_out = true;
+    bool precise = false;     // glows: precise technique; bevels: chisel
+    bool edge_source = true;  // inner glow
+    float range = 1;          // glows: the part of the contour used, 0..1
+    bool invert = false;      // satin
+    int position = 2;         // stroke: 0 inside, 1 centre, 2 outside
+    FxContour contour;
+    // Bevel and emboss.
+    int bevel_style = 1;  // 0 outer, 1 inner, 2 emboss, 3 pillow, 4 stroke emboss
+    bool up = true;
+    double altitude = 30;
+    double depth = 1;  // 1 = 100 %
+    double soften = 0;
+    BlendMode shadow_mode = BlendMode::Multiply;
+    float shadow_opacity = 1;
+    FxColor shadow_color{};
+    // Gradient overlays and gradient strokes: the sampled gradient (in the
+    // document's colours) and where it lies.
+    std::shared_ptr<const GradientTable> gradient;
+    GradientGeometry geometry;
+    // Pattern overlays and pattern strokes: the pattern (in the document's
+    // colours) and where its tiles lie.
+    std::shared_ptr<const PatternImage> pattern;
+    PatternPlacement placement;
+};
+
+struct LayerEffects {
+    std::vector<FxParams> effects;        // drawing order, bottom first
+    std::vector<std::string> unrendered;  // names of enabled effects left out
+    // How far beyond the layer's shape the effects read or draw.
+    int reach() const;
+    bool empty() const { return effects.empty(); }
+};
+
+struct FxContext {
+    double global_angle = 120, global_altitude = 30;
+    // A colour descriptor in the document's channels (nullopt: unknown).
+    std::function<std::optional<FxColor>(const Descriptor&)> color;
+    // Gradients are drawn in RGB documents only.
+    bool rgb = true;
+    // The document's pattern a pattern fill descriptor names (null: none).
+    std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
+    psd::Rect layer_box, canvas;  // what gradients align with
+};
+
+// Reads an effects descriptor; throws FormatException where its values
+// cannot be effects. Effects switched off (or all of them, by the master
+// switch) give nothing.
+LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
+
+enum class FxStage : std::uint8_t { Below, Above };
+
+// One coat of colour to blend over the work tile: coverage over `area`.
+struct FxCoat {
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1;
+    const FxColor* color = nullptr;
+    const float* coverage = nullptr;  // row-major over the area
+    // Colour per pixel (one plane per channel over the area) instead of
+    // `color`, when not null.
+    const std::vector<std::vector<float>>* colors = nullptr;
+    psd::Rect used;  // the part of the area outside which coverage is 0
+};
+
+// Computes the coats of one stage over `area` from the layer's shape over
+// `padded` (`area` grown by reach() on every side), bottom first.
+void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat);
+
+}  // namespace vemora::engine::composite::detail

@@ -1,0 +1,364 @@
+#include "fill_layer.hpp"
+
+#include "descriptor.hpp"
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vemora::engine::composite::detail {
+
+namespace {
+
+using psd::fourcc;
+
+// sRGB colours (0..1) in the document's colour space: `channels` values
+// each, as the compositor keeps them.
+std::vector<float> in_document_space(const std::vector<std::array<double, 3>>& rgb, const psd::Document& d,
+                                     int channels) {
+    const std::size_t count = rgb.size();
+    std::vector<float> in(3 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t c = 0; c < 3; ++c) in[3 * i + c] = static_cast<float>(rgb[i][c]);
+    if (d.color_mode() == psd::ColorMode::RGB) return in;  // 32-bit documents take them as they are too
+    const ColorModel to = d.color_mode() == psd::ColorMode::CMYK  ? ColorModel::CMYK
+                          : d.color_mode() == psd::ColorMode::Lab ? ColorModel::Lab
+                                                                  : ColorModel::Gray;
+    const bool wide = d.depth() != 8;
+    const PixelFormat from{ColorModel::RGB, false, SampleType::Float32};
+    const PixelFormat out{to, false, wide ? SampleType::UInt16 : SampleType::UInt8};
+    const int n = color_channels(to);
+    std::vector<std::uint8_t> px(count * out.pixel_size());
+    color::ModelConverter(from, out).convert(reinterpret_cast<const std::uint8_t*>(in.data()), px.data(), count);
+    std::vector<float> result(count * static_cast<std::size_t>(channels));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = px.data() + i * out.pixel_size();
+        float* r = result.data() + i * static_cast<std::size_t>(channels);
+        for (int c = 0; c < channels && c < n; ++c) {
+            float v;
+            if (wide) {
+                std::uint16_t v16;
+                std::memcpy(&v16, p + 2 * c, 2);
+                v = v16 / 65535.0f;
+            } else {
+                v = p[c] / 255.0f;
+            }
+            if (to == ColorModel::CMYK) v = 1 - v;  // stored as what is left of the ink
+            r[c] = v;
+        }
+    }
+    return result;
+}
+
+// A colour given in the document's own model keeps its values (a CMYK
+// stop in a CMYK document is not taken through RGB and back, which loses
+// the split between black and the other inks); others go through RGB.
+std::vector<float> color_in_document_space(const GradientColor& color, const psd::Document& d, int channels) {
+    using Model = GradientColor::Model;
+    const auto& v = color.values;
+    const psd::ColorMode mode = d.color_mode();
+    std::vector<float> out;
+    auto unit = [](double x) { return static_cast<float>(std::clamp(x, 0.0, 1.0)); };
+    if (color.model == Model::CMYK && mode == psd::ColorMode::CMYK && channels == 4) {
+        for (int c = 0; c < 4; ++c) out.push_back(unit(1 - v[static_cast<std::size_t>(c)] / 100));
+    } else if (color.model == Model::Lab && mode == psd::ColorMode::Lab && channels == 3) {
+        const bool wide = d.depth() != 8;
+        out.push_back(unit(v[0] / 100));
+        for (int c = 1; c < 3; ++c) {
+            const double x = std::clamp(v[static_cast<std::size_t>(c)], -128.0, 127.0);
+            out.push_back(unit(wide ? (x * 256 + 32768) / 65535 : (x + 128) / 255));
+        }
+    } else if (color.model == Model::Gray && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone) &&
+               channels == 1) {
+        out.push_back(unit(1 - v[0] / 100));
+    } else {
+        out = in_document_space({color.to_rgb()}, d, channels);
+    }
+    return out;
+}
+
+// The stops of `g` in the document's space, in the order sample() hands
+// them over (by location, ties as given), when `rgb` is that list; noise
+// entries and anything else go through RGB.
+std::vector<float> stops_in_document_space(const Gradient& g, const std::vector<std::array<double, 3>>& rgb,
+                                           const psd::Document& d, int channels) {
+    auto stops = g.color_stops;
+    std::stable_sort(stops.begin(), stops.end(), [](auto& a, auto& b) { return a.location < b.location; });
+    bool same = stops.size() == rgb.size();
+    for (std::size_t i = 0; same && i < stops.size(); ++i) same = stops[i].color.to_rgb() == rgb[i];
+    if (!same) return in_document_space(rgb, d, channels);
+    std::vector<float> out;
+    for (const auto& s : stops) {
+        const std::vector<float> c = color_in_document_space(s.color, d, channels);
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
+class GradientFill final : public LayerContent {
+public:
+    GradientFill(GradientTable table, GradientGeometry geometry) : table_(std::move(table)), geometry_(geometry) {}
+    Kind kind() const override { return Kind::Pixels; }
+    psd::Rect bounds() const override { return everywhere; }
+    void render(Tile& tile) const override { render_gradient(table_, geometry_, tile); }
+
+private:
+    GradientTable table_;
+    GradientGeometry geometry_;
+};
+
+class PatternFill final : public LayerContent {
+public:
+    PatternFill(PatternImage image, PatternPlacement placement) : image_(std::move(image)), placement_(placement) {}
+    Kind kind() const override { return Kind::Pixels; }
+    psd::Rect bounds() const override { return everywhere; }
+    void render(Tile& tile) const override {
+        std::vector<float*> planes;
+        for (int c = 0; c < tile.color_channels(); ++c) planes.push_back(tile.plane(c));
+        tile_pattern(image_, placement_, tile.area(), planes, tile.alpha(), static_cast<std::size_t>(tile.width()));
+    }
+
+private:
+    PatternImage image_;
+    PatternPlacement placement_;
+};
+
+// The box a fill aligned with its layer spans: the bounds of its shape's
+// points (rounded to whole pixels, as Photoshop places it), or the canvas
+// for a layer without a shape.
+psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
+    const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
+    for (const char* key : {"vmsk", "vsms"})
+        if (const auto vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key))) {
+            double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+            for (const psd::PathRecord& r : vm->records) {
+                if (!r.is_knot()) continue;
+                for (const psd::PathPoint& p : r.knot_points()) {
+                    left = std::min(left, p.x * d.width()), right = std::max(right, p.x * d.width());
+                    top = std::min(top, p.y * d.height()), bottom = std::max(bottom, p.y * d.height());
+                }
+            }
+            if (!(left < right && top < bottom) || right - left > 1e7 || bottom - top > 1e7) break;
+            auto px = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e7, 1e7))); };
+            const psd::Rect box{px(top), px(left), px(bottom), px(right)};
+            if (!box.empty()) return box;
+            break;
+        }
+    return canvas;
+}
+
+// The subpaths of path records in document pixels: closed ones closed,
+// open ones left open (a stroke follows them as drawn).
+drawing::Path path_of(const std::vector<psd::PathRecord>& records, double width, double height) {
+    drawing::Path path;
+    auto px = [&](const psd::PathPoint& p) { return drawing::Vec2{p.x * width, p.y * height}; };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const psd::PathRecord& r = records[i];
+        if (!r.is_length()) continue;
+        std::vector<std::array<psd::PathPoint, 3>> knots;
+        std::size_t j = i + 1;
+        for (; j < records.size() && knots.size() < r.knot_count() && records[j].is_knot(); ++j)
+            knots.push_back(records[j].knot_points());
+        i = j - 1;
+        if (knots.size() < 2) continue;
+        path.move_to(px(knots[0][1]));
+        const std::size_t segments = r.is_closed() ? knots.size() : knots.size() - 1;
+        for (std::size_t k = 0; k < segments; ++k) {
+            const auto& a = knots[k];
+            const auto& b = knots[(k + 1) % knots.size()];
+            path.cubic_to(px(a[2]), px(b[0]), px(b[1]));
+        }
+        if (r.is_closed()) path.close();
+    }
+    return path;
+}
+
+class ShapeWithStroke final : public LayerContent {
+public:
+    ShapeWithStroke(std::shared_ptr<const PathMask> fill_mask, std::optional<std::array<float, 16>> fill,
+                    drawing::Path path, drawing::StrokeStyle style, std::array<float, 16> stroke_color,
+                    float stroke_opacity, int channels, psd::Rect bounds)
+        : fill_mask_(std::move(fill_mask)),
+          fill_(fill),
+          path_(std::move(path)),
+          style_(std::move(style)),
+          stroke_(stroke_color),
+          opacity_(stroke_opacity),
+          channels_(channels),
+          bounds_(bounds) {}
+    Kind kind() const override { return Kind::Pixels; }
+    psd::Rect bounds() const override { return bounds_; }
+    void render(Tile& tile) const override {
+        const psd::Rect& a = tile.area();
+        const std::size_t n = tile.plane_size(), w = static_cast<std::size_t>(tile.width());
+        std::vector<float> f(n, 0.0f), s(n, 0.0f);
+        if (fill_) fill_mask_->render(a, f.data(), w);
+        drawing::stroke_coverage(path_, style_, drawing::FillRule::EvenOdd, {a.left, a.top, a.right, a.bottom},
+                                 s.data(), w);
+        float* alpha = tile.alpha();
+        for (std::size_t i = 0; i < n; ++i) {
+            const float sa = std::clamp(s[i], 0.0f, 1.0f) * opacity_, fa = fill_ ? f[i] * (1 - sa) : 0.0f;
+            const float out = sa + fa;
+            alpha[i] = out;
+            for (int c = 0; c < channels_; ++c) {
+                const float fc = fill_ ? (*fill_)[static_cast<std::size_t>(c)] : 0.0f;
+                tile.plane(c)[i] = out > 0 ? (stroke_[static_cast<std::size_t>(c)] * sa + fc * fa) / out : 0.0f;
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<const PathMask> fill_mask_;
+    std::optional<std::array<float, 16>> fill_;
+    drawing::Path path_;
+    drawing::StrokeStyle style_;
+    std::array<float, 16> stroke_;
+    float opacity_;
+    int channels_;
+    psd::Rect bounds_;
+};
+
+}  // namespace
+
+std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
+                                                       std::string& why) {
+    try {
+        if (const psd::TaggedBlock* b = l.blocks().find(fourcc("GdFl"))) {
+            const Descriptor fill = parse_versioned_descriptor(b->data, 0);
+            const Descriptor* grad = fill.object("Grad");
+            if (!grad) {
+                why = "its gradient is missing";
+                return nullptr;
+            }
+            const Gradient g = parse_gradient(*grad);
+            GradientGeometry geometry = parse_gradient_geometry(fill);
+            if (geometry.type == GradientType::ShapeBurst) {
+                why = "a shape burst gradient has no shape on a fill layer";
+                return nullptr;
+            }
+            const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
+            geometry.box = geometry.align ? layer_box(d, l) : canvas;
+            // Documents mix their gradients in their own colour space.
+            GradientTable table = d.color_mode() == psd::ColorMode::RGB
+                                      ? sample(g)
+                                      : sample(g, 4096, channels, [&](const std::vector<std::array<double, 3>>& rgb) {
+                                            return stops_in_document_space(g, rgb, d, channels);
+                                        });
+            return std::make_shared<GradientFill>(std::move(table), geometry);
+        }
+        if (const psd::TaggedBlock* b = l.blocks().find(fourcc("PtFl"))) {
+            const Descriptor fill = parse_versioned_descriptor(b->data, 0);
+            const auto pattern = find_pattern(d, pattern_id(fill));
+            if (!pattern) {
+                why = "its pattern is not in the document";
+                return nullptr;
+            }
+            PatternImage image = pattern_image(*pattern);
+            if (channels != 3 || d.color_mode() != psd::ColorMode::RGB) {
+                const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+                std::vector<std::array<double, 3>> rgb(count);
+                for (std::size_t i = 0; i < count; ++i)
+                    for (std::size_t c = 0; c < 3; ++c) rgb[i][c] = image.values[4 * i + c];
+                const std::vector<float> v = in_document_space(rgb, d, channels);
+                std::vector<float> values(count * static_cast<std::size_t>(channels + 1));
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
+                                values.begin() + static_cast<std::ptrdiff_t>(i * (channels + 1)));
+                    values[i * (channels + 1) + static_cast<std::size_t>(channels)] = image.values[4 * i + 3];
+                }
+                image.values = std::move(values);
+                image.channels = channels;
+            }
+            return std::make_shared<PatternFill>(std::move(image), parse_pattern_placement(fill));
+        }
+    } catch (const NotImplementedException&) {
+        why = "its pattern's colour mode or depth is not decoded";
+    } catch (const Exception& e) {
+        why = std::string("its settings are unreadable: ") + e.what();
+    }
+    return nullptr;
+}
+
+}  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite::detail {
+
+std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
+                                                        const std::array<float, 16>& fill, std::string& why) {
+    namespace ss = psd::stroke_style;
+    const psd::TaggedBlock* block = l.blocks().find(fourcc("vstk"));
+    if (!block) return nullptr;
+    std::optional<psd::VectorMaskBlock> vm;
+    for (const char* key : {"vmsk", "vsms"})
+        if (!vm) vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key));
+    try {
+        const Descriptor style = ss::parse(block->data);
+        if (!ss::flag(style, "strokeEnabled").value_or(false)) return nullptr;
+        if (!vm) {
+            why = "it has no outline";
+            return nullptr;
+        }
+        const Descriptor* content = style.object("strokeStyleContent");
+        const Descriptor* color = content ? content->object("Clr ") : nullptr;
+        if (!color) {
+            why = "its content is not a solid colour";
+            return nullptr;
+        }
+        if (const auto mode = ss::blend_mode(style); mode && *mode != BlendMode::Normal) {
+            why = "its blend mode is not normal";
+            return nullptr;
+        }
+        drawing::StrokeStyle pen;
+        pen.width = std::clamp(ss::number(style, "strokeStyleLineWidth").value_or(1), 0.0, 10000.0);
+        const ss::Cap cap = ss::cap(style).value_or(ss::Cap::Butt);
+        pen.start_cap = pen.end_cap = pen.dash_cap = cap == ss::Cap::Round    ? drawing::CapStyle::Round
+                                                     : cap == ss::Cap::Square ? drawing::CapStyle::Square
+                                                                              : drawing::CapStyle::Flat;
+        if (pen.dash_cap == drawing::CapStyle::Square) pen.dash_cap = drawing::CapStyle::Flat;
+        const ss::Join join = ss::join(style).value_or(ss::Join::Miter);
+        pen.join = join == ss::Join::Round   ? drawing::JoinStyle::Round
+                   : join == ss::Join::Bevel ? drawing::JoinStyle::Bevel
+                                             : drawing::JoinStyle::Miter;
+        pen.miter_limit = std::clamp(ss::number(style, "strokeStyleMiterLimit").value_or(100), 1.0, 1000.0);
+        const ss::Alignment align = ss::alignment(style).value_or(ss::Alignment::Inside);
+        pen.alignment = align == ss::Alignment::Center   ? drawing::StrokeAlignment::Center
+                        : align == ss::Alignment::Inside ? drawing::StrokeAlignment::Inside
+                                                         : drawing::StrokeAlignment::Outside;
+        if (ss::flag(style, "strokeStyleLineDashSet").value_or(true))
+            if (const auto dashes = ss::dashes(style)) {
+                // Dashes are in widths, as the style stores them.
+                for (double v : *dashes)
+                    if (std::isfinite(v) && v >= 0) pen.dashes.push_back(std::min(v, 1e4));
+                if (std::all_of(pen.dashes.begin(), pen.dashes.end(), [](double v) { return v == 0; }))
+                    pen.dashes.clear();
+                pen.dash_offset = std::clamp(ss::number(style, "strokeStyleLineDashOffset").value_or(0), -1e4, 1e4);
+            }
+        const float opacity =
+            static_cast<float>(std::clamp(ss::number(style, "strokeStyleOpacity").value_or(100) / 100, 0.0, 1.0));
+        const std::vector<float> c = color_in_document_space(parse_color(*color), d, channels);
+        std::array<float, 16> stroke{};
+        std::copy(c.begin(), c.end(), stroke.begin());
+        auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
+        drawing::Path path = path_of(vm->records, d.width(), d.height());
+        double left, top, right, bottom;
+        path.bounds(left, top, right, bottom);
+        const double reach = pen.width * std::max(2.0, pen.miter_limit) + 2;
+        auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
+        const psd::Rect bounds{px(std::floor(top - reach)), px(std::floor(left - reach)), px(std::ceil(bottom + reach)),
+                               px(std::ceil(right + reach))};
+        const bool fill_on = ss::flag(style, "fillEnabled").value_or(true);
+        return std::make_shared<ShapeWithStroke>(mask, fill_on ? std::optional(fill) : std::nullopt, std::move(path),
+                                                 std::move(pen), stroke, opacity, channels, bounds);
+    } catch (const Exception& e) {
+        why = std::string("its settings are unreadable: ") + e.what();
+    }
+    return nullptr;
+}
+
+}  // namespace vemora::engine::composite::detail

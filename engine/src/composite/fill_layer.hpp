@@ -1,0 +1,28 @@
+// Fill layers that keep no pixels, drawn from their settings: gradient
+// fills through the gradient renderer, pattern fills through the tiler.
+#pragma once
+
+#include "plan.hpp"
+
+#include <memory>
+#include <string>
+
+namespace vemora::engine::composite::detail {
+
+// Content for a gradient (GdFl) or pattern (PtFl) fill layer, over the
+// whole plane (its masks give it its shape), in the document's colour
+// space of `channels` colour channels. Null when the layer is neither or
+// cannot be drawn; `why` then says what is missing.
+std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& document, const psd::Layer& layer,
+                                                       int channels, std::string& why);
+
+// A shape layer without pixels drawn whole from its outline: the solid
+// `fill` (document colour space; absent when the layer's fill is off)
+// inside it and its vector stroke (vstk) over it, with the stroke's
+// width, alignment, caps, joins, dashes and opacity. Null when the layer
+// has no enabled stroke or it cannot be drawn (`why` says then).
+std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& document, const psd::Layer& layer,
+                                                        int channels, const std::array<float, 16>& fill,
+                                                        std::string& why);
+
+}  // namespace vemora::engine::composite::detail

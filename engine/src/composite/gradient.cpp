@@ -1,0 +1,572 @@
+#include "vemora/engine/composite/gradient.hpp"
+
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/single.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vemora::engine::composite {
+
+namespace {
+
+using psd::descriptor::Descriptor;
+using psd::descriptor::Value;
+
+double clamp01(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+}
+
+double number_of(const Descriptor& d, std::string_view key, double when_absent) {
+    const double v = d.number(key, when_absent);
+    return std::isfinite(v) ? v : when_absent;
+}
+
+// The value of an enumerated item, or "" when it is absent or not one.
+std::string enum_of(const Descriptor& d, std::string_view key) {
+    const Value* v = d.find(key);
+    return v && v->type == psd::descriptor::type::enumerated ? v->id2.text : std::string();
+}
+
+double srgb_to_linear(double v) {
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double linear_to_srgb(double v) {
+    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+std::array<double, 3> hsb_to_rgb(double h, double s, double b) {
+    h = std::fmod(std::fmod(h, 360) + 360, 360) / 60;
+    const int i = std::min(5, static_cast<int>(h));
+    const double f = h - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
+    switch (i) {
+        case 0:
+            return {b, t, p};
+        case 1:
+            return {q, b, p};
+        case 2:
+            return {p, b, t};
+        case 3:
+            return {p, q, b};
+        case 4:
+            return {t, p, b};
+        default:
+            return {b, p, q};
+    }
+}
+
+// Oklab of linear sRGB, and back: the space perceptual interpolation mixes in.
+std::array<double, 3> to_oklab(const std::array<double, 3>& c) {
+    const double l = std::cbrt(0.4122214708 * c[0] + 0.5363325363 * c[1] + 0.0514459929 * c[2]);
+    const double m = std::cbrt(0.2119034982 * c[0] + 0.6806995451 * c[1] + 0.1073969566 * c[2]);
+    const double s = std::cbrt(0.0883024619 * c[0] + 0.2817188376 * c[1] + 0.6299787005 * c[2]);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+std::array<double, 3> from_oklab(const std::array<double, 3>& c) {
+    const double l = std::pow(c[0] + 0.3963377774 * c[1] + 0.2158037573 * c[2], 3);
+    const double m = std::pow(c[0] - 0.1055613458 * c[1] - 0.0638541728 * c[2], 3);
+    const double s = std::pow(c[0] - 0.0894841775 * c[1] - 1.2914855480 * c[2], 3);
+    return {4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+            -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+            -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s};
+}
+
+GradientColor color_of(const Descriptor* c) {
+    if (!c) return {};
+    const std::string& cls = c->class_id.text;
+    if (cls == "HSBC") {
+        const Value* h = c->find("H   ");
+        return {GradientColor::Model::HSB,
+                {h && h->as_number() ? *h->as_number() : 0, number_of(*c, "Strt", 0), number_of(*c, "Brgh", 0), 0}};
+    }
+    if (cls == "CMYC")
+        return {
+            GradientColor::Model::CMYK,
+            {number_of(*c, "Cyn ", 0), number_of(*c, "Mgnt", 0), number_of(*c, "Ylw ", 0), number_of(*c, "Blck", 0)}};
+    if (cls == "LbCl")
+        return {GradientColor::Model::Lab,
+                {number_of(*c, "Lmnc", 0), number_of(*c, "A   ", 0), number_of(*c, "B   ", 0), 0}};
+    if (cls == "Grsc") return {GradientColor::Model::Gray, {number_of(*c, "Gry ", 0), 0, 0, 0}};
+    // RGB, as integers 0..255 or (newer files) as fractions.
+    if (!c->find("Rd  ") && c->find("redFloat"))
+        return GradientColor::rgb(number_of(*c, "redFloat", 0) * 255, number_of(*c, "greenFloat", 0) * 255,
+                                  number_of(*c, "blueFloat", 0) * 255);
+    return GradientColor::rgb(number_of(*c, "Rd  ", 0), number_of(*c, "Grn ", 0), number_of(*c, "Bl  ", 0));
+}
+
+// Where between two stops (0..1) a position lies, bent so that the
+// midpoint gives one half.
+double through_midpoint(double u, double midpoint) {
+    const double m = std::clamp(midpoint, 0.001, 0.999);
+    return u <= m ? 0.5 * u / m : 0.5 + 0.5 * (u - m) / (1 - m);
+}
+
+// Bends a straight ramp toward a cubic ease, by `weight` 0..1.
+double ease(double u, double weight) {
+    const double s = u * u * (3 - 2 * u);
+    return u + (s - u) * weight;
+}
+
+// The pair of stops around `t` and the mixing weight of the second.
+template <class Stop>
+std::pair<std::size_t, double> locate(const std::vector<Stop>& stops, double t, GradientInterpolation how,
+                                      double smoothness) {
+    if (t <= stops.front().location) return {0, 0};
+    if (t >= stops.back().location) return {stops.size() - 1, 0};
+    std::size_t i = 0;
+    while (i + 2 < stops.size() && t >= stops[i + 1].location) ++i;
+    const double span = stops[i + 1].location - stops[i].location;
+    if (span <= 0) return {i + 1, 0};
+    if (how == GradientInterpolation::Stripes) return {i, 0};
+    double u = through_midpoint((t - stops[i].location) / span, stops[i + 1].midpoint);
+    if (how == GradientInterpolation::Smooth) u = ease(u, 1);
+    // Full smoothness bends each stretch between stops halfway toward the
+    // ease: the curve Photoshop's stored composites show.
+    else if (how == GradientInterpolation::Classic)
+        u = ease(u, smoothness / 2);
+    return {i, u};
+}
+
+// Small, fast and the same everywhere: the noise gradients and dither.
+std::uint32_t mix(std::uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : state_(seed * 2654435761U + 0x9e3779b9U) {}
+    double next() {  // [0, 1)
+        state_ = mix(state_ + 0x6d2b79f5U);
+        return (state_ >> 8) / 16777216.0;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+GradientTable sample_noise(const Gradient& g, std::size_t n) {
+    // Each component wanders between its limits through random knots; the
+    // rougher the gradient, the more knots and the less they are smoothed.
+    Random rnd(g.seed);
+    const int knots = 2 + static_cast<int>(std::lround(clamp01(g.roughness) * 30));
+    std::array<std::vector<double>, 4> k;
+    for (int c = 0; c < 4; ++c) {
+        k[static_cast<std::size_t>(c)].resize(static_cast<std::size_t>(knots));
+        for (double& v : k[static_cast<std::size_t>(c)]) {
+            const double lo = clamp01(g.minimum[static_cast<std::size_t>(c)]);
+            const double hi = std::max(lo, clamp01(g.maximum[static_cast<std::size_t>(c)]));
+            v = lo + (hi - lo) * rnd.next();
+        }
+    }
+    GradientTable table;
+    table.size = n;
+    table.values.resize(4 * n);
+    const double smooth = 1 - clamp01(g.roughness);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double pos = static_cast<double>(i) / static_cast<double>(n - 1) * (knots - 1);
+        const int a = std::min(knots - 2, static_cast<int>(pos));
+        const double u = ease(pos - a, 0.5 + 0.5 * smooth);
+        std::array<double, 4> v{};
+        for (std::size_t c = 0; c < 4; ++c)
+            v[c] = k[c][static_cast<std::size_t>(a)] * (1 - u) + k[c][static_cast<std::size_t>(a) + 1] * u;
+        std::array<double, 3> rgb;
+        if (g.color_model == NoiseColorModel::HSB) {
+            rgb = hsb_to_rgb(v[0] * 360, v[1], v[2]);
+        } else if (g.color_model == NoiseColorModel::Lab) {
+            const auto c = color::lab_to_srgb(v[0] * 100, v[1] * 255 - 128, v[2] * 255 - 128);
+            rgb = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+        } else {
+            rgb = {v[0], v[1], v[2]};
+        }
+        if (g.vector_color) {
+            // Keep the colours saturated: stretch each entry's components
+            // away from their gray.
+            const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
+            if (mx - mn > 1e-6)
+                for (double& x : rgb) x = mn + (x - mn) * (mx / (mx - mn) > 1 ? 1 : mx / (mx - mn));
+        }
+        float* e = table.entry(i);
+        for (int c = 0; c < 3; ++c) e[c] = static_cast<float>(clamp01(rgb[static_cast<std::size_t>(c)]));
+        e[3] = g.show_transparency ? static_cast<float>(clamp01(v[3])) : 1.0f;
+    }
+    return table;
+}
+
+}  // namespace
+
+GradientColor parse_color(const Descriptor& color) {
+    return color_of(&color);
+}
+
+std::array<double, 3> GradientColor::to_rgb() const {
+    const auto& v = values;
+    switch (model) {
+        case Model::HSB:
+            return hsb_to_rgb(v[0], clamp01(v[1] / 100), clamp01(v[2] / 100));
+        case Model::CMYK: {
+            const double k = clamp01(v[3] / 100);
+            return {(1 - clamp01(v[0] / 100)) * (1 - k), (1 - clamp01(v[1] / 100)) * (1 - k),
+                    (1 - clamp01(v[2] / 100)) * (1 - k)};
+        }
+        case Model::Lab: {
+            const auto c = color::lab_to_srgb(v[0], v[1], v[2]);
+            return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+        }
+        case Model::Gray: {
+            const double g = 1 - clamp01(v[0] / 100);
+            return {g, g, g};
+        }
+        case Model::RGB:
+            break;
+    }
+    return {clamp01(v[0] / 255), clamp01(v[1] / 255), clamp01(v[2] / 255)};
+}
+
+Gradient Gradient::black_to_white() {
+    Gradient g;
+    g.color_stops = {{0, 0.5, GradientColor::rgb(0, 0, 0)}, {1, 0.5, GradientColor::rgb(255, 255, 255)}};
+    g.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
+    return g;
+}
+
+Gradient parse_gradient(const Descriptor& grdn) {
+    if (grdn.class_id.text != "Grdn" && grdn.class_id.text != "Gradient")
+        throw FormatException("The descriptor is not a gradient ('" + grdn.class_id.text + "').");
+    Gradient g;
+    if (const Value* nm = grdn.find("Nm  ")) g.name = nm->plain_text();
+    if (enum_of(grdn, "GrdF") == "ClNs") {
+        g.kind = Gradient::Kind::Noise;
+        g.seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(number_of(grdn, "RndS", 0)));
+        g.roughness = clamp01(number_of(grdn, "Smth", 2048) / 4096);
+        g.show_transparency = grdn.boolean("ShTr", false);
+        g.vector_color = grdn.boolean("VctC", true);
+        const std::string model = enum_of(grdn, "ClrS");
+        g.color_model = model == "HSBC"   ? NoiseColorModel::HSB
+                        : model == "LbCl" ? NoiseColorModel::Lab
+                                          : NoiseColorModel::RGB;
+        for (auto [key, out] : {std::pair{"Mnm ", &g.minimum}, std::pair{"Mxm ", &g.maximum}})
+            if (const Value* v = grdn.find(key))
+                for (std::size_t i = 0; i < 4 && i < v->list.size(); ++i)
+                    if (const auto x = v->list[i].as_number()) (*out)[i] = clamp01(*x / 100);
+        return g;
+    }
+    g.smoothness = clamp01(number_of(grdn, "Intr", 4096) / 4096);
+    const std::string how = enum_of(grdn, "gradientsInterpolationMethod");
+    g.interpolation = how == "Perc"      ? GradientInterpolation::Perceptual
+                      : how == "Lnr "    ? GradientInterpolation::Linear
+                      : how == "Smoo"    ? GradientInterpolation::Smooth
+                      : how == "Stripes" ? GradientInterpolation::Stripes
+                                         : GradientInterpolation::Classic;
+    if (const Value* list = grdn.find("Clrs"))
+        for (const Value& item : list->list) {
+            if (!item.object) continue;
+            const Descriptor& s = *item.object;
+            g.color_stops.push_back({clamp01(number_of(s, "Lctn", 0) / 4096), clamp01(number_of(s, "Mdpn", 50) / 100),
+                                     color_of(s.object("Clr "))});
+        }
+    if (const Value* list = grdn.find("Trns"))
+        for (const Value& item : list->list) {
+            if (!item.object) continue;
+            const Descriptor& s = *item.object;
+            g.transparency_stops.push_back({clamp01(number_of(s, "Lctn", 0) / 4096),
+                                            clamp01(number_of(s, "Mdpn", 50) / 100),
+                                            clamp01(number_of(s, "Opct", 100) / 100)});
+        }
+    return g;
+}
+
+Gradient gradient_of(const psd::GradientMapBlock& b) {
+    Gradient g;
+    g.name = b.name;
+    if (b.mode == 1) {
+        g.kind = Gradient::Kind::Noise;
+        g.seed = b.random_seed;
+        g.roughness = clamp01(b.roughness / 4096.0);
+        g.show_transparency = b.show_transparency != 0;
+        g.vector_color = b.use_vector_color != 0;
+        g.color_model = b.color_model == 4   ? NoiseColorModel::HSB
+                        : b.color_model == 6 ? NoiseColorModel::Lab
+                                             : NoiseColorModel::RGB;
+        for (std::size_t i = 0; i < 4; ++i) {
+            // Stored as 0..32768 of the component's range.
+            g.minimum[i] = clamp01(b.minimum_color[i] / 32768.0);
+            g.maximum[i] = clamp01(b.maximum_color[i] / 32768.0);
+        }
+        return g;
+    }
+    g.smoothness = clamp01(b.interpolation / 4096.0);
+    switch (b.interpolation_method) {
+        case psd::fourcc("Perc"):
+            g.interpolation = GradientInterpolation::Perceptual;
+            break;
+        case psd::fourcc("Lnr "):
+            g.interpolation = GradientInterpolation::Linear;
+            break;
+        case psd::fourcc("Smoo"):
+            g.interpolation = GradientInterpolation::Smooth;
+            break;
+        default:
+            g.interpolation = GradientInterpolation::Classic;
+            break;
+    }
+    for (const auto& s : b.color_stops) {
+        // Colour as the format's colour records hold it: space 0 is RGB,
+        // 1 HSB, 2 CMYK, 7 Lab, 8 gray, each component 0..65535.
+        const auto& c = s.color;
+        GradientColor col;
+        switch (s.color_space) {
+            case 1:
+                col = {GradientColor::Model::HSB, {c[0] / 65535.0 * 360, c[1] / 655.35, c[2] / 655.35, 0}};
+                break;
+            case 2:
+                col = {GradientColor::Model::CMYK,
+                       {100 - c[0] / 655.35, 100 - c[1] / 655.35, 100 - c[2] / 655.35, 100 - c[3] / 655.35}};
+                break;
+            case 7:
+                col = {GradientColor::Model::Lab,
+                       {c[0] / 100.0, static_cast<std::int16_t>(c[1]) / 100.0, static_cast<std::int16_t>(c[2]) / 100.0,
+                        0}};
+                break;
+            case 8:
+                col = {GradientColor::Model::Gray, {c[0] / 100.0, 0, 0, 0}};
+                break;
+            default:
+                col = GradientColor::rgb(c[0] / 257.0, c[1] / 257.0, c[2] / 257.0);
+                break;
+        }
+        g.color_stops.push_back({clamp01(s.location / 4096.0), clamp01(s.midpoint / 100.0), col});
+    }
+    for (const auto& s : b.transparency_stops)
+        g.transparency_stops.push_back(
+            {clamp01(s.location / 4096.0), clamp01(s.midpoint / 100.0), clamp01(s.opacity / 255.0)});
+    return g;
+}
+
+namespace {
+
+// A solid gradient's table; `to_space`, when given, takes the stops into
+// the colour space they mix in (of `channels` values), otherwise they mix
+// as sRGB by the gradient's own method.
+GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace* to_space) {
+    auto colors = gradient.color_stops;
+    auto alphas = gradient.transparency_stops;
+    if (colors.empty()) colors = {{0, 0.5, GradientColor::rgb(0, 0, 0)}};
+    if (alphas.empty()) alphas = {{0, 0.5, 1}};
+    std::stable_sort(colors.begin(), colors.end(), [](auto& a, auto& b) { return a.location < b.location; });
+    std::stable_sort(alphas.begin(), alphas.end(), [](auto& a, auto& b) { return a.location < b.location; });
+    const GradientInterpolation how = gradient.interpolation;
+    const bool own_space = !to_space;
+    const bool light = own_space && (how == GradientInterpolation::Linear || how == GradientInterpolation::Perceptual);
+    const bool oklab = own_space && how == GradientInterpolation::Perceptual;
+    std::vector<std::array<double, 3>> rgb;
+    for (const auto& s : colors) rgb.push_back(s.color.to_rgb());
+    // Stops in the space the method mixes in, `channels` values each.
+    std::vector<double> mixed;
+    if (to_space) {
+        const std::vector<float> v = (*to_space)(rgb);
+        if (v.size() != rgb.size() * static_cast<std::size_t>(channels))
+            throw ArgumentException("The colour space gave the wrong number of values.");
+        mixed.assign(v.begin(), v.end());
+    } else {
+        channels = 3;
+        for (std::array<double, 3> c : rgb) {
+            if (light)
+                for (double& x : c) x = srgb_to_linear(x);
+            if (oklab) c = to_oklab(c);
+            mixed.insert(mixed.end(), c.begin(), c.end());
+        }
+    }
+    const std::size_t nc = static_cast<std::size_t>(channels);
+    GradientTable table;
+    table.size = n;
+    table.channels = channels;
+    table.values.resize((nc + 1) * n);
+    std::vector<double> c(nc);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+        const auto [ci, cu] = locate(colors, t, how, gradient.smoothness);
+        for (std::size_t k = 0; k < nc; ++k) {
+            c[k] = mixed[ci * nc + k];
+            if (cu > 0) c[k] += (mixed[(ci + 1) * nc + k] - c[k]) * cu;
+        }
+        if (oklab) {
+            const auto back = from_oklab({c[0], c[1], c[2]});
+            std::copy(back.begin(), back.end(), c.begin());
+        }
+        if (light)
+            for (double& x : c) x = linear_to_srgb(clamp01(x));
+        const auto [ai, au] = locate(alphas, t, how, gradient.smoothness);
+        double a = alphas[ai].opacity;
+        if (au > 0) a += (alphas[ai + 1].opacity - a) * au;
+        float* e = table.entry(i);
+        for (std::size_t k = 0; k < nc; ++k) e[k] = static_cast<float>(to_space ? c[k] : clamp01(c[k]));
+        e[nc] = static_cast<float>(clamp01(a));
+    }
+    return table;
+}
+
+}  // namespace
+
+GradientTable sample(const Gradient& gradient, std::size_t n) {
+    n = std::max<std::size_t>(n, 2);
+    if (gradient.kind == Gradient::Kind::Noise) return sample_noise(gradient, n);
+    return sample_solid(gradient, n, 3, nullptr);
+}
+
+GradientTable sample(const Gradient& gradient, std::size_t n, int channels, const StopColorSpace& to_space) {
+    n = std::max<std::size_t>(n, 2);
+    if (channels < 1 || channels > 16) throw ArgumentOutOfRangeException("A table has 1 to 16 colour channels.");
+    if (gradient.kind == Gradient::Kind::Noise) {
+        // Noise is made in its own colour model; its entries convert.
+        const GradientTable rgb = sample_noise(gradient, n);
+        std::vector<std::array<double, 3>> entries(n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < 3; ++k) entries[i][k] = rgb.entry(i)[k];
+        const std::vector<float> v = to_space(entries);
+        if (v.size() != n * static_cast<std::size_t>(channels))
+            throw ArgumentException("The colour space gave the wrong number of values.");
+        GradientTable table;
+        table.size = n;
+        table.channels = channels;
+        table.values.resize(static_cast<std::size_t>(channels + 1) * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * static_cast<std::size_t>(channels)), channels,
+                        table.entry(i));
+            table.entry(i)[channels] = rgb.entry(i)[3];
+        }
+        return table;
+    }
+    return sample_solid(gradient, n, channels, &to_space);
+}
+
+GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
+    GradientGeometry g;
+    const std::string type = enum_of(fill, "Type");
+    g.type = type == "Rdl "         ? GradientType::Radial
+             : type == "Angl"       ? GradientType::Angle
+             : type == "Rflc"       ? GradientType::Reflected
+             : type == "Dmnd"       ? GradientType::Diamond
+             : type == "shapeburst" ? GradientType::ShapeBurst
+                                    : GradientType::Linear;
+    g.angle = number_of(fill, "Angl", 90);
+    g.scale = std::clamp(number_of(fill, "Scl ", 100) / 100, 0.01, 100.0);
+    if (const Descriptor* o = fill.object("Ofst")) {
+        g.offset_x = std::clamp(number_of(*o, "Hrzn", 0) / 100, -100.0, 100.0);
+        g.offset_y = std::clamp(number_of(*o, "Vrtc", 0) / 100, -100.0, 100.0);
+    }
+    g.reverse = fill.boolean("Rvrs", false);
+    g.dither = fill.boolean("Dthr", false);
+    g.align = fill.boolean("Algn", true);
+    return g;
+}
+
+void gradient_positions(const GradientGeometry& g, const psd::Rect& area, float* out, std::size_t stride,
+                        const float* shape_burst) {
+    const double w = std::max<double>(1, static_cast<double>(g.box.width()));
+    const double h = std::max<double>(1, static_cast<double>(g.box.height()));
+    double cx = g.box.left + w / 2 + g.offset_x * w, cy = g.box.top + h / 2 + g.offset_y * h;
+    const double a = g.angle * std::numbers::pi / 180;
+    double dx = std::cos(a), dy = -std::sin(a);  // y grows downwards
+    // Half the length of the gradient line: from the centre to the box's
+    // edge along the angle, as far as the box reaches.
+    double half = std::max(1e-6, g.scale * (std::fabs(w * dx) + std::fabs(h * dy)) / 2);
+    {
+        // The end of the line lies a whole number of pixels from the
+        // centre (rounded down), as the gradient tool's end points do:
+        // on small boxes that turns the line visibly.
+        const double ex = std::floor(half * dx + 1e-6), ey = std::floor(half * dy + 1e-6);
+        const double len = std::hypot(ex, ey);
+        if (len > 1e-6) dx = ex / len, dy = ey / len, half = len;
+    }
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        float* row = out + static_cast<std::size_t>(y - area.top) * stride;
+        const double py = y + 0.5 - cy;
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            const double px = x + 0.5 - cx;
+            const double u = (px * dx + py * dy) / half;   // along the line, -1..1 inside
+            const double v = (-px * dy + py * dx) / half;  // across it
+            double t;
+            switch (g.type) {
+                case GradientType::Radial:
+                    t = std::sqrt(u * u + v * v);
+                    break;
+                case GradientType::Angle: {
+                    // Clockwise from the line's direction as seen on screen.
+                    double turn = std::atan2(v, u) / (2 * std::numbers::pi);
+                    t = turn < 0 ? turn + 1 : turn;
+                    break;
+                }
+                case GradientType::Reflected:
+                    t = std::fabs(u);
+                    break;
+                case GradientType::Diamond:
+                    t = std::fabs(u) + std::fabs(v);
+                    break;
+                case GradientType::ShapeBurst:
+                    t = shape_burst ? shape_burst[static_cast<std::size_t>(y - area.top) * stride +
+                                                  static_cast<std::size_t>(x - area.left)]
+                                    : 0;
+                    break;
+                case GradientType::Linear:
+                default:
+                    t = (u + 1) / 2;
+                    break;
+            }
+            t = clamp01(t);
+            row[x - area.left] = static_cast<float>(g.reverse ? 1 - t : t);
+        }
+    }
+}
+
+void render_gradient(const GradientTable& table, const GradientGeometry& geometry, const psd::Rect& area,
+                     std::span<float* const> planes, float* alpha, std::size_t stride, const float* shape_burst) {
+    if (table.size < 1 || area.empty()) return;
+    const std::size_t w = static_cast<std::size_t>(area.width());
+    std::vector<float> t(w);
+    const int channels = std::min<int>(table.channels, static_cast<int>(planes.size()));
+    const std::size_t last = table.size - 1;
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        psd::Rect row_area{y, area.left, y + 1, area.right};
+        const std::size_t r = static_cast<std::size_t>(y - area.top);
+        gradient_positions(geometry, row_area, t.data(), w, shape_burst ? shape_burst + r * stride : nullptr);
+        for (std::size_t x = 0; x < w; ++x) {
+            const double f = t[x] * static_cast<double>(last);
+            const std::size_t i = std::min(last, static_cast<std::size_t>(f));
+            const std::size_t j = std::min(last, i + 1);
+            const float u = static_cast<float>(f - static_cast<double>(i));
+            const float* a = table.entry(i);
+            const float* b = table.entry(j);
+            float noise = 0;
+            if (geometry.dither) {
+                // Two uniform values give a triangular noise of mean zero,
+                // under half a level of 8 bits either way.
+                const std::uint32_t hsh =
+                    mix(static_cast<std::uint32_t>(area.left + static_cast<std::int32_t>(x)) * 0x9E3779B1U ^
+                        mix(static_cast<std::uint32_t>(y)));
+                noise = (((hsh & 0xffff) + (hsh >> 16)) / 65535.0f - 1.0f) * (0.5f / 255);
+            }
+            for (int c = 0; c < channels; ++c)
+                planes[static_cast<std::size_t>(c)][r * stride + x] = a[c] + (b[c] - a[c]) * u + noise;
+            if (alpha) alpha[r * stride + x] = a[table.channels] + (b[table.channels] - a[table.channels]) * u;
+        }
+    }
+}
+
+void render_gradient(const GradientTable& table, const GradientGeometry& geometry, Tile& tile,
+                     const float* shape_burst) {
+    std::vector<float*> planes;
+    for (int c = 0; c < tile.color_channels(); ++c) planes.push_back(tile.plane(c));
+    render_gradient(table, geometry, tile.area(), planes, tile.alpha(), static_cast<std::size_t>(tile.width()),
+                    shape_burst);
+}
+
+}  // namespace vemora::engine::composite

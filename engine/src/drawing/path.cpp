@@ -1,0 +1,234 @@
+#include "vemora/engine/drawing/path.hpp"
+
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vemora::engine::drawing {
+
+Affine Affine::then(const Affine& n) const {
+    return {m11 * n.m11 + m12 * n.m21, m11 * n.m12 + m12 * n.m22,      m21 * n.m11 + m22 * n.m21,
+            m21 * n.m12 + m22 * n.m22, dx * n.m11 + dy * n.m21 + n.dx, dx * n.m12 + dy * n.m22 + n.dy};
+}
+
+bool Affine::invertible() const {
+    const double d = determinant();
+    return std::isfinite(d) && d != 0;
+}
+
+Affine Affine::inverse() const {
+    if (!invertible()) throw ArgumentException("The matrix is not invertible.");
+    const double d = determinant();
+    const double a = m22 / d, b = -m12 / d, c = -m21 / d, e = m11 / d;
+    return {a, b, c, e, -(dx * a + dy * c), -(dx * b + dy * e)};
+}
+
+Affine Affine::rotation(double degrees) {
+    // Quarter turns are exact, so that rotating a rectangle by 90 degrees
+    // keeps it on whole pixels.
+    const double r = std::fmod(degrees, 360.0);
+    double s, c;
+    if (r == 0) {
+        s = 0, c = 1;
+    } else if (r == 90 || r == -270) {
+        s = 1, c = 0;
+    } else if (r == 180 || r == -180) {
+        s = 0, c = -1;
+    } else if (r == 270 || r == -90) {
+        s = -1, c = 0;
+    } else {
+        const double a = r * std::numbers::pi / 180;
+        s = std::sin(a), c = std::cos(a);
+    }
+    return {c, s, -s, c, 0, 0};
+}
+
+void compose(Affine& self, const Affine& m, ComposeOrder order) {
+    self = order == ComposeOrder::Prepend ? m.then(self) : self.then(m);
+}
+
+Affine rotation_about(double degrees, Vec2 c) {
+    return Affine::translation(-c.x, -c.y).then(Affine::rotation(degrees)).then(Affine::translation(c.x, c.y));
+}
+
+Affine parallelogram_map(double x, double y, double w, double h, const Vec2* p, std::size_t count) {
+    if (count != 3 || !p) throw ArgumentException("A parallelogram is given by exactly three points.");
+    if (!(w != 0) || !(h != 0)) throw ArgumentException("The rectangle mapped to a parallelogram is empty.");
+    Affine m;
+    m.m11 = (p[1].x - p[0].x) / w, m.m12 = (p[1].y - p[0].y) / w;
+    m.m21 = (p[2].x - p[0].x) / h, m.m22 = (p[2].y - p[0].y) / h;
+    m.dx = p[0].x - m.m11 * x - m.m21 * y;
+    m.dy = p[0].y - m.m12 * x - m.m22 * y;
+    return m;
+}
+
+void Path::move_to(Vec2 p) {
+    verbs_.push_back(Verb::Move);
+    points_.push_back(p);
+    start_ = current_ = p;
+    open_ = true;
+}
+
+void Path::line_to(Vec2 p) {
+    if (!open_) move_to(p);
+    verbs_.push_back(Verb::Line);
+    points_.push_back(p);
+    current_ = p;
+}
+
+void Path::cubic_to(Vec2 c0, Vec2 c1, Vec2 p) {
+    if (!open_) move_to(c0);
+    verbs_.push_back(Verb::Cubic);
+    points_.push_back(c0);
+    points_.push_back(c1);
+    points_.push_back(p);
+    current_ = p;
+}
+
+void Path::close() {
+    if (!open_) return;
+    verbs_.push_back(Verb::Close);
+    current_ = start_;
+    open_ = false;
+}
+
+void Path::add_rectangle(double x, double y, double w, double h) {
+    move_to({x, y});
+    line_to({x + w, y});
+    line_to({x + w, y + h});
+    line_to({x, y + h});
+    close();
+}
+
+void Path::add_ellipse(double x, double y, double w, double h) {
+    // Four quarter arcs, each a cubic whose handles are k of the radius.
+    constexpr double k = 0.55228474983079339840;
+    const double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
+    move_to({cx + rx, cy});
+    cubic_to({cx + rx, cy + ry * k}, {cx + rx * k, cy + ry}, {cx, cy + ry});
+    cubic_to({cx - rx * k, cy + ry}, {cx - rx, cy + ry * k}, {cx - rx, cy});
+    cubic_to({cx - rx, cy - ry * k}, {cx - rx * k, cy - ry}, {cx, cy - ry});
+    cubic_to({cx + rx * k, cy - ry}, {cx + rx, cy - ry * k}, {cx + rx, cy});
+    close();
+}
+
+void Path::add_arc(double x, double y, double w, double h, double start, double sweep, bool connect) {
+    const double rx = w / 2, ry = h / 2, cx = x + rx, cy = y + ry;
+    constexpr double deg = std::numbers::pi / 180;
+    // Angles are those of the rays from the centre, not of the ellipse's
+    // parameter: the arc ends where the ray at its angle meets the ellipse.
+    auto param = [&](double a) { return std::atan2(rx * std::sin(a * deg), ry * std::cos(a * deg)); };
+    const double t0 = param(start);
+    double span;
+    if (std::fabs(sweep) >= 360) {
+        span = sweep > 0 ? 2 * std::numbers::pi : -2 * std::numbers::pi;
+    } else {
+        span = param(start + sweep) - t0;
+        // The parameter moves the same way as the angle, by less than a turn.
+        const double tau = 2 * std::numbers::pi;
+        if (sweep > 0)
+            while (span < 0) span += tau;
+        else if (sweep < 0)
+            while (span > 0) span -= tau;
+        else
+            span = 0;
+        // A sweep that is tiny but not zero must not become a whole turn.
+        if (sweep > 0 && span >= tau - 1e-12 && sweep < 180) span = 0;
+        if (sweep < 0 && span <= -tau + 1e-12 && sweep > -180) span = 0;
+    }
+    auto at = [&](double t) { return Vec2{cx + rx * std::cos(t), cy + ry * std::sin(t)}; };
+    const Vec2 p0 = at(t0);
+    if (connect && open_)
+        line_to(p0);
+    else
+        move_to(p0);
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(span) / (std::numbers::pi / 2) - 1e-9)));
+    const double step = span / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4);
+    double t = t0;
+    for (int i = 0; i < n; ++i) {
+        const double t1 = t + step;
+        const double c0 = std::cos(t), s0 = std::sin(t), c1 = std::cos(t1), s1 = std::sin(t1);
+        cubic_to({cx + rx * (c0 - k * s0), cy + ry * (s0 + k * c0)}, {cx + rx * (c1 + k * s1), cy + ry * (s1 - k * c1)},
+                 at(t1));
+        t = t1;
+    }
+}
+
+void Path::add_path(const Path& other) {
+    verbs_.insert(verbs_.end(), other.verbs_.begin(), other.verbs_.end());
+    points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+    start_ = other.start_;
+    current_ = other.current_;
+    open_ = other.open_;
+}
+
+void Path::transform(const Affine& m) {
+    for (Vec2& p : points_) p = m.apply(p);
+    start_ = m.apply(start_);
+    current_ = m.apply(current_);
+}
+
+Path Path::transformed(const Affine& m) const {
+    Path p = *this;
+    p.transform(m);
+    return p;
+}
+
+void Path::bounds(double& left, double& top, double& right, double& bottom) const {
+    if (points_.empty()) {
+        left = top = right = bottom = 0;
+        return;
+    }
+    left = right = points_[0].x;
+    top = bottom = points_[0].y;
+    for (const Vec2& p : points_) {
+        left = std::min(left, p.x), right = std::max(right, p.x);
+        top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+    }
+}
+
+void flatten_cubic(Vec2 p0, Vec2 c0, Vec2 c1, Vec2 p1, double tolerance, std::vector<Vec2>& out) {
+    // The chord error of n equal steps in t is at most 1/8 of 6/n^2 times
+    // the largest second difference of the control points.
+    const double ax = p0.x - 2 * c0.x + c1.x, ay = p0.y - 2 * c0.y + c1.y;
+    const double bx = c0.x - 2 * c1.x + p1.x, by = c0.y - 2 * c1.y + p1.y;
+    const double m = std::max(std::hypot(ax, ay), std::hypot(bx, by));
+    const double n = std::ceil(std::sqrt(6.0 * m / (8.0 * tolerance)));
+    const int count = static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, 4096.0));
+    for (int s = 1; s <= count; ++s) {
+        const double t = static_cast<double>(s) / count, u = 1 - t;
+        const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        out.push_back({w0 * p0.x + w1 * c0.x + w2 * c1.x + w3 * p1.x, w0 * p0.y + w1 * c0.y + w2 * c1.y + w3 * p1.y});
+    }
+}
+
+std::vector<Polyline> Path::flatten(double tolerance) const {
+    if (!(tolerance > 0)) tolerance = 0.1;
+    std::vector<Polyline> out;
+    std::size_t pi = 0;
+    for (Verb v : verbs_) {
+        switch (v) {
+            case Verb::Move:
+                out.push_back({{points_[pi++]}, false});
+                break;
+            case Verb::Line:
+                out.back().points.push_back(points_[pi++]);
+                break;
+            case Verb::Cubic: {
+                const Vec2 p0 = out.back().points.back();
+                flatten_cubic(p0, points_[pi], points_[pi + 1], points_[pi + 2], tolerance, out.back().points);
+                pi += 3;
+                break;
+            }
+            case Verb::Close:
+                out.back().closed = true;
+                break;
+        }
+    }
+    return out;
+}
+
+}  // namespace vemora::engine::drawing

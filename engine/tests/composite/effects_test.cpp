@@ -1,0 +1,354 @@
+// Layer effects drawn by the compositor, on small documents made here.
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using composite::Compositor;
+namespace dsc = vemora::engine::psd::descriptor;
+
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c) {
+    Layer& l = d.add_layer(name, r);
+    const PlaneFormat f{r.width(), r.height(), d.depth()};
+    for (int ch = 0; ch < 3; ++ch)
+        l.set_channel(
+            static_cast<std::int16_t>(ch), f,
+            std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
+    l.set_channel(channel_id::transparency, f,
+                  std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
+    return l;
+}
+
+Pixel at(const Raster& r, int x, int y) {
+    const std::uint8_t* p = r.row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+dsc::Value rgb(int r, int g, int b) {
+    dsc::Descriptor c;
+    c.class_id = "RGBC";
+    c.set("Rd  ", dsc::Value::of_double(r));
+    c.set("Grn ", dsc::Value::of_double(g));
+    c.set("Bl  ", dsc::Value::of_double(b));
+    return dsc::Value::of_object(std::move(c));
+}
+
+dsc::Value pixels(double v) {
+    return dsc::Value::of_unit_float(fourcc("#Pxl"), v);
+}
+dsc::Value percent(double v) {
+    return dsc::Value::of_unit_float(fourcc("#Prc"), v);
+}
+
+// An effect of class `id`, enabled, normal, opaque, with `color`.
+dsc::Descriptor effect(const char* id, dsc::Value color) {
+    dsc::Descriptor e;
+    e.class_id = id;
+    e.set("enab", dsc::Value::of_bool(true));
+    e.set("present", dsc::Value::of_bool(true));
+    e.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+    e.set("Clr ", std::move(color));
+    e.set("Opct", percent(100));
+    return e;
+}
+
+dsc::Descriptor shadow(const char* id, double angle, double distance, double size) {
+    dsc::Descriptor e = effect(id, rgb(0, 0, 0));
+    e.set("uglg", dsc::Value::of_bool(false));
+    e.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), angle));
+    e.set("Dstn", pixels(distance));
+    e.set("Ckmt", pixels(0));
+    e.set("blur", pixels(size));
+    return e;
+}
+
+// Sets the layer's effects block from (key, effect) pairs.
+void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects, bool master = true) {
+    EffectsBlock b;
+    b.body.class_id = "null";
+    b.body.set("Scl ", percent(100));
+    b.body.set("masterFXSwitch", dsc::Value::of_bool(master));
+    for (auto& [key, e] : effects) b.body.set(key, dsc::Value::of_object(std::move(e)));
+    l.blocks().set_data(fourcc("lfx2"), encode(b));
+}
+
+// A white 12 x 12 document with a red 4 x 4 square at rows and columns 4..7.
+Document square(Layer** red) {
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+    return d;
+}
+
+}  // namespace
+
+TEST(LayerEffects, DropShadowLandsAlongTheLight) {
+    // Light from above (90 degrees) casts the shadow below, from the left
+    // (180 degrees) to the right; size 0 is a hard copy of the shape.
+    struct Case {
+        double angle;
+        int dx, dy;
+    };
+    for (const Case c : {Case{90, 0, 3}, Case{180, 3, 0}, Case{0, -3, 0}, Case{-90, 0, -3}}) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle));
+        Layer* red = nullptr;
+        Document d = square(&red);
+        set_effects(*red, {{"DrSh", shadow("DrSh", c.angle, 3, 0)}});
+        const Raster r = Compositor(d).render();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool in_square = x >= 4 && x < 8 && y >= 4 && y < 8;
+                const bool in_shadow = x - c.dx >= 4 && x - c.dx < 8 && y - c.dy >= 4 && y - c.dy < 8;
+                const Pixel want = in_square   ? Pixel{255, 0, 0, 255}
+                                   : in_shadow ? Pixel{0, 0, 0, 255}
+                                               : Pixel{255, 255, 255, 255};
+                EXPECT_EQ(at(r, x, y), want) << x << "," << y;
+            }
+        // The layer's extent grows by what the effect reaches.
+        const Rect e = Compositor(d).layer_extent(1);
+        EXPECT_LE(e.top, 4 + std::min(c.dy, 0));
+        EXPECT_GE(e.bottom, 8 + std::max(c.dy, 0));
+        EXPECT_LE(e.left, 4 + std::min(c.dx, 0));
+        EXPECT_GE(e.right, 8 + std::max(c.dx, 0));
+    }
+}
+
+TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
+    // A blur spreads the shadow without adding or losing any: beside a
+    // square that knocks nothing out, the darkness sums to its area.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor s = shadow("DrSh", 90, 0, 3);
+    s.set("layerConceals", dsc::Value::of_bool(false));
+    set_effects(*red, {{"DrSh", std::move(s)}});
+    red->set_opacity(255);
+    // Without the layer's own pixels drawn (fill 0) only the shadow shows.
+    red->blocks().set(ByteValueBlock{fourcc("iOpa"), 0});
+    const Raster r = Compositor(d).render();
+    double ink = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) ink += (255 - at(r, x, y)[1]) / 255.0;
+    EXPECT_NEAR(ink, 16.0, 0.5);
+    // It reaches beyond the shape but not past its size.
+    EXPECT_LT(at(r, 3, 5)[1], 255);
+    EXPECT_EQ(at(r, 0, 5)[1], 255);
+}
+
+TEST(LayerEffects, NothingChangesWhenEffectsDoNotApply) {
+    Layer* plain_red = nullptr;
+    Document plain = square(&plain_red);
+    const Raster want = Compositor(plain).render();
+    struct Case {
+        const char* what;
+        double opacity;
+        bool enabled, master;
+    };
+    for (const Case c : {Case{"opacity 0", 0, true, true}, Case{"effect disabled", 100, false, true},
+                         Case{"effects disabled", 100, true, false}}) {
+        SCOPED_TRACE(c.what);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor s = shadow("DrSh", 90, 3, 2);
+        s.set("Opct", percent(c.opacity));
+        s.set("enab", dsc::Value::of_bool(c.enabled));
+        set_effects(*red, {{"DrSh", std::move(s)}}, c.master);
+        const Raster r = Compositor(d).render();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) EXPECT_EQ(at(r, x, y), at(want, x, y)) << x << "," << y;
+        EXPECT_TRUE(Compositor(d).report().empty());
+    }
+}
+
+TEST(LayerEffects, OverlayAndInnerEffectsStayInsideTheShape) {
+    {
+        // A colour overlay replaces the colour, even at fill 0.
+        Layer* red = nullptr;
+        Document d = square(&red);
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+        red->blocks().set(ByteValueBlock{fourcc("iOpa"), 0});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(at(r, 3, 5), (Pixel{255, 255, 255, 255}));
+    }
+    {
+        // An inner shadow lit from above darkens the top rows inside.
+        Layer* red = nullptr;
+        Document d = square(&red);
+        set_effects(*red, {{"IrSh", shadow("IrSh", 90, 1, 0)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 4), (Pixel{0, 0, 0, 255}));
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(at(r, 5, 3), (Pixel{255, 255, 255, 255}));
+    }
+    {
+        // Layer opacity fades the layer and its effects together.
+        Layer* red = nullptr;
+        Document d = square(&red);
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 0, 0))}});
+        red->set_opacity(0);
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 255, 255, 255}));
+    }
+}
+
+TEST(LayerEffects, StrokePositions) {
+    // A 1-pixel blue stroke: outside rings the square, inside takes its
+    // edge, centre a 1-pixel band across the edge.
+    struct Case {
+        const char* style;
+        int ring_at;    // column of the stroke on row 5
+        int unchanged;  // column that keeps its colour
+        Pixel unchanged_color;
+    };
+    for (const Case c : {Case{"OutF", 3, 4, {255, 0, 0, 255}}, Case{"InsF", 4, 3, {255, 255, 255, 255}}}) {
+        SCOPED_TRACE(c.style);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 255));
+        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(1));
+        set_effects(*red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, c.ring_at, 5), (Pixel{0, 0, 255, 255}));
+        EXPECT_EQ(at(r, c.unchanged, 5), c.unchanged_color);
+        EXPECT_EQ(at(r, 6, 6), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(at(r, 1, 5), (Pixel{255, 255, 255, 255}));
+    }
+}
+
+TEST(LayerEffects, GlobalLightAndReport) {
+    // With the global light, the document's angle places the shadow.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor s = shadow("DrSh", 0, 3, 0);
+    s.set("uglg", dsc::Value::of_bool(true));
+    dsc::Descriptor pattern = effect("patternFill", rgb(0, 0, 0));
+    set_effects(*red, {{"DrSh", std::move(s)}, {"patternFill", std::move(pattern)}});
+    d.resources().set(Int32Resource{resource_id::global_angle, 90});
+    const Compositor c(d);
+    const Raster r = c.render();
+    EXPECT_EQ(at(r, 5, 10), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+    // What is drawn is not reported; what is not, is.
+    const std::vector<std::string> expected = {"layer 'red': pattern overlay effect not rendered"};
+    EXPECT_EQ(c.report(), expected);
+}
+
+TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
+    // Each kind changes the pixels where it should and nowhere else.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+    glow.set("blur", pixels(2));
+    glow.set("Ckmt", pixels(0));
+    set_effects(*red, {{"OrGl", std::move(glow)}});
+    const Raster r = Compositor(d).render();
+    EXPECT_LT(at(r, 3, 5)[2], 255);  // yellow over white lowers blue
+    EXPECT_EQ(at(r, 0, 5), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+
+    Layer* red2 = nullptr;
+    Document d2 = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    solid(d2, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
+    red2 = &solid(d2, "red", {4, 4, 20, 20}, {128, 0, 0, 255});
+    dsc::Descriptor bevel;
+    bevel.class_id = "ebbl";
+    bevel.set("enab", dsc::Value::of_bool(true));
+    bevel.set("hglM", dsc::Value::of_enum("BlnM", "Scrn"));
+    bevel.set("hglC", rgb(255, 255, 255));
+    bevel.set("hglO", percent(100));
+    bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
+    bevel.set("sdwC", rgb(0, 0, 0));
+    bevel.set("sdwO", percent(100));
+    bevel.set("uglg", dsc::Value::of_bool(false));
+    bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
+    bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+    bevel.set("blur", pixels(4));
+    set_effects(*red2, {{"ebbl", std::move(bevel)}});
+    const Raster b = Compositor(d2).render();
+    // Lit from above: the top edge brightens, the bottom darkens, the
+    // flat middle and the outside keep their colour.
+    EXPECT_GT(at(b, 12, 5)[0], 140);
+    EXPECT_LT(at(b, 12, 18)[0], 118);
+    EXPECT_NEAR(at(b, 12, 12)[0], 128, 1);
+    EXPECT_EQ(at(b, 12, 2), (Pixel{255, 255, 255, 255}));
+}
+
+TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
+    // Effects read around each band: any band height gives the same image.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+    glow.set("blur", pixels(3));
+    dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+    stroke.set("Sz  ", pixels(1));
+    set_effects(*red, {{"DrSh", shadow("DrSh", 45, 2, 2)}, {"OrGl", std::move(glow)}, {"FrFX", std::move(stroke)}});
+    const Raster whole = Compositor(d).render();
+    for (int rows : {1, 3, 5}) {
+        composite::CompositeOptions o;
+        o.band_rows = rows;
+        const Raster banded = Compositor(d, o).render();
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) EXPECT_EQ(at(banded, x, y), at(whole, x, y)) << rows << ": " << x << "," << y;
+    }
+    const Raster part = Compositor(d).render(SampleType::UInt8, Rect{2, 3, 9, 11});
+    for (int y = 2; y < 9; ++y)
+        for (int x = 3; x < 11; ++x) EXPECT_EQ(at(part, x - 3, y - 2), at(whole, x, y)) << x << "," << y;
+}
+
+TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
+    // A 2 x 2 pattern, blue and green on the diagonals, linked with the
+    // layer: its tiles start at the layer's corner, inside and out.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    Pattern pattern;
+    pattern.id = {'c', 'h', 'k'};
+    const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
+    const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
+    set_pattern_argb(pattern, argb, 2, 2);
+    PatternsBlock patterns;
+    patterns.patterns.push_back(pattern);
+    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+    auto with_pattern = [](dsc::Descriptor e) {
+        dsc::Descriptor ptrn;
+        ptrn.class_id = "Ptrn";
+        ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
+        e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
+        e.set("Algn", dsc::Value::of_bool(true));
+        e.remove("Clr ");
+        return e;
+    };
+    dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
+    dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
+    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
+    stroke.set("Sz  ", pixels(1));
+    set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
+    const Compositor c(d);
+    for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+    const Raster r = c.render();
+    const Pixel b{0, 0, 255, 255}, g{0, 255, 0, 255}, white{255, 255, 255, 255};
+    const struct {
+        int x, y;
+        Pixel want;
+    } cases[] = {
+        {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
+        {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
+        {2, 5, white}, {9, 9, white},                        // beyond the stroke
+    };
+    for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+}

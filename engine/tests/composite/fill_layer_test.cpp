@@ -1,0 +1,156 @@
+// Fill and shape layers that keep no pixels, drawn by the compositor from
+// their settings.
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using composite::Compositor;
+namespace desc = vemora::engine::psd::descriptor;
+
+namespace {
+
+desc::Descriptor rgb(double r, double g, double b) {
+    desc::Descriptor c;
+    c.class_id = "RGBC";
+    c.set("Rd  ", desc::Value::of_double(r));
+    c.set("Grn ", desc::Value::of_double(g));
+    c.set("Bl  ", desc::Value::of_double(b));
+    return c;
+}
+
+desc::Value color_stop(int location, double v) {
+    desc::Descriptor s;
+    s.class_id = "Clrt";
+    s.set("Clr ", desc::Value::of_object(rgb(v, v, v)));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(50));
+    return desc::Value::of_object(s);
+}
+
+desc::Value opacity_stop(int location) {
+    desc::Descriptor s;
+    s.class_id = "TrnS";
+    s.set("Opct", desc::Value::of_unit_float(fourcc("#Prc"), 100));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(50));
+    return desc::Value::of_object(s);
+}
+
+// A gradient fill layer without pixels: black to white, no smoothing.
+void add_gradient_fill(Document& d, double angle, bool reverse) {
+    desc::Descriptor grad;
+    grad.class_id = "Grdn";
+    grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
+    grad.set("Intr", desc::Value::of_double(0));
+    grad.set("Clrs", desc::Value::of_list({color_stop(0, 0), color_stop(4096, 255)}));
+    grad.set("Trns", desc::Value::of_list({opacity_stop(0), opacity_stop(4096)}));
+    desc::Descriptor fill;
+    fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), angle));
+    fill.set("Type", desc::Value::of_enum("GrdT", "Lnr "));
+    fill.set("Rvrs", desc::Value::of_bool(reverse));
+    fill.set("Grad", desc::Value::of_object(grad));
+    Layer& l = d.add_layer("gradient", {});
+    l.blocks().set_data(fourcc("GdFl"), desc::write_versioned(fill));
+}
+
+std::array<int, 4> at(const Raster& r, int x, int y) {
+    const std::uint8_t* p = r.row(y) + 4 * x;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
+    const struct {
+        double angle;
+        bool reverse;
+        int left, right;  // red at the first and last column
+    } cases[] = {{0, false, 0, 255}, {0, true, 255, 0}, {180, false, 255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Document d = Document::create(256, 2, ColorMode::RGB, 8, 3);
+        add_gradient_fill(d, c.angle, c.reverse);
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = comp.render();
+        EXPECT_NEAR(at(r, 0, 0)[0], c.left, 1);
+        EXPECT_NEAR(at(r, 255, 1)[0], c.right, 1);
+        EXPECT_NEAR(at(r, 128, 0)[0], 128, 1);
+        EXPECT_EQ(at(r, 128, 0)[3], 255);
+    }
+}
+
+TEST(DrawnFills, UnreadableFillIsReportedNotDrawn) {
+    Document d = Document::create(4, 4, ColorMode::RGB, 8, 3);
+    Layer& l = d.add_layer("broken", {});
+    l.blocks().set_data(fourcc("GdFl"), {0, 0, 0, 16, 1, 2});
+    const Compositor comp(d);
+    ASSERT_EQ(comp.report().size(), 1u);
+    EXPECT_NE(comp.report()[0].find("fill layer without stored pixels not rendered"), std::string::npos);
+    EXPECT_EQ(at(comp.render(), 0, 0)[3], 0);
+}
+
+TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
+    // A red square (pixels 4..12) with a 2-pixel blue stroke outside it.
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    Layer& l = d.add_layer("shape", {});
+    desc::Descriptor soco;
+    soco.set("Clr ", desc::Value::of_object(rgb(255, 0, 0)));
+    l.blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(),
+                 PathRecord::length(true, 4),
+                 knot(0.25, 0.25),
+                 knot(0.75, 0.25),
+                 knot(0.75, 0.75),
+                 knot(0.25, 0.75)};
+    l.blocks().set(v);
+    desc::Descriptor content;
+    content.class_id = "solidColorLayer";
+    content.set("Clr ", desc::Value::of_object(rgb(0, 0, 255)));
+    desc::Descriptor style;
+    style.class_id = "strokeStyle";
+    style.set("strokeEnabled", desc::Value::of_bool(true));
+    style.set("fillEnabled", desc::Value::of_bool(true));
+    style.set("strokeStyleLineWidth", desc::Value::of_unit_float(fourcc("#Pxl"), 2));
+    style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", "strokeStyleAlignOutside"));
+    style.set("strokeStyleOpacity", desc::Value::of_unit_float(fourcc("#Prc"), 100));
+    style.set("strokeStyleContent", desc::Value::of_object(content));
+    l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+    const Compositor comp(d);
+    for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+    const Raster r = comp.render();
+    EXPECT_EQ(at(r, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));  // the fill
+    EXPECT_EQ(at(r, 3, 8), (std::array<int, 4>{0, 0, 255, 255}));  // the stroke, outside the outline
+    EXPECT_EQ(at(r, 2, 8)[3], 255);
+    EXPECT_EQ(at(r, 1, 8)[3], 0);  // beyond its width
+    EXPECT_EQ(at(r, 0, 0)[3], 0);
+}
+
+TEST(PatternTiler, RepeatsFromTheOrigin) {
+    composite::PatternImage img;
+    img.width = 2, img.height = 1, img.channels = 1;
+    img.values = {0.25f, 1.0f, 0.75f, 0.5f};  // two pixels: value, alpha
+    composite::PatternPlacement p;
+    p.origin_x = 1;
+    std::vector<float> v(5), a(5);
+    float* planes[1] = {v.data()};
+    composite::tile_pattern(img, p, {0, 0, 1, 5}, planes, a.data(), 5);
+    // Column 1 is the pattern's first pixel; columns wrap both ways.
+    EXPECT_EQ(v, (std::vector<float>{0.75f, 0.25f, 0.75f, 0.25f, 0.75f}));
+    EXPECT_EQ(a[0], 0.5f);
+    // Twice the size, sampled between pattern pixels: a period of four.
+    img.values = {0.0f, 1.0f, 1.0f, 1.0f};
+    p.origin_x = 0;
+    p.scale = 2;
+    composite::tile_pattern(img, p, {0, 0, 1, 5}, planes, a.data(), 5);
+    const float expected[5] = {0.25f, 0.25f, 0.75f, 0.75f, 0.25f};
+    for (int x = 0; x < 5; ++x) EXPECT_NEAR(v[static_cast<std::size_t>(x)], expected[x], 1e-5) << x;
+}

@@ -1,0 +1,262 @@
+#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+using namespace vemora::engine;
+using namespace vemora::engine::composite;
+namespace desc = vemora::engine::psd::descriptor;
+
+namespace {
+
+Gradient linear_black_white() {
+    Gradient g = Gradient::black_to_white();
+    g.smoothness = 0;
+    return g;
+}
+
+// One row of `width` pixels, gray values (of r) in 0..255.
+std::vector<double> row_of(const Gradient& g, GradientGeometry geo, int width) {
+    geo.box = {0, 0, 1, width};
+    std::vector<float> r(static_cast<std::size_t>(width)), gr(r.size()), b(r.size()), a(r.size());
+    float* planes[3] = {r.data(), gr.data(), b.data()};
+    render_gradient(sample(g), geo, geo.box, planes, a.data(), r.size());
+    std::vector<double> out;
+    for (float v : r) out.push_back(v * 255.0);
+    return out;
+}
+
+desc::Descriptor stop(const char* cls, int location, int midpoint, double r, double g, double b) {
+    desc::Descriptor c;
+    c.class_id = "RGBC";
+    c.set("Rd  ", desc::Value::of_double(r));
+    c.set("Grn ", desc::Value::of_double(g));
+    c.set("Bl  ", desc::Value::of_double(b));
+    desc::Descriptor s;
+    s.class_id = cls;
+    s.set("Clr ", desc::Value::of_object(c));
+    s.set("Type", desc::Value::of_enum("Clry", "UsrS"));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(midpoint));
+    return s;
+}
+
+desc::Descriptor transparency(int location, double opacity) {
+    desc::Descriptor s;
+    s.class_id = "TrnS";
+    s.set("Opct", desc::Value::of_unit_float(psd::fourcc("#Prc"), opacity));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(50));
+    return s;
+}
+
+}  // namespace
+
+TEST(Gradient, LinearBlackToWhiteSpansEveryLevel) {
+    GradientGeometry geo;
+    geo.angle = 0;  // left to right
+    const auto row = row_of(linear_black_white(), geo, 256);
+    for (int x = 0; x < 256; ++x) EXPECT_NEAR(row[static_cast<std::size_t>(x)], x, 0.6) << x;
+}
+
+TEST(Gradient, MidpointMovesTheHalfValue) {
+    Gradient g = linear_black_white();
+    g.color_stops[1].midpoint = 0.25;
+    GradientGeometry geo;
+    geo.angle = 0;
+    const auto row = row_of(g, geo, 400);
+    EXPECT_NEAR(row[100], 127.5, 1.0);  // a quarter of the way: half mixed
+    EXPECT_NEAR(row[0], 0, 1.0);
+    EXPECT_NEAR(row[399], 255, 1.0);
+    EXPECT_GT(row[200], 160);  // past the midpoint the rest of the way is slower
+}
+
+TEST(Gradient, ReverseAndAngleTurnTheRamp) {
+    const struct {
+        const char* what;
+        double angle;
+        bool reverse;
+        bool rising;
+    } cases[] = {{"left to right", 0, false, true},
+                 {"reversed", 0, true, false},
+                 {"right to left", 180, false, false},
+                 {"right to left reversed", 180, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GradientGeometry geo;
+        geo.angle = c.angle;
+        geo.reverse = c.reverse;
+        const auto row = row_of(linear_black_white(), geo, 100);
+        EXPECT_NEAR(row[0], c.rising ? 1.3 : 253.7, 1.0);
+        EXPECT_NEAR(row[99], c.rising ? 253.7 : 1.3, 1.0);
+    }
+}
+
+TEST(Gradient, ShapesMeasureFromTheCentre) {
+    const Gradient g = linear_black_white();
+    const GradientTable t = sample(g, 1024);
+    GradientGeometry geo;
+    geo.box = {0, 0, 100, 100};
+    std::vector<float> pos(100 * 100);
+    const struct {
+        GradientType type;
+        float centre, edge_middle, corner;
+    } cases[] = {
+        {GradientType::Radial, 0.0f, 1.0f, 1.0f},     // corners lie outside the circle
+        {GradientType::Reflected, 0.0f, 1.0f, 1.0f},  // angle 90: top and bottom edges
+        {GradientType::Diamond, 0.0f, 1.0f, 1.0f},
+        {GradientType::Linear, 0.5f, 0.0f, 0.0f},  // angle 90: bottom (y = 99) is the start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        geo.type = c.type;
+        gradient_positions(geo, geo.box, pos.data(), 100);
+        EXPECT_NEAR(pos[50 * 100 + 50], c.centre, 0.02f);
+        EXPECT_NEAR(pos[99 * 100 + 50], c.edge_middle, 0.02f);
+        EXPECT_NEAR(pos[99 * 100 + 99], c.corner, 0.02f);
+    }
+    // The angle gradient turns once around the centre.
+    geo.type = GradientType::Angle;
+    geo.angle = 0;
+    gradient_positions(geo, geo.box, pos.data(), 100);
+    EXPECT_NEAR(pos[50 * 100 + 99], 0.0f, 0.02f);   // along the direction
+    EXPECT_NEAR(pos[99 * 100 + 50], 0.25f, 0.02f);  // a quarter turn clockwise on screen
+    EXPECT_NEAR(pos[50 * 100 + 0], 0.5f, 0.02f);
+    (void)t;
+}
+
+TEST(Gradient, RadialCentreFollowsTheOffset) {
+    GradientGeometry geo;
+    geo.type = GradientType::Radial;
+    geo.box = {0, 0, 100, 100};
+    geo.offset_x = 0.25;  // a quarter of the width to the right
+    std::vector<float> pos(100 * 100);
+    gradient_positions(geo, geo.box, pos.data(), 100);
+    const auto lowest = std::min_element(pos.begin(), pos.end()) - pos.begin();
+    EXPECT_EQ(lowest / 100, 49);
+    EXPECT_EQ(lowest % 100, 74);
+}
+
+TEST(Gradient, DitherKeepsTheMean) {
+    GradientGeometry geo;
+    geo.angle = 0;
+    geo.box = {0, 0, 64, 256};
+    const GradientTable t = sample(linear_black_white());
+    std::vector<float> plain(64 * 256), dithered(plain.size()), g(plain.size()), b(plain.size());
+    float* p1[3] = {plain.data(), g.data(), b.data()};
+    render_gradient(t, geo, geo.box, p1, nullptr, 256);
+    geo.dither = true;
+    float* p2[3] = {dithered.data(), g.data(), b.data()};
+    render_gradient(t, geo, geo.box, p2, nullptr, 256);
+    double diff = 0, mean = 0, largest = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        diff += std::fabs(dithered[i] - plain[i]);
+        mean += dithered[i] - plain[i];
+        largest = std::max(largest, std::fabs(double(dithered[i]) - plain[i]));
+    }
+    EXPECT_GT(diff / plain.size() * 255, 0.05);  // it does change pixels
+    EXPECT_NEAR(mean / plain.size() * 255, 0, 0.01);
+    EXPECT_LE(largest * 255, 0.5 + 1e-6);
+}
+
+TEST(Gradient, StopsFromADescriptor) {
+    desc::Descriptor grad;
+    grad.class_id = "Grdn";
+    grad.set("Nm  ", desc::Value::of_text(u"Red, Blue"));
+    grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
+    grad.set("Intr", desc::Value::of_double(0));
+    // Stored out of order: sampling sorts them.
+    grad.set("Clrs", desc::Value::of_list({desc::Value::of_object(stop("Clrt", 4096, 50, 0, 0, 255)),
+                                           desc::Value::of_object(stop("Clrt", 0, 50, 255, 0, 0))}));
+    grad.set("Trns", desc::Value::of_list({desc::Value::of_object(transparency(0, 100)),
+                                           desc::Value::of_object(transparency(4096, 0))}));
+    const Gradient g = parse_gradient(grad);
+    EXPECT_EQ(g.name, u"Red, Blue");
+    ASSERT_EQ(g.color_stops.size(), 2u);
+    EXPECT_DOUBLE_EQ(g.color_stops[0].location, 1.0);
+    EXPECT_DOUBLE_EQ(g.smoothness, 0.0);
+    const GradientTable t = sample(g, 5);
+    EXPECT_FLOAT_EQ(t.entry(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(t.entry(0)[3], 1.0f);
+    EXPECT_FLOAT_EQ(t.entry(4)[2], 1.0f);
+    EXPECT_FLOAT_EQ(t.entry(4)[3], 0.0f);
+    EXPECT_NEAR(t.entry(2)[0], 0.5f, 1e-6);
+    EXPECT_NEAR(t.entry(2)[3], 0.5f, 1e-6);
+
+    desc::Descriptor not_one;
+    not_one.class_id = "RGBC";
+    EXPECT_THROW(parse_gradient(not_one), FormatException);
+}
+
+TEST(Gradient, InterpolationMethods) {
+    Gradient g = linear_black_white();
+    const struct {
+        GradientInterpolation how;
+        double quarter;  // the value a quarter of the way, 0..1
+    } cases[] = {
+        {GradientInterpolation::Classic, 0.25},
+        {GradientInterpolation::Smooth, 0.15625},  // 3u^2 - 2u^3
+        {GradientInterpolation::Stripes, 0.0},
+        {GradientInterpolation::Linear, 0.537},  // a quarter of the light, sRGB encoded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.how));
+        g.interpolation = c.how;
+        const GradientTable t = sample(g, 5);
+        EXPECT_NEAR(t.entry(1)[0], c.quarter, 0.002);
+        EXPECT_FLOAT_EQ(t.entry(4)[0], 1.0f);
+    }
+    // Perceptual mixing: half way from black to white is Oklab lightness
+    // 0.5, an eighth of the light, sRGB 0.389.
+    g.interpolation = GradientInterpolation::Perceptual;
+    const GradientTable t = sample(g, 3);
+    EXPECT_NEAR(t.entry(1)[0], 0.3886f, 0.002f);
+    // Full smoothness eases the classic ramp half way toward the cubic.
+    g.interpolation = GradientInterpolation::Classic;
+    g.smoothness = 1;
+    EXPECT_NEAR(sample(g, 5).entry(1)[0], (0.25 + 0.15625) / 2, 0.002);
+}
+
+TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
+    Gradient g;
+    g.kind = Gradient::Kind::Noise;
+    g.seed = 1234;
+    g.roughness = 0.5;
+    g.vector_color = false;
+    g.minimum = {0.2, 0.0, 0.0, 0};
+    g.maximum = {0.4, 1.0, 1.0, 1};
+    const GradientTable a = sample(g, 256), b = sample(g, 256);
+    EXPECT_EQ(a.values, b.values);
+    for (std::size_t i = 0; i < a.size; ++i) {
+        EXPECT_GE(a.entry(i)[0], 0.2f - 1e-6f);
+        EXPECT_LE(a.entry(i)[0], 0.4f + 1e-6f);
+        EXPECT_FLOAT_EQ(a.entry(i)[3], 1.0f);  // no random transparency asked for
+    }
+    g.seed = 99;
+    EXPECT_NE(sample(g, 256).values, a.values);
+}
+
+TEST(Gradient, FromAGradientMapRecord) {
+    psd::GradientMapBlock b;
+    b.interpolation = 0;
+    b.interpolation_method = psd::fourcc("Perc");
+    psd::GradientMapBlock::ColorStop red, gray;
+    red.location = 0;
+    red.color = {65535, 0, 0, 0};
+    gray.location = 4096;
+    gray.color_space = 8;  // gray, as ink: 2500 of 10000 leaves three quarters of the light
+    gray.color = {2500, 0, 0, 0};
+    b.color_stops = {red, gray};
+    b.transparency_stops = {{0, 50, 255}, {4096, 50, 0}};
+    const Gradient g = gradient_of(b);
+    EXPECT_EQ(g.interpolation, GradientInterpolation::Perceptual);
+    const GradientTable t = sample(g, 2);
+    EXPECT_FLOAT_EQ(t.entry(0)[0], 1.0f);
+    EXPECT_FLOAT_EQ(t.entry(0)[1], 0.0f);
+    EXPECT_FLOAT_EQ(t.entry(0)[3], 1.0f);
+    EXPECT_NEAR(t.entry(1)[1], 0.75f, 1e-4);
+    EXPECT_FLOAT_EQ(t.entry(1)[3], 0.0f);
+}

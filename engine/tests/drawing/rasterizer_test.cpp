@@ -1,0 +1,338 @@
+#include "vemora/engine/drawing/rasterizer.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <numeric>
+#include <vector>
+
+using namespace vemora::engine::drawing;
+
+namespace {
+
+struct Coverage {
+    int width, height;
+    std::vector<float> v;
+    float at(int x, int y) const { return v[static_cast<std::size_t>(y) * width + x]; }
+    double sum() const { return std::accumulate(v.begin(), v.end(), 0.0); }
+};
+
+Coverage fill(const Path& path, int w, int h, FillRule rule = FillRule::NonZero, bool antialias = true) {
+    Coverage c{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, -1.0f)};
+    const std::vector<Edge> edges = edges_of(path, 0.01);
+    rasterize(edges, rule, {0, 0, w, h}, c.v.data(), w, antialias);
+    return c;
+}
+
+Path rectangle(double x, double y, double w, double h) {
+    Path p;
+    p.add_rectangle(x, y, w, h);
+    return p;
+}
+
+// Coverage that cairo gives the same geometry (its default antialiasing),
+// as an outside reference for shapes whose exact area is not simple.
+Coverage cairo_fill(const std::function<void(cairo_t*)>& draw, int w, int h, bool even_odd = false) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_fill_rule(cr, even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    draw(cr);
+    cairo_surface_flush(s);
+    Coverage c{w, h, std::vector<float>(static_cast<std::size_t>(w) * h)};
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) c.v[static_cast<std::size_t>(y) * w + x] = d[y * stride + x] / 255.0f;
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    return c;
+}
+
+// Mean difference in 8-bit levels, and the share of pixels more than 16
+// levels apart.
+void expect_close_to_cairo(const Coverage& ours, const Coverage& ref, const char* what) {
+    double total = 0;
+    int far = 0;
+    for (std::size_t i = 0; i < ours.v.size(); ++i) {
+        const double d = std::fabs(ours.v[i] - ref.v[i]) * 255;
+        total += d;
+        if (d > 16) ++far;
+    }
+    EXPECT_LT(total / ours.v.size(), 1.0) << what;
+    EXPECT_LT(static_cast<double>(far) / ours.v.size(), 0.02) << what;
+}
+
+}  // namespace
+
+TEST(Rasterizer, AxisAlignedRectanglesAreExact) {
+    // On whole pixels: exactly the 100 pixels inside, each full.
+    const Coverage whole = fill(rectangle(3, 4, 10, 10), 20, 20);
+    EXPECT_DOUBLE_EQ(whole.sum(), 100.0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(whole.at(x, y), (x >= 3 && x < 13 && y >= 4 && y < 14) ? 1.0f : 0.0f) << x << "," << y;
+    // Half a pixel off: edges half covered, corners a quarter.
+    const Coverage half = fill(rectangle(3.5, 4.5, 10, 10), 20, 20);
+    EXPECT_NEAR(half.sum(), 100.0, 1e-4);
+    EXPECT_FLOAT_EQ(half.at(3, 4), 0.25f);
+    EXPECT_FLOAT_EQ(half.at(3, 8), 0.5f);
+    EXPECT_FLOAT_EQ(half.at(8, 14), 0.5f);
+    EXPECT_FLOAT_EQ(half.at(13, 14), 0.25f);
+    EXPECT_FLOAT_EQ(half.at(8, 8), 1.0f);
+    EXPECT_FLOAT_EQ(half.at(2, 8), 0.0f);
+}
+
+TEST(Rasterizer, CircleAreaAndCairo) {
+    for (double r : {3.0, 10.0, 37.5}) {
+        Path p;
+        p.add_ellipse(50 - r, 50 - r, 2 * r, 2 * r);
+        const Coverage c = fill(p, 100, 100);
+        const double area = std::numbers::pi * r * r;
+        EXPECT_NEAR(c.sum(), area, area * 0.005) << r;
+        expect_close_to_cairo(c,
+                              cairo_fill(
+                                  [&](cairo_t* cr) {
+                                      cairo_arc(cr, 50, 50, r, 0, 2 * std::numbers::pi);
+                                      cairo_fill(cr);
+                                  },
+                                  100, 100),
+                              "circle");
+    }
+}
+
+TEST(Rasterizer, FillRules) {
+    // Two squares one inside the other, both wound the same way: the
+    // non-zero rule fills the inner one, even-odd leaves a hole.
+    Path p = rectangle(0, 0, 20, 20);
+    p.add_path(rectangle(5, 5, 10, 10));
+    EXPECT_DOUBLE_EQ(fill(p, 20, 20, FillRule::NonZero).sum(), 400.0);
+    EXPECT_DOUBLE_EQ(fill(p, 20, 20, FillRule::EvenOdd).sum(), 300.0);
+    // A five-pointed star crossing itself, against cairo under both rules.
+    Path star;
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
+        pts.push_back({40 + 35 * std::cos(a), 40 + 35 * std::sin(a)});
+    }
+    star.move_to(pts[0]);
+    for (int i = 1; i < 5; ++i) star.line_to(pts[i]);
+    star.close();
+    for (bool eo : {false, true}) {
+        const Coverage ours = fill(star, 80, 80, eo ? FillRule::EvenOdd : FillRule::NonZero);
+        const Coverage ref = cairo_fill(
+            [&](cairo_t* cr) {
+                cairo_move_to(cr, pts[0].x, pts[0].y);
+                for (int i = 1; i < 5; ++i) cairo_line_to(cr, pts[i].x, pts[i].y);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            },
+            80, 80, eo);
+        expect_close_to_cairo(ours, ref, eo ? "star even-odd" : "star non-zero");
+    }
+}
+
+TEST(Rasterizer, TilesMatchTheWhole) {
+    Path p;
+    p.add_ellipse(3.3, 7.1, 51.7, 40.2);
+    p.move_to({0, 60});
+    p.cubic_to({20, -10}, {40, 90}, {64, 5});
+    p.close();
+    const Coverage whole = fill(p, 64, 64, FillRule::EvenOdd);
+    const std::vector<Edge> edges = edges_of(p, 0.01);
+    std::vector<float> tile(17 * 23);
+    for (int ty = 0; ty < 64; ty += 23)
+        for (int tx = 0; tx < 64; tx += 17) {
+            const PixelRect r{tx, ty, std::min(tx + 17, 64), std::min(ty + 23, 64)};
+            rasterize(edges, FillRule::EvenOdd, r, tile.data(), 17);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    ASSERT_NEAR(tile[(y - ty) * 17 + (x - tx)], whole.at(x, y), 1e-5) << x << "," << y;
+        }
+}
+
+TEST(Rasterizer, WithoutAntialiasingPixelsAreInOrOut) {
+    Path p;
+    p.add_ellipse(10.3, 10.6, 40, 30);
+    const Coverage c = fill(p, 64, 64, FillRule::NonZero, false);
+    for (float v : c.v) ASSERT_TRUE(v == 0.0f || v == 1.0f);
+    EXPECT_NEAR(c.sum(), std::numbers::pi * 20 * 15, std::numbers::pi * 20 * 15 * 0.02);
+}
+
+TEST(Rasterizer, BadPointsAreDropped) {
+    Path p;
+    p.move_to({1, 1});
+    p.line_to({NAN, 5});
+    p.line_to({1e300, -1e300});
+    p.line_to({5, 9});
+    p.close();
+    const Coverage c = fill(p, 16, 16);
+    for (float v : c.v) ASSERT_TRUE(v >= 0.0f && v <= 1.0f);
+}
+
+namespace {
+
+Coverage stroke(const Path& path, const StrokeStyle& st, int w, int h) {
+    Coverage c{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, -1.0f)};
+    stroke_coverage(path, st, FillRule::NonZero, {0, 0, w, h}, c.v.data(), w);
+    return c;
+}
+
+Path polyline(std::initializer_list<Vec2> pts, bool closed = false) {
+    Path p;
+    bool first = true;
+    for (Vec2 v : pts) first ? p.move_to(v) : p.line_to(v), first = false;
+    if (closed) p.close();
+    return p;
+}
+
+}  // namespace
+
+TEST(Stroker, LineAreasByCap) {
+    // A line of length 50 and width 4: w*L, plus what each cap adds.
+    struct Case {
+        CapStyle cap;
+        double extra;
+    } cases[] = {{CapStyle::Flat, 0},
+                 {CapStyle::Square, 2 * 4 * 2},
+                 {CapStyle::Round, std::numbers::pi * 4},
+                 {CapStyle::Triangle, 2 * 4}};
+    for (const Case& c : cases) {
+        StrokeStyle st;
+        st.width = 4;
+        st.start_cap = st.end_cap = c.cap;
+        const double want = 200 + c.extra;
+        const Coverage h = stroke(polyline({{10, 10}, {60, 10}}), st, 80, 30);
+        EXPECT_NEAR(h.sum(), want, want * 0.002) << static_cast<int>(c.cap);
+        // At any angle the same.
+        const double a = 0.4;
+        const Coverage d = stroke(polyline({{10, 10}, {10 + 50 * std::cos(a), 10 + 50 * std::sin(a)}}), st, 80, 80);
+        EXPECT_NEAR(d.sum(), want, want * 0.005) << static_cast<int>(c.cap);
+    }
+    StrokeStyle st;
+    st.width = 4;
+    const Coverage h = stroke(polyline({{10, 10}, {60, 10}}), st, 80, 30);
+    EXPECT_FLOAT_EQ(h.at(30, 8), 1.0f);
+    EXPECT_FLOAT_EQ(h.at(30, 11), 1.0f);
+    EXPECT_FLOAT_EQ(h.at(30, 12), 0.0f);
+    EXPECT_FLOAT_EQ(h.at(9, 10), 0.0f);
+}
+
+TEST(Stroker, JoinsAtARightAngle) {
+    // Two arms of 30 and width 4 meeting at (40, 10): their union is 236,
+    // and the outer corner adds a 2x2 square (miter), half of it (bevel) or
+    // a quarter disc (round).
+    struct Case {
+        JoinStyle join;
+        double miter_limit, area;
+    } cases[] = {{JoinStyle::Miter, 10, 240},
+                 {JoinStyle::Miter, 1.2, 238},
+                 {JoinStyle::Bevel, 10, 238},
+                 {JoinStyle::Round, 10, 236 + std::numbers::pi},
+                 {JoinStyle::MiterClipped, 10, 240}};
+    for (const Case& c : cases) {
+        StrokeStyle st;
+        st.width = 4;
+        st.join = c.join;
+        st.miter_limit = c.miter_limit;
+        const Coverage cov = stroke(polyline({{10, 10}, {40, 10}, {40, 40}}), st, 50, 50);
+        EXPECT_NEAR(cov.sum(), c.area, 0.05) << static_cast<int>(c.join) << " " << c.miter_limit;
+    }
+}
+
+TEST(Stroker, DashesCompoundAndAlignment) {
+    // Dashes of 2 widths and gaps of 2 over 40 pixels at width 2: five
+    // dashes of 4x2.
+    StrokeStyle st;
+    st.width = 2;
+    st.dashes = {2, 2};
+    Coverage c = stroke(polyline({{5, 10}, {45, 10}}), st, 50, 20);
+    EXPECT_NEAR(c.sum(), 40, 1e-3);
+    EXPECT_FLOAT_EQ(c.at(6, 9), 1.0f);
+    EXPECT_FLOAT_EQ(c.at(10, 9), 0.0f);
+    // Offset by one width: the first dash is half as long.
+    st.dash_offset = 1;
+    c = stroke(polyline({{5, 10}, {45, 10}}), st, 50, 20);
+    EXPECT_NEAR(c.sum(), 40, 1e-3);
+    EXPECT_FLOAT_EQ(c.at(7, 9), 0.0f);
+    EXPECT_FLOAT_EQ(c.at(5, 9), 1.0f);
+
+    // Two bands, each a quarter of the width.
+    StrokeStyle bands;
+    bands.width = 8;
+    bands.compound = {0, 0.25, 0.75, 1};
+    c = stroke(polyline({{10, 20}, {50, 20}}), bands, 60, 40);
+    EXPECT_NEAR(c.sum(), 40 * 4, 1e-3);
+    EXPECT_FLOAT_EQ(c.at(30, 20), 0.0f);
+    EXPECT_FLOAT_EQ(c.at(30, 16), 1.0f);
+
+    // A 20x20 square stroked 4 wide: centred, inside and outside.
+    struct Case {
+        StrokeAlignment a;
+        double area;
+    } cases[] = {{StrokeAlignment::Center, 24 * 24 - 16 * 16},
+                 {StrokeAlignment::Inside, 20 * 20 - 12 * 12},
+                 {StrokeAlignment::Outside, 28 * 28 - 20 * 20}};
+    for (const Case& k : cases) {
+        StrokeStyle sq;
+        sq.width = 4;
+        sq.alignment = k.a;
+        c = stroke(rectangle(10, 10, 20, 20), sq, 40, 40);
+        EXPECT_NEAR(c.sum(), k.area, 1e-3) << static_cast<int>(k.a);
+    }
+}
+
+TEST(Stroker, CurvesAgainstCairo) {
+    // Round-capped, round-joined Beziers and an arc.
+    StrokeStyle st;
+    st.width = 4;
+    st.start_cap = st.end_cap = CapStyle::Round;
+    st.join = JoinStyle::Round;
+    st.tolerance = 0.05;
+    Path p;
+    p.move_to({10, 70});
+    p.cubic_to({20, 0}, {60, 120}, {90, 20});
+    p.line_to({60, 10});
+    p.add_arc(20, 20, 50, 30, 30, 200, false);
+    const Coverage ours = stroke(p, st, 100, 100);
+    const Coverage ref = cairo_fill(
+        [&](cairo_t* cr) {
+            cairo_set_line_width(cr, 4);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            cairo_move_to(cr, 10, 70);
+            cairo_curve_to(cr, 20, 0, 60, 120, 90, 20);
+            cairo_line_to(cr, 60, 10);
+            cairo_new_sub_path(cr);
+            cairo_save(cr);
+            cairo_translate(cr, 45, 35);
+            cairo_scale(cr, 25, 15);
+            // The arc's angles are those of rays; cairo's of the unit circle.
+            const double deg = std::numbers::pi / 180;
+            auto param = [&](double a) { return std::atan2(25 * std::sin(a * deg), 15 * std::cos(a * deg)); };
+            double t1 = param(230);
+            if (t1 < param(30)) t1 += 2 * std::numbers::pi;
+            cairo_arc(cr, 0, 0, 1, param(30), t1);
+            cairo_restore(cr);
+            cairo_stroke(cr);
+        },
+        100, 100);
+    expect_close_to_cairo(ours, ref, "curves");
+}
+
+TEST(Stroker, DegenerateInputIsQuiet) {
+    StrokeStyle st;
+    st.width = 3;
+    st.start_cap = st.end_cap = CapStyle::Round;
+    // A point: a round dot; NaN points and a zero width: nothing.
+    EXPECT_NEAR(stroke(polyline({{10, 10}, {10, 10}}), st, 20, 20).sum(), std::numbers::pi * 2.25, 0.05);
+    EXPECT_EQ(stroke(polyline({{NAN, 1}, {NAN, 2}}), st, 20, 20).sum(), 0.0);
+    st.width = 0;
+    EXPECT_EQ(stroke(polyline({{1, 1}, {15, 15}}), st, 20, 20).sum(), 0.0);
+    st.width = 2;
+    st.dashes = {1e-300, 1e-300};
+    stroke(polyline({{1, 1}, {15, 15}}), st, 20, 20);
+}
