@@ -242,9 +242,9 @@ TEST(FillLayers, DroppingStoredPixelsKeepsMasksAndSettings) {
     shape.set_bounds(Rect{2, 3, 6, 9});
     shape.set_channel(0, PlaneFormat{6, 4, 8}, std::vector<std::uint8_t>(24, 200));
     shape.set_channel(channel_id::transparency, PlaneFormat{6, 4, 8}, std::vector<std::uint8_t>(24, 255));
-    shape.set_channel(channel_id::user_mask, PlaneFormat{2, 2, 8}, std::vector<std::uint8_t>(4, 128));
     shape.mask() = LayerMask{};
     shape.mask()->bounds = Rect{0, 0, 2, 2};
+    shape.set_channel(channel_id::user_mask, PlaneFormat{2, 2, 8}, std::vector<std::uint8_t>(4, 128));
     ASSERT_TRUE(drop_stored_fill_pixels(shape));
     EXPECT_TRUE(shape.bounds().empty());
     EXPECT_EQ(shape.bounds().top, 2);
