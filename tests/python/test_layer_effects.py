@@ -383,6 +383,35 @@ class TestNewEffects(TmpDir):
             self.assertIsNotNone(grad.settings.gradient)
 
 
+class TestEffectBounds(unittest.TestCase):
+    def test_the_layer_grown_by_how_far_each_effect_reaches(self):
+        with square_document() as image:
+            options = image.layers[-1].blending_options
+            shadow = options.add_drop_shadow()
+            shadow.size, shadow.distance = 9, 7
+            inner = options.add_inner_shadow()
+            inner.size, inner.distance = 11, 2
+            glow = options.add_outer_glow()
+            glow.size = 12
+            stroke = options.add_stroke(fs.FillType.COLOR)
+            stroke.size = 4
+            overlay = options.add_color_overlay()
+            # Each reaches its size (and shadows their distance besides) and
+            # two pixels of the compositor's margin beyond the layer.
+            box = Rectangle(6, 6, 8, 8)
+            for effect, reach in ((shadow, 18), (inner, 15), (glow, 14), (stroke, 6), (overlay, 2)):
+                with self.subTest(effect=type(effect).__name__):
+                    b = effect.get_effect_bounds(box, 120)
+                    self.assertEqual((b.x, b.y, b.width, b.height), (6 - reach, 6 - reach, 8 + 2 * reach, 8 + 2 * reach))
+            # A switched-off effect still tells how far it would reach.
+            shadow.is_visible = False
+            b = shadow.get_effect_bounds(layer_bounds=box, global_angle=30)
+            self.assertEqual((b.x, b.width), (-12, 44))
+            options.effects = options.effects[1:]
+            with self.assertRaises(RuntimeError):
+                shadow.get_effect_bounds(box, 120)
+
+
 class TestEffectsList(TmpDir):
     def test_removal_and_reordering(self):
         out = self.path("list.psd")

@@ -362,13 +362,45 @@ class FillAndShapeLayerTest(unittest.TestCase):
 
     def test_members_that_need_rendering_raise(self):
         shape = ShapeLayer()
-        fill = FillLayer.create_instance(FillType.COLOR)
-        for name, call in (("ShapeLayer.Update", shape.update), ("FillLayer.Update", fill.update),
-                           ("Path", lambda: shape.path), ("Stroke", lambda: shape.stroke)):
+        for name, call in (("Path", lambda: shape.path), ("Stroke", lambda: shape.stroke)):
             with self.subTest(member=name):
                 with self.assertRaises(RuntimeError) as caught:
                     call()
                 self.assertIn("NotImplementedException", str(caught.exception))
+
+    def test_update_draws_the_shape_from_its_fill_instead_of_its_stored_pixels(self):
+        path = os.path.join(CORPUS, "psdtools", "empty-layer.psd")
+        if not os.path.exists(path):
+            self.skipTest("no empty-layer case")
+
+        def rendered(document):
+            out = io.BytesIO()
+            document.save(out, psd.imageoptions.PngOptions())
+            image = psd.RasterImage._cast_as(psd.Image.load(io.BytesIO(out.getvalue()))).value
+            return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(psd.Rectangle(0, 0, image.width, image.height))]
+
+        with PsdImage(path) as document:
+            # A black square of 16 pixels at (36, 57), stored as pixels.
+            shape = next(s for s in (ShapeLayer._cast_as(l).value for l in document.layers) if s is not None)
+            self.assertEqual((shape.left, shape.top, shape.width, shape.height), (36, 57, 16, 16))
+            inside, outside = (57 + 8) * 100 + 36 + 8, 0
+            before = rendered(document)
+            self.assertEqual(before[inside], 0xFF000000)
+            red = FillLayer.create_instance(FillType.COLOR).fill_settings
+            red.color = psd.Color.red
+            shape.fill = red
+            # The stored pixels still show what the old fill painted.
+            self.assertEqual(rendered(document)[inside], 0xFF000000)
+            shape.update()
+            after = rendered(document)
+            self.assertEqual(after[inside], 0xFFFF0000)
+            self.assertEqual(after[outside], before[outside])
+            # The drawn fill is what the saved file shows too.
+            self.assertEqual(rendered(saved(document)), after)
+        # A fill layer made here keeps no pixels: it is drawn from its fill already.
+        fill = FillLayer.create_instance(FillType.COLOR)
+        fill.update()
+        self.assertEqual((fill.width, fill.height), (0, 0))
 
     def test_fills_are_the_records_fill_blocks(self):
         # A new shape is painted with a colour; a new fill layer with a

@@ -5,6 +5,7 @@
 
 #include "plan.hpp"
 
+#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -830,3 +831,32 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
 }
 
 }  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite {
+
+psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_view key, const psd::Rect& layer,
+                        double global_angle) {
+    using namespace detail;
+    const KindKeys* kind = nullptr;
+    for (const KindKeys& k : kind_keys)
+        if (key == k.single) kind = &k;
+    if (!kind) throw ArgumentException("The key names no layer effect.");
+    // Only the effect's geometry matters: any colour or pattern will do.
+    FxContext cx;
+    if (std::isfinite(global_angle)) cx.global_angle = global_angle;
+    cx.color = [](const Descriptor&) { return std::optional<FxColor>(FxColor{}); };
+    cx.pattern = [](const Descriptor&) { return std::shared_ptr<const PatternImage>(); };
+    cx.layer_box = cx.canvas = layer;
+    FxParams p;
+    p.kind = kind->kind;
+    read_effect(kind->kind, effect, cx, 1, p);
+    const std::int64_t r = effect_reach(p);
+    auto px = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    return psd::Rect{px(std::int64_t(layer.top) - r), px(std::int64_t(layer.left) - r),
+                     px(std::int64_t(layer.bottom) + r), px(std::int64_t(layer.right) + r)};
+}
+
+}  // namespace vemora::engine::composite

@@ -432,4 +432,13 @@ Layer make_shape_layer(int depth) {
     return l;
 }
 
+bool drop_stored_fill_pixels(Layer& layer) {
+    if (!fill_kind(layer)) return false;
+    const Rect& b = layer.bounds();
+    // An empty extent at the old corner: the planes shrink to nothing, and
+    // the compositor takes a fill layer without pixels from its settings.
+    layer.set_bounds(Rect{b.top, b.left, b.top, b.left});
+    return true;
+}
+
 }  // namespace vemora::engine::psd

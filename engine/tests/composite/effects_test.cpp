@@ -1,5 +1,7 @@
 // Layer effects drawn by the compositor, on small documents made here.
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
@@ -351,4 +353,17 @@ TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
         {2, 5, white}, {9, 9, white},                        // beyond the stroke
     };
     for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+}
+
+TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
+    dsc::Descriptor shadow;
+    shadow.items.push_back({"enab", dsc::Value::of_bool(false)});
+    shadow.items.push_back({"blur", dsc::Value::of_unit_float(fourcc("#Pxl"), 9)});
+    shadow.items.push_back({"Dstn", dsc::Value::of_unit_float(fourcc("#Pxl"), 7)});
+    const Rect layer{6, 6, 14, 14};
+    // Size and distance, and the two pixels of margin the compositor keeps.
+    EXPECT_EQ(composite::effect_bounds(shadow, "DrSh", layer, 120), (Rect{-12, -12, 32, 32}));
+    dsc::Descriptor overlay;
+    EXPECT_EQ(composite::effect_bounds(overlay, "SoFi", layer, 120), (Rect{4, 4, 16, 16}));
+    EXPECT_THROW(composite::effect_bounds(overlay, "Nope", layer, 120), ArgumentException);
 }

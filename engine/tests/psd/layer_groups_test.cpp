@@ -236,6 +236,34 @@ TEST(FillLayers, KindsAreReadFromTheFillBlockAndSurviveASave) {
     EXPECT_THROW(make_fill_layer(static_cast<FillKind>(7), 8), ArgumentOutOfRangeException);
 }
 
+TEST(FillLayers, DroppingStoredPixelsKeepsMasksAndSettings) {
+    Document d = Document::create(16, 16);
+    Layer shape = make_shape_layer(8);
+    shape.set_bounds(Rect{2, 3, 6, 9});
+    shape.set_channel(0, PlaneFormat{6, 4, 8}, std::vector<std::uint8_t>(24, 200));
+    shape.set_channel(channel_id::transparency, PlaneFormat{6, 4, 8}, std::vector<std::uint8_t>(24, 255));
+    shape.mask() = LayerMask{};
+    shape.mask()->bounds = Rect{0, 0, 2, 2};
+    shape.set_channel(channel_id::user_mask, PlaneFormat{2, 2, 8}, std::vector<std::uint8_t>(4, 128));
+    ASSERT_TRUE(drop_stored_fill_pixels(shape));
+    EXPECT_TRUE(shape.bounds().empty());
+    EXPECT_EQ(shape.bounds().top, 2);
+    EXPECT_EQ(shape.bounds().left, 3);
+    EXPECT_TRUE(shape.channel(0)->pixels().empty());
+    EXPECT_EQ(shape.channel(channel_id::user_mask)->pixels().size(), 4u);
+    EXPECT_TRUE(is_shape_layer(shape));
+    d.layers().push_back(std::move(shape));
+    const Document r = reopened(d);
+    EXPECT_TRUE(r.layers()[0].bounds().empty());
+    EXPECT_TRUE(is_shape_layer(r.layers()[0]));
+
+    // A layer of pixels has no settings to be drawn from: it keeps them.
+    Layer plain;
+    plain.set_bounds(Rect{0, 0, 2, 2});
+    EXPECT_FALSE(drop_stored_fill_pixels(plain));
+    EXPECT_EQ(plain.bounds(), (Rect{0, 0, 2, 2}));
+}
+
 TEST(FillLayers, CorpusShapeAndFillLayersAreRecognised) {
     struct Case {
         const char* file;

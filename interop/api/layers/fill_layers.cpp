@@ -21,6 +21,7 @@
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -69,7 +70,20 @@ void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
     image->appearance_changed();
 }
 
+// The pixels the file stored were painted from the settings as they were:
+// dropping them makes the compositor draw the layer from its fill block,
+// its outline and its stroke as they are now.
+void draw_from_settings(const std::shared_ptr<engine::image::LayerImage>& image) {
+    if (!epsd::drop_stored_fill_pixels(image->record()))
+        throw engine::InvalidOperationException("The layer has no fill settings to be drawn from.");
+    image->record_changed();
+}
+
 }  // namespace
+
+void ShapeLayer::call_000_Update() {
+    draw_from_settings(layer_image_ref());
+}
 
 std::shared_ptr<fs::IFillSettings> ShapeLayer::get_Fill() {
     return fill_settings(layer_image_ref());
@@ -81,6 +95,10 @@ void ShapeLayer::set_Fill(const std::shared_ptr<fs::IFillSettings>& v) {
 }  // namespace vemora::interop::api::fileformats::psd::layers
 
 namespace vemora::interop::api::fileformats::psd::layers::filllayers {
+
+void FillLayer::call_000_Update() {
+    layers::draw_from_settings(layer_image_ref());
+}
 
 std::shared_ptr<fillsettings::IFillSettings> FillLayer::get_FillSettings() {
     return layers::fill_settings(layer_image_ref());

@@ -23,6 +23,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_effect_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_position_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
+#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -254,6 +255,20 @@ std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
 
 st::Site options_site(const BlendingOptions& o) {
     return o.site;
+}
+
+// The layer's extent grown by how far the effect reaches beyond it, as
+// the compositor grows a layer for its effects.
+Rectangle effect_bounds(const EffectView& e, const Rectangle& layer, std::int32_t global_angle) {
+    const engine::drawing::Rectangle& r = layer.value;
+    const auto wide = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const engine::psd::Rect box{r.y(), r.x(), wide(std::int64_t(r.y()) + r.height()),
+                                wide(std::int64_t(r.x()) + r.width())};
+    const engine::psd::Rect b = engine::composite::effect_bounds(e.site->read(), e.item_key(), box, global_angle);
+    return Rectangle(engine::drawing::Rectangle(b.left, b.top, wide(std::int64_t(b.right) - b.left),
+                                                wide(std::int64_t(b.bottom) - b.top)));
 }
 
 }  // namespace
@@ -597,6 +612,28 @@ void PatternOverlayEffect::set_Settings(const std::shared_ptr<fs::PatternFillSet
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const Descriptor from = v->site->read();
     site->edit([&](Descriptor& d) { v->copy_into(from, d); });
+}
+
+Rectangle DropShadowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle InnerShadowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle OuterGlowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle StrokeEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle ColorOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle GradientOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
+}
+Rectangle PatternOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
+    return effect_bounds(*this, layer_bounds, global_angle);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects

@@ -130,5 +130,10 @@ bool is_fill_layer(const Layer& layer);  // a fill without a vector mask
 Layer make_fill_layer(FillKind kind, int depth);
 // A new shape layer: a black solid fill and a vector mask with no path.
 Layer make_shape_layer(int depth);
+// Drops the pixels a fill or shape layer stores (its colour and
+// transparency planes; masks stay), so that it is drawn from its fill
+// block, outline and stroke instead of from what its settings once
+// painted. False, and nothing changed, for a layer without a fill block.
+bool drop_stored_fill_pixels(Layer& layer);
 
 }  // namespace vemora::engine::psd
