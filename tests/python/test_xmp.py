@@ -8,6 +8,7 @@ import datetime
 import glob
 import io
 import json
+import math
 import os
 import shutil
 import unittest
@@ -32,6 +33,13 @@ XmpBasicPackage = schemas.xmpbaseschema.XmpBasicPackage
 DC = "http://purl.org/dc/elements/1.1/"
 XMP_BASIC = "http://ns.adobe.com/xap/1.0/"
 PHOTOSHOP = "http://ns.adobe.com/photoshop/1.0/"
+MM = "http://ns.adobe.com/xap/1.0/mm/"
+TIFF = "http://ns.adobe.com/tiff/1.0/"
+basic, derived = xmp.types.basic, xmp.types.derived
+IXmpType, XmpTypeBase = xmp.types.IXmpType, xmp.types.XmpTypeBase
+XmpText = basic.XmpText
+Rational, RenditionClass = derived.Rational, derived.RenditionClass
+XmpAgentName, XmpLocale, XmpMimeType = derived.XmpAgentName, derived.XmpLocale, derived.XmpMimeType
 
 HAVE_EXIFTOOL = shutil.which("exiftool") is not None
 HAVE_EXEMPI = shutil.which("exempi") is not None
@@ -295,6 +303,77 @@ class SchemaTest(unittest.TestCase):
             XmpBasicPackage("only")
 
 
+class ValueTypeTest(unittest.TestCase):
+    """The text and derived value types keep their values and render the XMP
+    text of each."""
+
+    def test_rational(self):
+        r = Rational(3, 4)
+        self.assertEqual((r.numerator, r.denominator, r.float_value), (3, 4, 0.75))
+        self.assertEqual(r.get_xmp_representation(), "3/4")
+        r.denominator = -8
+        self.assertEqual(r.get_xmp_representation(), "3/-8")
+        self.assertEqual(Rational(denominator=2, numerator=1).float_value, 0.5)
+        # A zero denominator gives the IEEE quotient, not an error.
+        for num, expected in ((1, math.inf), (-5, -math.inf)):
+            with self.subTest(numerator=num):
+                self.assertEqual(Rational(num, 0).float_value, expected)
+        self.assertTrue(math.isnan(Rational(0, 0).float_value))
+        with self.assertRaises(AttributeError):
+            r.numerator = 1
+        with self.assertRaises(AttributeError):
+            r.float_value = 1.0
+        with self.assertRaisesRegex(TypeError, "integer argument expected"):
+            Rational(1.5, 2)
+        with self.assertRaisesRegex(OverflowError, "INT32"):
+            Rational(2 ** 31, 1)
+        self.assertEqual(Rational.__dict__["_additional_interfaces"], {IXmpType})
+        self.assertTrue(issubclass(Rational, XmpTypeBase))
+
+    def test_rendition_class(self):
+        self.assertEqual(list(RenditionClass.defined_values),
+                         ["default", "draft", "low-res", "proof", "screen", "thumbnail"])
+        r = RenditionClass()
+        self.assertEqual((r.token, r.value, r.get_xmp_representation()), ("default", None, "default"))
+        self.assertEqual(list(r.defined_values), list(RenditionClass.defined_values))
+        r = RenditionClass("thumbnail", "jpeg")
+        self.assertEqual(r.get_xmp_representation(), "thumbnail:jpeg")
+        r.token, r.value = "proof", None
+        self.assertEqual(r.get_xmp_representation(), "proof")
+        with self.assertRaises(TypeError) as cm:
+            RenditionClass(1, 2)
+        self.assertEqual(len(cm.exception.args[0]), 2)
+
+    def test_text_types(self):
+        for t in (XmpText, XmpAgentName, XmpLocale, XmpMimeType):
+            with self.subTest(type=t.__name__):
+                v = t("a & b")
+                self.assertEqual((v.value, v.get_xmp_representation()), ("a & b", "a & b"))
+                v.value = None
+                self.assertIsNone(v.value)
+                with self.assertRaisesRegex(TypeError, "can't build String from 'int'"):
+                    v.value = 3
+                self.assertEqual(t.__dict__["_additional_interfaces"], {IXmpType})
+        for t in (XmpAgentName, XmpLocale, XmpMimeType):
+            with self.subTest(type=t.__name__):
+                self.assertTrue(issubclass(t, XmpText))
+                self.assertNotIn("value", t.__dict__)
+        self.assertEqual(derived.__package__, "vemora.psd.xmp.types")
+        self.assertEqual(basic.__package__, "vemora.psd.xmp.types")
+
+    def test_set_into_a_package(self):
+        mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
+        mm.set_xmp_type_value("RenditionClass", RenditionClass("proof", "pdf <1>"))
+        mm.set_xmp_type_value("xmpMM:DocumentID", XmpText("uuid:1"))
+        text = mm.get_xml_value()
+        self.assertIn("<xmpMM:RenditionClass>proof:pdf &lt;1&gt;</xmpMM:RenditionClass>", text)
+        self.assertIn("<xmpMM:DocumentID>uuid:1</xmpMM:DocumentID>", text)
+        with self.assertRaises(RuntimeError):
+            mm.set_xmp_type_value("Format", None)
+        with self.assertRaises(TypeError):
+            mm.set_xmp_type_value("Format", "text/plain")
+
+
 class TempDirTest(test_options.TempDirTest):
     def load(self, path):
         """The image of a file as the RasterImage that carries xmp_data."""
@@ -443,6 +522,27 @@ class CarrierTest(TempDirTest):
                 f.write(packet_of(out))
             out = outside.run(["exempi", "-X", "-g", "dc:creator[2]", self.path("made.xmp")]).decode("utf-8")
             self.assertEqual(out.strip().splitlines()[-1].strip(), "B")
+
+    def test_value_types_read_by_exiftool(self):
+        w = xmp.XmpPacketWrapper()
+        mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
+        mm.set_xmp_type_value("RenditionClass", RenditionClass("thumbnail", "jpeg"))
+        tiff = XmpBasicPackage(prefix="tiff", namespace_uri=TIFF)
+        tiff.set_xmp_type_value("XResolution", Rational(300, 1))
+        tiff.set_xmp_type_value("YResolution", Rational(1, 0))
+        b = XmpBasicPackage()
+        b.set_xmp_type_value("CreatorTool", XmpAgentName("vemora <1>"))
+        for pk in (mm, tiff, b):
+            w.add_package(pk)
+        options = PngOptions()
+        options.xmp_data = w
+        out = self.path("types.png")
+        self.load(self.photo()).save(out, options)
+        seen = exiftool_xmp(out)
+        for tag, value in {"RenditionClass": "thumbnail:jpeg", "XResolution": "300", "YResolution": "inf",
+                           "CreatorTool": "vemora <1>"}.items():
+            with self.subTest(tag=tag):
+                self.assertEqual(str(seen.get(tag)), value)
 
     def test_image_packet_set_and_cleared(self):
         path = self.photo()

@@ -12,6 +12,7 @@
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_rdf_root_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_trailer_pi_model.hpp"
+#include "gen/interop/xmp/types/xmp/types/xmp_type_base_model.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api::xmp {
@@ -380,6 +381,12 @@ void XmpPackage::call_000_SetValue(const String& key, const std::shared_ptr<IXml
     // Parsed before the property changes: a value that is no XML leaves it.
     ex::set_value_xml(e, xml.value_or(std::string()), {{package.prefix, package.ns}});
     package.set(k) = std::move(e);
+}
+void XmpPackage::call_000_SetXmpTypeValue(const String& key, const std::shared_ptr<types::XmpTypeBase>& value) {
+    if (!value) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    // The value's own XMP text becomes the property's simple value; it is
+    // escaped where the packet is written.
+    call_000_AddValue(key, value->call_000_GetXmpRepresentation().value_or(std::string()));
 }
 String XmpPackage::call_000_GetXmlValue() {
     return ex::description_xml(package);
