@@ -4,6 +4,8 @@
 #include "vemora/engine/formats/tiff.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
+#include "support/layers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,33 +15,12 @@
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
+using vemora::engine::testing::at;
+using vemora::engine::testing::Pixel;
+using vemora::engine::testing::rgb_document;
+using vemora::engine::testing::solid;
 
 namespace {
-
-using Pixel = std::array<int, 4>;
-
-Document rgb_document(int w, int h, int depth = 8) {
-    return Document::create(w, h, ColorMode::RGB, depth, 3);
-}
-
-// A layer filled with one colour; `alpha` fills the transparency channel.
-Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c,
-             std::optional<std::size_t> at = std::nullopt) {
-    Layer& l = d.add_layer(name, r, at);
-    const PlaneFormat f{r.width(), r.height(), d.depth()};
-    for (int ch = 0; ch < 3; ++ch)
-        l.set_channel(
-            static_cast<std::int16_t>(ch), f,
-            std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
-    l.set_channel(channel_id::transparency, f,
-                  std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
-    return l;
-}
-
-Pixel at(const Raster& r, int x, int y) {
-    const std::uint8_t* p = r.row(y) + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
-}
 
 void expect_near(Pixel got, Pixel want, int tolerance, const std::string& what) {
     for (int i = 0; i < 4; ++i)

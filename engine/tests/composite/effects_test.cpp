@@ -7,6 +7,8 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
+#include "support/layers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,28 +18,12 @@
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
+using vemora::engine::testing::at;
+using vemora::engine::testing::Pixel;
+using vemora::engine::testing::solid;
 namespace dsc = vemora::engine::psd::descriptor;
 
 namespace {
-
-using Pixel = std::array<int, 4>;
-
-Layer& solid(Document& d, const std::string& name, const Rect& r, Pixel c) {
-    Layer& l = d.add_layer(name, r);
-    const PlaneFormat f{r.width(), r.height(), d.depth()};
-    for (int ch = 0; ch < 3; ++ch)
-        l.set_channel(
-            static_cast<std::int16_t>(ch), f,
-            std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[static_cast<std::size_t>(ch)])));
-    l.set_channel(channel_id::transparency, f,
-                  std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c[3])));
-    return l;
-}
-
-Pixel at(const Raster& r, int x, int y) {
-    const std::uint8_t* p = r.row(y) + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
-}
 
 dsc::Value rgb(int r, int g, int b) {
     dsc::Descriptor c;

@@ -1,6 +1,8 @@
 #include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "psd/support/corpus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,10 +179,7 @@ TEST(Xmp, WritesContainersAndDates) {
 
 namespace fs = std::filesystem;
 
-fs::path corpus_root() {
-    const char* env = std::getenv("VEMORA_CORPUS");
-    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
-}
+using vemora::engine::testing::corpus_root;
 
 // Every packet the corpus files carry: what reads writes again, and the
 // written packet reads back to the same packages.

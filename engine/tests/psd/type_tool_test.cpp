@@ -8,6 +8,8 @@
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 
+#include "support/corpus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +17,8 @@
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
+using vemora::engine::testing::for_each_document;
 namespace fs = std::filesystem;
 namespace tx = vemora::engine::psd::text;
 using namespace std::string_literals;
@@ -25,29 +29,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes bytes_of(std::string_view s) {
     return Bytes(s.begin(), s.end());
-}
-
-fs::path corpus_root() {
-    const char* env = std::getenv("VEMORA_CORPUS");
-    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
-}
-
-template <class F>
-std::size_t for_each_document(F&& f) {
-    std::size_t documents = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
-        const auto ext = entry.path().extension();
-        if (ext != ".psd" && ext != ".psb") continue;
-        Document d;
-        try {
-            d = Document::open(entry.path().string());
-        } catch (const Exception&) {
-            continue;
-        }
-        ++documents;
-        f(d, entry.path().string());
-    }
-    return documents;
 }
 
 const TaggedBlock* type_block(const Layer& l) {

@@ -6,6 +6,8 @@
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
 
+#include "support/corpus.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +15,8 @@
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using vemora::engine::testing::corpus_root;
+using vemora::engine::testing::for_each_document;
 namespace fs = std::filesystem;
 
 namespace {
@@ -71,30 +75,6 @@ Bytes rgb_pattern_block() {
     block.insert(block.end(), body.begin(), body.end());
     while (block.size() % 4) block.push_back(0);
     return block;
-}
-
-fs::path corpus_root() {
-    const char* env = std::getenv("VEMORA_CORPUS");
-    return env && *env ? env : VEMORA_DEFAULT_CORPUS;
-}
-
-// Every document of the corpus that opens.
-template <class F>
-std::size_t for_each_document(F&& f) {
-    std::size_t documents = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus_root())) {
-        const auto ext = entry.path().extension();
-        if (ext != ".psd" && ext != ".psb") continue;
-        Document d;
-        try {
-            d = Document::open(entry.path().string());
-        } catch (const Exception&) {
-            continue;
-        }
-        ++documents;
-        f(d, entry.path().string());
-    }
-    return documents;
 }
 
 }  // namespace
