@@ -201,18 +201,23 @@ bool same(const Node& a, const Node& b) {
 
 // Replaces the run list's arrays when their written form changes.
 void put_runs(Node& run, const std::vector<const Node*>& entries, const std::vector<std::size_t>& lengths) {
-    Node& array = run.find("RunArray") && run.find("RunArray")->is_array() ? *run.find("RunArray")
-                                                                           : run.set("RunArray", Node::array());
-    Node& lens = run.find("RunLengthArray") && run.find("RunLengthArray")->is_array()
-                     ? *run.find("RunLengthArray")
-                     : run.set("RunLengthArray", Node::array());
+    // The entries may stand inside `run`: copy them before it changes. Both
+    // arrays are made before either is held, since adding an item to `run`
+    // moves its items.
+    std::vector<Node> values;
+    values.reserve(entries.size());
+    for (const Node* n : entries) values.push_back(*n);
+    for (const char* key : {"RunArray", "RunLengthArray"})
+        if (!run.find(key) || !run.find(key)->is_array()) run.set(key, Node::array());
+    Node& array = *run.find("RunArray");
+    Node& lens = *run.find("RunLengthArray");
     Node new_array = array;
     new_array.items.clear();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
         Element e;
         e.prefix = i < array.items.size() ? array.items[i].prefix
                                           : (array.items.empty() ? std::string(" ") : array.items.back().prefix);
-        e.value = *entries[i];
+        e.value = std::move(values[i]);
         new_array.items.push_back(std::move(e));
     }
     Node new_lens = lens;

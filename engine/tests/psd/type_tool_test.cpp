@@ -212,6 +212,25 @@ TEST(TypeTool, EditsWriteConsistentRuns) {
     EXPECT_EQ(doc.fonts().size(), 2u);
 }
 
+// Engine data without style runs (some writers leave them out) gets them
+// on the first edit, both arrays written.
+TEST(TypeTool, MissingRunsAreMadeOnEdit) {
+    tx::EngineData data = tx::default_engine_data(u"Hello", u"ArialMT", 24, {1, 1, 0, 0});
+    tx::Node* dict = data.root.at({"EngineDict"});
+    ASSERT_NE(dict, nullptr);
+    ASSERT_TRUE(dict->remove("StyleRun"));
+    tx::TextDocument doc(tx::parse(tx::write(data)));
+    ASSERT_FALSE(doc.portions().empty());
+    doc.portions().push_back(doc.make_portion(&doc.portions()[0], u" there"));
+    EXPECT_TRUE(doc.apply());
+    tx::TextDocument again(tx::parse(tx::write(doc.data())));
+    EXPECT_EQ(again.text(), u"Hello there");
+    const tx::Node* lens = again.data().root.at({"EngineDict", "StyleRun", "RunLengthArray"});
+    ASSERT_NE(lens, nullptr);
+    ASSERT_EQ(lens->items.size(), 1u);
+    EXPECT_EQ(lens->items[0].value.number, 12);  // "Hello there\r"
+}
+
 // Runs that do not fit the text are refused.
 TEST(TypeTool, RunsThatDoNotFitAreRefused) {
     const std::vector<std::string> cases = {
