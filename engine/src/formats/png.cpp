@@ -275,7 +275,14 @@ public:
         int carried = 0;
         for (int y = 0; y < rows; y += rows_per_block) {
             const int n = std::min(rows_per_block, rows - y);
-            auto buffer = std::make_shared<std::vector<std::uint8_t>>(carry.size() + std::size_t(n) * row_bytes);
+            // The rows go back to the deflater's pool once the block is filtered.
+            auto buffer = std::shared_ptr<std::vector<std::uint8_t>>(
+                new std::vector<std::uint8_t>(deflate_.buffers()->take()),
+                [pool = deflate_.buffers()](std::vector<std::uint8_t>* b) {
+                    pool->give(std::move(*b));
+                    delete b;
+                });
+            buffer->resize(carry.size() + std::size_t(n) * row_bytes);
             std::memcpy(buffer->data(), carry.data(), carry.size());
             fill(y, n, buffer->data() + carry.size());
             const int m = carried;

@@ -1,6 +1,7 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parallel_deflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deflate_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif.cpp
@@ -22,6 +23,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/recovery_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/parallel_deflate_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/deflate_scan_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/bmp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/gif_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tiff_test.cpp
