@@ -47,7 +47,9 @@ public:
             count_ += 8;
         }
     }
-    std::uint32_t peek(unsigned n) const { return static_cast<std::uint32_t>(buf_ & ((std::uint64_t(1) << n) - 1)); }
+    std::uint32_t peek(unsigned n) const {
+        return static_cast<std::uint32_t>(buf_ & ((std::uint64_t(1) << n) - 1));
+    }
     void drop(unsigned n) {
         buf_ >>= n;
         count_ -= n;
@@ -58,11 +60,15 @@ public:
         return v;
     }
     // Bits consumed from the start.
-    std::uint64_t position() const { return std::uint64_t(pos_) * 8 - count_; }
+    std::uint64_t position() const {
+        return std::uint64_t(pos_) * 8 - count_;
+    }
     void check() const {
         if (position() > std::uint64_t(size_) * 8) malformed("it ends inside a block");
     }
-    void align() { drop(count_ & 7); }
+    void align() {
+        drop(count_ & 7);
+    }
     // Skips n whole bytes after align().
     void skip_bytes(std::uint64_t n) {
         const std::uint64_t at = position() / 8;
@@ -195,9 +201,10 @@ constexpr std::uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint32_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                         193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr std::uint32_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                         33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // Symbols of one compressed block up to its end-of-block code; adds what

@@ -111,7 +111,7 @@ private:
     bool sinking_ = false;
     bool closing_ = false;
     std::exception_ptr error_;
-    std::vector<signed char> verdicts_;  // per group: 1 libdeflate, 0 zlib, -1 not yet known
+    std::vector<signed char> verdicts_;            // per group: 1 libdeflate, 0 zlib, -1 not yet known
     std::vector<std::shared_ptr<Block>> waiting_;  // for their group's choice
     std::deque<std::shared_ptr<Block>> ready_;     // to be started, in order
 };

@@ -114,8 +114,8 @@ void expect_same(const Bytes& stream) {
 // blocks, each scanned as zlib walks it.
 TEST(DeflateScan, FindsTheFinalBlockAsZlibDoes) {
     std::mt19937 rng(4);
-    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(300), std::size_t(70000),
-                             std::size_t(1) << 20}) {
+    for (std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(300), std::size_t(70000), std::size_t(1) << 20}) {
         for (int kind = 0; kind < 4; ++kind) {
             const Bytes input = content(kind, size, rng);
             for (int level : {0, 1, 4, 6, 10, 12}) {
@@ -140,7 +140,8 @@ TEST(DeflateScan, DamagedStreamsAreRefusedOrReadAsZlibReadsThem) {
     Bytes input = content(2, 5000, rng);
     const Bytes more = content(3, 5000, rng);
     input.insert(input.end(), more.begin(), more.end());
-    for (const Bytes& stream : {libdeflate_stream(6, input), zlib_stream(6, Z_FIXED, input), zlib_stream(0, 0, input)}) {
+    for (const Bytes& stream :
+         {libdeflate_stream(6, input), zlib_stream(6, Z_FIXED, input), zlib_stream(0, 0, input)}) {
         for (std::size_t cut = 0; cut < stream.size(); ++cut) {
             const Bytes part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
             EXPECT_THROW(scan_deflate_blocks(part), DeflateCompressorException) << "cut at " << cut;
