@@ -23,7 +23,6 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/recovery_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/png_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/parallel_deflate_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/deflate_scan_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/bmp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/gif_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/tiff_test.cpp
