@@ -209,19 +209,23 @@ constexpr std::uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,
 
 // Symbols of one compressed block up to its end-of-block code; adds what
 // they inflate to to `out`.
-void skip_symbols(Bits& in, const Code& lit, const Code& dist, std::uint64_t& out) {
+void skip_symbols(Bits& stream, const Code& lit, const Code& dist, std::uint64_t& total) {
+    // Locals, so that the compiler keeps them in registers.
+    Bits in = stream;
+    std::uint64_t out = total;
     const std::uint32_t* runs = lit.literal_runs.data();
+    const unsigned root = lit.root;
     for (;;) {
         // One refill serves four runs of literals (of up to 11 bits each),
         // or a code of up to 15 bits; another a length's extra bits (5), a
         // distance code (15) and its extra bits (13).
         in.refill();
-        std::uint32_t run = runs[in.peek(lit.root)];
+        std::uint32_t run = runs[in.peek(root)];
         if (run) {
             for (int k = 0; k < 4 && run; ++k) {
                 in.drop(run >> 8);
                 out += run & 0xFF;
-                run = runs[in.peek(lit.root)];
+                run = runs[in.peek(root)];
             }
             continue;
         }
@@ -241,6 +245,8 @@ void skip_symbols(Bits& in, const Code& lit, const Code& dist, std::uint64_t& ou
         out += length;
     }
     in.check();
+    stream = in;
+    total = out;
 }
 
 const Code& fixed_literals() {
