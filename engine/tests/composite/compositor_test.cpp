@@ -754,7 +754,7 @@ TEST(Compositor, PngOfTheCompositeIsTheSameOnAnyNumberOfThreads) {
                 state = state * 1664525u + 1013904223u;
                 const int dx = x - w / 2, dy = y - h / 2;
                 for (int c = 0; c < 3; ++c)
-                    planes[c][i] = layer == 0   ? static_cast<std::uint8_t>((state >> (8 * c)) & 0x3F | (y / 7) << 6)
+                    planes[c][i] = layer == 0 ? static_cast<std::uint8_t>(((state >> (8 * c)) & 0x3F) | ((y / 7) << 6))
                                    : layer == 1 ? static_cast<std::uint8_t>(x * (c + 1) / 5 + y / 9)
                                                 : static_cast<std::uint8_t>(200 - 60 * c);
                 planes[3][i] = layer == 0   ? 255
