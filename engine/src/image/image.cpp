@@ -8,6 +8,7 @@
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -790,6 +791,26 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
 int PsdImage::bits_per_pixel() const {
     if (pixels_modified()) return RasterImage::bits_per_pixel();
     return document_->header().channels * document_->depth();
+}
+
+drawing::PixelDataFormat::Ptr PsdImage::raw_data_format() const {
+    const psd::Document& d = *document_;
+    const PixelFormat composite = pixel_format();
+    if (pixels_modified()) return imaging::raw_format_of(composite);
+    const int channels = d.header().channels;
+    const SampleType type = composite.type;
+    auto of_model = [&](ColorModel model) {
+        return imaging::raw_format_of(PixelFormat{model, channels > color_channels(model), type});
+    };
+    switch (d.color_mode()) {
+        case psd::ColorMode::Bitmap: return drawing::PixelDataFormat::rgb_indexed_1_bpp();
+        case psd::ColorMode::Indexed: return drawing::PixelDataFormat::rgb_indexed_8_bpp();
+        case psd::ColorMode::Grayscale: return of_model(ColorModel::Gray);
+        case psd::ColorMode::RGB: return of_model(ColorModel::RGB);
+        case psd::ColorMode::CMYK: return of_model(ColorModel::CMYK);
+        case psd::ColorMode::Lab: return of_model(ColorModel::Lab);
+        default: return imaging::raw_format_of(composite);
+    }
 }
 
 std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {

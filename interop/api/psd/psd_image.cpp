@@ -11,6 +11,7 @@
 #include "api/resources/typed_resource.hpp"
 #include "gen/interop/color/dithering_method_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/color/pixel_data_format_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/file_format_model.hpp"
 #include "gen/interop/image/image_resize_settings_model.hpp"
@@ -323,6 +324,9 @@ void PsdImage::set_HasTransparencyData(bool v) {
     d.set_merged_alpha(v);
 }
 
+std::shared_ptr<PixelDataFormat> PsdImage::get_RawDataFormat() {
+    return std::make_shared<PixelDataFormat>(psd().raw_data_format());
+}
 bool PsdImage::get_IsFlatten() {
     return document().layers().empty();
 }

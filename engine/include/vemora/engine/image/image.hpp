@@ -19,6 +19,7 @@
 
 #include "vemora/engine/drawing/color_palette.hpp"
 #include "vemora/engine/drawing/geometry.hpp"
+#include "vemora/engine/drawing/pixel_data_format.hpp"
 #include "vemora/engine/formats/bmp.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/formats/image_format.hpp"
@@ -327,6 +328,10 @@ public:
     // settings after an edit of its header).
     void set_original_options(const PsdOptions& options);
     int bits_per_pixel() const override;
+    // The layout the document's channels hold (mode, depth, an extra
+    // channel as alpha) until its pixels are replaced; multichannel and
+    // duotone documents, which no raw layout names, give the composite's.
+    drawing::PixelDataFormat::Ptr raw_data_format() const;
     void cache_data() override;
     // Resizing and flipping reach every layer, mask and the merged image
     // (psd/transform.hpp).
