@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,12 @@ struct PsdOptions : formats::ImageOptionsBase {
     bool drop_text_engine_data = false;
     // The image resources a document's file holds instead of its own.
     std::optional<std::vector<psd::ImageResource>> resources;
+    // The file's XMP packet gets the time of the save as its modify and
+    // metadata dates (a packet is made when there is none).
+    bool update_metadata = false;
+    // Red, green and blue in [0, 1] that the merged image of a file
+    // without layers shows under transparent pixels; unset: white.
+    std::optional<std::array<double, 3>> background_contents;
 };
 
 // ImageSaveException for options no reader would open the output of
