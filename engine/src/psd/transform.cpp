@@ -705,6 +705,9 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
             for (const MaskRef& m : masks_of(layer))
                 if (!m.rect->empty()) *m.rect = offset(*m.rect, dx, dy);
         }
+        move_vector_data(d, CanvasMove{w, h, width, height, [&](double x, double y) {
+                                           return std::pair{x + dx, y + dy};
+                                       }});
         if (raster_model(d.color_mode())) {
             // Only the merged image is left: its new area is transparent,
             // or white where it has no transparency.
@@ -763,6 +766,11 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
         return Rect{sy(b.top), sx(b.left), sy(b.bottom), sx(b.right)};
     };
     resample(d, how, kTransparent);
+    CanvasMove scale{w, h, width, height, [&](double x, double y) {
+                         return std::pair{x * width / static_cast<double>(w), y * height / static_cast<double>(h)};
+                     }};
+    scale.fractions_stay = true;
+    move_vector_data(d, scale);
 }
 
 // ---- colour of each pixel ---------------------------------------------------

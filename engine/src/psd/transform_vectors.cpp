@@ -1,10 +1,14 @@
 #include "psd/transform_vectors.hpp"
 
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/vector_blocks.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace vemora::engine::psd {
 
@@ -45,14 +49,86 @@ void move_records(std::vector<std::uint8_t>& bytes, std::size_t from, const Canv
     }
 }
 
+// The map as x' = xx x + yx y + tx, y' = xy x + yy y + ty.
+VectorShapeTransform affine_of(const CanvasMove& move) {
+    const auto [tx, ty] = move.point(0, 0);
+    const auto [ax, ay] = move.point(1, 0);
+    const auto [bx, by] = move.point(0, 1);
+    return VectorShapeTransform{ax - tx, ay - ty, bx - tx, by - ty, tx, ty};
+}
+
+std::pair<double, double> apply(const VectorShapeTransform& t, double x, double y) {
+    return {t.xx * x + t.yx * y + t.tx, t.xy * x + t.yy * y + t.ty};
+}
+
+// a after b.
+VectorShapeTransform compose(const VectorShapeTransform& a, const VectorShapeTransform& b) {
+    return VectorShapeTransform{a.xx * b.xx + a.yx * b.xy, a.xy * b.xx + a.yy * b.xy,
+                                a.xx * b.yx + a.yx * b.yy, a.xy * b.yx + a.yy * b.yy,
+                                a.xx * b.tx + a.yx * b.ty + a.tx, a.xy * b.tx + a.yy * b.ty + a.ty};
+}
+
+VectorShapeTransform inverse(const VectorShapeTransform& t) {
+    const double det = t.xx * t.yy - t.yx * t.xy;
+    const double xx = t.yy / det, yx = -t.yx / det, xy = -t.xy / det, yy = t.xx / det;
+    return VectorShapeTransform{xx, xy, yx, yy, -(xx * t.tx + yx * t.ty), -(xy * t.tx + yy * t.ty)};
+}
+
+// A shape's origin settings hold its box (before its own transform), the
+// box's corners as drawn and that transform, all in pixels. A move that
+// keeps the axes (turns by quarters, mirrors, crops, resizes) moves the box
+// and conjugates the transform; any other turn keeps the box and adds
+// itself to the transform, since a turned box is no box.
+void move_origin_settings(TaggedBlock& block, const CanvasMove& move) {
+    VectorOriginationBlock origination;
+    try {
+        origination = parse_vector_origination(block.data);
+    } catch (const ImageLoadException&) {
+        return;  // data this reader cannot follow stays as it was read
+    }
+    std::vector<std::shared_ptr<VectorShapeOriginSettings>> settings = origin_settings(origination);
+    const VectorShapeTransform m = affine_of(move);
+    const bool keeps_axes = (std::abs(m.yx) < 1e-12 && std::abs(m.xy) < 1e-12) ||
+                            (std::abs(m.xx) < 1e-12 && std::abs(m.yy) < 1e-12);
+    for (const auto& s : settings) {
+        const std::shared_ptr<VectorShapeBoundingBox>& box = s->origin_shape_box();
+        const std::shared_ptr<VectorShapeTransform>& own = s->transform();
+        if (keeps_axes) {
+            if (box) {
+                const auto [x0, y0] = apply(m, box->left, box->top);
+                const auto [x1, y1] = apply(m, box->right, box->bottom);
+                box->left = std::min(x0, x1), box->right = std::max(x0, x1);
+                box->top = std::min(y0, y1), box->bottom = std::max(y0, y1);
+            }
+            if (own) *own = compose(compose(m, *own), inverse(m));
+        } else {
+            s->set_transform(std::make_shared<VectorShapeTransform>(compose(m, own ? *own : VectorShapeTransform{})));
+        }
+        if (const auto& corners = s->origin_box_corners()) {
+            std::vector<double> moved = *corners;
+            for (std::size_t i = 0; i + 1 < moved.size(); i += 2)
+                std::tie(moved[i], moved[i + 1]) = apply(m, moved[i], moved[i + 1]);
+            s->set_origin_box_corners(drawing::ArrayArg<double>(moved));
+        }
+    }
+    set_origin_settings(origination, settings);
+    block.data = encode(origination);
+    block.keep_layout = false;
+}
+
 }  // namespace
 
 void move_vector_data(Document& document, const CanvasMove& move) {
     const FourCC mask_keys[] = {fourcc("vmsk"), fourcc("vsms")};
     for (Layer& layer : document.layers())
-        for (TaggedBlock& block : layer.blocks().items())
-            if (std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
+        for (TaggedBlock& block : layer.blocks().items()) {
+            if (block.key == fourcc("vogk"))
+                move_origin_settings(block, move);
+            else if (!move.fractions_stay &&
+                     std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
                 move_records(block.data, kVectorMaskHeader, move);
+        }
+    if (move.fractions_stay) return;
     for (ImageResource& resource : document.resources().items())
         if (is_path_resource(resource.id)) move_records(resource.data, 0, move);
 }
