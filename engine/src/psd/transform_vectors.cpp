@@ -1,6 +1,8 @@
 #include "psd/transform_vectors.hpp"
 
+#include "psd/io.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/paths.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
@@ -116,6 +118,144 @@ void move_origin_settings(TaggedBlock& block, const CanvasMove& move) {
     block.keep_layout = false;
 }
 
+// ---- slices (resource 1050): rectangles in pixels ----------------------------
+
+constexpr std::uint16_t kSlices = 1050;
+
+// The pixel rectangle that holds a moved one.
+Rect moved_rect(const Rect& r, const CanvasMove& move) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (auto [x, y] : {std::pair<double, double>{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom},
+                        {r.right, r.bottom}}) {
+        const auto [u, v] = move.point(x, y);
+        x0 = std::min(x0, u), x1 = std::max(x1, u), y0 = std::min(y0, v), y1 = std::max(y1, v);
+    }
+    auto edge = [](double v, bool low) {
+        const double e = low ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
+        return static_cast<std::int32_t>(std::clamp(e, -2147483648.0, 2147483647.0));
+    };
+    return Rect{edge(y0, true), edge(x0, true), edge(y1, false), edge(x1, false)};
+}
+
+void put_i32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    bytes[at] = static_cast<std::uint8_t>(u >> 24), bytes[at + 1] = static_cast<std::uint8_t>(u >> 16);
+    bytes[at + 2] = static_cast<std::uint8_t>(u >> 8), bytes[at + 3] = static_cast<std::uint8_t>(u);
+}
+
+// The slice descriptors keep each slice's rectangle as a "bounds" object
+// of four integers.
+void move_bounds(descriptor::Descriptor& d, const CanvasMove& move);
+
+void move_bounds_in(descriptor::Value& v, const CanvasMove& move) {
+    if (v.object) move_bounds(*v.object, move);
+    for (descriptor::Value& item : v.list) move_bounds_in(item, move);
+}
+
+void move_bounds(descriptor::Descriptor& d, const CanvasMove& move) {
+    for (descriptor::Item& item : d.items) {
+        descriptor::Value& v = item.value;
+        if (item.key == descriptor::Identifier("bounds") && v.object) {
+            descriptor::Descriptor& b = *v.object;
+            descriptor::Value *top = b.find("Top "), *left = b.find("Left"), *bottom = b.find("Btom"),
+                              *right = b.find("Rght");
+            const bool integers = top && left && bottom && right && top->type == descriptor::type::integer &&
+                                  left->type == descriptor::type::integer &&
+                                  bottom->type == descriptor::type::integer && right->type == descriptor::type::integer;
+            if (integers) {
+                const Rect r = moved_rect(Rect{static_cast<std::int32_t>(top->integer),
+                                               static_cast<std::int32_t>(left->integer),
+                                               static_cast<std::int32_t>(bottom->integer),
+                                               static_cast<std::int32_t>(right->integer)},
+                                          move);
+                top->integer = r.top, left->integer = r.left, bottom->integer = r.bottom, right->integer = r.right;
+                continue;
+            }
+        }
+        move_bounds_in(v, move);
+    }
+}
+
+// A versioned descriptor at `at` moved; `used` receives its length.
+std::vector<std::uint8_t> moved_descriptor(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t& used,
+                                           const CanvasMove& move) {
+    descriptor::Descriptor d = descriptor::parse_versioned(bytes.subspan(at), &used);
+    move_bounds(d, move);
+    return descriptor::write_versioned(d);
+}
+
+std::vector<std::uint8_t> moved_slices(const std::vector<std::uint8_t>& data, const CanvasMove& move) {
+    detail::ByteReader r(data, "the slices resource");
+    const std::uint32_t version = r.u32();
+    if (version == 7 || version == 8) {
+        std::size_t used = 0;
+        std::vector<std::uint8_t> out(data.begin(), data.begin() + 4);
+        std::vector<std::uint8_t> d = moved_descriptor(data, 4, used, move);
+        out.insert(out.end(), d.begin(), d.end());
+        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(4 + used), data.end());
+        return out;
+    }
+    if (version != 6) return data;
+    std::vector<std::uint8_t> out = data;
+    // The bounds of all slices are top, left, bottom, right; each slice's
+    // own are left, top, right, bottom.
+    auto move_rect_here = [&](bool left_first) {
+        const std::size_t at = r.pos();
+        Rect old;
+        if (left_first) {
+            old.left = r.i32(), old.top = r.i32(), old.right = r.i32(), old.bottom = r.i32();
+        } else {
+            old = r.rect();
+        }
+        const Rect m = moved_rect(old, move);
+        const std::int32_t order[2][4] = {{m.top, m.left, m.bottom, m.right}, {m.left, m.top, m.right, m.bottom}};
+        for (int k = 0; k < 4; ++k) put_i32(out, at + 4 * static_cast<std::size_t>(k), order[left_first][k]);
+    };
+    move_rect_here(false);
+    r.unicode();
+    const std::uint32_t count = r.u32();
+    struct Splice {
+        std::size_t at, length;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Splice> splices;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        r.skip(8);  // id, group id
+        if (r.u32() == 1) r.skip(4);  // a slice made from a layer names it
+        r.unicode();
+        r.skip(4);  // type
+        move_rect_here(true);
+        for (int text = 0; text < 4; ++text) r.unicode();  // URL, target, message, alt tag
+        r.skip(1);
+        r.unicode();    // cell text
+        r.skip(8 + 4);  // alignments, colour
+        // A slice may end in a descriptor of its own (version 16 first).
+        if (r.remaining() >= 4) {
+            const std::size_t at = r.pos();
+            bool descriptor = false;
+            if (r.u32() == 16) try {
+                    std::size_t used = 0;
+                    std::vector<std::uint8_t> d = moved_descriptor(data, at, used, move);
+                    splices.push_back(Splice{at, used, std::move(d)});
+                    r.skip(used - 4);
+                    descriptor = true;
+                } catch (const FormatException&) {
+                    // the next slice, whose id is 16
+                }
+            if (!descriptor) {
+                r = detail::ByteReader(data, "the slices resource");
+                r.skip(at);
+            }
+        }
+    }
+    for (auto it = splices.rbegin(); it != splices.rend(); ++it) {
+        const auto from = out.begin() + static_cast<std::ptrdiff_t>(it->at);
+        out.erase(from, from + static_cast<std::ptrdiff_t>(it->length));
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(it->at), it->bytes.begin(), it->bytes.end());
+    }
+    return out;
+}
+
 }  // namespace
 
 void move_vector_data(Document& document, const CanvasMove& move) {
@@ -128,9 +268,18 @@ void move_vector_data(Document& document, const CanvasMove& move) {
                      std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
                 move_records(block.data, kVectorMaskHeader, move);
         }
-    if (move.fractions_stay) return;
-    for (ImageResource& resource : document.resources().items())
-        if (is_path_resource(resource.id)) move_records(resource.data, 0, move);
+    for (ImageResource& resource : document.resources().items()) {
+        if (resource.id == kSlices) {
+            try {
+                resource.data = moved_slices(resource.data, move);
+            } catch (const ImageLoadException&) {
+                // slices this reader cannot follow stay as they were read
+            } catch (const FormatException&) {
+            }
+        } else if (!move.fractions_stay && is_path_resource(resource.id)) {
+            move_records(resource.data, 0, move);
+        }
+    }
 }
 
 }  // namespace vemora::engine::psd

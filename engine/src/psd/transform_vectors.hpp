@@ -1,7 +1,8 @@
 // Vector data that moves with the pixels when a whole document is turned,
 // mirrored, cropped or resized: the path records of vector masks and shapes
 // (vmsk, vsms) and of the saved and working paths among the image
-// resources, and the origin settings of live shapes (vogk).
+// resources, the origin settings of live shapes (vogk) and the slices
+// (resource 1050).
 #pragma once
 
 #include "vemora/engine/psd/document.hpp"
