@@ -312,5 +312,62 @@ class VectorPathsMoveTest(unittest.TestCase):
                             self.assertAlmostEqual(ny * nh, y, places=3)
 
 
+READ_SLICES = """
+import sys, json
+from psd_tools import PSDImage
+doc = PSDImage.open(sys.argv[1])
+slices = doc.image_resources.get_data(1050).data
+def bounds(item):
+    b = item.data.get(b"bounds") if item.data is not None else None
+    return [b[k] for k in (b"Left", b"Top ", b"Rght", b"Btom")] if b is not None else None
+print(json.dumps({"size": list(doc.size), "bounds": list(slices.bbox),
+                  "slices": [[list(i.bbox), bounds(i)] for i in slices.items]}))
+"""
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
+class SlicesMoveTest(unittest.TestCase):
+    # Four user slices (binary records only), and one slice with its own
+    # descriptor on a canvas that is not square.
+    SOURCES = [os.path.join(CORPUS, "agpsd", "slices", "src.psd"),
+               os.path.join(CORPUS, "agpsd", "winding-non-zero", "src.psd")]
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vemora-slices-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_slices_follow_the_canvas(self):
+        for source in self.SOURCES:
+            before = outside.pillow_json(READ_SLICES, source)
+            w, h = before["size"]
+            # Each case maps a slice (left, top, right, bottom) to the new canvas.
+            cases = [
+                ("rotate 90", lambda im: im.rotate_flip(RotateFlipType.ROTATE_90_FLIP_NONE),
+                 lambda l, t, r, b: [h - b, l, h - t, r]),
+                ("flip y", lambda im: im.rotate_flip(RotateFlipType.ROTATE_NONE_FLIP_Y),
+                 lambda l, t, r, b: [l, h - b, r, h - t]),
+                ("crop", lambda im: im.crop(Rectangle(10, 20, 50, 60)),
+                 lambda l, t, r, b: [min(max(v - o, 0), 50 if o == 10 else 60)
+                                     for v, o in ((l, 10), (t, 20), (r, 10), (b, 20))]),
+                ("resize", lambda im: im.resize(w * 2, h * 3), lambda l, t, r, b: [l * 2, t * 3, r * 2, b * 3]),
+            ]
+            for name, edit, move in cases:
+                with self.subTest(file=os.path.basename(os.path.dirname(source)), case=name), \
+                        PsdImage(source) as image:
+                    edit(image)
+                    path = os.path.join(self.dir, name.replace(" ", "_") + ".psd")
+                    image.save(path, PsdOptions(image))
+                    after = outside.pillow_json(READ_SLICES, path)
+                    nw, nh = after["size"]
+                    self.assertEqual(after["bounds"], [0, 0, nh, nw])
+                    self.assertEqual(len(after["slices"]), len(before["slices"]))
+                    for (old, old_bounds), (new, new_bounds) in zip(before["slices"], after["slices"]):
+                        self.assertEqual(new, move(*old))
+                        if old_bounds is not None:
+                            self.assertEqual(new_bounds, new)
+
+
 if __name__ == "__main__":
     unittest.main()

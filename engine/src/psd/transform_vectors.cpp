@@ -122,7 +122,8 @@ void move_origin_settings(TaggedBlock& block, const CanvasMove& move) {
 
 constexpr std::uint16_t kSlices = 1050;
 
-// The pixel rectangle that holds a moved one.
+// The pixel rectangle that holds a moved one, within the new canvas (a
+// slice lies on the canvas).
 Rect moved_rect(const Rect& r, const CanvasMove& move) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (auto [x, y] : {std::pair<double, double>{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom},
@@ -130,11 +131,12 @@ Rect moved_rect(const Rect& r, const CanvasMove& move) {
         const auto [u, v] = move.point(x, y);
         x0 = std::min(x0, u), x1 = std::max(x1, u), y0 = std::min(y0, v), y1 = std::max(y1, v);
     }
-    auto edge = [](double v, bool low) {
+    auto edge = [](double v, bool low, std::int64_t size) {
         const double e = low ? std::floor(v + 1e-6) : std::ceil(v - 1e-6);
-        return static_cast<std::int32_t>(std::clamp(e, -2147483648.0, 2147483647.0));
+        return static_cast<std::int32_t>(std::clamp(e, 0.0, static_cast<double>(size)));
     };
-    return Rect{edge(y0, true), edge(x0, true), edge(y1, false), edge(x1, false)};
+    return Rect{edge(y0, true, move.new_height), edge(x0, true, move.new_width), edge(y1, false, move.new_height),
+                edge(x1, false, move.new_width)};
 }
 
 void put_i32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t v) {
