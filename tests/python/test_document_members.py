@@ -312,6 +312,45 @@ class VectorPathsMoveTest(unittest.TestCase):
                             self.assertAlmostEqual(ny * nh, y, places=3)
 
 
+READ_SHAPES = """
+import sys, json
+from psd_tools import PSDImage
+doc = PSDImage.open(sys.argv[1])
+out = []
+for layer in doc.descendants():
+    if layer.has_vector_mask():
+        out.append({"name": layer.name, "kind": layer.kind,
+                    "paths": [[list(k.anchor) for k in path] for path in layer.vector_mask.paths]})
+print(json.dumps(out))
+"""
+
+
+@unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
+class ShapeLayerTest(unittest.TestCase):
+
+    def test_added_shape_layers_cover_the_canvas_and_are_read_as_shapes(self):
+        with PsdImage(os.path.join(CORPUS, "psdtools", "1layer.psd")) as image:
+            first = image.add_shape_layer()
+            second = image.add_shape_layer()
+            self.assertIsInstance(first, psd.fileformats.psd.layers.ShapeLayer)
+            self.assertEqual([first.name, second.name], ["Shape 1", "Shape 2"])
+            self.assertEqual(len(image.layers), 3)
+            # The black fill within the canvas rectangle covers every pixel.
+            w, h = image.width, image.height
+            pixels = image.load_argb_32_pixels(Rectangle(0, 0, w, h))
+            self.assertEqual(set(p & 0xFFFFFFFF for p in pixels), {0xFF000000})
+            folder = tempfile.mkdtemp(prefix="vemora-shapes-")
+            try:
+                path = os.path.join(folder, "shapes.psd")
+                image.save(path, PsdOptions(image))
+                shapes = outside.pillow_json(READ_SHAPES, path)
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+        self.assertEqual([(s["name"], s["kind"]) for s in shapes], [("Shape 1", "shape"), ("Shape 2", "shape")])
+        for s in shapes:
+            self.assertEqual(s["paths"], [[[0, 0], [0, 1], [1, 1], [1, 0]]])
+
+
 READ_SLICES = """
 import sys, json
 from psd_tools import PSDImage

@@ -20,10 +20,12 @@
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/transform.hpp"
 
 #include <algorithm>
@@ -603,6 +605,24 @@ std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
     d.add_layer("Layer " + std::to_string(pixel_layers + 1), epsd::Rect{});
     psd().layers_changed();
     return layer_at(d.layers().size() - 1);
+}
+
+// A new shape layer on top: a black solid fill within a rectangle path over
+// the whole canvas, numbered among the shape layers as Photoshop numbers them.
+std::shared_ptr<layers::ShapeLayer> PsdImage::call_000_AddShapeLayer() {
+    epsd::Document& d = document();
+    std::size_t shapes = 0;
+    for (const epsd::Layer& l : d.layers())
+        if (epsd::is_shape_layer(l)) ++shapes;
+    const epsd::Layer shape = epsd::make_shape_layer(
+        d.depth(), epsd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())},
+        d.width(), d.height());
+    epsd::Layer& added = d.add_layer("Shape " + std::to_string(shapes + 1), epsd::Rect{});
+    for (const epsd::TaggedBlock& block : shape.blocks().items()) added.blocks().set_data(block.key, block.data);
+    psd().layers_changed();
+    auto made = std::dynamic_pointer_cast<layers::ShapeLayer>(layer_at(d.layers().size() - 1));
+    if (!made) throw engine::InvalidOperationException("The new shape layer is of another kind.");
+    return made;
 }
 
 // The top layer blended into the bottom one, which stays in its place and
