@@ -822,13 +822,20 @@ drawing::PixelDataFormat::Ptr PsdImage::raw_data_format() const {
         return imaging::raw_format_of(PixelFormat{model, channels > color_channels(model), type});
     };
     switch (d.color_mode()) {
-        case psd::ColorMode::Bitmap: return drawing::PixelDataFormat::rgb_indexed_1_bpp();
-        case psd::ColorMode::Indexed: return drawing::PixelDataFormat::rgb_indexed_8_bpp();
-        case psd::ColorMode::Grayscale: return of_model(ColorModel::Gray);
-        case psd::ColorMode::RGB: return of_model(ColorModel::RGB);
-        case psd::ColorMode::CMYK: return of_model(ColorModel::CMYK);
-        case psd::ColorMode::Lab: return of_model(ColorModel::Lab);
-        default: return imaging::raw_format_of(composite);
+        case psd::ColorMode::Bitmap:
+            return drawing::PixelDataFormat::rgb_indexed_1_bpp();
+        case psd::ColorMode::Indexed:
+            return drawing::PixelDataFormat::rgb_indexed_8_bpp();
+        case psd::ColorMode::Grayscale:
+            return of_model(ColorModel::Gray);
+        case psd::ColorMode::RGB:
+            return of_model(ColorModel::RGB);
+        case psd::ColorMode::CMYK:
+            return of_model(ColorModel::CMYK);
+        case psd::ColorMode::Lab:
+            return of_model(ColorModel::Lab);
+        default:
+            return imaging::raw_format_of(composite);
     }
 }
 

@@ -443,8 +443,8 @@ Layer make_shape_layer(int depth, const Rect& rectangle, std::int64_t canvas_wid
     const double w = static_cast<double>(canvas_width), h = static_cast<double>(canvas_height);
     const double left = rectangle.left / w, right = rectangle.right / w;
     const double top = rectangle.top / h, bottom = rectangle.bottom / h;
-    for (const PathPoint& p : {PathPoint{left, top}, PathPoint{right, top}, PathPoint{right, bottom},
-                               PathPoint{left, bottom}})
+    for (const PathPoint& p :
+         {PathPoint{left, top}, PathPoint{right, top}, PathPoint{right, bottom}, PathPoint{left, bottom}})
         mask.records.push_back(PathRecord::knot(true, false, {p, p, p}));
     l.blocks().set(mask);
     return l;

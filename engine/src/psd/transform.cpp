@@ -609,8 +609,10 @@ void crop(Document& d, const Rect& area) {
         return imaging::crop(plane, kept.left - from.left, kept.top - from.top, static_cast<int>(kept.width()),
                              static_cast<int>(kept.height()));
     });
-    move_vector_data(d, CanvasMove{canvas.width(), canvas.height(), area.width(), area.height(),
-                                   [&](double x, double y) { return std::pair{x - area.left, y - area.top}; }});
+    move_vector_data(d,
+                     CanvasMove{canvas.width(), canvas.height(), area.width(), area.height(), [&](double x, double y) {
+                                    return std::pair{x - area.left, y - area.top};
+                                }});
 }
 
 // ---- rotate -----------------------------------------------------------------

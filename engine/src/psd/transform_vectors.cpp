@@ -40,8 +40,10 @@ void move_records(std::vector<std::uint8_t>& bytes, std::size_t from, const Canv
         if (!record.is_knot()) continue;
         const std::array<FixedPathPoint, 3> points = record.knot_fixed_points();
         for (int i = 0; i < 3; ++i) {
-            const double x = from_fixed_8_24(points[static_cast<std::size_t>(i)].x) * static_cast<double>(move.old_width);
-            const double y = from_fixed_8_24(points[static_cast<std::size_t>(i)].y) * static_cast<double>(move.old_height);
+            const double x =
+                from_fixed_8_24(points[static_cast<std::size_t>(i)].x) * static_cast<double>(move.old_width);
+            const double y =
+                from_fixed_8_24(points[static_cast<std::size_t>(i)].y) * static_cast<double>(move.old_height);
             const auto [u, v] = move.point(x, y);
             record.set_u32_at(8 * i, static_cast<std::uint32_t>(fixed_of(v / static_cast<double>(move.new_height))));
             record.set_u32_at(8 * i + 4, static_cast<std::uint32_t>(fixed_of(u / static_cast<double>(move.new_width))));
@@ -65,8 +67,8 @@ std::pair<double, double> apply(const VectorShapeTransform& t, double x, double 
 
 // a after b.
 VectorShapeTransform compose(const VectorShapeTransform& a, const VectorShapeTransform& b) {
-    return VectorShapeTransform{a.xx * b.xx + a.yx * b.xy, a.xy * b.xx + a.yy * b.xy,
-                                a.xx * b.yx + a.yx * b.yy, a.xy * b.yx + a.yy * b.yy,
+    return VectorShapeTransform{a.xx * b.xx + a.yx * b.xy,        a.xy * b.xx + a.yy * b.xy,
+                                a.xx * b.yx + a.yx * b.yy,        a.xy * b.yx + a.yy * b.yy,
                                 a.xx * b.tx + a.yx * b.ty + a.tx, a.xy * b.tx + a.yy * b.ty + a.ty};
 }
 
@@ -90,8 +92,8 @@ void move_origin_settings(TaggedBlock& block, const CanvasMove& move) {
     }
     std::vector<std::shared_ptr<VectorShapeOriginSettings>> settings = origin_settings(origination);
     const VectorShapeTransform m = affine_of(move);
-    const bool keeps_axes = (std::abs(m.yx) < 1e-12 && std::abs(m.xy) < 1e-12) ||
-                            (std::abs(m.xx) < 1e-12 && std::abs(m.yy) < 1e-12);
+    const bool keeps_axes =
+        (std::abs(m.yx) < 1e-12 && std::abs(m.xy) < 1e-12) || (std::abs(m.xx) < 1e-12 && std::abs(m.yy) < 1e-12);
     for (const auto& s : settings) {
         const std::shared_ptr<VectorShapeBoundingBox>& box = s->origin_shape_box();
         const std::shared_ptr<VectorShapeTransform>& own = s->transform();
@@ -126,8 +128,8 @@ constexpr std::uint16_t kSlices = 1050;
 // slice lies on the canvas).
 Rect moved_rect(const Rect& r, const CanvasMove& move) {
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (auto [x, y] : {std::pair<double, double>{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom},
-                        {r.right, r.bottom}}) {
+    for (auto [x, y] :
+         {std::pair<double, double>{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}}) {
         const auto [u, v] = move.point(x, y);
         x0 = std::min(x0, u), x1 = std::max(x1, u), y0 = std::min(y0, v), y1 = std::max(y1, v);
     }
@@ -165,11 +167,10 @@ void move_bounds(descriptor::Descriptor& d, const CanvasMove& move) {
                                   left->type == descriptor::type::integer &&
                                   bottom->type == descriptor::type::integer && right->type == descriptor::type::integer;
             if (integers) {
-                const Rect r = moved_rect(Rect{static_cast<std::int32_t>(top->integer),
-                                               static_cast<std::int32_t>(left->integer),
-                                               static_cast<std::int32_t>(bottom->integer),
-                                               static_cast<std::int32_t>(right->integer)},
-                                          move);
+                const Rect r = moved_rect(
+                    Rect{static_cast<std::int32_t>(top->integer), static_cast<std::int32_t>(left->integer),
+                         static_cast<std::int32_t>(bottom->integer), static_cast<std::int32_t>(right->integer)},
+                    move);
                 top->integer = r.top, left->integer = r.left, bottom->integer = r.bottom, right->integer = r.right;
                 continue;
             }
@@ -222,7 +223,7 @@ std::vector<std::uint8_t> moved_slices(const std::vector<std::uint8_t>& data, co
     };
     std::vector<Splice> splices;
     for (std::uint32_t i = 0; i < count; ++i) {
-        r.skip(8);  // id, group id
+        r.skip(8);                    // id, group id
         if (r.u32() == 1) r.skip(4);  // a slice made from a layer names it
         r.unicode();
         r.skip(4);  // type

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace vemora::engine;
@@ -530,18 +530,32 @@ TEST(DocumentTransform, VectorPathsMoveWithThePixels) {
         std::vector<std::pair<double, double>> expected;  // where (10,5), (25,5), (25,15), (10,15) land
     };
     const std::vector<Case> cases{
-        {"rotate 90", [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate90FlipNone); },
+        {"rotate 90",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate90FlipNone); },
          {{25, 10}, {25, 25}, {15, 25}, {15, 10}}},
-        {"flip x", [](Document& d) { rotate_flip(d, imaging::RotateFlipType::RotateNoneFlipX); },
+        {"flip x",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::RotateNoneFlipX); },
          {{30, 5}, {15, 5}, {15, 15}, {30, 15}}},
-        {"rotate 270 flip y", [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY); },
+        {"rotate 270 flip y",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY); },
          {{5, 10}, {5, 25}, {15, 25}, {15, 10}}},
-        {"rotate 90 on the same canvas", [](Document& d) { rotate(d, 90.0f, false, Rgba{0, 0, 0, 0}); },
+        {"rotate 90 on the same canvas",
+         [](Document& d) {
+             rotate(d, 90.0f, false, Rgba{0, 0, 0, 0});
+         },
          {{30, 5}, {30, 20}, {20, 20}, {20, 5}}},
-        {"crop", [](Document& d) { crop(d, Rect{4, 8, 24, 36}); }, {{2, 1}, {17, 1}, {17, 11}, {2, 11}}},
-        {"rotate 180 by angle", [](Document& d) { rotate(d, 180.0f, false, Rgba{0, 0, 0, 0}); },
+        {"crop",
+         [](Document& d) {
+             crop(d, Rect{4, 8, 24, 36});
+         },
+         {{2, 1}, {17, 1}, {17, 11}, {2, 11}}},
+        {"rotate 180 by angle",
+         [](Document& d) {
+             rotate(d, 180.0f, false, Rgba{0, 0, 0, 0});
+         },
          {{30, 25}, {15, 25}, {15, 15}, {30, 15}}},
-        {"resize", [](Document& d) { resize(d, 80, 60, imaging::ResizeSettings{}); },
+        {"resize",
+         [](Document& d) { resize(d, 80, 60, imaging::ResizeSettings{}); },
          {{20, 10}, {50, 10}, {50, 30}, {20, 30}}},
     };
     for (const Case& c : cases) {
@@ -566,8 +580,8 @@ TEST(DocumentTransform, VectorPathsMoveWithThePixels) {
         const Document again = reopened(d);
         const auto& block = layer_named(again, "Spot").blocks().find(fourcc("vmsk"))->data;
         const auto& path = again.resources().find(2000)->data;
-        const auto moved = origin_settings(
-            parse_vector_origination(layer_named(again, "Spot").blocks().find(fourcc("vogk"))->data));
+        const auto moved =
+            origin_settings(parse_vector_origination(layer_named(again, "Spot").blocks().find(fourcc("vogk"))->data));
         ASSERT_EQ(moved.size(), 1u);
         const VectorShapeTransform t = moved[0]->transform() ? *moved[0]->transform() : VectorShapeTransform{};
         const VectorShapeBoundingBox& b = *moved[0]->origin_shape_box();

@@ -63,8 +63,8 @@ std::shared_ptr<IColorPalette> ColorPaletteHelper::call_002_GetCloseImagePalette
     const std::shared_ptr<RasterImage>& image, const Rectangle& dest_bounds, int32_t entries_count,
     bool use_image_palette) {
     const engine::Raster* pixels = pixels_of(image);
-    return ColorPalette::of(Engine::get_close_image_palette(pixels, dest_bounds.value, entries_count,
-                                                            use_image_palette, image->raster().palette().get()));
+    return ColorPalette::of(Engine::get_close_image_palette(pixels, dest_bounds.value, entries_count, use_image_palette,
+                                                            image->raster().palette().get()));
 }
 std::shared_ptr<ColorPalette> ColorPaletteHelper::call_000_GetUniformColorPalette(
     const std::shared_ptr<RasterImage>& image) {

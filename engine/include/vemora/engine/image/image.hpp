@@ -34,10 +34,10 @@
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
