@@ -84,12 +84,7 @@ VectorShapeTransform inverse(const VectorShapeTransform& t) {
 // and conjugates the transform; any other turn keeps the box and adds
 // itself to the transform, since a turned box is no box.
 void move_origin_settings(TaggedBlock& block, const CanvasMove& move) {
-    VectorOriginationBlock origination;
-    try {
-        origination = parse_vector_origination(block.data);
-    } catch (const ImageLoadException&) {
-        return;  // data this reader cannot follow stays as it was read
-    }
+    VectorOriginationBlock origination = parse_vector_origination(block.data);
     std::vector<std::shared_ptr<VectorShapeOriginSettings>> settings = origin_settings(origination);
     const VectorShapeTransform m = affine_of(move);
     const bool keeps_axes =
@@ -265,8 +260,11 @@ void move_vector_data(Document& document, const CanvasMove& move) {
     const FourCC mask_keys[] = {fourcc("vmsk"), fourcc("vsms")};
     for (Layer& layer : document.layers())
         for (TaggedBlock& block : layer.blocks().items()) {
-            if (block.key == fourcc("vogk"))
-                move_origin_settings(block, move);
+            if (block.key == fourcc("vogk")) try {
+                    move_origin_settings(block, move);
+                } catch (const Exception&) {
+                    // origin settings this reader cannot follow stay as they were read
+                }
             else if (!move.fractions_stay &&
                      std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
                 move_records(block.data, kVectorMaskHeader, move);
@@ -275,9 +273,8 @@ void move_vector_data(Document& document, const CanvasMove& move) {
         if (resource.id == kSlices) {
             try {
                 resource.data = moved_slices(resource.data, move);
-            } catch (const ImageLoadException&) {
+            } catch (const Exception&) {
                 // slices this reader cannot follow stay as they were read
-            } catch (const FormatException&) {
             }
         } else if (!move.fractions_stay && is_path_resource(resource.id)) {
             move_records(resource.data, 0, move);
