@@ -103,7 +103,6 @@ class TiffSaveTest(unittest.TestCase):
             (E.TIFF_NO_COMPRESSION_BW, "1", "1", "1"),
             (E.TIFF_NO_COMPRESSION_RGB, "1", "2", "8 8 8"),
             (E.TIFF_NO_COMPRESSION_RGBA, "1", "2", "8 8 8 8"),
-        ]
             (E.TIFF_LZW_CMYK, "5", "5", "8 8 8 8"),
         ]
         self.assertEqual(len(cases), len(E))
