@@ -72,7 +72,7 @@ class ImagePaletteTest(unittest.TestCase):
                 # (arguments, the colours expected, whether a transparent entry ends them)
                 ((image, 8), {red, blue, green}, True),
                 ((image, Rectangle(0, 0, 3, 1), 8), {red}, False),
-                ((image, Rectangle(3, 0, 1, 2), 8), {blue}, False),
+                ((image, Rectangle(3, 0, 1, 2), 8), {blue}, True),
                 ((image, Rectangle(0, 0, 4, 2), 8, True), {red, blue, green}, True),
             ]
             for args, colours, transparent in cases:
