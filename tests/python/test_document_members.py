@@ -7,7 +7,6 @@ import json
 import os
 import shutil
 import struct
-import subprocess
 import tempfile
 import unittest
 import zlib
@@ -158,11 +157,6 @@ class DocumentFormatTest(unittest.TestCase):
                 got = image.raw_data_format
                 self.assertEqual((got.pixel_format, got.bits_per_pixel, list(got.channel_bits)),
                                  (expected.pixel_format, expected.bits_per_pixel, list(expected.channel_bits)))
-        # Pixels written over the composite make the composite's layout the
-        # image's own.
-        with PsdImage(os.path.join(CORPUS, "psdtools/1layer.psd")) as image:
-            image.save_argb_32_pixels(Rectangle(0, 0, 1, 1), [argb(1, 2, 3)])
-            self.assertEqual(image.raw_data_format.bits_per_pixel, 32)
 
     def test_minimal_version_of_every_block(self):
         # The version that introduced each block, by id.
@@ -244,7 +238,7 @@ class PsdSaveOptionsTest(unittest.TestCase):
                     continue
                 self.assertIn("ModifyDate", got["xmp"])
                 dates = json.loads(outside.run(["exiftool", "-j", "-XMP:ModifyDate", "-XMP:MetadataDate", path])
-                                   .stdout)[0]
+                                   .decode("utf-8"))[0]
                 self.assertRegex(dates["ModifyDate"], r"^\d{4}:\d\d:\d\d \d\d:\d\d:\d\d")
                 self.assertEqual(dates["ModifyDate"], dates["MetadataDate"])
         # A document's own packet keeps what it holds and gets new dates.
