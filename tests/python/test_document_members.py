@@ -29,14 +29,6 @@ CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__),
                                                       "corpus"))
 
 
-def signed(v):
-    return v - (1 << 32) if v >= 1 << 31 else v
-
-
-def argb(r, g, b, a=255):
-    return signed(a << 24 | r << 16 | g << 8 | b)
-
-
 def png(width, height, rows, color_type=6, palette=None):
     """A PNG of 8-bit samples: RGBA rows of (r, g, b, a) tuples, or palette
     indices with `palette` a list of (r, g, b)."""
