@@ -447,6 +447,8 @@ Layer make_shape_layer(int depth, const Rect& rectangle, std::int64_t canvas_wid
          {PathPoint{left, top}, PathPoint{right, top}, PathPoint{right, bottom}, PathPoint{left, bottom}})
         mask.records.push_back(PathRecord::knot(true, false, {p, p, p}));
     l.blocks().set(mask);
+    // Its pixels come from the fill and the path, as readers are told.
+    l.set_flags(l.flags() | layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
     return l;
 }
 

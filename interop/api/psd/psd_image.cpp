@@ -619,6 +619,7 @@ std::shared_ptr<layers::ShapeLayer> PsdImage::call_000_AddShapeLayer() {
         d.width(), d.height());
     epsd::Layer& added = d.add_layer("Shape " + std::to_string(shapes + 1), epsd::Rect{});
     for (const epsd::TaggedBlock& block : shape.blocks().items()) added.blocks().set_data(block.key, block.data);
+    added.set_flags(shape.flags());
     psd().layers_changed();
     auto made = std::dynamic_pointer_cast<layers::ShapeLayer>(layer_at(d.layers().size() - 1));
     if (!made) throw engine::InvalidOperationException("The new shape layer is of another kind.");
