@@ -1,8 +1,9 @@
 // Fuzzes the document-wide edits on whatever the reader accepts: turn,
 // flip, crop, resample, a colour edit, conversion and flattening, each
 // followed by a save. Damaged documents (planes of another size than their
-// bounds, masks without channels, odd colour modes) must be refused with
-// an engine exception or edited; anything else is a finding.
+// bounds, masks without channels, odd colour modes, broken path records,
+// origin settings or slices, which the turns, crops and resizes move) must
+// be refused with an engine exception or edited; anything else is a finding.
 #include "psd_fuzz_budget.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"

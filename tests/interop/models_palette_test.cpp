@@ -48,12 +48,10 @@ TEST_F(InteropModels, PalettesServeTheirInterface) {
     Handle clear(delegate<void*(const VariantArg*)>(kColorPalette, "ctor_003_ColorPalette")(with_clear.arg()));
     EXPECT_TRUE(has_transparent(clear.arg()));
 
-    // What needs the image core says so; a null entry list is refused.
+    // A null image and a null entry list are refused.
     delegate<void(void*, std::int32_t, PyObjectOutArg*)>(kColorPaletteHelper, "call_000_GetCloseImagePalette")(
         nullptr, 16, &out);
-    expect_error("System.NotImplementedException",
-                 "not implemented: Vemora.PSD.ColorPaletteHelper.GetCloseImagePalette(RasterImage image, int32 "
-                 "entries_count)");
+    expect_error("System.ArgumentNullException", "Value cannot be null. (Parameter 'image')");
     EXPECT_EQ(delegate<void*(const VariantArg*)>(kColorPalette, "ctor_001_ColorPalette")(&kNullArray), nullptr);
     expect_error("System.ArgumentNullException", "Value cannot be null. (Parameter 'argb32Entries')");
 }

@@ -192,10 +192,10 @@ class PaletteTest(unittest.TestCase):
         copy = ColorPalette.copy_palette(ColorPaletteHelper.create_monochrome())
         self.assertEqual(copy.entries_count, 2)
 
-    def test_members_needing_images_say_so(self):
+    def test_members_needing_images_refuse_none(self):
         with self.assertRaises(RuntimeError) as caught:
             ColorPaletteHelper.get_uniform_color_palette(None)
-        self.assertIn("not implemented: Vemora.PSD.ColorPaletteHelper.GetUniformColorPalette", str(caught.exception))
+        self.assertIn("ArgumentNullException", str(caught.exception))
 
 
 class PixelDataFormatTest(unittest.TestCase):

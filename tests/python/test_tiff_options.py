@@ -12,6 +12,7 @@ import tempfile
 import unittest
 
 import outside
+from test_document_members import png
 from test_options import make_source
 
 from vemora.psd import Image, ResolutionSetting, StreamContainer
@@ -102,8 +103,9 @@ class TiffSaveTest(unittest.TestCase):
             (E.TIFF_NO_COMPRESSION_BW, "1", "1", "1"),
             (E.TIFF_NO_COMPRESSION_RGB, "1", "2", "8 8 8"),
             (E.TIFF_NO_COMPRESSION_RGBA, "1", "2", "8 8 8 8"),
+            (E.TIFF_LZW_CMYK, "5", "5", "8 8 8 8"),
         ]
-        self.assertEqual(len(cases), len(E) - 1)
+        self.assertEqual(len(cases), len(E))
         for preset, compression, photometric, bits in cases:
             with self.subTest(preset=preset):
                 tags, _ = self.save(TiffOptions(preset))
@@ -111,9 +113,51 @@ class TiffSaveTest(unittest.TestCase):
                 self.assertEqual(tags[262][2], photometric)
                 self.assertEqual(tags[258][2], bits)
                 self.assertEqual(tags[277][2], str(len(bits.split())))
-        # CMYK from RGB needs a colour profile the engine does not choose.
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-            self.save(TiffOptions(E.TIFF_LZW_CMYK))
+
+    def test_cmyk_and_lab_from_rgb(self):
+        # Red, green, blue and white: the colour module turns them into inks
+        # and CIE L*a*b*, and our decoder turns them back.
+        colours = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)]
+        source = os.path.join(self.dir, "colours.png")
+        with open(source, "wb") as f:
+            f.write(png(4, 1, [colours]))
+        with Image.load(source) as image:
+            cmyk_path = os.path.join(self.dir, "cmyk.tif")
+            image.save(cmyk_path, TiffOptions(E.TIFF_LZW_CMYK))
+            lab = TiffOptions(E.TIFF_NO_COMPRESSION_RGB)
+            lab.photometric = P.CIELAB
+            lab.bits_per_sample = [8, 8, 8]
+            lab_path = os.path.join(self.dir, "lab.tif")
+            image.save(lab_path, lab)
+        self.assertEqual(tiffdump(cmyk_path)[0][262][2], "5")
+        inks = outside.pillow_json("import sys, json\nfrom PIL import Image\n"
+                                   "im = Image.open(sys.argv[1])\n"
+                                   "print(json.dumps([im.mode, list(im.getdata())]))", cmyk_path)
+        self.assertEqual(inks[0], "CMYK")
+        (rc, rm, ry, rk), _, _, white = inks[1]
+        self.assertLess(max(rc, rk), 40)
+        self.assertGreater(min(rm, ry), 200)
+        self.assertLess(max(white), 10)
+        tags, _ = tiffdump(lab_path)
+        self.assertEqual(tags[262][2], "8")
+        with open(lab_path, "rb") as f:
+            f.seek(int(tags[273][2]))
+            samples = f.read(12)
+        signed = lambda v: v - 256 if v > 127 else v
+        red = (samples[0] * 100 / 255, signed(samples[1]), signed(samples[2]))
+        # sRGB red is L* 54, a* 81, b* 70 under D50 (53, 80, 67 under D65).
+        for got, want, tolerance in zip(red, (54, 80, 68), (4, 8, 8)):
+            self.assertAlmostEqual(got, want, delta=tolerance)
+        self.assertEqual((samples[9], abs(signed(samples[10])) <= 1, abs(signed(samples[11])) <= 1), (255, True, True))
+        # Lab holds every sRGB colour; printing inks hold red and white
+        # closely, pure green and blue only as their nearest inks.
+        for path, checked, tolerance in ((lab_path, range(4), 6), (cmyk_path, (0, 3), 48)):
+            with self.subTest(back=os.path.basename(path)), Image.load(path) as back:
+                got = [v & 0xFFFFFFFF for v in back.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
+                for i in checked:
+                    value, want = got[i], colours[i][:3]
+                    channels = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
+                    self.assertLess(max(abs(x - y) for x, y in zip(channels, want)), tolerance, hex(value))
 
     def test_fields_reach_the_file(self):
         R = TiffRational

@@ -1,5 +1,6 @@
 // The TIFF encoder: pages of rows to libtiff directories.
 #include "tiff_io.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/quantize.hpp"
 
@@ -300,6 +301,11 @@ void pack_samples(const std::uint32_t* v, std::size_t n, int bps, std::uint8_t* 
     }
 }
 
+bool needs_color_management(ColorModel from, ColorModel to) {
+    auto managed = [](ColorModel m) { return m == ColorModel::CMYK || m == ColorModel::Lab; };
+    return from != to && (managed(from) || managed(to));
+}
+
 void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page, int pages) {
     check_options(o, source);
     register_xp_tags(f.get());
@@ -317,6 +323,8 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
     imaging::IndexedImage indexed;
     std::vector<std::uint16_t> color_map = o.color_map;
     std::optional<imaging::ConvertedRowSource> rows;
+    std::shared_ptr<const Raster> managed;
+    std::optional<RasterRowSource> managed_rows;
     if (p.palette) {
         imaging::ConvertedRowSource rgba(source, PixelFormat::rgba8());
         Raster image = read_all(rgba);
@@ -346,6 +354,12 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
                 color_map[2 * n + i] = static_cast<std::uint16_t>(palette[i].b * 257);
             }
         }
+    } else if (needs_color_management(source.format().model, p.unpacked.model)) {
+        // RGB or grey written as CMYK or Lab (and back) goes through the
+        // colour module, which knows the profiles of both models.
+        managed = std::make_shared<const Raster>(imaging::convert_any(read_all(source), p.unpacked));
+        managed_rows.emplace(managed);
+        rows.emplace(*managed_rows, p.unpacked);
     } else {
         rows.emplace(source, p.unpacked);
     }

@@ -559,6 +559,16 @@ void set_container(Element& property, Container kind, const std::vector<std::pai
     property.children.assign(1, container(kind, items));
 }
 
+std::vector<std::uint8_t> stamp_modify_dates(std::span<const std::uint8_t> bytes, std::int64_t unix_seconds) {
+    Packet packet = bytes.empty() ? Packet{} : parse_packet(bytes);
+    const std::int32_t utc = 0;
+    const std::string date = iso8601_date(unix_seconds, 0, &utc);
+    Package& basic = packet.package("xmp", ns::xmp_basic);
+    basic.set("ModifyDate").text = date;
+    basic.set("MetadataDate").text = date;
+    return serialize_packet(packet);
+}
+
 std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std::int32_t* offset_minutes) {
     // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
     std::int64_t days = seconds / 86400, rest = seconds % 86400;

@@ -5,9 +5,11 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -166,6 +168,14 @@ O completed(O options, const formats::ResolutionSetting& resolution, const forma
     return options;
 }
 
+// The XMP packet a PSD save writes: the given one, stamped with the time
+// of the save when the options ask for it.
+std::vector<std::uint8_t> saved_xmp(const PsdOptions& o, const std::vector<std::uint8_t>& xmp) {
+    if (!o.update_metadata) return xmp;
+    auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+    return formats::xmp::stamp_modify_dates(xmp, now.count());
+}
+
 // A document of one merged image: the raster in RGB or grey at 8 or 16 bits,
 // and a layer of it when it has transparency or `layer` asks for one.
 psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::ResolutionSetting& resolution,
@@ -193,9 +203,19 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
     psd::PlaneFormat plane{w, h, o.channel_bits_count};
     std::size_t sample = sample_size(format.type);
     int channels = format.channels();
-    // Plane c of the pixels; `matted` blends colour onto white by the
+    // The level each colour plane is matted onto: the background contents
+    // (grey takes their luma), else white.
+    std::array<double, 3> matte{1.0, 1.0, 1.0};
+    if (o.background_contents) {
+        matte = *o.background_contents;
+        if (model == ColorModel::Gray) matte[0] = 0.299 * matte[0] + 0.587 * matte[1] + 0.114 * matte[2];
+    }
+    // Plane c of the pixels; `matted` blends colour onto the matte by the
     // alpha, as the merged image of a document with transparency stores it.
     auto plane_of = [&](int c, bool matted) {
+        const double level = matte[static_cast<std::size_t>(std::min(c, 2))];
+        const auto matte8 = static_cast<std::uint32_t>(std::lround(level * 255.0));
+        const auto matte16 = static_cast<std::uint64_t>(std::lround(level * 65535.0));
         std::vector<std::uint8_t> bytes(plane.plane_bytes());
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* src = raster.row(y);
@@ -204,14 +224,14 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
                 std::size_t at = (static_cast<std::size_t>(y) * w + x) * sample;
                 if (sample == 1) {
                     std::uint32_t v = px[c];
-                    if (matted) v = (v * px[channels - 1] + 255u * (255u - px[channels - 1]) + 127u) / 255u;
+                    if (matted) v = (v * px[channels - 1] + matte8 * (255u - px[channels - 1]) + 127u) / 255u;
                     bytes[at] = static_cast<std::uint8_t>(v);
                 } else {
                     const auto* s16 = reinterpret_cast<const std::uint16_t*>(px);
                     std::uint64_t v = s16[c];
                     if (matted) {
                         std::uint64_t a = s16[channels - 1];
-                        v = (v * a + 65535u * (65535u - a) + 32767u) / 65535u;
+                        v = (v * a + matte16 * (65535u - a) + 32767u) / 65535u;
                     }
                     auto out = static_cast<std::uint16_t>(v);
                     std::memcpy(bytes.data() + at, &out, 2);
@@ -237,7 +257,7 @@ psd::Document psd_document(RowSource& rows, const PsdOptions& o, const formats::
         info.v_dpi = psd::FixedPoint::from_double(resolution.vertical_resolution);
         doc.resources().set(info);
     }
-    const std::vector<std::uint8_t>& xmp = o.xmp_data.empty() ? metadata.xmp_data : o.xmp_data;
+    const std::vector<std::uint8_t> xmp = saved_xmp(o, o.xmp_data.empty() ? metadata.xmp_data : o.xmp_data);
     if (!xmp.empty()) doc.resources().set_data(psd::resource_id::xmp, xmp);
     if (!metadata.icc_profile.empty()) doc.resources().set_data(psd::resource_id::icc_profile, metadata.icc_profile);
     return doc;
@@ -792,6 +812,33 @@ int PsdImage::bits_per_pixel() const {
     return document_->header().channels * document_->depth();
 }
 
+drawing::PixelDataFormat::Ptr PsdImage::raw_data_format() const {
+    const psd::Document& d = *document_;
+    const PixelFormat composite = pixel_format();
+    if (pixels_modified()) return imaging::raw_format_of(composite);
+    const int channels = d.header().channels;
+    const SampleType type = composite.type;
+    auto of_model = [&](ColorModel model) {
+        return imaging::raw_format_of(PixelFormat{model, channels > color_channels(model), type});
+    };
+    switch (d.color_mode()) {
+        case psd::ColorMode::Bitmap:
+            return drawing::PixelDataFormat::rgb_indexed_1_bpp();
+        case psd::ColorMode::Indexed:
+            return drawing::PixelDataFormat::rgb_indexed_8_bpp();
+        case psd::ColorMode::Grayscale:
+            return of_model(ColorModel::Gray);
+        case psd::ColorMode::RGB:
+            return of_model(ColorModel::RGB);
+        case psd::ColorMode::CMYK:
+            return of_model(ColorModel::CMYK);
+        case psd::ColorMode::Lab:
+            return of_model(ColorModel::Lab);
+        default:
+            return imaging::raw_format_of(composite);
+    }
+}
+
 std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {
     if (!record) throw ArgumentNullException("The layer record is null.");
     std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
@@ -991,9 +1038,12 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         std::optional<psd::TaggedBlock> text_engine;
         std::size_t text_engine_at = 0;
         const psd::FourCC txt2 = psd::fourcc("Txt2");
-        if (o->resources) {
-            own_resources = document_->resources();
-            document_->resources().items() = *o->resources;
+        if (o->resources || o->update_metadata) own_resources = document_->resources();
+        if (o->resources) document_->resources().items() = *o->resources;
+        if (o->update_metadata) {
+            const psd::ImageResource* xmp = document_->resources().find(psd::resource_id::xmp);
+            document_->resources().set_data(psd::resource_id::xmp,
+                                            saved_xmp(*o, xmp ? xmp->data : std::vector<std::uint8_t>{}));
         }
         if (o->drop_text_engine_data)
             if (const psd::TaggedBlock* b = document_->global_blocks().find(txt2)) {

@@ -432,6 +432,26 @@ Layer make_shape_layer(int depth) {
     return l;
 }
 
+Layer make_shape_layer(int depth, const Rect& rectangle, std::int64_t canvas_width, std::int64_t canvas_height) {
+    if (canvas_width <= 0 || canvas_height <= 0)
+        throw ArgumentOutOfRangeException("A shape needs a canvas of at least one pixel.");
+    Layer l = make_shape_layer(depth);
+    VectorMaskBlock mask;
+    mask.key = fourcc("vmsk");
+    mask.records = {PathRecord::path_fill_rule(), PathRecord::initial_fill_rule(false),
+                    PathRecord::length(true, 4, PathOperation::Combine)};
+    const double w = static_cast<double>(canvas_width), h = static_cast<double>(canvas_height);
+    const double left = rectangle.left / w, right = rectangle.right / w;
+    const double top = rectangle.top / h, bottom = rectangle.bottom / h;
+    for (const PathPoint& p :
+         {PathPoint{left, top}, PathPoint{right, top}, PathPoint{right, bottom}, PathPoint{left, bottom}})
+        mask.records.push_back(PathRecord::knot(true, false, {p, p, p}));
+    l.blocks().set(mask);
+    // Its pixels come from the fill and the path, as readers are told.
+    l.set_flags(l.flags() | layer_flags::has_useful_information | layer_flags::pixel_data_irrelevant);
+    return l;
+}
+
 bool drop_stored_fill_pixels(Layer& layer) {
     if (!fill_kind(layer)) return false;
     const Rect& b = layer.bounds();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace vemora::engine::psd {
@@ -149,6 +150,19 @@ RawColor::RawColor(const drawing::PixelDataFormat* pixel_data_format, std::int16
     if (alpha) components_.push_back(std::make_shared<ColorComponent>(std::uint8_t(bits.back()), "Alpha"));
     for (std::size_t i = 0; i < names.size(); ++i)
         components_.push_back(std::make_shared<ColorComponent>(std::uint8_t(bits[i]), names[i]));
+}
+
+std::array<double, 3> RawColor::rgb_fractions() const {
+    auto level = [&](std::string_view name) -> std::optional<double> {
+        for (const auto& c : components_)
+            if (c->full_name() == name) return static_cast<double>(c->value()) / static_cast<double>(c->max_value());
+        return std::nullopt;
+    };
+    const auto r = level("Red"), g = level("Green"), b = level("Blue"), gray = level("Gray");
+    if (r && g && b) return {*r, *g, *b};
+    if (gray && !r && !g && !b) return {*gray, *gray, *gray};
+    throw NotSupportedException("A " + get_color_mode_name() +
+                                " colour cannot be shown without a colour profile; give an RGB or grayscale colour.");
 }
 
 std::string RawColor::get_color_mode_name() const {

@@ -20,6 +20,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transform_vectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjustments.cpp

@@ -1,5 +1,7 @@
 #include "vemora/engine/psd/transform.hpp"
 
+#include "psd/transform_vectors.hpp"
+
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
@@ -560,30 +562,33 @@ void rotate_flip(Document& d, imaging::RotateFlipType type) {
     const std::int64_t nw = rotation & 1 ? h : w, nh = rotation & 1 ? w : h;
     // Corners of a rectangle turned clockwise about the canvas, then
     // mirrored in the new canvas.
-    auto point = [&](std::int64_t x, std::int64_t y) {
-        std::int64_t u = x, t = y;
+    auto point = [&](auto x, auto y) {
+        using T = decltype(x);
+        const T cw = static_cast<T>(w), ch = static_cast<T>(h), cnw = static_cast<T>(nw), cnh = static_cast<T>(nh);
+        T u = x, t = y;
         switch (rotation) {
             case 1:
-                u = h - y, t = x;
+                u = ch - y, t = x;
                 break;
             case 2:
-                u = w - x, t = h - y;
+                u = cw - x, t = ch - y;
                 break;
             case 3:
-                u = y, t = w - x;
+                u = y, t = cw - x;
                 break;
         }
-        if (flip & 1) u = nw - u;
-        if (flip & 2) t = nh - t;
+        if (flip & 1) u = cnw - u;
+        if (flip & 2) t = cnh - t;
         return std::pair{u, t};
     };
     const RectMap map = [&](const Rect& r) {
-        auto [x0, y0] = point(r.left, r.top);
-        auto [x1, y1] = point(r.right, r.bottom);
+        auto [x0, y0] = point(std::int64_t{r.left}, std::int64_t{r.top});
+        auto [x1, y1] = point(std::int64_t{r.right}, std::int64_t{r.bottom});
         return Rect{static_cast<std::int32_t>(std::min(y0, y1)), static_cast<std::int32_t>(std::min(x0, x1)),
                     static_cast<std::int32_t>(std::max(y0, y1)), static_cast<std::int32_t>(std::max(x0, x1))};
     };
     move_planes(d, nw, nh, map, [&](const Raster& plane, const Rect&) { return imaging::rotate_flip(plane, type); });
+    move_vector_data(d, CanvasMove{w, h, nw, nh, [&](double x, double y) { return point(x, y); }});
 }
 
 // ---- crop -------------------------------------------------------------------
@@ -604,6 +609,10 @@ void crop(Document& d, const Rect& area) {
         return imaging::crop(plane, kept.left - from.left, kept.top - from.top, static_cast<int>(kept.width()),
                              static_cast<int>(kept.height()));
     });
+    move_vector_data(d,
+                     CanvasMove{canvas.width(), canvas.height(), area.width(), area.height(), [&](double x, double y) {
+                                    return std::pair{x - area.left, y - area.top};
+                                }});
 }
 
 // ---- rotate -----------------------------------------------------------------
@@ -669,6 +678,10 @@ void rotate(Document& d, float angle, bool grow, Rgba background) {
                     static_cast<std::int32_t>(std::ceil(y1)), static_cast<std::int32_t>(std::ceil(x1))};
     };
     resample(d, how, background);
+    move_vector_data(d, CanvasMove{w, h, nw, nh, [&](double x, double y) {
+                                       const double dx = x - w / 2.0, dy = y - h / 2.0;
+                                       return std::pair{nw / 2.0 + dx * cs - dy * sn, nh / 2.0 + dx * sn + dy * cs};
+                                   }});
 }
 
 // ---- resize -----------------------------------------------------------------
@@ -694,6 +707,9 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
             for (const MaskRef& m : masks_of(layer))
                 if (!m.rect->empty()) *m.rect = offset(*m.rect, dx, dy);
         }
+        move_vector_data(d, CanvasMove{w, h, width, height, [&](double x, double y) {
+                                           return std::pair{x + dx, y + dy};
+                                       }});
         if (raster_model(d.color_mode())) {
             // Only the merged image is left: its new area is transparent,
             // or white where it has no transparency.
@@ -752,6 +768,11 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
         return Rect{sy(b.top), sx(b.left), sy(b.bottom), sx(b.right)};
     };
     resample(d, how, kTransparent);
+    CanvasMove scale{w, h, width, height, [&](double x, double y) {
+                         return std::pair{x * width / static_cast<double>(w), y * height / static_cast<double>(h)};
+                     }};
+    scale.fractions_stay = true;
+    move_vector_data(d, scale);
 }
 
 // ---- colour of each pixel ---------------------------------------------------

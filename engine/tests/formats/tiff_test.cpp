@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <zlib.h>
@@ -215,11 +216,34 @@ TEST(TiffEncode, RefusesInvalidOptions) {
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {4, 4, 4})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Ycbcr)), NotSupportedException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Logluv)), NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Separated)),
-                 NotImplementedException);  // RGB to CMYK needs colour management
     EXPECT_THROW(encode(rgb, out, with(opts(C::Jpeg), [](auto& o) { o.compressed_quality = 0; })),
                  ArgumentOutOfRangeException);
     EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.image_width = 9; })), ArgumentException);
+}
+
+// RGB written as inks or CIE Lab goes through the colour module, and reads
+// back as the same colours (red and white lie within the inks' gamut).
+TEST(TiffEncode, WritesRgbAsCmykAndLab) {
+    Raster rgb(2, 1, PixelFormat{ColorModel::RGB, false, SampleType::UInt8});
+    const std::uint8_t red_white[] = {255, 0, 0, 255, 255, 255};
+    std::memcpy(rgb.row(0), red_white, sizeof red_white);
+    const struct {
+        P photometric;
+        std::vector<std::uint16_t> bits;
+        ColorModel model;
+        int tolerance;
+    } cases[] = {{P::Separated, {8, 8, 8, 8}, ColorModel::CMYK, 48}, {P::Cielab, {8, 8, 8}, ColorModel::Lab, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.photometric));
+        MemoryStream out;
+        encode(rgb, out, opts(C::Lzw, c.photometric, c.bits));
+        MemoryStream in(out.take_bytes());
+        auto d = decode_tiff(in);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].raster.format().model, c.model);
+        const Raster back = imaging::convert_any(d[0].raster, PixelFormat{ColorModel::RGB, false, SampleType::UInt8});
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.row(0)[i], red_white[i], c.tolerance) << i;
+    }
 }
 
 struct DecodeCase {

@@ -4,6 +4,8 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/vector_blocks.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace vemora::engine;
@@ -488,5 +491,124 @@ TEST(DocumentTransform, EveryModeAndDepthKeepsItsChannels) {
         for (const Channel& ch : d.merged()) EXPECT_EQ(ch.format(), (PlaneFormat{14, 20, c.depth}));
         const Document back = reopened(d);
         EXPECT_EQ(composed(back).width(), 14);
+    }
+}
+
+namespace {
+
+// Path records of one closed subpath through the given pixels of a 40 x 30
+// canvas (control points on their anchors).
+Bytes path_records(std::initializer_list<std::pair<double, double>> pixels) {
+    std::vector<PathRecord> records{PathRecord::length(true, static_cast<std::uint16_t>(pixels.size()))};
+    for (auto [x, y] : pixels) {
+        const PathPoint p{x / 40.0, y / 30.0};
+        records.push_back(PathRecord::knot(true, true, {p, p, p}));
+    }
+    Bytes out;
+    write_path_records(records, out);
+    return out;
+}
+
+// The anchors of the knots in `bytes` (from `from` on), in pixels of the
+// document as it now is.
+std::vector<std::pair<double, double>> anchors(const Document& d, const Bytes& bytes, std::size_t from) {
+    std::vector<std::pair<double, double>> out;
+    for (const PathRecord& r : read_path_records(std::span<const std::uint8_t>(bytes).subspan(from)))
+        if (r.is_knot()) {
+            const PathPoint a = r.knot_points()[1];
+            out.emplace_back(a.x * static_cast<double>(d.width()), a.y * static_cast<double>(d.height()));
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(DocumentTransform, VectorPathsMoveWithThePixels) {
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> apply;
+        std::vector<std::pair<double, double>> expected;  // where (10,5), (25,5), (25,15), (10,15) land
+    };
+    const std::vector<Case> cases{
+        {"rotate 90",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate90FlipNone); },
+         {{25, 10}, {25, 25}, {15, 25}, {15, 10}}},
+        {"flip x",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::RotateNoneFlipX); },
+         {{30, 5}, {15, 5}, {15, 15}, {30, 15}}},
+        {"rotate 270 flip y",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY); },
+         {{5, 10}, {5, 25}, {15, 25}, {15, 10}}},
+        {"rotate 90 on the same canvas",
+         [](Document& d) {
+             rotate(d, 90.0f, false, Rgba{0, 0, 0, 0});
+         },
+         {{30, 5}, {30, 20}, {20, 20}, {20, 5}}},
+        {"crop",
+         [](Document& d) {
+             crop(d, Rect{4, 8, 24, 36});
+         },
+         {{2, 1}, {17, 1}, {17, 11}, {2, 11}}},
+        {"rotate 180 by angle",
+         [](Document& d) {
+             rotate(d, 180.0f, false, Rgba{0, 0, 0, 0});
+         },
+         {{30, 25}, {15, 25}, {15, 15}, {30, 15}}},
+        {"resize",
+         [](Document& d) { resize(d, 80, 60, imaging::ResizeSettings{}); },
+         {{20, 10}, {50, 10}, {50, 30}, {20, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = sample(false);
+        const Bytes records = path_records({{10, 5}, {25, 5}, {25, 15}, {10, 15}});
+        Bytes mask{0, 0, 0, 3, 0, 0, 0, 0};
+        mask.insert(mask.end(), records.begin(), records.end());
+        const_cast<Layer&>(layer_named(d, "Spot")).blocks().set_data(fourcc("vmsk"), mask);
+        d.resources().set_data(2000, records);
+        // A live rectangle over the same corners.
+        auto shape = std::make_shared<VectorShapeOriginSettings>(false, 0);
+        auto box = std::make_shared<VectorShapeBoundingBox>();
+        box->left = 10, box->top = 5, box->right = 25, box->bottom = 15;
+        shape->set_origin_shape_box(box);
+        const std::vector<double> corners{10, 5, 25, 5, 25, 15, 10, 15};
+        shape->set_origin_box_corners(drawing::ArrayArg<double>(corners));
+        VectorOriginationBlock origination;
+        set_origin_settings(origination, {shape});
+        const_cast<Layer&>(layer_named(d, "Spot")).blocks().set_data(fourcc("vogk"), encode(origination));
+        c.apply(d);
+        const Document again = reopened(d);
+        const auto& block = layer_named(again, "Spot").blocks().find(fourcc("vmsk"))->data;
+        const auto& path = again.resources().find(2000)->data;
+        const auto moved =
+            origin_settings(parse_vector_origination(layer_named(again, "Spot").blocks().find(fourcc("vogk"))->data));
+        ASSERT_EQ(moved.size(), 1u);
+        const VectorShapeTransform t = moved[0]->transform() ? *moved[0]->transform() : VectorShapeTransform{};
+        const VectorShapeBoundingBox& b = *moved[0]->origin_shape_box();
+        // The box as drawn: its corners through the shape's transform.
+        std::vector<std::pair<double, double>> drawn;
+        for (auto [x, y] : {std::pair{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}})
+            drawn.emplace_back(t.xx * x + t.yx * y + t.tx, t.xy * x + t.yy * y + t.ty);
+        std::vector<std::pair<double, double>> corner_points;
+        const std::vector<double>& c8 = *moved[0]->origin_box_corners();
+        for (std::size_t i = 0; i < 8; i += 2) corner_points.emplace_back(c8[i], c8[i + 1]);
+        auto rounded = [](std::vector<std::pair<double, double>> v) {
+            for (auto& [x, y] : v) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(rounded(drawn), rounded(c.expected));
+        EXPECT_EQ(corner_points.size(), c.expected.size());
+        for (std::size_t i = 0; i < corner_points.size(); ++i) {
+            EXPECT_NEAR(corner_points[i].first, c.expected[i].first, 1e-6) << i;
+            EXPECT_NEAR(corner_points[i].second, c.expected[i].second, 1e-6) << i;
+        }
+        for (const auto& got : {anchors(again, block, 8), anchors(again, path, 0)}) {
+            ASSERT_EQ(got.size(), c.expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-4) << i;
+                EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-4) << i;
+            }
+        }
     }
 }

@@ -1,6 +1,8 @@
 #include "gen/interop/color/color_palette_helper_model.hpp"
 #include "gen/interop/color/color_palette_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"  // first: palette.hpp needs the interface before the classes
+#include "gen/interop/geometry/rectangle_model.hpp"
+#include "gen/interop/image/raster_image_model.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api {
@@ -36,6 +38,41 @@ std::shared_ptr<IColorPalette> ColorPaletteHelper::call_000_Create8Bit() {
 }
 std::shared_ptr<IColorPalette> ColorPaletteHelper::call_000_Create8BitGrayscale(bool min_is_white) {
     return ColorPalette::of(Engine::create_8_bit_grayscale(min_is_white));
+}
+
+namespace {
+
+// The pixels an image palette is made from; a null image is refused here,
+// before the engine sees it.
+const engine::Raster* pixels_of(const std::shared_ptr<RasterImage>& image) {
+    if (!image) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'image')");
+    return &image->raster().pixels();
+}
+
+}  // namespace
+
+std::shared_ptr<IColorPalette> ColorPaletteHelper::call_000_GetCloseImagePalette(
+    const std::shared_ptr<RasterImage>& image, int32_t entries_count) {
+    return ColorPalette::of(Engine::get_close_image_palette(pixels_of(image), entries_count));
+}
+std::shared_ptr<IColorPalette> ColorPaletteHelper::call_001_GetCloseImagePalette(
+    const std::shared_ptr<RasterImage>& image, const Rectangle& dest_bounds, int32_t entries_count) {
+    return ColorPalette::of(Engine::get_close_image_palette(pixels_of(image), dest_bounds.value, entries_count));
+}
+std::shared_ptr<IColorPalette> ColorPaletteHelper::call_002_GetCloseImagePalette(
+    const std::shared_ptr<RasterImage>& image, const Rectangle& dest_bounds, int32_t entries_count,
+    bool use_image_palette) {
+    const engine::Raster* pixels = pixels_of(image);
+    return ColorPalette::of(Engine::get_close_image_palette(pixels, dest_bounds.value, entries_count, use_image_palette,
+                                                            image->raster().palette().get()));
+}
+std::shared_ptr<ColorPalette> ColorPaletteHelper::call_000_GetUniformColorPalette(
+    const std::shared_ptr<RasterImage>& image) {
+    return ColorPalette::of(Engine::get_uniform_color_palette(pixels_of(image)));
+}
+std::shared_ptr<ColorPalette> ColorPaletteHelper::call_000_GetDownscalePalette(
+    const std::shared_ptr<RasterImage>& image) {
+    return ColorPalette::of(Engine::get_downscale_palette(pixels_of(image)));
 }
 
 }  // namespace vemora::interop::api

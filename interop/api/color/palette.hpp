@@ -34,9 +34,6 @@ public:
 // The engine palette behind a palette argument; null for null.
 const engine::drawing::IColorPalette* engine_palette(const std::shared_ptr<IColorPalette>& palette);
 
-// The members that read a RasterImage (GetCloseImagePalette,
-// GetUniformColorPalette, GetDownscalePalette) raise until the image core's
-// raster model exists.
 class ColorPaletteHelperModel : public gen::ColorPaletteHelperBase {
 public:
     using Engine = engine::drawing::ColorPaletteHelper;

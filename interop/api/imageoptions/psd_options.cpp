@@ -25,6 +25,14 @@ engine::image::SaveOptions PsdOptionsModel::engine_save_options() const {
     out.version = static_cast<epsd::PsdVersion>(version_ >= 0 && version_ <= 255 ? version_ : 0);
     out.drop_text_engine_data = drop_text_engine_data_;
     out.refresh_merged = refresh_merged_;
+    out.update_metadata = update_metadata_;
+    if (background_contents_) {
+        try {
+            out.background_contents = background_contents_->object->rgb_fractions();
+        } catch (const engine::NotSupportedException& e) {
+            throw engine::NotSupportedException(std::string("PsdOptions.BackgroundContents: ") + e.what());
+        }
+    }
     if (resources_) {
         std::vector<epsd::ImageResource> resources;
         for (const auto& block : resources_->items) {
@@ -46,6 +54,8 @@ std::shared_ptr<ImageOptionsBase> PsdOptionsModel::clone_options() const {
     copy->channels_ = channels_;
     copy->drop_text_engine_data_ = drop_text_engine_data_;
     copy->refresh_merged_ = refresh_merged_;
+    copy->update_metadata_ = update_metadata_;
+    copy->background_contents_ = background_contents_;
     copy->resources_ = resources_;
     copy->copy_base_from(*this);
     return copy;
@@ -147,6 +157,18 @@ bool PsdOptions::get_RefreshImagePreviewData() {
 }
 void PsdOptions::set_RefreshImagePreviewData(bool v) {
     refresh_merged_ = v;
+}
+bool PsdOptions::get_UpdateMetadata() {
+    return update_metadata_;
+}
+void PsdOptions::set_UpdateMetadata(bool v) {
+    update_metadata_ = v;
+}
+std::shared_ptr<fileformats::psd::core::rawcolor::RawColor> PsdOptions::get_BackgroundContents() {
+    return background_contents_;
+}
+void PsdOptions::set_BackgroundContents(const std::shared_ptr<fileformats::psd::core::rawcolor::RawColor>& v) {
+    background_contents_ = v;
 }
 
 }  // namespace vemora::interop::api::imageoptions

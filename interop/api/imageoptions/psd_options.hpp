@@ -5,6 +5,7 @@
 
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_base.hpp"
+#include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 
 #include <optional>
@@ -29,6 +30,10 @@ protected:
     std::int16_t channels_ = 4;
     bool drop_text_engine_data_ = false;
     bool refresh_merged_ = false;
+    bool update_metadata_ = false;
+    // Read when the options are used, so that later edits of its components
+    // count; null: white.
+    std::shared_ptr<fileformats::psd::core::rawcolor::RawColor> background_contents_;
     // The blocks the file holds instead of the document's resources, read
     // when the options are used; unset: the document's own.
     std::shared_ptr<Array<std::shared_ptr<fileformats::psd::ResourceBlock>>> resources_;

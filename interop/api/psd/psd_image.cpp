@@ -11,6 +11,7 @@
 #include "api/resources/typed_resource.hpp"
 #include "gen/interop/color/dithering_method_model.hpp"
 #include "gen/interop/color/i_color_palette_model.hpp"
+#include "gen/interop/color/pixel_data_format_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/file_format_model.hpp"
 #include "gen/interop/image/image_resize_settings_model.hpp"
@@ -19,10 +20,12 @@
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layer_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
 #include "gen/interop/psd/fileformats/psd/color_modes_model.hpp"
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/transform.hpp"
 
 #include <algorithm>
@@ -323,6 +326,9 @@ void PsdImage::set_HasTransparencyData(bool v) {
     d.set_merged_alpha(v);
 }
 
+std::shared_ptr<PixelDataFormat> PsdImage::get_RawDataFormat() {
+    return std::make_shared<PixelDataFormat>(psd().raw_data_format());
+}
 bool PsdImage::get_IsFlatten() {
     return document().layers().empty();
 }
@@ -599,6 +605,25 @@ std::shared_ptr<layers::Layer> PsdImage::call_000_AddRegularLayer() {
     d.add_layer("Layer " + std::to_string(pixel_layers + 1), epsd::Rect{});
     psd().layers_changed();
     return layer_at(d.layers().size() - 1);
+}
+
+// A new shape layer on top: a black solid fill within a rectangle path over
+// the whole canvas, numbered among the shape layers as Photoshop numbers them.
+std::shared_ptr<layers::ShapeLayer> PsdImage::call_000_AddShapeLayer() {
+    epsd::Document& d = document();
+    std::size_t shapes = 0;
+    for (const epsd::Layer& l : d.layers())
+        if (epsd::is_shape_layer(l)) ++shapes;
+    const epsd::Layer shape = epsd::make_shape_layer(
+        d.depth(), epsd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())},
+        d.width(), d.height());
+    epsd::Layer& added = d.add_layer("Shape " + std::to_string(shapes + 1), epsd::Rect{});
+    for (const epsd::TaggedBlock& block : shape.blocks().items()) added.blocks().set_data(block.key, block.data);
+    added.set_flags(shape.flags());
+    psd().layers_changed();
+    auto made = std::dynamic_pointer_cast<layers::ShapeLayer>(layer_at(d.layers().size() - 1));
+    if (!made) throw engine::InvalidOperationException("The new shape layer is of another kind.");
+    return made;
 }
 
 // The top layer blended into the bottom one, which stays in its place and

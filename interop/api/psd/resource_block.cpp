@@ -99,6 +99,11 @@ int32_t ResourceBlock::get_DataSize() {
 int32_t ResourceBlock::get_Size() {
     return static_cast<int32_t>(epsd::resource_block_size(resource()));
 }
+// The version that introduced a block follows its id, whether or not the
+// block is one of the typed kinds.
+int32_t ResourceBlock::get_MinimalVersion() {
+    return epsd::resource_minimal_version(resource().id);
+}
 int32_t ResourceBlock::getsa_ResouceBlockSignature() {
     return static_cast<int32_t>(epsd::fourcc("8BIM"));
 }

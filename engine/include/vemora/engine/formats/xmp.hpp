@@ -109,6 +109,10 @@ struct Packet {
 Packet parse_packet(std::span<const std::uint8_t> bytes);
 // The packet as UTF-8 bytes, with its padding.
 std::vector<std::uint8_t> serialize_packet(const Packet& packet);
+// The packet (a new one when `packet` is empty) with xmp:ModifyDate and
+// xmp:MetadataDate set to `unix_seconds` in UTC, as a writer stamps the
+// metadata of the file it writes.
+std::vector<std::uint8_t> stamp_modify_dates(std::span<const std::uint8_t> packet, std::int64_t unix_seconds);
 
 // The RDF containers.
 enum class Container { Bag, Seq, Alt };

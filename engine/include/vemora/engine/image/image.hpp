@@ -19,6 +19,7 @@
 
 #include "vemora/engine/drawing/color_palette.hpp"
 #include "vemora/engine/drawing/geometry.hpp"
+#include "vemora/engine/drawing/pixel_data_format.hpp"
 #include "vemora/engine/formats/bmp.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/formats/image_format.hpp"
@@ -33,6 +34,7 @@
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -80,6 +82,12 @@ struct PsdOptions : formats::ImageOptionsBase {
     bool drop_text_engine_data = false;
     // The image resources a document's file holds instead of its own.
     std::optional<std::vector<psd::ImageResource>> resources;
+    // The file's XMP packet gets the time of the save as its modify and
+    // metadata dates (a packet is made when there is none).
+    bool update_metadata = false;
+    // Red, green and blue in [0, 1] that the merged image of a file
+    // without layers shows under transparent pixels; unset: white.
+    std::optional<std::array<double, 3>> background_contents;
 };
 
 // ImageSaveException for options no reader would open the output of
@@ -327,6 +335,10 @@ public:
     // settings after an edit of its header).
     void set_original_options(const PsdOptions& options);
     int bits_per_pixel() const override;
+    // The layout the document's channels hold (mode, depth, an extra
+    // channel as alpha) until its pixels are replaced; multichannel and
+    // duotone documents, which no raw layout names, give the composite's.
+    drawing::PixelDataFormat::Ptr raw_data_format() const;
     void cache_data() override;
     // Resizing and flipping reach every layer, mask and the merged image
     // (psd/transform.hpp).

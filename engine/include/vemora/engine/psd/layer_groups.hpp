@@ -130,6 +130,10 @@ bool is_fill_layer(const Layer& layer);  // a fill without a vector mask
 Layer make_fill_layer(FillKind kind, int depth);
 // A new shape layer: a black solid fill and a vector mask with no path.
 Layer make_shape_layer(int depth);
+// A new shape layer whose vector mask holds one closed rectangle path over
+// `rectangle` of a canvas of the given size (pixels come from the fill and
+// the path, as for any shape layer).
+Layer make_shape_layer(int depth, const Rect& rectangle, std::int64_t canvas_width, std::int64_t canvas_height);
 // Drops the pixels a fill or shape layer stores (its colour and
 // transparency planes; masks stay), so that it is drawn from its fill
 // block, outline and stroke instead of from what its settings once

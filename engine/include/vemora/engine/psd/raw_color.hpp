@@ -11,6 +11,7 @@
 #include "vemora/engine/drawing/color.hpp"
 #include "vemora/engine/drawing/pixel_data_format.hpp"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,12 @@ public:
     std::string get_color_mode_name() const;
     // The bits of all components together.
     std::int32_t get_bit_depth() const;
+
+    // Red, green and blue in [0, 1] of an RGB or grayscale colour (a grey
+    // repeats its level), found by the components' names; alpha is left
+    // out. NotSupportedException for the other modes, which need a colour
+    // profile to be shown.
+    std::array<double, 3> rgb_fractions() const;
 
     // InvalidOperationException when the components need more than 32
     // (64) bits; setting refuses bits above the components' total
