@@ -147,13 +147,15 @@ struct Placed {
     int left = 0, top = 0;  // where pixels(0, 0) lies in the document
 };
 
-// The contents, their rectangle (0, 0, width, height) first warped by
-// `warp` (a mesh over that rectangle, in contents pixels; null: none) and
-// then carried onto `quad` (document pixels: top-left, top-right,
-// bottom-right, bottom-left), rendered over the pixels the result covers.
+// The contents placed onto `quad` (document pixels: top-left, top-right,
+// bottom-right, bottom-left). Without a warp the quad frames the contents'
+// rectangle (0, 0, width, height). With one, `warp` is a mesh in contents
+// pixels whose parameters walk the whole contents, and the quad frames the
+// box of its control points (as a placed layer's transform frames its
+// warped contents). Rendered over the pixels the result covers.
 // `subdivision` is the number of cells per patch side when warping (see
 // SourceMap::mesh); 0 chooses by the size of the result. Bicubic,
-// antialiased, transparent outside.
+// antialiased, transparent outside by default.
 Placed place_contents(const Raster& contents, const std::array<Vec2, 4>& quad, const BezierMesh* warp = nullptr,
                       int subdivision = 0, const ResampleOptions& options = {Interpolation::Bicubic});
 
