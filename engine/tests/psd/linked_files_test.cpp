@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
 
 #include "support/corpus.hpp"
 
@@ -169,6 +170,49 @@ TEST(LinkedFiles, CorpusBlocksReadAndWriteBackUnchanged) {
     });
     EXPECT_GE(blocks, 9u);
     EXPECT_GE(records, 9u);
+}
+
+// The placed and smart-object records of the corpus' layers read, write
+// back unchanged, and agree with each other: the placed record's id and
+// corners are the smart-object record's, whose id names a linked file.
+TEST(PlacedLayers, CorpusRecordsReadAndWriteBackUnchanged) {
+    std::size_t placed = 0, smart = 0;
+    for_each_document([&](const Document& d, const std::string& path) {
+        std::set<std::string> linked;
+        for (const TaggedBlock& b : d.global_blocks())
+            if (is_linked_files_key(b.key))
+                for (const LinkedFile& f : parse_linked_files(b.data).files) linked.insert(f.unique_id);
+        for (const auto& layer : d.layers()) {
+            std::optional<PlacedLayerRecord> p;
+            std::optional<SmartObjectRecord> s;
+            for (const TaggedBlock& b : layer->blocks()) {
+                SCOPED_TRACE(path + " " + fourcc_string(b.key));
+                if (is_placed_layer_key(b.key)) {
+                    ++placed;
+                    p = parse_placed_layer(b.data);
+                    EXPECT_EQ(encode_placed_layer(*p), b.data);
+                } else if (is_smart_object_key(b.key)) {
+                    ++smart;
+                    s = parse_smart_object(b.data);
+                    EXPECT_EQ(encode_smart_object(*s), b.data);
+                }
+            }
+            if (!s) continue;
+            const descriptor::Value* id = s->descriptor.find("Idnt");
+            ASSERT_NE(id, nullptr);
+            const std::u16string text = id->plain_text();
+            const std::string idnt(text.begin(), text.end());
+            EXPECT_TRUE(linked.count(idnt)) << path << ": " << idnt;
+            const std::optional<Corners> corners = corners_of(s->descriptor, "Trnf");
+            ASSERT_TRUE(corners.has_value());
+            if (p) {
+                EXPECT_EQ(p->unique_id, idnt);
+                EXPECT_EQ(p->transform, *corners);
+            }
+        }
+    });
+    EXPECT_GE(placed, 5u);
+    EXPECT_GE(smart, 5u);
 }
 
 }  // namespace
