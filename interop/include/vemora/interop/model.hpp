@@ -10,8 +10,6 @@
 // NotImplementedException naming the member.
 #pragma once
 
-#include <array>
-
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
 #include "vemora/interop/callbacks.hpp"
@@ -21,6 +19,7 @@
 #include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
