@@ -33,9 +33,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/type_tool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_render.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linked_files.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/placed_layer.cpp)
-  ${CMAKE_CURRENT_LIST_DIR}/warp.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_render.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/placed_layer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warp.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_mask_test.cpp
