@@ -10,6 +10,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_ld_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_le_resource_model.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
+#include "vemora/engine/psd/warp.hpp"
 #include "vemora/interop/text.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
@@ -17,6 +18,7 @@ namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 namespace epsd = engine::psd;
 namespace edesc = engine::psd::descriptor;
 namespace rb = resource_blocks;
+namespace ewarp = engine::psd::warp;
 
 namespace {
 
@@ -87,22 +89,7 @@ epsd::Corners corners_arg(const std::shared_ptr<Array<double>>& v) {
 
 // The warp of a new record: none, over empty bounds.
 edesc::Descriptor plain_warp() {
-    edesc::Descriptor w;
-    w.class_id = "warp";
-    w.set(edesc::Identifier::string("warpStyle"),
-          edesc::Value::of_enum(edesc::Identifier::string("warpStyle"), edesc::Identifier::string("warpNone")));
-    w.set(edesc::Identifier::string("warpValue"), edesc::Value::of_double(0));
-    w.set(edesc::Identifier::string("warpPerspective"), edesc::Value::of_double(0));
-    w.set(edesc::Identifier::string("warpPerspectiveOther"), edesc::Value::of_double(0));
-    w.set(edesc::Identifier::string("warpRotate"), edesc::Value::of_enum("Ornt", "Hrzn"));
-    edesc::Descriptor bounds;
-    bounds.class_id = "classFloatRect";
-    for (const char* k : {"Top ", "Left", "Btom", "Rght"})
-        bounds.set(k, edesc::Value::of_unit_float(epsd::fourcc("#Pxl"), 0));
-    w.set("bounds", edesc::Value::of_object(bounds));
-    w.set(edesc::Identifier::string("uOrder"), edesc::Value::of_integer(4));
-    w.set(edesc::Identifier::string("vOrder"), edesc::Value::of_integer(4));
-    return w;
+    return ewarp::make(ewarp::Style::None, ewarp::Bounds{});
 }
 
 epsd::SmartObjectRecord new_smart_record(const GuidValue* unique_id, bool has_comp_info) {
@@ -220,36 +207,50 @@ void PlacedResource::set_PlacedLayerType(PlacedLayerType v) {
     store(r);
 }
 
-// The edges of the warp's bounds.
-#define VEMORA_WARP_EDGE(Name, item)                                                                                \
-    double PlacedResource::get_##Name() {                                                                           \
-        const edesc::Descriptor w = warp();                                                                         \
-        const edesc::Descriptor* b = w.object("bounds");                                                            \
-        return b ? b->number(item, 0) : 0;                                                                          \
-    }                                                                                                               \
-    void PlacedResource::set_##Name(double v) {                                                                     \
-        edit_warp(                                                                                                  \
-            [&](edesc::Descriptor& w) { set_number(object_item(w, "bounds", "classFloatRect"), item, v, false); }); \
+// The edges of the warp's bounds (zero where the warp has none).
+#define VEMORA_WARP_EDGE(Name, edge)                                      \
+    double PlacedResource::get_##Name() {                                 \
+        const std::optional<ewarp::Bounds> b = ewarp::bounds(warp());     \
+        return b ? b->edge : 0;                                           \
+    }                                                                     \
+    void PlacedResource::set_##Name(double v) {                           \
+        edit_warp([&](edesc::Descriptor& w) {                             \
+            ewarp::Bounds b = ewarp::bounds(w).value_or(ewarp::Bounds{}); \
+            b.edge = v;                                                   \
+            ewarp::set_bounds(w, b);                                      \
+        });                                                               \
     }
-VEMORA_WARP_EDGE(Left, "Left")
-VEMORA_WARP_EDGE(Top, "Top ")
-VEMORA_WARP_EDGE(Right, "Rght")
-VEMORA_WARP_EDGE(Bottom, "Btom")
+VEMORA_WARP_EDGE(Left, left)
+VEMORA_WARP_EDGE(Top, top)
+VEMORA_WARP_EDGE(Right, right)
+VEMORA_WARP_EDGE(Bottom, bottom)
 #undef VEMORA_WARP_EDGE
 
-#define VEMORA_WARP_NUMBER(Name, type, item, is_integer)                              \
-    type PlacedResource::get_##Name() {                                               \
-        return static_cast<type>(warp().number(item, 0));                             \
-    }                                                                                 \
-    void PlacedResource::set_##Name(type v) {                                         \
-        edit_warp([&](edesc::Descriptor& w) { set_number(w, item, v, is_integer); }); \
+#define VEMORA_WARP_NUMBER(Name, field)                                     \
+    double PlacedResource::get_##Name() {                                   \
+        return ewarp::field(warp());                                        \
+    }                                                                       \
+    void PlacedResource::set_##Name(double v) {                             \
+        edit_warp([&](edesc::Descriptor& w) { ewarp::set_##field(w, v); }); \
     }
-VEMORA_WARP_NUMBER(Value, double, "warpValue", false)
-VEMORA_WARP_NUMBER(Perspective, double, "warpPerspective", false)
-VEMORA_WARP_NUMBER(PerspectiveOther, double, "warpPerspectiveOther", false)
-VEMORA_WARP_NUMBER(UOrder, int32_t, "uOrder", true)
-VEMORA_WARP_NUMBER(VOrder, int32_t, "vOrder", true)
+VEMORA_WARP_NUMBER(Value, value)
+VEMORA_WARP_NUMBER(Perspective, perspective)
+VEMORA_WARP_NUMBER(PerspectiveOther, perspective_other)
 #undef VEMORA_WARP_NUMBER
+
+// The mesh orders (the warp's reader has no writer of them).
+int32_t PlacedResource::get_UOrder() {
+    return ewarp::u_order(warp());
+}
+void PlacedResource::set_UOrder(int32_t v) {
+    edit_warp([&](edesc::Descriptor& w) { set_number(w, "uOrder", v, true); });
+}
+int32_t PlacedResource::get_VOrder() {
+    return ewarp::v_order(warp());
+}
+void PlacedResource::set_VOrder(int32_t v) {
+    edit_warp([&](edesc::Descriptor& w) { set_number(w, "vOrder", v, true); });
+}
 
 std::shared_ptr<Array<double>> PlacedResource::get_TransformMatrix() {
     if (smart()) return corner_array(epsd::corners_of(smart_descriptor(), "Trnf"));

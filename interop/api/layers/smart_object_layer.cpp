@@ -12,9 +12,11 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/stream.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -92,6 +94,84 @@ std::vector<std::uint8_t> SmartObjectLayerModel::content_bytes() const {
                                             "' of the smart object is not found.");
     std::ifstream in(*path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void SmartObjectLayerModel::render() {
+    engine::image::render_smart_object(*document(), record(), content_bytes());
+    record_changed();
+}
+
+void SmartObjectLayerModel::replace_with(std::vector<std::uint8_t> bytes, epsd::FourCC file_type,
+                                         const std::u16string& name, bool only_this) {
+    // Decoded first: contents no decoder reads leave the layer as it was.
+    std::int32_t width = 0, height = 0;
+    {
+        auto stream = std::make_shared<engine::MemoryStream>(bytes, false);
+        const std::shared_ptr<engine::image::Image> decoded = engine::image::load(stream);
+        width = decoded->width();
+        height = decoded->height();
+    }
+    Found f = required_linked_file();
+    epsd::LinkedFiles files = epsd::parse_linked_files(f.block->data);
+    epsd::LinkedFile file = files.files.at(f.index);
+    file.kind = epsd::link_kind::embedded;
+    file.data = std::move(bytes);
+    file.data_length = file.data.size();
+    file.file_type = file_type;
+    file.original_file_name = name + u'\0';
+    file.linked_descriptor.reset();
+    file.keep_padding = false;
+    epsd::SmartObjectRecord s = smart_record();
+    if (only_this) {
+        file.unique_id = epsd::new_unique_id();
+        s.descriptor.set("Idnt", epsd::descriptor::Value::of_text(utf8_to_utf16(file.unique_id)));
+        files.files.push_back(std::move(file));
+    } else {
+        files.files[f.index] = std::move(file);
+    }
+    epsd::descriptor::Descriptor* size = s.descriptor.object("Sz  ");
+    if (size) {
+        size->set("Wdth", epsd::descriptor::Value::of_double(width));
+        size->set("Hght", epsd::descriptor::Value::of_double(height));
+    }
+    const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;
+    const epsd::FourCC files_key = f.block->key;
+    document()->global_blocks().set_data(files_key, epsd::encode_linked_files(files));
+    record().blocks().set_data(key, epsd::encode_smart_object(s));
+    render();
+}
+
+void SmartObjectLayer::call_000_ReplaceContents(const std::shared_ptr<Image>& image) {
+    if (!image) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'image')");
+    const auto* raster = dynamic_cast<const engine::image::RasterImage*>(&image->image());
+    if (!raster) throw engine::NotSupportedException("Only raster images replace a smart object's contents.");
+    replace_with(engine::image::embedded_png(raster->pixels()), epsd::fourcc("png "), u"contents.png", false);
+}
+
+void SmartObjectLayer::call_004_ReplaceContents(const String& linked_path) {
+    call_005_ReplaceContents(linked_path, false);
+}
+
+// The file's bytes become the embedded contents (read once, read-only).
+void SmartObjectLayer::call_005_ReplaceContents(const String& linked_path, bool is_replace_only_this) {
+    if (!linked_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'linkedPath')");
+    std::ifstream in(*linked_path, std::ios::binary);
+    if (!in) throw engine::FileNotFoundException("Cannot open '" + *linked_path + "'.");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path path(*linked_path);
+    std::string ext = path.extension().string();
+    std::string type = ext.size() > 1 ? ext.substr(1, 4) : std::string();
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (type == "PSD") type = "8BPS";
+    if (type == "PSB") type = "8BPB";
+    if (type == "PNG") type = "png ";
+    type.resize(4, ' ');
+    replace_with(std::move(bytes), epsd::fourcc(type.c_str()), utf8_to_utf16(path.filename().string()),
+                 is_replace_only_this);
+}
+
+void SmartObjectLayer::call_000_UpdateModifiedContent() {
+    render();
 }
 
 void SmartObjectLayer::call_000_ExportContents(const String& file_path) {

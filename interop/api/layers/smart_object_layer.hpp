@@ -32,6 +32,13 @@ protected:
     // The contents' bytes: the embedded file, or the linked file read from
     // its path (only on this explicit request).
     std::vector<std::uint8_t> content_bytes() const;
+    // The contents become `bytes` (a file of `file_type`, named `name`):
+    // for this layer alone under a new id, or for every layer that shows
+    // the record. The frame stays; the layer is drawn anew.
+    void replace_with(std::vector<std::uint8_t> bytes, engine::psd::FourCC file_type, const std::u16string& name,
+                      bool only_this);
+    // Draws the layer from its contents through its placement.
+    void render();
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::smartobjects
