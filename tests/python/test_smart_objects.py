@@ -47,6 +47,8 @@ def plain(v):
         return [plain(x) for x in v]
     if isinstance(v, (bool, int, float, str)) or v is None:
         return v
+    if hasattr(v, 'enum'):
+        return plain(v.enum)
     if hasattr(v, 'value'):
         return plain(v.value)
     return str(v)
@@ -106,6 +108,40 @@ def placed_resource(layer):
         if r.key in (fourcc(b"PlLd"), fourcc(b"plLd")):
             return lr.PlLdResource._cast_as(r).value
     return None
+
+
+def layer_pixels(layer):
+    """(left, top, width, height, premultiplied RGBA per pixel) of a layer."""
+    w, h = layer.width, layer.height
+    if w <= 0 or h <= 0:
+        return layer.left, layer.top, 0, 0, []
+    out = []
+    for v in layer.load_argb_32_pixels(psd.Rectangle(0, 0, w, h)):
+        v &= 0xFFFFFFFF
+        a = v >> 24
+        out.append((((v >> 16) & 255) * a // 255, ((v >> 8) & 255) * a // 255, (v & 255) * a // 255, a))
+    return layer.left, layer.top, w, h, out
+
+
+def mean_error(a, b):
+    """The mean difference of two layers' pixels over the union of their
+    rectangles (what one has and the other lacks counts as transparent)."""
+    def at(p, x, y):
+        left, top, w, h, px = p
+        if left <= x < left + w and top <= y < top + h:
+            return px[(y - top) * w + (x - left)]
+        return (0, 0, 0, 0)
+    x0, y0 = min(a[0], b[0]), min(a[1], b[1])
+    x1, y1 = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
+    total = count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            pa, pb = at(a, x, y), at(b, x, y)
+            if pa[3] == 0 and pb[3] == 0:
+                continue
+            total += sum(abs(p - q) for p, q in zip(pa, pb)) / 4.0
+            count += 1
+    return total / count if count else 0.0
 
 
 def text(v):
@@ -299,6 +335,73 @@ class PlacedRecordsTest(unittest.TestCase):
                         with layer.load_contents(None) as loaded:
                             self.assertEqual((loaded.width, loaded.height), (round(s.width), round(s.height)))
         self.assertGreaterEqual(seen, 5)
+
+    def test_rendering_unchanged_contents_gives_the_stored_pixels(self):
+        # Per layer: the mean error of the pixels drawn anew against the
+        # pixels the file stores (affine placements within 2 levels, warped
+        # ones within 6); layers whose warp the engine cannot shape are listed.
+        results, unshaped = {}, []
+        for path in documents():
+            want = psd_tools_reading(path)["layers"]
+            with PsdImage(path) as image:
+                for layer, w in zip(list(image.layers), want):
+                    s = smart_resource(layer)
+                    if s is None:
+                        continue
+                    style = w["smart"]["data"].get("warp", {}).get("warpStyle", "warpNone")
+                    name = "%s: %s" % (os.path.relpath(path, support.CORPUS), layer.name)
+                    layer = so.SmartObjectLayer._cast_as(layer).value
+                    before = layer_pixels(layer)
+                    try:
+                        layer.update_modified_content()
+                    except RuntimeError as e:
+                        if "NotImplementedException" not in str(e):
+                            raise
+                        unshaped.append(name)
+                        continue
+                    warped = "warpNone" not in str(style) or "quiltWarp" in w["smart"]["data"]
+                    results[name] = (mean_error(before, layer_pixels(layer)), warped)
+        print("\nsmart-object renderings (mean error, warped):")
+        for name, (err, warped) in sorted(results.items()):
+            print("  %-60s %6.2f %s" % (name, err, "warped" if warped else "affine"))
+        for name in unshaped:
+            print("  %-60s  not shaped" % name)
+        self.assertGreaterEqual(len(results), 3)
+        for name, (err, warped) in results.items():
+            with self.subTest(layer=name):
+                self.assertLessEqual(err, 6 if warped else 2)
+
+    def test_replaced_contents_fill_the_same_frame_and_are_saved(self):
+        path = [p for p in documents() if p.endswith("smartobject-layer.psd")][0]
+        other = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")
+        with open(other, "rb") as f:
+            other_bytes = f.read()
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "replaced.psd")
+            with PsdImage(path) as image:
+                layer = [l for l in image.layers if smart_resource(l) is not None][0]
+                frame = list(smart_resource(layer).transform_matrix)
+                layer = so.SmartObjectLayer._cast_as(layer).value
+                with self.assertRaises(RuntimeError):
+                    layer.replace_contents(None)  # a null image is refused
+                layer.replace_contents(other)
+                xs, ys = frame[0::2], frame[1::2]
+                self.assertLessEqual(abs(layer.left - min(xs)), 1)
+                self.assertLessEqual(abs(layer.top - min(ys)), 1)
+                self.assertLessEqual(abs(layer.left + layer.width - max(xs)), 1)
+                self.assertLessEqual(abs(layer.top + layer.height - max(ys)), 1)
+                self.assertEqual(bytes(layer.contents), other_bytes)
+                image.save(out)
+            with PsdImage(out) as again:
+                layer = [l for l in again.layers if smart_resource(l) is not None][0]
+                s = smart_resource(layer)
+                self.assertEqual(list(s.transform_matrix), frame)
+                layer = so.SmartObjectLayer._cast_as(layer).value
+                self.assertEqual(bytes(layer.contents), other_bytes)
+                with layer.load_contents(None) as loaded:
+                    self.assertEqual((loaded.width, loaded.height), (round(s.width), round(s.height)))
+            files = psd_tools_reading(out)["files"]
+            self.assertIn(other_bytes.hex(), [f["data"] for f in files])
 
     def test_edits_of_the_records_are_kept(self):
         path = [p for p in documents() if p.endswith("smartobject-layer.psd")][0]

@@ -155,7 +155,7 @@ TEST(LinkedFiles, NewIdsAreDistinctGuids) {
 TEST(LinkedFiles, CorpusBlocksReadAndWriteBackUnchanged) {
     std::size_t blocks = 0, records = 0;
     for_each_document([&](const Document& d, const std::string& path) {
-        for (const TaggedBlock& b : d.global_blocks()) {
+        for (const TaggedBlock& b : d.global_blocks().items()) {
             if (!is_linked_files_key(b.key)) continue;
             SCOPED_TRACE(path + " " + fourcc_string(b.key));
             ++blocks;
@@ -179,13 +179,13 @@ TEST(PlacedLayers, CorpusRecordsReadAndWriteBackUnchanged) {
     std::size_t placed = 0, smart = 0;
     for_each_document([&](const Document& d, const std::string& path) {
         std::set<std::string> linked;
-        for (const TaggedBlock& b : d.global_blocks())
+        for (const TaggedBlock& b : d.global_blocks().items())
             if (is_linked_files_key(b.key))
                 for (const LinkedFile& f : parse_linked_files(b.data).files) linked.insert(f.unique_id);
         for (const auto& layer : d.layers()) {
             std::optional<PlacedLayerRecord> p;
             std::optional<SmartObjectRecord> s;
-            for (const TaggedBlock& b : layer->blocks()) {
+            for (const TaggedBlock& b : layer->blocks().items()) {
                 SCOPED_TRACE(path + " " + fourcc_string(b.key));
                 if (is_placed_layer_key(b.key)) {
                     ++placed;

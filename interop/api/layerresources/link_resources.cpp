@@ -6,6 +6,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/li_fd_data_source_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/li_fe_data_source_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_data_source_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_data_source_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnk_2_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lnk_3_resource_model.hpp"

@@ -1,9 +1,11 @@
 // The placed-layer and smart-object records: each property reads the
 // record from the block and an edit writes it back, so a record nobody
 // edits keeps its bytes.
+#include "api/convert.hpp"
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/link_data_source.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pl_ld_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_layer_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/smart_object_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/smart_resource_creator_model.hpp"
@@ -365,14 +367,14 @@ VEMORA_SMART_INTEGER(FrameCount, "frameCount", 1)
 VEMORA_SMART_INTEGER(Comp, "comp", -1)
 #undef VEMORA_SMART_INTEGER
 
-#define VEMORA_SMART_PART(Name, type, object, class_id, item, absent, is_integer)                                     \
+#define VEMORA_SMART_PART(Name, type, part, class_id, item, absent, is_integer)                                     \
     type SmartObjectResource::get_##Name() {                                                                          \
         const edesc::Descriptor d = smart_descriptor();                                                               \
-        const edesc::Descriptor* o = d.object(object);                                                                \
+        const edesc::Descriptor* o = d.object(part);                                                                \
         return static_cast<type>(o ? o->number(item, absent) : absent);                                               \
     }                                                                                                                 \
     void SmartObjectResource::set_##Name(type v) {                                                                    \
-        edit_smart([&](edesc::Descriptor& d) { set_number(object_item(d, object, class_id), item, v, is_integer); }); \
+        edit_smart([&](edesc::Descriptor& d) { set_number(object_item(d, part, class_id), item, v, is_integer); }); \
     }
 VEMORA_SMART_PART(Width, double, "Sz  ", "Pnt ", "Wdth", 0, false)
 VEMORA_SMART_PART(Height, double, "Sz  ", "Pnt ", "Hght", 0, false)

@@ -9,6 +9,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/li_fe_data_source_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_data_source_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_type_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
@@ -70,7 +71,7 @@ std::optional<SmartObjectLayerModel::Found> SmartObjectLayerModel::linked_file()
     const std::string id = text_of(smart_record().descriptor, "Idnt");
     epsd::Document* doc = document();
     if (!doc || id.empty()) return std::nullopt;
-    for (epsd::TaggedBlock& b : doc->global_blocks()) {
+    for (epsd::TaggedBlock& b : doc->global_blocks().items()) {
         if (!epsd::is_linked_files_key(b.key)) continue;
         epsd::LinkedFiles files = epsd::parse_linked_files(b.data);
         for (std::size_t i = 0; i < files.files.size(); ++i)
