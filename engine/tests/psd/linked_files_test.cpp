@@ -163,7 +163,9 @@ TEST(LinkedFiles, CorpusBlocksReadAndWriteBackUnchanged) {
             for (const LinkedFile& f : files.files) {
                 ++records;
                 EXPECT_EQ(f.unique_id.size(), 36u);
-                if (f.kind == link_kind::embedded) EXPECT_EQ(f.data.size(), f.data_length);
+                if (f.kind == link_kind::embedded) {
+                    EXPECT_EQ(f.data.size(), f.data_length);
+                }
             }
             EXPECT_EQ(encode_linked_files(files), b.data);
         }
@@ -185,7 +187,7 @@ TEST(PlacedLayers, CorpusRecordsReadAndWriteBackUnchanged) {
         for (const auto& layer : d.layers()) {
             std::optional<PlacedLayerRecord> p;
             std::optional<SmartObjectRecord> s;
-            for (const TaggedBlock& b : layer->blocks().items()) {
+            for (const TaggedBlock& b : layer.blocks().items()) {
                 SCOPED_TRACE(path + " " + fourcc_string(b.key));
                 if (is_placed_layer_key(b.key)) {
                     ++placed;
