@@ -11,6 +11,10 @@ from .model import MODEL, RAISES, DescriptionError, Param, has_behaviour
 from .naming import cxx_enum_member, cxx_namespace, type_file_stem
 from .plan import result_plan
 from .resolve import builtin_keys
+
+# Python keywords that C++ reserves (parameter names of the models).
+CXX_KEYWORDS = {"template", "class", "new", "delete", "operator", "this", "union", "default", "private",
+                "public", "protected", "register", "namespace", "typename", "virtual", "friend", "explicit"}
 from .words import ENUM_UNDERLYING, SCALARS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
@@ -97,6 +101,8 @@ class InteropEmitter:
             return "const std::shared_ptr<ICollection>&"
         if word == "datetime":
             return "const DateTimeValue&"
+        if word == "guid":
+            return "const GuidValue&"
         if is_array(word):
             return "const std::shared_ptr<%s>&" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -121,6 +127,8 @@ class InteropEmitter:
             return "ObjectRef"  # lists and collections: an object implementing IList or ICollection
         if word == "datetime":
             return "DateTimeValue"
+        if word == "guid":
+            return "GuidValue"
         if word == "sketra.Bitmap":
             return "ObjectRef"
         if is_array(word):
@@ -166,6 +174,8 @@ class InteropEmitter:
             return "collection_arg(%s)" % name
         if word == "datetime":
             return "datetime_arg(%s)" % name
+        if word == "guid":
+            return "guid_arg(%s)" % name
         if is_array(word):
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)
@@ -197,6 +207,8 @@ class InteropEmitter:
             return ["collection_result(%s, out);" % expr]
         if word == "datetime":
             return ["datetime_result(%s, out);" % expr]
+        if word == "guid":
+            return ["guid_result(%s, out);" % expr]
         if word == "sketra.Bitmap":
             return ["return class_result(%s);" % expr]
         if is_array(word):
@@ -255,7 +267,9 @@ class InteropEmitter:
         names to write (the others stay unnamed)."""
         def param(p):
             named = names is True or (names and p.keyword in names)
-            return ("%s %s" % (self.model_param(p.word, ns), p.keyword)) if named else self.model_param(p.word, ns)
+            # A keyword that C++ reserves gets a trailing underscore.
+            name = p.keyword + "_" if p.keyword in CXX_KEYWORDS else p.keyword
+            return ("%s %s" % (self.model_param(p.word, ns), name)) if named else self.model_param(p.word, ns)
         args = ", ".join(param(p) for p in params)
         name = ("%s::%s" % (owner, key)) if owner else key
         return "%s %s(%s)" % (self.model_result(result, ns), name, args)
@@ -355,6 +369,7 @@ class InteropEmitter:
         add(t.base)
         for i in t.interfaces:
             add(i)
+        add(t.items)
         for key, kind, params, result, static, item, body in self.members(t):
             for w in [p.word for p in params] + [result]:
                 if w == "void":
@@ -399,6 +414,9 @@ class InteropEmitter:
                 out.append("    static %s;" % sig)
             else:
                 out.append("    %s%s;" % (sig, " override" if key in overriding else ""))
+        if t.items is not None and t.items_from is None:
+            # Written by hand: the item at `index` into `item`, false past the end.
+            out.append("    bool btp_SqGetItem(int32_t index, %s& item);" % self.element_type(t.items.full_name, ns))
         out.append("};")
         out.append("\n}  // namespace %s" % cxx_namespace(ns))
         return "\n".join(out) + "\n"
@@ -603,6 +621,16 @@ class InteropEmitter:
         names = ["p%d" % i for i in range(len(args))]
         decl = ", ".join("%s %s" % (a, n) for a, n in zip(args, names))
         info = self.type_info_name(t)
+        if key == "btp_SqGetItem":
+            item = self.element_type(t.items.full_name)
+            return ["%s %s(%s) {" % (ret, self.delegate_name(t, key), decl),
+                    "    return guarded<%s>(-1, [&] {" % ret,
+                    "        %s item;" % item,
+                    "        if (!self_of<%s>(p0).btp_SqGetItem(p1, item)) return 2;" % self.cx(t),
+                    "        *p2 = class_result(item);",
+                    "        return 0;",
+                    "    });",
+                    "}"]
         bodies = {
             "btp_TypeOf": "builtins::type_of(%s, p0)" % info,
             "btp_CastTo": "builtins::cast_to(%s, p0, p1)" % info,

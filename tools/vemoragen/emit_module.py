@@ -139,6 +139,8 @@ class ModuleEmitter:
         if self._has_statics(t):
             out.append("int wrpPy_eypi_%s();" % t.tag)
         if t.kind == "class":
+            if t.items is not None and t.items_from is None:
+                out.append("PyObject* wrpPy_blts_%s_sq_item(PyObject* self, Py_ssize_t index);" % t.tag)
             out.append("int wrpPy_conv_py_to_clr_%s(PyObject* object, void** out);" % t.tag)
             out.append("PyObject* wrpPy_conv_clr_to_py_%s(void* handle);" % t.tag)
             # The exported pieces: attempts that the dispatchers of derived
@@ -179,6 +181,8 @@ class ModuleEmitter:
                 add(a.owner)
         for i in t.interfaces:
             add(i)
+        add(t.items)
+        add(t.items_from)
         if t.kind == "interface":
             for b in self.base_interfaces(t):
                 add(b)
@@ -312,6 +316,9 @@ class ModuleEmitter:
             sig["btp_ReInterpretObj"] = ("int32_t", ["void*", "void**"])
             sig["btp_CastAs"] = ("int32_t", ["void*" if handle_kind else "const VariantArg*", "void**"])
             sig["btp_IsAssignable"] = ("int32_t", ["void*" if handle_kind else "const VariantArg*"])
+            # The item slot: the receiver, the index, the item's handle out;
+            # 0 an item, 2 past the end.
+            sig["btp_SqGetItem"] = ("int32_t", ["void*", "int32_t", "void**"])
         return [(k,) + sig[k] for k in t.binding_order]
 
     def proxy_class(self, t):
@@ -422,6 +429,12 @@ class ModuleEmitter:
                     "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
                     "%sif (fn_call_failed()) return nullptr;" % indent,
                     "%sreturn fn_conv_clr_datetime_to_py_datetime(out);" % indent]
+        if k == "guid":
+            proxy, key, args = call.parts
+            return ["%suint8_t out[16] = {};" % indent,
+                    "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
+                    "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn fn_conv_clr_guid_to_py_uuid(out);" % indent]
         if k == "bitmap":
             return ["%svoid* r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
                     "%sreturn wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap(r);" % indent]
@@ -548,6 +561,7 @@ class ModuleEmitter:
                              'nullptr}' % (cstr("set_" + p.python_name), tag, i, p.python_name))
         out.append("}  // namespace")
         out += self.builtins(t)
+        out += self.item_slot(t)
         table += self.builtin_entries(t)
         out += self.converters(t)
         # tables
@@ -561,6 +575,7 @@ class ModuleEmitter:
             out.append("    %s," % e)
         out.append("    {nullptr, nullptr, nullptr, nullptr, nullptr}};")
         out += self.container_slots(t)
+        out += self.item_table(t)
         out.append("}  // namespace")
         if self._has_statics(t):
             entries = ["{%s, %s, nullptr, nullptr}" % (cstr(n), d) for n, d in statics]
@@ -582,6 +597,8 @@ class ModuleEmitter:
             out.append("    t.tp_base = &%s;" % self.type_object(t.base))
         if container:
             out.append("    t.tp_as_sequence = &wrpPy_tysd_%s;" % tag)
+        elif t.items is not None:
+            out.append("    t.tp_as_sequence = &wrpPy_tysd_%s;" % tag)
         if container == "list":
             out.append("    t.tp_as_mapping = &wrpPy_tygd_%s;" % tag)
         if is_iterable(t):
@@ -589,6 +606,39 @@ class ModuleEmitter:
         out.append("    return t;")
         out.append("}();")
         return "\n".join(out) + "\n"
+
+    def item_slot(self, t):
+        """The item slot of a class that is a read-only sequence of its
+        items: 0, 1, 2, ... reach .NET unchanged (negative ones too, there
+        being no length slot), and .NET's "end" ends iteration."""
+        if t.items is None or t.items_from is not None:
+            return []
+        tag = t.tag
+        return [
+            "PyObject* wrpPy_blts_%s_sq_item(PyObject* self, Py_ssize_t index) {" % tag,
+            "    if (index < std::numeric_limits<int32_t>::min() || index > std::numeric_limits<int32_t>::max()) {",
+            '        PyErr_Format(PyExc_OverflowError, "the index (%zi) is out of the INT32 range", index);',
+            "        return nullptr;",
+            "    }",
+            "    void* item = nullptr;",
+            "    const int32_t status = %s::get_instance().btp_SqGetItem(fn_handle_of(self), "
+            "static_cast<int32_t>(index), &item);" % self.proxy(t),
+            "    if (status == 2) {",
+            '        PyErr_SetString(PyExc_IndexError, "list index out of range");',
+            "        return nullptr;",
+            "    }",
+            "    if (status != 0 || fn_call_failed()) return nullptr;",
+            "    return wrpPy_conv_clr_to_py_%s(item);" % t.items.tag,
+            "}",
+        ]
+
+    @staticmethod
+    def item_table(t):
+        if t.items is None:
+            return []
+        owner = t.items_owner
+        return ["PySequenceMethods wrpPy_tysd_%s = [] {" % t.tag, "    PySequenceMethods s{};",
+                "    s.sq_item = wrpPy_blts_%s_sq_item;" % owner.tag, "    return s;", "}();"]
 
     @staticmethod
     def container_slots(t):
@@ -686,7 +736,7 @@ class ModuleEmitter:
             kind = RECORD_ARG_KINDS.get(word, "kOther")
             if word == "stream":
                 type_ref = "&wrpPye_tyds_StreamWrapper"
-        elif word == "datetime":
+        elif word in ("datetime", "guid"):
             pass  # date, time and datetime objects alike: the converter decides
         else:
             t = self.api.word_type(word)

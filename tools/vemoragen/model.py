@@ -110,6 +110,10 @@ class Type:
     stated_keys: Optional[int] = None
     bind: List[str] = field(default_factory=list)
     within_name: Optional[str] = None  # an enumeration kept in a class's dictionary, not in the module
+    # A class that is a read-only indexable sequence: the item class, and
+    # the class whose item member it uses (None: its own btp_SqGetItem).
+    items_name: Optional[str] = None
+    items_from_name: Optional[str] = None
     ctors: List[Attempt] = field(default_factory=list)
     attempts: List[Attempt] = field(default_factory=list)   # methods, in file order (inherited ones too)
     properties: List[Property] = field(default_factory=list)
@@ -119,6 +123,8 @@ class Type:
     # Filled by resolution:
     base: Optional["Type"] = None
     within: Optional["Type"] = None
+    items: Optional["Type"] = None
+    items_from: Optional["Type"] = None
     interfaces: List["Type"] = field(default_factory=list)
     depends: List["Type"] = field(default_factory=list)
     methods: List[Method] = field(default_factory=list)      # method table order
@@ -158,6 +164,13 @@ class Type:
     def element_id(self):
         """The second identifier of the type key (names generic wrappers)."""
         return self.key.rsplit("_", 1)[1]
+
+    @property
+    def items_owner(self):
+        """The class whose btp_SqGetItem serves the item slot, or None."""
+        if self.items is None:
+            return None
+        return self.items_from or self
 
     @property
     def disposable(self):

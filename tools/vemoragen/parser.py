@@ -138,6 +138,12 @@ def _body_line(t, line, where):
         t.stated_keys = int(rest)
     elif head == "bind":
         t.bind += rest.split()
+    elif head == "items":
+        words = rest.split()
+        if t.kind != "class" or len(words) not in (1, 3) or (len(words) == 3 and words[1] != "from"):
+            raise DescriptionError(where, "expected 'items <class>' or 'items <class> from <class>' in a class")
+        t.items_name = words[0]
+        t.items_from_name = words[2] if len(words) == 3 else None
     elif head == "ctor":
         rest, (body,) = _behaviour(rest, where)
         m = _SIGNATURE.match(rest)

@@ -38,6 +38,8 @@ def builtin_keys(t):
         return ["btp_TypeOf", "btp_CastTo", "btp_ReInterpretObj", "btp_AsUniEnum", "btp_CastAs",
                 "btp_IsAssignable", "btp_GetType"]
     keys = ["btp_TypeOf", "btp_CastTo"]
+    if t.kind == "class" and t.items_name and not t.items_from_name:
+        keys.insert(0, "btp_SqGetItem")
     if t.cast_from:
         keys.append("btp_CastFrom")
     return keys + ["btp_ReInterpretObj", "btp_CastAs", "btp_IsAssignable"]
@@ -129,6 +131,12 @@ class Api:
                 raise DescriptionError(t.where, "%s is kept within a class of its own namespace" % t.name)
         if t.base_name:
             t.base = self.lookup(t.base_name, t, t.where)
+        if t.items_name:
+            t.items = self.lookup(t.items_name, t, t.where)
+            if t.items.kind != "class":
+                raise DescriptionError(t.where, "the items of %s are no class" % t.name)
+        if t.items_from_name:
+            t.items_from = self.lookup(t.items_from_name, t, t.where)
         t.interfaces = [self.lookup(n, t, t.where) for n in t.interface_names]
         t.depends = [self.lookup(n, t, t.where) for n in t.depends_names]
         if t.is_enum and t.underlying not in ENUM_UNDERLYING:

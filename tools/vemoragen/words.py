@@ -50,11 +50,15 @@ RECORDS = {
 # Words that are only results: a .NET DateTime (the two-int64 wire form an
 # out area receives) and a bitmap of the sibling drawing module (a handle
 # its capsule converter wraps).
-RESULT_WORDS = {"datetime", "sketra.Bitmap"}
+RESULT_WORDS = {"datetime", "sketra.Bitmap", "guid"}
+
+# A System.Guid: a uuid.UUID, crossing as its 16 bytes in the order of
+# `bytes_le`; a result is filled into a 16-byte out area.
+GUID = "guid"
 
 # Result words that may also be parameters: a DateTime crosses in as one
 # int64, the ticks with the kind in the top two bits.
-PARAM_RESULT_WORDS = {"datetime"}
+PARAM_RESULT_WORDS = {"datetime", "guid"}
 
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",

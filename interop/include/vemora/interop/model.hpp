@@ -19,6 +19,7 @@
 #include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -76,6 +77,18 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out);
 // A DateTime argument from its wire form: the ticks with the kind in the
 // top two bits (an argument carries no offset).
 DateTimeValue datetime_arg(std::int64_t wire);
+
+// A .NET Guid: its 16 bytes in .NET's order (the first three groups
+// little-endian, as Python's UUID.bytes_le).
+using GuidValue = std::array<std::uint8_t, 16>;
+inline GuidValue guid_arg(const std::uint8_t* bytes) {
+    GuidValue g{};
+    for (std::size_t i = 0; i < g.size(); ++i) g[i] = bytes[i];
+    return g;
+}
+inline void guid_result(const GuidValue& value, std::uint8_t* out) {
+    for (std::size_t i = 0; i < value.size(); ++i) out[i] = value[i];
+}
 
 template <class Derived>
 class ValueModel : public ValueObject {

@@ -1,0 +1,44 @@
+// A smart-object layer over its record's smart-object block (SoLd, SoLE):
+// the contents are the document's linked-file record that the block names,
+// embedded in the document or a file outside it.
+#pragma once
+
+#include "api/layers/layer.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_layer_base.hpp"
+#include "vemora/engine/psd/linked_files.hpp"
+#include "vemora/engine/psd/placed_layer.hpp"
+
+#include <memory>
+#include <optional>
+
+namespace vemora::interop::api::fileformats::psd::layers::smartobjects {
+
+class SmartObjectLayerModel : public gen::SmartObjectLayerBase {
+public:
+    SmartObjectLayerModel() = default;
+    explicit SmartObjectLayerModel(std::shared_ptr<Engine> image) { attach(std::move(image)); }
+
+protected:
+    engine::psd::SmartObjectRecord smart_record() const;
+    // Where the layer's linked-file record stands: the document's block and
+    // the record's place in it; nullopt when the document has none of the id.
+    struct Found {
+        engine::psd::TaggedBlock* block = nullptr;
+        std::size_t index = 0;
+        engine::psd::LinkedFile file;
+    };
+    std::optional<Found> linked_file() const;
+    Found required_linked_file() const;
+    // The contents' bytes: the embedded file, or the linked file read from
+    // its path (only on this explicit request).
+    std::vector<std::uint8_t> content_bytes() const;
+    // The contents become `bytes` (a file of `file_type`, named `name`):
+    // for this layer alone under a new id, or for every layer that shows
+    // the record. The frame stays; the layer is drawn anew.
+    void replace_with(std::vector<std::uint8_t> bytes, engine::psd::FourCC file_type, const std::u16string& name,
+                      bool only_this);
+    // Draws the layer from its contents through its placement.
+    void render();
+};
+
+}  // namespace vemora::interop::api::fileformats::psd::layers::smartobjects

@@ -1,0 +1,440 @@
+"""Smart objects: the linked-file blocks and their records, the placed and
+smart-object records of layers, and the smart-object layers' contents, all
+read from the corpus and equal to psd-tools' reading; edits written back
+and read back by psd-tools; records made by the constructors."""
+
+import io
+import json
+import os
+import unittest
+import uuid
+
+import vemora.psd as psd
+import outside
+import support
+import tempfile
+
+PsdImage = psd.fileformats.psd.PsdImage
+lr = psd.fileformats.psd.layers.layerresources
+so = psd.fileformats.psd.layers.smartobjects
+HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
+LINK_CLASSES = {b"lnk2": lr.Lnk2Resource, b"lnk3": lr.Lnk3Resource, b"lnkE": lr.LnkeResource}
+LINK_KEYS = (b"lnk2", b"lnk3", b"lnkD", b"lnkE")
+
+
+def fourcc(key):
+    return int.from_bytes(key, "big")
+
+
+def documents():
+    return support.corpus_with_blocks(LINK_KEYS)
+
+
+# psd-tools' reading: the linked-file records (hex data), and per layer in
+# document order the placed record and the smart-object descriptor.
+PSD_TOOLS = """
+import json, logging, sys
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+def plain(v):
+    if isinstance(v, bytes):
+        return v.decode('latin1')
+    if isinstance(v, dict):
+        return {plain(k): plain(x) for k, x in v.items()}
+    if isinstance(v, (list, tuple)):
+        return [plain(x) for x in v]
+    if isinstance(v, (bool, int, float, str)) or v is None:
+        return v
+    if hasattr(v, 'enum'):
+        return plain(v.enum)
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return str(v)
+
+rec = PSDImage.open(sys.argv[1])._record.layer_and_mask_information
+blocks = rec.tagged_blocks
+files = []
+for tag in (Tag.LINKED_LAYER1, Tag.LINKED_LAYER2, Tag.LINKED_LAYER3, Tag.LINKED_LAYER_EXTERNAL):
+    b = blocks.get(tag) if blocks is not None else None
+    if b is None:
+        continue
+    for it in b.data:
+        files.append({'key': tag.value.decode('latin1'), 'kind': it.kind.value.decode('latin1'),
+                      'version': it.version, 'uuid': it.uuid, 'filename': it.filename,
+                      'filetype': plain(it.filetype), 'creator': plain(it.creator),
+                      'data': (it.data or b'').hex(), 'child_id': it.child_id, 'mod_time': it.mod_time,
+                      'lock_state': it.lock_state, 'open': it.open_file is not None})
+layers = []
+for l in rec.layer_info.layer_records if rec.layer_info else []:
+    tb = l.tagged_blocks
+    out = {}
+    p = tb.get_data(Tag.PLACED_LAYER1) or tb.get_data(Tag.PLACED_LAYER2)
+    if p is not None:
+        out['placed'] = {'uuid': p.uuid.strip('\\x00'), 'page': p.page, 'total_pages': p.total_pages,
+                         'anti_alias': p.anti_alias, 'layer_type': plain(p.layer_type),
+                         'transform': list(p.transform)}
+    s = tb.get_data(Tag.SMART_OBJECT_LAYER_DATA1) or tb.get_data(Tag.SMART_OBJECT_LAYER_DATA2)
+    if s is not None:
+        out['smart'] = {'version': s.version, 'data': plain(dict(s.data))}
+    layers.append(out)
+print(json.dumps({'files': files, 'layers': layers}))
+"""
+
+
+def psd_tools_reading(path):
+    return outside.pillow_json(PSD_TOOLS, path)
+
+
+def link_resources(image):
+    out = []
+    for r in image.global_layer_resources:
+        for key, cls in LINK_CLASSES.items():
+            if r.key == fourcc(key):
+                out.append((key, cls._cast_as(r).value))
+    return out
+
+
+def smart_resource(layer):
+    for r in layer.resources:
+        if r.key in (fourcc(b"SoLd"), fourcc(b"SoLE")):
+            return lr.SmartObjectResource._cast_as(r).value
+    return None
+
+
+def placed_resource(layer):
+    for r in layer.resources:
+        if r.key in (fourcc(b"PlLd"), fourcc(b"plLd")):
+            return lr.PlLdResource._cast_as(r).value
+    return None
+
+
+def layer_pixels(layer):
+    """(left, top, width, height, premultiplied RGBA per pixel) of a layer."""
+    w, h = layer.width, layer.height
+    if w <= 0 or h <= 0:
+        return layer.left, layer.top, 0, 0, []
+    out = []
+    for v in layer.load_argb_32_pixels(psd.Rectangle(0, 0, w, h)):
+        v &= 0xFFFFFFFF
+        a = v >> 24
+        out.append((((v >> 16) & 255) * a // 255, ((v >> 8) & 255) * a // 255, (v & 255) * a // 255, a))
+    return layer.left, layer.top, w, h, out
+
+
+def mean_error(a, b):
+    """The mean difference of two layers' pixels over the union of their
+    rectangles (what one has and the other lacks counts as transparent)."""
+    def at(p, x, y):
+        left, top, w, h, px = p
+        if left <= x < left + w and top <= y < top + h:
+            return px[(y - top) * w + (x - left)]
+        return (0, 0, 0, 0)
+    x0, y0 = min(a[0], b[0]), min(a[1], b[1])
+    x1, y1 = max(a[0] + a[2], b[0] + b[2]), max(a[1] + a[3], b[1] + b[3])
+    total = count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            pa, pb = at(a, x, y), at(b, x, y)
+            if pa[3] == 0 and pb[3] == 0:
+                continue
+            total += sum(abs(p - q) for p, q in zip(pa, pb)) / 4.0
+            count += 1
+    return total / count if count else 0.0
+
+
+def text(v):
+    return v.rstrip("\x00") if isinstance(v, str) else v
+
+
+class LinkedFilesTest(unittest.TestCase):
+    """Every linked-file record of the corpus against psd-tools."""
+
+    def setUp(self):
+        if not documents():
+            self.skipTest("no corpus with linked files at " + support.CORPUS)
+        if not HAVE_PSD_TOOLS:
+            self.skipTest("no Debian interpreter with psd-tools")
+
+    def test_every_record_equals_psd_tools(self):
+        seen = 0
+        for path in documents():
+            want = psd_tools_reading(path)["files"]
+            with PsdImage(path) as image:
+                got = []
+                for key, r in link_resources(image):
+                    items = list(r)  # iteration stops at the real count
+                    self.assertEqual(len(items), r.data_source_count, path)
+                    self.assertEqual(r.is_empty, not items)
+                    got += items
+                self.assertEqual(len(got), len(want), path)
+                for g, w in zip(got, want):
+                    with self.subTest(path=path, id=w["uuid"]):
+                        seen += 1
+                        self.assertEqual(g.unique_id, uuid.UUID(w["uuid"]))
+                        self.assertEqual(g.version, w["version"])
+                        self.assertEqual(g.original_file_name, text(w["filename"]))
+                        self.assertEqual(g.file_type, w["filetype"].replace("\x00", ""))
+                        self.assertEqual(g.file_creator, w["creator"].replace("\x00", ""))
+                        self.assertEqual(g.type, lr.LinkDataSourceType.LI_FD if w["kind"] == "liFD"
+                                         else lr.LinkDataSourceType.LI_FE)
+                        self.assertEqual(g.has_file_open_descriptor, w["open"])
+                        self.assertEqual(bytes(g.data), bytes.fromhex(w["data"]))
+                        self.assertEqual(g.length, len(bytes.fromhex(w["data"])))
+                        if w["child_id"] is not None:
+                            self.assertEqual(g.child_doc_id, text(w["child_id"]))
+                        if w["mod_time"] is not None:
+                            self.assertEqual(g.asset_mod_time, w["mod_time"])
+                        if w["lock_state"] is not None:
+                            self.assertEqual(g.asset_locked_state, bool(w["lock_state"]))
+        self.assertGreaterEqual(seen, 9)
+
+    def test_indices_past_either_end_end_the_sequence(self):
+        with PsdImage(documents()[0]) as image:
+            key, r = link_resources(image)[0]
+            n = r.data_source_count
+            for index in (n, n + 5, -1, -n - 1):
+                with self.subTest(index=index):
+                    with self.assertRaises(IndexError):
+                        r[index]
+            with self.assertRaises(OverflowError):
+                r[2 ** 31]
+            with self.assertRaises(TypeError):
+                len(r)
+            self.assertIsInstance(r[0], lr.LiFdDataSource)
+
+    def test_an_edited_record_is_saved_and_the_rest_kept(self):
+        path = [p for p in documents() if p.endswith("smartobject-layer.psd")][0]
+        before = psd_tools_reading(path)["files"]
+        with tempfile.TemporaryDirectory() as tmp, PsdImage(path) as image:
+            key, r = link_resources(image)[0]
+            item = r[0]
+            item.file_type = "TIFF"
+            item.file_creator = None
+            self.assertEqual(r[0].file_type, "TIFF")  # written into the block
+            out = os.path.join(tmp, "edited.psd")
+            image.save(out)
+            after = psd_tools_reading(out)["files"]
+        self.assertEqual(after[0]["filetype"], "TIFF")
+        self.assertEqual(after[0]["creator"], "\x00\x00\x00\x00")
+        for field in ("uuid", "filename", "data", "version", "child_id", "mod_time"):
+            self.assertEqual(after[0][field], before[0][field], field)
+
+    def test_constructed_records(self):
+        guid = uuid.UUID("12345678-1234-5678-9abc-def012345678")
+        fd = lr.LiFdDataSource(7, guid, "a.png", "png ", None)
+        self.assertEqual((fd.unique_id, fd.version, fd.original_file_name, fd.file_type, fd.file_creator),
+                         (guid, 7, "a.png", "png ", ""))
+        fd.data = b"\x89PNG"
+        self.assertEqual(bytes(fd.data), b"\x89PNG")
+        self.assertEqual(fd.length, 4)
+        with self.assertRaises(RuntimeError):
+            fd.data = None  # a null array is refused
+        with self.assertRaises(RuntimeError):
+            lr.LiFdDataSource(9, guid, None, None, None)
+        fe = lr.LiFeDataSource(7, guid, "b.psd", "8BPS", "8BIM")
+        fe.full_path = "/art/b.psd"
+        fe.relative_path = "art/b.psd"
+        fe.file_size = 2 ** 33
+        import datetime
+        fe.date = datetime.datetime(2024, 3, 15, 10, 30, 12)
+        lnke = lr.LnkeResource([fe, lr.LiFeDataSource()])
+        self.assertEqual(lnke.data_source_count, 2)
+        back = lnke[0]
+        self.assertEqual((back.full_path, back.relative_path, back.file_size), ("/art/b.psd", "art/b.psd", 2 ** 33))
+        self.assertEqual(back.date, datetime.datetime(2024, 3, 15, 10, 30, 12))
+        self.assertNotEqual(lnke[1].unique_id, lr.LiFeDataSource().unique_id)  # fresh ids
+        self.assertEqual(list(lr.Lnk2Resource()), [])
+        self.assertEqual(lr.Lnk3Resource.TYPE_TOOL_KEY, fourcc(b"lnk3"))
+
+
+class PlacedRecordsTest(unittest.TestCase):
+    """The placed and smart-object records of the corpus' layers against
+    psd-tools, and the smart-object layers' contents."""
+
+    def setUp(self):
+        if not documents():
+            self.skipTest("no corpus with linked files at " + support.CORPUS)
+        if not HAVE_PSD_TOOLS:
+            self.skipTest("no Debian interpreter with psd-tools")
+
+    def test_every_field_equals_psd_tools(self):
+        placed_seen = smart_seen = 0
+        for path in documents():
+            want = psd_tools_reading(path)
+            with PsdImage(path) as image:
+                for layer, w in zip(list(image.layers), want["layers"]):
+                    p = placed_resource(layer)
+                    self.assertEqual(p is not None, "placed" in w, path)
+                    if p is not None:
+                        placed_seen += 1
+                        wp = w["placed"]
+                        with self.subTest(path=path, layer=layer.name, record="PlLd"):
+                            self.assertEqual(p.unique_id, uuid.UUID(wp["uuid"]))
+                            self.assertEqual((p.page_number, p.total_pages, p.anti_alias_policy),
+                                             (wp["page"], wp["total_pages"], wp["anti_alias"]))
+                            self.assertEqual(int(p.placed_layer_type), wp["layer_type"])
+                            self.assertEqual(list(p.transform_matrix), wp["transform"])
+                    s = smart_resource(layer)
+                    self.assertEqual(s is not None, "smart" in w, path)
+                    if s is None:
+                        continue
+                    smart_seen += 1
+                    d = w["smart"]["data"]
+                    with self.subTest(path=path, layer=layer.name, record="SoLd"):
+                        self.assertEqual(s.version, w["smart"]["version"])
+                        self.assertEqual(s.unique_id, uuid.UUID(text(d["Idnt"])))
+                        self.assertEqual(s.placed_id, uuid.UUID(text(d["placed"])))
+                        self.assertEqual(s.page_number, d["PgNm"])
+                        self.assertEqual(s.total_pages, d["totalPages"])
+                        self.assertEqual(s.anti_alias_policy, d["Annt"])
+                        self.assertEqual(int(s.placed_layer_type), d["Type"])
+                        self.assertEqual(list(s.transform_matrix), d["Trnf"])
+                        self.assertEqual(list(s.non_affine_transform_matrix), d["nonAffineTransform"])
+                        self.assertEqual((s.width, s.height), (d["Sz  "]["Wdth"], d["Sz  "]["Hght"]))
+                        self.assertEqual(s.resolution, d["Rslt"])
+                        if "frameCount" in d:
+                            self.assertEqual(s.frame_count, d["frameCount"])
+                        if "frameStep" in d:
+                            self.assertEqual((s.frame_step_numerator, s.frame_step_denominator),
+                                             (d["frameStep"]["numerator"], d["frameStep"]["denominator"]))
+                            self.assertEqual((s.duration_numerator, s.duration_denominator),
+                                             (d["duration"]["numerator"], d["duration"]["denominator"]))
+                        if "Crop" in d:
+                            self.assertEqual(s.crop, d["Crop"])
+                        warp = d.get("warp", {})
+                        if "uOrder" in warp:
+                            self.assertEqual((s.u_order, s.v_order), (warp["uOrder"], warp["vOrder"]))
+                        if "warpValue" in warp:
+                            self.assertEqual(s.value, warp["warpValue"])
+        self.assertGreaterEqual(placed_seen, 5)
+        self.assertGreaterEqual(smart_seen, 5)
+
+    def test_contents_equal_the_embedded_files_and_decode(self):
+        seen = 0
+        for path in documents():
+            want = {f["uuid"]: bytes.fromhex(f["data"]) for f in psd_tools_reading(path)["files"]}
+            with tempfile.TemporaryDirectory() as tmp, PsdImage(path) as image:
+                for layer in list(image.layers):
+                    s = smart_resource(layer)
+                    if s is None:
+                        continue
+                    seen += 1
+                    with self.subTest(path=path, layer=layer.name):
+                        layer = so.SmartObjectLayer._cast_as(layer).value
+                        contents = bytes(layer.contents)
+                        self.assertEqual(contents, want[str(s.unique_id)])
+                        self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+                        source = lr.LiFdDataSource._cast_as(layer.contents_source).value
+                        self.assertEqual(source.unique_id, s.unique_id)
+                        out = os.path.join(tmp, "contents.bin")
+                        layer.export_contents(out)
+                        with open(out, "rb") as f:
+                            self.assertEqual(f.read(), contents)
+                        with layer.load_contents(None) as loaded:
+                            self.assertEqual((loaded.width, loaded.height), (round(s.width), round(s.height)))
+        self.assertGreaterEqual(seen, 5)
+
+    def test_rendering_unchanged_contents_gives_the_stored_pixels(self):
+        # Per layer: the mean error of the pixels drawn anew against the
+        # pixels the file stores (affine placements within 2 levels, warped
+        # ones within 6); layers whose warp the engine cannot shape are listed.
+        results, unshaped = {}, []
+        for path in documents():
+            want = psd_tools_reading(path)["layers"]
+            with PsdImage(path) as image:
+                for layer, w in zip(list(image.layers), want):
+                    s = smart_resource(layer)
+                    if s is None:
+                        continue
+                    style = w["smart"]["data"].get("warp", {}).get("warpStyle", "warpNone")
+                    name = "%s: %s" % (os.path.relpath(path, support.CORPUS), layer.name)
+                    layer = so.SmartObjectLayer._cast_as(layer).value
+                    before = layer_pixels(layer)
+                    try:
+                        layer.update_modified_content()
+                    except RuntimeError as e:
+                        if "NotImplementedException" not in str(e):
+                            raise
+                        unshaped.append(name)
+                        continue
+                    warped = "warpNone" not in str(style) or "quiltWarp" in w["smart"]["data"]
+                    results[name] = (mean_error(before, layer_pixels(layer)), warped)
+        print("\nsmart-object renderings (mean error, warped):")
+        for name, (err, warped) in sorted(results.items()):
+            print("  %-60s %6.2f %s" % (name, err, "warped" if warped else "affine"))
+        for name in unshaped:
+            print("  %-60s  not shaped" % name)
+        self.assertGreaterEqual(len(results), 3)
+        for name, (err, warped) in results.items():
+            with self.subTest(layer=name):
+                self.assertLessEqual(err, 6 if warped else 2)
+
+    def test_replaced_contents_fill_the_same_frame_and_are_saved(self):
+        path = [p for p in documents() if p.endswith("smartobject-layer.psd")][0]
+        other = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")
+        with open(other, "rb") as f:
+            other_bytes = f.read()
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "replaced.psd")
+            with PsdImage(path) as image:
+                layer = [l for l in image.layers if smart_resource(l) is not None][0]
+                frame = list(smart_resource(layer).transform_matrix)
+                layer = so.SmartObjectLayer._cast_as(layer).value
+                with self.assertRaises(RuntimeError):
+                    layer.replace_contents(None)  # a null image is refused
+                layer.replace_contents(other)
+                xs, ys = frame[0::2], frame[1::2]
+                self.assertLessEqual(abs(layer.left - min(xs)), 1)
+                self.assertLessEqual(abs(layer.top - min(ys)), 1)
+                self.assertLessEqual(abs(layer.left + layer.width - max(xs)), 1)
+                self.assertLessEqual(abs(layer.top + layer.height - max(ys)), 1)
+                self.assertEqual(bytes(layer.contents), other_bytes)
+                image.save(out)
+            with PsdImage(out) as again:
+                layer = [l for l in again.layers if smart_resource(l) is not None][0]
+                s = smart_resource(layer)
+                self.assertEqual(list(s.transform_matrix), frame)
+                layer = so.SmartObjectLayer._cast_as(layer).value
+                self.assertEqual(bytes(layer.contents), other_bytes)
+                with layer.load_contents(None) as loaded:
+                    self.assertEqual((loaded.width, loaded.height), (round(s.width), round(s.height)))
+            files = psd_tools_reading(out)["files"]
+            self.assertIn(other_bytes.hex(), [f["data"] for f in files])
+
+    def test_edits_of_the_records_are_kept(self):
+        path = [p for p in documents() if p.endswith("smartobject-layer.psd")][0]
+        with PsdImage(path) as image:
+            layer = [l for l in image.layers if smart_resource(l) is not None][0]
+            s = smart_resource(layer)
+            corners = [1.0, 2.0, 11.0, 2.0, 11.0, 12.0, 1.0, 12.0]
+            s.transform_matrix = corners
+            s.page_number = 3
+            s.width = 10.0
+            again = smart_resource(layer)
+            self.assertEqual(list(again.transform_matrix), corners)
+            self.assertEqual((again.page_number, again.width), (3, 10.0))
+            with self.assertRaises(RuntimeError):
+                s.transform_matrix = [1.0, 2.0]  # eight numbers or none
+
+    def test_constructed_records(self):
+        guid = uuid.UUID("12345678-1234-5678-9abc-def012345678")
+        sold = lr.SoLdResource(guid, False, True)
+        self.assertEqual(sold.unique_id, guid)
+        self.assertEqual(sold.comp_id, -1)
+        self.assertEqual(lr.SoLeResource().key, fourcc(b"SoLE"))
+        creator = lr.SmartResourceCreator()
+        a = creator.generate_smart_embedded_resource()
+        b = creator.generate_smart_embedded_resource()
+        self.assertIsInstance(a, lr.SoLdResource)
+        self.assertNotEqual(a.unique_id, b.unique_id)
+        self.assertNotEqual(a.placed_id, b.placed_id)
+        placed = lr.SmartResourceCreator(template=a).generate_placed_resource()
+        self.assertIsInstance(placed, lr.PlLdResource)
+        self.assertNotEqual(placed.unique_id, a.unique_id)
+        self.assertEqual(list(placed.transform_matrix), list(a.transform_matrix))
+
+
+if __name__ == "__main__":
+    unittest.main()
