@@ -50,7 +50,7 @@ PROLOG = """%%BeginProlog
 RASTER = """%AI5_BeginRaster
 (chip) 0 XG
 [6 0 0 6 20 62] 0 0 4 2 4 2 8 3 0 0 0 0 XI
-%FF0000FF000000FF000000FF0000FFFFFF00FFFF00FFFF00FFFF00FF
+%FF0000FF000000FF000000FFFFFF00FFFF00FFFF00FFFF00
 %AI5_EndRaster
 """
 
@@ -62,7 +62,11 @@ def make_ai(hidden_second=False):
             "%%CreationDate: (12/19/26) (10:00 PM)\n%%BoundingBox: 0 0 80 64\n"
             "%%DocumentProcessColors: Cyan Magenta Yellow Black\n%AI3_ColorUsage: Color\n"
             "%AI3_TemplateBox: 40.5 32.5 40.5 32.5\n%AI3_TileBox: 0 0 80 64\n%%EndComments\n")
-    setup = "%%BeginSetup\n%AI5_Setup\n%%EndSetup\n"
+    setup = ("%%BeginSetup\n%AI5_Setup\n%AI9_Metadata\n%<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+             "%<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+             "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+             "<dc:format>application/postscript</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>\n"
+             "%<?xpacket end=\"r\"?>\n%%EndSetup\n")
     # The raster is drawn by the prolog's XI reading the hex that follows,
     # so for Ghostscript the data lines are not comments: see gs_copy.
     layer1 = ("%AI5_BeginLayer\n1 1 1 1 0 0 1 255 0 0 0 50 Lb\n(Shapes) Ln\n"
@@ -127,6 +131,7 @@ class ReadTest(Fixture):
             self.assertIsInstance(data, ai.AiDataSection)
             self.assertNotIsInstance(data, ai.AiSection)
             self.assertIn("(Shapes) Ln", data.get_data())
+            self.assertTrue(image.xmp_data.contains_package("http://purl.org/dc/elements/1.1/"))
 
     def test_layers_and_raster(self):
         with load(self.path) as image:
@@ -172,7 +177,7 @@ class ReadTest(Fixture):
         cases = {
             "layer without its end": base.replace(b"%AI5_EndLayer--\n%%PageTrailer", b"%%PageTrailer"),
             "raster without its end": base.replace(b"%AI5_EndRaster\n", b""),
-            "raster data cut short": base.replace(b"%FF0000FF000000FF000000FF0000FFFFFF00FFFF00FFFF00FFFF00FF",
+            "raster data cut short": base.replace(b"%FF0000FF000000FF000000FFFFFF00FFFF00FFFF00FFFF00",
                                                   b"%FF00"),
             "setup without its end": base.replace(b"%%EndSetup\n", b""),
         }
@@ -267,7 +272,8 @@ class EditTest(Fixture):
         with load(self.path) as image, load(self.path) as other:
             header = image.header
             header.title = "edited.ai"
-            header.creator = None
+            header.creator = "Adobe Illustrator(R) 9.0"
+            header.color_usage = None
             layer = image.layers[0]
             layer.name = "Renamed (1)"
             layer.is_locked = True
@@ -278,7 +284,8 @@ class EditTest(Fixture):
             image.save(out)
         with load(out) as back:
             self.assertEqual(back.header.title, "edited.ai")
-            self.assertEqual(back.header.creator, "")
+            self.assertEqual(back.header.creator, "Adobe Illustrator(R) 9.0")
+            self.assertEqual(back.header.color_usage, "")
             self.assertEqual(back.header.creation_date, "(12/19/26) (10:00 PM)")
             names = [layer.name for layer in back.layers]
             self.assertEqual(names, ["Renamed (1)", "Pixels", "Pixels"])

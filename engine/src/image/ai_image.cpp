@@ -2,14 +2,14 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
+
 namespace vemora::engine::image {
 
 namespace {
 
 PixelStore page_of(const std::shared_ptr<formats::ai::Document>& document) {
-    formats::ai::RenderOptions options;
-    int width = std::max(1, int(std::ceil(document->page_width() - 1e-9)));
-    int height = std::max(1, int(std::ceil(document->page_height() - 1e-9)));
+    int width = document->pixel_width(), height = document->pixel_height();
     return PixelStore(width, height, PixelFormat::rgba8(), [document, width, height] {
         formats::ai::RenderOptions o;
         o.width = width;

@@ -2,9 +2,9 @@
 // its document.
 #pragma once
 
-#include "gen/interop/fileformats/ai_header_base.hpp"
-#include "gen/interop/fileformats/ai_image_base.hpp"
-#include "gen/interop/fileformats/ai_section_model.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_header_base.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_image_base.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_section_model.hpp"
 #include "gen/interop/image/image_model.hpp"
 
 namespace vemora::interop::api::fileformats::ai {
@@ -27,7 +27,7 @@ class AiHeaderModel : public gen::AiHeaderBase {
 public:
     explicit AiHeaderModel(std::shared_ptr<AiDocumentRef> ref) : ref_(std::move(ref)) {}
 
-private:
+protected:
     engine::formats::ai::Header& header() const {
         ref_->check(*this);
         return ref_->document().header;

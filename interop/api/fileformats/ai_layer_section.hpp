@@ -1,16 +1,18 @@
 // A layer of an Illustrator document and the raster images placed on it.
 #pragma once
 
-#include "gen/interop/fileformats/ai_data_section_model.hpp"
-#include "gen/interop/fileformats/ai_layer_section_base.hpp"
-#include "gen/interop/fileformats/ai_raster_image_section_base.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_data_section_model.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_layer_section_base.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_raster_image_section_base.hpp"
 
 namespace vemora::interop::api::fileformats::ai {
 
 class AiLayerSectionModel : public gen::AiLayerSectionBase {
 public:
     AiLayerSectionModel(std::shared_ptr<AiDocumentRef> ref, std::shared_ptr<engine::formats::ai::Layer> layer)
-        : gen::AiLayerSectionBase(std::move(ref)), layer_(std::move(layer)) {}
+        : layer_(std::move(layer)) {
+        ref_ = std::move(ref);
+    }
     const engine::formats::ai::Layer& layer() const { return *layer_; }
 
 protected:

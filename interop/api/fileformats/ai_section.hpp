@@ -3,7 +3,7 @@
 // part used after that refuses, as the document is gone for the user).
 #pragma once
 
-#include "gen/interop/fileformats/ai_section_base.hpp"
+#include "gen/interop/fileformats/fileformats/ai/ai_section_base.hpp"
 #include "vemora/engine/image/ai_image.hpp"
 
 #include <memory>
@@ -27,6 +27,7 @@ std::string ai_text_from_utf8(const std::string& text);
 
 class AiSectionModel : public gen::AiSectionBase {
 public:
+    AiSectionModel() = default;
     explicit AiSectionModel(std::shared_ptr<AiDocumentRef> ref) : ref_(std::move(ref)) {}
 
 protected:

@@ -570,6 +570,13 @@ double Document::page_height() const {
     return b[3] > b[1] ? b[3] - b[1] : 792;
 }
 
+int Document::pixel_width() const {
+    return std::max(1, int(std::ceil(page_width() - 1e-9)));
+}
+int Document::pixel_height() const {
+    return std::max(1, int(std::ceil(page_height() - 1e-9)));
+}
+
 void Document::add_layer(const Layer& layer) {
     auto copy = std::make_shared<Layer>(layer);
     for (auto& r : copy->rasters) r = std::make_shared<PlacedRaster>(*r);

@@ -433,8 +433,8 @@ private:
 }  // namespace
 
 Raster render(const Document& document, const RenderOptions& options) {
-    int width = options.width > 0 ? options.width : std::max(1, int(std::ceil(document.page_width() - 1e-9)));
-    int height = options.height > 0 ? options.height : std::max(1, int(std::ceil(document.page_height() - 1e-9)));
+    int width = options.width > 0 ? options.width : document.pixel_width();
+    int height = options.height > 0 ? options.height : document.pixel_height();
     if (std::uint64_t(width) * std::uint64_t(height) > (std::uint64_t(1) << 28))
         throw ArgumentOutOfRangeException("The page of " + std::to_string(width) + "x" + std::to_string(height) +
                                           " pixels is too large to draw.");

@@ -125,6 +125,9 @@ public:
     // The page in points (from the bounding box; a letter page when none).
     double page_width() const;
     double page_height() const;
+    // The page in whole pixels at 72 dpi (at least one).
+    int pixel_width() const;
+    int pixel_height() const;
     // Adds a copy of a layer (from this or another document) on top.
     void add_layer(const Layer& layer);
 
