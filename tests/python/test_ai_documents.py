@@ -14,8 +14,8 @@ import unittest
 import outside
 
 import vemora.psd as psd
-from vemora.psd.fileformats import ai
-from vemora.psd.imageoptions import PngOptions
+ai = psd.fileformats.ai
+PngOptions = psd.imageoptions.PngOptions
 
 HAVE_GS = shutil.which("gs") is not None
 
@@ -193,13 +193,12 @@ class ReadTest(Fixture):
 
 class DisposedTest(Fixture):
     def test_parts_refuse_after_dispose(self):
-        image = load(self.path)
-        header = image.header
-        layer = image.layers[0]
-        raster = image.layers[1].raster_images[0]
-        setup = image.setup_section
-        data = image.data_section
-        image.dispose()
+        with load(self.path) as image:
+            header = image.header
+            layer = image.layers[0]
+            raster = image.layers[1].raster_images[0]
+            setup = image.setup_section
+            data = image.data_section
         uses = [("header", lambda: header.title), ("layer", lambda: layer.name),
                 ("raster", lambda: raster.width), ("setup", lambda: setup.get_data()),
                 ("data", lambda: data.get_data()), ("image", lambda: image.layers)]
