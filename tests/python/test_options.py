@@ -541,7 +541,9 @@ class FormatDetectionTest(TempDirTest):
                 with open(p, "wb") as f:
                     f.write(data)
                 self.assertEqual(Image.get_file_format(p), expected)
-                self.assertFalse(Image.can_load(p))
+                # An Illustrator document has a loader, which refuses the
+                # PDF-based ones it cannot read yet.
+                self.assertEqual(Image.can_load(p), expected == FileFormat.AI)
                 with self.assertRaises(RuntimeError) as cm:
                     Image.load(p)
                 self.assertIn("ImageLoadException", str(cm.exception))

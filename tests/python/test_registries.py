@@ -47,7 +47,7 @@ FORMATS = [FileFormat.PSD, FileFormat.PNG, FileFormat.JPEG, FileFormat.TIFF, Fil
 #  plug-in interface, engine plug-ins as (name, format))
 REGISTRIES = [
     (ImageLoadersRegistry, "Loader", "registered_descriptors", IImageLoaderDescriptor, IImageLoader,
-     list(zip(CODECS, FORMATS))),
+     list(zip(CODECS, FORMATS)) + [("Ai", FileFormat.AI)]),
     (ImageExportersRegistry, "Exporter", "registered_exporter_descriptors", IImageExporterDescriptor, IImageExporter,
      list(zip(CODECS, FORMATS)) + [("Pdf", FileFormat.CUSTOM)]),
     (ImageCreatorsRegistry, "Creator", "registered_descriptors", IImageCreatorDescriptor, IImageCreator,
@@ -129,7 +129,8 @@ class EnginePlugInsTest(RegistryTestCase):
                                   for name, f in expected])
                 self.assertTrue(all(type(d.supported_format) is FileFormat for d in items))
                 # BMP 2, GIF 4, JPEG 8, PNG 16, TIFF 32, PSD 64, JPEG 2000 512; PDF writes as CUSTOM.
-                self.assertEqual(registered_formats(registry), 639 if kind == "Exporter" else 638)
+                expected = {"Exporter": 639, "Loader": 638 + int(FileFormat.AI)}.get(kind, 638)
+            self.assertEqual(registered_formats(registry), expected)
 
     def test_each_read_gives_new_wrappers_of_the_same_descriptors(self):
         first, second = descriptors(ImageLoadersRegistry), descriptors(ImageLoadersRegistry)
@@ -170,7 +171,8 @@ class EnginePlugInsTest(RegistryTestCase):
                 # The descriptors answer the same, each for its own format.
                 container = StreamContainer(io.BytesIO(head))
                 answers = [d.can_load(container, None) for d in descriptors(L)]
-                self.assertEqual(answers, [f == fmt for f in FORMATS])
+                # Illustrator documents are read but not written.
+                self.assertEqual(answers, [f == fmt for f in FORMATS + [FileFormat.AI]])
                 self.assertTrue(all(type(a) is bool for a in answers))
         for unknown in (b"", b"not an image at all", b"BM" + b"\0" * 30, b"II*"):
             self.assertIsNone(L.get_first_supported_descriptor(io.BytesIO(unknown), None), unknown)

@@ -32,3 +32,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg2000_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/pdf_test.cpp)
+target_sources(vemora_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ai/document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ai/render.cpp)
+list(APPEND VEMORA_ENGINE_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/ai_test.cpp)

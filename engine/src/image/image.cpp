@@ -1,5 +1,7 @@
 #include "vemora/engine/image/image.hpp"
 
+#include "vemora/engine/image/ai_image.hpp"
+
 #include "vemora/engine/image/codecs.hpp"
 
 #include "vemora/engine/color/convert.hpp"
@@ -611,6 +613,13 @@ void Image::save(const std::string& path, const SaveOptions& options, std::optio
 }
 
 void Image::save(Stream& out) const {
+    if (!original_options_) {
+        MemoryStream buffer;
+        if (write_own_format(buffer)) {
+            out.write(buffer.bytes().data(), buffer.bytes().size());
+            return;
+        }
+    }
     if (!original_options_)
         throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
                                     ") is not supported.");
@@ -620,6 +629,15 @@ void Image::save(Stream& out) const {
 void Image::save(const std::string& path, bool over_write) const {
     if (!over_write && file_exists(path))
         throw IOException("The file '" + path + "' exists and overwriting it was not asked for.");
+    if (!original_options_) {
+        MemoryStream buffer;
+        if (write_own_format(buffer)) {
+            AtomicFileWriter writer(path);
+            writer.stream().write(buffer.bytes().data(), buffer.bytes().size());
+            writer.commit();
+            return;
+        }
+    }
     if (!original_options_)
         throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
                                     ") is not supported.");
@@ -632,6 +650,13 @@ void Image::save() {
         return;
     }
     if (!container_) throw InvalidOperationException("The image has no container to save to.");
+    if (!original_options_) {
+        MemoryStream buffer;
+        if (write_own_format(buffer)) {
+            replace_contents(*container_, buffer.bytes());
+            return;
+        }
+    }
     if (!original_options_)
         throw NotSupportedException("Saving in the image's own format (" + format_name(file_format_) +
                                     ") is not supported.");
@@ -1226,6 +1251,7 @@ std::span<const Codec> engine_codecs() {
         {FileFormat::Bmp, "Bmp", &Loader::bmp, true, true},
         {FileFormat::Gif, "Gif", &Loader::gif, true, true},
         {FileFormat::Jpeg2000, "Jpeg2000", &Loader::jpeg2000, true, true},
+        {FileFormat::Ai, "Ai", &load_ai, false, false},
         {FileFormat::Custom, "Pdf", nullptr, true, false},
     };
     return table;

@@ -7,3 +7,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/image_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/operations_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/image/layer_image_test.cpp)
+target_sources(vemora_engine PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ai_image.cpp)

@@ -214,6 +214,9 @@ protected:
     Image() = default;
     // Writes the image (of `bounds`, already checked) with `options`.
     virtual void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const = 0;
+    // Writes the image in its own format where that has no save options
+    // (a document format the engine reads and writes back); false: none.
+    virtual bool write_own_format(Stream&) const { return false; }
 
     FileFormat file_format_ = FileFormat::Undefined;
     std::shared_ptr<Stream> container_;

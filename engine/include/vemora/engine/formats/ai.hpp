@@ -1,0 +1,157 @@
+// Illustrator documents of the PostScript-based versions: the header
+// comments, the setup, the script with its layers and placed raster images,
+// and the trailer, kept as the text the file holds so that an unchanged
+// document writes back byte for byte; and the drawing of its script into
+// pixels.
+//
+// A document is split at its DSC comments: the header runs to
+// %%EndComments, the prolog to %%EndProlog, the setup from %%BeginSetup to
+// %%EndSetup, the script (the data) to %%PageTrailer or %%Trailer and the
+// trailer to the end. Layers are the runs of the script from %AI5_BeginLayer
+// to %AI5_EndLayer; their Lb and Ln operators hold their flags and name.
+// Raster images are the runs from %AI5_BeginRaster to %AI5_EndRaster with
+// their XI operands and pixel data.
+#pragma once
+
+#include "vemora/engine/raster.hpp"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::formats::ai {
+
+enum class Version : std::int32_t {
+    PsAdobeEpsf = 0,
+    PsAdobe20 = 1,
+    PsAdobe30 = 2,
+    Pdf14 = 3,
+    Pdf15 = 4,
+    Pdf16 = 5,
+    Pdf17 = 6
+};
+
+// The header comments; a value the file does not write is empty (boxes:
+// all zero).
+struct Header {
+    std::string creator, title, creation_date, for_whom;
+    std::string document_process_colors, document_proc_sets, color_usage, document_preview;
+    // %%BoundingBox: llx lly urx ury in points.
+    std::array<int, 4> bounding_box{};
+    std::optional<std::array<double, 4>> hires_bounding_box;
+    // %AI3_TemplateBox and %AI3_TileBox: llx lly urx ury.
+    std::array<double, 4> template_box{}, tile_box{};
+};
+
+// A raster image placed by XI: [a b c d tx ty] llx lly urx ury width height
+// bits image-type alpha-count reserved binary mask XI.
+struct PlacedRaster {
+    std::string name;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::array<double, 4> bounds{};
+    int width = 0, height = 0;
+    int bits = 8;
+    // Colour channels: 1 gray, 3 RGB, 4 CMYK.
+    int channels = 3;
+    int alpha_channels = 0;
+    bool binary = false;
+    bool mask = false;
+    // One 0xAARRGGBB value per pixel, rows top first.
+    std::vector<std::uint32_t> argb;
+    // The text of the image as the file holds it (empty for a new one).
+    std::string text;
+
+    double offset_x() const { return matrix[4]; }
+    double offset_y() const { return matrix[5]; }
+    // The size on the page: pixels times the matrix's scale.
+    double placed_width() const;
+    double placed_height() const;
+    // Degrees, counter-clockwise as PostScript turns.
+    double angle() const;
+    // Writes the image as a file stores it.
+    std::string write() const;
+};
+
+struct Layer {
+    // The Lb operands in order; a file may write fewer.
+    bool shown = true, preview = true, enabled = true, printed = true, dimmed = false, multi_layer_masks = false;
+    int color_index = 0, red = 79, green = 128, blue = 255;
+    bool is_template = false;
+    int dim_value = 50;
+    // How many Lb operands the file wrote (10 in early versions, 12 later).
+    int lb_count = 12;
+    std::string name;
+    // The layer as the file holds it, from %AI5_BeginLayer to the line
+    // after %AI5_EndLayer; rewritten when a value changes.
+    std::string text;
+    std::vector<std::shared_ptr<PlacedRaster>> rasters;
+    // Set by every edit: the text is written anew from the values.
+    bool changed = false;
+
+    // The text the layer writes now.
+    std::string write() const;
+    // The layer's drawing operators (what lies between its Ln and its end).
+    std::string body() const;
+};
+
+class Document {
+public:
+    // Throws ImageLoadException for a file that is not an Illustrator
+    // document of a PostScript-based version or breaks its structure.
+    static Document parse(std::span<const std::uint8_t> bytes);
+    // A new, empty document of a letter page.
+    static Document blank();
+
+    Version version = Version::PsAdobe30;
+    Header header;
+    bool header_changed = false;
+    // The parts of the file in order; the script is `gaps` around the
+    // layers: gaps[0], layers[0], gaps[1], ..., gaps[layers.size()].
+    std::string header_text, prolog, setup, trailer;
+    std::vector<std::string> gaps{std::string()};
+    std::vector<std::shared_ptr<Layer>> layers;
+    std::vector<std::uint8_t> xmp;
+    int page_count = 1;
+
+    // The file as it is now: unchanged parts as read.
+    std::vector<std::uint8_t> write() const;
+    // The script with the layers in place.
+    std::string script() const;
+
+    // The page in points (from the bounding box; a letter page when none).
+    double page_width() const;
+    double page_height() const;
+    // The page in whole pixels at 72 dpi (at least one).
+    int pixel_width() const;
+    int pixel_height() const;
+    // Adds a copy of a layer (from this or another document) on top.
+    void add_layer(const Layer& layer);
+
+private:
+    std::string write_header() const;
+};
+
+// How a page is drawn.
+struct RenderOptions {
+    // Pixel size; zero takes the page size at 72 dpi.
+    int width = 0, height = 0;
+    // Straight RGBA, 0..255; transparent by default.
+    std::array<std::uint8_t, 4> background{0, 0, 0, 0};
+    bool antialias = true;
+    // Hidden layers are drawn too.
+    bool draw_hidden = false;
+};
+
+// Draws the document's script into an RGBA raster: paths (m l c v y with
+// their corner forms, closed by h H), fills and strokes (f F s S b B, n N
+// paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
+// width, joins, caps, miter limit and dashes (w j J M d), graphics states
+// (q Q) and placed raster images. Operators it does not draw are passed
+// over with their operands.
+Raster render(const Document& document, const RenderOptions& options = {});
+
+}  // namespace vemora::engine::formats::ai

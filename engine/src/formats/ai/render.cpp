@@ -1,0 +1,456 @@
+// Drawing an Illustrator script: its path, paint and state operators
+// interpreted onto the engine's painter, page coordinates (y up, from the
+// bounding box's lower left) mapped onto the raster (y down).
+
+#include "script.hpp"
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/drawing/painter.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+
+namespace vemora::engine::formats::ai {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+}
+bool is_delimiter(char c) {
+    return is_space(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+}  // namespace
+
+std::vector<Token> tokenize(std::string_view text, bool comments) {
+    std::vector<Token> out;
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        char c = text[i];
+        if (is_space(c)) {
+            ++i;
+            continue;
+        }
+        Token t;
+        t.begin = i;
+        if (c == '%') {
+            std::size_t e = text.find_first_of("\r\n", i);
+            if (e == std::string_view::npos) e = n;
+            t.kind = Token::Comment;
+            t.text = std::string(text.substr(i, e - i));
+            i = e;
+        } else if (c == '(') {
+            t.kind = Token::String;
+            int depth = 1;
+            ++i;
+            while (i < n && depth > 0) {
+                char d = text[i++];
+                if (d == '\\' && i < n) {
+                    char e = text[i++];
+                    switch (e) {
+                        case 'n':
+                            t.text += '\n';
+                            break;
+                        case 'r':
+                            t.text += '\r';
+                            break;
+                        case 't':
+                            t.text += '\t';
+                            break;
+                        case 'b':
+                            t.text += '\b';
+                            break;
+                        case 'f':
+                            t.text += '\f';
+                            break;
+                        case '\r':
+                            if (i < n && text[i] == '\n') ++i;
+                            break;
+                        case '\n':
+                            break;
+                        default:
+                            if (e >= '0' && e <= '7') {
+                                int v = e - '0';
+                                for (int k = 0; k < 2 && i < n && text[i] >= '0' && text[i] <= '7'; ++k)
+                                    v = v * 8 + (text[i++] - '0');
+                                t.text += static_cast<char>(v & 0xff);
+                            } else {
+                                t.text += e;
+                            }
+                    }
+                    continue;
+                }
+                if (d == '(') ++depth;
+                if (d == ')' && --depth == 0) break;
+                t.text += d;
+            }
+        } else if (c == '<' && i + 1 < n && text[i + 1] == '<') {
+            t.text = "<<";
+            i += 2;
+        } else if (c == '>' && i + 1 < n && text[i + 1] == '>') {
+            t.text = ">>";
+            i += 2;
+        } else if (c == '<') {
+            t.kind = Token::Hex;
+            std::size_t e = text.find('>', i);
+            if (e == std::string_view::npos) e = n - 1;
+            t.text = std::string(text.substr(i + 1, e - i - 1));
+            i = e + 1;
+        } else if (c == '[' || c == ']') {
+            t.kind = c == '[' ? Token::ArrayBegin : Token::ArrayEnd;
+            ++i;
+        } else if (c == '{') {
+            t.kind = Token::Procedure;
+            int depth = 0;
+            std::size_t s = i;
+            while (i < n) {
+                char d = text[i++];
+                if (d == '{')
+                    ++depth;
+                else if (d == '}' && --depth == 0)
+                    break;
+                else if (d == '(') {
+                    // Strings inside may hold braces.
+                    int sd = 1;
+                    while (i < n && sd > 0) {
+                        char e = text[i++];
+                        if (e == '\\')
+                            ++i;
+                        else if (e == '(')
+                            ++sd;
+                        else if (e == ')')
+                            --sd;
+                    }
+                } else if (d == '%') {
+                    std::size_t e = text.find_first_of("\r\n", i);
+                    i = e == std::string_view::npos ? n : e;
+                }
+            }
+            t.text = std::string(text.substr(s, std::min(i, n) - s));
+        } else {
+            std::size_t s = i;
+            if (c == '/') ++i;
+            while (i < n && !is_delimiter(text[i])) ++i;
+            if (i == s) ++i;  // a lone delimiter (")", "}", ">")
+            std::string_view word = text.substr(s, i - s);
+            if (c == '/') {
+                t.kind = Token::Literal;
+                t.text = std::string(word.substr(1));
+            } else {
+                char* end = nullptr;
+                std::string w(word);
+                double v = std::strtod(w.c_str(), &end);
+                bool numeric =
+                    !w.empty() && end == w.c_str() + w.size() &&
+                    (std::isdigit(static_cast<unsigned char>(w[0])) || w[0] == '-' || w[0] == '+' || w[0] == '.');
+                if (numeric && std::isfinite(v)) {
+                    t.kind = Token::Number;
+                    t.number = v;
+                }
+                t.text = std::move(w);
+            }
+        }
+        t.end = i;
+        if (t.kind != Token::Comment || comments) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k) {
+    static std::once_flag once;
+    static std::unique_ptr<color::ModelConverter> converter;
+    std::call_once(once, [] {
+        color::ModelProfiles profiles;
+        profiles.source = color::installed_cmyk_profile();
+        try {
+            converter = std::make_unique<color::ModelConverter>(PixelFormat{ColorModel::CMYK, false, SampleType::UInt8},
+                                                                PixelFormat{ColorModel::RGB, false, SampleType::UInt8},
+                                                                profiles);
+        } catch (const std::exception&) {
+            converter = std::make_unique<color::ModelConverter>(PixelFormat{ColorModel::CMYK, false, SampleType::UInt8},
+                                                                PixelFormat{ColorModel::RGB, false, SampleType::UInt8});
+        }
+    });
+    auto q = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    std::uint8_t src[4] = {q(c), q(m), q(y), q(k)}, dst[3];
+    converter->convert(src, dst, 1);
+    return {dst[0] / 255.0, dst[1] / 255.0, dst[2] / 255.0};
+}
+
+namespace {
+
+struct State {
+    drawing::Rgba fill{0, 0, 0, 1}, stroke{0, 0, 0, 1};
+    drawing::StrokeStyle style;
+    drawing::FillRule rule = drawing::FillRule::NonZero;
+};
+
+class Interpreter {
+public:
+    Interpreter(Raster& target, const Document& doc, const RenderOptions& options) : target_(target) {
+        const auto& b = doc.header.bounding_box;
+        double llx = b[2] > b[0] ? b[0] : 0, ury = b[3] > b[1] ? b[3] : doc.page_height();
+        double sx = target.width() / doc.page_width(), sy = target.height() / doc.page_height();
+        page_ = {sx, 0, 0, -sy, -llx * sx, ury * sy};
+        scale_ = std::sqrt(std::abs(sx * sy));
+        paint_.antialias = options.antialias;
+    }
+
+    // Runs a script; raster images come from their comment blocks.
+    void run(std::string_view script) {
+        std::vector<Token> tokens = tokenize(script, true);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& t = tokens[i];
+            switch (t.kind) {
+                case Token::Number:
+                    push(t.number);
+                    break;
+                case Token::Comment:
+                    if (t.text.starts_with("%AI5_BeginRaster")) {
+                        std::size_t end = script.find("%AI5_EndRaster", t.begin);
+                        if (end == std::string_view::npos) return;
+                        std::size_t nl = script.find('\n', end);
+                        end = nl == std::string_view::npos ? script.size() : nl + 1;
+                        draw_raster(parse_raster(script.substr(t.begin, end - t.begin)));
+                        while (i + 1 < tokens.size() && tokens[i + 1].begin < end) ++i;
+                        numbers_.clear();
+                    }
+                    break;
+                case Token::Name:
+                    op(t.text);
+                    break;
+                case Token::String:
+                case Token::Hex:
+                case Token::Literal:
+                case Token::Procedure:
+                case Token::ArrayBegin:
+                    // Operands of operators not drawn; numbers before them
+                    // belong to those operators.
+                    if (t.kind == Token::ArrayBegin)
+                        array_start_ = numbers_.size();
+                    else if (t.kind != Token::String)
+                        numbers_.clear();
+                    else
+                        strings_after_ = numbers_.size();
+                    break;
+                case Token::ArrayEnd:
+                    break;
+            }
+        }
+    }
+
+private:
+    void push(double v) {
+        if (numbers_.size() >= 4096) numbers_.erase(numbers_.begin(), numbers_.begin() + 2048);
+        numbers_.push_back(v);
+    }
+    bool take(std::size_t count, double* out) {
+        if (numbers_.size() < count) {
+            numbers_.clear();
+            return false;
+        }
+        std::copy(numbers_.end() - count, numbers_.end(), out);
+        numbers_.resize(numbers_.size() - count);
+        return true;
+    }
+    drawing::Vec2 device(double x, double y) const { return page_.apply({x, y}); }
+
+    void op(const std::string& name) {
+        double a[8];
+        auto gray = [](double g) { return drawing::Rgba{float(g), float(g), float(g), 1}; };
+        auto cmyk = [&](const double* v) {
+            auto rgb = cmyk_to_rgb(v[0], v[1], v[2], v[3]);
+            return drawing::Rgba{float(rgb[0]), float(rgb[1]), float(rgb[2]), 1};
+        };
+        if (name == "m") {
+            if (take(2, a)) path_.move_to(device(a[0], a[1])), current_ = {a[0], a[1]};
+        } else if (name == "l" || name == "L") {
+            if (take(2, a)) line_to(a[0], a[1]);
+        } else if (name == "c" || name == "C") {
+            if (take(6, a)) curve(a[0], a[1], a[2], a[3], a[4], a[5]);
+        } else if (name == "v" || name == "V") {
+            if (take(4, a)) curve(current_.x, current_.y, a[0], a[1], a[2], a[3]);
+        } else if (name == "y" || name == "Y") {
+            if (take(4, a)) curve(a[0], a[1], a[2], a[3], a[2], a[3]);
+        } else if (name == "h" || name == "H") {
+            path_.close();
+        } else if (name == "f" || name == "F" || name == "s" || name == "S" || name == "b" || name == "B" ||
+                   name == "n" || name == "N") {
+            bool close = name == "f" || name == "s" || name == "b" || name == "n";
+            if (close && !path_.empty()) path_.close();
+            bool fill = name == "f" || name == "F" || name == "b" || name == "B";
+            bool stroke = name == "s" || name == "S" || name == "b" || name == "B";
+            paint(fill, stroke);
+            path_ = drawing::Path();
+            numbers_.clear();
+        } else if (name == "g") {
+            if (take(1, a)) state_.fill = gray(a[0]);
+        } else if (name == "G") {
+            if (take(1, a)) state_.stroke = gray(a[0]);
+        } else if (name == "k") {
+            if (take(4, a)) state_.fill = cmyk(a);
+        } else if (name == "K") {
+            if (take(4, a)) state_.stroke = cmyk(a);
+        } else if (name == "x" || name == "X") {
+            // c m y k (name) tint x: the custom colour at its tint.
+            double tint = 0;
+            if (numbers_.size() >= 5 && strings_after_ == numbers_.size() - 1) take(1, &tint);
+            if (take(4, a)) {
+                for (int k = 0; k < 4; ++k) a[k] *= 1 - std::clamp(tint, 0.0, 1.0);
+                (name == "x" ? state_.fill : state_.stroke) = cmyk(a);
+            }
+        } else if (name == "Xa" || name == "XA") {
+            if (take(3, a)) (name == "Xa" ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
+        } else if (name == "XR") {
+            if (take(1, a)) state_.rule = a[0] != 0 ? drawing::FillRule::EvenOdd : drawing::FillRule::NonZero;
+        } else if (name == "w") {
+            if (take(1, a)) state_.style.width = std::clamp(a[0], 0.0, 1e4);
+        } else if (name == "j") {
+            if (take(1, a))
+                state_.style.join = a[0] == 1   ? drawing::JoinStyle::Round
+                                    : a[0] == 2 ? drawing::JoinStyle::Bevel
+                                                : drawing::JoinStyle::Miter;
+        } else if (name == "J") {
+            if (take(1, a)) {
+                auto cap = a[0] == 1   ? drawing::CapStyle::Round
+                           : a[0] == 2 ? drawing::CapStyle::Square
+                                       : drawing::CapStyle::Flat;
+                state_.style.start_cap = state_.style.end_cap = state_.style.dash_cap = cap;
+            }
+        } else if (name == "M") {
+            if (take(1, a)) state_.style.miter_limit = std::clamp(a[0], 1.0, 1e4);
+        } else if (name == "d") {
+            double phase = 0;
+            if (take(1, &phase) && array_start_ <= numbers_.size()) {
+                state_.style.dashes.assign(numbers_.begin() + std::ptrdiff_t(array_start_), numbers_.end());
+                state_.style.dash_offset = phase;
+                bool any =
+                    std::any_of(state_.style.dashes.begin(), state_.style.dashes.end(), [](double v) { return v > 0; });
+                if (!any || state_.style.dashes.size() > 1024) state_.style.dashes.clear();
+            }
+            numbers_.clear();
+        } else if (name == "q") {
+            if (saved_.size() < 1024) saved_.push_back(state_);
+        } else if (name == "Q") {
+            if (!saved_.empty()) state_ = saved_.back(), saved_.pop_back();
+        } else {
+            // Operators not drawn (groups, locks, notes, text): their
+            // operands go with them.
+            numbers_.clear();
+        }
+    }
+
+    void line_to(double x, double y) {
+        path_.line_to(device(x, y));
+        current_ = {x, y};
+    }
+    void curve(double x1, double y1, double x2, double y2, double x3, double y3) {
+        path_.cubic_to(device(x1, y1), device(x2, y2), device(x3, y3));
+        current_ = {x3, y3};
+    }
+
+    void paint(bool fill, bool stroke) {
+        if (path_.empty()) return;
+        drawing::PaintOptions options = paint_;
+        options.rule = state_.rule;
+        if (fill) {
+            drawing::Path closed = path_;
+            drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
+        }
+        if (stroke) {
+            drawing::StrokeStyle style = state_.style;
+            // Widths and dashes are in page units; dashes in widths.
+            style.width = std::max(state_.style.width * scale_, 0.0);
+            if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
+            if (state_.style.width > 0) {
+                for (double& d : style.dashes) d /= state_.style.width;
+                style.dash_offset /= state_.style.width;
+            }
+            drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
+        }
+    }
+
+    // Nearest-sample drawing of a placed image: each raster pixel centre is
+    // mapped back into the image through the inverse of its placement.
+    void draw_raster(const PlacedRaster& r) {
+        if (r.width <= 0 || r.height <= 0 || r.argb.empty()) return;
+        const auto& m = r.matrix;
+        // Image space: u right, v up, the first row at the top (v = 0 to -h).
+        drawing::Affine place{m[0], m[1], m[2], m[3], m[4], m[5]};
+        drawing::Affine to_device = place.then(page_);
+        if (!to_device.invertible()) return;
+        drawing::Affine back = to_device.inverse();
+        double xs[4], ys[4];
+        const drawing::Vec2 corners[4] = {
+            {0, 0}, {double(r.width), 0}, {0, -double(r.height)}, {double(r.width), -double(r.height)}};
+        for (int k = 0; k < 4; ++k) {
+            drawing::Vec2 p = to_device.apply(corners[k]);
+            xs[k] = p.x, ys[k] = p.y;
+        }
+        int x0 = std::max(0, int(std::floor(*std::min_element(xs, xs + 4))));
+        int x1 = std::min(target_.width(), int(std::ceil(*std::max_element(xs, xs + 4))));
+        int y0 = std::max(0, int(std::floor(*std::min_element(ys, ys + 4))));
+        int y1 = std::min(target_.height(), int(std::ceil(*std::max_element(ys, ys + 4))));
+        const int channels = target_.format().channels();
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* row = target_.row(y);
+            for (int x = x0; x < x1; ++x) {
+                drawing::Vec2 p = back.apply({x + 0.5, y + 0.5});
+                int u = int(std::floor(p.x)), v = int(std::floor(-p.y));
+                if (u < 0 || v < 0 || u >= r.width || v >= r.height) continue;
+                std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
+                double alpha = (argb >> 24) / 255.0;
+                std::uint8_t* px = row + std::size_t(x) * std::size_t(channels);
+                const std::uint8_t src[3] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
+                double dst_a = channels == 4 ? px[3] / 255.0 : 1.0;
+                double out_a = alpha + dst_a * (1 - alpha);
+                for (int c = 0; c < 3; ++c) {
+                    double v_out = out_a > 0 ? (src[c] * alpha + px[c] * dst_a * (1 - alpha)) / out_a : 0;
+                    px[c] = std::uint8_t(std::lround(std::clamp(v_out, 0.0, 255.0)));
+                }
+                if (channels == 4) px[3] = std::uint8_t(std::lround(out_a * 255));
+            }
+        }
+    }
+
+    Raster& target_;
+    drawing::Affine page_;
+    double scale_ = 1;
+    drawing::PaintOptions paint_;
+    State state_;
+    std::vector<State> saved_;
+    std::vector<double> numbers_;
+    std::size_t array_start_ = 0, strings_after_ = std::size_t(-1);
+    drawing::Path path_;
+    drawing::Vec2 current_{};
+};
+
+}  // namespace
+
+Raster render(const Document& document, const RenderOptions& options) {
+    int width = options.width > 0 ? options.width : document.pixel_width();
+    int height = options.height > 0 ? options.height : document.pixel_height();
+    if (std::uint64_t(width) * std::uint64_t(height) > (std::uint64_t(1) << 28))
+        throw ArgumentOutOfRangeException("The page of " + std::to_string(width) + "x" + std::to_string(height) +
+                                          " pixels is too large to draw.");
+    Raster raster(width, height, PixelFormat::rgba8());
+    const auto& bg = options.background;
+    drawing::clear(raster, {bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, bg[3] / 255.f});
+    Interpreter interpreter(raster, document, options);
+    // The script around the layers, and each layer drawn where it stands.
+    for (std::size_t k = 0; k < document.gaps.size(); ++k) {
+        interpreter.run(document.gaps[k]);
+        if (k < document.layers.size()) {
+            const Layer& layer = *document.layers[k];
+            if (layer.shown || options.draw_hidden) interpreter.run(layer.write());
+        }
+    }
+    return raster;
+}
+
+}  // namespace vemora::engine::formats::ai

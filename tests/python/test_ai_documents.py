@@ -1,0 +1,319 @@
+"""Illustrator documents from Python: files made here from the public
+description of the PostScript-based format (header comments, setup, layers
+with their Lb flags, paths, colours and a placed raster image), read through
+the section model, drawn and compared with Ghostscript's rendering, edited,
+saved and read again; and what a disposed document's sections do."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import outside
+
+import vemora.psd as psd
+ai = psd.fileformats.ai
+PngOptions = psd.imageoptions.PngOptions
+
+HAVE_GS = shutil.which("gs") is not None
+
+# The operators the script uses, defined in PostScript so that Ghostscript
+# draws the same file; a reader of the format interprets them itself.
+PROLOG = """%%BeginProlog
+/m {moveto} bind def /l {lineto} bind def /L {lineto} bind def
+/c {curveto} bind def /C {curveto} bind def
+/v {currentpoint 6 2 roll curveto} bind def /V /v load def
+/y {2 copy curveto} bind def /Y /y load def
+/h {closepath} bind def /H {closepath} bind def
+/fc {/fillc exch def} def /sc {/strokec exch def} def
+/fillc {0 setgray} def /strokec {0 setgray} def
+/g {/fv exch def {fv setgray} fc} bind def /G {/sv exch def {sv setgray} sc} bind def
+/Xa {/fb exch def /fg exch def /fr exch def {fr fg fb setrgbcolor} fc} bind def
+/XA {/sb exch def /sg exch def /sr exch def {sr sg sb setrgbcolor} sc} bind def
+/doF {gsave fillc fill grestore} bind def /doS {gsave strokec stroke grestore} bind def
+/f {closepath doF newpath} bind def /F {doF newpath} bind def
+/s {closepath doS newpath} bind def /S {doS newpath} bind def
+/b {closepath doF doS newpath} bind def /B {doF doS newpath} bind def
+/n {newpath} bind def /N {newpath} bind def
+/w {setlinewidth} bind def /j {setlinejoin} bind def /J {setlinecap} bind def /M {setmiterlimit} bind def
+/d {setdash} bind def /u {} def /U {} def /q {gsave} bind def /Q {grestore} bind def
+/Lb {10 {pop} repeat /lb_rest exch def /lb_tmpl exch def /shownflag lb_vis def} bind def
+/lb_vis true def
+/Ln {pop} bind def /XG {pop pop} bind def
+/XI {/mask exch def /bin exch def pop pop pop pop /ih exch def /iw exch def 4 {pop} repeat /xm exch def
+  gsave xm concat iw ih 8 [1 0 0 -1 0 0] currentfile /ASCIIHexDecode filter false 3 colorimage grestore} bind def
+%%EndProlog
+"""
+
+RASTER = """%AI5_BeginRaster
+(chip) 0 XG
+[6 0 0 6 20 62] 0 0 4 2 4 2 8 3 0 0 0 0 XI
+%FF0000FF000000FF000000FFFFFF00FFFF00FFFF00FFFF00
+%AI5_EndRaster
+"""
+
+
+def make_ai(hidden_second=False):
+    """A document of two layers on an 80x64 page: a filled rectangle, a
+    stroked curve, a gray triangle and a placed 4x2 raster image."""
+    head = ("%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%For: (tester)\n%%Title: (shapes.ai)\n"
+            "%%CreationDate: (12/19/26) (10:00 PM)\n%%BoundingBox: 0 0 80 64\n"
+            "%%DocumentProcessColors: Cyan Magenta Yellow Black\n%AI3_ColorUsage: Color\n"
+            "%AI3_TemplateBox: 40.5 32.5 40.5 32.5\n%AI3_TileBox: 0 0 80 64\n%%EndComments\n")
+    setup = ("%%BeginSetup\n%AI5_Setup\n%AI9_Metadata\n%<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+             "%<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+             "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+             "<dc:format>application/postscript</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>\n"
+             "%<?xpacket end=\"r\"?>\n%%EndSetup\n")
+    # The raster is drawn by the prolog's XI reading the hex that follows,
+    # so for Ghostscript the data lines are not comments: see gs_copy.
+    layer1 = ("%AI5_BeginLayer\n1 1 1 1 0 0 1 255 0 0 0 50 Lb\n(Shapes) Ln\n"
+              "0.9 0.2 0.1 Xa\n4 4 m 40 4 l 40 30 l 4 30 l f\n"
+              "0 0 0.8 XA\n3 w 1 J 1 j\n44 8 m 50 40 70 10 76 36 c S\n"
+              "0.5 g\n60 60 m 76 44 l 44 44 l f\n"
+              "%AI5_EndLayer--\n")
+    shown = "0" if hidden_second else "1"
+    layer2 = ("%AI5_BeginLayer\n" + shown + " 1 0 1 0 0 2 0 255 0 0 50 Lb\n(Pixels) Ln\n" + RASTER +
+              "%AI5_EndLayer--\n")
+    trailer = "%%PageTrailer\ngsave annotatepage grestore showpage\n%%Trailer\n%%EOF\n"
+    return (head + PROLOG + setup + layer1 + layer2 + trailer).encode("latin-1")
+
+
+def gs_copy(data):
+    """The file as Ghostscript reads it: the raster's hex data as operands
+    of XI (in the file they are comment lines), hidden layers left out."""
+    text = data.decode("latin-1")
+    text = re.sub(r"%AI5_BeginLayer\n0 [^\n]*Lb\n.*?%AI5_EndLayer--\n", "", text, flags=re.S)
+    text = text.replace("XI\n%", "XI\n").replace("\n%AI5_EndRaster", ">\n%AI5_EndRaster")
+    return text.replace("annotatepage", "").encode("latin-1")
+
+
+def load(path_or_stream):
+    image = psd.Image.load(path_or_stream)
+    return ai.AiImage._cast_to(image).value
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.path = os.path.join(self.dir, "shapes.ai")
+        with open(self.path, "wb") as f:
+            f.write(make_ai())
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class ReadTest(Fixture):
+    def test_format_header_and_sections(self):
+        with load(self.path) as image:
+            self.assertIsInstance(image, psd.Image)
+            self.assertEqual(psd.Image.get_file_format(self.path), psd.FileFormat.AI)
+            self.assertEqual(image.file_format, psd.FileFormat.AI)
+            self.assertEqual(image.version, ai.AiFormatVersion.PS_ADOBE30)
+            self.assertEqual((image.width, image.height), (80, 64))
+            self.assertEqual(image.page_count, 1)
+            header = image.header
+            for name, value in [("creator", "Adobe Illustrator(R) 8.0"), ("title", "shapes.ai"),
+                                ("creation_date", "(12/19/26) (10:00 PM)"),
+                                ("document_process_colors", "Cyan Magenta Yellow Black"), ("color_usage", "Color")]:
+                with self.subTest(name=name):
+                    self.assertEqual(getattr(header, name), value)
+            box = header.bounding_box
+            self.assertEqual((box.x, box.y, box.width, box.height), (0, 0, 80, 64))
+            tile = header.tile_box
+            self.assertEqual((tile.width, tile.height), (80.0, 64.0))
+            self.assertIn("%AI5_Setup", image.setup_section.get_data())
+            self.assertTrue(image.finalize_section.get_data().startswith("%%PageTrailer"))
+            data = image.data_section
+            self.assertIsInstance(data, ai.AiDataSection)
+            self.assertNotIsInstance(data, ai.AiSection)
+            self.assertIn("(Shapes) Ln", data.get_data())
+            self.assertTrue(image.xmp_data.contains_package("http://purl.org/dc/elements/1.1/"))
+
+    def test_layers_and_raster(self):
+        with load(self.path) as image:
+            layers = image.layers
+            self.assertEqual(len(layers), 2)
+            first, second = layers
+            self.assertIsInstance(first, ai.AiDataSection)
+            cases = [(first, "Shapes", True, False, 1, (255, 0, 0)), (second, "Pixels", True, True, 2, (0, 255, 0))]
+            for layer, name, shown, locked, index, rgb in cases:
+                with self.subTest(layer=name):
+                    self.assertEqual(layer.name, name)
+                    self.assertEqual(layer.is_shown, shown)
+                    self.assertEqual(layer.is_locked, locked)
+                    self.assertTrue(layer.is_printed)
+                    self.assertTrue(layer.is_preview)
+                    self.assertFalse(layer.is_images_dimmed)
+                    self.assertEqual(layer.dim_value, 50)
+                    self.assertEqual(layer.color_index, index)
+                    self.assertEqual((layer.red, layer.green, layer.blue), rgb)
+            self.assertEqual(len(first.raster_images), 0)
+            (raster,) = second.raster_images
+            self.assertEqual(raster.name, "chip")
+            self.assertEqual((raster.offset_x, raster.offset_y), (20.0, 62.0))
+            self.assertIsInstance(raster.width, float)
+            self.assertEqual((raster.width, raster.height), (24.0, 12.0))
+            self.assertEqual(raster.angle, 0.0)
+            rect = raster.image_rectangle
+            self.assertEqual((rect.width, rect.height), (4, 2))
+            pixels = list(raster.pixels)
+            self.assertEqual(len(pixels), 8)
+            self.assertEqual(pixels[0] & 0xFFFFFFFF, 0xFFFF0000)
+            self.assertEqual(pixels[4] & 0xFFFFFFFF, 0xFFFFFF00)
+
+    def test_unchanged_document_writes_back_exactly(self):
+        with load(self.path) as image:
+            out = os.path.join(self.dir, "copy.ai")
+            image.save(out)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), make_ai())
+
+    def test_malformed_files_raise(self):
+        base = make_ai()
+        cases = {
+            "layer without its end": base.replace(b"%AI5_EndLayer--\n%%PageTrailer", b"%%PageTrailer"),
+            "raster without its end": base.replace(b"%AI5_EndRaster\n", b""),
+            "raster data cut short": base.replace(b"%FF0000FF000000FF000000FFFFFF00FFFF00FFFF00FFFF00",
+                                                  b"%FF00"),
+            "setup without its end": base.replace(b"%%EndSetup\n", b""),
+        }
+        for name, data in cases.items():
+            with self.subTest(name):
+                path = os.path.join(self.dir, "bad.ai")
+                with open(path, "wb") as f:
+                    f.write(data)
+                with self.assertRaises(RuntimeError) as caught:
+                    psd.Image.load(path)
+                self.assertIn("Illustrator", str(caught.exception))
+
+
+class DisposedTest(Fixture):
+    def test_parts_refuse_after_dispose(self):
+        with load(self.path) as image:
+            header = image.header
+            layer = image.layers[0]
+            raster = image.layers[1].raster_images[0]
+            setup = image.setup_section
+            data = image.data_section
+        uses = [("header", lambda: header.title), ("layer", lambda: layer.name),
+                ("raster", lambda: raster.width), ("setup", lambda: setup.get_data()),
+                ("data", lambda: data.get_data()), ("image", lambda: image.layers)]
+        for name, use in uses:
+            with self.subTest(name):
+                with self.assertRaises(RuntimeError):
+                    use()
+
+
+def mean_error(a_png, b_png):
+    """The mean absolute difference of two PNGs over RGB, both flattened on
+    white (Pillow under Debian's interpreter)."""
+    script = """
+import sys
+from PIL import Image, ImageChops
+def flat(p):
+    im = Image.open(p).convert("RGBA")
+    bg = Image.new("RGBA", im.size, (255, 255, 255, 255))
+    return Image.alpha_composite(bg, im).convert("RGB")
+a, b = flat(sys.argv[1]), flat(sys.argv[2])
+assert a.size == b.size, (a.size, b.size)
+d = ImageChops.difference(a, b).getdata()
+print(sum(sum(p) for p in d) / (3.0 * len(d)))
+"""
+    return float(outside.pillow(script, a_png, b_png).decode().strip())
+
+
+@unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
+class RasterizeTest(Fixture):
+    def gs_render(self, data):
+        src = os.path.join(self.dir, "gs.eps")
+        with open(src, "wb") as f:
+            f.write(gs_copy(data))
+        out = os.path.join(self.dir, "gs.png")
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=80", "-dDEVICEHEIGHTPOINTS=64",
+                        "-dFIXEDMEDIA", "-sDEVICE=png16m", "-r72",
+                        "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def test_page_matches_ghostscript(self):
+        for hidden in (False, True):
+            with self.subTest(hidden_second=hidden):
+                data = make_ai(hidden_second=hidden)
+                with open(self.path, "wb") as f:
+                    f.write(data)
+                ours = os.path.join(self.dir, "ours.png")
+                with load(self.path) as image:
+                    image.save(ours, PngOptions())
+                self.assertLessEqual(mean_error(ours, self.gs_render(data)), 2.0)
+
+    def test_hiding_a_layer_redraws_the_page(self):
+        ours = os.path.join(self.dir, "ours.png")
+        with load(self.path) as image:
+            image.layers[1].is_shown = False
+            image.save(ours, PngOptions())
+        self.assertLessEqual(mean_error(ours, self.gs_render(make_ai(hidden_second=True))), 2.0)
+
+    def test_resize_and_rotate_work_on_the_page(self):
+        with load(self.path) as image:
+            image.resize(40, 32)
+            self.assertEqual((image.width, image.height), (40, 32))
+            image.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE)
+            self.assertEqual((image.width, image.height), (32, 40))
+
+
+class EditTest(Fixture):
+    def test_edit_save_and_read_again(self):
+        out = os.path.join(self.dir, "edited.ai")
+        with load(self.path) as image, load(self.path) as other:
+            header = image.header
+            header.title = "edited.ai"
+            header.creator = "Adobe Illustrator(R) 9.0"
+            header.color_usage = None
+            layer = image.layers[0]
+            layer.name = "Renamed (1)"
+            layer.is_locked = True
+            layer.dim_value = 30
+            layer.red, layer.green, layer.blue = 1, 2, 3
+            image.layers[0].add_raster_image(image.layers[1].raster_images[0])
+            image.add_layer(other.layers[1])
+            image.save(out)
+        with load(out) as back:
+            self.assertEqual(back.header.title, "edited.ai")
+            self.assertEqual(back.header.creator, "Adobe Illustrator(R) 9.0")
+            self.assertEqual(back.header.color_usage, "")
+            self.assertEqual(back.header.creation_date, "(12/19/26) (10:00 PM)")
+            names = [layer.name for layer in back.layers]
+            self.assertEqual(names, ["Renamed (1)", "Pixels", "Pixels"])
+            first = back.layers[0]
+            self.assertTrue(first.is_locked)
+            self.assertEqual(first.dim_value, 30)
+            self.assertEqual((first.red, first.green, first.blue), (1, 2, 3))
+            (raster,) = first.raster_images
+            self.assertEqual((raster.offset_x, raster.offset_y, raster.width), (20.0, 62.0, 24.0))
+            self.assertEqual(list(raster.pixels), list(back.layers[1].raster_images[0].pixels))
+
+    def test_new_document(self):
+        image = ai.AiImage()
+        self.assertEqual(len(image.layers), 0)
+        self.assertEqual(image.version, ai.AiFormatVersion.PS_ADOBE30)
+        with self.assertRaises(TypeError):
+            ai.AiImage(1)
+
+    def test_module_surface(self):
+        self.assertEqual(ai.__package__, "vemora.psd.fileformats")
+        self.assertFalse(hasattr(ai, "__path__"))
+        self.assertEqual(ai.AiImage._implicit_interfaces,
+                         {psd.IObjectWithBounds, psd._drelon._interop._IDisposableWrapper})
+        self.assertEqual(ai.AiFormatVersion(3), ai.AiFormatVersion.PDF14)
+        for cls in (ai.AiSection, ai.AiLayerSection, ai.AiRasterImageSection, ai.AiHeader):
+            with self.subTest(cls=cls.__name__):
+                with self.assertRaises(TypeError):
+                    cls()
+
+
+if __name__ == "__main__":
+    unittest.main()
