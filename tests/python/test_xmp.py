@@ -29,11 +29,15 @@ schemas = xmp.schemas
 DublinCorePackage = schemas.dublincore.DublinCorePackage
 PdfPackage = schemas.pdf.PdfPackage
 XmpBasicPackage = schemas.xmpbaseschema.XmpBasicPackage
+PhotoshopPackage, PhotoshopLayer = schemas.photoshop.PhotoshopPackage, schemas.photoshop.Layer
+PhotoshopColorMode = schemas.photoshop.ColorMode
+XmpRightsManagementPackage = schemas.xmprm.XmpRightsManagementPackage
 
 DC = "http://purl.org/dc/elements/1.1/"
 XMP_BASIC = "http://ns.adobe.com/xap/1.0/"
 PHOTOSHOP = "http://ns.adobe.com/photoshop/1.0/"
 MM = "http://ns.adobe.com/xap/1.0/mm/"
+RIGHTS = "http://ns.adobe.com/xap/1.0/rights/"
 TIFF = "http://ns.adobe.com/tiff/1.0/"
 basic, derived = xmp.types.basic, xmp.types.derived
 IXmpType, XmpTypeBase = xmp.types.IXmpType, xmp.types.XmpTypeBase
@@ -303,6 +307,106 @@ class SchemaTest(unittest.TestCase):
             XmpBasicPackage("only")
 
 
+class PhotoshopAndRightsTest(unittest.TestCase):
+    """The Photoshop and rights-management packages, their colour mode and
+    text-layer value."""
+
+    def test_modules_and_types(self):
+        for mod in (schemas.photoshop, schemas.xmprm):
+            with self.subTest(module=mod.__name__):
+                self.assertEqual(mod.__package__, "vemora.psd.xmp.schemas")
+        for t in (PhotoshopPackage, XmpRightsManagementPackage):
+            with self.subTest(type=t.__name__):
+                self.assertTrue(issubclass(t, xmp.XmpPackage))
+                self.assertEqual(t.__dict__["_additional_interfaces"], {xmp.IXmlValue, IterableWrapper})
+        self.assertTrue(issubclass(PhotoshopLayer, XmpTypeBase))
+        self.assertEqual(PhotoshopLayer.__dict__["_additional_interfaces"], {IXmpType})
+        self.assertEqual([(m.name, m.value) for m in PhotoshopColorMode],
+                         [("BITMAP", 0), ("GRAY_SCALE", 1), ("INDEXED_COLOR", 2), ("RGB", 3), ("CMYK", 4),
+                          ("MULTI_CHANNEL", 7), ("DUOTONE", 8), ("LAB_COLOR", 9)])
+        for missing in (5, 6):
+            with self.subTest(value=missing), self.assertRaises(ValueError):
+                PhotoshopColorMode(missing)
+
+    def test_photoshop_properties(self):
+        p = PhotoshopPackage()
+        self.assertEqual((p.prefix, p.namespace_uri), ("photoshop", PHOTOSHOP))
+        self.assertEqual((PhotoshopPackage.URGENCY_MIN, PhotoshopPackage.URGENCY_MAX), (1, 8))
+        self.assertEqual(p.URGENCY_MAX, 8)
+        p.set_color_mode(PhotoshopColorMode.RGB)
+        p.set_urgency(urgency=2)
+        p.set_city("Paris & Co")
+        p.set_created_date(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=datetime.timezone.utc))
+        p.set_supplemental_categories(["a", "b"])
+        p.set_document_ancestors(("xmp.did:1",))
+        text = p.get_xml_value()
+        for piece in ("<photoshop:ColorMode>3</photoshop:ColorMode>", "<photoshop:Urgency>2</photoshop:Urgency>",
+                      "<photoshop:City>Paris &amp; Co</photoshop:City>",
+                      "<photoshop:DateCreated>2024-05-06T07:08:09Z</photoshop:DateCreated>",
+                      "<photoshop:SupplementalCategories><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag>",
+                      "<photoshop:DocumentAncestors><rdf:Bag><rdf:li>xmp.did:1</rdf:li></rdf:Bag>"):
+            with self.subTest(piece=piece):
+                self.assertIn(piece, text)
+        with self.assertRaisesRegex(TypeError, "can't build ColorMode value from 'int'"):
+            p.set_color_mode(3)
+        for bad in (0, 9):
+            with self.subTest(urgency=bad), self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                p.set_urgency(bad)
+        with self.assertRaisesRegex(OverflowError, "INT32"):
+            p.set_urgency(2 ** 31)
+        p.set_city(None)
+        self.assertFalse(p.contains_key("City"))
+
+    def test_layer(self):
+        layer = PhotoshopLayer(layer_name="Title <1>", layer_text="Hello & bye")
+        self.assertEqual((layer.name, layer.text), ("Title <1>", "Hello & bye"))
+        self.assertEqual(layer.get_xmp_representation(),
+                         "<photoshop:LayerName>Title &lt;1&gt;</photoshop:LayerName>"
+                         "<photoshop:LayerText>Hello &amp; bye</photoshop:LayerText>")
+        self.assertTrue(layer.equals(PhotoshopLayer("Title <1>", "Hello & bye")))
+        self.assertFalse(layer.equals(PhotoshopLayer()))
+        self.assertFalse(layer.equals(None))
+        with self.assertRaisesRegex(TypeError, "can't build Layer value from 'int'"):
+            layer.equals(5)
+        empty = PhotoshopLayer()
+        self.assertIsNone(empty.name)
+        empty.text = None
+        self.assertIsNone(empty.text)
+        with self.assertRaises(TypeError) as cm:
+            PhotoshopLayer("only")
+        self.assertEqual(len(cm.exception.args[0]), 2)
+        for attr in ("name", "text"):
+            with self.subTest(attr=attr), self.assertRaises((AttributeError, TypeError)):
+                delattr(layer, attr)
+
+    def test_rights_properties(self):
+        r = XmpRightsManagementPackage()
+        self.assertEqual((r.prefix, r.namespace_uri), ("xmpRights", RIGHTS))
+        r.set_marked_as_right_management(value=True)
+        r.set_owners(["O1", "O2"])
+        r.set_web_statement(web_statement_url="http://example.com/?a=1&b=2")
+        r.set_certificate("http://example.com/cert")
+        terms = xmp.LangAlt("Use <freely>")
+        r.set_usage_terms(terms)
+        text = r.get_xml_value()
+        for piece in ("<xmpRights:Marked>True</xmpRights:Marked>",
+                      "<xmpRights:Owner><rdf:Bag><rdf:li>O1</rdf:li><rdf:li>O2</rdf:li></rdf:Bag></xmpRights:Owner>",
+                      "<xmpRights:WebStatement>http://example.com/?a=1&amp;b=2</xmpRights:WebStatement>",
+                      '<xmpRights:UsageTerms><rdf:Alt><rdf:li xml:lang="x-default">Use &lt;freely&gt;</rdf:li>'):
+            with self.subTest(piece=piece):
+                self.assertIn(piece, text)
+        with self.assertRaisesRegex(TypeError, "can't build bool"):
+            r.set_marked_as_right_management(1)
+        with self.assertRaisesRegex(TypeError, "can't build Array value from 'int'"):
+            r.set_owners(5)
+        with self.assertRaises(TypeError):
+            r.set_web_statement(web_statement="x")
+        r.set_usage_terms(None)
+        self.assertFalse(r.contains_key("UsageTerms"))
+        with self.assertRaises(TypeError):
+            XmpRightsManagementPackage(1)
+
+
 class ValueTypeTest(unittest.TestCase):
     """The text and derived value types keep their values and render the XMP
     text of each."""
@@ -522,6 +626,61 @@ class CarrierTest(TempDirTest):
                 f.write(packet_of(out))
             out = outside.run(["exempi", "-X", "-g", "dc:creator[2]", self.path("made.xmp")]).decode("utf-8")
             self.assertEqual(out.strip().splitlines()[-1].strip(), "B")
+
+    def test_photoshop_and_rights_read_by_exiftool_in_every_carrier(self):
+        w = xmp.XmpPacketWrapper()
+        p = PhotoshopPackage()
+        p.set_headline("Head & <line>")
+        p.set_city("Paris")
+        p.set_country("France")
+        p.set_credit("Cred")
+        p.set_color_mode(PhotoshopColorMode.CMYK)
+        p.set_urgency(5)
+        p.set_supplemental_categories(["c1", "c2"])
+        p.set_authors_position("Pos")
+        p.set_caption_writer("Writer")
+        p.set_category("Cat")
+        p.set_instructions("Instr")
+        p.set_source("Src")
+        p.set_state("St")
+        p.set_transmission_reference("TR")
+        p.set_icc_profile("sRGB IEC61966-2.1")
+        p.set_history("Hist")
+        p.set_created_date(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=datetime.timezone.utc))
+        p.set_document_ancestors(["xmp.did:a", "xmp.did:b"])
+        r = XmpRightsManagementPackage()
+        r.set_marked_as_right_management(True)
+        r.set_owners(["O1", "O2"])
+        r.set_web_statement("http://example.com/rights")
+        r.set_certificate("http://example.com/cert")
+        r.set_usage_terms(xmp.LangAlt("Use freely"))
+        for pk in (p, r):
+            w.add_package(pk)
+        expected = {"Headline": "Head & <line>", "City": "Paris", "Country": "France", "Credit": "Cred",
+                    "ColorMode": "CMYK", "Urgency": "5 (normal urgency)", "SupplementalCategories": ["c1", "c2"],
+                    "AuthorsPosition": "Pos", "CaptionWriter": "Writer", "Category": "Cat",
+                    "Instructions": "Instr", "Source": "Src", "State": "St", "TransmissionReference": "TR",
+                    "ICCProfileName": "sRGB IEC61966-2.1", "History": "Hist",
+                    "DateCreated": "2024:05:06 07:08:09Z", "DocumentAncestors": ["xmp.did:a", "xmp.did:b"],
+                    "Marked": True, "Owner": ["O1", "O2"], "WebStatement": "http://example.com/rights",
+                    "Certificate": "http://example.com/cert", "UsageTerms": "Use freely"}
+        image = self.load(self.photo())
+        for name, options in (("ps.jpg", JpegOptions()), ("ps.png", PngOptions()),
+                              ("ps.tif", TiffOptions(TiffExpectedFormat.DEFAULT))):
+            options.xmp_data = w
+            image.save(self.path(name), options)
+            seen = exiftool_xmp(self.path(name))
+            for tag, value in expected.items():
+                with self.subTest(carrier=name, tag=tag):
+                    self.assertEqual(seen.get(tag), value)
+            if HAVE_EXEMPI:
+                with open(self.path(name + ".xmp"), "wb") as f:
+                    f.write(packet_of(self.path(name)))
+                for prop, value in (("photoshop:City", "Paris"), ("xmpRights:Owner[2]", "O2"),
+                                    ("photoshop:SupplementalCategories[1]", "c1")):
+                    with self.subTest(carrier=name, prop=prop):
+                        out = outside.run(["exempi", "-X", "-g", prop, self.path(name + ".xmp")]).decode("utf-8")
+                        self.assertEqual(out.strip().splitlines()[-1].strip(), value)
 
     def test_value_types_read_by_exiftool(self):
         w = xmp.XmpPacketWrapper()
