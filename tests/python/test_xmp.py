@@ -12,6 +12,7 @@ import math
 import os
 import shutil
 import unittest
+import uuid
 
 import outside
 import test_options
@@ -44,6 +45,7 @@ IXmpType, XmpTypeBase = xmp.types.IXmpType, xmp.types.XmpTypeBase
 XmpText = basic.XmpText
 Rational, RenditionClass = derived.Rational, derived.RenditionClass
 XmpAgentName, XmpLocale, XmpMimeType = derived.XmpAgentName, derived.XmpLocale, derived.XmpMimeType
+XmpGuid = derived.XmpGuid
 
 HAVE_EXIFTOOL = shutil.which("exiftool") is not None
 HAVE_EXEMPI = shutil.which("exempi") is not None
@@ -464,6 +466,38 @@ class ValueTypeTest(unittest.TestCase):
                 self.assertNotIn("value", t.__dict__)
         self.assertEqual(derived.__package__, "vemora.psd.xmp.types")
         self.assertEqual(basic.__package__, "vemora.psd.xmp.types")
+
+    def test_guid(self):
+        u = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
+        g = XmpGuid(u)
+        self.assertIsInstance(g, XmpTypeBase)
+        self.assertEqual(g.value, u)
+        self.assertEqual(g.value.bytes_le, u.bytes_le)
+        self.assertEqual(g.get_xmp_representation(), "uuid:12345678-9abc-def0-1234-56789abcdef0")
+        for text, prefix in (("xmp.did:123456789ABCDEF0123456789ABCDEF0", "xmp.did:"),
+                             ("12345678-9abc-def0-1234-56789abcdef0", ""),
+                             ("uuid:{12345678-9abc-def0-1234-56789abcdef0}", "uuid:")):
+            with self.subTest(text=text):
+                t = XmpGuid(text)
+                self.assertEqual((t.prefix, t.value), (prefix, u))
+                self.assertEqual(t.get_xmp_representation(), prefix + str(u))
+        g.prefix = "xmp.iid:"
+        g.value = uuid.UUID(int=1)
+        self.assertEqual(g.get_xmp_representation(), "xmp.iid:00000000-0000-0000-0000-000000000001")
+        with self.assertRaises(TypeError) as cm:
+            XmpGuid(5)
+        self.assertEqual([str(e) for e in cm.exception.args[0]],
+                         ["can't build String from 'int'", "can't build Guid from 'int'"])
+        with self.assertRaisesRegex(TypeError, "can't build Guid from 'NoneType'"):
+            g.value = None
+        with self.assertRaises((AttributeError, TypeError)):
+            del g.value
+        for bad in ("not a guid", "uuid:1234", None):
+            with self.subTest(bad=bad), self.assertRaisesRegex(RuntimeError, "Argument"):
+                XmpGuid(bad)
+        mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
+        mm.set_xmp_type_value("DocumentID", XmpGuid("xmp.did:" + str(u)))
+        self.assertIn("<xmpMM:DocumentID>xmp.did:%s</xmpMM:DocumentID>" % u, mm.get_xml_value())
 
     def test_set_into_a_package(self):
         mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)

@@ -97,6 +97,8 @@ class InteropEmitter:
             return "const std::shared_ptr<ICollection>&"
         if word == "datetime":
             return "const DateTimeValue&"
+        if word == "uuid":
+            return "const GuidValue&"
         if is_array(word):
             return "const std::shared_ptr<%s>&" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -121,6 +123,8 @@ class InteropEmitter:
             return "ObjectRef"  # lists and collections: an object implementing IList or ICollection
         if word == "datetime":
             return "DateTimeValue"
+        if word == "uuid":
+            return "GuidValue"
         if word == "sketra.Bitmap":
             return "ObjectRef"
         if is_array(word):
@@ -166,6 +170,8 @@ class InteropEmitter:
             return "collection_arg(%s)" % name
         if word == "datetime":
             return "datetime_arg(%s)" % name
+        if word == "uuid":
+            return "guid_arg(%s)" % name
         if is_array(word):
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)
@@ -197,6 +203,8 @@ class InteropEmitter:
             return ["collection_result(%s, out);" % expr]
         if word == "datetime":
             return ["datetime_result(%s, out);" % expr]
+        if word == "uuid":
+            return ["guid_result(%s, out);" % expr]
         if word == "sketra.Bitmap":
             return ["return class_result(%s);" % expr]
         if is_array(word):

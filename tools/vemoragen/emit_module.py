@@ -422,6 +422,12 @@ class ModuleEmitter:
                     "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
                     "%sif (fn_call_failed()) return nullptr;" % indent,
                     "%sreturn fn_conv_clr_datetime_to_py_datetime(out);" % indent]
+        if k == "uuid":
+            proxy, key, args = call.parts
+            return ["%suint8_t out[16] = {};" % indent,
+                    "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
+                    "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn fn_conv_clr_guid_to_py_uuid(out);" % indent]
         if k == "bitmap":
             return ["%svoid* r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
                     "%sreturn wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap(r);" % indent]
@@ -686,8 +692,8 @@ class ModuleEmitter:
             kind = RECORD_ARG_KINDS.get(word, "kOther")
             if word == "stream":
                 type_ref = "&wrpPye_tyds_StreamWrapper"
-        elif word == "datetime":
-            pass  # date, time and datetime objects alike: the converter decides
+        elif word in ("datetime", "uuid"):
+            pass  # date, time and datetime objects alike, UUID subclasses: the converter decides
         else:
             t = self.api.word_type(word)
             if t.is_enum:

@@ -36,6 +36,8 @@ def param_plan(api, word):
     if word == "datetime":
         return ParamPlan("int64_t {n}{};", "fn_conv_py_datetime_to_clr_datetime", "&{n}", "{n}", "int64_t",
                          "datetime")
+    if word == "uuid":
+        return ParamPlan("uint8_t {n}[16]{};", "fn_conv_py_uuid_to_clr_guid", "{n}", "{n}", "const uint8_t*", "uuid")
     if is_array(word):
         eid = element_id(api, element_of(word))
         return ParamPlan("VariantArg {n}{0, 0, nullptr};", "wrpPygn_conv_py_to_clr_array_" + eid, "&{n}", "&{n}",
@@ -83,6 +85,8 @@ def result_plan(api, word):
         return ResultPlan("void", "PyCollectionArg", word)
     if word == "datetime":
         return ResultPlan("void", "int64_t", "datetime")
+    if word == "uuid":
+        return ResultPlan("void", "uint8_t", "uuid")
     if word == "sketra.Bitmap":
         return ResultPlan("void*", "", "bitmap")
     if is_array(word):

@@ -47,14 +47,16 @@ RECORDS = {
     "collection": ("VariantArg", "wrpPye_conv_py_to_clr_icollection", "const VariantArg*", "CollectionRef"),
 }
 
+# A System.Guid crosses as a uuid.UUID, its 16 bytes in bytes_le order (a
+# parameter as those bytes, a result into a 16-byte out area).
 # Words that are only results: a .NET DateTime (the two-int64 wire form an
 # out area receives) and a bitmap of the sibling drawing module (a handle
 # its capsule converter wraps).
-RESULT_WORDS = {"datetime", "sketra.Bitmap"}
+RESULT_WORDS = {"datetime", "uuid", "sketra.Bitmap"}
 
 # Result words that may also be parameters: a DateTime crosses in as one
 # int64, the ticks with the kind in the top two bits.
-PARAM_RESULT_WORDS = {"datetime"}
+PARAM_RESULT_WORDS = {"datetime", "uuid"}
 
 ENUM_UNDERLYING = {
     "int32": "int32_t", "int16": "int16_t", "uint16": "uint16_t", "uint8": "uint8_t",

@@ -19,6 +19,8 @@
 #include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -76,6 +78,18 @@ void datetime_result(const DateTimeValue& value, std::int64_t* out);
 // A DateTime argument from its wire form: the ticks with the kind in the
 // top two bits (an argument carries no offset).
 DateTimeValue datetime_arg(std::int64_t wire);
+
+// A .NET Guid: its 16 bytes as .NET lays them out (the first three fields
+// little-endian, as uuid.UUID.bytes_le gives them).
+using GuidValue = std::array<std::uint8_t, 16>;
+inline GuidValue guid_arg(const std::uint8_t* bytes) {
+    GuidValue g{};
+    std::copy(bytes, bytes + g.size(), g.begin());
+    return g;
+}
+inline void guid_result(const GuidValue& value, std::uint8_t* out) {
+    std::copy(value.begin(), value.end(), out);
+}
 
 template <class Derived>
 class ValueModel : public ValueObject {
