@@ -700,7 +700,8 @@ class CarrierTest(TempDirTest):
                     "Certificate": "http://example.com/cert", "UsageTerms": "Use freely"}
         image = self.load(self.photo())
         for name, options in (("ps.jpg", JpegOptions()), ("ps.png", PngOptions()),
-                              ("ps.tif", TiffOptions(TiffExpectedFormat.DEFAULT))):
+                              ("ps.tif", TiffOptions(TiffExpectedFormat.DEFAULT)),
+                              ("ps.pdf", psd.imageoptions.PdfOptions())):
             options.xmp_data = w
             image.save(self.path(name), options)
             seen = exiftool_xmp(self.path(name))
@@ -715,6 +716,32 @@ class CarrierTest(TempDirTest):
                     with self.subTest(carrier=name, prop=prop):
                         out = outside.run(["exempi", "-X", "-g", prop, self.path(name + ".xmp")]).decode("utf-8")
                         self.assertEqual(out.strip().splitlines()[-1].strip(), value)
+
+    def test_xmp_data_is_a_live_view(self):
+        """Reading xmp_data twice gives one packet: an edit reaches the save
+        without being assigned back; a packet read and left alone leaves
+        the carrier's bytes as they were."""
+        source = self.tagged_photo()
+        image = self.load(source)
+        first = image.xmp_data
+        self.assertIs(image.xmp_data, first)
+        first.get_package(DC).set_value("title", xmp.LangAlt("Edited in place"))
+        out = self.path("live.jpg")
+        image.save(out, JpegOptions())
+        self.assertEqual(exiftool_xmp(out)["Title"], "Edited in place")
+        # An assigned packet becomes the view, and stays live.
+        w = xmp.XmpPacketWrapper()
+        b = XmpBasicPackage()
+        w.add_package(b)
+        image.xmp_data = w
+        self.assertIs(image.xmp_data, w)
+        b.set_label("after assignment")
+        image.save(self.path("live2.jpg"), JpegOptions())
+        self.assertEqual(exiftool_xmp(self.path("live2.jpg"))["Label"], "after assignment")
+        image.xmp_data = None
+        self.assertIsNone(image.xmp_data)
+        image.save(self.path("live3.jpg"), JpegOptions())
+        self.assertNotIn("Label", exiftool_xmp(self.path("live3.jpg")))
 
     def test_value_types_read_by_exiftool(self):
         w = xmp.XmpPacketWrapper()
@@ -772,6 +799,25 @@ class PsdTest(TempDirTest):
                 out = io.BytesIO()
                 image.save(out)
                 self.assertEqual(out.getvalue(), data)
+
+    def test_packet_is_a_live_view(self):
+        """Read and left alone, the packet leaves the file as it was; edited
+        in place, it reaches the save without being assigned back."""
+        files = list(psd_with_xmp())[:3]
+        self.assertTrue(files)
+        for path, data in files:
+            with self.subTest(file=os.path.basename(path)), PsdImage(io.BytesIO(data)) as image:
+                w = image.xmp_data
+                self.assertIs(image.xmp_data, w)
+                out = io.BytesIO()
+                image.save(out)
+                self.assertEqual(out.getvalue(), data)
+                pk = w.packages[0]
+                pk.add_value("VemoraLiveEdit", "in place")
+                out = io.BytesIO()
+                image.save(out)
+                with PsdImage(io.BytesIO(out.getvalue())) as again:
+                    self.assertIn("in place", again.xmp_data.get_package(pk.namespace_uri).get_xml_value())
 
     @unittest.skipUnless(HAVE_EXIFTOOL, "needs exiftool")
     def test_edited_packet_reaches_the_file(self):
