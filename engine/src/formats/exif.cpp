@@ -336,7 +336,8 @@ ExifDirectories serialize_exif_directories(const ExifRecord& record, std::uint64
     const std::uint64_t gps_at = interop_at + (record.interop.empty() ? 0 : IfdWriter::size_of(record.interop));
     const std::uint64_t end = gps_at + (record.gps.empty() ? 0 : IfdWriter::size_of(record.gps));
     if (end > 0xffffffffu) throw ArgumentException("EXIF directories cannot end beyond 4 GiB in a TIFF file.");
-    if (!record.interop.empty()) put_tag(exif, long_entry(exif_tag::interop_ifd, static_cast<std::uint32_t>(interop_at)));
+    if (!record.interop.empty())
+        put_tag(exif, long_entry(exif_tag::interop_ifd, static_cast<std::uint32_t>(interop_at)));
     ExifDirectories out;
     IfdWriter w(record.big_endian, base);
     if (has_exif) {

@@ -375,7 +375,6 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& bud
     return out;
 }
 
-
 // The page's EXIF data through the one directory codec, which reads the
 // file's bytes (taken once, for the first page that has any). Damaged EXIF
 // directories cost the metadata, not the page.

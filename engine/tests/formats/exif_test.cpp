@@ -228,18 +228,18 @@ namespace {
 // and one (ASCII[8]) held past the note's directory.
 std::vector<std::uint8_t> maker_note_sample() {
     return {
-        'I',  'I',  42, 0, 8,  0, 0, 0,                     // header
-        1,    0,                                            // IFD0: one entry
-        0x69, 0x87, 4,  0, 1,  0, 0, 0,  26, 0,   0,   0,   // Exif IFD at 26
-        0,    0,    0,  0,                                  // no IFD1
-        1,    0,                                            // Exif IFD at 26: one entry
-        0x7C, 0x92, 7,  0, 38, 0, 0, 0,  44, 0,   0,   0,   // MakerNote, UNDEFINED[38] at 44
-        0,    0,    0,  0,                                  //
-        2,    0,                                            // the note at 44: two entries
-        0x01, 0x00, 3,  0, 1,  0, 0, 0,  7,  0,   0,   0,   // tag 1, SHORT 7
-        0x02, 0x00, 2,  0, 8,  0, 0, 0,  74, 0,   0,   0,   // tag 2, ASCII[8] at 74
-        0,    0,    0,  0,                                  //
-        'F',  'W',  '1', '.', '2', '.', '3', 0,             // at 74, the note's last 8 bytes
+        'I',  'I',  42,  0,   8,   0,   0,   0,               // header
+        1,    0,                                              // IFD0: one entry
+        0x69, 0x87, 4,   0,   1,   0,   0,   0, 26, 0, 0, 0,  // Exif IFD at 26
+        0,    0,    0,   0,                                   // no IFD1
+        1,    0,                                              // Exif IFD at 26: one entry
+        0x7C, 0x92, 7,   0,   38,  0,   0,   0, 44, 0, 0, 0,  // MakerNote, UNDEFINED[38] at 44
+        0,    0,    0,   0,                                   //
+        2,    0,                                              // the note at 44: two entries
+        0x01, 0x00, 3,   0,   1,   0,   0,   0, 7,  0, 0, 0,  // tag 1, SHORT 7
+        0x02, 0x00, 2,   0,   8,   0,   0,   0, 74, 0, 0, 0,  // tag 2, ASCII[8] at 74
+        0,    0,    0,   0,                                   //
+        'F',  'W',  '1', '.', '2', '.', '3', 0,               // at 74, the note's last 8 bytes
     };
 }
 

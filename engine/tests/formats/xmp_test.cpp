@@ -220,10 +220,10 @@ TEST(Xmp, GuidText) {
         const char* text;
         const char* prefix;
     };
-    for (const Case& c : {Case{"12345678-9abc-def0-1234-56789abcdef0", ""},
-                          Case{"uuid:12345678-9ABC-DEF0-1234-56789ABCDEF0", "uuid:"},
-                          Case{"xmp.did:123456789abcdef0123456789abcdef0", "xmp.did:"},
-                          Case{"a:b:{12345678-9abc-def0-1234-56789abcdef0}", "a:b:"}}) {
+    for (const Case& c :
+         {Case{"12345678-9abc-def0-1234-56789abcdef0", ""}, Case{"uuid:12345678-9ABC-DEF0-1234-56789ABCDEF0", "uuid:"},
+          Case{"xmp.did:123456789abcdef0123456789abcdef0", "xmp.did:"},
+          Case{"a:b:{12345678-9abc-def0-1234-56789abcdef0}", "a:b:"}}) {
         SCOPED_TRACE(c.text);
         const auto parsed = parse_guid_text(c.text);
         ASSERT_TRUE(parsed);

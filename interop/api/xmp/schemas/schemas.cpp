@@ -3,9 +3,9 @@
 // its standard property in the container the schema gives it.
 #include "gen/interop/xmp/schemas/xmp/schemas/dublincore/dublin_core_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/pdf/pdf_package_model.hpp"
-#include "gen/interop/xmp/schemas/xmp/schemas/xmpbaseschema/xmp_basic_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/layer_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/photoshop_package_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpbaseschema/xmp_basic_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmprm/xmp_rights_management_package_model.hpp"
 #include "gen/interop/xmp/xmp/lang_alt_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_element_base_model.hpp"
@@ -247,7 +247,8 @@ void PhotoshopPackage::call_000_SetSource(const String& source) {
 void PhotoshopPackage::call_000_SetState(const String& state) {
     set_text(*this, "State", state);
 }
-void PhotoshopPackage::call_000_SetSupplementalCategories(const std::shared_ptr<Array<String>>& supplemental_categories) {
+void PhotoshopPackage::call_000_SetSupplementalCategories(
+    const std::shared_ptr<Array<String>>& supplemental_categories) {
     set_items(*this, "SupplementalCategories", ex::Container::Bag, supplemental_categories);
 }
 void PhotoshopPackage::call_000_SetTransmissionReference(const String& transmission_reference) {
