@@ -5,10 +5,10 @@
 // PSD/PSB paths given.
 //
 //   composite_bench [--make-only PATH] [FILE...]
-#include "support/measure.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "support/measure.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -56,8 +56,8 @@ void make_document(const std::string& path) {
     Layer& bg = d.add_layer("Background", {0, 0, h, w});
     paint(bg, 0);
     bg.remove_channel(channel_id::transparency);
-    const BlendMode modes[] = {BlendMode::Multiply,   BlendMode::Screen,     BlendMode::Overlay, BlendMode::SoftLight,
-                               BlendMode::ColorDodge, BlendMode::Difference, BlendMode::Hue,     BlendMode::Luminosity};
+    const BlendMode modes[] = {BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay, BlendMode::SoftLight,
+                               BlendMode::ColorDodge, BlendMode::Difference, BlendMode::Hue, BlendMode::Luminosity};
     int seed = 1;
     for (BlendMode m : modes) {
         const int x = (seed * 280) % (w - 1200), y = (seed * 170) % (h - 900);
@@ -80,8 +80,7 @@ void make_document(const std::string& path) {
     for (std::size_t i = 0; i < mp.size(); ++i) mp[i] = static_cast<std::uint8_t>(i % 1800 * 255 / 1800);
     masked.set_channel(channel_id::user_mask, {1800, 1000, 8}, std::move(mp));
     const std::size_t g = d.add_group("Group");
-    d.layers()[g + 1].blocks().set(
-        SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Multiply, std::nullopt});
+    d.layers()[g + 1].blocks().set(SectionDividerBlock{fourcc("lsct"), SectionType::OpenFolder, BlendMode::Multiply, std::nullopt});
     d.layers()[g + 1].set_blend_mode(BlendMode::Multiply);
     for (int i = 0; i < 2; ++i) {
         Layer& l = d.add_layer("In group " + std::to_string(i), {400 + i * 100, 600, 1200 + i * 100, 1800}, g + 1);
@@ -102,8 +101,7 @@ void make_document(const std::string& path) {
 void report_file(const std::string& path) {
     std::printf("\n%s (%.1f MB)\n", path.c_str(), fs::file_size(path) / 1e6);
     Document d0 = Document::open(path);
-    std::printf("  %ux%u, %zu layer records, %u threads\n", d0.width(), d0.height(), d0.layers().size(),
-                worker_count());
+    std::printf("  %ux%u, %zu layer records, %u threads\n", d0.width(), d0.height(), d0.layers().size(), worker_count());
     const double cold = best_ms(5, [&] {
         Document d = Document::open(path);
         (void)composite::Compositor(d).render();
@@ -113,8 +111,7 @@ void report_file(const std::string& path) {
     d.decode_all();
     const composite::Compositor c(d);
     const double warm = best_ms(5, [&] { (void)c.render(); });
-    std::printf("  composite, channels decoded:       %8.1f ms  (%.0f Mpixel/s)\n", warm,
-                d.width() * double(d.height()) / warm / 1e3);
+    std::printf("  composite, channels decoded:       %8.1f ms  (%.0f Mpixel/s)\n", warm, d.width() * double(d.height()) / warm / 1e3);
     for (const std::string& line : c.report()) std::printf("  report: %s\n", line.c_str());
 }
 
@@ -137,8 +134,7 @@ int main(int argc, char** argv) {
             auto rows = composite::Compositor(d).rows();
             std::vector<std::uint8_t> band(static_cast<std::size_t>(rows->width()) * 4 * 64);
             for (int y = 0; y < rows->height(); y += 64)
-                rows->read_rows(y, std::min(64, rows->height() - y), band.data(),
-                                static_cast<std::size_t>(rows->width()) * 4);
+                rows->read_rows(y, std::min(64, rows->height() - y), band.data(), static_cast<std::size_t>(rows->width()) * 4);
             std::printf("%ld %ld\n", base, peak_rss_kb());
             return 0;
         }
