@@ -44,7 +44,9 @@ class TiffExifTest(test_exif.TempDirTest):
         return path
 
     def assert_same_tags(self, before, after, names, changed=None):
-        for tag in names:
+        # exiftool writes some names in another case than it reads them.
+        spelled = {k.lower(): k for k in before}
+        for tag in (spelled.get(n.lower(), n) for n in names):
             with self.subTest(tag=tag):
                 self.assertIn(tag, before)
                 self.assertIn(tag, after)

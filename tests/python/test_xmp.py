@@ -724,7 +724,8 @@ class CarrierTest(TempDirTest):
         source = self.tagged_photo()
         image = self.load(source)
         first = image.xmp_data
-        self.assertIs(image.xmp_data, first)
+        # One .NET object: wrappers of it compare equal.
+        self.assertEqual(image.xmp_data, first)
         first.get_package(DC).set_value("title", xmp.LangAlt("Edited in place"))
         out = self.path("live.jpg")
         image.save(out, JpegOptions())
@@ -734,7 +735,7 @@ class CarrierTest(TempDirTest):
         b = XmpBasicPackage()
         w.add_package(b)
         image.xmp_data = w
-        self.assertIs(image.xmp_data, w)
+        self.assertEqual(image.xmp_data, w)
         b.set_label("after assignment")
         image.save(self.path("live2.jpg"), JpegOptions())
         self.assertEqual(exiftool_xmp(self.path("live2.jpg"))["Label"], "after assignment")
@@ -808,7 +809,7 @@ class PsdTest(TempDirTest):
         for path, data in files:
             with self.subTest(file=os.path.basename(path)), PsdImage(io.BytesIO(data)) as image:
                 w = image.xmp_data
-                self.assertIs(image.xmp_data, w)
+                self.assertEqual(image.xmp_data, w)
                 out = io.BytesIO()
                 image.save(out)
                 self.assertEqual(out.getvalue(), data)

@@ -336,6 +336,10 @@ void set_exif_tags(TIFF* t, const TiffOptions& o, const ExifRecord& r) {
             if (TIFFSetField(t, tag, text->c_str()) != 1)
                 throw TiffImageException("TIFF EXIF tag " + std::to_string(tag) + " could not be set");
     }
+    // No options field stands for it: the EXIF data's own value is kept.
+    if (auto positioning = exif_unsigned(find_tag(r.common, 0x0213)))
+        if (TIFFSetField(t, TIFFTAG_YCBCRPOSITIONING, static_cast<std::uint16_t>(*positioning)) != 1)
+            throw TiffImageException("TIFF YCbCrPositioning could not be set");
     constexpr std::uint64_t placeholder = 8;
     if ((!r.exif.empty() || !r.interop.empty()) && TIFFSetField(t, TIFFTAG_EXIFIFD, placeholder) != 1)
         throw TiffImageException("TIFF ExifIFD could not be set");
