@@ -2,6 +2,7 @@
 // starting corpus of the fuzz targets: fuzz_seeds <dir> makes <dir>/<format>/,
 // PSD documents of the modes the corpus lacks among them.
 #include "vemora/engine/formats/bmp.hpp"
+#include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/formats/jpeg2000.hpp"
@@ -61,6 +62,16 @@ int main(int argc, char** argv) {
     t.tile_width = t.tile_length = 16, t.compression = TiffCompressions::AdobeDeflate,
     t.planar_configuration = TiffPlanarConfigs::Separate;
     seed(root / "tiff", "tiled.tif", rgb, t);
+    // A page with Exif and GPS directories beside it, for the TIFF decoder
+    // and, as a TIFF structure, for the EXIF reader.
+    ExifRecord exif;
+    const std::uint16_t iso = 400;
+    put_tag(exif.exif, tiff_short_tag(0x8827, std::span<const std::uint16_t>(&iso, 1)));
+    const TiffRational latitude[] = {{51, 1}, {30, 1}, {0, 1}};
+    put_tag(exif.gps, tiff_rational_tag(0x0002, latitude));
+    t = {}, t.exif_data = serialize_exif(exif);
+    seed(root / "tiff", "exif.tif", rgb, t);
+    seed(root / "exif", "exif.tif", rgb, t);
     seed(root / "tiff", "fax4.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffCcittFax4));
     seed(root / "tiff", "jpeg.tif", rgb, TiffOptions::from_expected_format(TiffExpectedFormat::TiffJpegYCbCr));
     BmpOptions b;

@@ -9,6 +9,12 @@ using namespace vemora::engine;
 using namespace vemora::engine::formats::xmp;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The bytes as a GUID identifier: one that parses reads back the same
+    // from the text written for it.
+    if (auto id = parse_guid_text(std::string_view(reinterpret_cast<const char*>(data), size))) {
+        const auto again = parse_guid_text(id->prefix + guid_text(id->guid));
+        if (!again || again->guid != id->guid || again->prefix != id->prefix) __builtin_trap();
+    }
     Packet packet;
     try {
         packet = parse_packet(std::span<const std::uint8_t>(data, size));

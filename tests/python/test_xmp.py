@@ -12,6 +12,7 @@ import math
 import os
 import shutil
 import unittest
+import uuid
 
 import outside
 import test_options
@@ -29,17 +30,22 @@ schemas = xmp.schemas
 DublinCorePackage = schemas.dublincore.DublinCorePackage
 PdfPackage = schemas.pdf.PdfPackage
 XmpBasicPackage = schemas.xmpbaseschema.XmpBasicPackage
+PhotoshopPackage, PhotoshopLayer = schemas.photoshop.PhotoshopPackage, schemas.photoshop.Layer
+PhotoshopColorMode = schemas.photoshop.ColorMode
+XmpRightsManagementPackage = schemas.xmprm.XmpRightsManagementPackage
 
 DC = "http://purl.org/dc/elements/1.1/"
 XMP_BASIC = "http://ns.adobe.com/xap/1.0/"
 PHOTOSHOP = "http://ns.adobe.com/photoshop/1.0/"
 MM = "http://ns.adobe.com/xap/1.0/mm/"
+RIGHTS = "http://ns.adobe.com/xap/1.0/rights/"
 TIFF = "http://ns.adobe.com/tiff/1.0/"
 basic, derived = xmp.types.basic, xmp.types.derived
 IXmpType, XmpTypeBase = xmp.types.IXmpType, xmp.types.XmpTypeBase
 XmpText = basic.XmpText
 Rational, RenditionClass = derived.Rational, derived.RenditionClass
 XmpAgentName, XmpLocale, XmpMimeType = derived.XmpAgentName, derived.XmpLocale, derived.XmpMimeType
+XmpGuid = derived.XmpGuid
 
 HAVE_EXIFTOOL = shutil.which("exiftool") is not None
 HAVE_EXEMPI = shutil.which("exempi") is not None
@@ -303,6 +309,106 @@ class SchemaTest(unittest.TestCase):
             XmpBasicPackage("only")
 
 
+class PhotoshopAndRightsTest(unittest.TestCase):
+    """The Photoshop and rights-management packages, their colour mode and
+    text-layer value."""
+
+    def test_modules_and_types(self):
+        for mod in (schemas.photoshop, schemas.xmprm):
+            with self.subTest(module=mod.__name__):
+                self.assertEqual(mod.__package__, "vemora.psd.xmp.schemas")
+        for t in (PhotoshopPackage, XmpRightsManagementPackage):
+            with self.subTest(type=t.__name__):
+                self.assertTrue(issubclass(t, xmp.XmpPackage))
+                self.assertEqual(t.__dict__["_additional_interfaces"], {xmp.IXmlValue, IterableWrapper})
+        self.assertTrue(issubclass(PhotoshopLayer, XmpTypeBase))
+        self.assertEqual(PhotoshopLayer.__dict__["_additional_interfaces"], {IXmpType})
+        self.assertEqual([(m.name, m.value) for m in PhotoshopColorMode],
+                         [("BITMAP", 0), ("GRAY_SCALE", 1), ("INDEXED_COLOR", 2), ("RGB", 3), ("CMYK", 4),
+                          ("MULTI_CHANNEL", 7), ("DUOTONE", 8), ("LAB_COLOR", 9)])
+        for missing in (5, 6):
+            with self.subTest(value=missing), self.assertRaises(ValueError):
+                PhotoshopColorMode(missing)
+
+    def test_photoshop_properties(self):
+        p = PhotoshopPackage()
+        self.assertEqual((p.prefix, p.namespace_uri), ("photoshop", PHOTOSHOP))
+        self.assertEqual((PhotoshopPackage.URGENCY_MIN, PhotoshopPackage.URGENCY_MAX), (1, 8))
+        self.assertEqual(p.URGENCY_MAX, 8)
+        p.set_color_mode(PhotoshopColorMode.RGB)
+        p.set_urgency(urgency=2)
+        p.set_city("Paris & Co")
+        p.set_created_date(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=datetime.timezone.utc))
+        p.set_supplemental_categories(["a", "b"])
+        p.set_document_ancestors(("xmp.did:1",))
+        text = p.get_xml_value()
+        for piece in ("<photoshop:ColorMode>3</photoshop:ColorMode>", "<photoshop:Urgency>2</photoshop:Urgency>",
+                      "<photoshop:City>Paris &amp; Co</photoshop:City>",
+                      "<photoshop:DateCreated>2024-05-06T07:08:09Z</photoshop:DateCreated>",
+                      "<photoshop:SupplementalCategories><rdf:Bag><rdf:li>a</rdf:li><rdf:li>b</rdf:li></rdf:Bag>",
+                      "<photoshop:DocumentAncestors><rdf:Bag><rdf:li>xmp.did:1</rdf:li></rdf:Bag>"):
+            with self.subTest(piece=piece):
+                self.assertIn(piece, text)
+        with self.assertRaisesRegex(TypeError, "can't build ColorMode value from 'int'"):
+            p.set_color_mode(3)
+        for bad in (0, 9):
+            with self.subTest(urgency=bad), self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                p.set_urgency(bad)
+        with self.assertRaisesRegex(OverflowError, "INT32"):
+            p.set_urgency(2 ** 31)
+        p.set_city(None)
+        self.assertFalse(p.contains_key("City"))
+
+    def test_layer(self):
+        layer = PhotoshopLayer(layer_name="Title <1>", layer_text="Hello & bye")
+        self.assertEqual((layer.name, layer.text), ("Title <1>", "Hello & bye"))
+        self.assertEqual(layer.get_xmp_representation(),
+                         "<photoshop:LayerName>Title &lt;1&gt;</photoshop:LayerName>"
+                         "<photoshop:LayerText>Hello &amp; bye</photoshop:LayerText>")
+        self.assertTrue(layer.equals(PhotoshopLayer("Title <1>", "Hello & bye")))
+        self.assertFalse(layer.equals(PhotoshopLayer()))
+        self.assertFalse(layer.equals(None))
+        with self.assertRaisesRegex(TypeError, "can't build Layer value from 'int'"):
+            layer.equals(5)
+        empty = PhotoshopLayer()
+        self.assertIsNone(empty.name)
+        empty.text = None
+        self.assertIsNone(empty.text)
+        with self.assertRaises(TypeError) as cm:
+            PhotoshopLayer("only")
+        self.assertEqual(len(cm.exception.args[0]), 2)
+        for attr in ("name", "text"):
+            with self.subTest(attr=attr), self.assertRaises((AttributeError, TypeError)):
+                delattr(layer, attr)
+
+    def test_rights_properties(self):
+        r = XmpRightsManagementPackage()
+        self.assertEqual((r.prefix, r.namespace_uri), ("xmpRights", RIGHTS))
+        r.set_marked_as_right_management(value=True)
+        r.set_owners(["O1", "O2"])
+        r.set_web_statement(web_statement_url="http://example.com/?a=1&b=2")
+        r.set_certificate("http://example.com/cert")
+        terms = xmp.LangAlt("Use <freely>")
+        r.set_usage_terms(terms)
+        text = r.get_xml_value()
+        for piece in ("<xmpRights:Marked>True</xmpRights:Marked>",
+                      "<xmpRights:Owner><rdf:Bag><rdf:li>O1</rdf:li><rdf:li>O2</rdf:li></rdf:Bag></xmpRights:Owner>",
+                      "<xmpRights:WebStatement>http://example.com/?a=1&amp;b=2</xmpRights:WebStatement>",
+                      '<xmpRights:UsageTerms><rdf:Alt><rdf:li xml:lang="x-default">Use &lt;freely&gt;</rdf:li>'):
+            with self.subTest(piece=piece):
+                self.assertIn(piece, text)
+        with self.assertRaisesRegex(TypeError, "can't build bool"):
+            r.set_marked_as_right_management(1)
+        with self.assertRaisesRegex(TypeError, "can't build Array value from 'int'"):
+            r.set_owners(5)
+        with self.assertRaises(TypeError):
+            r.set_web_statement(web_statement="x")
+        r.set_usage_terms(None)
+        self.assertFalse(r.contains_key("UsageTerms"))
+        with self.assertRaises(TypeError):
+            XmpRightsManagementPackage(1)
+
+
 class ValueTypeTest(unittest.TestCase):
     """The text and derived value types keep their values and render the XMP
     text of each."""
@@ -360,6 +466,38 @@ class ValueTypeTest(unittest.TestCase):
                 self.assertNotIn("value", t.__dict__)
         self.assertEqual(derived.__package__, "vemora.psd.xmp.types")
         self.assertEqual(basic.__package__, "vemora.psd.xmp.types")
+
+    def test_guid(self):
+        u = uuid.UUID("12345678-9abc-def0-1234-56789abcdef0")
+        g = XmpGuid(u)
+        self.assertIsInstance(g, XmpTypeBase)
+        self.assertEqual(g.value, u)
+        self.assertEqual(g.value.bytes_le, u.bytes_le)
+        self.assertEqual(g.get_xmp_representation(), "uuid:12345678-9abc-def0-1234-56789abcdef0")
+        for text, prefix in (("xmp.did:123456789ABCDEF0123456789ABCDEF0", "xmp.did:"),
+                             ("12345678-9abc-def0-1234-56789abcdef0", ""),
+                             ("uuid:{12345678-9abc-def0-1234-56789abcdef0}", "uuid:")):
+            with self.subTest(text=text):
+                t = XmpGuid(text)
+                self.assertEqual((t.prefix, t.value), (prefix, u))
+                self.assertEqual(t.get_xmp_representation(), prefix + str(u))
+        g.prefix = "xmp.iid:"
+        g.value = uuid.UUID(int=1)
+        self.assertEqual(g.get_xmp_representation(), "xmp.iid:00000000-0000-0000-0000-000000000001")
+        with self.assertRaises(TypeError) as cm:
+            XmpGuid(5)
+        self.assertEqual([str(e) for e in cm.exception.args[0]],
+                         ["can't build String from 'int'", "can't build Guid from 'int'"])
+        with self.assertRaisesRegex(TypeError, "can't build Guid from 'NoneType'"):
+            g.value = None
+        with self.assertRaises((AttributeError, TypeError)):
+            del g.value
+        for bad in ("not a guid", "uuid:1234", None):
+            with self.subTest(bad=bad), self.assertRaisesRegex(RuntimeError, "Argument"):
+                XmpGuid(bad)
+        mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
+        mm.set_xmp_type_value("DocumentID", XmpGuid("xmp.did:" + str(u)))
+        self.assertIn("<xmpMM:DocumentID>xmp.did:%s</xmpMM:DocumentID>" % u, mm.get_xml_value())
 
     def test_set_into_a_package(self):
         mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
@@ -523,6 +661,89 @@ class CarrierTest(TempDirTest):
             out = outside.run(["exempi", "-X", "-g", "dc:creator[2]", self.path("made.xmp")]).decode("utf-8")
             self.assertEqual(out.strip().splitlines()[-1].strip(), "B")
 
+    def test_photoshop_and_rights_read_by_exiftool_in_every_carrier(self):
+        w = xmp.XmpPacketWrapper()
+        p = PhotoshopPackage()
+        p.set_headline("Head & <line>")
+        p.set_city("Paris")
+        p.set_country("France")
+        p.set_credit("Cred")
+        p.set_color_mode(PhotoshopColorMode.CMYK)
+        p.set_urgency(5)
+        p.set_supplemental_categories(["c1", "c2"])
+        p.set_authors_position("Pos")
+        p.set_caption_writer("Writer")
+        p.set_category("Cat")
+        p.set_instructions("Instr")
+        p.set_source("Src")
+        p.set_state("St")
+        p.set_transmission_reference("TR")
+        p.set_icc_profile("sRGB IEC61966-2.1")
+        p.set_history("Hist")
+        p.set_created_date(datetime.datetime(2024, 5, 6, 7, 8, 9, tzinfo=datetime.timezone.utc))
+        p.set_document_ancestors(["xmp.did:a", "xmp.did:b"])
+        r = XmpRightsManagementPackage()
+        r.set_marked_as_right_management(True)
+        r.set_owners(["O1", "O2"])
+        r.set_web_statement("http://example.com/rights")
+        r.set_certificate("http://example.com/cert")
+        r.set_usage_terms(xmp.LangAlt("Use freely"))
+        for pk in (p, r):
+            w.add_package(pk)
+        expected = {"Headline": "Head & <line>", "City": "Paris", "Country": "France", "Credit": "Cred",
+                    "ColorMode": "CMYK", "Urgency": "5 (normal urgency)", "SupplementalCategories": ["c1", "c2"],
+                    "AuthorsPosition": "Pos", "CaptionWriter": "Writer", "Category": "Cat",
+                    "Instructions": "Instr", "Source": "Src", "State": "St", "TransmissionReference": "TR",
+                    "ICCProfileName": "sRGB IEC61966-2.1", "History": "Hist",
+                    "DateCreated": "2024:05:06 07:08:09Z", "DocumentAncestors": ["xmp.did:a", "xmp.did:b"],
+                    "Marked": True, "Owner": ["O1", "O2"], "WebStatement": "http://example.com/rights",
+                    "Certificate": "http://example.com/cert", "UsageTerms": "Use freely"}
+        image = self.load(self.photo())
+        for name, options in (("ps.jpg", JpegOptions()), ("ps.png", PngOptions()),
+                              ("ps.tif", TiffOptions(TiffExpectedFormat.DEFAULT)),
+                              ("ps.pdf", psd.imageoptions.PdfOptions())):
+            options.xmp_data = w
+            image.save(self.path(name), options)
+            seen = exiftool_xmp(self.path(name))
+            for tag, value in expected.items():
+                with self.subTest(carrier=name, tag=tag):
+                    self.assertEqual(seen.get(tag), value)
+            if HAVE_EXEMPI:
+                with open(self.path(name + ".xmp"), "wb") as f:
+                    f.write(packet_of(self.path(name)))
+                for prop, value in (("photoshop:City", "Paris"), ("xmpRights:Owner[2]", "O2"),
+                                    ("photoshop:SupplementalCategories[1]", "c1")):
+                    with self.subTest(carrier=name, prop=prop):
+                        out = outside.run(["exempi", "-X", "-g", prop, self.path(name + ".xmp")]).decode("utf-8")
+                        self.assertEqual(out.strip().splitlines()[-1].strip(), value)
+
+    def test_xmp_data_is_a_live_view(self):
+        """Reading xmp_data twice gives one packet: an edit reaches the save
+        without being assigned back; a packet read and left alone leaves
+        the carrier's bytes as they were."""
+        source = self.tagged_photo()
+        image = self.load(source)
+        first = image.xmp_data
+        # One .NET object: wrappers of it compare equal.
+        self.assertEqual(image.xmp_data, first)
+        first.get_package(DC).set_value("title", xmp.LangAlt("Edited in place"))
+        out = self.path("live.jpg")
+        image.save(out, JpegOptions())
+        self.assertEqual(exiftool_xmp(out)["Title"], "Edited in place")
+        # An assigned packet becomes the view, and stays live.
+        w = xmp.XmpPacketWrapper()
+        b = XmpBasicPackage()
+        w.add_package(b)
+        image.xmp_data = w
+        self.assertEqual(image.xmp_data, w)
+        b.set_label("after assignment")
+        image.save(self.path("live2.jpg"), JpegOptions())
+        self.assertEqual(exiftool_xmp(self.path("live2.jpg"))["Label"], "after assignment")
+        image.xmp_data = None
+        self.assertIsNone(image.xmp_data)
+        image.save(self.path("live3.jpg"), JpegOptions())
+        self.assertNotIn("Label", exiftool_xmp(self.path("live3.jpg")))
+
     def test_value_types_read_by_exiftool(self):
         w = xmp.XmpPacketWrapper()
         mm = XmpBasicPackage(prefix="xmpMM", namespace_uri=MM)
@@ -579,6 +800,25 @@ class PsdTest(TempDirTest):
                 out = io.BytesIO()
                 image.save(out)
                 self.assertEqual(out.getvalue(), data)
+
+    def test_packet_is_a_live_view(self):
+        """Read and left alone, the packet leaves the file as it was; edited
+        in place, it reaches the save without being assigned back."""
+        files = list(psd_with_xmp())[:3]
+        self.assertTrue(files)
+        for path, data in files:
+            with self.subTest(file=os.path.basename(path)), PsdImage(io.BytesIO(data)) as image:
+                w = image.xmp_data
+                self.assertEqual(image.xmp_data, w)
+                out = io.BytesIO()
+                image.save(out)
+                self.assertEqual(out.getvalue(), data)
+                pk = w.packages[0]
+                pk.add_value("VemoraLiveEdit", "in place")
+                out = io.BytesIO()
+                image.save(out)
+                with PsdImage(io.BytesIO(out.getvalue())) as again:
+                    self.assertIn("in place", again.xmp_data.get_package(pk.namespace_uri).get_xml_value())
 
     @unittest.skipUnless(HAVE_EXIFTOOL, "needs exiftool")
     def test_edited_packet_reaches_the_file(self):

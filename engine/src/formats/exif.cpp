@@ -147,7 +147,8 @@ std::optional<std::uint32_t> fixed_count(ExifDirectory dir, std::uint16_t id) {
 
 class IfdWriter {
 public:
-    explicit IfdWriter(bool big_endian) : big_(big_endian) {}
+    // `base` is the file offset the first byte written will stand at.
+    explicit IfdWriter(bool big_endian, std::uint64_t base = 0) : big_(big_endian), base_(base) {}
 
     void u16(std::uint16_t v) {
         if (big_)
@@ -180,7 +181,7 @@ public:
                 v.resize(4, 0);
                 out.insert(out.end(), v.begin(), v.end());
             } else {
-                u32(static_cast<std::uint32_t>(data_at));
+                u32(static_cast<std::uint32_t>(base_ + data_at));
                 data_at += t.aligned_data_size();
                 v.resize(t.aligned_data_size(), 0);
                 values.push_back(std::move(v));
@@ -194,6 +195,7 @@ public:
 
 private:
     bool big_;
+    std::uint64_t base_;
 };
 
 void check_entries(const std::vector<TiffTag>& tags, ExifDirectory dir) {
@@ -217,18 +219,42 @@ ExifDirectory exif_directory_of(std::uint16_t tag) {
     return ExifDirectory::Exif;
 }
 
-ExifRecord parse_exif(std::span<const std::uint8_t> tiff) {
-    if (tiff.size() >= 6 && std::memcmp(tiff.data(), kExifSegmentHeader, 6) == 0) tiff = tiff.subspan(6);
-    if (tiff.size() < 8) malformed("the structure is shorter than a TIFF header.");
-    ExifRecord record;
-    if (tiff[0] == 'M' && tiff[1] == 'M')
-        record.big_endian = true;
-    else if (!(tiff[0] == 'I' && tiff[1] == 'I'))
-        malformed("the byte-order mark is neither II nor MM.");
-    IfdReader reader(tiff, record.big_endian);
-    if (reader.u16(2) != 42) malformed("the TIFF header does not hold 42.");
-    std::uint32_t next = 0, ignored = 0;
-    record.common = reader.directory(reader.u32(4), next);
+namespace {
+
+// The tags of a TIFF page that describe it rather than lay out its
+// pixels: what the EXIF standard lets IFD0 carry beside the image data.
+bool is_descriptive_page_tag(std::uint16_t id) {
+    switch (id) {
+        case 0x010D:  // DocumentName
+        case 0x010E:  // ImageDescription
+        case 0x010F:  // Make
+        case 0x0110:  // Model
+        case 0x0112:  // Orientation
+        case 0x011A:  // XResolution
+        case 0x011B:  // YResolution
+        case 0x0128:  // ResolutionUnit
+        case 0x0131:  // Software
+        case 0x0132:  // DateTime
+        case 0x013B:  // Artist
+        case 0x013E:  // WhitePoint
+        case 0x013F:  // PrimaryChromaticities
+        case 0x0211:  // YCbCrCoefficients
+        case 0x0213:  // YCbCrPositioning
+        case 0x0214:  // ReferenceBlackWhite
+        case 0x8298:  // Copyright
+            return true;
+    }
+    return false;
+}
+
+bool big_endian_mark(std::span<const std::uint8_t> tiff) {
+    if (tiff[0] == 'M' && tiff[1] == 'M') return true;
+    if (!(tiff[0] == 'I' && tiff[1] == 'I')) malformed("the byte-order mark is neither II nor MM.");
+    return false;
+}
+
+void read_sub_directories(IfdReader& reader, std::span<const std::uint8_t> tiff, ExifRecord& record) {
+    std::uint32_t ignored = 0;
     const auto exif_at = take_pointer(record.common, exif_tag::exif_ifd);
     const auto gps_at = take_pointer(record.common, exif_tag::gps_ifd);
     std::optional<std::uint32_t> maker_note_at;
@@ -241,16 +267,6 @@ ExifRecord parse_exif(std::span<const std::uint8_t> tiff) {
             record.interop = reader.directory(*interop_at, ignored);
     }
     if (gps_at) record.gps = reader.directory(*gps_at, ignored);
-    if (next) {
-        std::vector<TiffTag> ifd1 = reader.directory(next, ignored);
-        const auto at = take_pointer(ifd1, exif_tag::jpeg_interchange_format);
-        const auto length = take_pointer(ifd1, exif_tag::jpeg_interchange_format_length);
-        if (at && length) {
-            reader.need(*at, *length);
-            record.thumbnail.assign(tiff.begin() + *at, tiff.begin() + *at + *length);
-        }
-        record.thumbnail_tags = std::move(ifd1);
-    }
     // A maker note that is a directory of the record's byte order, with
     // offsets from the TIFF header: read its entries where they are whole.
     if (const TiffTag* note = find_tag(record.exif, exif_tag::maker_note);
@@ -262,7 +278,79 @@ ExifRecord parse_exif(std::span<const std::uint8_t> tiff) {
             record.maker_note_entries.clear();
         }
     }
+}
+
+}  // namespace
+
+ExifRecord parse_exif(std::span<const std::uint8_t> tiff) {
+    if (tiff.size() >= 6 && std::memcmp(tiff.data(), kExifSegmentHeader, 6) == 0) tiff = tiff.subspan(6);
+    if (tiff.size() < 8) malformed("the structure is shorter than a TIFF header.");
+    ExifRecord record;
+    record.big_endian = big_endian_mark(tiff);
+    IfdReader reader(tiff, record.big_endian);
+    if (reader.u16(2) != 42) malformed("the TIFF header does not hold 42.");
+    std::uint32_t next = 0;
+    record.common = reader.directory(reader.u32(4), next);
+    read_sub_directories(reader, tiff, record);
+    if (next) {
+        std::uint32_t ignored = 0;
+        std::vector<TiffTag> ifd1 = reader.directory(next, ignored);
+        const auto at = take_pointer(ifd1, exif_tag::jpeg_interchange_format);
+        const auto length = take_pointer(ifd1, exif_tag::jpeg_interchange_format_length);
+        if (at && length) {
+            reader.need(*at, *length);
+            record.thumbnail.assign(tiff.begin() + *at, tiff.begin() + *at + *length);
+        }
+        record.thumbnail_tags = std::move(ifd1);
+    }
     return record;
+}
+
+ExifRecord parse_tiff_page_exif(std::span<const std::uint8_t> file, std::uint32_t ifd_offset) {
+    if (file.size() < 8) malformed("the file is shorter than a TIFF header.");
+    ExifRecord record;
+    record.big_endian = big_endian_mark(file);
+    IfdReader reader(file, record.big_endian);
+    std::uint32_t next = 0;
+    std::vector<TiffTag> page = reader.directory(ifd_offset, next);
+    // The page's layout (sizes, strips, compression) belongs to its pixels,
+    // not to its metadata: a copy of it elsewhere would describe nothing.
+    for (TiffTag& t : page)
+        if (is_descriptive_page_tag(t.id) || t.id == exif_tag::exif_ifd || t.id == exif_tag::gps_ifd)
+            record.common.push_back(std::move(t));
+    read_sub_directories(reader, file, record);
+    return record;
+}
+
+ExifDirectories serialize_exif_directories(const ExifRecord& record, std::uint64_t base) {
+    check_entries(record.exif, ExifDirectory::Exif);
+    check_entries(record.gps, ExifDirectory::Gps);
+    check_entries(record.interop, ExifDirectory::Exif);
+    if (base % 2) throw ArgumentException("EXIF directories start on a word boundary.");
+    std::vector<TiffTag> exif = record.exif;
+    erase_tag(exif, exif_tag::interop_ifd);
+    const bool has_exif = !exif.empty() || !record.interop.empty();
+    if (!record.interop.empty()) put_tag(exif, long_entry(exif_tag::interop_ifd, 0));
+    const std::uint64_t exif_at = base;
+    const std::uint64_t interop_at = exif_at + (has_exif ? IfdWriter::size_of(exif) : 0);
+    const std::uint64_t gps_at = interop_at + (record.interop.empty() ? 0 : IfdWriter::size_of(record.interop));
+    const std::uint64_t end = gps_at + (record.gps.empty() ? 0 : IfdWriter::size_of(record.gps));
+    if (end > 0xffffffffu) throw ArgumentException("EXIF directories cannot end beyond 4 GiB in a TIFF file.");
+    if (!record.interop.empty())
+        put_tag(exif, long_entry(exif_tag::interop_ifd, static_cast<std::uint32_t>(interop_at)));
+    ExifDirectories out;
+    IfdWriter w(record.big_endian, base);
+    if (has_exif) {
+        w.directory(exif, 0);
+        out.exif_at = static_cast<std::uint32_t>(exif_at);
+    }
+    if (!record.interop.empty()) w.directory(record.interop, 0);
+    if (!record.gps.empty()) {
+        w.directory(record.gps, 0);
+        out.gps_at = static_cast<std::uint32_t>(gps_at);
+    }
+    out.bytes = std::move(w.out);
+    return out;
 }
 
 std::vector<std::uint8_t> serialize_exif(const ExifRecord& record) {

@@ -1,5 +1,6 @@
 // The TIFF decoder: libtiff directories to rasters, options and metadata.
 #include "tiff_io.hpp"
+#include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <algorithm>
@@ -374,9 +375,38 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& bud
     return out;
 }
 
+// The page's EXIF data through the one directory codec, which reads the
+// file's bytes (taken once, for the first page that has any). Damaged EXIF
+// directories cost the metadata, not the page.
+void read_page_exif(TIFF* t, Stream& in, std::vector<std::uint8_t>& file, DecodedImage<TiffOptions>& page) {
+    std::uint64_t gps = 0;
+    if (!page.options.exif_ifd_offset && !(TIFFGetField(t, TIFFTAG_GPSIFD, &gps) && gps)) return;
+    try {
+        if (file.empty()) {
+            const std::int64_t length = in.length();
+            if (length <= 0 || length > 0xffffffffLL) return;
+            file.resize(static_cast<std::size_t>(length));
+            if (in.read_at(0, file.data(), file.size()) != file.size()) {
+                file.clear();
+                throw ImageLoadException("Cannot read EXIF data: the file could not be read again.");
+            }
+        }
+        const auto at = TIFFCurrentDirOffset(t);
+        if (at > 0xffffffffu) return;
+        ExifRecord record = parse_tiff_page_exif(file, static_cast<std::uint32_t>(at));
+        page.metadata.exif_data = serialize_exif(record);
+        page.options.exif_data = page.metadata.exif_data;
+    } catch (const ImageLoadException& e) {
+        page.warnings.push_back(e.what());
+    } catch (const ArgumentException& e) {
+        page.warnings.push_back(std::string("EXIF data kept out: ") + e.what());
+    }
+}
+
 }  // namespace
 
 std::vector<DecodedImage<TiffOptions>> decode_tiff(Stream& in, const DecodeLimits& limits) {
+    std::vector<std::uint8_t> file;
     TiffIo io{in, {}};
     TiffFile f(io, "rm", 0);
     std::vector<DecodedImage<TiffOptions>> pages;
@@ -390,6 +420,7 @@ std::vector<DecodedImage<TiffOptions>> decode_tiff(Stream& in, const DecodeLimit
         page.raster = decode_page(f, limits, budget, page.metadata);
         page.resolution = page.options.resolution_settings;
         page.options.xmp_data = page.metadata.xmp_data;
+        read_page_exif(f.get(), in, file, page);
         pages.push_back(std::move(page));
     } while (TIFFReadDirectory(f.get()) == 1);
     if (io.error.pending) std::rethrow_exception(io.error.pending);

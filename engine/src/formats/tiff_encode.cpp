@@ -1,5 +1,6 @@
 // The TIFF encoder: pages of rows to libtiff directories.
 #include "tiff_io.hpp"
+#include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/quantize.hpp"
@@ -306,7 +307,103 @@ bool needs_color_management(ColorModel from, ColorModel to) {
     return from != to && (managed(from) || managed(to));
 }
 
-void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page, int pages) {
+// The EXIF data to write beside the first page, in the file's byte order;
+// none when the options carry none or what they carry is no EXIF structure
+// (an image's damaged EXIF data costs the metadata, not the save).
+std::optional<ExifRecord> exif_to_write(const TiffOptions& o) {
+    if (o.exif_data.empty()) return std::nullopt;
+    try {
+        ExifRecord record = parse_exif(o.exif_data);
+        record.big_endian = o.byte_order == TiffByteOrder::BigEndian;
+        if (record.exif.empty() && record.interop.empty() && record.gps.empty() && record.common.empty())
+            return std::nullopt;
+        return record;
+    } catch (const ImageLoadException&) {
+        return std::nullopt;
+    }
+}
+
+// The descriptive IFD0 tags of the EXIF data that the options leave unset,
+// and the pointers to the Exif and GPS directories, whose offsets are known
+// only once the file is written (patch_exif_pointers fills them in).
+void set_exif_tags(TIFF* t, const TiffOptions& o, const ExifRecord& r) {
+    const std::pair<ttag_t, const std::string*> strings[] = {
+        {TIFFTAG_ARTIST, &o.artist},
+        {TIFFTAG_COPYRIGHT, &o.copyright},
+        {TIFFTAG_DATETIME, &o.date_time},
+        {TIFFTAG_IMAGEDESCRIPTION, &o.image_description},
+        {TIFFTAG_MAKE, &o.scanner_manufacturer},
+        {TIFFTAG_MODEL, &o.scanner_model},
+        {TIFFTAG_SOFTWARE, &o.software_type},
+    };
+    for (const auto& [tag, field] : strings) {
+        if (!field->empty()) continue;
+        if (auto text = exif_ascii(find_tag(r.common, static_cast<std::uint16_t>(tag))); text && !text->empty())
+            if (TIFFSetField(t, tag, text->c_str()) != 1)
+                throw TiffImageException("TIFF EXIF tag " + std::to_string(tag) + " could not be set");
+    }
+    // No options field stands for it: the EXIF data's own value is kept.
+    if (auto positioning = exif_unsigned(find_tag(r.common, 0x0213)))
+        if (TIFFSetField(t, TIFFTAG_YCBCRPOSITIONING, static_cast<std::uint16_t>(*positioning)) != 1)
+            throw TiffImageException("TIFF YCbCrPositioning could not be set");
+    constexpr std::uint64_t placeholder = 8;
+    if ((!r.exif.empty() || !r.interop.empty()) && TIFFSetField(t, TIFFTAG_EXIFIFD, placeholder) != 1)
+        throw TiffImageException("TIFF ExifIFD could not be set");
+    if (!r.gps.empty() && TIFFSetField(t, TIFFTAG_GPSIFD, placeholder) != 1)
+        throw TiffImageException("TIFF GPSIFD could not be set");
+}
+
+// Appends the EXIF directories to the written file and points the first
+// page's ExifIFD and GPSIFD entries at them.
+void patch_exif_pointers(Stream& out, const ExifRecord& r) {
+    auto read = [&](std::int64_t at, std::size_t n) {
+        std::vector<std::uint8_t> b(n);
+        out.read_exact_at(at, b.data(), n);
+        return b;
+    };
+    const bool big = r.big_endian;
+    auto u16 = [big](const std::uint8_t* p) {
+        return static_cast<std::uint16_t>(big ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
+    };
+    auto u32 = [big](const std::uint8_t* p) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(p[big ? 3 - i : i]) << (8 * i);
+        return v;
+    };
+    const auto header = read(0, 8);
+    const std::uint32_t ifd0 = u32(header.data() + 4);
+    const std::uint16_t n = u16(read(ifd0, 2).data());
+    const auto entries = read(std::int64_t(ifd0) + 2, std::size_t(n) * 12);
+    std::int64_t end = out.length();
+    if (end % 2) {
+        const std::uint8_t pad = 0;
+        out.seek(end, SeekOrigin::Begin);
+        out.write(&pad, 1);
+        ++end;
+    }
+    const ExifDirectories dirs = serialize_exif_directories(r, static_cast<std::uint64_t>(end));
+    out.seek(end, SeekOrigin::Begin);
+    out.write(dirs.bytes.data(), dirs.bytes.size());
+    for (std::uint16_t i = 0; i < n; ++i) {
+        const std::uint8_t* e = entries.data() + std::size_t(i) * 12;
+        const std::uint16_t id = u16(e);
+        std::uint32_t value = 0;
+        if (id == exif_tag::exif_ifd)
+            value = dirs.exif_at;
+        else if (id == exif_tag::gps_ifd)
+            value = dirs.gps_at;
+        else
+            continue;
+        std::uint8_t bytes[4];
+        for (int k = 0; k < 4; ++k) bytes[big ? 3 - k : k] = static_cast<std::uint8_t>(value >> (8 * k));
+        out.seek(std::int64_t(ifd0) + 2 + std::int64_t(i) * 12 + 8, SeekOrigin::Begin);
+        out.write(bytes, 4);
+    }
+    out.seek(0, SeekOrigin::End);
+}
+
+void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page, int pages,
+                 const std::optional<ExifRecord>& exif) {
     check_options(o, source);
     register_xp_tags(f.get());
     const Plan p = plan_for(source, o);
@@ -375,6 +472,7 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
     if (o.compression == TiffCompressions::Jpeg && p.photometric == PHOTOMETRIC_YCBCR) rps = (rps + 15) / 16 * 16;
     rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
     set_tags(f, o, p, w, h, rps, color_map, page, pages);
+    if (page == 0 && exif) set_exif_tags(f.get(), o, *exif);
 
     const int band = o.is_tiled() ? static_cast<int>(o.tile_length) : static_cast<int>(rps);
     const std::size_t unpacked_px = p.unpacked.pixel_size();
@@ -487,9 +585,14 @@ void encode(std::span<RowSource* const> pages, Stream& out, const TiffOptions& o
     if (pages.empty()) throw ArgumentException("A TIFF file needs at least one page.");
     TiffIo io{out, {}};
     const char* mode = o.byte_order == TiffByteOrder::BigEndian ? "wb" : "wl";
-    TiffFile f(io, mode, std::int64_t(std::max(o.default_memory_allocation_limit, 0)) << 20);
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        encode_page(f, *pages[i], o, static_cast<int>(i), static_cast<int>(pages.size()));
+    const std::optional<ExifRecord> exif = exif_to_write(o);
+    {
+        TiffFile f(io, mode, std::int64_t(std::max(o.default_memory_allocation_limit, 0)) << 20);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            encode_page(f, *pages[i], o, static_cast<int>(i), static_cast<int>(pages.size()), exif);
+    }
+    if (io.error.pending) std::rethrow_exception(io.error.pending);
+    if (exif && (!exif->exif.empty() || !exif->interop.empty() || !exif->gps.empty())) patch_exif_pointers(out, *exif);
 }
 
 void encode(RowSource& source, Stream& out, const TiffOptions& o) {

@@ -649,4 +649,56 @@ bool is_qname(std::string_view s) {
     return is_ncname(s.substr(0, colon)) && is_ncname(s.substr(colon + 1));
 }
 
+namespace {
+
+// Where each of the 16 bytes stands in the text's digit order: the first
+// three fields are stored little-endian.
+constexpr int kGuidTextOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+
+}  // namespace
+
+std::string guid_text(const Guid& guid) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        const std::uint8_t b = guid[static_cast<std::size_t>(kGuidTextOrder[i])];
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::optional<PrefixedGuid> parse_guid_text(std::string_view text) {
+    PrefixedGuid out;
+    const std::size_t colon = text.rfind(':');
+    std::string_view body = text;
+    if (colon != std::string_view::npos) {
+        out.prefix = std::string(text.substr(0, colon + 1));
+        body = text.substr(colon + 1);
+    }
+    if (body.size() >= 2 && body.front() == '{' && body.back() == '}') body = body.substr(1, body.size() - 2);
+    const bool dashed = body.size() == 36;
+    if (!dashed && body.size() != 32) return std::nullopt;
+    auto nibble = [](char ch) -> int {
+        if (ch >= '0' && ch <= '9') return ch - '0';
+        if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+        if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+        return -1;
+    };
+    std::size_t at = 0;
+    for (int i = 0; i < 16; ++i) {
+        if (dashed && (i == 4 || i == 6 || i == 8 || i == 10)) {
+            if (body[at] != '-') return std::nullopt;
+            ++at;
+        }
+        const int hi = nibble(body[at]), lo = nibble(body[at + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.guid[static_cast<std::size_t>(kGuidTextOrder[i])] = static_cast<std::uint8_t>(hi << 4 | lo);
+        at += 2;
+    }
+    return out;
+}
+
 }  // namespace vemora::engine::formats::xmp

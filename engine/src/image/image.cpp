@@ -167,6 +167,8 @@ O completed(O options, const formats::ResolutionSetting& resolution, const forma
     if (xmp_stored && options.xmp_data.empty()) options.xmp_data = metadata.xmp_data;
     if constexpr (std::is_same_v<O, formats::JpegOptions>)
         if (options.keep_image_exif && options.exif_data.empty()) options.exif_data = metadata.exif_data;
+    if constexpr (std::is_same_v<O, formats::TiffOptions>)
+        if (options.exif_data.empty()) options.exif_data = metadata.exif_data;
     return options;
 }
 

@@ -220,3 +220,107 @@ TEST(Exif, JpegKeepsTheSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+// A maker note that is itself a directory, with offsets from the TIFF
+// header as most cameras write them: two entries, one value held inline
+// and one (ASCII[8]) held past the note's directory.
+std::vector<std::uint8_t> maker_note_sample() {
+    return {
+        'I',  'I',  42,  0,   8,   0,   0,   0,               // header
+        1,    0,                                              // IFD0: one entry
+        0x69, 0x87, 4,   0,   1,   0,   0,   0, 26, 0, 0, 0,  // Exif IFD at 26
+        0,    0,    0,   0,                                   // no IFD1
+        1,    0,                                              // Exif IFD at 26: one entry
+        0x7C, 0x92, 7,   0,   38,  0,   0,   0, 44, 0, 0, 0,  // MakerNote, UNDEFINED[38] at 44
+        0,    0,    0,   0,                                   //
+        2,    0,                                              // the note at 44: two entries
+        0x01, 0x00, 3,   0,   1,   0,   0,   0, 7,  0, 0, 0,  // tag 1, SHORT 7
+        0x02, 0x00, 2,   0,   8,   0,   0,   0, 74, 0, 0, 0,  // tag 2, ASCII[8] at 74
+        0,    0,    0,   0,                                   //
+        'F',  'W',  '1', '.', '2', '.', '3', 0,               // at 74, the note's last 8 bytes
+    };
+}
+
+}  // namespace
+
+// The note keeps its raw bytes in the Exif IFD, and its entries are read as
+// a directory where their values lie within the structure.
+TEST(Exif, MakerNoteReadAsADirectory) {
+    const ExifRecord r = parse_exif(maker_note_sample());
+    const TiffTag* note = find_tag(r.exif, exif_tag::maker_note);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->count, 38u);
+    ASSERT_EQ(r.maker_note_entries.size(), 2u);
+    EXPECT_EQ(exif_unsigned(find_tag(r.maker_note_entries, 1)), 7u);
+    EXPECT_EQ(exif_ascii(find_tag(r.maker_note_entries, 2)), "FW1.2.3");
+    // A note whose entries point outside the structure stays raw bytes.
+    auto broken = maker_note_sample();
+    broken[66] = 0xF0;  // tag 2's value offset far past the end
+    const ExifRecord raw = parse_exif(broken);
+    EXPECT_NE(find_tag(raw.exif, exif_tag::maker_note), nullptr);
+    EXPECT_TRUE(raw.maker_note_entries.empty());
+}
+
+// A TIFF file's pages carry EXIF data in directories beside their own: the
+// writer appends them and points the first page at them, and the reader
+// gives them back with the page's descriptive tags, in either byte order.
+TEST(Exif, TiffFilesWriteAndReadTheExifAndGpsDirectories) {
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "big-endian" : "little-endian");
+        ExifRecord r = rich_record(!big);  // the file's byte order wins over the record's
+        r.thumbnail.clear();
+        r.thumbnail_tags.clear();
+        TiffOptions o;
+        o.byte_order = big ? TiffByteOrder::BigEndian : TiffByteOrder::LittleEndian;
+        o.exif_data = serialize_exif(r);
+        MemoryStream out;
+        encode(sample_image(5, 3, kRgb8), out, o);
+        MemoryStream in(out.take_bytes());
+        const auto pages = decode_tiff(in);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(pages[0].warnings.empty());
+        ASSERT_FALSE(pages[0].metadata.exif_data.empty());
+        EXPECT_EQ(pages[0].options.exif_data, pages[0].metadata.exif_data);
+        const ExifRecord back = parse_exif(pages[0].metadata.exif_data);
+        expect_same(back.exif, r.exif);
+        expect_same(back.gps, r.gps);
+        // Make comes from the EXIF data as the options leave it unset; the
+        // page's layout tags stay the page's.
+        EXPECT_EQ(pages[0].options.scanner_manufacturer, "Maker");
+        EXPECT_EQ(exif_ascii(find_tag(back.common, 0x010F)), "Maker");
+        EXPECT_EQ(find_tag(back.common, 0x0100), nullptr);  // ImageWidth
+        EXPECT_EQ(find_tag(back.common, 0x0111), nullptr);  // StripOffsets
+        // Saving with the options read keeps the directories.
+        MemoryStream again;
+        encode(sample_image(5, 3, kRgb8), again, pages[0].options);
+        MemoryStream in2(again.take_bytes());
+        const ExifRecord twice = parse_exif(decode_tiff(in2).at(0).metadata.exif_data);
+        expect_same(twice.exif, r.exif);
+        expect_same(twice.gps, r.gps);
+    }
+}
+
+// Damaged EXIF directories cost the metadata, not the page.
+TEST(Exif, TiffPageWithBrokenExifDirectoryStillDecodes) {
+    TiffOptions o;
+    ExifRecord r;
+    const std::uint16_t iso = 200;
+    put_tag(r.exif, tiff_short_tag(0x8827, std::span<const std::uint16_t>(&iso, 1)));
+    o.exif_data = serialize_exif(r);
+    MemoryStream out;
+    encode(sample_image(4, 4, kRgb8), out, o);
+    std::vector<std::uint8_t> bytes = out.take_bytes();
+    // The Exif IFD is the last thing written: claim a huge entry count.
+    const ExifRecord ok = parse_exif(bytes);
+    ASSERT_EQ(exif_unsigned(find_tag(ok.exif, 0x8827)), 200u);
+    bytes[bytes.size() - 18] = 0xFF;
+    bytes[bytes.size() - 17] = 0xFF;
+    MemoryStream in(std::move(bytes));
+    const auto pages = decode_tiff(in);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].raster.width(), 4);
+    EXPECT_TRUE(pages[0].metadata.exif_data.empty());
+    EXPECT_FALSE(pages[0].warnings.empty());
+}

@@ -209,3 +209,28 @@ TEST(Xmp, CorpusPacketsRoundTrip) {
 }
 
 }  // namespace
+
+// GUID identifiers: the text form of the .NET byte layout, and the GUID that
+// ends an identifier after its prefix.
+TEST(Xmp, GuidText) {
+    // uuid.UUID("12345678-9abc-def0-1234-56789abcdef0").bytes_le
+    const Guid g = {0x78, 0x56, 0x34, 0x12, 0xbc, 0x9a, 0xf0, 0xde, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde, 0xf0};
+    EXPECT_EQ(guid_text(g), "12345678-9abc-def0-1234-56789abcdef0");
+    struct Case {
+        const char* text;
+        const char* prefix;
+    };
+    for (const Case& c :
+         {Case{"12345678-9abc-def0-1234-56789abcdef0", ""}, Case{"uuid:12345678-9ABC-DEF0-1234-56789ABCDEF0", "uuid:"},
+          Case{"xmp.did:123456789abcdef0123456789abcdef0", "xmp.did:"},
+          Case{"a:b:{12345678-9abc-def0-1234-56789abcdef0}", "a:b:"}}) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parse_guid_text(c.text);
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(parsed->prefix, c.prefix);
+        EXPECT_EQ(parsed->guid, g);
+    }
+    for (const char* bad : {"", "uuid:", "12345678-9abc-def0-1234-56789abcdef", "12345678x9abc-def0-1234-56789abcdef0",
+                            "g2345678-9abc-def0-1234-56789abcdef0", "uuid:1234"})
+        EXPECT_FALSE(parse_guid_text(bad)) << bad;
+}

@@ -90,14 +90,17 @@ void ImageModel::add_maker(Maker maker) {
 
 void ImageModel::save_data() {
     auto scope = interruption();
+    commit_views();
     image().save();
 }
 void ImageModel::save_data(engine::Stream& stream) {
     auto scope = interruption();
+    commit_views();
     image().save(stream);
 }
 void ImageModel::save_data(const std::string& path, bool over_write) {
     auto scope = interruption();
+    commit_views();
     image().save(path, over_write);
 }
 void ImageModel::cache_all() {
@@ -212,6 +215,7 @@ void Image::call_001_ResizeHeightProportionally(int32_t new_height, ResizeType r
 
 void Image::call_000_Save() {
     auto scope = interruption();
+    commit_views();
     image().save();
 }
 std::shared_ptr<Image> Image::call_000_Create(const std::shared_ptr<ImageOptionsBase>& image_options, int32_t width,

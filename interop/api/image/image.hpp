@@ -41,6 +41,10 @@ public:
     // its document here, the same object its document was handed out as.
     virtual std::shared_ptr<Image> containing_image() { return nullptr; }
 
+    // Edits made through objects the image handed out as views of its data
+    // (its XMP packet) reach the engine image; every save calls it first.
+    virtual void commit_views() {}
+
     // The scope a long operation of the image (save, composite, caching)
     // runs in: it answers to the image's monitor, else to the calling
     // thread's.

@@ -33,23 +33,27 @@ engine::Stream& stream_of(const StreamRef& stream) {
 void Image::call_001_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options));
+    commit_views();
     image().save(path_of(file_path), engine_options(options, "options"));
 }
 void Image::call_002_Save(const String& file_path, const std::shared_ptr<ImageOptionsBase>& options,
                           const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options));
+    commit_views();
     image().save(path_of(file_path), engine_options(options, "options"), bounds_rectangle.value);
 }
 void Image::call_003_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options_base));
+    commit_views();
     image().save(stream_of(stream), engine_options(options_base, "optionsBase"));
 }
 void Image::call_004_Save(const StreamRef& stream, const std::shared_ptr<ImageOptionsBase>& options_base,
                           const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(hint_of(options_base));
+    commit_views();
     image().save(stream_of(stream), engine_options(options_base, "optionsBase"), bounds_rectangle.value);
 }
 bool Image::call_000_CanSave(const std::shared_ptr<ImageOptionsBase>& options) {

@@ -8,6 +8,7 @@ void RasterImage::call_000_Save(const StreamRef& stream, const std::shared_ptr<I
                                 const Rectangle& bounds_rectangle) {
     auto scope = interruption();
     engine::BufferHintScope hint(options_base ? options_base->buffer_size_hint() : 0);
+    commit_views();
     raster().save(required_stream(stream), engine_save_options(options_base, "optionsBase"), bounds_rectangle.value);
 }
 
@@ -80,13 +81,47 @@ float RasterImage::get_ImageOpacity() {
 namespace vemora::interop::api {
 
 // The packet the image was loaded with, and the one its saves write.
+std::shared_ptr<xmp::XmpPacketWrapper> XmpView::of(const std::vector<std::uint8_t>& data) {
+    if (data.empty()) {
+        wrapper.reset();
+        source.clear();
+        rendered.clear();
+        return nullptr;
+    }
+    // Another writer replaced the packet: the old view describes it no more.
+    if (!wrapper || source != data) {
+        wrapper = std::make_shared<xmp::XmpPacketWrapper>(data);
+        source = data;
+        rendered = wrapper->bytes();
+    }
+    return wrapper;
+}
+void XmpView::assign(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
+    wrapper = v;
+    source = v ? v->bytes() : std::vector<std::uint8_t>{};
+    rendered = source;
+}
+bool XmpView::edited(std::vector<std::uint8_t>& bytes) {
+    if (!wrapper) return false;
+    bytes = wrapper->bytes();
+    if (bytes == rendered) return false;
+    source = rendered = bytes;
+    return true;
+}
+
+void RasterImageModel::commit_views() {
+    std::vector<std::uint8_t> bytes;
+    // Only a view that is still the image's packet speaks for it.
+    if (xmp_view_.wrapper && xmp_view_.source == raster().metadata().xmp_data && xmp_view_.edited(bytes))
+        raster().edit_metadata().xmp_data = std::move(bytes);
+}
+
 std::shared_ptr<xmp::XmpPacketWrapper> RasterImage::get_XmpData() {
-    const std::vector<std::uint8_t>& data = raster().metadata().xmp_data;
-    if (data.empty()) return nullptr;
-    return std::make_shared<xmp::XmpPacketWrapper>(data);
+    return xmp_view_.of(raster().metadata().xmp_data);
 }
 void RasterImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
-    raster().edit_metadata().xmp_data = v ? v->bytes() : std::vector<std::uint8_t>{};
+    xmp_view_.assign(v);
+    raster().edit_metadata().xmp_data = xmp_view_.source;
 }
 
 }  // namespace vemora::interop::api

@@ -6,7 +6,31 @@
 #include "gen/interop/image/image_model.hpp"
 #include "gen/interop/image/raster_image_base.hpp"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 namespace vemora::interop::api {
+
+namespace xmp {
+class XmpPacketWrapper;
+}
+
+// The packet an image hands out as xmp_data: one object while the image's
+// packet is the one it was made from, so an edit of it reaches the next
+// save without being assigned back. `source` is what the carrier held when
+// the view was made or last committed, `rendered` what the view wrote then:
+// a view read and left alone never rewrites its carrier's bytes.
+struct XmpView {
+    std::shared_ptr<xmp::XmpPacketWrapper> wrapper;
+    std::vector<std::uint8_t> source, rendered;
+
+    // The view of `data` (null when there is none).
+    std::shared_ptr<xmp::XmpPacketWrapper> of(const std::vector<std::uint8_t>& data);
+    void assign(const std::shared_ptr<xmp::XmpPacketWrapper>& v);
+    // The packet to write when the view was edited since it was made.
+    bool edited(std::vector<std::uint8_t>& bytes);
+};
 
 class RasterImageModel : public gen::RasterImageBase {
 public:
@@ -14,6 +38,11 @@ public:
     explicit RasterImageModel(std::shared_ptr<engine::image::RasterImage> raster) { image_ = std::move(raster); }
 
     engine::image::RasterImage& raster() const { return static_cast<engine::image::RasterImage&>(image()); }
+
+    void commit_views() override;
+
+protected:
+    XmpView xmp_view_;
 };
 
 }  // namespace vemora::interop::api

@@ -386,10 +386,20 @@ void PsdImage::set_VerticalResolution(double v) {
 
 std::shared_ptr<xmp::XmpPacketWrapper> PsdImage::get_XmpData() {
     const epsd::ImageResource* r = document().resources().find(epsd::resource_id::xmp);
-    if (!r || r->data.empty()) return nullptr;
-    return std::make_shared<xmp::XmpPacketWrapper>(r->data);
+    static const std::vector<std::uint8_t> none;
+    return psd_xmp_view_.of(r ? r->data : none);
+}
+void PsdImageModel::commit_views() {
+    RasterImageModel::commit_views();
+    const epsd::ImageResource* r = document().resources().find(epsd::resource_id::xmp);
+    std::vector<std::uint8_t> bytes;
+    if (r && psd_xmp_view_.wrapper && psd_xmp_view_.source == r->data && psd_xmp_view_.edited(bytes)) {
+        document().resources().set_data(epsd::resource_id::xmp, bytes);
+        psd().edit_metadata().xmp_data = std::move(bytes);
+    }
 }
 void PsdImage::set_XmpData(const std::shared_ptr<xmp::XmpPacketWrapper>& v) {
+    psd_xmp_view_.assign(v);
     if (!v) {
         detach_blocks();
         document().resources().remove(epsd::resource_id::xmp);

@@ -40,6 +40,8 @@ public:
     // The version and compression the document's saves use.
     void set_header_settings(engine::psd::PsdVersion version, engine::psd::Compression compression);
 
+    void commit_views() override;
+
 protected:
     // Keeps what a save without options writes with in step with the
     // header: version and compression.
@@ -67,6 +69,8 @@ protected:
     std::vector<std::weak_ptr<layers::Layer>> layer_models_;
     // The profiles of gray, RGB and CMYK, by colour model.
     sources::IccProfileProperty profiles_[3];
+    // The packet of resource 1060 as handed out.
+    XmpView psd_xmp_view_;
 };
 
 // The colour model whose profile describes a document of `mode`: gray for

@@ -171,6 +171,25 @@ class CollectionClassTest(unittest.TestCase):
         t = api.by_full_name["Vemora.PSD.Keyed"]
         self.assertIn("void set_When(const DateTimeValue& v);", emitter.model_header_text(t))
 
+    def test_guids_cross_as_uuid_objects(self):
+        """A Guid goes in as the 16 bytes of a uuid.UUID and comes back as one,
+        as a parameter, a property and a result alike."""
+        from vemoragen.emit_interop import InteropEmitter
+        from vemoragen.emit_module import ModuleEmitter
+        api = api_from({"c.api": LIST + "      method Mark (guid: guid) -> guid\n      property Id: guid set\n"})
+        keyed = ModuleEmitter(api).source_file(api.types).split("// Vemora.PSD.Keyed")[1]
+        self.assertEqual(keyed.count("fn_conv_py_uuid_to_clr_guid"), 2)  # the parameter and the setter
+        self.assertEqual(keyed.count("fn_conv_clr_guid_to_py_uuid(out)"), 2)  # the result and the getter
+        self.assertIn("uint8_t a0[16]{};", keyed)
+        self.assertIn("uint8_t out[16] = {};", keyed)
+        emitter = InteropEmitter(api, os.devnull)
+        t = api.by_full_name["Vemora.PSD.Keyed"]
+        header = emitter.model_header_text(t)
+        self.assertIn("GuidValue call_000_Mark(const GuidValue& guid);", header)
+        self.assertIn("void set_Id(const GuidValue& v);", header)
+        self.assertIn("GuidValue get_Id();", header)
+
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,8 +1,12 @@
-// The Dublin Core, PDF and XMP basic schema packages: each setter writes
+// The schema packages (Dublin Core, PDF, XMP basic, Photoshop, rights
+// management): each setter writes
 // its standard property in the container the schema gives it.
 #include "gen/interop/xmp/schemas/xmp/schemas/dublincore/dublin_core_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/pdf/pdf_package_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/photoshop/layer_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/photoshop/photoshop_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmpbaseschema/xmp_basic_package_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmprm/xmp_rights_management_package_model.hpp"
 #include "gen/interop/xmp/xmp/lang_alt_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_element_base_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -185,5 +189,152 @@ int32_t XmpBasicPackage::getsa_RatingMax() {
 }
 
 }  // namespace schemas::xmpbaseschema
+
+namespace schemas::photoshop {
+
+PhotoshopPackageModel::PhotoshopPackageModel() {
+    init(*this, "photoshop", ex::ns::photoshop);
+}
+
+std::shared_ptr<PhotoshopPackage> PhotoshopPackage::ctor_000_PhotoshopPackage() {
+    return std::make_shared<PhotoshopPackage>();
+}
+void PhotoshopPackage::call_000_AddValue(const String& key, const String& value) {
+    set_text(*this, required(key, "key"), String(required(value, "value")));
+}
+void PhotoshopPackage::call_000_SetAuthorsPosition(const String& authors_position) {
+    set_text(*this, "AuthorsPosition", authors_position);
+}
+void PhotoshopPackage::call_000_SetCaptionWriter(const String& caption_writer) {
+    set_text(*this, "CaptionWriter", caption_writer);
+}
+void PhotoshopPackage::call_000_SetCategory(const String& category) {
+    set_text(*this, "Category", category);
+}
+void PhotoshopPackage::call_000_SetCity(const String& city) {
+    set_text(*this, "City", city);
+}
+void PhotoshopPackage::call_000_SetColorMode(ColorMode color_mode) {
+    set_text(*this, "ColorMode", std::to_string(static_cast<int>(color_mode)));
+}
+void PhotoshopPackage::call_000_SetCountry(const String& country) {
+    set_text(*this, "Country", country);
+}
+void PhotoshopPackage::call_000_SetCredit(const String& credit) {
+    set_text(*this, "Credit", credit);
+}
+void PhotoshopPackage::call_000_SetCreatedDate(const DateTimeValue& created_date) {
+    set_text(*this, "DateCreated", xmp_date(created_date));
+}
+void PhotoshopPackage::call_000_SetDocumentAncestors(const std::shared_ptr<Array<String>>& ancestors) {
+    set_items(*this, "DocumentAncestors", ex::Container::Bag, ancestors);
+}
+void PhotoshopPackage::call_000_SetHeadline(const String& headline) {
+    set_text(*this, "Headline", headline);
+}
+void PhotoshopPackage::call_000_SetHistory(const String& history) {
+    set_text(*this, "History", history);
+}
+void PhotoshopPackage::call_000_SetIccProfile(const String& icc_profile) {
+    set_text(*this, "ICCProfile", icc_profile);
+}
+void PhotoshopPackage::call_000_SetInstructions(const String& instructions) {
+    set_text(*this, "Instructions", instructions);
+}
+void PhotoshopPackage::call_000_SetSource(const String& source) {
+    set_text(*this, "Source", source);
+}
+void PhotoshopPackage::call_000_SetState(const String& state) {
+    set_text(*this, "State", state);
+}
+void PhotoshopPackage::call_000_SetSupplementalCategories(
+    const std::shared_ptr<Array<String>>& supplemental_categories) {
+    set_items(*this, "SupplementalCategories", ex::Container::Bag, supplemental_categories);
+}
+void PhotoshopPackage::call_000_SetTransmissionReference(const String& transmission_reference) {
+    set_text(*this, "TransmissionReference", transmission_reference);
+}
+void PhotoshopPackage::call_000_SetUrgency(int32_t urgency) {
+    if (urgency < kUrgencyMin || urgency > kUrgencyMax)
+        throw engine::ArgumentOutOfRangeException("The urgency " + std::to_string(urgency) + " lies outside " +
+                                                  std::to_string(kUrgencyMin) + " to " + std::to_string(kUrgencyMax) +
+                                                  ".");
+    set_text(*this, "Urgency", std::to_string(urgency));
+}
+int32_t PhotoshopPackage::getsa_UrgencyMax() {
+    return kUrgencyMax;
+}
+int32_t PhotoshopPackage::getsa_UrgencyMin() {
+    return kUrgencyMin;
+}
+
+std::shared_ptr<Layer> Layer::ctor_000_Layer(const String& layer_name, const String& layer_text) {
+    auto layer = std::make_shared<Layer>();
+    layer->set_Name(layer_name);
+    layer->set_Text(layer_text);
+    return layer;
+}
+std::shared_ptr<Layer> Layer::ctor_001_Layer() {
+    return std::make_shared<Layer>();
+}
+// The fields of the photoshop:TextLayers structure, as they stand inside
+// its rdf:li.
+String Layer::call_000_GetXmpRepresentation() {
+    return "<photoshop:LayerName>" + ex::escape_text(name.value_or(std::string())) +
+           "</photoshop:LayerName><photoshop:LayerText>" + ex::escape_text(text.value_or(std::string())) +
+           "</photoshop:LayerText>";
+}
+bool Layer::call_000_Equals(const std::shared_ptr<Layer>& other) {
+    return other && other->name == name && other->text == text;
+}
+String Layer::get_Name() {
+    return name;
+}
+void Layer::set_Name(const String& v) {
+    // Refused when set, not when the packet is written.
+    if (v) (void)ex::escape_text(*v);
+    name = v;
+}
+String Layer::get_Text() {
+    return text;
+}
+void Layer::set_Text(const String& v) {
+    if (v) (void)ex::escape_text(*v);
+    text = v;
+}
+
+}  // namespace schemas::photoshop
+
+namespace schemas::xmprm {
+
+XmpRightsManagementPackageModel::XmpRightsManagementPackageModel() {
+    init(*this, "xmpRights", ex::ns::xmp_rights);
+}
+
+std::shared_ptr<XmpRightsManagementPackage> XmpRightsManagementPackage::ctor_000_XmpRightsManagementPackage() {
+    return std::make_shared<XmpRightsManagementPackage>();
+}
+void XmpRightsManagementPackage::call_000_AddValue(const String& key, const String& value) {
+    set_text(*this, required(key, "key"), String(required(value, "value")));
+}
+void XmpRightsManagementPackage::call_000_SetCertificate(const String& certificate) {
+    set_text(*this, "Certificate", certificate);
+}
+// xmpRights:Marked is a Boolean: True for rights-managed, False for public
+// domain.
+void XmpRightsManagementPackage::call_000_SetMarkedAsRightManagement(bool value) {
+    set_text(*this, "Marked", std::string(value ? "True" : "False"));
+}
+void XmpRightsManagementPackage::call_000_SetOwners(const std::shared_ptr<Array<String>>& owners) {
+    set_items(*this, "Owner", ex::Container::Bag, owners);
+}
+void XmpRightsManagementPackage::call_000_SetUsageTerms(const std::shared_ptr<LangAlt>& usage_terms) {
+    set_lang_alt(*this, "UsageTerms", usage_terms);
+}
+void XmpRightsManagementPackage::call_000_SetWebStatement(const String& web_statement_url) {
+    set_text(*this, "WebStatement", web_statement_url);
+}
+
+}  // namespace schemas::xmprm
 
 }  // namespace vemora::interop::api::xmp

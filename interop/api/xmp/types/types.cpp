@@ -4,9 +4,11 @@
 #include "gen/interop/xmp/types/derived/xmp/types/derived/rational_model.hpp"
 #include "gen/interop/xmp/types/derived/xmp/types/derived/rendition_class_model.hpp"
 #include "gen/interop/xmp/types/derived/xmp/types/derived/xmp_agent_name_model.hpp"
+#include "gen/interop/xmp/types/derived/xmp/types/derived/xmp_guid_model.hpp"
 #include "gen/interop/xmp/types/derived/xmp/types/derived/xmp_locale_model.hpp"
 #include "gen/interop/xmp/types/derived/xmp/types/derived/xmp_mime_type_model.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/formats/xmp.hpp"
 
 #include <string>
 #include <vector>
@@ -115,6 +117,44 @@ void RenditionClass::set_Value(const String& v) {
 std::shared_ptr<Array<String>> RenditionClass::getsa_DefinedValues() {
     const auto& t = rendition_tokens();
     return std::make_shared<Array<String>>(std::vector<String>(t.begin(), t.end()));
+}
+
+}  // namespace derived
+
+namespace derived {
+
+namespace xf = engine::formats::xmp;
+
+std::shared_ptr<XmpGuid> XmpGuid::ctor_000_XmpGuid(const String& value) {
+    if (!value) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto parsed = xf::parse_guid_text(*value);
+    if (!parsed) throw engine::ArgumentException("'" + *value + "' holds no GUID. (Parameter 'value')");
+    auto g = std::make_shared<XmpGuid>();
+    g->set_Prefix(parsed->prefix);
+    g->guid = parsed->guid;
+    return g;
+}
+std::shared_ptr<XmpGuid> XmpGuid::ctor_001_XmpGuid(const GuidValue& guid) {
+    auto g = std::make_shared<XmpGuid>();
+    g->guid = guid;
+    return g;
+}
+String XmpGuid::call_000_GetXmpRepresentation() {
+    return prefix.value_or(std::string()) + xf::guid_text(guid);
+}
+String XmpGuid::get_Prefix() {
+    return prefix;
+}
+void XmpGuid::set_Prefix(const String& v) {
+    // Refused when set, not when the packet is written.
+    if (v) (void)xf::escape_text(*v);
+    prefix = v;
+}
+GuidValue XmpGuid::get_Value() {
+    return guid;
+}
+void XmpGuid::set_Value(const GuidValue& v) {
+    guid = v;
 }
 
 }  // namespace derived

@@ -60,6 +60,20 @@ ExifDirectory exif_directory_of(std::uint16_t tag);
 // accepted too). ImageLoadException for what is no TIFF structure or points
 // outside itself, and for directories that loop.
 ExifRecord parse_exif(std::span<const std::uint8_t> tiff);
+// The EXIF record of one page of a TIFF file: the tags of the page's own
+// directory (at `ifd_offset`) that describe it, without those that lay out
+// its pixels, and the Exif, GPS and interoperability directories it points
+// to. A TIFF file's next directory is its next page, not a thumbnail.
+ExifRecord parse_tiff_page_exif(std::span<const std::uint8_t> file, std::uint32_t ifd_offset);
+// The Exif (with its interoperability directory) and GPS directories of a
+// record, laid out to stand at the even file offset `base` of a TIFF file
+// of the record's byte order whose page directory another writer makes.
+struct ExifDirectories {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t exif_at = 0;  // 0: none
+    std::uint32_t gps_at = 0;
+};
+ExifDirectories serialize_exif_directories(const ExifRecord& record, std::uint64_t base);
 // The TIFF structure in the record's byte order. ArgumentException for a
 // tag whose count the EXIF standard fixes and the entry does not have.
 std::vector<std::uint8_t> serialize_exif(const ExifRecord& record);

@@ -250,6 +250,10 @@ struct TiffOptions : ImageOptionsBase {
     // Where a decoded file keeps its EXIF directory; the encoder writes
     // none of its own.
     std::optional<std::uint32_t> exif_ifd_offset;
+    // EXIF data (a TIFF structure, as ImageMetadata holds it): the encoder
+    // writes its Exif and GPS directories beside the first page, and its
+    // descriptive IFD0 tags where the fields above leave them unset.
+    std::vector<std::uint8_t> exif_data;
     // Entries of tags no field stands for, written as they are.
     std::vector<TiffTag> extra_tags;
 

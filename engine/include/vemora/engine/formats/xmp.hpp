@@ -7,8 +7,10 @@
 // survives a read and a write unchanged.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -151,5 +153,18 @@ std::string escape_attribute(std::string_view s);
 bool is_ncname(std::string_view s);
 // prefix:local or local, each an NCName.
 bool is_qname(std::string_view s);
+
+// GUIDs as XMP identifiers (xmpMM:DocumentID, InstanceID) carry them: a
+// prefix ("uuid:", "xmp.did:") and the 8-4-4-4-12 hexadecimal form. Bytes
+// are in the .NET Guid layout (the first three fields little-endian).
+using Guid = std::array<std::uint8_t, 16>;
+std::string guid_text(const Guid& guid);
+struct PrefixedGuid {
+    std::string prefix;  // up to and including the last colon; may be empty
+    Guid guid{};
+};
+// The GUID that ends `text`: 32 hexadecimal digits after the prefix, with
+// or without the dashes and braces; nullopt when there is none.
+std::optional<PrefixedGuid> parse_guid_text(std::string_view text);
 
 }  // namespace vemora::engine::formats::xmp
