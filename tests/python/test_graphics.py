@@ -62,8 +62,15 @@ for name, ops in json.loads(sys.stdin.read()).items():
             if kind == "ellipse":
                 c.arc(0, 0, 1, 0, 2 * math.pi)
             else:
-                a0, sweep = math.radians(args[4]), math.radians(args[5])
-                c.arc(0, 0, 1, a0, a0 + sweep)
+                # The arc's angles are those of rays from the centre: the
+                # parameter of the unit circle scaled to the ellipse differs.
+                rx, ry = w / 2, h / 2
+                a0, a1 = math.radians(args[4]), math.radians(args[4] + args[5])
+                t0 = math.atan2(rx * math.sin(a0), ry * math.cos(a0))
+                t1 = math.atan2(rx * math.sin(a1), ry * math.cos(a1))
+                while t1 <= t0:
+                    t1 += 2 * math.pi
+                c.arc(0, 0, 1, t0, t1)
             c.restore()
         elif kind == "cap":
             c.set_line_cap({"round": cairo.LINE_CAP_ROUND, "square": cairo.LINE_CAP_SQUARE}[args[0]])
@@ -340,7 +347,11 @@ class ShapesOfArgumentsTest(Surface, unittest.TestCase):
         for i, call in enumerate(calls):
             with self.subTest(i), self.assertRaises(RuntimeError):
                 call()
-        g.draw_beziers(p, [PointF(0, 0), PointF(1, 1), PointF(2, 2), PointF(3, 3)])
+        g.draw_beziers(p, [Point(0, 0), Point(1, 1), Point(2, 2), Point(3, 3)])
+        # A list reaches the integer points first: points with fractions are
+        # refused there rather than cut to integers.
+        with self.assertRaises(RuntimeError):
+            g.draw_beziers(p, [PointF(0.5, 0), PointF(1, 1), PointF(2, 2), PointF(3, 3)])
         g.draw_curve(p, [PointF(0, 0), PointF(1, 1), PointF(2, 0)], 1, 1)
 
 

@@ -1,9 +1,9 @@
 #include "api/drawing/brush.hpp"
 
 #include "api/convert.hpp"
+#include "gen/interop/color/color_model.hpp"
 #include "gen/interop/drawing/blend_model.hpp"
 #include "gen/interop/drawing/brush_model.hpp"
-#include "gen/interop/color/color_model.hpp"
 #include "gen/interop/drawing/color_blend_model.hpp"
 #include "vemora/engine/error.hpp"
 

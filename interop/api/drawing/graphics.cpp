@@ -45,26 +45,6 @@ double dpi_of(double v) {
     return v > 0 ? v : kDefaultDpi;
 }
 
-// The size of one unit in pixels at `dpi`.
-double unit_pixels(GraphicsUnit unit, double dpi) {
-    switch (unit) {
-        case GraphicsUnit::DISPLAY:  // a raster surface's display unit is its pixel
-        case GraphicsUnit::PIXEL:
-            return 1;
-        case GraphicsUnit::POINT:
-            return dpi / 72;
-        case GraphicsUnit::INCH:
-            return dpi;
-        case GraphicsUnit::DOCUMENT:
-            return dpi / 300;
-        case GraphicsUnit::MILLIMETER:
-            return dpi / 25.4;
-        case GraphicsUnit::WORLD:
-            break;
-    }
-    throw engine::ArgumentException("The unit is not a page unit. (Parameter 'value')");
-}
-
 bool is_rgb8(const engine::PixelFormat& f) {
     return f.model == engine::ColorModel::RGB && f.type == engine::SampleType::UInt8;
 }
@@ -165,6 +145,26 @@ bool similarity(const Affine& m, double& scale) {
 }
 
 }  // namespace
+
+// The size of one unit in pixels at `dpi`.
+double unit_pixels(GraphicsUnit unit, double dpi) {
+    switch (unit) {
+        case GraphicsUnit::DISPLAY:  // a raster surface's display unit is its pixel
+        case GraphicsUnit::PIXEL:
+            return 1;
+        case GraphicsUnit::POINT:
+            return dpi / 72;
+        case GraphicsUnit::INCH:
+            return dpi;
+        case GraphicsUnit::DOCUMENT:
+            return dpi / 300;
+        case GraphicsUnit::MILLIMETER:
+            return dpi / 25.4;
+        case GraphicsUnit::WORLD:
+            break;
+    }
+    throw engine::ArgumentException("The unit is not a page unit. (Parameter 'value')");
+}
 
 Affine GraphicsModel::device() const {
     return world.then(Affine::scaling(page_factor(), page_factor_y())).then(Affine::translation(offset_x, offset_y));

@@ -78,6 +78,10 @@ public:
                     const std::array<engine::drawing::Vec2, 3>& dest, const ImageAttributes* attributes);
 };
 
+// The size of one unit in pixels at `dpi` (ArgumentException for World,
+// which no length is).
+double unit_pixels(GraphicsUnit unit, double dpi);
+
 // The whole of an image in its pixels.
 std::array<double, 4> whole_image(const std::shared_ptr<Image>& image);
 // The size in user units that shows the image at its physical size (its

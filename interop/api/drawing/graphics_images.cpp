@@ -41,23 +41,9 @@ double dpi(double v) {
     return v > 0 ? v : kDefaultDpi;
 }
 
-// Pixels per unit of a source rectangle.
+// Pixels per unit of a source rectangle (World: the image's own pixels).
 double source_unit(GraphicsUnit unit, double resolution) {
-    switch (unit) {
-        case GraphicsUnit::PIXEL:
-        case GraphicsUnit::DISPLAY:
-        case GraphicsUnit::WORLD:
-            return 1;
-        case GraphicsUnit::POINT:
-            return resolution / 72;
-        case GraphicsUnit::INCH:
-            return resolution;
-        case GraphicsUnit::DOCUMENT:
-            return resolution / 300;
-        case GraphicsUnit::MILLIMETER:
-            return resolution / 25.4;
-    }
-    throw engine::ArgumentException("The value is no graphics unit. (Parameter 'srcUnit')");
+    return unit == GraphicsUnit::WORLD ? 1 : unit_pixels(unit, resolution);
 }
 
 template <class R>
