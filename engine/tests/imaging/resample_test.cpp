@@ -133,16 +133,16 @@ TEST(Resample, ProjectiveFromFourCorners) {
         EXPECT_NEAR(q.x, quad[k].x, 1e-9);
         EXPECT_NEAR(q.y, quad[k].y, 1e-9);
     }
-    // Diagonals (10,5)-(70,80) and (90,20)-(0,60) cross at t = 5/9 of the first.
+    // Diagonals (10,5)-(70,80) and (90,20)-(0,60) cross at t = 91/183 of the first.
     const Vec2 centre = p.apply({20, 15});
-    EXPECT_NEAR(centre.x, 10 + 60.0 * 0.5555555555555556, 1e-9);
-    EXPECT_NEAR(centre.y, 5 + 75.0 * 0.5555555555555556, 1e-9);
+    EXPECT_NEAR(centre.x, 10 + 60.0 * 91 / 183, 1e-9);
+    EXPECT_NEAR(centre.y, 5 + 75.0 * 91 / 183, 1e-9);
     const Vec2 back = p.inverse().apply(centre);
     EXPECT_NEAR(back.x, 20, 1e-9);
     EXPECT_NEAR(back.y, 15, 1e-9);
 
-    // Rendered, the pixel at the crossing shows the source's centre square.
-    const Raster src = checkerboard(40, 30, 10);  // the centre (20, 15) is in square (2, 1): black
+    // Rendered, the pixel over each square's centre shows that square.
+    const Raster src = checkerboard(40, 30, 10);
     ResampleOptions o;
     o.interpolation = Interpolation::Nearest;
     const auto b = forward_bounds(p, 40, 30);
@@ -151,11 +151,12 @@ TEST(Resample, ProjectiveFromFourCorners) {
     EXPECT_EQ(b[2], 90);
     EXPECT_EQ(b[3], 75);
     const Raster out = resample(src, SourceMap::onto_quad(40, 30, quad), b[0], b[1], b[2], b[3], o);
-    EXPECT_EQ(out.row(static_cast<int>(centre.y) - 5 + 3)[static_cast<int>(centre.x) + 3], 0);
-    const Vec2 white = p.apply({15, 15});  // square (1, 1): black too; (25, 5) is square (2, 0): white
-    (void)white;
-    const Vec2 w2 = p.apply({25, 5});
-    EXPECT_EQ(out.row(static_cast<int>(w2.y) - 5)[static_cast<int>(w2.x)], 255);
+    for (int sy = 0; sy < 3; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+            const Vec2 q = p.apply({sx * 10 + 5.0, sy * 10 + 5.0});
+            EXPECT_EQ(out.row(static_cast<int>(q.y) - b[1])[static_cast<int>(q.x) - b[0]], (sx + sy) % 2 ? 255 : 0)
+                << sx << "," << sy;
+        }
 
     EXPECT_THROW(Projective::rect_to_quad(0, 0, 10, 10, {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}), ArgumentException);
     EXPECT_THROW(Projective::rect_to_quad(0, 0, 0, 10, quad), ArgumentException);
@@ -167,7 +168,7 @@ TEST(Resample, MinifyingAveragesTheFootprint) {
     const Raster src = checkerboard(64, 64, 1);
     const SourceMap quarter = SourceMap::forward_affine(Affine::scaling(0.25, 0.25));
     ResampleOptions o;
-    o.interpolation = Interpolation::Bilinear;
+    o.interpolation = Interpolation::Nearest;
     const Raster smooth = resample(src, quarter, 0, 0, 16, 16, o);
     for (int y = 1; y < 15; ++y)
         for (int x = 1; x < 15; ++x) EXPECT_NEAR(smooth.row(y)[x], 127.5, 2) << x << "," << y;

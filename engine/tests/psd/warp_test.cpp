@@ -3,6 +3,7 @@
 // contents against the pixels the file stores.
 #include "vemora/engine/psd/warp.hpp"
 
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 
@@ -166,7 +167,9 @@ double mean_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int 
 
 // The warped and the perspective placed layers of the corpus, rendered
 // again from the contents beside them (the file each embeds), come out as
-// the layer pixels Photoshop stored. Listed per layer.
+// the layer pixels Photoshop stored. Both contents are one opaque white
+// layer, so this checks the outline the warp and the quadrilateral give,
+// edges included. Listed per layer.
 TEST(Warp, CorpusPlacedLayersRenderAgain) {
     struct Case {
         const char* folder;
@@ -179,7 +182,9 @@ TEST(Warp, CorpusPlacedLayersRenderAgain) {
         if (!fs::exists(dir / "src.psd")) GTEST_SKIP() << "corpus not found";
         const Document doc = Document::open((dir / "src.psd").string());
         const Document contents_doc = Document::open((dir / "Layer 1.psd").string());
-        const Raster contents = contents_doc.merged_rgba();
+        // The contents' merged image is not stored (black): their layers
+        // composited are what Photoshop placed.
+        const Raster contents = composite::Compositor(contents_doc).render();
         int checked = 0;
         for (const Layer& layer : doc.layers()) {
             const auto placed = placed_descriptor(layer);
