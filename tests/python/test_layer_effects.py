@@ -495,6 +495,34 @@ class TestFillSettings(TmpDir):
         with self.assertRaises(TypeError):
             fs.BaseFillSettings()
 
+    def test_gradient_map_settings(self):
+        settings = fs.GradientMapSettings()
+        # A new map runs from black to white, the classic way, neither
+        # reversed nor dithered.
+        self.assertEqual((settings.reverse, settings.dither), (False, False))
+        self.assertEqual(settings.interpolation_method, fs.InterpolationMethod.CLASSIC)
+        solid = gradient.SolidGradient._cast_to(settings.gradient).value
+        self.assertEqual(solid.gradient_name, "Custom")
+        self.assertEqual([(p.location, p.median_point_location) for p in solid.color_points], [(0, 50), (4096, 50)])
+        self.assertEqual([(p.location, p.opacity) for p in solid.transparency_points], [(0, 100.0), (4096, 100.0)])
+        settings.reverse = True
+        settings.dither = True
+        settings.interpolation_method = fs.InterpolationMethod.LINEAR
+        self.assertEqual((settings.reverse, settings.dither), (True, True))
+        self.assertEqual(settings.interpolation_method, fs.InterpolationMethod.LINEAR)
+        # A gradient set is copied in: later edits of the given one leave
+        # the map's alone.
+        mine = gradient.SolidGradient()
+        mine.gradient_name = "Mine"
+        settings.gradient = mine
+        mine.gradient_name = "Changed"
+        self.assertEqual(gradient.SolidGradient._cast_to(settings.gradient).value.gradient_name, "Mine")
+        # The gradient returned is a view: an edit through it is the map's.
+        gradient.SolidGradient._cast_to(settings.gradient).value.gradient_name = "Edited"
+        self.assertEqual(gradient.SolidGradient._cast_to(settings.gradient).value.gradient_name, "Edited")
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            settings.gradient = None
+
     def test_gradient_stops_edited_into_an_overlay(self):
         out = self.path("stops.psd")
         solid = gradient.SolidGradient()

@@ -1,5 +1,7 @@
 #include "parallel_deflate.hpp"
 
+#include "deflate_scan.hpp"
+
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/parallel.hpp"
 
@@ -40,61 +42,16 @@ int libdeflate_level(int level) {
     return level <= 4 ? level : level <= 7 ? 4 : level == 8 ? 10 : 12;
 }
 
-template <bool Deflate>
 struct ZStream {
     z_stream z{};
     ZStream(int level, int strategy) {
-        const int rc = Deflate ? deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) : inflateInit2(&z, -15);
-        if (rc != Z_OK) throw OutOfMemoryException("Cannot start a deflate stream.");
+        if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, strategy) != Z_OK)
+            throw OutOfMemoryException("Cannot start a deflate stream.");
     }
-    ~ZStream() {
-        if (Deflate)
-            deflateEnd(&z);
-        else
-            inflateEnd(&z);
-    }
+    ~ZStream() { deflateEnd(&z); }
     ZStream(const ZStream&) = delete;
     ZStream& operator=(const ZStream&) = delete;
 };
-
-struct PieceBits {
-    std::uint64_t last_block = 0;  // bit where the final block's header starts
-    std::uint64_t end = 0;         // bit after its end-of-block code
-};
-
-// Walks a raw deflate stream block by block (zlib stops at each block
-// boundary when asked and tells how many bits of the last byte it left).
-PieceBits find_bits(std::span<const std::uint8_t> stream, std::size_t expected) {
-    ZStream<false> in(0, 0);
-    std::vector<std::uint8_t> scratch(std::min<std::size_t>(std::max<std::size_t>(expected, 1), 1 << 16));
-    in.z.next_in = const_cast<Bytef*>(stream.data());
-    in.z.avail_in = static_cast<uInt>(stream.size());
-    PieceBits bits;
-    std::uint64_t block_start = 0;
-    for (;;) {
-        in.z.next_out = scratch.data();
-        in.z.avail_out = static_cast<uInt>(scratch.size());
-        const int rc = inflate(&in.z, Z_BLOCK);
-        if ((rc != Z_OK && rc != Z_BUF_ERROR) || (rc == Z_BUF_ERROR && in.z.avail_in == 0))
-            throw DeflateCompressorException("Deflate produced a stream it cannot read back (code " +
-                                             std::to_string(rc) + ").");
-        // At a block boundary (128) the next header is still unread, and
-        // the padding after the final block (64) not yet skipped.
-        if (in.z.data_type & 128) {
-            const std::uint64_t at = std::uint64_t(in.z.total_in) * 8 - static_cast<std::uint64_t>(in.z.data_type & 7);
-            if (in.z.data_type & 64) {
-                bits.last_block = block_start;
-                bits.end = at;
-                break;
-            }
-            block_start = at;
-        }
-    }
-    if (in.z.total_out != expected)
-        throw DeflateCompressorException("Deflate produced " + std::to_string(in.z.total_out) + " bytes for " +
-                                         std::to_string(expected) + ".");
-    return bits;
-}
 
 }  // namespace
 
@@ -108,7 +65,10 @@ void libdeflate_piece(int level, std::span<const std::uint8_t> input, std::vecto
     // libdeflate writes a complete stream: its final block becomes an
     // ordinary one, and an empty stored block (three zero header bits, zero
     // padding, length 0 and its complement) brings it to a byte boundary.
-    const PieceBits bits = find_bits({out.data(), n}, input.size());
+    const DeflateBlocks bits = scan_deflate_blocks({out.data(), n});
+    if (bits.output != input.size())
+        throw DeflateCompressorException("Deflate produced " + std::to_string(bits.output) + " bytes for " +
+                                         std::to_string(input.size()) + ".");
     out[bits.last_block / 8] &= static_cast<std::uint8_t>(~(1u << (bits.last_block % 8)));
     std::size_t size = static_cast<std::size_t>((bits.end + 7) / 8);
     if (bits.end % 8) out[size - 1] &= static_cast<std::uint8_t>((1u << (bits.end % 8)) - 1);
@@ -123,7 +83,7 @@ void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionar
                 std::vector<std::uint8_t>& out) {
     out.clear();
     if (input.empty()) return;
-    ZStream<true> d(level, strategy);
+    ZStream d(level, strategy);
     if (!dictionary.empty()) deflateSetDictionary(&d.z, dictionary.data(), static_cast<uInt>(dictionary.size()));
     out.resize(deflateBound(&d.z, static_cast<uLong>(input.size())) + 16);
     d.z.next_in = const_cast<Bytef*>(input.data());
@@ -169,6 +129,21 @@ bool zlib_wins(int level, int strategy, const std::vector<std::uint8_t>& input) 
 
 }  // namespace
 
+std::vector<std::uint8_t> BufferPool::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.empty()) return {};
+    std::vector<std::uint8_t> b = std::move(free_.back());
+    free_.pop_back();
+    return b;
+}
+
+void BufferPool::give(std::vector<std::uint8_t>&& buffer) {
+    if (buffer.capacity() == 0) return;
+    buffer.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(std::move(buffer));
+}
+
 struct ParallelDeflate::Block {
     std::size_t group = 0;
     int verdict = -1;  // as known when submitted
@@ -176,6 +151,7 @@ struct ParallelDeflate::Block {
     std::vector<std::uint8_t> window;  // given when the block does not follow
     std::vector<std::uint8_t> output;
     std::vector<std::uint8_t> tail;  // the last 32 KiB of the input
+    Prepare prepare;                 // until the block starts
     std::size_t size = 0;
     std::uint32_t adler = 1;
     bool done = false;
@@ -187,7 +163,9 @@ ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
 ParallelDeflate::~ParallelDeflate() {
     std::unique_lock<std::mutex> lock(mutex_);
     closing_ = true;  // what the sink writes to may be going
-    changed_.wait(lock, [&] { return running_ == 0 && !sinking_; });
+    for (std::shared_ptr<Block>& b : waiting_) ready_.push_back(std::move(b));
+    waiting_.clear();
+    wait_for(lock, [&] { return running_ == 0 && !sinking_; });
 }
 
 void ParallelDeflate::start() {
@@ -200,8 +178,35 @@ void ParallelDeflate::start() {
     started_ = true;
 }
 
+template <class Done>
+void ParallelDeflate::wait_for(std::unique_lock<std::mutex>& lock, Done done) {
+    for (;;) {
+        changed_.wait(lock, [&] { return done() || !ready_.empty(); });
+        if (ready_.empty()) return;
+        launch_ready(lock);
+    }
+}
+
+void ParallelDeflate::launch_ready(std::unique_lock<std::mutex>& lock) {
+    while (!ready_.empty()) {
+        std::shared_ptr<Block> block = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        try {
+            run_async([this, block] { run(block); });
+        } catch (...) {
+            lock.lock();
+            --running_;
+            if (!error_) error_ = std::current_exception();
+            changed_.notify_all();
+            continue;
+        }
+        lock.lock();
+    }
+}
+
 void ParallelDeflate::wait_idle(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [&] { return error_ || (queue_.empty() && running_ == 0 && !sinking_); });
+    wait_for(lock, [&] { return error_ || (queue_.empty() && running_ == 0 && !sinking_); });
     if (error_) std::rethrow_exception(error_);
 }
 
@@ -211,43 +216,50 @@ void ParallelDeflate::submit(Prepare prepare, bool follows) {
     auto block = std::make_shared<Block>();
     block->group = index / group_blocks;
     block->follows = follows;
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!follows) {
-            wait_idle(lock);
-            block->window = dictionary_;
-        }
-        // Enough blocks in flight to keep every worker busy while the
-        // slowest of them finishes, and the filling ahead bounded.
-        const std::size_t in_flight = std::max<std::size_t>(4, 2 * std::size_t(worker_count()));
-        changed_.wait(lock, [&] { return error_ || queue_.size() < in_flight; });
-        if (error_) std::rethrow_exception(error_);
-        if (verdicts_.size() <= block->group) verdicts_.resize(block->group + 1, -1);
-        if (level_ == 0) verdicts_[block->group] = 1;  // stored either way
-        // The first block of a group decides for it; the others wait for it.
-        if (index % group_blocks != 0) {
-            changed_.wait(lock, [&] { return error_ || verdicts_[block->group] >= 0; });
-            if (error_) std::rethrow_exception(error_);
-        }
-        block->verdict = verdicts_[block->group];
-        queue_.push_back(block);
-        ++running_;
+    block->prepare = std::move(prepare);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!follows) {
+        wait_idle(lock);
+        block->window = dictionary_;
     }
-    try {
-        run_async([this, block, prepare = std::move(prepare)]() mutable { run(block, prepare); });
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --running_;
-        if (!error_) error_ = std::current_exception();
-        changed_.notify_all();
-        throw;
+    // Enough blocks in flight to keep every worker busy while the
+    // slowest of them finishes, and the filling ahead bounded.
+    const std::size_t in_flight = std::max<std::size_t>(4, 2 * std::size_t(worker_count()));
+    wait_for(lock, [&] { return error_ || queue_.size() < in_flight; });
+    if (error_) std::rethrow_exception(error_);
+    if (verdicts_.size() <= block->group) verdicts_.resize(block->group + 1, -1);
+    if (level_ == 0) verdicts_[block->group] = 1;  // stored either way
+    block->verdict = verdicts_[block->group];
+    queue_.push_back(block);
+    ++running_;
+    // The first block of a group decides for it; the others wait, without
+    // holding up the blocks after them, and start once it has decided.
+    if (index % group_blocks != 0 && block->verdict < 0) {
+        waiting_.push_back(block);
+        return;
     }
+    ready_.push_back(block);
+    launch_ready(lock);
+    if (error_) std::rethrow_exception(error_);
 }
 
-void ParallelDeflate::run(const std::shared_ptr<Block>& block, Prepare& prepare) {
+void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
+    Prepare prepare = std::move(block->prepare);
+    {
+        // After an error nothing more reaches the sink: the block only ends.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (error_ || closing_) {
+            prepare = nullptr;
+            block->done = true;
+            --running_;
+            changed_.notify_all();
+            return;
+        }
+    }
     std::exception_ptr failed;
+    std::vector<std::uint8_t> input = buffers_->take(), window = buffers_->take();
     try {
-        std::vector<std::uint8_t> input, window;
+        block->output = buffers_->take();
         prepare(input, block->follows && block->verdict != 1 ? &window : nullptr);
         prepare = nullptr;  // the rows it held
         if (!block->follows) window.swap(block->window);
@@ -255,7 +267,7 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block, Prepare& prepare)
             block->verdict = level_ > 0 && zlib_wins(level_, strategy_, input) ? 0 : 1;
             std::lock_guard<std::mutex> lock(mutex_);
             verdicts_[block->group] = static_cast<signed char>(block->verdict);
-            changed_.notify_all();
+            release_waiting(block->group);
         }
         if (block->verdict == 1) {
             libdeflate_piece(libdeflate_level(level_), input, block->output);
@@ -270,11 +282,29 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block, Prepare& prepare)
     } catch (...) {
         failed = std::current_exception();
     }
+    buffers_->give(std::move(input));
+    buffers_->give(std::move(window));
     std::unique_lock<std::mutex> lock(mutex_);
     if (failed && !error_) error_ = failed;
+    // A first block that failed before deciding leaves its group waiting:
+    // those blocks only end now.
+    if (failed) release_waiting(block->group);
     block->done = true;
     --running_;
     sink_ready(lock);
+    changed_.notify_all();
+}
+
+void ParallelDeflate::release_waiting(std::size_t group) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if ((*it)->group == group) {
+            (*it)->verdict = verdicts_[group];
+            ready_.push_back(std::move(*it));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     changed_.notify_all();
 }
 
@@ -289,6 +319,7 @@ void ParallelDeflate::sink_ready(std::unique_lock<std::mutex>& lock) {
         try {
             adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, b->adler, static_cast<z_off_t>(b->size)));
             if (!b->output.empty()) sink_(b->output.data(), b->output.size());
+            buffers_->give(std::move(b->output));
             dictionary_.insert(dictionary_.end(), b->tail.begin(), b->tail.end());
             if (dictionary_.size() > kWindow)
                 dictionary_.erase(dictionary_.begin(), dictionary_.end() - static_cast<std::ptrdiff_t>(kWindow));

@@ -30,6 +30,21 @@
 
 namespace vemora::engine::formats::detail {
 
+// Byte buffers handed back after one block for the next ones: a block's
+// buffers are large, and allocating them afresh for every block costs
+// more than it should (under AddressSanitizer each one is mapped and
+// unmapped by the kernel). Holds at most what was in use at once.
+class BufferPool {
+public:
+    // An empty buffer, with the capacity of one given back where there is one.
+    std::vector<std::uint8_t> take();
+    void give(std::vector<std::uint8_t>&& buffer);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> free_;
+};
+
 class ParallelDeflate {
 public:
     // level 0..9 on zlib's scale; strategy is zlib's (Z_DEFAULT_STRATEGY,
@@ -59,9 +74,22 @@ public:
     // Blocks that share one choice of compressor.
     static constexpr std::size_t group_blocks = 16;
 
+    // The pool the blocks' buffers come from, for the callers' own buffers
+    // of a block too; it lives as long as the last user.
+    const std::shared_ptr<BufferPool>& buffers() const { return buffers_; }
+
 private:
     struct Block;
-    void run(const std::shared_ptr<Block>& block, Prepare& prepare);
+    void run(const std::shared_ptr<Block>& block);
+    // Starts the blocks in ready_ on the pool; called with the lock, from
+    // the submitting thread only (from a worker they would run inline).
+    void launch_ready(std::unique_lock<std::mutex>& lock);
+    // Waits until done(), starting the blocks that become ready meanwhile.
+    template <class Done>
+    void wait_for(std::unique_lock<std::mutex>& lock, Done done);
+    // Hands the blocks waiting for their group's choice to the submitting
+    // thread; called with the lock.
+    void release_waiting(std::size_t group);
     // Hands the finished blocks at the front to the sink; called with the lock.
     void sink_ready(std::unique_lock<std::mutex>& lock);
     void wait_idle(std::unique_lock<std::mutex>& lock);
@@ -70,6 +98,7 @@ private:
     int level_;
     int strategy_;
     Sink sink_;
+    std::shared_ptr<BufferPool> buffers_ = std::make_shared<BufferPool>();
     bool started_ = false;
     std::size_t submitted_ = 0;
     std::uint32_t adler_ = 1;               // of the blocks sunk
@@ -82,7 +111,9 @@ private:
     bool sinking_ = false;
     bool closing_ = false;
     std::exception_ptr error_;
-    std::vector<signed char> verdicts_;  // per group: 1 libdeflate, 0 zlib, -1 not yet known
+    std::vector<signed char> verdicts_;            // per group: 1 libdeflate, 0 zlib, -1 not yet known
+    std::vector<std::shared_ptr<Block>> waiting_;  // for their group's choice
+    std::deque<std::shared_ptr<Block>> ready_;     // to be started, in order
 };
 
 // A block deflated as non-final raw deflate blocks ending on a byte

@@ -275,7 +275,14 @@ public:
         int carried = 0;
         for (int y = 0; y < rows; y += rows_per_block) {
             const int n = std::min(rows_per_block, rows - y);
-            auto buffer = std::make_shared<std::vector<std::uint8_t>>(carry.size() + std::size_t(n) * row_bytes);
+            // The rows go back to the deflater's pool once the block is filtered.
+            auto buffer =
+                std::shared_ptr<std::vector<std::uint8_t>>(new std::vector<std::uint8_t>(deflate_.buffers()->take()),
+                                                           [pool = deflate_.buffers()](std::vector<std::uint8_t>* b) {
+                                                               pool->give(std::move(*b));
+                                                               delete b;
+                                                           });
+            buffer->resize(carry.size() + std::size_t(n) * row_bytes);
             std::memcpy(buffer->data(), carry.data(), carry.size());
             fill(y, n, buffer->data() + carry.size());
             const int m = carried;
@@ -400,8 +407,15 @@ void encode(RowSource& source, Stream& out, const PngOptions& o) {
 
     IdatWriter idat(png, o, layout.filter_bpp());
     std::vector<std::uint8_t> unpacked;
+    const std::size_t unpacked_row = static_cast<std::size_t>(w) * (layout.indexed ? 1 : unpacked_px);
     if (!o.progressive) {
         idat.run(h, layout.row_bytes(w), [&](int y, int count, std::uint8_t* dst) {
+            // 8-bit rows are stored as they come: no copy between (this part
+            // runs on one thread).
+            if (layout.depth == 8 && unpacked_row == layout.row_bytes(w)) {
+                read_unpacked(y, count, dst);
+                return;
+            }
             unpacked.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(w) * unpacked_px);
             read_unpacked(y, count, unpacked.data());
             for (int i = 0; i < count; ++i)

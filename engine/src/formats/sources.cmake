@@ -1,6 +1,7 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parallel_deflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deflate_scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gif.cpp

@@ -2,6 +2,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
 #include "support/layers.hpp"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -731,4 +733,74 @@ TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
     Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
     adjustment(g, "selc", {0, 1, 0});  // cut short
     EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);
+}
+
+// The road most users take: a layered RLE document read back, composited
+// band by band and written as PNG while it composites. The PNG is the same
+// bytes on any number of threads, and it decodes to the composite.
+TEST(Compositor, PngOfTheCompositeIsTheSameOnAnyNumberOfThreads) {
+    const int w = 1100, h = 1700;
+    Document d = rgb_document(w, h);
+    std::uint32_t state = 17;
+    const PlaneFormat f{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), 8};
+    // Noise under a ramp with a falling alpha, under a disc: content for
+    // both compressors, and alpha everywhere.
+    for (int layer = 0; layer < 3; ++layer) {
+        Layer& l = d.add_layer("layer " + std::to_string(layer), {0, 0, h, w});
+        std::vector<std::vector<std::uint8_t>> planes(4, std::vector<std::uint8_t>(f.plane_bytes()));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                state = state * 1664525u + 1013904223u;
+                const int dx = x - w / 2, dy = y - h / 2;
+                for (int c = 0; c < 3; ++c)
+                    planes[c][i] = layer == 0 ? static_cast<std::uint8_t>(((state >> (8 * c)) & 0x3F) | ((y / 7) << 6))
+                                   : layer == 1 ? static_cast<std::uint8_t>(x * (c + 1) / 5 + y / 9)
+                                                : static_cast<std::uint8_t>(200 - 60 * c);
+                planes[3][i] = layer == 0   ? 255
+                               : layer == 1 ? static_cast<std::uint8_t>(255 - y * 200 / h)
+                                            : static_cast<std::uint8_t>(dx * dx + dy * dy < 400 * 400 ? 180 : 0);
+            }
+        for (int c = 0; c < 3; ++c) l.set_channel(static_cast<std::int16_t>(c), f, std::move(planes[c]));
+        l.set_channel(channel_id::transparency, f, std::move(planes[3]));
+    }
+    MemoryStream file;
+    SaveOptions save;
+    save.compression = Compression::RLE;
+    d.save(file, save);
+    const std::vector<std::uint8_t> psd_bytes = file.take_bytes();
+    const Document opened = Document::open(std::make_shared<MemoryStream>(psd_bytes));
+    const Raster expected = Compositor(opened).render();
+
+    std::vector<std::uint8_t> first;
+    for (unsigned threads : {1u, 2u, 8u, 15u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        set_worker_count(threads);
+        MemoryStream out;
+        try {
+            const Document again = Document::open(std::make_shared<MemoryStream>(psd_bytes));
+            auto rows = Compositor(again).rows();
+            formats::encode(*rows, out, formats::PngOptions{});
+        } catch (...) {
+            set_worker_count(0);
+            throw;
+        }
+        set_worker_count(0);
+        std::vector<std::uint8_t> png = out.take_bytes();
+        if (first.empty()) {
+            MemoryStream in(png);
+            const Raster decoded = formats::decode_png(in).raster;
+            ASSERT_EQ(decoded.width(), w);
+            ASSERT_EQ(decoded.height(), h);
+            ASSERT_EQ(decoded.format().pixel_size(), expected.format().pixel_size());
+            int rows_differing = 0;
+            for (int y = 0; y < h; ++y)
+                rows_differing += std::memcmp(decoded.row(y), expected.row(y),
+                                              static_cast<std::size_t>(w) * expected.format().pixel_size()) != 0;
+            EXPECT_EQ(rows_differing, 0);
+            first = std::move(png);
+        } else {
+            EXPECT_TRUE(png == first) << png.size() << " bytes against " << first.size();
+        }
+    }
 }

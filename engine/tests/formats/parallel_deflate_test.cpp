@@ -2,20 +2,26 @@
 // in its last byte, the pieces must concatenate into one stream that zlib
 // inflates to the input.
 #include "formats/parallel_deflate.hpp"
+#include "formats/deflate_scan.hpp"
+#include "formats/zlib_walk.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 using namespace vemora::engine::formats::detail;
+using vemora::engine::DeflateCompressorException;
+using vemora::engine::testing::zlib_walk;
 
 namespace {
 
@@ -158,6 +164,100 @@ TEST(ParallelDeflate, SourceFailureWhileCompressingReachesTheCaller) {
             ADD_FAILURE() << "the encode succeeded";
         } catch (const vemora::engine::ImageLoadException& e) {
             EXPECT_NE(std::string(e.what()).find("fails at row"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The block scanner that turns libdeflate's streams into pieces, against
+// zlib's walk of the same streams: where the final block starts, where it
+// ends and how much the stream inflates to; and refusal, never a crash or
+// a wrong answer, on damaged streams.
+namespace {
+
+Bytes libdeflate_stream(int level, const Bytes& input) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+    Bytes out(libdeflate_deflate_compress_bound(c, input.size()));
+    out.resize(libdeflate_deflate_compress(c, input.data(), input.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+// zlib's strategies give the block kinds libdeflate may not: fixed codes,
+// stored blocks after compressed ones, Huffman-only and run-length codes.
+Bytes zlib_stream(int level, int strategy, const Bytes& input) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy);
+    Bytes out(deflateBound(&z, static_cast<uLong>(input.size())) + 64);
+    z.next_in = const_cast<Bytef*>(input.data());
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void expect_same(const Bytes& stream) {
+    const std::optional<DeflateBlocks> want = zlib_walk(stream);
+    ASSERT_TRUE(want);
+    const DeflateBlocks got = scan_deflate_blocks(stream);
+    EXPECT_EQ(got.last_block, want->last_block);
+    EXPECT_EQ(got.end, want->end);
+    EXPECT_EQ(got.output, want->output);
+}
+
+}  // namespace
+
+// Streams of every parser and block kind, of sizes from nothing to many
+// blocks, each scanned as zlib walks it.
+TEST(DeflateScan, FindsTheFinalBlockAsZlibDoes) {
+    std::mt19937 rng(4);
+    for (std::size_t size :
+         {std::size_t(0), std::size_t(1), std::size_t(300), std::size_t(70000), std::size_t(1) << 20}) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const Bytes input = content(kind, size, rng);
+            for (int level : {0, 1, 4, 6, 10, 12}) {
+                SCOPED_TRACE("libdeflate " + std::to_string(level) + ", kind " + std::to_string(kind) + ", " +
+                             std::to_string(size) + " bytes");
+                expect_same(libdeflate_stream(level, input));
+            }
+            for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
+                SCOPED_TRACE("zlib strategy " + std::to_string(strategy) + ", kind " + std::to_string(kind) + ", " +
+                             std::to_string(size) + " bytes");
+                expect_same(zlib_stream(strategy == Z_DEFAULT_STRATEGY ? 0 : 6, strategy, input));
+                expect_same(zlib_stream(9, strategy, input));
+            }
+        }
+    }
+}
+
+// A stream cut anywhere, or with a byte changed, is refused or scanned
+// exactly as zlib reads it; never read past its end.
+TEST(DeflateScan, DamagedStreamsAreRefusedOrReadAsZlibReadsThem) {
+    std::mt19937 rng(9);
+    Bytes input = content(2, 5000, rng);
+    const Bytes more = content(3, 5000, rng);
+    input.insert(input.end(), more.begin(), more.end());
+    for (const Bytes& stream :
+         {libdeflate_stream(6, input), zlib_stream(6, Z_FIXED, input), zlib_stream(0, 0, input)}) {
+        for (std::size_t cut = 0; cut < stream.size(); ++cut) {
+            const Bytes part(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(cut));
+            EXPECT_THROW(scan_deflate_blocks(part), DeflateCompressorException) << "cut at " << cut;
+        }
+        for (int trial = 0; trial < 400; ++trial) {
+            Bytes damaged = stream;
+            damaged[rng() % damaged.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
+            const std::optional<DeflateBlocks> want = zlib_walk(damaged);
+            try {
+                const DeflateBlocks got = scan_deflate_blocks(damaged);
+                ASSERT_TRUE(want) << "scanned a stream zlib refuses (trial " << trial << ")";
+                EXPECT_EQ(got.last_block, want->last_block);
+                EXPECT_EQ(got.end, want->end);
+                EXPECT_EQ(got.output, want->output);
+            } catch (const DeflateCompressorException&) {
+                EXPECT_FALSE(want) << "refused a stream zlib reads (trial " << trial << ")";
+            }
         }
     }
 }

@@ -220,7 +220,7 @@ TEST(PngEncode, SameBytesOnAnyNumberOfThreads) {
         o.progressive = c.progressive;
         o.compression_level = c.level;
         std::vector<std::uint8_t> first;
-        for (unsigned threads : {1u, 2u, 7u}) {
+        for (unsigned threads : {1u, 2u, 8u, 15u}) {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             set_worker_count(threads);
             MemoryStream out;

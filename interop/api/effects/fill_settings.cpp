@@ -11,6 +11,7 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_map_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_type_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/interpolation_method_model.hpp"
@@ -79,6 +80,46 @@ Descriptor& object_of(Descriptor& d, std::string_view key, const char* class_id)
     Descriptor made;
     made.class_id = class_id;
     return *d.set(st::key_of(key), desc::Value::of_object(std::move(made))).object;
+}
+
+// The items a gradient fill and a gradient map share, read and written
+// the same way in both.
+bool dither_of(st::DescriptorSite& s) {
+    return s.read().boolean("Dthr", false);
+}
+void set_dither(st::DescriptorSite& s, bool v) {
+    s.edit([&](Descriptor& d) { d.set("Dthr", desc::Value::of_bool(v)); });
+}
+bool reverse_of(st::DescriptorSite& s) {
+    return s.read().boolean("Rvrs", false);
+}
+void set_reverse(st::DescriptorSite& s, bool v) {
+    s.edit([&](Descriptor& d) { d.set("Rvrs", desc::Value::of_bool(v)); });
+}
+std::shared_ptr<gr::BaseGradient> gradient_of(const st::Site& s) {
+    return gr::BaseGradientModel::over(st::item_site(s, "Grad", "Grdn"));
+}
+// The gradient's descriptor is copied in: the holder keeps it from then on.
+void set_gradient(st::DescriptorSite& s, const std::shared_ptr<gr::BaseGradient>& v) {
+    refuse_null(v.get(), "value");
+    Descriptor g = v->site->read();
+    g.class_id = "Grdn";
+    s.edit([&](Descriptor& d) { d.set("Grad", desc::Value::of_object(std::move(g))); });
+}
+// Files written before the method existed interpolate the classic way.
+InterpolationMethod interpolation_of(st::DescriptorSite& s) {
+    const std::optional<std::string> m = st::enum_of(s.read(), "gradientsInterpolationMethod");
+    if (!m) return InterpolationMethod::CLASSIC;
+    if (m->size() != 4) throw engine::FormatException("The interpolation method '" + *m + "' is no code.");
+    return static_cast<InterpolationMethod>(engine::psd::fourcc(m->c_str()));
+}
+void set_interpolation(st::DescriptorSite& s, InterpolationMethod v) {
+    const std::string code = engine::psd::fourcc_string(static_cast<engine::psd::FourCC>(v));
+    s.edit([&](Descriptor& d) {
+        d.set(
+            desc::Identifier::string("gradientsInterpolationMethod"),
+            desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
+    });
 }
 
 }  // namespace
@@ -153,16 +194,16 @@ void GradientFillSettings::set_AlignWithLayer(bool v) {
     site->edit([&](Descriptor& d) { d.set("Algn", desc::Value::of_bool(v)); });
 }
 bool GradientFillSettings::get_Dither() {
-    return site->read().boolean("Dthr", false);
+    return dither_of(*site);
 }
 void GradientFillSettings::set_Dither(bool v) {
-    site->edit([&](Descriptor& d) { d.set("Dthr", desc::Value::of_bool(v)); });
+    set_dither(*site, v);
 }
 bool GradientFillSettings::get_Reverse() {
-    return site->read().boolean("Rvrs", false);
+    return reverse_of(*site);
 }
 void GradientFillSettings::set_Reverse(bool v) {
-    site->edit([&](Descriptor& d) { d.set("Rvrs", desc::Value::of_bool(v)); });
+    set_reverse(*site, v);
 }
 double GradientFillSettings::get_Angle() {
     return st::number_of(site->read(), "Angl", 90);
@@ -208,29 +249,53 @@ void GradientFillSettings::set_GradientType(GradientType v) {
     site->edit([&](Descriptor& d) { st::set_enum(d, "Type", "GrdT", st::kGradientTypes[i]); });
 }
 std::shared_ptr<gr::BaseGradient> GradientFillSettings::get_Gradient() {
-    return gr::BaseGradientModel::over(st::item_site(site, "Grad", "Grdn"));
+    return gradient_of(site);
 }
-// The gradient's descriptor is copied in: the fill keeps it from then on.
 void GradientFillSettings::set_Gradient(const std::shared_ptr<gr::BaseGradient>& v) {
-    refuse_null(v.get(), "value");
-    Descriptor g = v->site->read();
-    g.class_id = "Grdn";
-    site->edit([&](Descriptor& d) { d.set("Grad", desc::Value::of_object(std::move(g))); });
+    set_gradient(*site, v);
 }
-// Files written before the method existed interpolate the classic way.
 InterpolationMethod GradientFillSettings::get_InterpolationMethod() {
-    const std::optional<std::string> m = st::enum_of(site->read(), "gradientsInterpolationMethod");
-    if (!m) return InterpolationMethod::CLASSIC;
-    if (m->size() != 4) throw engine::FormatException("The interpolation method '" + *m + "' is no code.");
-    return static_cast<InterpolationMethod>(engine::psd::fourcc(m->c_str()));
+    return interpolation_of(*site);
 }
 void GradientFillSettings::set_InterpolationMethod(InterpolationMethod v) {
-    const std::string code = engine::psd::fourcc_string(static_cast<engine::psd::FourCC>(v));
-    site->edit([&](Descriptor& d) {
-        d.set(
-            desc::Identifier::string("gradientsInterpolationMethod"),
-            desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
-    });
+    set_interpolation(*site, v);
+}
+
+// ------------------------------------------------------------ gradient map
+
+// A new map runs from black to white, as a new gradient-map layer does.
+std::shared_ptr<GradientMapSettings> GradientMapSettings::ctor_000_GradientMapSettings() {
+    Descriptor d;
+    d.set("Grad", desc::Value::of_object(st::default_gradient()));
+    d.set("Rvrs", desc::Value::of_bool(false));
+    d.set("Dthr", desc::Value::of_bool(false));
+    auto m = std::make_shared<GradientMapSettings>();
+    m->site = st::own_site(std::move(d));
+    return m;
+}
+bool GradientMapSettings::get_Dither() {
+    return dither_of(*site);
+}
+void GradientMapSettings::set_Dither(bool v) {
+    set_dither(*site, v);
+}
+bool GradientMapSettings::get_Reverse() {
+    return reverse_of(*site);
+}
+void GradientMapSettings::set_Reverse(bool v) {
+    set_reverse(*site, v);
+}
+InterpolationMethod GradientMapSettings::get_InterpolationMethod() {
+    return interpolation_of(*site);
+}
+void GradientMapSettings::set_InterpolationMethod(InterpolationMethod v) {
+    set_interpolation(*site, v);
+}
+std::shared_ptr<gr::BaseGradient> GradientMapSettings::get_Gradient() {
+    return gradient_of(site);
+}
+void GradientMapSettings::set_Gradient(const std::shared_ptr<gr::BaseGradient>& v) {
+    set_gradient(*site, v);
 }
 
 // ------------------------------------------------------------ pattern

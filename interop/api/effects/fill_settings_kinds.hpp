@@ -29,7 +29,12 @@ public:
     FillType kind() const override { return FillType::PATTERN; }
     void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
 };
-class GradientMapSettingsModel : public gen::GradientMapSettingsBase {};
+// A gradient map's own descriptor, holding the gradient, reverse, dither
+// and interpolation items as a gradient fill does.
+class GradientMapSettingsModel : public gen::GradientMapSettingsBase {
+public:
+    styling::Site site;
+};
 
 // A stop: a view over its element of a gradient's list, or its own
 // descriptor before it joins one.
