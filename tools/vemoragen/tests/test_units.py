@@ -58,12 +58,13 @@ class UnitsTest(unittest.TestCase):
         _, before = generate(self.api, MODELS)
         path = os.path.join(self.api, "geometry", "point.api")
         with open(path, "a", encoding="utf-8") as fh:
-            fh.write("\nnamespace Vemora.PSD\n\nclass Shape\n  id 0DEC0DE0\n  key 46E3121E\n  ctor ()\n")
+            fh.write("\nnamespace Vemora.PSD.FileFormats.Psd.Layers.LayerResources\n\nclass TypeToolLineInfo\n"
+                     "  id 0DEC0DE0\n  key 42C841FE\n  ctor ()\n")
         _, after = generate(self.api, MODELS)
         units = lambda files: sorted(f for f in files if f.endswith(".cpp"))
         self.assertEqual(units(before), units(after))
-        self.assertNotIn("skipped", after["gen/module/generic/kind_46E3121E.cpp"])
-        self.assertIn("skipped", before["gen/module/generic/kind_46E3121E.cpp"])
+        self.assertNotIn("skipped", after["gen/module/generic/kind_42C841FE.cpp"])
+        self.assertIn("skipped", before["gen/module/generic/kind_42C841FE.cpp"])
 
     def test_headers_hold_only_what_other_units_use(self):
         _, files = generate(self.api, MODELS)
