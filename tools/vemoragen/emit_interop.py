@@ -137,6 +137,8 @@ class InteropEmitter:
             return "String"
         if element == "object":
             return "ObjectRef"
+        if is_array(element):  # jagged arrays (float[][]): arrays of arrays
+            return "std::shared_ptr<%s>" % self.array_type(element_of(element), ns)
         t = self.api.word_type(element)
         if t.kind == "struct" or t.is_enum:
             return self.cx(t, ns)

@@ -92,16 +92,36 @@ std::vector<float> coverage_buffer(const PixelRect& area) {
     return std::vector<float>(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()));
 }
 
+// The drawable pixels: the raster, the clip and the mask's area.
+PixelRect reachable(const Raster& target, const PaintOptions& options) {
+    const PixelRect area = drawable(target, options.clip);
+    return options.mask ? intersect(area, options.mask->area) : area;
+}
+
+// Weighs the coverage of `area` (inside the mask's area) by the mask.
+void apply_mask(const PixelRect& area, std::vector<float>& coverage, const ClipMask* mask) {
+    if (!mask) return;
+    const std::size_t w = static_cast<std::size_t>(area.width());
+    const std::size_t mw = static_cast<std::size_t>(mask->area.width());
+    for (int y = area.top; y < area.bottom; ++y) {
+        float* cov = coverage.data() + static_cast<std::size_t>(y - area.top) * w;
+        const float* m = mask->coverage.data() + static_cast<std::size_t>(y - mask->area.top) * mw +
+                         static_cast<std::size_t>(area.left - mask->area.left);
+        for (std::size_t i = 0; i < w; ++i) cov[i] *= m[i];
+    }
+}
+
 }  // namespace
 
 void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
     require_rgb8(target);
     const std::vector<Edge> edges = edges_of(path, options.tolerance);
     if (edges.empty()) return;
-    const PixelRect area = intersect(edge_extent(edges), drawable(target, options.clip));
+    const PixelRect area = intersect(edge_extent(edges), reachable(target, options));
     if (area.empty()) return;
     std::vector<float> coverage = coverage_buffer(area);
     rasterize(edges, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()), options.antialias);
+    apply_mask(area, coverage, options.mask);
     paint_coverage(target, area, coverage, paint, options.mode);
 }
 
@@ -120,11 +140,12 @@ void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, con
     wide.alignment = StrokeAlignment::Center;
     const std::vector<Edge> reach = edges_of(stroke_outline(path, wide));
     if (reach.empty()) return;
-    const PixelRect area = intersect(edge_extent(reach), drawable(target, options.clip));
+    const PixelRect area = intersect(edge_extent(reach), reachable(target, options));
     if (area.empty()) return;
     std::vector<float> coverage = coverage_buffer(area);
     stroke_coverage(path, style, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()),
                     options.antialias);
+    apply_mask(area, coverage, options.mask);
     paint_coverage(target, area, coverage, paint, options.mode);
 }
 
@@ -142,6 +163,17 @@ void clear(Raster& target, Rgba color, const std::optional<PixelRect>& clip) {
         std::uint8_t* row = target.row(y) + static_cast<std::size_t>(area.left) * px_size;
         for (int x = 0; x < area.width(); ++x) std::copy(px, px + px_size, row + static_cast<std::size_t>(x) * px_size);
     }
+}
+
+void clear(Raster& target, Rgba color, const ClipMask& mask) {
+    require_rgb8(target);
+    PaintOptions options;
+    options.mask = &mask;
+    const PixelRect area = reachable(target, options);
+    if (area.empty()) return;
+    std::vector<float> coverage(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()), 1.0f);
+    apply_mask(area, coverage, &mask);
+    paint_coverage(target, area, coverage, SolidPaint(color), CompositeMode::SourceCopy);
 }
 
 }  // namespace vemora::engine::drawing

@@ -1,5 +1,6 @@
 #include "vemora/engine/imaging/geometry.hpp"
 
+#include "float_rows.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -16,6 +17,9 @@
 namespace vemora::engine::imaging {
 
 namespace {
+
+using detail::load_row;
+using detail::store_row;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -110,69 +114,6 @@ Contributions contributions(int src, int dst, ResampleKernel k) {
         c.first[static_cast<std::size_t>(i)] = lo;
     }
     return c;
-}
-
-// Samples of a row as floats, alpha premultiplied.
-void load_row(const Raster& r, int y, std::vector<float>& out) {
-    const PixelFormat f = r.format();
-    const int n = f.channels(), nc = n - (f.alpha ? 1 : 0);
-    const std::size_t count = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n);
-    out.resize(count);
-    const std::uint8_t* p = r.row(y);
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (f.type) {
-            case SampleType::UInt8:
-                out[i] = p[i];
-                break;
-            case SampleType::UInt16: {
-                std::uint16_t v;
-                std::memcpy(&v, p + 2 * i, 2);
-                out[i] = v;
-                break;
-            }
-            case SampleType::Float32:
-                std::memcpy(&out[i], p + 4 * i, 4);
-                break;
-        }
-    }
-    if (f.alpha) {
-        const float unit = f.type == SampleType::UInt8 ? 255.0f : f.type == SampleType::UInt16 ? 65535.0f : 1.0f;
-        for (std::size_t i = 0; i < count; i += static_cast<std::size_t>(n)) {
-            float a = out[i + static_cast<std::size_t>(nc)] / unit;
-            for (int c = 0; c < nc; ++c) out[i + static_cast<std::size_t>(c)] *= a;
-        }
-    }
-}
-
-void store_row(Raster& r, int y, std::vector<float>& in) {
-    const PixelFormat f = r.format();
-    const int n = f.channels(), nc = n - (f.alpha ? 1 : 0);
-    const std::size_t count = static_cast<std::size_t>(r.width()) * static_cast<std::size_t>(n);
-    const float unit = f.type == SampleType::UInt8 ? 255.0f : f.type == SampleType::UInt16 ? 65535.0f : 1.0f;
-    if (f.alpha) {
-        for (std::size_t i = 0; i < count; i += static_cast<std::size_t>(n)) {
-            float a = in[i + static_cast<std::size_t>(nc)] / unit;
-            if (f.type != SampleType::Float32) a = std::clamp(a, 0.0f, 1.0f);
-            for (int c = 0; c < nc; ++c)
-                in[i + static_cast<std::size_t>(c)] = a > 0 ? in[i + static_cast<std::size_t>(c)] / a : 0;
-        }
-    }
-    std::uint8_t* p = r.row(y);
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (f.type) {
-            case SampleType::UInt8:
-                p[i] = static_cast<std::uint8_t>(std::clamp(std::lround(in[i]), 0L, 255L));
-                break;
-            case SampleType::UInt16: {
-                auto v = static_cast<std::uint16_t>(std::clamp(std::lround(in[i]), 0L, 65535L));
-                std::memcpy(p + 2 * i, &v, 2);
-                break;
-            }
-            case SampleType::Float32:
-                std::memcpy(p + 4 * i, &in[i], 4);
-                break;
-        }
-    }
 }
 
 Raster resample(const Raster& src, int w, int h, ResampleKernel k) {

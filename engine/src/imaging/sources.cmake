@@ -7,7 +7,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/adjust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deconvolution.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/adjustments_apply.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/adjustments_apply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resample.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/quantize_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/geometry_test.cpp
@@ -16,4 +17,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjust_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/rotate_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/filters_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustments_apply_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustments_apply_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/resample_test.cpp)

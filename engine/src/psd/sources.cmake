@@ -31,6 +31,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stroke_style.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_engine_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/type_tool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/warp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_render.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/document_test.cpp
@@ -48,4 +49,5 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/type_tool_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/warp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)

@@ -9,10 +9,12 @@
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/text/text_font_info_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/text_layer_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/warp/warp_settings_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/psd/warp.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cmath>
@@ -264,6 +266,35 @@ void TextLayer::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
     std::copy(v->items.begin(), v->items.end(), b.transform.begin());
     record().blocks().set_data(kTySh, epsd::encode(b));
     render(b, state()->doc);
+}
+
+// The record's warp descriptor, kept in step: every edit through the
+// settings writes the type-tool block again. The settings hold the layer
+// weakly, so they outlive it harmlessly.
+std::shared_ptr<warp::WarpSettings> TextLayer::get_WarpSettings() {
+    auto descriptor = std::make_shared<engine::psd::descriptor::Descriptor>(block().warp);
+    std::weak_ptr<Object> weak = shared_from_this();
+    return warp::warp_settings_over(std::move(descriptor), [weak](const engine::psd::descriptor::Descriptor& w) {
+        auto self = std::dynamic_pointer_cast<TextLayer>(weak.lock());
+        if (!self) return;
+        epsd::TypeToolBlock b = self->block();
+        b.warp = w;
+        self->record().blocks().set_data(kTySh, epsd::encode(b));
+    });
+}
+
+void TextLayer::set_WarpSettings(const std::shared_ptr<warp::WarpSettings>& v) {
+    epsd::TypeToolBlock b = block();
+    if (v) {
+        b.warp = v->warp();
+    } else {
+        // No warp: the style none, bent by nothing; other items stay.
+        engine::psd::warp::set_style(b.warp, engine::psd::warp::Style::None);
+        engine::psd::warp::set_value(b.warp, 0);
+        engine::psd::warp::set_perspective(b.warp, 0);
+        engine::psd::warp::set_perspective_other(b.warp, 0);
+    }
+    record().blocks().set_data(kTySh, epsd::encode(b));
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers

@@ -186,6 +186,16 @@ class BehaviourTest(unittest.TestCase):
         self.assertEqual(len(coverage), 11)
 
 
+    def test_jagged_array_parameters_and_results(self):
+        # float[][] (a grid of rows): an array whose elements are arrays.
+        text = ALPHA.replace("  keys 11\n", "") + "      method Grid (rows: float[][]) -> float[][]\n"
+        fixture = Fixture({"one/alpha.api": text})
+        self.addCleanup(fixture.close)
+        _, files = generate(fixture.api_root, fixture.models_root)
+        header = files["gen/interop/one/alpha/version_model.hpp"]
+        grid = "std::shared_ptr<Array<std::shared_ptr<Array<float>>>>"
+        self.assertIn("    %s call_000_Grid(const %s& rows);\n" % (grid, grid), header)
+
     def test_interface_members_implemented_by_plug_in_classes(self):
         # `model` on an interface member: hand-written classes that are no
         # described type implement it. It stays a raising virtual of the

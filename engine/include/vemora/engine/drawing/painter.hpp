@@ -11,6 +11,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace vemora::engine::drawing {
 
@@ -39,12 +40,22 @@ enum class CompositeMode : std::uint8_t {
     SourceCopy,  // replace the covered part of the pixels with the paint
 };
 
+// A clip with soft edges (an antialiased region): the share of each pixel
+// of `area` that drawing may reach, row by row; nothing outside `area` is
+// reached.
+struct ClipMask {
+    PixelRect area;
+    std::vector<float> coverage;
+};
+
 struct PaintOptions {
     FillRule rule = FillRule::NonZero;
     bool antialias = true;
     CompositeMode mode = CompositeMode::SourceOver;
     // Pixels outside are never touched; none means the whole raster.
     std::optional<PixelRect> clip;
+    // Weighs what is drawn further, when given (with `clip` too).
+    const ClipMask* mask = nullptr;
     // Flattening tolerance of curves in device pixels.
     double tolerance = 0.1;
 };
@@ -62,5 +73,8 @@ void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, con
 // Sets every pixel (inside the clip, when given) to the colour; without an
 // alpha channel the colour is flattened onto black.
 void clear(Raster& target, Rgba color, const std::optional<PixelRect>& clip = std::nullopt);
+// The same within a soft clip: a partly reached pixel keeps the rest of its
+// old colour.
+void clear(Raster& target, Rgba color, const ClipMask& mask);
 
 }  // namespace vemora::engine::drawing

@@ -1,0 +1,232 @@
+#include "../formats/tools.hpp"
+
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/resample.hpp"
+
+#include <cmath>
+#include <cstring>
+
+using namespace vemora::engine;
+using namespace vemora::engine::imaging;
+
+namespace {
+
+bool same_pixels(const Raster& a, const Raster& b) {
+    if (a.width() != b.width() || a.height() != b.height() || !(a.format() == b.format())) return false;
+    const std::size_t n = static_cast<std::size_t>(a.width()) * a.format().pixel_size();
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.row(y), b.row(y), n) != 0) return false;
+    return true;
+}
+
+// Opaque grey squares of `side` pixels, 0 and 255 in turn.
+Raster checkerboard(int width, int height, int side) {
+    Raster r(width, height, {ColorModel::Gray, false, SampleType::UInt8});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) r.row(y)[x] = ((x / side + y / side) % 2) ? 255 : 0;
+    return r;
+}
+
+const Interpolation kAll[] = {Interpolation::Nearest, Interpolation::Bilinear, Interpolation::Bicubic};
+
+// Every interpolation at the identity gives back every sample, also the
+// colour under partial alpha and in 16 bits.
+TEST(Resample, IdentityKeepsEverySample) {
+    for (PixelFormat f : {PixelFormat::rgba8(), PixelFormat::rgba16()}) {
+        Raster src = test::sample_image(17, 9, f, 5);
+        // Fully transparent pixels carry no colour once premultiplied.
+        if (f.type == SampleType::UInt8)
+            for (int y = 0; y < src.height(); ++y)
+                for (int x = 0; x < src.width(); ++x)
+                    if (src.row(y)[x * 4 + 3] == 0) std::memset(src.row(y) + x * 4, 0, 4);
+        for (Interpolation i : kAll) {
+            SCOPED_TRACE(static_cast<int>(i));
+            ResampleOptions o;
+            o.interpolation = i;
+            const Raster out = resample(src, SourceMap::affine({}), 0, 0, src.width(), src.height(), o);
+            if (f.type == SampleType::UInt8) {
+                EXPECT_TRUE(same_pixels(out, src));
+            } else {
+                // Compare only where there is alpha (transparent colour is lost).
+                for (int y = 0; y < src.height(); ++y)
+                    for (int x = 0; x < src.width(); ++x) {
+                        const auto* a = src.row_as<std::uint16_t>(y) + x * 4;
+                        const auto* b = out.row_as<std::uint16_t>(y) + x * 4;
+                        EXPECT_EQ(a[3], b[3]);
+                        if (a[3] > 0)
+                            for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 1);
+                    }
+            }
+        }
+    }
+}
+
+// Known values half way between two pixel centres, and the edges.
+TEST(Resample, NearestAndBilinearKnownValues) {
+    Raster src(2, 1, {ColorModel::Gray, false, SampleType::UInt8});
+    src.row(0)[0] = 0;
+    src.row(0)[1] = 200;
+    struct Case {
+        Interpolation interpolation;
+        EdgeMode edge;
+        double shift;  // destination x = source x + shift
+        int expected[3];
+    };
+    const Case cases[] = {
+        // Centres land on source x 0.0, 1.0, 2.0 (the pixel edges).
+        {Interpolation::Bilinear, EdgeMode::Clamp, 0.5, {0, 100, 200}},
+        {Interpolation::Nearest, EdgeMode::Clamp, 0.5, {0, 200, 200}},
+        {Interpolation::Bilinear, EdgeMode::Transparent, 0.5, {0, 100, 100}},
+        {Interpolation::Bilinear, EdgeMode::Wrap, 0.5, {100, 100, 100}},
+        // A quarter pixel: 0.75 of the way from centre 0.5 to 1.5 at x 1.25.
+        {Interpolation::Bilinear, EdgeMode::Clamp, -0.25, {50, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift);
+        ResampleOptions o;
+        o.interpolation = c.interpolation;
+        o.edge = c.edge;
+        const Raster out = resample(src, SourceMap::forward_affine(Affine::translation(c.shift, 0)), 0, 0, 3, 1, o);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(out.row(0)[x], c.expected[x]) << x;
+    }
+}
+
+// A rotated and scaled checkerboard, nearest, against the square each
+// destination centre falls in by the rotation worked out here.
+TEST(Resample, AffineCheckerboardAtAnalyticPositions) {
+    const Raster src = checkerboard(64, 64, 8);
+    const double degrees = 30, scale = 1.5;
+    const Affine forward =
+        Affine::scaling(scale, scale).then(Affine::rotation(degrees)).then(Affine::translation(40, 10));
+    ResampleOptions o;
+    o.interpolation = Interpolation::Nearest;
+    o.antialias = false;
+    const Raster out = resample(src, SourceMap::forward_affine(forward), 0, 0, 120, 120, o);
+    const double r = degrees * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
+    int checked = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x) {
+            // Clockwise on a y-down raster: (x, y) -> (x c - y s, x s + y c).
+            const double dx = x + 0.5 - 40, dy = y + 0.5 - 10;
+            const double sx = (dx * c + dy * s) / scale, sy = (-dx * s + dy * c) / scale;
+            if (sx < 0 || sy < 0 || sx >= 64 || sy >= 64) {
+                if (sx < -0.01 || sy < -0.01 || sx > 64.01 || sy > 64.01) EXPECT_EQ(out.row(y)[x], 0);
+                continue;
+            }
+            const double fx = std::fmod(sx, 8), fy = std::fmod(sy, 8);
+            if (fx < 0.01 || fx > 7.99 || fy < 0.01 || fy > 7.99) continue;  // on a square's edge
+            const int square = (static_cast<int>(sx) / 8 + static_cast<int>(sy) / 8) % 2;
+            EXPECT_EQ(out.row(y)[x], square ? 255 : 0) << x << "," << y;
+            ++checked;
+        }
+    EXPECT_GT(checked, 3000);
+}
+
+// The rectangle's corners land on the quadrilateral's, and its centre on
+// the crossing of the quadrilateral's diagonals, as in any perspective.
+TEST(Resample, ProjectiveFromFourCorners) {
+    const std::array<Vec2, 4> quad{{{10, 5}, {90, 20}, {70, 80}, {0, 60}}};
+    const Projective p = Projective::rect_to_quad(0, 0, 40, 30, quad);
+    const Vec2 corners[4] = {{0, 0}, {40, 0}, {40, 30}, {0, 30}};
+    for (int k = 0; k < 4; ++k) {
+        const Vec2 q = p.apply(corners[k]);
+        EXPECT_NEAR(q.x, quad[k].x, 1e-9);
+        EXPECT_NEAR(q.y, quad[k].y, 1e-9);
+    }
+    // Diagonals (10,5)-(70,80) and (90,20)-(0,60) cross at t = 5/9 of the first.
+    const Vec2 centre = p.apply({20, 15});
+    EXPECT_NEAR(centre.x, 10 + 60.0 * 0.5555555555555556, 1e-9);
+    EXPECT_NEAR(centre.y, 5 + 75.0 * 0.5555555555555556, 1e-9);
+    const Vec2 back = p.inverse().apply(centre);
+    EXPECT_NEAR(back.x, 20, 1e-9);
+    EXPECT_NEAR(back.y, 15, 1e-9);
+
+    // Rendered, the pixel at the crossing shows the source's centre square.
+    const Raster src = checkerboard(40, 30, 10);  // the centre (20, 15) is in square (2, 1): black
+    ResampleOptions o;
+    o.interpolation = Interpolation::Nearest;
+    const auto b = forward_bounds(p, 40, 30);
+    EXPECT_EQ(b[0], 0);
+    EXPECT_EQ(b[1], 5);
+    EXPECT_EQ(b[2], 90);
+    EXPECT_EQ(b[3], 75);
+    const Raster out = resample(src, SourceMap::onto_quad(40, 30, quad), b[0], b[1], b[2], b[3], o);
+    EXPECT_EQ(out.row(static_cast<int>(centre.y) - 5 + 3)[static_cast<int>(centre.x) + 3], 0);
+    const Vec2 white = p.apply({15, 15});  // square (1, 1): black too; (25, 5) is square (2, 0): white
+    (void)white;
+    const Vec2 w2 = p.apply({25, 5});
+    EXPECT_EQ(out.row(static_cast<int>(w2.y) - 5)[static_cast<int>(w2.x)], 255);
+
+    EXPECT_THROW(Projective::rect_to_quad(0, 0, 10, 10, {{{0, 0}, {1, 1}, {2, 2}, {3, 3}}}), ArgumentException);
+    EXPECT_THROW(Projective::rect_to_quad(0, 0, 0, 10, quad), ArgumentException);
+}
+
+// Shrinking a one-pixel checkerboard by four averages it to mid grey;
+// one sample a pixel would alias it to one of the two colours.
+TEST(Resample, MinifyingAveragesTheFootprint) {
+    const Raster src = checkerboard(64, 64, 1);
+    const SourceMap quarter = SourceMap::forward_affine(Affine::scaling(0.25, 0.25));
+    ResampleOptions o;
+    o.interpolation = Interpolation::Bilinear;
+    const Raster smooth = resample(src, quarter, 0, 0, 16, 16, o);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 15; ++x) EXPECT_NEAR(smooth.row(y)[x], 127.5, 2) << x << "," << y;
+    o.antialias = false;
+    const Raster aliased = resample(src, quarter, 0, 0, 16, 16, o);
+    int far = 0;
+    for (int y = 1; y < 15; ++y)
+        for (int x = 1; x < 15; ++x) far += std::abs(aliased.row(y)[x] - 127.5) > 60;
+    EXPECT_GT(far, 150);
+}
+
+// Wrap tiles the source; transparent edges leave nothing outside.
+TEST(Resample, EdgesOutsideTheSource) {
+    const Raster src = test::sample_image(8, 6, PixelFormat::rgba8(), 2);
+    ResampleOptions o;
+    o.interpolation = Interpolation::Nearest;
+    o.edge = EdgeMode::Wrap;
+    const Raster tiled = resample(src, SourceMap::affine({}), 8, 6, 8, 6, o);  // the next tile down-right
+    Raster opaque = src;
+    EXPECT_TRUE(same_pixels(tiled, opaque));
+    o.edge = EdgeMode::Transparent;
+    const Raster outside = resample(src, SourceMap::affine({}), 8, 0, 4, 4, o);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4 * 4; ++x) EXPECT_EQ(outside.row(y)[x], 0);
+    EXPECT_THROW(resample(src, SourceMap::affine({}), 0, 0, 0, 4, o), ArgumentException);
+}
+
+// The identity mesh renders the source exactly, and through a
+// quadrilateral that only moves it, the placement lands where it moved.
+TEST(Resample, IdentityMeshAndPlacement) {
+    Raster src = test::sample_image(23, 14, PixelFormat::rgba8(), 7);
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x)
+            if (src.row(y)[x * 4 + 3] == 0) std::memset(src.row(y) + x * 4, 0, 4);
+    const BezierMesh identity = BezierMesh::identity(0, 0, 23, 14);
+    EXPECT_TRUE(identity.valid());
+    ResampleOptions o;
+    o.interpolation = Interpolation::Bicubic;
+    for (int sub : {1, 5, 16}) {
+        const SourceMap m = SourceMap::mesh(identity, 0, 0, 23, 14, nullptr, sub, 0, 0, 23, 14);
+        EXPECT_TRUE(same_pixels(resample(src, m, 0, 0, 23, 14, o), src)) << sub;
+    }
+    const BezierMesh two_by_two = BezierMesh::identity(0, 0, 23, 14, 2, 2);
+    EXPECT_EQ(two_by_two.columns, 7);
+    EXPECT_TRUE(same_pixels(
+        resample(src, SourceMap::mesh(two_by_two, 0, 0, 23, 14, nullptr, 4, 0, 0, 23, 14), 0, 0, 23, 14, o), src));
+
+    const std::array<Vec2, 4> moved{{{10, 20}, {33, 20}, {33, 34}, {10, 34}}};
+    for (const BezierMesh* warp : {static_cast<const BezierMesh*>(nullptr), &identity}) {
+        const Placed p = place_contents(src, moved, warp);
+        EXPECT_EQ(p.left, 10);
+        EXPECT_EQ(p.top, 20);
+        EXPECT_TRUE(same_pixels(p.pixels, src));
+    }
+    BezierMesh broken = identity;
+    broken.points.pop_back();
+    EXPECT_THROW(place_contents(src, moved, &broken), ArgumentException);
+    const std::array<Vec2, 4> far{{{0, 0}, {1e12, 0}, {1e12, 1e12}, {0, 1e12}}};
+    EXPECT_THROW(place_contents(src, far), ArgumentException);
+}
+
+}  // namespace
