@@ -83,7 +83,7 @@ Box finite_bounds(const Node& n) {
     return unite(finite_bounds(*n.a), finite_bounds(*n.b));
 }
 
-bool infinite(const Node& n);
+bool covers_all(const Node& n);
 
 bool nothing(const Node& n) {
     switch (n.kind) {
@@ -104,16 +104,16 @@ bool nothing(const Node& n) {
         case RegionOp::Union:
             return nothing(*n.a) && nothing(*n.b);
         case RegionOp::Exclude:
-            return nothing(*n.a) || infinite(*n.b);
+            return nothing(*n.a) || covers_all(*n.b);
         case RegionOp::Complement:
-            return nothing(*n.b) || infinite(*n.a);
+            return nothing(*n.b) || covers_all(*n.a);
         case RegionOp::Xor:
             return false;  // not decided by structure
     }
     return false;
 }
 
-bool infinite(const Node& n) {
+bool covers_all(const Node& n) {
     switch (n.kind) {
         case Kind::Infinite:
             return true;
@@ -124,15 +124,15 @@ bool infinite(const Node& n) {
     }
     switch (n.op) {
         case RegionOp::Intersect:
-            return infinite(*n.a) && infinite(*n.b);
+            return covers_all(*n.a) && covers_all(*n.b);
         case RegionOp::Union:
-            return infinite(*n.a) || infinite(*n.b);
+            return covers_all(*n.a) || covers_all(*n.b);
         case RegionOp::Exclude:
-            return infinite(*n.a) && nothing(*n.b);
+            return covers_all(*n.a) && nothing(*n.b);
         case RegionOp::Complement:
-            return infinite(*n.b) && nothing(*n.a);
+            return covers_all(*n.b) && nothing(*n.a);
         case RegionOp::Xor:
-            return (infinite(*n.a) && nothing(*n.b)) || (infinite(*n.b) && nothing(*n.a));
+            return (covers_all(*n.a) && nothing(*n.b)) || (covers_all(*n.b) && nothing(*n.a));
     }
     return false;
 }
@@ -333,7 +333,7 @@ bool Region::intersects(double x, double y, double width, double height) const {
 
 bool Region::is_empty() const {
     if (nothing(*root_)) return true;
-    if (infinite(*root_)) return false;
+    if (covers_all(*root_)) return false;
     const PixelRect area = pixels_of(bounds());
     if (area.empty()) return true;
     if (!area_fits(area)) return false;  // far more than a pixel of it is left
@@ -342,7 +342,7 @@ bool Region::is_empty() const {
 }
 
 bool Region::is_infinite() const {
-    return infinite(*root_);
+    return covers_all(*root_);
 }
 
 Box Region::bounds() const {
