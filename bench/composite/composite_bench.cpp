@@ -8,6 +8,7 @@
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "support/layers.hpp"
 #include "support/measure.hpp"
 
 #include <algorithm>
@@ -27,34 +28,11 @@ using namespace vemora::bench;
 
 namespace {
 
-// Smooth colour fields with a soft round coverage, so that every blend
-// mode meets a spread of values and edges are antialiased.
-void paint(Layer& l, int seed) {
-    const Rect b = l.bounds();
-    const int w = static_cast<int>(b.width()), h = static_cast<int>(b.height());
-    const PlaneFormat f{w, h, 8};
-    for (int c = -1; c < 3; ++c) {
-        std::vector<std::uint8_t> p(f.plane_bytes());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint8_t v;
-                if (c < 0) {
-                    const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
-                    v = static_cast<std::uint8_t>(std::clamp((1.0 - std::sqrt(dx * dx + dy * dy)) * 600.0, 0.0, 255.0));
-                } else {
-                    v = static_cast<std::uint8_t>(128 + 127 * std::sin((x * (c + 1) + y * (seed + 2)) * 0.01 + seed));
-                }
-                p[static_cast<std::size_t>(y) * w + x] = v;
-            }
-        l.set_channel(static_cast<std::int16_t>(c), f, std::move(p));
-    }
-}
-
 void make_document(const std::string& path) {
     const int w = 2400, h = 1600;
     Document d = Document::create(w, h, ColorMode::RGB, 8, 3);
     Layer& bg = d.add_layer("Background", {0, 0, h, w});
-    paint(bg, 0);
+    paint_soft_field(bg, 0);
     bg.remove_channel(channel_id::transparency);
     const BlendMode modes[] = {BlendMode::Multiply, BlendMode::Screen, BlendMode::Overlay, BlendMode::SoftLight,
                                BlendMode::ColorDodge, BlendMode::Difference, BlendMode::Hue, BlendMode::Luminosity};
@@ -62,17 +40,17 @@ void make_document(const std::string& path) {
     for (BlendMode m : modes) {
         const int x = (seed * 280) % (w - 1200), y = (seed * 170) % (h - 900);
         Layer& l = d.add_layer("Layer " + std::to_string(seed), {y, x, y + 900, x + 1200});
-        paint(l, seed);
+        paint_soft_field(l, seed);
         l.set_blend_mode(m);
         l.set_opacity(static_cast<std::uint8_t>(150 + seed * 10));
         ++seed;
     }
     // A clipped layer, a masked layer and an isolated group with a pass-through one inside.
     Layer& clip = d.add_layer("Clipped", {200, 200, 1400, 2200});
-    paint(clip, seed++);
+    paint_soft_field(clip, seed++);
     clip.set_clipping(1);
     Layer& masked = d.add_layer("Masked", {100, 100, 1500, 2300});
-    paint(masked, seed++);
+    paint_soft_field(masked, seed++);
     LayerMask m;
     m.bounds = {300, 300, 1300, 2100};
     masked.mask() = m;
@@ -84,7 +62,7 @@ void make_document(const std::string& path) {
     d.layers()[g + 1].set_blend_mode(BlendMode::Multiply);
     for (int i = 0; i < 2; ++i) {
         Layer& l = d.add_layer("In group " + std::to_string(i), {400 + i * 100, 600, 1200 + i * 100, 1800}, g + 1);
-        paint(l, seed++);
+        paint_soft_field(l, seed++);
         l.set_blend_mode(i ? BlendMode::LinearBurn : BlendMode::Normal);
     }
     // The stored merged image is this composite, as Photoshop would store it.

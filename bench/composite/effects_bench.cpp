@@ -4,6 +4,7 @@
 // them; prints both times and their ratio.
 //
 //   effects_bench
+#include "support/layers.hpp"
 #include "support/measure.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/parallel.hpp"
@@ -23,28 +24,6 @@ using namespace vemora::bench;
 namespace dsc = vemora::engine::psd::descriptor;
 
 namespace {
-
-// A colour field inside a soft ellipse.
-void paint(Layer& l, int seed) {
-    const Rect b = l.bounds();
-    const int w = static_cast<int>(b.width()), h = static_cast<int>(b.height());
-    const PlaneFormat f{w, h, 8};
-    for (int c = -1; c < 3; ++c) {
-        std::vector<std::uint8_t> p(f.plane_bytes());
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                double v;
-                if (c < 0) {
-                    const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
-                    v = (1.0 - std::sqrt(dx * dx + dy * dy)) * 600.0;
-                } else {
-                    v = 128 + 127 * std::sin((x * (c + 1) + y * (seed + 2)) * 0.01 + seed);
-                }
-                p[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
-            }
-        l.set_channel(static_cast<std::int16_t>(c), f, std::move(p));
-    }
-}
 
 dsc::Value number(const char* unit, double v) {
     return dsc::Value::of_unit_float(fourcc(unit), v);
@@ -96,12 +75,12 @@ int main() {
     const int w = 2400, h = 1600;
     Document d = Document::create(w, h, ColorMode::RGB, 8, 3);
     Layer& bg = d.add_layer("Background", {0, 0, h, w});
-    paint(bg, 0);
+    paint_soft_field(bg, 0);
     bg.remove_channel(channel_id::transparency);
     for (int seed = 1; seed <= 8; ++seed) {
         const int x = 100 + (seed * 230) % (w - 900), y = 100 + (seed * 150) % (h - 700);
         Layer& l = d.add_layer("Layer " + std::to_string(seed), {y, x, y + 600, x + 700});
-        paint(l, seed);
+        paint_soft_field(l, seed);
         l.blocks().set_data(fourcc("lfx2"), effects_block(seed));
     }
     d.decode_all();

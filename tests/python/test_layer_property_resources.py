@@ -372,6 +372,17 @@ class FromScratchTest(TmpDir):
         if HAVE_PSD_TOOLS:
             self.assertEqual(sorted(w["lyid"] for w in psd_tools_blocks(out)["layers"]), sorted(ids))
 
+    def test_layers_copied_from_another_document_get_free_ids(self):
+        with PsdImage(8, 8) as source, PsdImage(8, 8) as target:
+            for _ in range(2):
+                source.add_regular_layer()
+            target.add_regular_layer()
+            target.add_layer(source.layers[0])  # both documents' first layer has id 1
+            target.layers = list(target.layers) + [source.layers[1]]
+            ids = [resource_of(l, lr.LyidResource).value for l in target.layers]
+            self.assertEqual(len(set(ids)), 3, ids)
+            self.assertEqual([resource_of(l, lr.LyidResource).value for l in source.layers], [1, 2])
+
     def test_defaults_and_keys(self):
         cases = [
             (lr.LclrResource(), b"lclr", 8), (lr.LuniResource(), b"luni", 4), (lr.LyidResource(7), b"lyid", 4),

@@ -289,6 +289,16 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
 
 namespace vemora::engine::composite::detail {
 
+std::optional<std::array<float, 16>> color_in_document(const Descriptor& color, const psd::Document& d,
+                                                       int channels) {
+    const std::string& id = color.class_id.text;
+    if (id != "RGBC" && id != "HSBC" && id != "CMYC" && id != "LbCl" && id != "Grsc") return std::nullopt;
+    const std::vector<float> v = color_in_document_space(parse_color(color), d, channels);
+    std::array<float, 16> out{};
+    std::copy_n(v.begin(), std::min(v.size(), out.size()), out.begin());
+    return out;
+}
+
 std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                         const std::array<float, 16>& fill, std::string& why) {
     namespace ss = psd::stroke_style;

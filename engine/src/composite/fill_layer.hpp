@@ -3,11 +3,21 @@
 #pragma once
 
 #include "plan.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vemora::engine::composite::detail {
+
+// A colour descriptor (RGBC, HSBC, CMYC, LbCl, Grsc) in the document's
+// colour space, `channels` values as the compositor keeps them. A colour
+// in the document's own model keeps its values; others go through RGB.
+// None for another class of colour (a book colour, say).
+std::optional<std::array<float, 16>> color_in_document(const psd::descriptor::Descriptor& color,
+                                                       const psd::Document& document, int channels);
 
 // Content for a gradient (GdFl) or pattern (PtFl) fill layer, over the
 // whole plane (its masks give it its shape), in the document's colour

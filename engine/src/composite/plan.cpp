@@ -168,53 +168,8 @@ struct Builder {
         return color_in_document(*c);
     }
 
-    // A colour descriptor in the document's channels.
     std::optional<std::array<float, 16>> color_in_document(const Descriptor& color) const {
-        const Descriptor* c = &color;
-        std::array<float, 16> out{};
-        const psd::ColorMode mode = doc.color_mode();
-        const bool lab16 = doc.depth() != 8;
-        if (c->class_id.text == "Grsc" && (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone)) {
-            out[0] = static_cast<float>(1 - c->number("Gry ", 0) / 100);
-        } else if (c->class_id.text == "CMYC" && mode == psd::ColorMode::CMYK) {
-            int i = 0;
-            for (const char* k : {"Cyn ", "Mgnt", "Ylw ", "Blck"})
-                out[static_cast<std::size_t>(i++)] = static_cast<float>(1 - c->number(k, 0) / 100);
-        } else if (c->class_id.text == "LbCl" && mode == psd::ColorMode::Lab) {
-            out[0] = static_cast<float>(c->number("Lmnc", 0) / 100);
-            for (int i = 1; i < 3; ++i) {
-                const double v = c->number(i == 1 ? "A   " : "B   ", 0);
-                out[static_cast<std::size_t>(i)] =
-                    static_cast<float>(lab16 ? (v * 256 + 32768) / 65535 : (v + 128) / 255);
-            }
-        } else if (c->class_id.text == "RGBC") {
-            const float rgb[3] = {static_cast<float>(c->number("Rd  ", 0) / 255),
-                                  static_cast<float>(c->number("Grn ", 0) / 255),
-                                  static_cast<float>(c->number("Bl  ", 0) / 255)};
-            if (mode == psd::ColorMode::RGB) {
-                // 32-bit documents take these values as they are.
-                for (int i = 0; i < 3; ++i) out[static_cast<std::size_t>(i)] = rgb[i];
-            } else {
-                // Another model: through the colour conversion of rasters.
-                const ColorModel to = mode == psd::ColorMode::CMYK  ? ColorModel::CMYK
-                                      : mode == psd::ColorMode::Lab ? ColorModel::Lab
-                                                                    : ColorModel::Gray;
-                const PixelFormat in{ColorModel::RGB, false, SampleType::Float32};
-                const PixelFormat target{to, false, lab16 ? SampleType::UInt16 : SampleType::UInt8};
-                std::uint8_t px[8] = {};
-                color::ModelConverter(in, target).convert(reinterpret_cast<const std::uint8_t*>(rgb), px, 1);
-                for (int i = 0; i < color_channels(to); ++i) {
-                    std::uint16_t v16;
-                    std::memcpy(&v16, px + 2 * i, 2);
-                    float v = lab16 ? v16 / 65535.0f : px[i] / 255.0f;
-                    if (to == ColorModel::CMYK) v = 1 - v;  // stored as what is left of the ink
-                    out[static_cast<std::size_t>(i)] = v;
-                }
-            }
-        } else {
-            return std::nullopt;
-        }
-        return out;
+        return detail::color_in_document(color, doc, plan.channels);
     }
 
     // The effects of the object-based block (or the legacy one's names,

@@ -17,6 +17,64 @@ ByteReader reader(std::span<const std::uint8_t> data, const char* key) {
     return ByteReader(data, std::string("the '") + key + "' adjustment record");
 }
 
+// A record's fixed fields are listed once, in file order, by a function
+// of a pass and the record: the reading pass fills them, the writing
+// pass writes them, so parse and encode cannot disagree on the layout.
+class Reading {
+public:
+    explicit Reading(ByteReader& r) : r_(r) {}
+    void operator()(std::uint8_t& v) { v = r_.u8(); }
+    void operator()(std::int16_t& v) { v = r_.i16(); }
+    void operator()(std::uint16_t& v) { v = r_.u16(); }
+    void operator()(std::int32_t& v) { v = r_.i32(); }
+    void operator()(float& v) { v = r_.f32(); }
+    template <class T, std::size_t N>
+    void operator()(std::array<T, N>& values) {
+        for (T& v : values) (*this)(v);
+    }
+
+private:
+    ByteReader& r_;
+};
+
+class Writing {
+public:
+    explicit Writing(ByteWriter& w) : w_(w) {}
+    void operator()(std::uint8_t v) { w_.u8(v); }
+    void operator()(std::int16_t v) { w_.i16(v); }
+    void operator()(std::uint16_t v) { w_.u16(v); }
+    void operator()(std::int32_t v) { w_.i32(v); }
+    void operator()(float v) { w_.f32(v); }
+    template <class T, std::size_t N>
+    void operator()(const std::array<T, N>& values) {
+        for (const T& v : values) (*this)(v);
+    }
+
+private:
+    ByteWriter& w_;
+};
+
+// A record of fixed fields followed by padding or bytes of a later
+// version, kept as they came.
+template <class Block, class Fields>
+Block parse_fixed(std::span<const std::uint8_t> data, const char* key, Fields fields) {
+    ByteReader r = reader(data, key);
+    Block b;
+    Reading in(r);
+    fields(in, b);
+    b.tail = r.rest();
+    return b;
+}
+
+template <class Block, class Fields>
+Bytes encode_fixed(const Block& b, Fields fields) {
+    ByteWriter w;
+    Writing out(w);
+    fields(out, b);
+    w.bytes(b.tail);
+    return std::move(w.bytes());
+}
+
 void write_rest(ByteWriter& w, const Bytes& tail) {
     w.bytes(tail);
 }
@@ -25,69 +83,51 @@ void write_rest(ByteWriter& w, const Bytes& tail) {
 
 // ------------------------------------------------------------ blnc
 
+constexpr auto color_balance_fields = [](auto& io, auto& b) {
+    io(b.ranges);
+    io(b.preserve_luminosity);
+};
+
 ColorBalanceBlock parse_color_balance(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "blnc");
-    ColorBalanceBlock b;
-    for (auto& range : b.ranges)
-        for (auto& v : range) v = r.i16();
-    b.preserve_luminosity = r.u8();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<ColorBalanceBlock>(data, "blnc", color_balance_fields);
 }
 
 Bytes encode(const ColorBalanceBlock& b) {
-    ByteWriter w;
-    for (const auto& range : b.ranges)
-        for (std::int16_t v : range) w.i16(v);
-    w.u8(b.preserve_luminosity);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, color_balance_fields);
 }
 
 // ------------------------------------------------------------ brit
 
+constexpr auto brightness_contrast_fields = [](auto& io, auto& b) {
+    io(b.brightness);
+    io(b.contrast);
+    io(b.mean);
+    io(b.lab);
+};
+
 BrightnessContrastBlock parse_brightness_contrast(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "brit");
-    BrightnessContrastBlock b;
-    b.brightness = r.i16();
-    b.contrast = r.i16();
-    b.mean = r.i16();
-    b.lab = r.u8();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<BrightnessContrastBlock>(data, "brit", brightness_contrast_fields);
 }
 
 Bytes encode(const BrightnessContrastBlock& b) {
-    ByteWriter w;
-    w.i16(b.brightness);
-    w.i16(b.contrast);
-    w.i16(b.mean);
-    w.u8(b.lab);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, brightness_contrast_fields);
 }
 
 // ------------------------------------------------------------ expA
 
+constexpr auto exposure_fields = [](auto& io, auto& b) {
+    io(b.version);
+    io(b.exposure);
+    io(b.offset);
+    io(b.gamma);
+};
+
 ExposureBlock parse_exposure(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "expA");
-    ExposureBlock b;
-    b.version = r.u16();
-    b.exposure = r.f32();
-    b.offset = r.f32();
-    b.gamma = r.f32();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<ExposureBlock>(data, "expA", exposure_fields);
 }
 
 Bytes encode(const ExposureBlock& b) {
-    ByteWriter w;
-    w.u16(b.version);
-    w.f32(b.exposure);
-    w.f32(b.offset);
-    w.f32(b.gamma);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, exposure_fields);
 }
 
 // ------------------------------------------------------------ hue2
@@ -106,43 +146,38 @@ std::vector<HueRange> default_hue_ranges() {
 }
 
 namespace {
-HueRange read_range(ByteReader& r) {
-    HueRange h;
-    for (auto& v : h.borders) v = r.i16();
-    h.hue = r.i16();
-    h.saturation = r.i16();
-    h.lightness = r.i16();
-    return h;
-}
-void write_range(ByteWriter& w, const HueRange& h) {
-    for (std::int16_t v : h.borders) w.i16(v);
-    w.i16(h.hue);
-    w.i16(h.saturation);
-    w.i16(h.lightness);
-}
+constexpr auto hue_range_fields = [](auto& io, auto& h) {
+    io(h.borders);
+    io(h.hue);
+    io(h.saturation);
+    io(h.lightness);
+};
+
+constexpr auto hue_saturation_fields = [](auto& io, auto& b) {
+    io(b.version);
+    io(b.colorize);
+    io(b.reserved);
+    io(b.colorization);
+    io(b.master);
+};
 }  // namespace
 
 HueSaturationBlock parse_hue_saturation(std::span<const std::uint8_t> data) {
     ByteReader r = reader(data, "hue2");
+    Reading in(r);
     HueSaturationBlock b;
-    b.version = r.u16();
-    b.colorize = r.u8();
-    b.reserved = r.u8();
-    for (auto& v : b.colorization) v = r.i16();
-    for (auto& v : b.master) v = r.i16();
-    for (int i = 0; i < 6; ++i) b.ranges.push_back(read_range(r));
+    hue_saturation_fields(in, b);
+    b.ranges.resize(6);
+    for (HueRange& h : b.ranges) hue_range_fields(in, h);
     b.tail = r.rest();
     return b;
 }
 
 Bytes encode(const HueSaturationBlock& b) {
     ByteWriter w;
-    w.u16(b.version);
-    w.u8(b.colorize);
-    w.u8(b.reserved);
-    for (std::int16_t v : b.colorization) w.i16(v);
-    for (std::int16_t v : b.master) w.i16(v);
-    for (const HueRange& h : b.ranges) write_range(w, h);
+    Writing out(w);
+    hue_saturation_fields(out, b);
+    for (const HueRange& h : b.ranges) hue_range_fields(out, h);
     write_rest(w, b.tail);
     return std::move(w.bytes());
 }
@@ -150,12 +185,16 @@ Bytes encode(const HueSaturationBlock& b) {
 HueRange parse_hue_range(std::span<const std::uint8_t> data) {
     ByteReader r(data, "a hue range");
     if (data.size() != 14) throw ArgumentException("A hue range is 14 bytes, not " + std::to_string(data.size()) + ".");
-    return read_range(r);
+    Reading in(r);
+    HueRange h;
+    hue_range_fields(in, h);
+    return h;
 }
 
 Bytes encode(const HueRange& h) {
     ByteWriter w;
-    write_range(w, h);
+    Writing out(w);
+    hue_range_fields(out, h);
     return std::move(w.bytes());
 }
 
@@ -394,59 +433,42 @@ Bytes encode(const ChannelMixerBlock& b) {
 
 // ------------------------------------------------------------ post
 
+constexpr auto posterize_fields = [](auto& io, auto& b) { io(b.levels); };
+
 PosterizeBlock parse_posterize(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "post");
-    PosterizeBlock b;
-    b.levels = r.i16();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<PosterizeBlock>(data, "post", posterize_fields);
 }
 
 Bytes encode(const PosterizeBlock& b) {
-    ByteWriter w;
-    w.i16(b.levels);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, posterize_fields);
 }
 
 // ------------------------------------------------------------ thrs
 
+constexpr auto threshold_fields = [](auto& io, auto& b) { io(b.level); };
+
 ThresholdBlock parse_threshold(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "thrs");
-    ThresholdBlock b;
-    b.level = r.i16();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<ThresholdBlock>(data, "thrs", threshold_fields);
 }
 
 Bytes encode(const ThresholdBlock& b) {
-    ByteWriter w;
-    w.i16(b.level);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, threshold_fields);
 }
 
 // ------------------------------------------------------------ selc
 
+constexpr auto selective_color_fields = [](auto& io, auto& b) {
+    io(b.version);
+    io(b.method);
+    io(b.corrections);
+};
+
 SelectiveColorBlock parse_selective_color(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "selc");
-    SelectiveColorBlock b;
-    b.version = r.u16();
-    b.method = r.u16();
-    for (auto& c : b.corrections)
-        for (std::int16_t& v : c) v = r.i16();
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<SelectiveColorBlock>(data, "selc", selective_color_fields);
 }
 
 Bytes encode(const SelectiveColorBlock& b) {
-    ByteWriter w;
-    w.u16(b.version);
-    w.u16(b.method);
-    for (const auto& c : b.corrections)
-        for (std::int16_t v : c) w.i16(v);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, selective_color_fields);
 }
 
 // ------------------------------------------------------------ phfl

@@ -7,6 +7,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
+#include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,17 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
 using vemora::engine::testing::at;
+using vemora::engine::testing::percent;
 using vemora::engine::testing::Pixel;
+using vemora::engine::testing::pixels;
+using vemora::engine::testing::rgb_color;
 using vemora::engine::testing::solid;
 namespace dsc = vemora::engine::psd::descriptor;
 
 namespace {
 
 dsc::Value rgb(int r, int g, int b) {
-    dsc::Descriptor c;
-    c.class_id = "RGBC";
-    c.set("Rd  ", dsc::Value::of_double(r));
-    c.set("Grn ", dsc::Value::of_double(g));
-    c.set("Bl  ", dsc::Value::of_double(b));
-    return dsc::Value::of_object(std::move(c));
-}
-
-dsc::Value pixels(double v) {
-    return dsc::Value::of_unit_float(fourcc("#Pxl"), v);
-}
-dsc::Value percent(double v) {
-    return dsc::Value::of_unit_float(fourcc("#Prc"), v);
+    return dsc::Value::of_object(rgb_color(r, g, b));
 }
 
 // An effect of class `id`, enabled, normal, opaque, with `color`.

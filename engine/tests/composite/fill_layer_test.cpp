@@ -4,6 +4,9 @@
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
+#include "support/descriptors.hpp"
+#include "support/layers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,34 +16,12 @@ using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using composite::Compositor;
 namespace desc = vemora::engine::psd::descriptor;
+using namespace vemora::engine::testing;
 
 namespace {
 
-desc::Descriptor rgb(double r, double g, double b) {
-    desc::Descriptor c;
-    c.class_id = "RGBC";
-    c.set("Rd  ", desc::Value::of_double(r));
-    c.set("Grn ", desc::Value::of_double(g));
-    c.set("Bl  ", desc::Value::of_double(b));
-    return c;
-}
-
-desc::Value color_stop(int location, double v) {
-    desc::Descriptor s;
-    s.class_id = "Clrt";
-    s.set("Clr ", desc::Value::of_object(rgb(v, v, v)));
-    s.set("Lctn", desc::Value::of_integer(location));
-    s.set("Mdpn", desc::Value::of_integer(50));
-    return desc::Value::of_object(s);
-}
-
-desc::Value opacity_stop(int location) {
-    desc::Descriptor s;
-    s.class_id = "TrnS";
-    s.set("Opct", desc::Value::of_unit_float(fourcc("#Prc"), 100));
-    s.set("Lctn", desc::Value::of_integer(location));
-    s.set("Mdpn", desc::Value::of_integer(50));
-    return desc::Value::of_object(s);
+desc::Value gray_stop(int location, double v) {
+    return desc::Value::of_object(color_stop(location, rgb_color(v, v, v)));
 }
 
 desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
@@ -50,12 +31,7 @@ desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
     color.set("Mgnt", desc::Value::of_double(m));
     color.set("Ylw ", desc::Value::of_double(y));
     color.set("Blck", desc::Value::of_double(k));
-    desc::Descriptor s;
-    s.class_id = "Clrt";
-    s.set("Clr ", desc::Value::of_object(color));
-    s.set("Lctn", desc::Value::of_integer(location));
-    s.set("Mdpn", desc::Value::of_integer(50));
-    return desc::Value::of_object(s);
+    return desc::Value::of_object(color_stop(location, std::move(color)));
 }
 
 // A gradient fill layer without pixels: black to white unless other
@@ -65,9 +41,10 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
     grad.class_id = "Grdn";
     grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
     grad.set("Intr", desc::Value::of_double(0));
-    if (stops.empty()) stops = {color_stop(0, 0), color_stop(4096, 255)};
+    if (stops.empty()) stops = {gray_stop(0, 0), gray_stop(4096, 255)};
     grad.set("Clrs", desc::Value::of_list(std::move(stops)));
-    grad.set("Trns", desc::Value::of_list({opacity_stop(0), opacity_stop(4096)}));
+    grad.set("Trns", desc::Value::of_list(
+                         {desc::Value::of_object(opacity_stop(0)), desc::Value::of_object(opacity_stop(4096))}));
     desc::Descriptor fill;
     fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), angle));
     fill.set("Type", desc::Value::of_enum("GrdT", "Lnr "));
@@ -75,11 +52,6 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
     fill.set("Grad", desc::Value::of_object(grad));
     Layer& l = d.add_layer("gradient", {});
     l.blocks().set_data(fourcc("GdFl"), desc::write_versioned(fill));
-}
-
-std::array<int, 4> at(const Raster& r, int x, int y) {
-    const std::uint8_t* p = r.row(y) + 4 * x;
-    return {p[0], p[1], p[2], p[3]};
 }
 
 }  // namespace
@@ -139,7 +111,7 @@ TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
     Layer& l = d.add_layer("shape", {});
     desc::Descriptor soco;
-    soco.set("Clr ", desc::Value::of_object(rgb(255, 0, 0)));
+    soco.set("Clr ", desc::Value::of_object(rgb_color(255, 0, 0)));
     l.blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
     auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
     VectorMaskBlock v;
@@ -152,14 +124,14 @@ TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     l.blocks().set(v);
     desc::Descriptor content;
     content.class_id = "solidColorLayer";
-    content.set("Clr ", desc::Value::of_object(rgb(0, 0, 255)));
+    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
     desc::Descriptor style;
     style.class_id = "strokeStyle";
     style.set("strokeEnabled", desc::Value::of_bool(true));
     style.set("fillEnabled", desc::Value::of_bool(true));
-    style.set("strokeStyleLineWidth", desc::Value::of_unit_float(fourcc("#Pxl"), 2));
+    style.set("strokeStyleLineWidth", pixels(2));
     style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", "strokeStyleAlignOutside"));
-    style.set("strokeStyleOpacity", desc::Value::of_unit_float(fourcc("#Prc"), 100));
+    style.set("strokeStyleOpacity", percent(100));
     style.set("strokeStyleContent", desc::Value::of_object(content));
     l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
     const Compositor comp(d);

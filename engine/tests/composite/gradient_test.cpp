@@ -1,6 +1,8 @@
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "support/descriptors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,9 @@
 using namespace vemora::engine;
 using namespace vemora::engine::composite;
 namespace desc = vemora::engine::psd::descriptor;
+using vemora::engine::testing::color_stop;
+using vemora::engine::testing::opacity_stop;
+using vemora::engine::testing::rgb_color;
 
 namespace {
 
@@ -27,30 +32,6 @@ std::vector<double> row_of(const Gradient& g, GradientGeometry geo, int width) {
     std::vector<double> out;
     for (float v : r) out.push_back(v * 255.0);
     return out;
-}
-
-desc::Descriptor stop(const char* cls, int location, int midpoint, double r, double g, double b) {
-    desc::Descriptor c;
-    c.class_id = "RGBC";
-    c.set("Rd  ", desc::Value::of_double(r));
-    c.set("Grn ", desc::Value::of_double(g));
-    c.set("Bl  ", desc::Value::of_double(b));
-    desc::Descriptor s;
-    s.class_id = cls;
-    s.set("Clr ", desc::Value::of_object(c));
-    s.set("Type", desc::Value::of_enum("Clry", "UsrS"));
-    s.set("Lctn", desc::Value::of_integer(location));
-    s.set("Mdpn", desc::Value::of_integer(midpoint));
-    return s;
-}
-
-desc::Descriptor transparency(int location, double opacity) {
-    desc::Descriptor s;
-    s.class_id = "TrnS";
-    s.set("Opct", desc::Value::of_unit_float(psd::fourcc("#Prc"), opacity));
-    s.set("Lctn", desc::Value::of_integer(location));
-    s.set("Mdpn", desc::Value::of_integer(50));
-    return s;
 }
 
 }  // namespace
@@ -169,10 +150,10 @@ TEST(Gradient, StopsFromADescriptor) {
     grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
     grad.set("Intr", desc::Value::of_double(0));
     // Stored out of order: sampling sorts them.
-    grad.set("Clrs", desc::Value::of_list({desc::Value::of_object(stop("Clrt", 4096, 50, 0, 0, 255)),
-                                           desc::Value::of_object(stop("Clrt", 0, 50, 255, 0, 0))}));
-    grad.set("Trns", desc::Value::of_list({desc::Value::of_object(transparency(0, 100)),
-                                           desc::Value::of_object(transparency(4096, 0))}));
+    grad.set("Clrs", desc::Value::of_list({desc::Value::of_object(color_stop(4096, rgb_color(0, 0, 255))),
+                                           desc::Value::of_object(color_stop(0, rgb_color(255, 0, 0)))}));
+    grad.set("Trns", desc::Value::of_list({desc::Value::of_object(opacity_stop(0, 100)),
+                                           desc::Value::of_object(opacity_stop(4096, 0))}));
     const Gradient g = parse_gradient(grad);
     EXPECT_EQ(g.name, u"Red, Blue");
     ASSERT_EQ(g.color_stops.size(), 2u);

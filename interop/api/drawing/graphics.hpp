@@ -1,10 +1,87 @@
-// Graphics: drawing onto an image.
+// Graphics: drawing onto an image through the engine's painter.
+//
+// The surface is the pixels of a raster image, written back as they are
+// drawn: a RasterImage's own pixels; a Layer's pixels (in the layer's own
+// coordinates); for a PsdImage, its active layer when the document names
+// one (in document coordinates, offset to the layer's position), else its
+// merged image. Pixels other than 8-bit RGB(A) are drawn on as 8-bit RGBA
+// and converted back. Between begin_update and end_update the drawing goes
+// to one working copy, written back at end_update.
+//
+// User space maps to device pixels through the world transform, then the
+// page transform (page_scale times the page unit's size in pixels at the
+// image's resolution), then the surface's offset. The clip is kept in
+// device space, so later transforms do not move it.
 #pragma once
 
+#include "api/drawing/brush.hpp"
+#include "api/drawing/pen.hpp"
+#include "api/drawing/region.hpp"
+#include "gen/interop/drawing/compositing_quality_model.hpp"
 #include "gen/interop/drawing/graphics_base.hpp"
+#include "gen/interop/drawing/interpolation_mode_model.hpp"
+#include "gen/interop/drawing/smoothing_mode_model.hpp"
+#include "gen/interop/drawing/text_rendering_hint_model.hpp"
+#include "gen/interop/geometry/graphics_unit_model.hpp"
+#include "gen/interop/image/image_model.hpp"
+#include "vemora/engine/drawing/painter.hpp"
+#include "vemora/engine/drawing/region.hpp"
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace vemora::interop::api {
 
-class GraphicsModel : public gen::GraphicsBase {};
+class ImageAttributes;
+
+class GraphicsModel : public gen::GraphicsBase {
+public:
+    std::shared_ptr<Image> image;
+    std::shared_ptr<engine::image::RasterImage> surface;
+    std::shared_ptr<engine::image::LayerImage> layer;  // when the surface is a layer
+    double offset_x = 0, offset_y = 0;
+    engine::drawing::Affine world;
+    GraphicsUnit page_unit = GraphicsUnit::PIXEL;
+    float page_scale = 1;
+    std::optional<engine::drawing::Region> clip;  // device space; none: infinite
+    CompositingQuality compositing_quality = CompositingQuality::DEFAULT;
+    InterpolationMode interpolation_mode = InterpolationMode::BILINEAR;
+    SmoothingMode smoothing_mode = SmoothingMode::NONE;
+    TextRenderingHint text_rendering_hint = TextRenderingHint::SYSTEM_DEFAULT;
+    bool updating = false;
+    std::optional<engine::Raster> batch;  // the working copy while updating
+
+    // User space to device pixels.
+    engine::drawing::Affine device() const;
+    // Device pixels per page unit (page_scale included).
+    double page_factor() const;
+    double page_factor_y() const;
+    bool antialias() const {
+        return smoothing_mode == SmoothingMode::ANTI_ALIAS || smoothing_mode == SmoothingMode::HIGH_QUALITY;
+    }
+    // Runs `draw` on the surface's pixels (8-bit RGB or RGBA) with the clip
+    // in `options`, then writes them back (unless updating).
+    void paint(const std::function<void(engine::Raster&, engine::drawing::PaintOptions&)>& draw);
+    // Writes the working copy back.
+    void flush();
+    void fill(const std::shared_ptr<Brush>& brush, const engine::drawing::Path& user_path,
+              engine::drawing::FillRule rule);
+    void stroke(const std::shared_ptr<Pen>& pen, const engine::drawing::Path& user_path);
+    // Draws the part `source` (x, y, width, height in the image's pixels)
+    // of the image onto the parallelogram of user-space points `dest`
+    // (top-left, top-right, bottom-left corners).
+    void draw_image(const std::shared_ptr<Image>& image, const std::array<double, 4>& source,
+                    const std::array<engine::drawing::Vec2, 3>& dest, const ImageAttributes* attributes);
+};
+
+// The whole of an image in its pixels.
+std::array<double, 4> whole_image(const std::shared_ptr<Image>& image);
+// The size in user units that shows the image at its physical size (its
+// resolution against the surface's).
+std::array<double, 2> physical_size(const GraphicsModel& g, const std::shared_ptr<Image>& image);
 
 }  // namespace vemora::interop::api

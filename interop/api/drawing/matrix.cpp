@@ -17,21 +17,12 @@ using engine::drawing::Affine;
 using engine::drawing::ComposeOrder;
 using engine::drawing::Vec2;
 
-ComposeOrder order_of(MatrixOrder order) {
-    switch (order) {
-        case MatrixOrder::PREPEND:
-            return ComposeOrder::Prepend;
-        case MatrixOrder::APPEND:
-            return ComposeOrder::Append;
-    }
-    throw engine::ArgumentException("The matrix order is neither Prepend nor Append.");
-}
-
 template <class P>
 std::vector<Vec2> points_of(const std::shared_ptr<Array<P>>& points) {
     if (!points) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'plgpts')");
     std::vector<Vec2> out;
-    for (const P& p : points->items) out.push_back({static_cast<double>(p.value.x()), static_cast<double>(p.value.y())});
+    for (const P& p : points->items)
+        out.push_back({static_cast<double>(p.value.x()), static_cast<double>(p.value.y())});
     return out;
 }
 
@@ -43,6 +34,16 @@ std::shared_ptr<Array<float>> elements_of(const Affine& m) {
 }
 
 }  // namespace
+
+ComposeOrder order_of(MatrixOrder order) {
+    switch (order) {
+        case MatrixOrder::PREPEND:
+            return ComposeOrder::Prepend;
+        case MatrixOrder::APPEND:
+            return ComposeOrder::Append;
+    }
+    throw engine::ArgumentException("The matrix order is neither Prepend nor Append.");
+}
 
 Affine engine_matrix(const std::shared_ptr<Matrix>& matrix) {
     return matrix ? *matrix->object : Affine{};

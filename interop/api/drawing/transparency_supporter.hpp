@@ -5,6 +5,11 @@
 
 namespace vemora::interop::api {
 
-class TransparencySupporterModel : public gen::TransparencySupporterBase {};
+class TransparencySupporterModel : public gen::TransparencySupporterBase {
+public:
+    // How opaque what the object draws is: 0 (invisible) to 1 (as its
+    // colours say), multiplying their alpha.
+    float opacity = 1.0f;
+};
 
 }  // namespace vemora::interop::api

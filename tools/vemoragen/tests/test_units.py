@@ -56,27 +56,15 @@ class UnitsTest(unittest.TestCase):
         # The build lists the units when it is configured: describing a type
         # in a file that exists, even one an element kind waits for, adds none.
         _, before = generate(self.api, MODELS)
-        # Any element kind still waiting for its type serves; which ones
-        # wait changes as types are described.
-        with open(os.path.join(self.api, "modules.api"), encoding="utf-8") as fh:
-            modules = set(line.split()[1] for line in fh if line.startswith("module "))
-        waiting = []
-        for f, text in sorted(before.items()):
-            if f.startswith("gen/module/generic/kind_") and "not described yet" in text:
-                element_id, full_name = text.split("\n")[1].split(":")[0].split()[1:3]
-                if full_name.rsplit(".", 1)[0] in modules:
-                    waiting.append((f, element_id, full_name))
-        self.assertTrue(waiting)
-        kind, element_id, full_name = waiting[0]
-        namespace, name = full_name.rsplit(".", 1)
         path = os.path.join(self.api, "geometry", "point.api")
         with open(path, "a", encoding="utf-8") as fh:
-            fh.write("\nnamespace %s\n\nclass %s\n  id 0DEC0DE0\n  key %s\n  ctor ()\n" % (namespace, name, element_id))
+            fh.write("\nnamespace Vemora.PSD.FileFormats.Psd.Layers.LayerResources\n\nclass TypeToolLineInfo\n"
+                     "  id 0DEC0DE0\n  key 42C841FE\n  ctor ()\n")
         _, after = generate(self.api, MODELS)
         units = lambda files: sorted(f for f in files if f.endswith(".cpp"))
         self.assertEqual(units(before), units(after))
-        self.assertNotIn("skipped", after[kind])
-        self.assertIn("skipped", before[kind])
+        self.assertNotIn("skipped", after["gen/module/generic/kind_42C841FE.cpp"])
+        self.assertIn("skipped", before["gen/module/generic/kind_42C841FE.cpp"])
 
     def test_headers_hold_only_what_other_units_use(self):
         _, files = generate(self.api, MODELS)

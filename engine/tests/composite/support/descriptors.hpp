@@ -1,0 +1,53 @@
+// Descriptor pieces that fill, gradient and effect tests build their
+// settings from: colours, gradient stops and unit values.
+#pragma once
+
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/types.hpp"
+
+#include <utility>
+
+namespace vemora::engine::testing {
+
+namespace desc = vemora::engine::psd::descriptor;
+
+// An RGB colour (components 0..255) as Photoshop stores it.
+inline desc::Descriptor rgb_color(double r, double g, double b) {
+    desc::Descriptor c;
+    c.class_id = "RGBC";
+    c.set("Rd  ", desc::Value::of_double(r));
+    c.set("Grn ", desc::Value::of_double(g));
+    c.set("Bl  ", desc::Value::of_double(b));
+    return c;
+}
+
+// A gradient's colour stop at `location` (0..4096) with a user colour.
+inline desc::Descriptor color_stop(int location, desc::Descriptor color, int midpoint = 50) {
+    desc::Descriptor s;
+    s.class_id = "Clrt";
+    s.set("Clr ", desc::Value::of_object(std::move(color)));
+    s.set("Type", desc::Value::of_enum("Clry", "UsrS"));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(midpoint));
+    return s;
+}
+
+// A gradient's transparency stop at `location` with `opacity` in percent.
+inline desc::Descriptor opacity_stop(int location, double opacity = 100, int midpoint = 50) {
+    desc::Descriptor s;
+    s.class_id = "TrnS";
+    s.set("Opct", desc::Value::of_unit_float(psd::fourcc("#Prc"), opacity));
+    s.set("Lctn", desc::Value::of_integer(location));
+    s.set("Mdpn", desc::Value::of_integer(midpoint));
+    return s;
+}
+
+inline desc::Value pixels(double v) {
+    return desc::Value::of_unit_float(psd::fourcc("#Pxl"), v);
+}
+
+inline desc::Value percent(double v) {
+    return desc::Value::of_unit_float(psd::fourcc("#Prc"), v);
+}
+
+}  // namespace vemora::engine::testing

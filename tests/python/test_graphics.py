@@ -1,0 +1,383 @@
+"""Drawing with Graphics as a Python program does: pens, transforms, page
+units, clips, regions and image drawing on a raster image, with cairo
+(through Debian's python3-cairo) drawing the same geometry for
+comparison."""
+
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+import outside
+
+from vemora.psd import (Color, ColorMap, ColorMatrix, DashStyle, Graphics, GraphicsPath, GraphicsUnit, Image,
+                        ImageAttributes, LineCap, LineJoin, Matrix, MatrixOrder, Pen, Point, PointF, RasterImage,
+                        Rectangle, RectangleF, Region, SmoothingMode)
+
+SIZE = 64
+
+HAVE_CAIRO = outside.HAVE_PILLOW and outside._runs([outside.PILLOW_PYTHON, "-c", "import cairo"])
+
+WHITE = """
+import sys
+from PIL import Image
+Image.new("RGBA", (int(sys.argv[2]), int(sys.argv[3])), (255, 255, 255, 255)).save(sys.argv[1])
+"""
+
+# Draws each case in black on white and prints the gray levels, row by row.
+CAIRO = """
+import json, math, sys
+import cairo
+size = int(sys.argv[1])
+out = {}
+for name, ops in json.loads(sys.stdin.read()).items():
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    c = cairo.Context(s)
+    c.set_source_rgb(1, 1, 1)
+    c.paint()
+    c.set_source_rgb(0, 0, 0)
+    c.set_line_cap(cairo.LINE_CAP_BUTT)
+    c.set_line_join(cairo.LINE_JOIN_MITER)
+    c.set_miter_limit(10)
+    for op in ops:
+        kind, args = op[0], op[1:]
+        if kind == "width":
+            c.set_line_width(args[0])
+        elif kind == "move":
+            c.move_to(*args)
+        elif kind == "line":
+            c.line_to(*args)
+        elif kind == "curve":
+            c.curve_to(*args)
+        elif kind == "rect":
+            c.rectangle(*args)
+        elif kind == "close":
+            c.close_path()
+        elif kind == "ellipse" or kind == "arc":
+            x, y, w, h = args[:4]
+            c.save()
+            c.translate(x + w / 2, y + h / 2)
+            c.scale(w / 2, h / 2)
+            if kind == "ellipse":
+                c.arc(0, 0, 1, 0, 2 * math.pi)
+            else:
+                a0, sweep = math.radians(args[4]), math.radians(args[5])
+                c.arc(0, 0, 1, a0, a0 + sweep)
+            c.restore()
+        elif kind == "cap":
+            c.set_line_cap({"round": cairo.LINE_CAP_ROUND, "square": cairo.LINE_CAP_SQUARE}[args[0]])
+        elif kind == "join":
+            c.set_line_join({"round": cairo.LINE_JOIN_ROUND, "bevel": cairo.LINE_JOIN_BEVEL}[args[0]])
+        elif kind == "stroke":
+            c.stroke()
+    s.flush()
+    data = s.get_data()
+    stride = s.get_stride()
+    out[name] = [data[y * stride + x * 4 + 1] for y in range(size) for x in range(size)]
+print(json.dumps(out))
+"""
+
+
+def argb(r, g, b, a=255):
+    v = (a << 24) | (r << 16) | (g << 8) | b
+    return v - (1 << 32) if v >= 1 << 31 else v
+
+
+def gray_levels(image, size=SIZE):
+    return [(p >> 8) & 0xFF for p in image.load_argb_32_pixels(Rectangle(0, 0, size, size))]
+
+
+class Surface(object):
+    """White RGBA images that Pillow writes, loaded as RasterImage."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not outside.HAVE_PILLOW:
+            raise unittest.SkipTest("Pillow is not installed")
+        cls.folder = tempfile.mkdtemp(prefix="vemora-graphics-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def white(self, width=SIZE, height=SIZE):
+        path = os.path.join(self.folder, "white-%dx%d.png" % (width, height))
+        if not os.path.exists(path):
+            outside.pillow(WHITE, path, str(width), str(height))
+        return RasterImage._cast_to(Image.load(path)).value
+
+
+class SettingsTest(Surface, unittest.TestCase):
+
+    def test_defaults_and_refusals(self):
+        image = self.white()
+        g = Graphics(image)
+        self.assertEqual(g.page_unit, GraphicsUnit.PIXEL)
+        self.assertEqual(g.page_scale, 1.0)
+        self.assertEqual(g.smoothing_mode, SmoothingMode.NONE)
+        self.assertFalse(g.is_in_begin_update_call)
+        self.assertEqual(g.dpi_x, g.dpi_y)
+        self.assertTrue(g.clip.is_infinite(g))
+        for setter in (lambda: setattr(g, "page_unit", GraphicsUnit.WORLD),
+                       lambda: setattr(g, "page_scale", 0), lambda: setattr(g, "page_scale", -2.0),
+                       lambda: setattr(g, "transform", Matrix(0, 0, 0, 0, 0, 0)),
+                       lambda: setattr(g, "transform", None), lambda: setattr(g, "clip", None)):
+            with self.assertRaises(RuntimeError):
+                setter()
+        with self.assertRaises(RuntimeError):
+            Graphics(None)
+
+    def test_world_transform_composes_in_order(self):
+        g = Graphics(self.white())
+        g.translate_transform(10, 20)
+        g.scale_transform(2, 3)  # prepended: scales before the translation
+        self.assertEqual(list(g.transform.elements), [2, 0, 0, 3, 10, 20])
+        g.translate_transform(1, 1, MatrixOrder.APPEND)
+        self.assertEqual(list(g.transform.elements), [2, 0, 0, 3, 11, 21])
+        g.rotate_transform(90)
+        e = [round(v, 5) for v in g.transform.elements]
+        self.assertEqual(e, [0, 3, -2, 0, 11, 21])
+        g.multiply_transform(Matrix(1, 0, 0, 1, 5, 0))
+        self.assertEqual([round(v, 4) for v in g.transform.elements], [0, 3, -2, 0, 11, 36])
+        g.reset_transform()
+        self.assertEqual(list(g.transform.elements), [1, 0, 0, 1, 0, 0])
+        with self.assertRaises(RuntimeError):
+            g.multiply_transform(None)
+
+    def test_batched_drawing_lands_at_end_update(self):
+        image = self.white()
+        g = Graphics(image)
+        g.begin_update()
+        self.assertTrue(g.is_in_begin_update_call)
+        g.clear(Color.from_argb(argb(255, 0, 0)))
+        self.assertEqual(gray_levels(image)[0], 255)  # not written back yet
+        g.end_update()
+        self.assertFalse(g.is_in_begin_update_call)
+        self.assertEqual(list(image.load_argb_32_pixels(Rectangle(0, 0, 1, 1))), [argb(255, 0, 0)])
+
+
+class ClipAndRegionTest(Surface, unittest.TestCase):
+
+    def test_clear_inside_a_clip_is_exact(self):
+        image = self.white(8, 8)
+        g = Graphics(image)
+        clip = Region(Rectangle(2, 2, 4, 4))
+        clip.exclude(Rectangle(3, 3, 2, 2))
+        g.clip = clip
+        g.clear(Color.from_argb(argb(0, 0, 255)))
+        pixels = list(image.load_argb_32_pixels(Rectangle(0, 0, 8, 8)))
+        blue = [(i % 8, i // 8) for i, p in enumerate(pixels) if p == argb(0, 0, 255)]
+        ring = [(x, y) for y in range(2, 6) for x in range(2, 6) if not (3 <= x < 5 and 3 <= y < 5)]
+        self.assertEqual(sorted(blue), sorted(ring))
+        self.assertTrue(all(p in (argb(0, 0, 255), argb(255, 255, 255)) for p in pixels))
+        # The clip is kept where it was drawn: a transform afterwards moves
+        # what is drawn, not the clip, and reads back in world units.
+        g.translate_transform(10, 0)
+        bounds_probe = g.clip
+        self.assertTrue(bounds_probe.is_visible(-7, 2))
+        self.assertFalse(bounds_probe.is_visible(3, 3))
+
+    def test_region_algebra_and_hit_tests(self):
+        a = RectangleF(0, 0, 10, 10)
+        b = RectangleF(5, 0, 10, 10)
+        cases = [
+            ("intersect", [(7, 5)], [(2, 5), (12, 5)]),
+            ("union", [(2, 5), (14.9, 5)], [(15, 5), (-0.1, 5)]),
+            ("xor", [(2, 5), (12, 5)], [(7, 5)]),
+            ("exclude", [(4.99, 5)], [(5, 5), (12, 5)]),
+            ("complement", [(10, 5), (14, 9.99)], [(9, 5), (14, 10)]),
+        ]
+        for op, inside, outside_points in cases:
+            with self.subTest(op):
+                r = Region(a)
+                getattr(r, op)(b)
+                for x, y in inside:
+                    self.assertTrue(r.is_visible(x, y), (x, y))
+                for x, y in outside_points:
+                    self.assertFalse(r.is_visible(x, y), (x, y))
+        r = Region(Rectangle(0, 0, 10, 10))
+        self.assertTrue(r.is_visible(Rectangle(9, 9, 5, 5)))
+        self.assertFalse(r.is_visible(Rectangle(10, 0, 5, 5)))  # only touches the edge
+        self.assertTrue(r.is_visible(Point(0, 0)))
+        self.assertFalse(r.is_visible(PointF(10, 0)))
+
+    def test_empty_infinite_transform_and_equality(self):
+        g = Graphics(self.white(4, 4))
+        r = Region()
+        self.assertTrue(r.is_infinite(g))
+        r.make_empty()
+        self.assertTrue(r.is_empty(g))
+        r = Region(Rectangle(0, 0, 10, 10))
+        r.intersect(Rectangle(20, 20, 5, 5))
+        self.assertTrue(r.is_empty(g))
+        halves = Region(Rectangle(0, 0, 5, 10))
+        halves.union(Rectangle(5, 0, 5, 10))
+        self.assertTrue(halves.equals(Region(RectangleF(0, 0, 10, 10)), g))
+        self.assertFalse(halves.equals(Region(RectangleF(0, 0, 10, 11)), g))
+        moved = halves.deep_clone()
+        moved.translate(3, 4)
+        self.assertTrue(moved.is_visible(12.5, 13.5))
+        self.assertTrue(halves.is_visible(0, 0))
+        self.assertFalse(moved.is_visible(0, 0))
+        scaled = Region(Rectangle(1, 1, 2, 2))
+        scaled.transform(Matrix(2, 0, 0, 2, 0, 0))
+        self.assertTrue(scaled.equals(Region(Rectangle(2, 2, 4, 4)), g))
+        with self.assertRaises(RuntimeError):
+            r.is_empty(None)
+
+
+def cairo_levels(cases):
+    return json.loads(outside.pillow(CAIRO, str(SIZE), input=json.dumps(cases).encode()))
+
+
+class StrokesAgainstCairoTest(Surface, unittest.TestCase):
+    """Antialiased strokes within a level on average, and edges within 2%
+    of the pixels, of cairo's."""
+
+    def test_strokes(self):
+        if not HAVE_CAIRO:
+            self.skipTest("python3-cairo is not installed")
+        black = Color.from_argb(argb(0, 0, 0))
+
+        def pen(width, **settings):
+            p = Pen(black, width)
+            for k, v in settings.items():
+                setattr(p, k, v)
+            return p
+
+        cases = {
+            "line": (lambda g: g.draw_line(pen(4), PointF(5.5, 7.25), PointF(58, 50)),
+                     [["width", 4], ["move", 5.5, 7.25], ["line", 58, 50], ["stroke"]]),
+            "round line": (lambda g: g.draw_line(pen(6, start_cap=LineCap.ROUND, end_cap=LineCap.ROUND),
+                                                 10, 50, 50, 12),
+                           [["width", 6], ["cap", "round"], ["move", 10, 50], ["line", 50, 12], ["stroke"]]),
+            "rectangle": (lambda g: g.draw_rectangle(pen(3), 8.5, 10.5, 40, 30),
+                          [["width", 3], ["rect", 8.5, 10.5, 40, 30], ["stroke"]]),
+            "ellipse": (lambda g: g.draw_ellipse(pen(2.5), 6, 12, 50, 36),
+                        [["width", 2.5], ["ellipse", 6, 12, 50, 36], ["stroke"]]),
+            "arc": (lambda g: g.draw_arc(pen(3), 8.0, 8.0, 48.0, 40.0, 30.0, 200.0),
+                    [["width", 3], ["arc", 8, 8, 48, 40, 30, 200], ["stroke"]]),
+            "bezier": (lambda g: g.draw_bezier(pen(4), 4, 60, 20, 0, 44, 64, 60, 4),
+                       [["width", 4], ["move", 4, 60], ["curve", 20, 0, 44, 64, 60, 4], ["stroke"]]),
+            "polygon": (lambda g: g.draw_polygon(pen(3, line_join=LineJoin.ROUND),
+                                                 [PointF(10, 10), PointF(54, 20), PointF(30, 56)]),
+                        [["width", 3], ["join", "round"], ["move", 10, 10], ["line", 54, 20], ["line", 30, 56],
+                         ["close"], ["stroke"]]),
+            "transformed": (lambda g: (g.translate_transform(32, 32), g.scale_transform(2, 2),
+                                       g.draw_line(pen(2), -12, -10, 12, 10)),
+                            [["width", 4], ["move", 8, 12], ["line", 56, 52], ["stroke"]]),
+        }
+        expected = cairo_levels({name: ops for name, (_, ops) in cases.items()})
+        for name, (draw, _) in cases.items():
+            with self.subTest(name):
+                image = self.white()
+                g = Graphics(image)
+                g.smoothing_mode = SmoothingMode.ANTI_ALIAS
+                draw(g)
+                got = gray_levels(image)
+                want = expected[name]
+                diffs = [abs(a - b) for a, b in zip(got, want)]
+                self.assertGreater(sum(255 - v for v in want), 1000)  # cairo drew something
+                self.assertLessEqual(sum(diffs) / len(diffs), 1.0)
+                self.assertLessEqual(sum(d > 16 for d in diffs), 0.02 * len(diffs))
+
+    def test_page_units_scale_the_drawing(self):
+        image = self.white()
+        g = Graphics(image)
+        g.page_unit = GraphicsUnit.INCH
+        g.page_scale = 0.25
+        # A quarter inch at the image's resolution per unit.
+        units_per_pixel = 1.0 / (g.dpi_x * 0.25)
+        g.clip = Region(RectangleF(0, 0, 10 * units_per_pixel, 5 * units_per_pixel))
+        g.clear(Color.from_argb(argb(0, 0, 0)))
+        levels = gray_levels(image)
+        dark = [(i % SIZE, i // SIZE) for i, v in enumerate(levels) if v == 0]
+        self.assertEqual(len(dark), 50)
+        self.assertEqual(max(x for x, _ in dark), 9)
+
+
+class PenTest(unittest.TestCase):
+
+    def test_settings_read_back(self):
+        p = Pen(Color.from_argb(argb(1, 2, 3)), 2)
+        self.assertEqual(p.width, 2.0)
+        self.assertEqual(p.color.to_argb(), argb(1, 2, 3))
+        p.dash_style = DashStyle.DASH
+        self.assertEqual(list(p.dash_pattern), [3.0, 1.0])
+        p.dash_pattern = [2, 1, 1, 1]
+        self.assertEqual(p.dash_style, DashStyle.CUSTOM)
+        p.set_line_cap(LineCap.ROUND, LineCap.ARROW_ANCHOR, p.dash_cap)
+        self.assertEqual((p.start_cap, p.end_cap), (LineCap.ROUND, LineCap.ARROW_ANCHOR))
+        p.scale_transform(2, 1)
+        self.assertEqual(list(p.transform.elements), [2, 0, 0, 1, 0, 0])
+        p.reset_transform()
+        self.assertEqual(list(p.transform.elements), [1, 0, 0, 1, 0, 0])
+        for bad in (lambda: setattr(p, "width", -1), lambda: setattr(p, "dash_pattern", [1, 0]),
+                    lambda: setattr(p, "dash_pattern", []), lambda: setattr(p, "compound_array", [0.5]),
+                    lambda: setattr(p, "compound_array", [0.6, 0.2]), lambda: setattr(p, "opacity", 2)):
+            with self.assertRaises(RuntimeError):
+                bad()
+
+
+class ShapesOfArgumentsTest(Surface, unittest.TestCase):
+
+    def test_wrong_shapes_raise(self):
+        g = Graphics(self.white(8, 8))
+        p = Pen(Color.from_argb(argb(0, 0, 0)))
+        calls = [
+            lambda: g.draw_beziers(p, [PointF(0, 0), PointF(1, 1), PointF(2, 2)]),
+            lambda: g.draw_beziers(p, [PointF(0, 0)] * 5),
+            lambda: g.draw_curve(p, [PointF(0, 0), PointF(1, 1), PointF(2, 0)], 1, 2),
+            lambda: g.draw_curve(p, [PointF(0, 0), PointF(1, 1), PointF(2, 0)], -1, 1),
+            lambda: g.draw_lines(p, None),
+            lambda: g.draw_line(None, 0, 0, 1, 1),
+            lambda: ColorMatrix([[1, 0, 0, 0], [0, 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]),
+            lambda: ColorMatrix([[1, 0, 0, 0, 0]] * 4 + [[0, 0, 0, 0]]),
+            lambda: GraphicsPath().warp([PointF(0, 0), PointF(1, 0)], RectangleF(0, 0, 1, 1)),
+            lambda: g.draw_image(self.white(2, 2), [PointF(0, 0), PointF(1, 0)]),
+        ]
+        for i, call in enumerate(calls):
+            with self.subTest(i), self.assertRaises(RuntimeError):
+                call()
+        g.draw_beziers(p, [PointF(0, 0), PointF(1, 1), PointF(2, 2), PointF(3, 3)])
+        g.draw_curve(p, [PointF(0, 0), PointF(1, 1), PointF(2, 0)], 1, 1)
+
+
+class ImageDrawingTest(Surface, unittest.TestCase):
+
+    def test_unscaled_and_scaled_images_land_exactly(self):
+        target = self.white(8, 8)
+        source = self.white(2, 2)
+        Graphics(source).clear(Color.from_argb(argb(10, 20, 30)))
+        g = Graphics(target)
+        g.draw_image_unscaled(source, 1, 2)
+        g.draw_image(source, RectangleF(4, 4, 4, 4))
+        pixels = list(target.load_argb_32_pixels(Rectangle(0, 0, 8, 8)))
+        dark = sorted((i % 8, i // 8) for i, v in enumerate(pixels) if v == argb(10, 20, 30))
+        want = sorted([(x, y) for x in (1, 2) for y in (2, 3)] + [(x, y) for x in range(4, 8) for y in range(4, 8)])
+        self.assertEqual(dark, want)
+        self.assertTrue(all(v in (argb(10, 20, 30), argb(255, 255, 255)) for v in pixels))
+
+    def test_image_attributes_adjust_colours(self):
+        target = self.white(4, 4)
+        source = self.white(2, 2)
+        Graphics(source).clear(Color.from_argb(argb(200, 100, 50)))
+        m = ColorMatrix()
+        m.matrix00, m.matrix11 = 0.5, 0.0  # half the red, no green
+        a = ImageAttributes()
+        a.set_color_matrix(m)
+        g = Graphics(target)
+        g.draw_image(source, Rectangle(0, 0, 2, 2), Rectangle(0, 0, 2, 2), GraphicsUnit.PIXEL, a)
+        self.assertEqual(list(target.load_argb_32_pixels(Rectangle(0, 0, 1, 1))), [argb(100, 0, 50)])
+        remap = ColorMap()
+        remap.old_color = Color.from_argb(argb(200, 100, 50))
+        remap.new_color = Color.from_argb(argb(1, 2, 3))
+        b = ImageAttributes()
+        b.set_remap_table([remap])
+        g.draw_image(source, Rectangle(0, 0, 2, 2), Rectangle(2, 2, 2, 2), GraphicsUnit.PIXEL, b)
+        self.assertEqual(list(target.load_argb_32_pixels(Rectangle(3, 3, 1, 1))), [argb(1, 2, 3)])
+
+
+if __name__ == "__main__":
+    unittest.main()
