@@ -1,5 +1,6 @@
 """Brushes, shapes and shape segments as a Python program uses them."""
 
+import math
 import unittest
 
 from vemora.psd import Color, HatchStyle, Matrix, MatrixOrder, Point, PointF, Rectangle, RectangleF, WrapMode
@@ -203,12 +204,13 @@ class SegmentTest(unittest.TestCase):
 
 
 def segment_points(shape):
+    """The segments as ("l" or "c", start, end): an element of `segments` is
+    a ShapeSegment wrapper, turned into its class by the cast builtins."""
     out = []
     for s in shape.segments:
-        if isinstance(s, BezierSegment) or hasattr(s, "first_control_point"):
-            out.append(("c", xy(s.start_point), xy(s.end_point)))
-        else:
-            out.append(("l", xy(s.start_point), xy(s.end_point)))
+        cubic = BezierSegment._cast_as(s).value is not None
+        line = LineSegment._reinterpret_obj(s)
+        out.append(("c" if cubic else "l", xy(line.start_point), xy(line.end_point)))
     return out
 
 
@@ -222,7 +224,8 @@ class RectangleShapesTest(unittest.TestCase):
         self.assertEqual(rect(shape.bounds), (10, 20, 30, 40))
         self.assertEqual((shape.rectangle_width, shape.rectangle_height), (30, 40))
         self.assertTrue(shape.has_segments)
-        self.assertEqual(len(shape.segments), 4)
+        self.assertEqual(segment_points(shape), [("l", (10, 20), (40, 20)), ("l", (40, 20), (40, 60)),
+                                                 ("l", (40, 60), (10, 60)), ("l", (10, 60), (10, 20))])
         self.assertEqual(rect(shape.get_bounds(Matrix(2, 0, 0, 1, 0, 0))), (20, 20, 60, 40))
         self.assertEqual(rect(shape.get_bounds(None)), (10, 20, 30, 40))
         # A quarter turn keeps the sides' lengths; the bounds turn with it.
@@ -238,7 +241,7 @@ class RectangleShapesTest(unittest.TestCase):
     def test_ellipse_pie_and_arc(self):
         ellipse = EllipseShape(RectangleF(0, 0, 100, 50))
         self.assertEqual(rect(ellipse.bounds), (0, 0, 100, 50))
-        self.assertEqual(len(ellipse.segments), 4)
+        self.assertEqual([k for k, _, _ in segment_points(ellipse)], ["c"] * 4)
         pie = PieShape(RectangleF(0, 0, 100, 100), 0, 90)
         self.assertEqual((pie.start_angle, pie.sweep_angle), (0, 90))
         self.assertEqual(rect(pie.bounds), (50, 50, 50, 50))
@@ -294,8 +297,9 @@ class OrderedShapesTest(unittest.TestCase):
 
     def test_bezier_and_curve(self):
         shape = BezierShape([PointF(0, 0), PointF(0, 10), PointF(10, 10), PointF(10, 0)])
-        segs = shape.segments
-        self.assertEqual(len(segs), 1)
+        self.assertEqual(segment_points(shape), [("c", (0, 0), (10, 0))])
+        bez = BezierSegment._cast_as(shape.segments[0]).value
+        self.assertEqual((xy(bez.first_control_point), xy(bez.second_control_point)), ((0, 10), (10, 10)))
         self.assertEqual(xy(shape.end_point), (10, 0))
         self.assertEqual(xy(shape.start_point), (0, 0))
         # Control-point bounds.
@@ -312,3 +316,135 @@ class OrderedShapesTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+# Fills compared with cairo's rendering of the same paint.
+import json
+import os
+
+import outside
+from test_graphics import HAVE_CAIRO, Surface
+from vemora.psd import Graphics, Image, RasterImage
+
+CAIRO_PAINT = """
+import json, math, sys
+import cairo
+size = int(sys.argv[1])
+out = {}
+for name, (kind, args, stops, extend) in json.loads(sys.stdin.read()).items():
+    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
+    c = cairo.Context(s)
+    if kind == "linear":
+        p = cairo.LinearGradient(*args)
+    elif kind == "radial":
+        p = cairo.RadialGradient(*args)
+    else:
+        w, h, pixels = args
+        tex = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
+        data = tex.get_data()
+        for i, (r, g, b) in enumerate(pixels):
+            y, x = divmod(i, w)
+            o = y * tex.get_stride() + x * 4
+            data[o:o + 4] = bytes((b, g, r, 255))
+        tex.mark_dirty()
+        p = cairo.SurfacePattern(tex)
+        p.set_filter(cairo.FILTER_NEAREST)
+    for offset, (r, g, b) in stops:
+        p.add_color_stop_rgb(offset, r / 255, g / 255, b / 255)
+    p.set_extend({"repeat": cairo.EXTEND_REPEAT, "reflect": cairo.EXTEND_REFLECT, "pad": cairo.EXTEND_PAD}[extend])
+    c.set_source(p)
+    c.paint()
+    s.flush()
+    d, stride = s.get_data(), s.get_stride()
+    out[name] = [[d[y * stride + x * 4 + k] for k in (2, 1, 0)] for y in range(size) for x in range(size)]
+print(json.dumps(out))
+"""
+
+TEXTURE = """
+import json, sys
+from PIL import Image
+w, h, pixels = json.loads(sys.argv[2])
+im = Image.new("RGBA", (w, h))
+im.putdata([tuple(p) + (255,) for p in pixels])
+im.save(sys.argv[1])
+"""
+
+SIZE = 64
+RED, BLUE = (255, 0, 0), (0, 0, 255)
+TEX = [5, 3, [[x * 60, y * 120, 128] for y in range(3) for x in range(5)]]
+
+
+def rgb_pixels(image):
+    out = []
+    for p in image.load_argb_32_pixels(Rectangle(0, 0, SIZE, SIZE)):
+        p &= 0xFFFFFFFF
+        out.append([(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF])
+    return out
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for pa, pb in zip(a, b) for x, y in zip(pa, pb)) / (3.0 * len(a))
+
+
+@unittest.skipUnless(HAVE_CAIRO, "python3-cairo is not installed")
+class BrushFillTest(Surface, unittest.TestCase):
+
+    def fill(self, brush):
+        image = self.white()
+        Graphics(image).fill_rectangle(brush, Rectangle(0, 0, SIZE, SIZE))
+        return rgb_pixels(image)
+
+    def texture_image(self):
+        path = os.path.join(self.folder, "texture.png")
+        if not os.path.exists(path):
+            outside.pillow(TEXTURE, path, json.dumps(TEX))
+        return RasterImage._cast_to(Image.load(path)).value
+
+    def test_brushes_match_cairo(self):
+        red, blue = Color.from_argb(255, *RED), Color.from_argb(255, *BLUE)
+        flipped = LinearGradientBrush(PointF(10, 5), PointF(30, 40), red, blue)
+        flipped.wrap_mode = WrapMode.TILE_FLIP_X
+        circle = [PointF(32 + 30 * math.cos(a * math.pi / 128), 32 + 30 * math.sin(a * math.pi / 128))
+                  for a in range(256)]
+        radial = PathGradientBrush(circle)
+        radial.center_point = PointF(32, 32)
+        radial.center_color = Color.from_argb(255, 255, 255, 0)
+        radial.surround_colors = [blue]
+        cases = {
+            "linear": (LinearGradientBrush(PointF(8, 0), PointF(40, 0), red, blue),
+                       ["linear", [8, 0, 40, 0], [[0, RED], [1, BLUE]], "repeat"]),
+            "linear flipped": (flipped, ["linear", [10, 5, 30, 40], [[0, RED], [1, BLUE]], "reflect"]),
+            "path gradient": (radial, ["radial", [32, 32, 0, 32, 32, 30], [[0, (255, 255, 0)], [1, BLUE]], "pad"]),
+            "texture": (TextureBrush(self.texture_image()), ["texture", TEX, [], "repeat"]),
+        }
+        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE),
+                                           input=json.dumps({k: v[1] for k, v in cases.items()}).encode()))
+        for name, (brush, _) in cases.items():
+            with self.subTest(name):
+                ours = self.fill(brush)
+                want = theirs[name]
+                if name == "path gradient":
+                    # Outside the boundary the path gradient leaves the
+                    # white; compare the inside.
+                    keep = [i for i in range(SIZE * SIZE)
+                            if math.hypot(i % SIZE + 0.5 - 32, i // SIZE + 0.5 - 32) < 29]
+                    ours, want = [ours[i] for i in keep], [want[i] for i in keep]
+                self.assertLess(mean_difference(ours, want), 1.0)
+
+    def test_hatch_styles_follow_their_patterns(self):
+        cases = {
+            HatchStyle.HORIZONTAL: lambda x, y: y % 8 == 0,
+            HatchStyle.VERTICAL: lambda x, y: x % 8 == 0,
+            HatchStyle.FORWARD_DIAGONAL: lambda x, y: x % 8 == y % 8,
+            HatchStyle.CROSS: lambda x, y: x % 8 == 0 or y % 8 == 0,
+            HatchStyle.PERCENT50: lambda x, y: (x + y) % 2 == 0,
+            HatchStyle.LARGE_CHECKER_BOARD: lambda x, y: (x % 8 < 4) != (y % 8 >= 4),
+        }
+        for style, inked in cases.items():
+            with self.subTest(style.name):
+                brush = HatchBrush()
+                brush.hatch_style = style
+                pixels = self.fill(brush)
+                for i, p in enumerate(pixels):
+                    x, y = i % SIZE, i // SIZE
+                    self.assertEqual(p, [0, 0, 0] if inked(x, y) else [255, 255, 255], (x, y))

@@ -66,6 +66,13 @@ void check_unit(float v, const char* name) {
     if (!(v >= 0 && v <= 1)) throw engine::ArgumentException(std::string("The ") + name + " must lie between 0 and 1.");
 }
 
+// The falloff of the two shaping methods of the gradient brushes.
+ed::BlendCurve blend_shape(float focus, float scale, bool sigma_bell) {
+    check_unit(focus, "focus");
+    check_unit(scale, "scale");
+    return sigma_bell ? ed::sigma_bell_blend(focus, scale) : ed::triangular_blend(focus, scale);
+}
+
 }  // namespace
 
 ed::Rgba rgba_of(const ed::Color& c) {
@@ -366,17 +373,13 @@ void LinearGradientBrush::call_000_SetSigmaBellShape(float focus) {
     call_001_SetSigmaBellShape(focus, 1.0f);
 }
 void LinearGradientBrush::call_001_SetSigmaBellShape(float focus, float scale) {
-    check_unit(focus, "focus");
-    check_unit(scale, "scale");
-    blend = ed::sigma_bell_blend(focus, scale);
+    blend = blend_shape(focus, scale, true);
 }
 void LinearGradientBrush::call_000_SetBlendTriangularShape(float focus) {
     call_001_SetBlendTriangularShape(focus, 1.0f);
 }
 void LinearGradientBrush::call_001_SetBlendTriangularShape(float focus, float scale) {
-    check_unit(focus, "focus");
-    check_unit(scale, "scale");
-    blend = ed::triangular_blend(focus, scale);
+    blend = blend_shape(focus, scale, false);
 }
 std::shared_ptr<Array<Color>> LinearGradientBrush::get_LinearColors() {
     return std::make_shared<Array<Color>>(std::vector<Color>{Color(start), Color(end)});
@@ -519,17 +522,13 @@ void PathGradientBrush::call_000_SetSigmaBellShape(float focus) {
     call_001_SetSigmaBellShape(focus, 1.0f);
 }
 void PathGradientBrush::call_001_SetSigmaBellShape(float focus, float scale) {
-    check_unit(focus, "focus");
-    check_unit(scale, "scale");
-    blend = ed::sigma_bell_blend(focus, scale);
+    blend = blend_shape(focus, scale, true);
 }
 void PathGradientBrush::call_000_SetBlendTriangularShape(float focus) {
     call_001_SetBlendTriangularShape(focus, 1.0f);
 }
 void PathGradientBrush::call_001_SetBlendTriangularShape(float focus, float scale) {
-    check_unit(focus, "focus");
-    check_unit(scale, "scale");
-    blend = ed::triangular_blend(focus, scale);
+    blend = blend_shape(focus, scale, false);
 }
 Color PathGradientBrush::get_CenterColor() {
     return Color(center_color);
