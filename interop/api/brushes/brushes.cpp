@@ -1,4 +1,5 @@
 #include "api/convert.hpp"
+#include "api/drawing/matrix.hpp"
 #include "api/image/raster_image.hpp"
 #include "gen/interop/brushes/brushes/hatch_brush_model.hpp"
 #include "gen/interop/brushes/brushes/linear_gradient_brush_base_model.hpp"
@@ -31,16 +32,6 @@ namespace {
 namespace ed = engine::drawing;
 using ed::Affine;
 using ed::Vec2;
-
-ed::ComposeOrder order_of(MatrixOrder order) {
-    switch (order) {
-        case MatrixOrder::PREPEND:
-            return ed::ComposeOrder::Prepend;
-        case MatrixOrder::APPEND:
-            return ed::ComposeOrder::Append;
-    }
-    throw engine::ArgumentException("The matrix order is neither Prepend nor Append.");
-}
 
 ed::WrapMode wrap_of(WrapMode mode) {
     const auto v = static_cast<std::int32_t>(mode);
