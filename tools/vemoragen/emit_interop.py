@@ -318,7 +318,10 @@ class InteropEmitter:
             if t.kind == "struct":
                 bases.append("ValueModel<%s>" % t.name)
             elif t.kind == "class":
-                bases.append(self.cx(t.base, ns) if t.base is not None else "Object")
+                # Inside namespace gen a base named like a generated base
+                # (LinearGradientBrushBase) would name gen's own class: say
+                # where the base lives.
+                bases.append(self.cx(t.base) if t.base is not None else "Object")
             inherited = set(x.full_name for x in t.base.all_interfaces()) if t.base is not None else set()
             own = [i for i in t.interfaces if not is_interop(i) and i.full_name not in inherited]
             implied = set()

@@ -81,6 +81,12 @@ float linear_to_srgb(float v) {
     return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
 }
 
+float srgb_to_linear(float v) {
+    if (!(v > 0.0f)) return 0.0f;
+    if (v >= 1.0f) return 1.0f;
+    return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+
 Converter::Converter(SourceFormat format, ConvertOptions options)
     : format_(std::move(format)), options_(std::move(options)) {
     if (format_.depth != 1 && format_.depth != 8 && format_.depth != 16 && format_.depth != 32)

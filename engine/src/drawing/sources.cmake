@@ -16,7 +16,10 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stroke.cpp
   ${CMAKE_CURRENT_LIST_DIR}/painter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/region.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/region.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/brush_paint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shape_geometry.cpp
+)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/color_test.cpp
@@ -29,5 +32,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/painter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/path_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/region_test.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/region_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/brush_paint_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/shape_geometry_test.cpp
+)
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -152,5 +152,7 @@ private:
 
 // sRGB transfer curve of a linear value in [0, 1].
 float linear_to_srgb(float v);
+// Linear light of an sRGB value in [0, 1].
+float srgb_to_linear(float v);
 
 }  // namespace vemora::engine::color

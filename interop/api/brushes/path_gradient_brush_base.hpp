@@ -1,0 +1,20 @@
+// PathGradientBrushBase: the boundary, centre and focus of the path
+// gradient brushes.
+#pragma once
+
+#include "gen/interop/brushes/brushes/path_gradient_brush_base_base.hpp"
+#include "vemora/engine/drawing/brush_paint.hpp"
+
+namespace vemora::interop::api::brushes {
+
+class PathGradientBrushBaseModel : public gen::PathGradientBrushBaseBase {
+public:
+    // Refuses fewer than two points.
+    void set_boundary(std::vector<engine::drawing::Vec2> points);
+
+    std::vector<engine::drawing::Vec2> boundary;
+    engine::drawing::Vec2 center;
+    float focus_x = 0, focus_y = 0;
+};
+
+}  // namespace vemora::interop::api::brushes

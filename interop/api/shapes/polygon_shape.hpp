@@ -1,0 +1,15 @@
+// PolygonShape: the base of the shapes given by ordered points.
+#pragma once
+
+#include "gen/interop/shapes/shapes/polygon_shape_base.hpp"
+#include "vemora/engine/drawing/shape_geometry.hpp"
+
+namespace vemora::interop::api::shapes {
+
+class PolygonShapeModel : public gen::PolygonShapeBase {
+public:
+    engine::drawing::Path path() const override { return geometry.path(); }
+    engine::drawing::OrderedShape geometry;
+};
+
+}  // namespace vemora::interop::api::shapes
