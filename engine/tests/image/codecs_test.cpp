@@ -55,7 +55,7 @@ TEST(EngineCodecs, EveryFormatHasItsPlugIns) {
         names(image_loaders()),
         (std::vector<std::string>{"PsdImageLoaderDescriptor", "PngImageLoaderDescriptor", "JpegImageLoaderDescriptor",
                                   "TiffImageLoaderDescriptor", "BmpImageLoaderDescriptor", "GifImageLoaderDescriptor",
-                                  "Jpeg2000ImageLoaderDescriptor"}));
+                                  "Jpeg2000ImageLoaderDescriptor", "AiImageLoaderDescriptor"}));
     EXPECT_EQ(names(image_exporters()),
               (std::vector<std::string>{"PsdImageExporterDescriptor", "PngImageExporterDescriptor",
                                         "JpegImageExporterDescriptor", "TiffImageExporterDescriptor",
@@ -66,9 +66,9 @@ TEST(EngineCodecs, EveryFormatHasItsPlugIns) {
                                         "JpegImageCreatorDescriptor", "TiffImageCreatorDescriptor",
                                         "BmpImageCreatorDescriptor", "GifImageCreatorDescriptor",
                                         "Jpeg2000ImageCreatorDescriptor"}));
-    // BMP 2, GIF 4, JPEG 8, PNG 16, TIFF 32, PSD 64, JPEG 2000 512; PDF
-    // writes as Custom (1).
-    EXPECT_EQ(static_cast<std::uint64_t>(image_loaders().formats()), 638u);
+    // BMP 2, GIF 4, JPEG 8, PNG 16, TIFF 32, PSD 64, JPEG 2000 512, AI
+    // 4194304 (read only); PDF writes as Custom (1).
+    EXPECT_EQ(static_cast<std::uint64_t>(image_loaders().formats()), 638u + 4194304u);
     EXPECT_EQ(static_cast<std::uint64_t>(image_exporters().formats()), 639u);
     EXPECT_EQ(static_cast<std::uint64_t>(image_creators().formats()), 638u);
     EXPECT_EQ(image_loaders().by_type_name("Vemora.PSD.Somewhere.GifImageLoaderDescriptor")->supported_format(),
@@ -128,7 +128,7 @@ TEST(EngineCodecs, LoadSaveAndCreateUseOnlyWhatIsRegistered) {
         Restore loaders(image_loaders());
         auto descriptor = image_loaders().by_format(FileFormat::Png);
         ASSERT_TRUE(image_loaders().remove(descriptor.get()));
-        EXPECT_EQ(image_loaders().formats(), static_cast<FileFormat>(638 - 16));
+        EXPECT_EQ(image_loaders().formats(), static_cast<FileFormat>(638 + 4194304 - 16));
         try {
             load(stream_of(png));
             ADD_FAILURE() << "loaded without a PNG loader";
@@ -161,7 +161,7 @@ TEST(EngineCodecs, LoadSaveAndCreateUseOnlyWhatIsRegistered) {
     created->save(out, formats::PngOptions{});
     EXPECT_GT(out.length(), 0);
     EXPECT_EQ(names(image_loaders()).front(), "PsdImageLoaderDescriptor");
-    EXPECT_EQ(names(image_loaders()).size(), 7u);
+    EXPECT_EQ(names(image_loaders()).size(), 8u);
 }
 
 TEST(EngineCodecs, ARegisteredDescriptorComesFirstWhenAskedTo) {
