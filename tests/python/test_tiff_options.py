@@ -151,9 +151,11 @@ class TiffSaveTest(unittest.TestCase):
         self.assertEqual((samples[9], abs(signed(samples[10])) <= 1, abs(signed(samples[11])) <= 1), (255, True, True))
         # Lab holds every sRGB colour; printing inks hold red and white
         # closely, pure green and blue only as their nearest inks.
-        for path, checked, tolerance in ((lab_path, range(4), 6), (cmyk_path, (0, 3), 48)):
+        # 8-bit Lab steps are coarse near black, where sRGB's curve is steep:
+        # pure green's red comes back within 10.
+        for path, checked, tolerance in ((lab_path, range(4), 10), (cmyk_path, (0, 3), 48)):
             with self.subTest(back=os.path.basename(path)), Image.load(path) as back:
-                got = [v & 0xFFFFFFFF for v in back.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
+                got = [v & 0xFFFFFFFF for v in psd.RasterImage._cast_to(back).value.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
                 for i in checked:
                     value, want = got[i], colours[i][:3]
                     channels = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
