@@ -83,8 +83,6 @@ class ImagePaletteTest(unittest.TestCase):
                                                                   entries_count=4)
             self.assertEqual(self.entries(keywords), [red])
 
-    # Known fault, left open: the image's own palette is not yet handed over first, in its order.
-    @unittest.expectedFailure
     def test_the_image_palette_is_taken_when_asked(self):
         palette = [(255, 0, 0), (0, 0, 255), (255, 255, 255), (0, 0, 0)]
         indexed = png(2, 2, [[0, 1], [1, 0]], color_type=3, palette=palette)
@@ -167,14 +165,19 @@ class DocumentFormatTest(unittest.TestCase):
         self.assertIn(1060, seen)
 
 
-READ_MERGED_AND_XMP = """
+READ_XMP = """
 import sys, json
 from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-merged = doc.topil()
-xmp = doc.image_resources.get_data(1060)
-print(json.dumps({"merged": [list(p) for p in merged.convert("RGBA").getdata()],
-                  "xmp": xmp.decode("utf-8", "replace") if isinstance(xmp, bytes) else None}))
+xmp = PSDImage.open(sys.argv[1]).image_resources.get_data(1060)
+print(json.dumps({"xmp": xmp.decode("utf-8", "replace") if isinstance(xmp, bytes) else None}))
+"""
+
+# The merged image as stored, through Pillow: psd-tools' topil() takes a
+# white matte back out of it, which would hide the matte the save chose.
+READ_MERGED = """
+import sys, json
+from PIL import Image
+print(json.dumps({"merged": [list(p) for p in Image.open(sys.argv[1]).convert("RGBA").getdata()]}))
 """
 
 
@@ -187,13 +190,11 @@ class PsdSaveOptionsTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def saved(self, image, options, name):
+    def saved(self, image, options, name, reader=READ_XMP):
         path = os.path.join(self.dir, name)
         image.save(path, options)
-        return path, outside.pillow_json(READ_MERGED_AND_XMP, path)
+        return path, outside.pillow_json(reader, path)
 
-    # Known fault, left open: a half-transparent pixel of a raster saved as PSD is not yet matted in the merged image.
-    @unittest.expectedFailure
     def test_background_contents_is_the_merged_matte(self):
         # Opaque red, half-transparent red, fully transparent.
         pixels = png(3, 1, [[(255, 0, 0, 255), (255, 0, 0, 128), (0, 0, 0, 0)]])
@@ -210,7 +211,7 @@ class PsdSaveOptionsTest(unittest.TestCase):
                 if colour is not None:
                     options.background_contents = colour
                     self.assertIs(type(options.background_contents), rawcolor.RawColor)
-                _, got = self.saved(image, options, name + ".psd")
+                _, got = self.saved(image, options, name + ".psd", READ_MERGED)
                 self.assertEqual([p[:3] for p in got["merged"]], merged)
         with load(pixels) as image:
             options = PsdOptions()
@@ -318,8 +319,6 @@ print(json.dumps(out))
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
 class ShapeLayerTest(unittest.TestCase):
 
-    # Known fault, left open: a second added shape layer is not yet numbered after the first.
-    @unittest.expectedFailure
     def test_added_shape_layers_cover_the_canvas_and_are_read_as_shapes(self):
         with PsdImage(os.path.join(CORPUS, "psdtools", "1layer.psd")) as image:
             first = image.add_shape_layer()
@@ -350,9 +349,11 @@ doc = PSDImage.open(sys.argv[1])
 slices = doc.image_resources.get_data(1050).data
 def bounds(item):
     b = item.data.get(b"bounds") if item.data is not None else None
-    return [b[k] for k in (b"Left", b"Top ", b"Rght", b"Btom")] if b is not None else None
-print(json.dumps({"size": list(doc.size), "bounds": list(slices.bbox),
-                  "slices": [[list(i.bbox), bounds(i)] for i in slices.items]}))
+    return [int(b[k]) for k in (b"Left", b"Top ", b"Rght", b"Btom")] if b is not None else None
+def box(values):
+    return [int(v) for v in values]
+print(json.dumps({"size": list(doc.size), "bounds": box(slices.bbox),
+                  "slices": [[box(i.bbox), bounds(i)] for i in slices.items]}))
 """
 
 
@@ -369,8 +370,6 @@ class SlicesMoveTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    # Known fault, left open: the outside reading of the slices is not yet turned into plain values.
-    @unittest.expectedFailure
     def test_slices_follow_the_canvas(self):
         for source in self.SOURCES:
             before = outside.pillow_json(READ_SLICES, source)

@@ -591,6 +591,25 @@ DecodedImage<PngOptions> decode_png(Stream& in_stream, const DecodeLimits& limit
     result.options.color_type = static_cast<PngColorType>(color);
     result.options.bit_depth = static_cast<std::uint8_t>(depth);
     result.options.progressive = interlace != PNG_INTERLACE_NONE;
+    if (color == PNG_COLOR_TYPE_PALETTE) {
+        // The file's palette, in its order, with the tRNS alphas: the pixels
+        // expand to RGB(A) below, but the image keeps the palette it was drawn
+        // with, and a save in its own layout writes it again.
+        r.call([&] {
+            png_colorp entries = nullptr;
+            int count = 0;
+            if (png_get_PLTE(r.png(), r.info(), &entries, &count) == 0) return;
+            png_bytep alphas = nullptr;
+            int alpha_count = 0;
+            if (png_get_valid(r.png(), r.info(), PNG_INFO_tRNS))
+                png_get_tRNS(r.png(), r.info(), &alphas, &alpha_count, nullptr);
+            result.options.palette.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i)
+                result.options.palette.push_back(
+                    Rgba{entries[i].red, entries[i].green, entries[i].blue,
+                         static_cast<std::uint8_t>(alphas && i < alpha_count ? alphas[i] : 255)});
+        });
+    }
 
     int channels = 0, out_depth = 0;
     r.call([&] {

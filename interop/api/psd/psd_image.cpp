@@ -627,8 +627,11 @@ std::shared_ptr<layers::ShapeLayer> PsdImage::call_000_AddShapeLayer() {
     const epsd::Layer shape = epsd::make_shape_layer(
         d.depth(), epsd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())},
         d.width(), d.height());
-    epsd::Layer& added = d.add_layer("Shape " + std::to_string(shapes + 1), epsd::Rect{});
+    const std::string name = "Shape " + std::to_string(shapes + 1);
+    epsd::Layer& added = d.add_layer(name, epsd::Rect{});
     for (const epsd::TaggedBlock& block : shape.blocks().items()) added.blocks().set_data(block.key, block.data);
+    // The template's blocks carry its own Unicode name: the numbered one goes back on top.
+    added.set_name(name);
     added.set_flags(shape.flags());
     psd().layers_changed();
     auto made = std::dynamic_pointer_cast<layers::ShapeLayer>(layer_at(d.layers().size() - 1));
