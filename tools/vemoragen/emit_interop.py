@@ -398,6 +398,13 @@ class InteropEmitter:
             return "\n".join(out) + "\n"  # fully generated: no model of its own
         hand = self.handwritten(t)
         if hand:
+            if t.base is not None and getattr(t.base, "source", None) == t.source:
+                # The derived model's generated base needs the base's complete
+                # model class, whose header is this same hand-written header:
+                # which unit compiles depends on which model it includes first.
+                raise DescriptionError(t.where, "%s derives from %s of the same description file; with a "
+                                       "hand-written part it is described in a file of its own" %
+                                       (t.full_name, t.base.full_name))
             out.append('#include "%s"' % hand)
         else:
             behaviour = [item for _, _, _, _, _, item, body in self.members(t) if has_behaviour(body)]

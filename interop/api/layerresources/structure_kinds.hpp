@@ -57,12 +57,3 @@ class UnitStructureModel : public gen::UnitStructureBase {};
 class UnknownStructureModel : public gen::UnknownStructureBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures
-
-// Its base's model must be complete before its generated base is read.
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/enumerated_reference_structure_base.hpp"
-
-namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures {
-
-class EnumeratedReferenceStructureModel : public gen::EnumeratedReferenceStructureBase {};
-
-}  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::typetoolinfostructures

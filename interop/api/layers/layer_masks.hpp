@@ -163,15 +163,3 @@ protected:
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers
-
-// The two forms derive from the record's generated class, which needs the
-// model above first.
-#include "gen/interop/layers/fileformats/psd/layers/layer_mask_data_full_base.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_mask_data_short_base.hpp"
-
-namespace vemora::interop::api::fileformats::psd::layers {
-
-class LayerMaskDataFullModel : public gen::LayerMaskDataFullBase {};
-class LayerMaskDataShortModel : public gen::LayerMaskDataShortBase {};
-
-}  // namespace vemora::interop::api::fileformats::psd::layers

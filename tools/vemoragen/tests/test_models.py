@@ -166,6 +166,21 @@ class BehaviourTest(unittest.TestCase):
                                                       r"no hand-written part \(interop/api/two/beta.hpp\)"):
             generate(self.fixture.api_root, self.fixture.models_root)
 
+    def test_a_derived_class_with_a_hand_written_part_has_a_file_of_its_own(self):
+        derived = ALPHA + textwrap.dedent("""
+            class Base
+              id 1A000005
+              key 1A000006
+            class Derived : Base
+              id 1A000007
+              key 1A000008
+        """)
+        fixture = Fixture({"one/alpha.api": derived})
+        self.addCleanup(fixture.close)
+        with self.assertRaisesRegex(DescriptionError, r"one/alpha.api:\d+: Vemora.PSD.Alpha.Derived derives from "
+                                                      r"Vemora.PSD.Alpha.Base of the same description file"):
+            generate(fixture.api_root, fixture.models_root)
+
     def test_every_key_declared_and_defined_once(self):
         header = self.files["gen/interop/one/alpha/version_model.hpp"]
         self.assertIn("class Version final : public VersionModel {", header)
