@@ -1,3 +1,4 @@
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
@@ -130,16 +131,46 @@ TEST(LayerMask, ApplyingMultipliesTransparencyAndRemovesTheMask) {
     }
 }
 
-TEST(LayerMask, ApplyingAFeatheredMaskIsRefused) {
-    Document d = one_layer();
-    Layer& l = d.layers()[0];
-    LayerMask m;
-    m.flags = mask_flags::has_parameters;
-    m.parameters = 2;
-    m.user_feather = 3;
-    l.mask() = m;
-    EXPECT_THROW(apply_user_mask(l), NotImplementedException);
-    EXPECT_TRUE(l.mask()) << "nothing changed";
+TEST(LayerMask, AFeatheredMaskIsAppliedAsTheCompositorDrawsIt) {
+    // One white mask pixel at column 2 of a 5x1 opaque layer, black
+    // around it, blurred by a Gaussian of one pixel: its own share is
+    // 0.399 along rows and along columns.
+    struct Case {
+        const char* what;
+        std::uint8_t parameters;
+        double feather;
+        std::uint8_t density;
+        int centre;  // known alpha at column 2
+    };
+    const Case cases[] = {
+        {"feather 1", 2, 1.0, 255, 41},
+        {"feather 1, density 50%", 3, 1.0, 128, 148},
+        {"feather 0 keeps the edge", 2, 0.0, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = Document::create(5, 1, ColorMode::RGB, 8, 3);
+        Layer& l = d.add_layer("layer", {0, 0, 1, 5});
+        const PlaneFormat f{5, 1, 8};
+        for (std::int16_t ch = -1; ch < 3; ++ch) l.set_channel(ch, f, Bytes(5, ch < 0 ? 255 : 200));
+        LayerMask m;
+        m.bounds = {0, 2, 1, 3};
+        m.default_color = 0;
+        m.flags = mask_flags::has_parameters;
+        m.parameters = c.parameters;
+        m.user_feather = c.feather;
+        m.user_density = c.density;
+        l.mask() = m;
+        l.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+        const Raster drawn = composite::Compositor(d).render();
+        apply_user_mask(l);
+        EXPECT_FALSE(l.mask());
+        const Bytes& a = l.channel(channel_id::transparency)->pixels();
+        EXPECT_NEAR(a[2], c.centre, 1);
+        EXPECT_EQ(a[1], a[3]) << "the blur is symmetric";
+        for (int x = 0; x < 5; ++x)
+            EXPECT_NEAR(a[static_cast<std::size_t>(x)], drawn.row(0)[4 * x + 3], 1) << "as drawn, column " << x;
+    }
 }
 
 TEST(LayerMask, PlaneDepthConversion) {
