@@ -109,9 +109,7 @@ struct AnimationResource {
 
 const ImageResource* animation_resource(const Document& doc) {
     for (const ImageResource& r : doc.resources().items())
-        if (r.id >= resource_id::first_plugin && r.id <= resource_id::last_plugin && r.data.size() >= 4 &&
-            be32(r.data.data()) == fourcc("mani"))
-            return &r;
+        if (is_animation_resource(r)) return &r;
     return nullptr;
 }
 
@@ -534,6 +532,28 @@ Raster Timeline::render_frame(const Document& doc, std::size_t index,
                               const composite::CompositeOptions& options) const {
     const Document copy = frame_document(doc, index);
     return composite::Compositor(copy, options).render(SampleType::UInt8);
+}
+
+bool is_animation_resource(const ImageResource& resource) {
+    return resource.id >= resource_id::first_plugin && resource.id <= resource_id::last_plugin &&
+           resource.data.size() >= 4 && be32(resource.data.data()) == fourcc("mani");
+}
+
+std::optional<Descriptor> animation_descriptor(const std::vector<std::uint8_t>& resource) {
+    std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
+    AnimationResource::Block* block = parsed ? parsed->find(fourcc("AnDs")) : nullptr;
+    if (!block) return std::nullopt;
+    return descriptor::parse_versioned(block->data);
+}
+
+std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8_t>& resource, const Descriptor& d) {
+    std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
+    if (!parsed) parsed = AnimationResource{};
+    if (AnimationResource::Block* b = parsed->find(fourcc("AnDs")))
+        b->data = descriptor::write_versioned(d);
+    else
+        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
+    return parsed->encode();
 }
 
 }  // namespace vemora::engine::psd::animation

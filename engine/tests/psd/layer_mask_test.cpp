@@ -202,6 +202,46 @@ TEST(LayerLinks, GroupsAreKeptInTheDocument) {
     EXPECT_THROW(link_layers(back, {0, 7}), ArgumentOutOfRangeException);
 }
 
+TEST(LayerLinks, StoredValuesFollowTheirRecordsWhenLayersMove) {
+    // Three records, bottom first: a, b, c; b and c linked, b's group off.
+    Document d = one_layer();
+    d.layers()[0].set_name("a");
+    d.add_layer("b", {0, 0, 1, 1});
+    d.add_layer("c", {0, 0, 1, 1});
+    d.resources().set(Int16ListResource{resource_id::layer_group_info, {0, 5, 5}});
+    d.resources().set(ByteListResource{resource_id::layer_groups_enabled, {1, 0, 1}});
+    Document back = open_bytes(save_bytes(d));
+    // c, a, then a new record on top; b goes.
+    LayerList& list = back.layers();
+    std::shared_ptr<Layer> a = list.share(0), c = list.share(2);
+    list.clear();
+    list.push_back(c);
+    list.push_back(a);
+    list.push_back(Layer());
+    EXPECT_EQ(link_group_id(back, 0), 5) << "c keeps its group";
+    EXPECT_EQ(link_group_id(back, 1), 0);
+    EXPECT_EQ(link_group_id(back, 2), 0) << "a new record is in none";
+    Document again = open_bytes(save_bytes(back));
+    EXPECT_EQ(again.resources().get<Int16ListResource>(resource_id::layer_group_info)->values,
+              (std::vector<std::uint16_t>{5, 0, 0}));
+    EXPECT_EQ(again.resources().get<ByteListResource>(resource_id::layer_groups_enabled)->values,
+              (std::vector<std::uint8_t>{1, 1, 1}));
+    // Linking after the move stores the ids in the records' order, and
+    // the enabled flags with them.
+    list.clear();
+    list.push_back(a);
+    list.push_back(c);
+    EXPECT_EQ(link_layers(back, {0, 1}), 6);
+    Document linked = open_bytes(save_bytes(back));
+    EXPECT_EQ(linked.resources().get<Int16ListResource>(resource_id::layer_group_info)->values,
+              (std::vector<std::uint16_t>{6, 6}));
+    EXPECT_EQ(linked.resources().get<ByteListResource>(resource_id::layer_groups_enabled)->values,
+              (std::vector<std::uint8_t>{1, 1}));
+    // An unmoved document saves its bytes as read.
+    Document plain = open_bytes(save_bytes(d));
+    EXPECT_EQ(save_bytes(plain), save_bytes(open_bytes(save_bytes(plain))));
+}
+
 TEST(LayerLinks, ReadingLeavesTheDocumentAlone) {
     Document d = one_layer();
     const Bytes first = save_bytes(d);
