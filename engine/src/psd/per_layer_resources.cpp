@@ -1,5 +1,6 @@
 #include "vemora/engine/psd/per_layer_resources.hpp"
 
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 
 #include <atomic>

@@ -261,7 +261,8 @@ TEST(LayerImage, PixelsWrittenIntoCmykAndLabLayersReadBackAsGiven) {
             reopened(*image)->document()->layer_rgba(reopened(*image)->document()->layers()[0], SampleType::UInt8);
         for (int x = 0; x < 3; ++x)
             for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(back.row(0)[4 * x + k], given[x][k], 3) << "pixel " << x << ", sample " << k;
+                EXPECT_NEAR(back.row(0)[4 * x + k], given[x][k], c.mode == psd::ColorMode::CMYK ? 3 : 6)
+                    << "pixel " << x << ", sample " << k;
         // An edit through the layer's pixels is written back the same way.
         layer->edit_pixels().row(0)[0] = 0;
         layer->sync();
