@@ -276,3 +276,22 @@ class AnimationBlock(unittest.TestCase):
             keys = [item.key_name.class_name for item in section.items if item.key_name is not None]
             self.assertIn("FrIn", keys)
             self.assertEqual(saved(image), data, "reading the block changes nothing")
+
+
+class FeatheredMasks(unittest.TestCase):
+    """A corpus document whose masks have densities and feathers: each mask
+    is baked into its layer's transparency, and the layer keeps no mask."""
+
+    def test_every_mask_is_applied(self):
+        path = os.path.join(CORPUS, "psdtools", "layer_mask_data.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus at " + CORPUS)
+        with PsdImage(path) as image:
+            masked = [i for i, l in enumerate(image.layers) if l.layer_mask_data is not None]
+            self.assertTrue(masked)
+            for i in masked:
+                layer = image.layers[i]
+                layer.apply_layer_mask()
+                self.assertIsNone(layer.layer_mask_data)
+            with reopened(image) as back:
+                self.assertEqual([i for i, l in enumerate(back.layers) if l.layer_mask_data is not None], [])

@@ -1,5 +1,6 @@
 #include "vemora/engine/image/layer_image.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
