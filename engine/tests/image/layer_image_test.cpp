@@ -264,7 +264,8 @@ TEST(LayerImage, PixelsWrittenIntoCmykAndLabLayersReadBackAsGiven) {
                 EXPECT_NEAR(back.row(0)[4 * x + k], given[x][k], c.mode == psd::ColorMode::CMYK ? 3 : 6)
                     << "pixel " << x << ", sample " << k;
         // An edit through the layer's pixels is written back the same way.
-        layer->edit_pixels().row(0)[0] = 0;
+        // Red of the first pixel to none, in a sample of the document's depth.
+        std::memset(layer->edit_pixels().row(0), 0, static_cast<std::size_t>(c.depth / 8));
         layer->sync();
         EXPECT_NEAR(doc->layer_rgba(doc->layers()[0], SampleType::UInt8).row(0)[0], 0, 3);
     }

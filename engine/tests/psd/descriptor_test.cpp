@@ -308,7 +308,7 @@ TEST(DescriptorPayloads, PathsAndAliasesNameTheirFiles) {
     EXPECT_EQ(descriptor::encode_file_path(p), path);
     std::vector<std::uint8_t> short_path = path;
     short_path.resize(15);
-    EXPECT_THROW(descriptor::parse_file_path(short_path), FormatException);
+    EXPECT_THROW(descriptor::parse_file_path(short_path), ImageLoadException);
     EXPECT_THROW(descriptor::encode_file_path({"txt", u"x"}), ArgumentException);
 
     // A version 2 alias record: its 150-byte head (size, version, the file

@@ -17,7 +17,7 @@ struct FilePath {
     std::string prefix = "txtu";
     std::u16string path;
 };
-// FormatException naming what does not fit.
+// ImageLoadException naming what does not fit.
 FilePath parse_file_path(std::span<const std::uint8_t> payload);
 // ArgumentException for a prefix of other than four characters.
 std::vector<std::uint8_t> encode_file_path(const FilePath& path);
