@@ -61,6 +61,10 @@ def masked_layer(image):
     return layer
 
 
+def rect(r):
+    return (r.x, r.y, r.width, r.height)
+
+
 def mask_edges(layer):
     m = layer.layer_mask_data
     return (m.left, m.top, m.right, m.bottom)
@@ -163,7 +167,7 @@ class FilterEffectMasks(unittest.TestCase):
         m = lr.FilterEffectMaskData("mask-1", Rectangle(0, 0, 2, 2), 8, 4, channels, None, Rectangle(0, 0, 0, 0),
                                     None)
         self.assertEqual((m.guid, m.pixels_depth, m.max_channels), ("mask-1", 8, 4))
-        self.assertEqual(m.rectangle, Rectangle(0, 0, 2, 2))
+        self.assertEqual(rect(m.rectangle), (0, 0, 2, 2))
         got = m.channels
         self.assertEqual([c.channel_id for c in got], [0, 1, 2, 3])
         # Three planes of 2x2 raw samples with their compression word; the
@@ -174,7 +178,7 @@ class FilterEffectMasks(unittest.TestCase):
         self.assertEqual((m.sheet_mask.channel_id, m.sheet_mask.length), (-3, 0))
         with_rect = lr.FilterEffectMaskData("mask-2", Rectangle(0, 0, 2, 2), 8, 0, [], None, Rectangle(1, 1, 1, 1),
                                             None)
-        self.assertEqual(with_rect.mask_rectangle, Rectangle(1, 1, 1, 1))
+        self.assertEqual(rect(with_rect.mask_rectangle), (1, 1, 1, 1))
         r = lr.FXidResource(lr.FXidResource.F_XID_TYPE_TOOL_KEY, 3, [m, with_rect])
         back = r.filter_effect_masks
         self.assertEqual([x.guid for x in back], ["mask-1", "mask-2"])
