@@ -4,10 +4,12 @@
 // the bytes it was read from is a finding. Parsed trees also go through
 // the animation model's reading and writing of a layer state and the
 // stroke style's values; the bytes are also read as single nodes (an
-// item, a reference entry), which must write back the same way.
+// item, a reference entry), which must write back the same way, and as
+// the payloads of path and alias items and as the animation block.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/descriptor_payloads.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 
 #include <cstddef>
@@ -79,6 +81,28 @@ void nodes(std::span<const std::uint8_t> bytes) {
     }
 }
 
+// The payloads the tree keeps as bytes but reads for files (paths and
+// aliases), and the animation block around its descriptor: a path that
+// reads writes back and reads the same; a descriptor put into the block
+// reads back from it.
+void payloads(std::span<const std::uint8_t> bytes) {
+    try {
+        const descriptor::FilePath p = descriptor::parse_file_path(bytes);
+        const descriptor::FilePath q = descriptor::parse_file_path(descriptor::encode_file_path(p));
+        if (q.prefix != p.prefix || q.path != p.path) std::abort();
+    } catch (const Exception&) {
+    }
+    (void)descriptor::alias_path(bytes);
+    const std::vector<std::uint8_t> block(bytes.begin(), bytes.end());
+    try {
+        if (std::optional<descriptor::Descriptor> d = animation::animation_descriptor(block)) {
+            d->set("AFSt", descriptor::Value::of_integer(1));
+            if (animation::animation_descriptor(animation::with_animation_descriptor(block, *d)) != d) std::abort();
+        }
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     round_trip(bytes, false);
     round_trip(bytes, true);
     nodes(bytes);
+    payloads(bytes);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "effects.hpp"
 #include "fill_layer.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -120,15 +121,6 @@ bool neutral(const psd::BlendingRanges& r, int channels) {
     return true;
 }
 
-// Feathers beyond this many pixels blur as this many: a band's blur reads
-// three times as far around it, which bounds what it holds.
-constexpr double max_feather = 250;
-
-// Three standard deviations of a feather, the reach of its blur.
-int feather_reach(double sigma) {
-    return sigma > 0 ? static_cast<int>(std::ceil(3 * sigma)) : 0;
-}
-
 }  // namespace
 
 }  // namespace vemora::engine::composite::detail
@@ -217,7 +209,7 @@ struct Builder {
                 u.rect = m->bounds;
                 u.default_value = m->default_color >= 128 ? 1.0f : 0.0f;
                 u.density = m->user_density / 255.0f;
-                u.feather = std::isfinite(m->user_feather) ? std::clamp(m->user_feather, 0.0, max_feather) : 0.0;
+                u.feather = imaging::feather_sigma(m->user_feather);
                 n.user_mask = u;
             }
         }
@@ -227,7 +219,7 @@ struct Builder {
             v.invert = vm->flags & 1;
             if (const auto& m = l.mask()) {
                 v.density = m->vector_density / 255.0f;
-                v.feather = std::isfinite(m->vector_feather) ? std::clamp(m->vector_feather, 0.0, max_feather) : 0.0;
+                v.feather = imaging::feather_sigma(m->vector_feather);
             }
             n.vector_mask = v;
         }
@@ -239,11 +231,12 @@ struct Builder {
         if (n.user_mask) {
             const UserMask& u = *n.user_mask;
             if (u.density >= 1 && u.default_value == 0)
-                r = intersect(r, inflate(u.channel ? u.rect : psd::Rect{}, feather_reach(u.feather)));
+                r = intersect(r, inflate(u.channel ? u.rect : psd::Rect{}, imaging::feather_reach(u.feather)));
         }
         if (n.vector_mask) {
             const VectorMask& v = *n.vector_mask;
-            if (v.density >= 1 && !v.invert) r = intersect(r, inflate(v.path->extent(), feather_reach(v.feather)));
+            if (v.density >= 1 && !v.invert)
+                r = intersect(r, inflate(v.path->extent(), imaging::feather_reach(v.feather)));
         }
         return r;
     }

@@ -4,6 +4,7 @@
 
 #include "blend_ops.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,68 +67,6 @@ float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
     if (v < b1) return (v - b0) / (b1 - b0);
     if (v > w0) return (w1 - v) / (w1 - w0);
     return 1.0f;
-}
-
-// One box pass along rows (step 1) or columns (step pitch) of a plane,
-// radius r, edges held.
-void box_pass(const float* in, float* out, int length, int lines, std::size_t step, std::size_t line_step, int r) {
-    const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    for (int l = 0; l < lines; ++l) {
-        const float* src = in + static_cast<std::size_t>(l) * line_step;
-        float* dst = out + static_cast<std::size_t>(l) * line_step;
-        auto at = [&](int i) { return src[static_cast<std::size_t>(std::clamp(i, 0, length - 1)) * step]; };
-        float sum = 0;
-        for (int i = -r; i <= r; ++i) sum += at(i);
-        for (int i = 0; i < length; ++i) {
-            dst[static_cast<std::size_t>(i) * step] = sum * scale;
-            sum += at(i + r + 1) - at(i - r);
-        }
-    }
-}
-
-// Gaussian blur of a padded plane (w + 2 reach by h + 2 reach) into its
-// centre: with its own kernel while that is short, beyond as three box
-// blurs, whose cost does not grow with the radius.
-void blur(std::vector<float>& plane, int w, int h, int reach, double sigma, std::vector<float>& out) {
-    const int pw = w + 2 * reach, ph = h + 2 * reach;
-    if (reach <= 8) {
-        float k[17];
-        double sum = 0;
-        for (int i = -reach; i <= reach; ++i)
-            sum += k[i + reach] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-        for (int i = 0; i <= 2 * reach; ++i) k[i] = static_cast<float>(k[i] / sum);
-        std::vector<float> tmp(static_cast<std::size_t>(pw) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < pw; ++x) {
-                float a = 0;
-                for (int i = 0; i <= 2 * reach; ++i) a += k[i] * plane[static_cast<std::size_t>(y + i) * pw + x];
-                tmp[static_cast<std::size_t>(y) * pw + x] = a;
-            }
-        out.resize(static_cast<std::size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float a = 0;
-                for (int i = 0; i <= 2 * reach; ++i) a += k[i] * tmp[static_cast<std::size_t>(y) * pw + x + i];
-                out[static_cast<std::size_t>(y) * w + x] = a;
-            }
-        return;
-    }
-    const double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-    int lower = static_cast<int>(std::floor(ideal));
-    if (lower % 2 == 0) --lower;
-    const int m = static_cast<int>(
-        std::lround((12 * sigma * sigma - 3.0 * lower * lower - 12.0 * lower - 9) / (-4.0 * lower - 4)));
-    std::vector<float> tmp(plane.size());
-    for (int pass = 0; pass < 3; ++pass) {
-        const int r = ((pass < m ? lower : lower + 2) - 1) / 2;
-        box_pass(plane.data(), tmp.data(), pw, ph, 1, static_cast<std::size_t>(pw), r);
-        box_pass(tmp.data(), plane.data(), ph, pw, static_cast<std::size_t>(pw), 1, r);
-    }
-    out.resize(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.data() + static_cast<std::size_t>(y) * w,
-                    plane.data() + static_cast<std::size_t>(y + reach) * pw + reach,
-                    static_cast<std::size_t>(w) * sizeof(float));
 }
 
 struct BlendSpec {
@@ -457,7 +396,7 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out)
             for (float& v : padded) v = 1 - v;
         const std::vector<float>* m = &padded;
         if (reach > 0) {
-            blur(padded, w, h, reach, sigma, plane);
+            imaging::feather_blur(padded, w, h, reach, sigma, plane);
             m = &plane;
         }
         for (std::size_t y = 0; y < static_cast<std::size_t>(h); ++y)
@@ -468,14 +407,14 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out)
     };
     if (n.user_mask) {
         const UserMask& u = *n.user_mask;
-        const int reach = u.feather > 0 ? static_cast<int>(std::ceil(3 * u.feather)) : 0;
+        const int reach = imaging::feather_reach(u.feather);
         apply(reach, u.feather, u.density, false, [&](const psd::Rect& big, float* dst, std::size_t stride) {
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
     if (n.vector_mask) {
         const VectorMask& v = *n.vector_mask;
-        const int reach = v.feather > 0 ? static_cast<int>(std::ceil(3 * v.feather)) : 0;
+        const int reach = imaging::feather_reach(v.feather);
         apply(reach, v.feather, v.density, v.invert,
               [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
     }

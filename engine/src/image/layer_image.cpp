@@ -1,10 +1,13 @@
 #include "vemora/engine/image/layer_image.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
+#include "vemora/engine/psd/transform.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -278,8 +281,32 @@ void LayerImage::cache_data() {
 }
 
 void LayerImage::resize(int new_width, int new_height, imaging::ResizeType type) {
-    RasterImage::resize(new_width, new_height, type);
+    imaging::ResizeSettings settings;
+    settings.mode = type;
+    resize(new_width, new_height, settings);
+}
+
+void LayerImage::resize(int new_width, int new_height, const imaging::ResizeSettings& settings) {
+    if (new_width <= 0 || new_height <= 0)
+        throw ArgumentOutOfRangeException("The new width and height must be positive.");
     sync();
+    const psd::Rect from = record_->bounds();
+    set_pixels(imaging::resize(pixels(), new_width, new_height, settings));
+    sync();
+    psd::scale_layer_masks(*document_, *record_, from, record_->bounds(), settings);
+    appearance_changed();
+}
+
+void LayerImage::crop(int x, int y, Raster kept) {
+    sync();
+    const psd::Rect& b = record_->bounds();
+    const psd::Rect area{b.top + y, b.left + x, b.top + y + kept.height(), b.left + x + kept.width()};
+    set_pixels(std::move(kept));
+    // What is kept stays where it was in the document.
+    record_->set_bounds(area);
+    sync();
+    psd::crop_layer_masks(*record_, area);
+    appearance_changed();
 }
 
 void LayerImage::rotate_flip(imaging::RotateFlipType type) {
@@ -392,10 +419,26 @@ std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage
 
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba) {
     const psd::ColorMode mode = document.color_mode();
-    if (mode != psd::ColorMode::RGB && mode != psd::ColorMode::Grayscale)
-        throw NotSupportedException("Writing pixels into a layer supports RGB and grayscale documents only.");
     const int depth = document.depth();
     const SampleType type = sample_type_of(depth);
+    if (mode == psd::ColorMode::CMYK || mode == psd::ColorMode::Lab) {
+        // Into the document's colours through the colour module: the
+        // profile the document's pixels are read with, so that what is
+        // written reads back as it was given.
+        const bool cmyk = mode == psd::ColorMode::CMYK;
+        color::ModelProfiles profiles;
+        if (cmyk) profiles.target = document.icc_profile();
+        const Raster native =
+            imaging::convert_any(rgba, PixelFormat{cmyk ? ColorModel::CMYK : ColorModel::Lab, true, type}, profiles);
+        const psd::Rect& at = record.bounds();
+        record.set_depth(depth);
+        psd::store_layer_pixels(record, psd::Rect{at.top, at.left, at.top + native.height(), at.left + native.width()},
+                                native);
+        return;
+    }
+    if (mode != psd::ColorMode::RGB && mode != psd::ColorMode::Grayscale)
+        throw NotSupportedException(
+            "Writing pixels into a layer supports RGB, grayscale, CMYK and Lab documents only.");
     const bool gray = mode == psd::ColorMode::Grayscale;
     const PixelFormat native{gray ? ColorModel::Gray : ColorModel::RGB, true, type};
     const Raster px = imaging::convert(rgba, native);

@@ -1,6 +1,7 @@
 #include "vemora/engine/image/operations.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/transform.hpp"
 
 #include <utility>
@@ -69,6 +70,11 @@ Rgba rgba_of_argb(std::int32_t argb) {
 
 void resize(RasterImage& image, int w, int h, const imaging::ResizeSettings& settings) {
     if (on_document(image, [&](psd::Document& d) { psd::resize(d, w, h, settings); })) return;
+    // A layer's masks follow its pixels.
+    if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
+        layer->resize(w, h, settings);
+        return;
+    }
     replace_with(image, [&](const Raster& r) { return imaging::resize(r, w, h, settings, image.use_palette()); });
 }
 
@@ -86,6 +92,10 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
             psd::crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
         }))
         return;
+    if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
+        layer->crop(rect.x(), rect.y(), imaging::crop(image.pixels(), rect.x(), rect.y(), rect.width(), rect.height()));
+        return;
+    }
     replace_with(image,
                  [&](const Raster& r) { return imaging::crop(r, rect.x(), rect.y(), rect.width(), rect.height()); });
 }
@@ -97,6 +107,10 @@ void crop(RasterImage& image, int left, int right, int top, int bottom) {
             psd::crop(d, psd_rect(left, top, image.width() - left - right, image.height() - top - bottom));
         }))
         return;
+    if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
+        layer->crop(left, top, imaging::crop_edges(image.pixels(), left, right, top, bottom));
+        return;
+    }
     replace_with(image, [&](const Raster& r) { return imaging::crop_edges(r, left, right, top, bottom); });
 }
 

@@ -8,7 +8,8 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/filters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deconvolution.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjustments_apply.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/resample.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/resample.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/feather.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/quantize_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/geometry_test.cpp

@@ -1,5 +1,7 @@
 #include "vemora/engine/psd/animation.hpp"
 
+#include "psd/transform_vectors.hpp"
+
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -109,9 +111,7 @@ struct AnimationResource {
 
 const ImageResource* animation_resource(const Document& doc) {
     for (const ImageResource& r : doc.resources().items())
-        if (r.id >= resource_id::first_plugin && r.id <= resource_id::last_plugin && r.data.size() >= 4 &&
-            be32(r.data.data()) == fourcc("mani"))
-            return &r;
+        if (is_animation_resource(r)) return &r;
     return nullptr;
 }
 
@@ -158,7 +158,7 @@ bool same_layer_states(const Timeline& a, const Timeline& b, std::int32_t id) {
 // Gives a layer record the settings of state `s`, where it holds those of
 // state `base` now: only what differs between the two changes, so that
 // what the states do not say stays as the record has it.
-void apply_state(Layer& layer, const LayerState& s, const LayerState& base) {
+void apply_state(const Document& doc, Layer& layer, const LayerState& s, const LayerState& base) {
     const std::int32_t dx = s.offset_x() - base.offset_x(), dy = s.offset_y() - base.offset_y();
     if (dx || dy) {
         auto move = [&](Rect& r) { r.left += dx, r.right += dx, r.top += dy, r.bottom += dy; };
@@ -169,6 +169,11 @@ void apply_state(Layer& layer, const LayerState& s, const LayerState& base) {
             move(mask->bounds);
             if (mask->has_real) move(mask->real_bounds);
         }
+        // The vector mask (and a live shape's box) moves with the layer.
+        const std::int64_t w = doc.width(), h = doc.height();
+        move_layer_vector_data(layer, CanvasMove{w, h, w, h, [&](double x, double y) {
+                                                     return std::pair{x + dx, y + dy};
+                                                 }});
     }
     auto byte = [](double percent) {
         return static_cast<std::uint8_t>(std::lround(std::clamp(percent, 0.0, 100.0) * 2.55));
@@ -203,7 +208,7 @@ void apply_frame(Document& doc, const Frame& frame, const Frame* base) {
         const LayerState* s = frame.state_of(id);
         if (!s) continue;
         const LayerState* b = base ? base->state_of(id) : nullptr;
-        apply_state(layer, *s, b ? *b : defaults);
+        apply_state(doc, layer, *s, b ? *b : defaults);
     }
 }
 
@@ -534,6 +539,28 @@ Raster Timeline::render_frame(const Document& doc, std::size_t index,
                               const composite::CompositeOptions& options) const {
     const Document copy = frame_document(doc, index);
     return composite::Compositor(copy, options).render(SampleType::UInt8);
+}
+
+bool is_animation_resource(const ImageResource& resource) {
+    return resource.id >= resource_id::first_plugin && resource.id <= resource_id::last_plugin &&
+           resource.data.size() >= 4 && be32(resource.data.data()) == fourcc("mani");
+}
+
+std::optional<Descriptor> animation_descriptor(const std::vector<std::uint8_t>& resource) {
+    std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
+    AnimationResource::Block* block = parsed ? parsed->find(fourcc("AnDs")) : nullptr;
+    if (!block) return std::nullopt;
+    return descriptor::parse_versioned(block->data);
+}
+
+std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8_t>& resource, const Descriptor& d) {
+    std::optional<AnimationResource> parsed = AnimationResource::parse(resource);
+    if (!parsed) parsed = AnimationResource{};
+    if (AnimationResource::Block* b = parsed->find(fourcc("AnDs")))
+        b->data = descriptor::write_versioned(d);
+    else
+        parsed->blocks.insert(parsed->blocks.begin(), {fourcc("8BIM"), fourcc("AnDs"), descriptor::write_versioned(d)});
+    return parsed->encode();
 }
 
 }  // namespace vemora::engine::psd::animation

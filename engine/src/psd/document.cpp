@@ -6,6 +6,7 @@
 #include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
+#include "vemora/engine/psd/per_layer_resources.hpp"
 
 #include <algorithm>
 
@@ -194,6 +195,7 @@ Document Document::open(const std::string& path, const OpenOptions& options) {
 Document Document::open(std::shared_ptr<Stream> stream, const OpenOptions& options) {
     Document d;
     DocumentReader::read(d, std::move(stream));
+    stamp_layer_order(d);
     if (options.decode_pixels) d.decode_all();
     return d;
 }

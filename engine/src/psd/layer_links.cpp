@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/per_layer_resources.hpp"
 
 #include <algorithm>
 
@@ -9,18 +10,16 @@ namespace vemora::engine::psd {
 
 namespace {
 
+// The group of each record, in the records' current order: the stored ids
+// follow their records when records move.
 std::vector<std::uint16_t> group_ids(const Document& d) {
-    auto r = d.resources().get<Int16ListResource>(resource_id::layer_group_info);
-    std::vector<std::uint16_t> ids = r ? std::move(r->values) : std::vector<std::uint16_t>{};
+    std::vector<std::uint16_t> ids = layer_group_ids(d).value_or(std::vector<std::uint16_t>{});
     ids.resize(d.layers().size(), 0);
     return ids;
 }
 
 void store(Document& d, std::vector<std::uint16_t> ids) {
-    Int16ListResource r;
-    r.id = resource_id::layer_group_info;
-    r.values = std::move(ids);
-    d.resources().set(r);
+    set_layer_group_ids(d, std::move(ids));
 }
 
 void check(const Document& d, std::size_t layer) {

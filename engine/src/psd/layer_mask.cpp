@@ -1,8 +1,9 @@
 // Edits of a layer's mask and blending ranges that keep the record
 // consistent: record sizes, mask planes that follow their edges, and
-// applying the user mask to the pixels.
+// applying the user mask, with its density and feather, to the pixels.
 #include "sections.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/layer.hpp"
 
@@ -91,8 +92,6 @@ void apply_user_mask(Layer& layer) {
     auto& mask = layer.mask();
     if (!mask) return;
     const LayerMask& m = *mask;
-    const bool feathered = (m.flags & mask_flags::has_parameters) && (m.parameters & 2) && m.user_feather > 0;
-    if (!m.disabled() && feathered) throw NotImplementedException("Applying a feathered layer mask is not supported.");
     const Rect b = layer.bounds();
     if (!m.disabled() && b.width() > 0 && b.height() > 0) {
         const int depth = layer.depth();
@@ -106,27 +105,41 @@ void apply_user_mask(Layer& layer) {
             alpha.resize(f.plane_bytes());
             for (std::size_t i = 0; i < alpha.size(); i += bytes) imaging::store_sample(alpha.data() + i, type, 1.0f);
         }
+        const bool parameters = m.flags & mask_flags::has_parameters;
+        const float density = parameters && (m.parameters & 1) ? m.user_density / 255.0f : 1.0f;
+        const double sigma = parameters && (m.parameters & 2) ? imaging::feather_sigma(m.user_feather) : 0.0;
+        // The mask over the layer, widened by the blur's reach on every
+        // side so that the feather sees the mask's edge as the compositor
+        // does.
+        const int reach = imaging::feather_reach(sigma);
+        const Rect big{b.top - reach, b.left - reach, b.bottom + reach, b.right + reach};
+        const int pw = static_cast<int>(big.width()), ph = static_cast<int>(big.height());
         const Channel* mc = layer.channel(channel_id::user_mask);
         const bool plane = mc && mc->format().width == m.bounds.width() && mc->format().height == m.bounds.height() &&
                            mc->format().depth == depth && mc->pixels().size() >= mc->format().plane_bytes();
-        const float density =
-            ((m.flags & mask_flags::has_parameters) && (m.parameters & 1)) ? m.user_density / 255.0f : 1.0f;
-        const float outside = m.default_color / 255.0f;
-        for (std::int64_t y = 0; y < f.height; ++y) {
-            const std::int64_t dy = b.top + y;
+        std::vector<float> values(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph),
+                                  m.default_color / 255.0f);
+        if (plane)
+            for (std::int64_t dy = std::max(big.top, m.bounds.top); dy < std::min(big.bottom, m.bounds.bottom); ++dy)
+                for (std::int64_t dx = std::max(big.left, m.bounds.left); dx < std::min(big.right, m.bounds.right);
+                     ++dx)
+                    values[static_cast<std::size_t>(dy - big.top) * pw + static_cast<std::size_t>(dx - big.left)] =
+                        imaging::load_sample(
+                            mc->pixels().data() +
+                                static_cast<std::size_t>(dy - m.bounds.top) * mc->format().row_bytes() +
+                                static_cast<std::size_t>(dx - m.bounds.left) * bytes,
+                            type);
+        std::vector<float> blurred;
+        if (reach > 0)
+            imaging::feather_blur(values, static_cast<int>(f.width), static_cast<int>(f.height), reach, sigma, blurred);
+        const std::vector<float>& v = reach > 0 ? blurred : values;
+        for (std::int64_t y = 0; y < f.height; ++y)
             for (std::int64_t x = 0; x < f.width; ++x) {
-                const std::int64_t dx = b.left + x;
-                float v = outside;
-                if (plane && dy >= m.bounds.top && dy < m.bounds.bottom && dx >= m.bounds.left && dx < m.bounds.right)
-                    v = imaging::load_sample(
-                        mc->pixels().data() + static_cast<std::size_t>(dy - m.bounds.top) * mc->format().row_bytes() +
-                            static_cast<std::size_t>(dx - m.bounds.left) * bytes,
-                        type);
+                const float mv = v[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + x];
                 std::uint8_t* a =
                     alpha.data() + static_cast<std::size_t>(y) * f.row_bytes() + static_cast<std::size_t>(x) * bytes;
-                imaging::store_sample(a, type, imaging::load_sample(a, type) * (density * v + (1 - density)));
+                imaging::store_sample(a, type, imaging::load_sample(a, type) * (density * mv + (1 - density)));
             }
-        }
         layer.set_channel(channel_id::transparency, f, std::move(alpha));
     }
     layer.remove_channel(channel_id::user_mask);

@@ -1,6 +1,7 @@
 // What a save brings into step in the image resources: the blocks kept per
-// layer follow the layer count, and the thumbnail follows the merged image.
+// layer follow the records, and the thumbnail follows the merged image.
 #include "sections.hpp"
+#include "vemora/engine/psd/per_layer_resources.hpp"
 #include "vemora/engine/psd/thumbnail.hpp"
 
 #include <algorithm>
@@ -10,20 +11,17 @@ namespace vemora::engine::psd::detail {
 
 namespace {
 
-// Values of a per-layer block for `count` layers: layers past the stored
-// ones get `fill`, values of removed layers go.
+// A per-layer block written in the records' order: its values follow
+// their records (layers past the stored ones get the block's default,
+// values of removed layers go). An unchanged block keeps its bytes.
 template <class T, class V>
-void per_layer(ImageResources& res, std::uint16_t id, std::size_t count, V fill) {
-    if (!res.find(id)) return;
-    std::optional<T> v;
-    try {
-        v = decode_resource_as<T>(*res.find(id));
-    } catch (const PsdImageResourceException&) {
-        return;  // kept as read: a block the reader could not type is not ours to rewrite
-    }
-    if (v->values.size() == count) return;
-    v->values.resize(count, fill);
-    res.set_data(id, encode_resource(*v));
+void per_layer(ImageResources& res, std::uint16_t id, const std::optional<std::vector<V>>& values) {
+    if (!values || !res.find(id)) return;
+    T v;
+    v.id = id;
+    v.values = *values;
+    std::vector<std::uint8_t> data = encode_resource(v);
+    if (data != res.find(id)->data) res.set_data(id, std::move(data));
 }
 
 void sync_selection(ImageResources& res, const LayerList& layers) {
@@ -81,8 +79,8 @@ void sync_thumbnail(ImageResources& res, const Document& d) {
 ImageResources resources_for_save(const Document& d, bool merged_changed) {
     ImageResources res = d.resources();
     const std::size_t count = d.layers().size();
-    per_layer<Int16ListResource>(res, resource_id::layer_group_info, count, std::uint16_t(0));
-    per_layer<ByteListResource>(res, resource_id::layer_groups_enabled, count, std::uint8_t(1));
+    per_layer<Int16ListResource>(res, resource_id::layer_group_info, layer_group_ids(d));
+    per_layer<ByteListResource>(res, resource_id::layer_groups_enabled, layer_groups_enabled(d));
     sync_selection(res, d.layers());
     if (count) sync_target(res, count);
     if (merged_changed && d.width() > 0 && d.height() > 0) sync_thumbnail(res, d);

@@ -9,7 +9,9 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/additional_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/merged_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/descriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/descriptor_payloads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/animation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/per_layer_resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raw_color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_shapes.cpp

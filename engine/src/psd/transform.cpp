@@ -775,6 +775,79 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
     move_vector_data(d, scale);
 }
 
+// ---- one layer --------------------------------------------------------------
+
+void store_layer_pixels(Layer& layer, const Rect& bounds, const Raster& pixels) {
+    store_layer(layer, bounds, pixels);
+}
+
+void scale_layer_masks(Document& d, Layer& layer, const Rect& from, const Rect& to,
+                       const imaging::ResizeSettings& settings) {
+    if (from.empty() || to.empty()) return;
+    // x' = to.left + (x - from.left) sx + ox: a resampling scales about the
+    // layer's top left; a canvas resize keeps the scale and moves the
+    // content to its anchor.
+    double sx = static_cast<double>(to.width()) / static_cast<double>(from.width());
+    double sy = static_cast<double>(to.height()) / static_cast<double>(from.height());
+    double ox = 0, oy = 0;
+    const bool canvas = imaging::is_canvas_resize(settings.mode);
+    if (canvas) {
+        const auto t = settings.mode;
+        const double dw = static_cast<double>(to.width() - from.width()),
+                     dh = static_cast<double>(to.height() - from.height());
+        if (t == imaging::ResizeType::RightTopToRightTop || t == imaging::ResizeType::RightBottomToRightBottom) ox = dw;
+        if (t == imaging::ResizeType::RightBottomToRightBottom || t == imaging::ResizeType::LeftBottomToLeftBottom)
+            oy = dh;
+        if (t == imaging::ResizeType::CenterToCenter) ox = std::trunc(dw / 2), oy = std::trunc(dh / 2);
+        sx = sy = 1;
+    }
+    auto ex = [&](std::int32_t x) {
+        return static_cast<std::int32_t>(to.left + std::llround((x - static_cast<double>(from.left)) * sx + ox));
+    };
+    auto ey = [&](std::int32_t y) {
+        return static_cast<std::int32_t>(to.top + std::llround((y - static_cast<double>(from.top)) * sy + oy));
+    };
+    const int depth = layer.depth();
+    for (const MaskRef& m : masks_of(layer)) {
+        const Rect mfrom = *m.rect;
+        if (mfrom.empty()) continue;
+        const Rect mto{ey(mfrom.top), ex(mfrom.left), ey(mfrom.bottom), ex(mfrom.right)};
+        Channel* c = layer.channel(m.id);
+        if (c && !canvas) {
+            Plane p;
+            if (!mto.empty())
+                p = gray_plane(imaging::resize(gray_raster(c->pixels(), mfrom.width(), mfrom.height(), depth),
+                                               static_cast<int>(mto.width()), static_cast<int>(mto.height()), settings),
+                               depth);
+            c->set_pixels(PlaneFormat{mto.width(), mto.height(), depth}, std::move(p));
+        }
+        *m.rect = mto;
+    }
+    move_layer_vector_data(
+        layer, CanvasMove{d.width(), d.height(), d.width(), d.height(), [&](double x, double y) {
+                              return std::pair{to.left + (x - from.left) * sx + ox, to.top + (y - from.top) * sy + oy};
+                          }});
+}
+
+void crop_layer_masks(Layer& layer, const Rect& area) {
+    const int depth = layer.depth();
+    for (const MaskRef& m : masks_of(layer)) {
+        const Rect mfrom = *m.rect;
+        const Rect kept = intersect(mfrom, area);
+        if (kept == mfrom) continue;
+        if (Channel* c = layer.channel(m.id)) {
+            Plane p;
+            if (!kept.empty())
+                p = gray_plane(imaging::crop(gray_raster(c->pixels(), mfrom.width(), mfrom.height(), depth),
+                                             kept.left - mfrom.left, kept.top - mfrom.top,
+                                             static_cast<int>(kept.width()), static_cast<int>(kept.height())),
+                               depth);
+            c->set_pixels(PlaneFormat{kept.width(), kept.height(), depth}, std::move(p));
+        }
+        *m.rect = kept;
+    }
+}
+
 // ---- colour of each pixel ---------------------------------------------------
 
 void map_pixels(Document& d, const PixelOperation& operation) {

@@ -256,19 +256,22 @@ std::vector<std::uint8_t> moved_slices(const std::vector<std::uint8_t>& data, co
 
 }  // namespace
 
-void move_vector_data(Document& document, const CanvasMove& move) {
+void move_layer_vector_data(Layer& layer, const CanvasMove& move) {
     const FourCC mask_keys[] = {fourcc("vmsk"), fourcc("vsms")};
-    for (Layer& layer : document.layers())
-        for (TaggedBlock& block : layer.blocks().items()) {
-            if (block.key == fourcc("vogk")) try {
-                    move_origin_settings(block, move);
-                } catch (const Exception&) {
-                    // origin settings this reader cannot follow stay as they were read
-                }
-            else if (!move.fractions_stay &&
-                     std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
-                move_records(block.data, kVectorMaskHeader, move);
-        }
+    for (TaggedBlock& block : layer.blocks().items()) {
+        if (block.key == fourcc("vogk")) try {
+                move_origin_settings(block, move);
+            } catch (const Exception&) {
+                // origin settings this reader cannot follow stay as they were read
+            }
+        else if (!move.fractions_stay &&
+                 std::find(std::begin(mask_keys), std::end(mask_keys), block.key) != std::end(mask_keys))
+            move_records(block.data, kVectorMaskHeader, move);
+    }
+}
+
+void move_vector_data(Document& document, const CanvasMove& move) {
+    for (Layer& layer : document.layers()) move_layer_vector_data(layer, move);
     for (ImageResource& resource : document.resources().items()) {
         if (resource.id == kSlices) {
             try {

@@ -25,5 +25,8 @@ struct CanvasMove {
 };
 
 void move_vector_data(Document& document, const CanvasMove& move);
+// The same for one layer's own vector data (its vector mask or shape and
+// its live-shape settings), when only that layer moves.
+void move_layer_vector_data(Layer& layer, const CanvasMove& move);
 
 }  // namespace vemora::engine::psd

@@ -2,11 +2,13 @@
 
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace vemora::engine::image {
@@ -160,6 +162,113 @@ TEST(LayerImage, AdoptingMovesAStandaloneLayerAndCopiesOneOfAnotherDocument) {
     EXPECT_TRUE(layer->is_standalone());
     EXPECT_EQ(layer->record().name(), "");
     EXPECT_EQ(layer->pixels().width(), 2);
+}
+
+// A 4x4 layer at (2, 2) of an 8x8 canvas whose user mask shows its top
+// left quarter (2x2 of white, black around) and whose vector mask is a
+// square over the same quarter.
+std::shared_ptr<PsdImage> masked_document(bool vector) {
+    auto doc = std::make_shared<psd::Document>(psd::Document::create(8, 8, psd::ColorMode::RGB, 8, 4));
+    doc->layers().push_back(solid({2, 2, 6, 6}, 200, 100, 50));
+    psd::Layer& l = doc->layers()[0];
+    psd::LayerMask m;
+    m.bounds = {2, 2, 4, 4};
+    m.default_color = 0;
+    l.mask() = m;
+    l.set_channel(psd::channel_id::user_mask, {2, 2, 8}, std::vector<std::uint8_t>(4, 255));
+    if (vector) {
+        auto knot = [](double x, double y) {
+            return psd::PathRecord::knot(true, true, {{{x / 8, y / 8}, {x / 8, y / 8}, {x / 8, y / 8}}});
+        };
+        psd::VectorMaskBlock v;
+        v.records = {psd::PathRecord::path_fill_rule(),
+                     psd::PathRecord::length(true, 4),
+                     knot(2, 2),
+                     knot(4, 2),
+                     knot(4, 4),
+                     knot(2, 4)};
+        l.blocks().set(v);
+    }
+    return std::make_shared<PsdImage>(doc);
+}
+
+int alpha_at(const Raster& r, int x, int y) {
+    return r.row(y)[4 * x + 3];
+}
+
+TEST(LayerImage, ResizeAndCropOfOneLayerCarryItsMasks) {
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "user and vector mask" : "user mask");
+        {
+            auto image = masked_document(vector);
+            auto layer = image->layer(image->document()->layers().share(0));
+            imaging::ResizeSettings nearest;
+            nearest.mode = imaging::ResizeType::NearestNeighbourResample;
+            layer->resize(8, 8, nearest);
+            const psd::Layer& l = layer->record();
+            EXPECT_EQ(l.bounds(), (psd::Rect{2, 2, 10, 10}));
+            ASSERT_TRUE(l.mask());
+            EXPECT_EQ(l.mask()->bounds, (psd::Rect{2, 2, 6, 6})) << "the mask doubles about the layer's corner";
+            EXPECT_EQ(l.channel(psd::channel_id::user_mask)->pixels(), std::vector<std::uint8_t>(16, 255));
+            const Raster c = composite_of(*reopened(*image)->document());
+            EXPECT_EQ(alpha_at(c, 5, 5), 255) << "inside the doubled quarter";
+            EXPECT_EQ(alpha_at(c, 6, 6), 0) << "beyond it";
+            EXPECT_EQ(alpha_at(c, 7, 2), 0);
+        }
+        {
+            auto image = masked_document(vector);
+            const Raster before = composite_of(*image->document());
+            auto layer = image->layer(image->document()->layers().share(0));
+            layer->crop(1, 1, imaging::crop(layer->pixels(), 1, 1, 2, 3));
+            const psd::Layer& l = layer->record();
+            EXPECT_EQ(l.bounds(), (psd::Rect{3, 3, 6, 5})) << "what is kept stays in place";
+            EXPECT_EQ(l.mask()->bounds, (psd::Rect{3, 3, 4, 4})) << "the mask is cut with the pixels";
+            const Raster after = composite_of(*reopened(*image)->document());
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    const bool kept = x >= 3 && x < 5 && y >= 3 && y < 6;
+                    EXPECT_EQ(alpha_at(after, x, y), kept ? alpha_at(before, x, y) : 0) << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(LayerImage, PixelsWrittenIntoCmykAndLabLayersReadBackAsGiven) {
+    struct Case {
+        const char* what;
+        psd::ColorMode mode;
+        int depth, channels;
+    };
+    const Case cases[] = {
+        {"CMYK 8", psd::ColorMode::CMYK, 8, 5},
+        {"CMYK 16", psd::ColorMode::CMYK, 16, 5},
+        {"Lab 8", psd::ColorMode::Lab, 8, 4},
+        {"Lab 16", psd::ColorMode::Lab, 16, 4},
+    };
+    // Red, a half-transparent grey and blue.
+    const std::uint8_t given[3][4] = {{255, 0, 0, 255}, {128, 128, 128, 128}, {0, 0, 255, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = std::make_shared<psd::Document>(psd::Document::create(3, 1, c.mode, c.depth, c.channels));
+        auto image = std::make_shared<PsdImage>(doc);
+        Raster rgba(3, 1, PixelFormat{ColorModel::RGB, true, SampleType::UInt8});
+        std::memcpy(rgba.row(0), given, sizeof given);
+        auto layer = image->add_layer(LayerImage::of_raster(RasterImage(std::move(rgba), std::nullopt)));
+        const psd::Layer& record = layer->record();
+        ASSERT_NE(record.channel(c.mode == psd::ColorMode::CMYK ? 3 : 2), nullptr) << "the mode's channels";
+        EXPECT_EQ(record.channel(c.mode == psd::ColorMode::CMYK ? 4 : 3), nullptr);
+        const Raster back =
+            reopened(*image)->document()->layer_rgba(reopened(*image)->document()->layers()[0], SampleType::UInt8);
+        for (int x = 0; x < 3; ++x)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(back.row(0)[4 * x + k], given[x][k], c.mode == psd::ColorMode::CMYK ? 3 : 6)
+                    << "pixel " << x << ", sample " << k;
+        // An edit through the layer's pixels is written back the same way.
+        // Red of the first pixel to none, in a sample of the document's depth.
+        std::memset(layer->edit_pixels().row(0), 0, static_cast<std::size_t>(c.depth / 8));
+        layer->sync();
+        EXPECT_NEAR(doc->layer_rgba(doc->layers()[0], SampleType::UInt8).row(0)[0], 0, 3);
+    }
 }
 
 TEST(LayerImage, PlanesMustFitTheBounds) {

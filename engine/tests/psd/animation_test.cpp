@@ -220,6 +220,31 @@ TEST_F(AnimationCorpus, FramesRenderWithTheirStates) {
     EXPECT_THROW(t.render_frame(doc, 2), ArgumentOutOfRangeException);
 }
 
+TEST_F(AnimationCorpus, AVectorMaskMovesWithTheFramesOffset) {
+    Document doc = Document::open(path("animation-offset").string());
+    Layer& l = doc.layers()[1];
+    const Rect b = l.bounds();
+    const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+    // A square of 10 pixels about the layer's centre, far smaller than the
+    // frame's offset of (-38, 51).
+    const double w = doc.width(), h = doc.height();
+    auto knot = [&](double x, double y) {
+        return PathRecord::knot(true, true, {{{x / w, y / h}, {x / w, y / h}, {x / w, y / h}}});
+    };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(cx - 5, cy - 5),
+                 knot(cx + 5, cy - 5),         knot(cx + 5, cy + 5),        knot(cx - 5, cy + 5)};
+    l.blocks().set(v);
+    const Timeline t = Timeline::read(doc);
+    const Raster active = t.render_frame(doc, 1);
+    const Raster first = t.render_frame(doc, 0);
+    EXPECT_EQ(px(first, cx - 38, cy + 51), px(active, cx, cy)) << "the masked square moved with the layer";
+    Document beneath = doc;
+    beneath.layers()[1].set_visible(false);
+    EXPECT_EQ(px(first, cx, cy), px(composite::Compositor(beneath).render(SampleType::UInt8), cx, cy))
+        << "and left only what lies beneath";
+}
+
 TEST(AnimatedGif, FramesDelaysAndLoopCountAreWritten) {
     std::vector<formats::GifFrame> frames;
     for (int i = 0; i < 3; ++i) {

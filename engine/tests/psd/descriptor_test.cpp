@@ -1,4 +1,5 @@
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/descriptor_payloads.hpp"
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -296,3 +297,48 @@ TEST(Descriptor, CorpusDescriptorsWriteBackUnchanged) {
 }
 
 }  // namespace
+
+TEST(DescriptorPayloads, PathsAndAliasesNameTheirFiles) {
+    // "txtu", the payload's length 18 and 3 characters (little-endian),
+    // then "C:a" in UTF-16 little-endian.
+    const std::vector<std::uint8_t> path{'t', 'x', 't', 'u', 18, 0, 0, 0, 3, 0, 0, 0, 'C', 0, ':', 0, 'a', 0};
+    const descriptor::FilePath p = descriptor::parse_file_path(path);
+    EXPECT_EQ(p.prefix, "txtu");
+    EXPECT_EQ(p.path, u"C:a");
+    EXPECT_EQ(descriptor::encode_file_path(p), path);
+    std::vector<std::uint8_t> short_path = path;
+    short_path.resize(15);
+    EXPECT_THROW(descriptor::parse_file_path(short_path), ImageLoadException);
+    EXPECT_THROW(descriptor::encode_file_path({"txt", u"x"}), ArgumentException);
+
+    // A version 2 alias record: its 150-byte head (size, version, the file
+    // name "map.psd" at 50), then the HFS path (tag 2) and the POSIX path
+    // (tag 18), then the end tag.
+    std::vector<std::uint8_t> alias(150, 0);
+    auto item = [&](std::int16_t tag, const std::string& text) {
+        alias.push_back(static_cast<std::uint8_t>(tag >> 8));
+        alias.push_back(static_cast<std::uint8_t>(tag));
+        alias.push_back(0);
+        alias.push_back(static_cast<std::uint8_t>(text.size()));
+        alias.insert(alias.end(), text.begin(), text.end());
+        if (text.size() % 2) alias.push_back(0);
+    };
+    const std::string name = "map.psd";
+    alias[7] = 2;
+    alias[50] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), alias.begin() + 51);
+    item(2, "Disk:maps:map.psd");
+    std::vector<std::uint8_t> hfs_only = alias;
+    item(18, "/maps/map.psd");
+    item(-1, "");
+    auto sized = [](std::vector<std::uint8_t> a) {
+        a[4] = static_cast<std::uint8_t>(a.size() >> 8);
+        a[5] = static_cast<std::uint8_t>(a.size());
+        return a;
+    };
+    EXPECT_EQ(descriptor::alias_path(sized(alias)), "/maps/map.psd");
+    EXPECT_EQ(descriptor::alias_path(sized(hfs_only)), "Disk:maps:map.psd");
+    std::vector<std::uint8_t> bare(alias.begin(), alias.begin() + 150);
+    EXPECT_EQ(descriptor::alias_path(sized(bare)), "map.psd");
+    EXPECT_EQ(descriptor::alias_path(std::vector<std::uint8_t>(10, 0)), std::nullopt) << "no alias record";
+}

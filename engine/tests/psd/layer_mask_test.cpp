@@ -1,3 +1,4 @@
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
@@ -130,16 +131,46 @@ TEST(LayerMask, ApplyingMultipliesTransparencyAndRemovesTheMask) {
     }
 }
 
-TEST(LayerMask, ApplyingAFeatheredMaskIsRefused) {
-    Document d = one_layer();
-    Layer& l = d.layers()[0];
-    LayerMask m;
-    m.flags = mask_flags::has_parameters;
-    m.parameters = 2;
-    m.user_feather = 3;
-    l.mask() = m;
-    EXPECT_THROW(apply_user_mask(l), NotImplementedException);
-    EXPECT_TRUE(l.mask()) << "nothing changed";
+TEST(LayerMask, AFeatheredMaskIsAppliedAsTheCompositorDrawsIt) {
+    // One white mask pixel at column 2 of a 5x1 opaque layer, black
+    // around it, blurred by a Gaussian of one pixel: its own share is
+    // 0.399 along rows and along columns.
+    struct Case {
+        const char* what;
+        std::uint8_t parameters;
+        double feather;
+        std::uint8_t density;
+        int centre;  // known alpha at column 2
+    };
+    const Case cases[] = {
+        {"feather 1", 2, 1.0, 255, 41},
+        {"feather 1, density 50%", 3, 1.0, 128, 148},
+        {"feather 0 keeps the edge", 2, 0.0, 255, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = Document::create(5, 1, ColorMode::RGB, 8, 3);
+        Layer& l = d.add_layer("layer", {0, 0, 1, 5});
+        const PlaneFormat f{5, 1, 8};
+        for (std::int16_t ch = -1; ch < 3; ++ch) l.set_channel(ch, f, Bytes(5, ch < 0 ? 255 : 200));
+        LayerMask m;
+        m.bounds = {0, 2, 1, 3};
+        m.default_color = 0;
+        m.flags = mask_flags::has_parameters;
+        m.parameters = c.parameters;
+        m.user_feather = c.feather;
+        m.user_density = c.density;
+        l.mask() = m;
+        l.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+        const Raster drawn = composite::Compositor(d).render();
+        apply_user_mask(l);
+        EXPECT_FALSE(l.mask());
+        const Bytes& a = l.channel(channel_id::transparency)->pixels();
+        EXPECT_NEAR(a[2], c.centre, 1);
+        EXPECT_EQ(a[1], a[3]) << "the blur is symmetric";
+        for (int x = 0; x < 5; ++x)
+            EXPECT_NEAR(a[static_cast<std::size_t>(x)], drawn.row(0)[4 * x + 3], 1) << "as drawn, column " << x;
+    }
 }
 
 TEST(LayerMask, PlaneDepthConversion) {
@@ -169,6 +200,46 @@ TEST(LayerLinks, GroupsAreKeptInTheDocument) {
     EXPECT_TRUE(layers_in_link_group(back, 0).empty());
     EXPECT_THROW(link_group_id(back, 3), ArgumentOutOfRangeException);
     EXPECT_THROW(link_layers(back, {0, 7}), ArgumentOutOfRangeException);
+}
+
+TEST(LayerLinks, StoredValuesFollowTheirRecordsWhenLayersMove) {
+    // Three records, bottom first: a, b, c; b and c linked, b's group off.
+    Document d = one_layer();
+    d.layers()[0].set_name("a");
+    d.add_layer("b", {0, 0, 1, 1});
+    d.add_layer("c", {0, 0, 1, 1});
+    d.resources().set(Int16ListResource{resource_id::layer_group_info, {0, 5, 5}});
+    d.resources().set(ByteListResource{resource_id::layer_groups_enabled, {1, 0, 1}});
+    Document back = open_bytes(save_bytes(d));
+    // c, a, then a new record on top; b goes.
+    LayerList& list = back.layers();
+    std::shared_ptr<Layer> a = list.share(0), c = list.share(2);
+    list.clear();
+    list.push_back(c);
+    list.push_back(a);
+    list.push_back(Layer());
+    EXPECT_EQ(link_group_id(back, 0), 5) << "c keeps its group";
+    EXPECT_EQ(link_group_id(back, 1), 0);
+    EXPECT_EQ(link_group_id(back, 2), 0) << "a new record is in none";
+    Document again = open_bytes(save_bytes(back));
+    EXPECT_EQ(again.resources().get<Int16ListResource>(resource_id::layer_group_info)->values,
+              (std::vector<std::uint16_t>{5, 0, 0}));
+    EXPECT_EQ(again.resources().get<ByteListResource>(resource_id::layer_groups_enabled)->values,
+              (std::vector<std::uint8_t>{1, 1, 1}));
+    // Linking after the move stores the ids in the records' order, and
+    // the enabled flags with them.
+    list.clear();
+    list.push_back(a);
+    list.push_back(c);
+    EXPECT_EQ(link_layers(back, {0, 1}), 6);
+    Document linked = open_bytes(save_bytes(back));
+    EXPECT_EQ(linked.resources().get<Int16ListResource>(resource_id::layer_group_info)->values,
+              (std::vector<std::uint16_t>{6, 6}));
+    EXPECT_EQ(linked.resources().get<ByteListResource>(resource_id::layer_groups_enabled)->values,
+              (std::vector<std::uint8_t>{1, 1}));
+    // An unmoved document saves its bytes as read.
+    Document plain = open_bytes(save_bytes(d));
+    EXPECT_EQ(save_bytes(plain), save_bytes(open_bytes(save_bytes(plain))));
 }
 
 TEST(LayerLinks, ReadingLeavesTheDocumentAlone) {

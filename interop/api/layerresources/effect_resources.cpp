@@ -25,6 +25,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/lfx_2_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/channel_information_model.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/stream_container.hpp"
 #include "vemora/interop/text.hpp"
@@ -83,12 +84,14 @@ std::int32_t key_value(epsd::FourCC key) {
 }
 
 // Writes edited bytes into the resource's block, framed by the writer's
-// rules from now on.
+// rules from now on. Every one of these blocks shows (the blending flags,
+// the fill opacity, the effects, the fills), so the layer is drawn anew.
 void store(LayerResourceModel& r, std::vector<std::uint8_t> bytes) {
     epsd::TaggedBlock& b = r.edit_block();
     b.data = std::move(bytes);
     b.keep_layout = false;
     b.padding = 0;
+    r.changed();
 }
 
 // A new resource of a block of its own, framed by the writer's rules.
@@ -712,6 +715,109 @@ Rectangle rectangle_of(const epsd::Rect& r) {
 }
 
 }  // namespace
+
+namespace {
+
+epsd::Rect psd_rect(const Rectangle& r) {
+    const engine::drawing::Rectangle& v = r.value;
+    return epsd::Rect{v.y(), v.x(), v.y() + v.height(), v.x() + v.width()};
+}
+
+// One channel of a new record. A channel of a layer brings its pixels,
+// stored with its compression, and must have the size of one of the
+// record's rectangles; a channel made on its own has no pixels and is
+// stored as absent, as is a null one.
+epsd::FilterEffectChannel record_channel(const std::shared_ptr<ChannelInformation>& info, int depth,
+                                         const epsd::Rect& rect, const epsd::Rect& mask_rect, const char* name) {
+    epsd::FilterEffectChannel c;
+    if (!info) return c;
+    const epsd::Channel* ch = info->channel();
+    if (!ch) return c;
+    const epsd::PlaneFormat& f = ch->format();
+    auto fits = [&](const epsd::Rect& r) { return f.width == r.width() && f.height == r.height(); };
+    if (!fits(rect) && !fits(mask_rect))
+        throw engine::ArgumentException(
+            std::string("The channel's plane of ") + std::to_string(f.width) + "x" + std::to_string(f.height) +
+            " fits neither the record's rectangle nor its mask rectangle. (Parameter '" + name + "')");
+    if (f.depth != depth)
+        throw engine::ArgumentException(std::string("The channel has ") + std::to_string(f.depth) +
+                                        " bits; the record has " + std::to_string(depth) + ". (Parameter '" + name +
+                                        "')");
+    const epsd::Compression compression = ch->compression();
+    c.written = true;
+    c.has_compression = true;
+    c.compression = static_cast<std::uint16_t>(compression);
+    c.data = epsd::encode_plane(f, ch->pixels().data(), compression, 2);
+    return c;
+}
+
+std::shared_ptr<ChannelInformation> channel_info(const epsd::FilterEffectChannel& c, std::int16_t id, int depth) {
+    const std::int64_t length = c.written && c.has_compression ? static_cast<std::int64_t>(c.data.size()) + 2 : 0;
+    return std::make_shared<ChannelInformation>(id, static_cast<epsd::Compression>(c.compression), depth, length);
+}
+
+}  // namespace
+
+std::shared_ptr<FilterEffectMaskData> FilterEffectMaskData::ctor_000_FilterEffectMaskData(
+    const String& guid, const Rectangle& rectangle, int32_t pixels_depth, int32_t max_channels,
+    const std::shared_ptr<Array<std::shared_ptr<ChannelInformation>>>& channels,
+    const std::shared_ptr<ChannelInformation>& user_mask, const Rectangle& mask_rectangle,
+    const std::shared_ptr<ChannelInformation>& sheet_mask) {
+    if (!guid) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'guid')");
+    if (guid->size() > 255)
+        throw engine::ArgumentException("The identifier holds " + std::to_string(guid->size()) +
+                                        " bytes; a record's holds at most 255. (Parameter 'guid')");
+    if (pixels_depth != 1 && pixels_depth != 8 && pixels_depth != 16 && pixels_depth != 32)
+        throw engine::ArgumentOutOfRangeException("The depth is " + std::to_string(pixels_depth) +
+                                                  "; records have 1, 8, 16 or 32 bits. (Parameter 'pixelsDepth')");
+    const std::size_t given = channels ? channels->items.size() : 0;
+    if (max_channels < 0 || static_cast<std::size_t>(max_channels) < given)
+        throw engine::ArgumentOutOfRangeException("The record holds at most " + std::to_string(max_channels) +
+                                                  " channels, and " + std::to_string(given) +
+                                                  " are given. (Parameter 'maxChannels')");
+    epsd::FilterEffectMask m;
+    m.id = *guid;
+    m.rect = psd_rect(rectangle);
+    m.depth = static_cast<std::uint32_t>(pixels_depth);
+    m.max_channels = static_cast<std::uint32_t>(max_channels);
+    const epsd::Rect mask_rect = psd_rect(mask_rectangle);
+    for (std::size_t i = 0; i < given; ++i)
+        m.channels.push_back(record_channel(channels->items[i], pixels_depth, m.rect, mask_rect, "channels"));
+    // Channels up to the maximum that are not given are absent.
+    m.channels.resize(static_cast<std::size_t>(max_channels));
+    m.channels.push_back(record_channel(user_mask, pixels_depth, m.rect, mask_rect, "userMask"));
+    m.channels.push_back(record_channel(sheet_mask, pixels_depth, m.rect, mask_rect, "sheetMask"));
+    // The mask rectangle is kept in the plane after the record, which then
+    // holds no samples of its own.
+    m.has_flag = true;
+    m.has_extra = !mask_rect.empty();
+    if (m.has_extra) {
+        m.extra_rect = mask_rect;
+        m.extra.written = true;
+        m.extra.has_compression = true;
+    }
+    return std::make_shared<FilterEffectMaskData>(std::move(m));
+}
+
+std::shared_ptr<Array<std::shared_ptr<ChannelInformation>>> FilterEffectMaskData::get_Channels() {
+    std::vector<std::shared_ptr<ChannelInformation>> out;
+    const std::size_t n = std::min<std::size_t>(mask.max_channels, mask.channels.size());
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back(channel_info(mask.channels[i], static_cast<std::int16_t>(i), static_cast<int>(mask.depth)));
+    return std::make_shared<Array<std::shared_ptr<ChannelInformation>>>(std::move(out));
+}
+// The two channels after the colour ones: the user mask, then the sheet
+// mask; a record that stores fewer has none.
+std::shared_ptr<ChannelInformation> FilterEffectMaskData::get_UserMask() {
+    const std::size_t at = mask.max_channels;
+    if (at >= mask.channels.size()) return nullptr;
+    return channel_info(mask.channels[at], epsd::channel_id::user_mask, static_cast<int>(mask.depth));
+}
+std::shared_ptr<ChannelInformation> FilterEffectMaskData::get_SheetMask() {
+    const std::size_t at = static_cast<std::size_t>(mask.max_channels) + 1;
+    if (at >= mask.channels.size()) return nullptr;
+    return channel_info(mask.channels[at], epsd::channel_id::real_mask, static_cast<int>(mask.depth));
+}
 
 // The record's channels stay compressed as stored: a record is written
 // back with the bytes it was read with.

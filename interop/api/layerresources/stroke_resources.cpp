@@ -263,6 +263,18 @@ void VstkResource::set_StrokeStyleLineCapType(LineCapType v) {
     const ss::Cap c = engine_cap(v);
     edit_style([&](edesc::Descriptor& d) { ss::set_cap(d, c); });
 }
+// Photoshop's stroke style has no cap width of its own: a cap spans the
+// stroke, so the width of the line is the cap's, unless one was set. A set
+// width is kept in the style under its own key, which readers of the
+// style that do not know it pass over.
+double VstkResource::get_StrokeStyleLineCapWidth() {
+    const edesc::Descriptor d = style();
+    if (const std::optional<double> w = ss::number(d, "strokeStyleLineCapWidth")) return *w;
+    return present(ss::number(d, "strokeStyleLineWidth"), "strokeStyleLineWidth");
+}
+void VstkResource::set_StrokeStyleLineCapWidth(double v) {
+    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineCapWidth", v, epsd::fourcc("#Pxl")); });
+}
 double VstkResource::get_StrokeStyleLineWidth() {
     return present(ss::number(style(), "strokeStyleLineWidth"), "strokeStyleLineWidth");
 }

@@ -4,6 +4,7 @@
 // integer as a 'long' value or as the 'Idnt' or 'indx' entry), one kind
 // stands for all of them and its key says which.
 #include "api/layerresources/structure_kinds.hpp"
+#include "vemora/engine/psd/descriptor_payloads.hpp"
 
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/class_id_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/unit_types_base.hpp"
@@ -521,6 +522,11 @@ int32_t AliasStructure::get_DataLength() {
 int32_t AliasStructure::get_Length() {
     return byte_length();
 }
+// The file the alias points at; null when the payload is no alias record
+// this reader knows.
+String AliasStructure::get_DisplacementMapPath() {
+    return engine::psd::descriptor::alias_path(value().raw);
+}
 int32_t AliasStructure::getsa_StructureKey() {
     return layerresources::code("alis");
 }
@@ -528,8 +534,45 @@ int32_t AliasStructure::getsa_StructureKey() {
 std::shared_ptr<PathStructure> PathStructure::ctor_000_PathStructure(const std::shared_ptr<ClassID>& key_name) {
     return layerresources::standalone<PathStructure>(key_name, layerresources::value_of(type::path));
 }
+std::shared_ptr<PathStructure> PathStructure::ctor_001_PathStructure(const std::shared_ptr<ClassID>& key_name,
+                                                                     const String& path) {
+    if (!path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'path')");
+    engine::psd::descriptor::FilePath p;
+    p.path = utf8_to_utf16(*path);
+    edesc::Value v = layerresources::value_of(type::path);
+    v.raw = engine::psd::descriptor::encode_file_path(p);
+    return layerresources::standalone<PathStructure>(key_name, std::move(v));
+}
 int32_t PathStructure::get_Key() {
     return type_key();
+}
+// A new path item has no payload yet: it reads as the text kind and an
+// empty path.
+String PathStructure::get_Prefix() {
+    const edesc::Value& v = value();
+    if (v.raw.empty()) return std::string("txtu");
+    return engine::psd::descriptor::parse_file_path(v.raw).prefix;
+}
+void PathStructure::set_Prefix(const String& prefix) {
+    if (!prefix) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    engine::psd::descriptor::FilePath p = value().raw.empty() ? engine::psd::descriptor::FilePath{}
+                                                              : engine::psd::descriptor::parse_file_path(value().raw);
+    p.prefix = *prefix;
+    std::vector<std::uint8_t> raw = engine::psd::descriptor::encode_file_path(p);
+    edit([&](NodeView n) { n.value->raw = std::move(raw); });
+}
+String PathStructure::get_Path() {
+    const edesc::Value& v = value();
+    if (v.raw.empty()) return std::string();
+    return utf16_to_utf8(engine::psd::descriptor::parse_file_path(v.raw).path);
+}
+void PathStructure::set_Path(const String& path) {
+    if (!path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    engine::psd::descriptor::FilePath p = value().raw.empty() ? engine::psd::descriptor::FilePath{}
+                                                              : engine::psd::descriptor::parse_file_path(value().raw);
+    p.path = utf8_to_utf16(*path);
+    std::vector<std::uint8_t> raw = engine::psd::descriptor::encode_file_path(p);
+    edit([&](NodeView n) { n.value->raw = std::move(raw); });
 }
 int32_t PathStructure::get_Length() {
     return byte_length();

@@ -13,7 +13,9 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/path_shape_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/filllayers/fill_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
@@ -22,6 +24,7 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/vector_blocks.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -83,6 +86,29 @@ void draw_from_settings(const std::shared_ptr<engine::image::LayerImage>& image)
 
 void ShapeLayer::call_000_Update() {
     draw_from_settings(layer_image_ref());
+}
+
+// The outline as the layer's vector-mask block holds it: its shapes,
+// version and flags, as a path of its own (a VectorPath is a value; an
+// edited one reaches the layer through its vector-mask resource). Null
+// for a layer without an outline.
+std::shared_ptr<layerresources::IPath> ShapeLayer::get_Path() {
+    const epsd::Layer& r = record();
+    std::optional<epsd::VectorMaskBlock> vm;
+    for (const char* key : {"vmsk", "vsms"})
+        if (!vm) vm = r.blocks().get<epsd::VectorMaskBlock>(epsd::fourcc(key));
+    if (!vm) return nullptr;
+    auto path = std::make_shared<layerresources::VectorPath>();
+    path->version = static_cast<std::int32_t>(vm->version);
+    path->is_inverted = vm->flags & 1;
+    path->is_not_linked = vm->flags & 2;
+    path->is_disabled = vm->flags & 4;
+    for (const epsd::PathRecord& rec : vm->records)
+        if (rec.type() == epsd::PathRecordType::InitialFillRule)
+            path->fill_starts_with_all_pixels = rec.fill_starts_with_all_pixels();
+    for (std::shared_ptr<epsd::PathShape>& shape : epsd::path_shapes(vm->records))
+        path->shapes.push_back(std::make_shared<layerresources::PathShape>(std::move(shape)));
+    return path;
 }
 
 std::shared_ptr<fs::IFillSettings> ShapeLayer::get_Fill() {

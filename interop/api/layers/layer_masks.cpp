@@ -316,6 +316,10 @@ ChannelInformationModel::ChannelInformationModel(epsd::Compression compression, 
 ChannelInformationModel::ChannelInformationModel(std::shared_ptr<engine::image::LayerImage> image, std::size_t index)
     : holder_(RecordHolder(std::move(image))), index_(index) {}
 
+ChannelInformationModel::ChannelInformationModel(std::int16_t id, epsd::Compression compression, int bit_depth,
+                                                 std::int64_t length)
+    : id_(id), compression_(compression), bit_depth_(bit_depth), length_(length) {}
+
 epsd::Channel* ChannelInformationModel::channel() const {
     if (!holder_) return nullptr;
     epsd::Layer& l = holder_->record();
@@ -394,7 +398,7 @@ void ChannelInformation::set_ChannelID(int16_t v) {
 }
 int64_t ChannelInformation::get_Length() {
     const epsd::Channel* ch = channel();
-    if (!ch) return 0;
+    if (!ch) return length_;
     if (ch->has_stored())
         return ch->stored().absent ? static_cast<int64_t>(ch->stored().bytes.length)
                                    : 2 + static_cast<int64_t>(ch->stored().bytes.length);

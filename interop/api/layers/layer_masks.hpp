@@ -85,6 +85,9 @@ public:
     ChannelInformationModel(engine::psd::Compression compression, int bit_depth, int psd_version);
     // A view of channel `index` of a layer.
     ChannelInformationModel(std::shared_ptr<engine::image::LayerImage> image, std::size_t index);
+    // A standalone channel read from a record that stores it elsewhere (a
+    // filter-effect mask): its id, compression, depth and stored length.
+    ChannelInformationModel(std::int16_t id, engine::psd::Compression compression, int bit_depth, std::int64_t length);
 
     // The channel in the record, or null for a standalone one.
     engine::psd::Channel* channel() const;
@@ -99,6 +102,7 @@ protected:
     engine::psd::Compression compression_ = engine::psd::Compression::Raw;
     int bit_depth_ = 8;
     int psd_version_ = 1;
+    std::int64_t length_ = 0;
 };
 
 class LayerBlendingRangesDataModel : public gen::LayerBlendingRangesDataBase {

@@ -419,7 +419,7 @@ std::shared_ptr<Array<std::shared_ptr<ResourceBlock>>> PsdImage::get_ImageResour
     for (std::size_t i = 0; i < n; ++i) {
         std::shared_ptr<ResourceBlock> block = blocks_[i].lock();
         if (!block) {
-            block = resources::make_resource_block(document().resources().items()[i].id);
+            block = resources::make_resource_block(document().resources().items()[i]);
             block->attach(document_ref(), i);
             blocks_[i] = block;
         }

@@ -1,4 +1,5 @@
 // The class of each image-resource id, for the blocks a document hands out.
+#include "gen/interop/resources/fileformats/psd/resources/animated_data_section_resource_model.hpp"
 #include "gen/interop/resources/fileformats/psd/resources/background_color_resource_model.hpp"
 #include "gen/interop/resources/fileformats/psd/resources/border_information_resource_model.hpp"
 #include "gen/interop/resources/fileformats/psd/resources/caption_digest_resource_model.hpp"
@@ -29,6 +30,7 @@
 #include "gen/interop/resources/fileformats/psd/resources/watermark_resource_model.hpp"
 #include "gen/interop/resources/fileformats/psd/resources/working_path_resource_model.hpp"
 #include "gen/interop/resources/fileformats/psd/resources/xmp_resource_model.hpp"
+#include "vemora/engine/psd/animation.hpp"
 
 namespace vemora::interop::api::fileformats::psd::resources {
 
@@ -97,6 +99,12 @@ std::shared_ptr<ResourceBlock> make_resource_block(std::uint16_t rid) {
         default:
             return std::make_shared<UnknownResource>();
     }
+}
+
+std::shared_ptr<ResourceBlock> make_resource_block(const engine::psd::ImageResource& resource) {
+    // The animation block is a plug-in resource known by its data.
+    if (engine::psd::animation::is_animation_resource(resource)) return std::make_shared<AnimatedDataSectionResource>();
+    return make_resource_block(resource.id);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

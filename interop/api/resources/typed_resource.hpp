@@ -38,5 +38,8 @@ protected:
 // A block of the class of its id, holding a new resource until the caller
 // attaches it: what a document hands out for each of its resources.
 std::shared_ptr<ResourceBlock> make_resource_block(std::uint16_t id);
+// The same for a resource whose class its data decides (the animation
+// block among the plug-in resources).
+std::shared_ptr<ResourceBlock> make_resource_block(const engine::psd::ImageResource& resource);
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

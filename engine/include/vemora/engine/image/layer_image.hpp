@@ -87,6 +87,13 @@ public:
     void cache_data() override;
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
+    // The layer's pixels resized with the settings at the same top left;
+    // its masks (user and vector) are scaled with them.
+    void resize(int new_width, int new_height, const imaging::ResizeSettings& settings);
+    // The layer keeps `kept`, the part of its pixels from (x, y) of the
+    // layer on: the bounds shrink to it, the pixels stay in place in the
+    // document, and the user masks are cut to it.
+    void crop(int x, int y, Raster kept);
 
 protected:
     void encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const override;
@@ -105,8 +112,8 @@ private:
 
 // Writes RGBA pixels (8 or 16 bits, or float) into a record's colour and
 // transparency channels in `document`'s colour mode and depth; the record's
-// bounds take the raster's size at their top left corner. RGB and
-// grayscale documents; NotSupportedException for others.
+// bounds take the raster's size at their top left corner. RGB, grayscale,
+// CMYK and Lab documents; NotSupportedException for others.
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba);
 
 }  // namespace vemora::engine::image

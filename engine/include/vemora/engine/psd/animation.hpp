@@ -124,4 +124,16 @@ private:
     descriptor::Descriptor stored_;
 };
 
+// Whether an image resource is the animation resource: a plug-in resource
+// whose data starts with 'mani'.
+bool is_animation_resource(const ImageResource& resource);
+// The animation descriptor (the 'AnDs' block) of that resource's bytes;
+// nullopt when they hold none.
+std::optional<descriptor::Descriptor> animation_descriptor(const std::vector<std::uint8_t>& resource);
+// The resource's bytes with the animation descriptor replaced (or put
+// first), the lengths around it written anew; other blocks keep their
+// bytes.
+std::vector<std::uint8_t> with_animation_descriptor(const std::vector<std::uint8_t>& resource,
+                                                    const descriptor::Descriptor& d);
+
 }  // namespace vemora::engine::psd::animation

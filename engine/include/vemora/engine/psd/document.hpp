@@ -125,6 +125,16 @@ public:
     TaggedBlocks& global_blocks() { return global_blocks_; }
     const TaggedBlocks& global_blocks() const { return global_blocks_; }
 
+    // The order the per-layer image resources (1026, 1072) were last
+    // stored in: its stamp (0: none, the values are in the records' order)
+    // and the resources' bytes then (see per_layer_resources.hpp).
+    struct LayerOrderStamp {
+        std::uint64_t stamp = 0;
+        std::vector<std::uint8_t> group_info, groups_enabled;
+    };
+    const LayerOrderStamp& layer_order_stamp() const { return layer_order_stamp_; }
+    void set_layer_order_stamp(LayerOrderStamp stamp) { layer_order_stamp_ = std::move(stamp); }
+
     // The merged image: one channel per header channel.
     const std::vector<Channel>& merged() const;
     std::vector<Channel>& merged_mutable();
@@ -174,6 +184,7 @@ private:
     mutable bool merged_loaded_ = false;  // merged_ planes set up
     mutable bool merged_changed_ = false;
     mutable std::vector<Channel> merged_;
+    LayerOrderStamp layer_order_stamp_;
 };
 
 }  // namespace vemora::engine::psd

@@ -139,6 +139,17 @@ public:
     int depth() const { return depth_; }
     void set_depth(int depth) { depth_ = depth; }
 
+    // Where the record stood when the per-layer image resources of its
+    // document (1026, 1072) were last stored: that order's stamp and the
+    // record's index in it, so that their values follow the record when
+    // records move (see per_layer_resources.hpp).
+    struct StoredPlace {
+        std::uint64_t stamp = 0;
+        std::size_t index = 0;
+    };
+    const std::optional<StoredPlace>& stored_place() const { return stored_place_; }
+    void set_stored_place(std::optional<StoredPlace> place) { stored_place_ = place; }
+
 private:
     Rect bounds_;
     FourCC blend_signature_;
@@ -155,6 +166,7 @@ private:
     TaggedBlocks blocks_;
     std::vector<std::uint8_t> extra_tail_;
     int depth_ = 8;
+    std::optional<StoredPlace> stored_place_;
 };
 
 // The layer records of a document. Each record lives in its own shared

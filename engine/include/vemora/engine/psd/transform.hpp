@@ -52,6 +52,19 @@ void crop(Document& document, const Rect& area);
 // mask with the settings' kernel and smoothing pass.
 void resize(Document& document, int width, int height, const imaging::ResizeSettings& settings);
 
+// Stores pixels of the layer's colour model (the rasters' conventions:
+// CMYK counts ink) and depth as its colour and transparency channels at
+// `bounds`; colour channels the model lacks go.
+void store_layer_pixels(Layer& layer, const Rect& bounds, const Raster& pixels);
+// One layer's pixels went from `from` to `to` (document coordinates) by a
+// resize with `settings`: its user masks are scaled alike about the
+// layer's top left, and so are the points of its vector mask.
+void scale_layer_masks(Document& document, Layer& layer, const Rect& from, const Rect& to,
+                       const imaging::ResizeSettings& settings);
+// One layer's pixels were cut to `area` (document coordinates): its user
+// masks are cut to it too (what lies outside masks no pixel); the vector
+// mask stays where it is.
+void crop_layer_masks(Layer& layer, const Rect& area);
 // A change of the colours of each pixel on its own: `operation` gets the
 // pixels of each layer and then of the merged image, and gives back
 // pixels of the same size (in another format they are converted back).
