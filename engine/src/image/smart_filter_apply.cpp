@@ -99,7 +99,8 @@ void curves_step(const psd::CurvesBlock& block, imaging::Placed& placed) {
         prepared.apply(rows);
         for (std::size_t x = 0; x < w; ++x)
             for (std::size_t c = 0; c < 3; ++c)
-                row[4 * x + c] = static_cast<std::uint8_t>(std::lround(std::clamp(planes[c * w + x], 0.0f, 1.0f) * 255));
+                row[4 * x + c] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(planes[c * w + x], 0.0f, 1.0f) * 255));
     }
 }
 

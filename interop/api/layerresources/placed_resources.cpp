@@ -6,7 +6,6 @@
 #include "api/layerresources/link_data_source.hpp"
 #include "api/layerresources/structures.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/unit_types_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pl_ld_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_layer_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
@@ -14,6 +13,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/smart_resource_creator_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_ld_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_le_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/unit_types_base.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/warp.hpp"
 #include "vemora/interop/text.hpp"
@@ -374,12 +374,12 @@ VEMORA_SMART_INTEGER(Comp, "comp", -1)
 #undef VEMORA_SMART_INTEGER
 
 #define VEMORA_SMART_PART(Name, type, part, class_id, item, absent, is_integer)                                     \
-    type SmartObjectResource::get_##Name() {                                                                          \
-        const edesc::Descriptor d = smart_descriptor();                                                               \
+    type SmartObjectResource::get_##Name() {                                                                        \
+        const edesc::Descriptor d = smart_descriptor();                                                             \
         const edesc::Descriptor* o = d.object(part);                                                                \
-        return static_cast<type>(o ? o->number(item, absent) : absent);                                               \
-    }                                                                                                                 \
-    void SmartObjectResource::set_##Name(type v) {                                                                    \
+        return static_cast<type>(o ? o->number(item, absent) : absent);                                             \
+    }                                                                                                               \
+    void SmartObjectResource::set_##Name(type v) {                                                                  \
         edit_smart([&](edesc::Descriptor& d) { set_number(object_item(d, part, class_id), item, v, is_integer); }); \
     }
 VEMORA_SMART_PART(Width, double, "Sz  ", "Pnt ", "Wdth", 0, false)
@@ -416,8 +416,8 @@ void PlacedResource::set_IsCustom(bool v) {
             std::vector<engine::drawing::Vec2> points;
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < u; ++i)
-                    points.push_back({b.left + b.width() * i / std::max(1, u - 1),
-                                      b.top + b.height() * j / std::max(1, n - 1)});
+                    points.push_back(
+                        {b.left + b.width() * i / std::max(1, u - 1), b.top + b.height() * j / std::max(1, n - 1)});
             ewarp::set_style(w, ewarp::Style::Custom);
             if (ewarp::mesh_points(w).empty()) ewarp::set_mesh_points(w, points);
         } else if (!v && custom) {
@@ -437,9 +437,9 @@ Rectangle PlacedResource::get_Bounds() {
 void PlacedResource::set_Bounds(const Rectangle& v) {
     const auto& r = v.value;
     edit_warp([&](edesc::Descriptor& w) {
-        ewarp::set_bounds(w, ewarp::Bounds{static_cast<double>(r.y()), static_cast<double>(r.x()),
-                                           static_cast<double>(r.y()) + r.height(),
-                                           static_cast<double>(r.x()) + r.width()});
+        ewarp::set_bounds(
+            w, ewarp::Bounds{static_cast<double>(r.y()), static_cast<double>(r.x()),
+                             static_cast<double>(r.y()) + r.height(), static_cast<double>(r.x()) + r.width()});
     });
 }
 

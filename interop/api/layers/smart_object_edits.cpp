@@ -99,8 +99,8 @@ void link_to(epsd::LinkedFile& file, const fs::path& path) {
     std::tm tm{};
     gmtime_r(&t, &tm);
     file.date = epsd::LinkDate{static_cast<std::uint32_t>(tm.tm_year + 1900), static_cast<std::uint8_t>(tm.tm_mon + 1),
-                               static_cast<std::uint8_t>(tm.tm_mday), static_cast<std::uint8_t>(tm.tm_hour),
-                               static_cast<std::uint8_t>(tm.tm_min), static_cast<double>(tm.tm_sec)};
+                               static_cast<std::uint8_t>(tm.tm_mday),         static_cast<std::uint8_t>(tm.tm_hour),
+                               static_cast<std::uint8_t>(tm.tm_min),          static_cast<double>(tm.tm_sec)};
     if (file.version < 4) file.version = 4;
     file.keep_padding = false;
 }
@@ -138,8 +138,8 @@ std::optional<epsd::Corners> placement(const edesc::Descriptor& d) {
 
 void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw) {
     const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;
-    const std::vector<std::uint8_t> before = record().blocks().find(key) ? record().blocks().find(key)->data
-                                                                           : std::vector<std::uint8_t>();
+    const std::vector<std::uint8_t> before =
+        record().blocks().find(key) ? record().blocks().find(key)->data : std::vector<std::uint8_t>();
     epsd::SmartObjectRecord s = smart_record();
     edit(s.descriptor);
     record().blocks().set_data(key, epsd::encode_smart_object(s));

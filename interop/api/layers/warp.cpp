@@ -2,10 +2,10 @@
 
 #include "api/layerresources/placed_resource.hpp"
 #include "api/layerresources/structures.hpp"
-#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/geometry/size_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/render_quality_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/warp_rotates_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/warp_settings_model.hpp"
