@@ -85,15 +85,6 @@ print(json.dumps({'files': files, 'layers': layers}))
 """
 
 
-# Smart objects whose stored pixels the renderer does not reproduce yet,
-# and why.
-NOT_YET_MATCHED = {
-    "agpsd/smart-filter-blur/src.psd: Ellipse 1": "its smart filter (a blur) is not applied when drawn anew",
-    "agpsd/smart-object-curves/src.psd: Layer 1 (merged)": "its contents are drawn without the curves over them",
-    "agpsd/placed-transform/src.psd: Layer 1": "the perspective placement drawn anew lands apart from the stored pixels",
-}
-
-
 def psd_tools_reading(path):
     return outside.pillow_json(PSD_TOOLS, path)
 
@@ -383,8 +374,6 @@ class PlacedRecordsTest(unittest.TestCase):
         self.assertGreaterEqual(len(results), 3)
         for name, (err, warped) in results.items():
             with self.subTest(layer=name):
-                if name in NOT_YET_MATCHED:
-                    self.skipTest("%s: %s (mean error %.2f)" % (name, NOT_YET_MATCHED[name], err))
                 self.assertLessEqual(err, 6 if warped else 2)
 
     def test_replaced_contents_fill_the_same_frame_and_are_saved(self):
@@ -485,7 +474,7 @@ print(json.dumps(out))
 """
 
 WARPED = os.path.join(support.CORPUS, "agpsd", "mesh-transform", "src.psd")
-PLAIN = os.path.join(support.CORPUS, "agpsd", "smartobject-layer", "src.psd")
+PLAIN = os.path.join(support.CORPUS, "psdtools", "layers", "smartobject-layer.psd")
 CANVAS = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")
 
 

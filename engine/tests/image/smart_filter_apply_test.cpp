@@ -3,10 +3,14 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,21 +119,22 @@ TEST(SmartFilters, CurvesMapColourThroughTheCurve) {
 // on every side, the coverage is kept, and the centre stays the most
 // opaque.
 TEST(SmartFilters, BlurGrowsThePixelsAndKeepsTheirCoverage) {
-    imaging::Placed p = flat(1, 1, 255);
+    imaging::Placed p = flat(5, 5, 255);
     apply_smart_filters(list_of({entry(blur(2.0))}), p);
-    ASSERT_EQ(p.pixels.width(), 13);  // 6 pixels more on each side: three deviations
+    ASSERT_EQ(p.pixels.width(), 17);  // 6 pixels more on each side: three deviations
+    ASSERT_EQ(p.pixels.height(), 17);
     EXPECT_EQ(p.left, 4);
     EXPECT_EQ(p.top, 14);
     double total = 0;
     int most = 0;
-    for (int y = 0; y < 13; ++y)
-        for (int x = 0; x < 13; ++x) {
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 17; ++x) {
             total += p.pixels.row(y)[4 * x + 3];
             most = std::max<int>(most, p.pixels.row(y)[4 * x + 3]);
         }
-    EXPECT_NEAR(total, 255, 13);
-    EXPECT_EQ(most, p.pixels.row(6)[4 * 6 + 3]);
-    EXPECT_EQ(p.pixels.row(6)[4 * 6], 255);  // transparent neighbours lend no colour
+    EXPECT_NEAR(total, 25 * 255, 25 * 255 * 0.02);  // what 8-bit rounding loses at the rim
+    EXPECT_EQ(most, p.pixels.row(8)[4 * 8 + 3]);
+    EXPECT_EQ(p.pixels.row(8)[4 * 2], 255);  // transparent neighbours lend no colour
 }
 
 TEST(SmartFilters, UnknownFiltersAndModesRaiseAndChangeNothing) {
@@ -174,6 +179,64 @@ TEST(SmartFilters, LayersBecomeOneSmartObject) {
     EXPECT_THROW(smart_object_of_layers(doc, {}), ArgumentException);
     const std::size_t past = count;
     EXPECT_THROW(smart_object_of_layers(doc, {&past, 1}), ArgumentException);
+}
+
+// Mean difference of premultiplied samples where either of the two shows
+// something (document pixels), in 8-bit levels.
+double mean_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
+    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
+    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
+    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
+        x -= rx, y -= ry;
+        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
+        const std::uint8_t* p = r.row(y) + x * 4;
+        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
+    };
+    double sum = 0;
+    std::size_t count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            if (at(a, ax, ay, x, y, 3) == 0 && at(b, bx, by, x, y, 3) == 0) continue;
+            ++count;
+            for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
+        }
+    return count ? sum / (4.0 * static_cast<double>(count)) : 0;
+}
+
+// Smart objects of the corpus drawn anew from their embedded contents come
+// out as the pixels Photoshop stored: a perspective placement, a Gaussian
+// blur filter and a curves filter over the contents. Listed per layer.
+TEST(SmartFilters, CorpusSmartObjectsDrawAgain) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const std::filesystem::path root = env ? env : VEMORA_DEFAULT_CORPUS;
+    int checked = 0;
+    for (const char* folder : {"agpsd/placed-transform", "agpsd/smart-filter-blur", "agpsd/smart-object-curves"}) {
+        SCOPED_TRACE(folder);
+        const auto path = root / folder / "src.psd";
+        if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus not found";
+        const psd::Document doc = psd::Document::open(path.string());
+        for (const psd::Layer& layer : doc.layers()) {
+            const psd::TaggedBlock* b = layer.blocks().find(psd::fourcc("SoLd"));
+            if (!b) continue;
+            const psd::SmartObjectRecord s = psd::parse_smart_object(b->data);
+            std::string id;
+            for (char16_t c : s.descriptor.find("Idnt")->plain_text()) id += static_cast<char>(c);
+            std::vector<std::uint8_t> contents;
+            for (const psd::TaggedBlock& g : doc.global_blocks().items())
+                if (psd::is_linked_files_key(g.key))
+                    for (const psd::LinkedFile& f : psd::parse_linked_files(g.data).files)
+                        if (f.unique_id == id) contents = f.data;
+            ASSERT_FALSE(contents.empty());
+            psd::Layer again = layer;
+            render_smart_object(doc, again, contents);
+            const double error = mean_error(doc.layer_rgba(again), again.bounds().left, again.bounds().top,
+                                            doc.layer_rgba(layer), layer.bounds().left, layer.bounds().top);
+            std::printf("%s '%s': mean error %.3f levels\n", folder, layer.name().c_str(), error);
+            EXPECT_LE(error, 2.0) << layer.name();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 3);
 }
 
 }  // namespace
