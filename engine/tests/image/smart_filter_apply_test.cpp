@@ -6,6 +6,8 @@
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 
+#include "psd/support/compare.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,28 +183,6 @@ TEST(SmartFilters, LayersBecomeOneSmartObject) {
     EXPECT_THROW(smart_object_of_layers(doc, {&past, 1}), ArgumentException);
 }
 
-// Mean difference of premultiplied samples where either of the two shows
-// something (document pixels), in 8-bit levels.
-double mean_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
-    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
-    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
-    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
-        x -= rx, y -= ry;
-        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
-        const std::uint8_t* p = r.row(y) + x * 4;
-        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
-    };
-    double sum = 0;
-    std::size_t count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            if (at(a, ax, ay, x, y, 3) == 0 && at(b, bx, by, x, y, 3) == 0) continue;
-            ++count;
-            for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
-        }
-    return count ? sum / (4.0 * static_cast<double>(count)) : 0;
-}
-
 // Smart objects of the corpus drawn anew from their embedded contents come
 // out as the pixels Photoshop stored: a perspective placement, a Gaussian
 // blur filter and a curves filter over the contents. Listed per layer.
@@ -229,8 +209,9 @@ TEST(SmartFilters, CorpusSmartObjectsDrawAgain) {
             ASSERT_FALSE(contents.empty());
             psd::Layer again = layer;
             render_smart_object(doc, again, contents);
-            const double error = mean_error(doc.layer_rgba(again), again.bounds().left, again.bounds().top,
-                                            doc.layer_rgba(layer), layer.bounds().left, layer.bounds().top);
+            const double error =
+                testing::mean_placed_error(doc.layer_rgba(again), again.bounds().left, again.bounds().top,
+                                           doc.layer_rgba(layer), layer.bounds().left, layer.bounds().top);
             std::printf("%s '%s': mean error %.3f levels\n", folder, layer.name().c_str(), error);
             EXPECT_LE(error, 2.0) << layer.name();
             ++checked;
