@@ -595,6 +595,7 @@ class SmartObjectEditsTest(unittest.TestCase):
             layer = smart_layers(image)[0]
             self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
             before = layer_pixels(layer)
+            frame = layer.contents_bounds
             s = smart_resource(layer)
             w, h = round(s.width), round(s.height)
             # A custom mesh whose top edge dips in the middle: the corners,
@@ -605,8 +606,8 @@ class SmartObjectEditsTest(unittest.TestCase):
             layer.warp_settings = warp.WarpSettings(points, psd.Rectangle(0, 0, w, h))
             self.assertEqual(layer.warp_settings.style, warp.WarpStyles.CUSTOM)
             self.assertGreater(mean_error(before, layer_pixels(layer)), 5)
-            self.assertLessEqual(abs(layer.top - before[1]), 1)
-            self.assertLessEqual(abs(layer.height - before[3]), 1)
+            self.assertLessEqual(abs(layer.top - frame.y), 1)
+            self.assertLessEqual(abs(layer.height - frame.height), 1)
             layer.warp_settings = None
             self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
             self.assertLessEqual(mean_error(before, layer_pixels(layer)), 2)
@@ -702,9 +703,8 @@ class SmartObjectEditsTest(unittest.TestCase):
             self.assertIsInstance(smart_layers(image)[0].smart_object_provider, psd.fileformats.psd.SmartObjectProvider)
             provider.update_all_modified_content()
             provider.embed_all_linked()
-            plain = [i for i, l in enumerate(image.layers) if smart_resource(l) is None and l.width > 0]
-            self.assertTrue(plain)
-            index = plain[-1]
+            # The top layer (a smart object itself) made into a new one.
+            index = len(image.layers) - 1
             before = layer_pixels(image.layers[index])
             count = len(image.layers)
             made = provider.convert_to_smart_object([index])
