@@ -267,7 +267,15 @@ std::shared_ptr<Array<double>> PlacedResource::get_TransformMatrix() {
 void PlacedResource::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
     const epsd::Corners c = corners_arg(v);
     if (smart()) {
-        edit_smart([&](edesc::Descriptor& d) { epsd::set_corners(d, "Trnf", c); });
+        edit_smart([&](edesc::Descriptor& d) {
+            // An affine placement keeps its non-affine corners equal to
+            // the affine ones, so that drawing the layer (which places on
+            // the non-affine corners) follows the new ones.
+            if (d.find("nonAffineTransform") &&
+                epsd::corners_of(d, "nonAffineTransform") == epsd::corners_of(d, "Trnf"))
+                epsd::set_corners(d, "nonAffineTransform", c);
+            epsd::set_corners(d, "Trnf", c);
+        });
         return;
     }
     epsd::PlacedLayerRecord r = placed_record();
