@@ -419,6 +419,8 @@ class PlacedRecordsTest(unittest.TestCase):
             s.width = 10.0
             again = smart_resource(layer)
             self.assertEqual(list(again.transform_matrix), corners)
+            # The placement was affine: its non-affine corners follow.
+            self.assertEqual(list(again.non_affine_transform_matrix), corners)
             self.assertEqual((again.page_number, again.width), (3, 10.0))
             with self.assertRaises(RuntimeError):
                 s.transform_matrix = [1.0, 2.0]  # eight numbers or none
