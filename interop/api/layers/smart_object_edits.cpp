@@ -19,6 +19,7 @@
 #include "vemora/interop/text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -53,18 +54,6 @@ std::optional<epsd::FourCC> file_type_of(const std::vector<std::uint8_t>& b) {
     if (starts({'G', 'I', 'F', '8'})) return epsd::fourcc("GIFf");
     if (starts({'B', 'M'})) return epsd::fourcc("BMPp");
     return std::nullopt;
-}
-
-// The file type of a path, by its extension (as a replaced file is typed).
-epsd::FourCC file_type_of_path(const fs::path& path) {
-    std::string ext = path.extension().string();
-    std::string type = ext.size() > 1 ? ext.substr(1, 4) : std::string();
-    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (type == "PSD") type = "8BPS";
-    if (type == "PSB") type = "8BPB";
-    if (type == "PNG") type = "png ";
-    type.resize(4, ' ');
-    return epsd::fourcc(type.c_str());
 }
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
@@ -135,6 +124,17 @@ std::optional<epsd::Corners> placement(const edesc::Descriptor& d) {
 }
 
 }  // namespace
+
+epsd::FourCC file_type_of_path(const fs::path& path) {
+    std::string ext = path.extension().string();
+    std::string type = ext.size() > 1 ? ext.substr(1, 4) : std::string();
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (type == "PSD") type = "8BPS";
+    if (type == "PSB") type = "8BPB";
+    if (type == "PNG") type = "png ";
+    type.resize(4, ' ');
+    return epsd::fourcc(type.c_str());
+}
 
 void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw) {
     const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;

@@ -8,6 +8,7 @@
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,10 @@
 namespace vemora::interop::api::fileformats::psd::layers::smartobjects {
 
 class SmartObjectLayer;
+
+// The file type a record names for a file, by its extension (PSD and PSB
+// by their signatures, the rest upper-cased to four characters).
+engine::psd::FourCC file_type_of_path(const std::filesystem::path& path);
 
 class SmartObjectLayerModel : public gen::SmartObjectLayerBase {
 public:
