@@ -5,6 +5,7 @@ and read back by psd-tools; records made by the constructors."""
 
 import io
 import json
+import math
 import os
 import unittest
 import uuid
@@ -82,15 +83,6 @@ for l in rec.layer_info.layer_records if rec.layer_info else []:
     layers.append(out)
 print(json.dumps({'files': files, 'layers': layers}))
 """
-
-
-# Smart objects whose stored pixels the renderer does not reproduce yet,
-# and why.
-NOT_YET_MATCHED = {
-    "agpsd/smart-filter-blur/src.psd: Ellipse 1": "its smart filter (a blur) is not applied when drawn anew",
-    "agpsd/smart-object-curves/src.psd: Layer 1 (merged)": "its contents are drawn without the curves over them",
-    "agpsd/placed-transform/src.psd: Layer 1": "the perspective placement drawn anew lands apart from the stored pixels",
-}
 
 
 def psd_tools_reading(path):
@@ -382,8 +374,6 @@ class PlacedRecordsTest(unittest.TestCase):
         self.assertGreaterEqual(len(results), 3)
         for name, (err, warped) in results.items():
             with self.subTest(layer=name):
-                if name in NOT_YET_MATCHED:
-                    self.skipTest("%s: %s (mean error %.2f)" % (name, NOT_YET_MATCHED[name], err))
                 self.assertLessEqual(err, 6 if warped else 2)
 
     def test_replaced_contents_fill_the_same_frame_and_are_saved(self):
@@ -429,6 +419,8 @@ class PlacedRecordsTest(unittest.TestCase):
             s.width = 10.0
             again = smart_resource(layer)
             self.assertEqual(list(again.transform_matrix), corners)
+            # The placement was affine: its non-affine corners follow.
+            self.assertEqual(list(again.non_affine_transform_matrix), corners)
             self.assertEqual((again.page_number, again.width), (3, 10.0))
             with self.assertRaises(RuntimeError):
                 s.transform_matrix = [1.0, 2.0]  # eight numbers or none
@@ -450,6 +442,284 @@ class PlacedRecordsTest(unittest.TestCase):
         self.assertNotEqual(placed.unique_id, a.unique_id)
         self.assertEqual(list(placed.transform_matrix), list(a.transform_matrix))
 
+
+# psd-tools' reading of each smart-object layer's warp: bounds, the custom
+# mesh's numbers and units, and the keys of the descriptor.
+PSD_TOOLS_WARP = """
+import json, logging, sys, warnings
+logging.disable(logging.CRITICAL)
+warnings.simplefilter('ignore')
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+rec = PSDImage.open(sys.argv[1])._record.layer_and_mask_information
+out = []
+for l in rec.layer_info.layer_records if rec.layer_info else []:
+    s = (l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA1)
+         or l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA2))
+    if s is None:
+        out.append(None)
+        continue
+    w = s.data[b'warp']
+    b = w[b'bounds']
+    item = {'keys': [k.decode('latin1') for k in s.data.keys()],
+            'bounds': [float(b[k]) for k in (b'Left', b'Top ', b'Rght', b'Btom')],
+            'style': str(w[b'warpStyle'].enum.decode('latin1'))}
+    c = w.get(b'customEnvelopeWarp')
+    if c is not None:
+        m = c[b'meshPoints']
+        item['h'] = [float(x) for x in m[b'Hrzn'].values]
+        item['v'] = [float(x) for x in m[b'Vrtc'].values]
+        item['unit'] = m[b'Hrzn'].unit.value.decode('latin1')
+    out.append(item)
+print(json.dumps(out))
+"""
+
+WARPED = os.path.join(support.CORPUS, "agpsd", "mesh-transform", "src.psd")
+PLAIN = os.path.join(support.CORPUS, "psdtools", "layers", "smartobject-layer.psd")
+CANVAS = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")
+
+
+def smart_layers(image):
+    return [so.SmartObjectLayer._cast_as(l).value for l in image.layers if smart_resource(l) is not None]
+
+
+def box(corners):
+    xs, ys = corners[0::2], corners[1::2]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+@unittest.skipUnless(os.path.exists(WARPED) and os.path.exists(PLAIN), "no corpus")
+class PlacedMeshTest(unittest.TestCase):
+    """The mesh, bounds and items of the placed records against psd-tools,
+    and warp settings over a placed record."""
+
+    def test_mesh_bounds_and_items_equal_psd_tools(self):
+        if not HAVE_PSD_TOOLS:
+            self.skipTest("no Debian interpreter with psd-tools")
+        seen = custom = 0
+        for path in (WARPED, PLAIN):
+            want = outside.pillow_json(PSD_TOOLS_WARP, path)
+            with PsdImage(path) as image:
+                for layer, w in zip(list(image.layers), want):
+                    s = smart_resource(layer)
+                    self.assertEqual(s is None, w is None)
+                    if s is None:
+                        continue
+                    seen += 1
+                    with self.subTest(path=path, layer=layer.name):
+                        b = s.bounds
+                        self.assertEqual([b.x, b.y, b.x + b.width, b.y + b.height], [round(v) for v in w["bounds"]])
+                        self.assertEqual((s.left, s.top, s.right, s.bottom), tuple(w["bounds"]))
+                        self.assertEqual(s.is_custom, w["style"] == "warpCustom")
+                        self.assertEqual([text(i.key_name.class_name) for i in s.items], w["keys"])
+                        if "h" in w:
+                            custom += 1
+                            self.assertEqual(list(s.horizontal_mesh_points), w["h"])
+                            self.assertEqual(list(s.vertical_mesh_points), w["v"])
+                            self.assertEqual(s.horizontal_mesh_point_unit, lr.typetoolinfostructures.UnitTypes.PIXELS)
+                            self.assertEqual(s.vertical_mesh_point_unit, lr.typetoolinfostructures.UnitTypes.PIXELS)
+                        else:
+                            self.assertIsNone(s.horizontal_mesh_points)
+                        self.assertEqual(s.resolution_unit, lr.typetoolinfostructures.UnitTypes.DENSITY)
+        self.assertGreaterEqual(seen, 2)
+        self.assertEqual(custom, 1)
+
+    def test_mesh_edits_and_warp_settings_over_the_record(self):
+        warp = psd.fileformats.psd.layers.warp
+        with PsdImage(WARPED) as image:
+            layer = smart_layers(image)[0]
+            s = smart_resource(layer)
+            h = list(s.horizontal_mesh_points)
+            h[5] += 10.0
+            s.horizontal_mesh_points = h
+            self.assertEqual(list(smart_resource(layer).horizontal_mesh_points), h)
+            with self.assertRaises(RuntimeError):
+                s.vertical_mesh_points = [1.0, 2.0]  # one count for both axes
+            settings = warp.WarpSettings(s)
+            self.assertEqual(settings.style, warp.WarpStyles.CUSTOM)
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.CUSTOM)
+            settings.style = warp.WarpStyles.NONE  # written into the record
+            self.assertFalse(smart_resource(layer).is_custom)
+            s.is_custom = True
+            self.assertTrue(smart_resource(layer).is_custom)
+            s.bounds = psd.Rectangle(1, 2, 30, 40)
+            self.assertEqual((s.left, s.top, s.right, s.bottom), (1.0, 2.0, 31.0, 42.0))
+
+
+@unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
+class SmartObjectEditsTest(unittest.TestCase):
+    """Contents, source, frame and warp of a smart-object layer set from
+    Python, linked and embedded again, and copies of the layer."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        with open(CANVAS, "rb") as f:
+            self.canvas = f.read()
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_contents_set_as_bytes_fill_the_same_frame(self):
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            frame = list(smart_resource(layer).transform_matrix)
+            for bad, error in (("abc", TypeError), (None, RuntimeError), (b"abc", RuntimeError)):
+                with self.subTest(value=bad):
+                    with self.assertRaises(error):
+                        layer.contents = bad
+            layer.contents = memoryview(self.canvas)
+            self.assertEqual(bytes(layer.contents), self.canvas)
+            left, top, right, bottom = box(frame)
+            self.assertLessEqual(abs(layer.left - left), 1)
+            self.assertLessEqual(abs(layer.left + layer.width - right), 1)
+            self.assertEqual(lr.LiFdDataSource._cast_as(layer.contents_source).value.file_type, "png ")
+
+    def test_contents_bounds_place_the_contents(self):
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            left, top, right, bottom = box(list(smart_resource(layer).transform_matrix))
+            b = layer.contents_bounds
+            self.assertEqual((b.x, b.y, b.x + b.width, b.y + b.height),
+                             (math.floor(left), math.floor(top), math.ceil(right), math.ceil(bottom)))
+            layer.contents_bounds = psd.Rectangle(10, 20, 30, 40)
+            self.assertEqual(list(smart_resource(layer).transform_matrix),
+                             [10.0, 20.0, 40.0, 20.0, 40.0, 60.0, 10.0, 60.0])
+            for got, want in zip((layer.left, layer.top, layer.width, layer.height), (10, 20, 30, 40)):
+                self.assertLessEqual(abs(got - want), 1)
+            with self.assertRaises(RuntimeError):
+                layer.contents_bounds = psd.Rectangle(0, 0, 0, 5)
+
+    def test_warp_settings_assigned_draw_the_layer(self):
+        warp = psd.fileformats.psd.layers.warp
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
+            before = layer_pixels(layer)
+            frame = layer.contents_bounds
+            s = smart_resource(layer)
+            w, h = round(s.width), round(s.height)
+            # A custom mesh whose top edge dips in the middle: the corners,
+            # and so the frame, stay.
+            points = [psd.PointF(w * i / 3.0, h * j / 3.0) for j in range(4) for i in range(4)]
+            points[1] = psd.PointF(points[1].x, h / 2.0)
+            points[2] = psd.PointF(points[2].x, h / 2.0)
+            layer.warp_settings = warp.WarpSettings(points, psd.Rectangle(0, 0, w, h))
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.CUSTOM)
+            self.assertGreater(mean_error(before, layer_pixels(layer)), 5)
+            self.assertLessEqual(abs(layer.top - frame.y), 1)
+            self.assertLessEqual(abs(layer.height - frame.height), 1)
+            layer.warp_settings = None
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
+            self.assertLessEqual(mean_error(before, layer_pixels(layer)), 2)
+
+    def test_linked_and_embedded_again(self):
+        out = self.path("linked.psd")
+        target = self.path("contents.png")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            before = bytes(layer.contents)
+            with self.assertRaises(RuntimeError):
+                layer.convert_to_linked(None)
+            layer.convert_to_linked(target)
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), before)
+            self.assertEqual(layer.content_type, so.SmartObjectType.AVAILABLE_LINKED)
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual(source.full_path, os.path.abspath(target))
+            self.assertEqual(source.file_size, len(before))
+            self.assertEqual(bytes(layer.contents), before)  # read from the file
+            with self.assertRaises(RuntimeError):
+                layer.convert_to_linked(target)  # linked already
+            image.save(out)
+        if HAVE_PSD_TOOLS:
+            files = psd_tools_reading(out)["files"]
+            self.assertEqual([f["kind"] for f in files], ["liFE"])
+        with PsdImage(out) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.content_type, so.SmartObjectType.AVAILABLE_LINKED)
+            layer.embed_linked()
+            self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+            self.assertEqual(bytes(layer.contents), before)
+            image.save(out)
+        if HAVE_PSD_TOOLS:
+            files = psd_tools_reading(out)["files"]
+            self.assertEqual([(f["kind"], f["data"]) for f in files], [("liFD", before.hex())])
+
+    def test_relinked_to_another_file(self):
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            frame = list(smart_resource(layer).transform_matrix)
+            with self.assertRaises(RuntimeError):
+                layer.relink_to_file(self.path("missing.png"))
+            layer.relink_to_file(CANVAS)
+            self.assertEqual(layer.content_type, so.SmartObjectType.AVAILABLE_LINKED)
+            self.assertEqual(bytes(layer.contents), self.canvas)
+            s = smart_resource(layer)
+            self.assertEqual(list(s.transform_matrix), frame)
+            with layer.load_contents(None) as loaded:
+                self.assertEqual((round(s.width), round(s.height)), (loaded.width, loaded.height))
+
+    def test_replaced_with_a_resolution(self):
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            layer.replace_contents(CANVAS, psd.ResolutionSetting(150.0, 150.0))
+            self.assertEqual(smart_resource(layer).resolution, 150.0)
+            self.assertEqual(bytes(layer.contents), self.canvas)
+            layer.replace_contents(CANVAS, None)  # no resolution: as it was
+            self.assertEqual(smart_resource(layer).resolution, 150.0)
+            with self.assertRaises(RuntimeError):
+                layer.replace_contents(CANVAS, psd.ResolutionSetting(0.0, 0.0))
+
+    def test_copies_share_or_own_their_contents(self):
+        out = self.path("copies.psd")
+        with PsdImage(PLAIN) as image:
+            count = len(image.layers)
+            layer = smart_layers(image)[0]
+            source_id = smart_resource(layer).unique_id
+            shared = layer.duplicate_layer()
+            own = layer.new_smart_object_via_copy()
+            self.assertEqual(len(image.layers), count + 2)
+            self.assertEqual(smart_resource(shared).unique_id, source_id)
+            self.assertNotEqual(smart_resource(own).unique_id, source_id)
+            self.assertEqual(bytes(own.contents), bytes(layer.contents))
+            self.assertEqual(shared.name, layer.name + " copy")
+            own.contents = self.canvas  # the copy alone changes
+            self.assertNotEqual(bytes(layer.contents), self.canvas)
+            provider = image.smart_object_provider
+            third = provider.new_smart_object_via_copy(layer)
+            self.assertEqual(len(image.layers), count + 3)
+            self.assertIsInstance(third, so.SmartObjectLayer)
+            image.save(out)
+        with PsdImage(out) as image:
+            self.assertEqual(len(smart_layers(image)), 4)
+        if HAVE_PSD_TOOLS:
+            ids = [str(p["smart"]["data"]["Idnt"]).rstrip("\x00") for p in psd_tools_reading(out)["layers"] if "smart" in p]
+            self.assertEqual(len(ids), 4)
+            self.assertEqual(len(set(ids)), 3)
+
+    def test_provider_makes_layers_into_a_smart_object(self):
+        with PsdImage(PLAIN) as image:
+            provider = image.smart_object_provider
+            self.assertIsInstance(smart_layers(image)[0].smart_object_provider, psd.fileformats.psd.SmartObjectProvider)
+            provider.update_all_modified_content()
+            provider.embed_all_linked()
+            # The top layer (a smart object itself) made into a new one.
+            index = len(image.layers) - 1
+            before = layer_pixels(image.layers[index])
+            count = len(image.layers)
+            made = provider.convert_to_smart_object([index])
+            self.assertEqual(len(image.layers), count)
+            self.assertIsInstance(made, so.SmartObjectLayer)
+            self.assertEqual(made.content_type, so.SmartObjectType.EMBEDDED)
+            self.assertLessEqual(mean_error(before, layer_pixels(made)), 1)
+            with made.load_contents(None) as loaded:
+                self.assertEqual((loaded.width, loaded.height), (made.width, made.height))
+            with self.assertRaises(RuntimeError):
+                provider.convert_to_smart_object([len(image.layers)])
+            with self.assertRaises(RuntimeError):
+                provider.convert_to_smart_object([])
 
 if __name__ == "__main__":
     unittest.main()

@@ -122,8 +122,8 @@ class WarpSettingsTest(unittest.TestCase):
             WarpSettings(grid(0, 0, 1, 1), Rectangle(0, 0, 1, 1), 2)
         with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
             WarpSettings(None, Rectangle(0, 0, 1, 1))
-        # The placed resource is not described yet: its attempt raises.
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
+        # One argument is a placed resource, which may not be null.
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
             WarpSettings(None)
 
 

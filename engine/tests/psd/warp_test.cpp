@@ -7,6 +7,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 
+#include "support/compare.hpp"
 #include "support/corpus.hpp"
 
 #include <gtest/gtest.h>
@@ -142,29 +143,6 @@ std::array<drawing::Vec2, 4> quad_of(const d::Descriptor& placed) {
     return quad;
 }
 
-// Mean difference of premultiplied samples where either of the two shows
-// something (document pixels), in 8-bit levels.
-double mean_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
-    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
-    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
-    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
-        x -= rx, y -= ry;
-        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
-        const std::uint8_t* p = r.row(y) + x * 4;
-        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
-    };
-    double sum = 0;
-    std::size_t count = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            // Only where either shows something: empty margins would dilute it.
-            if (at(a, ax, ay, x, y, 3) == 0 && at(b, bx, by, x, y, 3) == 0) continue;
-            ++count;
-            for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
-        }
-    return count ? sum / (4.0 * static_cast<double>(count)) : 0;
-}
-
 // The warped and the perspective placed layers of the corpus, rendered
 // again from the contents beside them (the file each embeds), come out as
 // the layer pixels Photoshop stored. Both contents are one opaque white
@@ -200,8 +178,8 @@ TEST(Warp, CorpusPlacedLayersRenderAgain) {
                 out = imaging::place_contents(contents, quad, &mesh);
             }
             const Raster stored = doc.layer_rgba(layer);
-            const double error =
-                mean_error(out.pixels, out.left, out.top, stored, layer.bounds().left, layer.bounds().top);
+            const double error = vemora::engine::testing::mean_placed_error(out.pixels, out.left, out.top, stored,
+                                                                            layer.bounds().left, layer.bounds().top);
             std::printf("%s '%s': mean error %.3f levels\n", c.folder, layer.name().c_str(), error);
             EXPECT_LE(error, c.most) << layer.name();
             ++checked;

@@ -4,6 +4,8 @@
 #include "api/convert.hpp"
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/link_data_source.hpp"
+#include "api/layerresources/structures.hpp"
+#include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pl_ld_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_layer_type_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
@@ -11,9 +13,13 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/smart_resource_creator_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_ld_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_le_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/unit_types_base.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/warp.hpp"
 #include "vemora/interop/text.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
 
@@ -261,7 +267,15 @@ std::shared_ptr<Array<double>> PlacedResource::get_TransformMatrix() {
 void PlacedResource::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
     const epsd::Corners c = corners_arg(v);
     if (smart()) {
-        edit_smart([&](edesc::Descriptor& d) { epsd::set_corners(d, "Trnf", c); });
+        edit_smart([&](edesc::Descriptor& d) {
+            // An affine placement keeps its non-affine corners equal to
+            // the affine ones, so that drawing the layer (which places on
+            // the non-affine corners) follows the new ones.
+            if (d.find("nonAffineTransform") &&
+                epsd::corners_of(d, "nonAffineTransform") == epsd::corners_of(d, "Trnf"))
+                epsd::set_corners(d, "nonAffineTransform", c);
+            epsd::set_corners(d, "Trnf", c);
+        });
         return;
     }
     epsd::PlacedLayerRecord r = placed_record();
@@ -368,12 +382,12 @@ VEMORA_SMART_INTEGER(Comp, "comp", -1)
 #undef VEMORA_SMART_INTEGER
 
 #define VEMORA_SMART_PART(Name, type, part, class_id, item, absent, is_integer)                                     \
-    type SmartObjectResource::get_##Name() {                                                                          \
-        const edesc::Descriptor d = smart_descriptor();                                                               \
+    type SmartObjectResource::get_##Name() {                                                                        \
+        const edesc::Descriptor d = smart_descriptor();                                                             \
         const edesc::Descriptor* o = d.object(part);                                                                \
-        return static_cast<type>(o ? o->number(item, absent) : absent);                                               \
-    }                                                                                                                 \
-    void SmartObjectResource::set_##Name(type v) {                                                                    \
+        return static_cast<type>(o ? o->number(item, absent) : absent);                                             \
+    }                                                                                                               \
+    void SmartObjectResource::set_##Name(type v) {                                                                  \
         edit_smart([&](edesc::Descriptor& d) { set_number(object_item(d, part, class_id), item, v, is_integer); }); \
     }
 VEMORA_SMART_PART(Width, double, "Sz  ", "Pnt ", "Wdth", 0, false)
@@ -393,6 +407,169 @@ void SmartObjectResource::set_Resolution(double v) {
             set_number(d, "Rslt", v, false);
         else
             d.set("Rslt", edesc::Value::of_unit_float(epsd::fourcc("#Rsl"), v));
+    });
+}
+
+// The warp is custom: its mesh is its own (else a style bends it).
+bool PlacedResource::get_IsCustom() {
+    return ewarp::style(warp()) == ewarp::Style::Custom;
+}
+void PlacedResource::set_IsCustom(bool v) {
+    edit_warp([&](edesc::Descriptor& w) {
+        const bool custom = ewarp::style(w) == ewarp::Style::Custom;
+        if (v && !custom) {
+            // A custom mesh that starts as the identity of the bounds.
+            const ewarp::Bounds b = ewarp::bounds(w).value_or(ewarp::Bounds{});
+            const int u = ewarp::u_order(w), n = ewarp::v_order(w);
+            std::vector<engine::drawing::Vec2> points;
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < u; ++i)
+                    points.push_back(
+                        {b.left + b.width() * i / std::max(1, u - 1), b.top + b.height() * j / std::max(1, n - 1)});
+            ewarp::set_style(w, ewarp::Style::Custom);
+            if (ewarp::mesh_points(w).empty()) ewarp::set_mesh_points(w, points);
+        } else if (!v && custom) {
+            ewarp::set_style(w, ewarp::Style::None);
+        }
+    });
+}
+
+// The warp's bounds as a rectangle of whole pixels.
+Rectangle PlacedResource::get_Bounds() {
+    const ewarp::Bounds b = ewarp::bounds(warp()).value_or(ewarp::Bounds{});
+    const auto left = static_cast<std::int32_t>(std::lround(b.left));
+    const auto top = static_cast<std::int32_t>(std::lround(b.top));
+    return Rectangle(engine::drawing::Rectangle(left, top, static_cast<std::int32_t>(std::lround(b.right)) - left,
+                                                static_cast<std::int32_t>(std::lround(b.bottom)) - top));
+}
+void PlacedResource::set_Bounds(const Rectangle& v) {
+    const auto& r = v.value;
+    edit_warp([&](edesc::Descriptor& w) {
+        ewarp::set_bounds(
+            w, ewarp::Bounds{static_cast<double>(r.y()), static_cast<double>(r.x()),
+                             static_cast<double>(r.y()) + r.height(), static_cast<double>(r.x()) + r.width()});
+    });
+}
+
+namespace {
+
+// The list of one axis of the custom warp's mesh ('Hrzn' or 'Vrtc'); null
+// when the warp has no mesh.
+const edesc::Value* mesh_axis(const edesc::Descriptor& w, const char* axis) {
+    const edesc::Descriptor* custom = w.object("customEnvelopeWarp");
+    const edesc::Descriptor* mesh = custom ? custom->object("meshPoints") : nullptr;
+    return mesh ? mesh->find(axis) : nullptr;
+}
+
+std::shared_ptr<Array<double>> mesh_numbers(const edesc::Descriptor& w, const char* axis) {
+    const edesc::Value* v = mesh_axis(w, axis);
+    if (!v) return nullptr;
+    return std::make_shared<Array<double>>(std::vector<double>(v->numbers.begin(), v->numbers.end()));
+}
+
+// One axis of the mesh set; the other keeps its numbers, and the two must
+// end up of one count.
+void set_mesh_numbers(edesc::Descriptor& w, bool horizontal, const std::shared_ptr<Array<double>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<engine::drawing::Vec2> points = ewarp::mesh_points(w);
+    if (points.empty()) points.resize(v->items.size());
+    if (points.size() != v->items.size())
+        throw engine::ArgumentException("The mesh holds " + std::to_string(points.size()) + " points, not " +
+                                        std::to_string(v->items.size()) + ". (Parameter 'value')");
+    for (std::size_t i = 0; i < points.size(); ++i) (horizontal ? points[i].x : points[i].y) = v->items[i];
+    ewarp::set_mesh_points(w, points);
+}
+
+typetoolinfostructures::UnitTypes mesh_unit(const edesc::Descriptor& w, const char* axis) {
+    const edesc::Value* v = mesh_axis(w, axis);
+    const epsd::FourCC unit = v && v->unit ? v->unit : epsd::fourcc("#Pxl");
+    return static_cast<typetoolinfostructures::UnitTypes>(static_cast<std::int32_t>(unit));
+}
+
+void set_mesh_unit(edesc::Descriptor& w, const char* axis, typetoolinfostructures::UnitTypes unit) {
+    const edesc::Descriptor* custom = w.object("customEnvelopeWarp");
+    if (!custom || !custom->object("meshPoints"))
+        throw engine::InvalidOperationException("The warp has no mesh to give a unit.");
+    w.object("customEnvelopeWarp")->object("meshPoints")->find(axis)->unit =
+        static_cast<epsd::FourCC>(static_cast<std::int32_t>(unit));
+}
+
+}  // namespace
+
+std::shared_ptr<Array<double>> PlacedResource::get_HorizontalMeshPoints() {
+    return mesh_numbers(warp(), "Hrzn");
+}
+void PlacedResource::set_HorizontalMeshPoints(const std::shared_ptr<Array<double>>& v) {
+    edit_warp([&](edesc::Descriptor& w) { set_mesh_numbers(w, true, v); });
+}
+std::shared_ptr<Array<double>> PlacedResource::get_VerticalMeshPoints() {
+    return mesh_numbers(warp(), "Vrtc");
+}
+void PlacedResource::set_VerticalMeshPoints(const std::shared_ptr<Array<double>>& v) {
+    edit_warp([&](edesc::Descriptor& w) { set_mesh_numbers(w, false, v); });
+}
+typetoolinfostructures::UnitTypes PlacedResource::get_HorizontalMeshPointUnit() {
+    return mesh_unit(warp(), "Hrzn");
+}
+void PlacedResource::set_HorizontalMeshPointUnit(typetoolinfostructures::UnitTypes v) {
+    edit_warp([&](edesc::Descriptor& w) { set_mesh_unit(w, "Hrzn", v); });
+}
+typetoolinfostructures::UnitTypes PlacedResource::get_VerticalMeshPointUnit() {
+    return mesh_unit(warp(), "Vrtc");
+}
+void PlacedResource::set_VerticalMeshPointUnit(typetoolinfostructures::UnitTypes v) {
+    edit_warp([&](edesc::Descriptor& w) { set_mesh_unit(w, "Vrtc", v); });
+}
+
+// The items of the record's descriptor: the smart-object descriptor, or a
+// placed-layer record's warp descriptor. Edits through them are written
+// back into the block.
+namespace {
+
+std::shared_ptr<DescriptorRoot> items_root(PlacedResource& self) {
+    auto me = std::static_pointer_cast<PlacedResource>(self.shared_from_this());
+    if (self.smart()) return block_descriptor_root(std::static_pointer_cast<LayerResource>(me), 8);
+    return descriptor_root([me] { return edesc::write_versioned(me->placed_record().warp); },
+                           [me](std::vector<std::uint8_t> bytes) {
+                               epsd::PlacedLayerRecord r = me->placed_record();
+                               r.warp = edesc::parse_versioned(bytes);
+                               me->store(r);
+                           },
+                           0);
+}
+
+}  // namespace
+
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> PlacedResource::get_Items() {
+    return wrap_children(items_root(*this), {});
+}
+void PlacedResource::set_Items(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<edesc::Item> items = items_of(v);
+    std::shared_ptr<DescriptorRoot> t = items_root(*this);
+    edesc::Descriptor& d = root_descriptor(*t);
+    d.items = std::move(items);
+    d.declared_count.reset();
+    t->changed();
+}
+
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> SmartObjectResource::get_Items() {
+    return PlacedResource::get_Items();
+}
+void SmartObjectResource::set_Items(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    PlacedResource::set_Items(v);
+}
+
+// The unit of the resolution ('Rslt'): density, Photoshop's only one.
+typetoolinfostructures::UnitTypes SmartObjectResource::get_ResolutionUnit() {
+    const edesc::Value* v = smart_descriptor().find("Rslt");
+    const epsd::FourCC unit = v && v->type == edesc::type::unit_float ? v->unit : epsd::fourcc("#Rsl");
+    return static_cast<typetoolinfostructures::UnitTypes>(static_cast<std::int32_t>(unit));
+}
+void SmartObjectResource::set_ResolutionUnit(typetoolinfostructures::UnitTypes v) {
+    edit_smart([&](edesc::Descriptor& d) {
+        const double dpi = d.number("Rslt", 72);
+        d.set("Rslt", edesc::Value::of_unit_float(static_cast<epsd::FourCC>(static_cast<std::int32_t>(v)), dpi));
     });
 }
 

@@ -160,14 +160,7 @@ void SmartObjectLayer::call_005_ReplaceContents(const String& linked_path, bool 
     if (!in) throw engine::FileNotFoundException("Cannot open '" + *linked_path + "'.");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path path(*linked_path);
-    std::string ext = path.extension().string();
-    std::string type = ext.size() > 1 ? ext.substr(1, 4) : std::string();
-    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (type == "PSD") type = "8BPS";
-    if (type == "PSB") type = "8BPB";
-    if (type == "PNG") type = "png ";
-    type.resize(4, ' ');
-    replace_with(std::move(bytes), epsd::fourcc(type.c_str()), utf8_to_utf16(path.filename().string()),
+    replace_with(std::move(bytes), file_type_of_path(path), utf8_to_utf16(path.filename().string()),
                  is_replace_only_this);
 }
 

@@ -8,10 +8,18 @@
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace vemora::interop::api::fileformats::psd::layers::smartobjects {
+
+class SmartObjectLayer;
+
+// The file type a record names for a file, by its extension (PSD and PSB
+// by their signatures, the rest upper-cased to four characters).
+engine::psd::FourCC file_type_of_path(const std::filesystem::path& path);
 
 class SmartObjectLayerModel : public gen::SmartObjectLayerBase {
 public:
@@ -39,6 +47,18 @@ protected:
                       bool only_this);
     // Draws the layer from its contents through its placement.
     void render();
+    // The layer's smart-object block, edited and written back; with
+    // `redraw` the layer is drawn anew, and a drawing that fails puts the
+    // block back as it was before the error goes on.
+    void edit_smart(const std::function<void(engine::psd::descriptor::Descriptor&)>& edit, bool redraw);
+    // Puts `file` into the document's block for its kind (embedded records
+    // in the first of 'lnk2', 'lnk3', 'lnkD', else a new 'lnk2'; linked ones
+    // in 'lnkE'), in place of the record found at `old` when given. A block
+    // left empty goes.
+    void store_file(engine::psd::LinkedFile file, const std::optional<Found>& old);
+    // A copy of the layer above it in its document, under a new layer id;
+    // with `own_contents` the copy gets a record of its own.
+    std::shared_ptr<SmartObjectLayer> copy_layer(bool own_contents);
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::smartobjects

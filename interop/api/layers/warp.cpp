@@ -1,9 +1,11 @@
 #include "api/layers/warp.hpp"
 
+#include "api/layerresources/placed_resource.hpp"
 #include "api/layerresources/structures.hpp"
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/geometry/size_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/placed_resource_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/render_quality_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/warp_rotates_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/warp_settings_model.hpp"
@@ -89,6 +91,17 @@ std::shared_ptr<WarpSettings> WarpSettings::ctor_002_WarpSettings(
     d.items = layerresources::items_of(warp_items);
     ew::set_bounds(d, bounds_of(bounds));
     return settings_of(std::move(d));
+}
+
+// Settings over a placed layer's record: edits are written into its block.
+std::shared_ptr<WarpSettings> WarpSettings::ctor_003_WarpSettings(
+    const std::shared_ptr<layerresources::PlacedResource>& placed_resource) {
+    if (!placed_resource) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'placedResource')");
+    auto descriptor = std::make_shared<edesc::Descriptor>(placed_resource->warp());
+    if (descriptor->items.empty()) *descriptor = ew::make(ew::Style::None, ew::Bounds{});
+    return warp_settings_over(std::move(descriptor), [placed_resource](const edesc::Descriptor& w) {
+        placed_resource->edit_warp([&](edesc::Descriptor& into) { into = w; });
+    });
 }
 
 WarpStyles WarpSettings::get_Style() {

@@ -1,5 +1,7 @@
 #include "compare.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace vemora::engine::testing {
@@ -88,10 +90,32 @@ std::string compare_documents(const Document& a, const Document& b) {
     // before section blocks that follow).
     const GlobalLayerMaskInfo &m = a.global_mask(), &n = b.global_mask();
     auto holds = [](const GlobalLayerMaskInfo& g) { return g.present && (g.has_fields || !g.filler.empty()); };
-    if (holds(m) != holds(n) || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color)
-        return "global mask";
+    if (holds(m) != holds(n) || m.opacity != n.opacity || m.kind != n.kind || m.color != n.color) return "global mask";
     if (!same_channels(a.merged(), b.merged(), why, "merged image")) return why;
     return {};
+}
+
+// Mean difference of premultiplied samples where either of the two shows
+// something (document pixels), in 8-bit levels.
+double mean_placed_error(const Raster& a, int ax, int ay, const Raster& b, int bx, int by) {
+    const int x0 = std::min(ax, bx), y0 = std::min(ay, by);
+    const int x1 = std::max(ax + a.width(), bx + b.width()), y1 = std::max(ay + a.height(), by + b.height());
+    auto at = [](const Raster& r, int rx, int ry, int x, int y, int c) -> double {
+        x -= rx, y -= ry;
+        if (x < 0 || y < 0 || x >= r.width() || y >= r.height()) return 0;
+        const std::uint8_t* p = r.row(y) + x * 4;
+        return c == 3 ? p[3] : p[c] * p[3] / 255.0;
+    };
+    double sum = 0;
+    std::size_t count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            // Only where either shows something: empty margins would dilute it.
+            if (at(a, ax, ay, x, y, 3) == 0 && at(b, bx, by, x, y, 3) == 0) continue;
+            ++count;
+            for (int c = 0; c < 4; ++c) sum += std::fabs(at(a, ax, ay, x, y, c) - at(b, bx, by, x, y, c));
+        }
+    return count ? sum / (4.0 * static_cast<double>(count)) : 0;
 }
 
 }  // namespace vemora::engine::testing
