@@ -238,6 +238,29 @@ Gradient Gradient::black_to_white() {
     return g;
 }
 
+namespace {
+
+// The "gradientsInterpolationMethod" item of a descriptor, or `absent`.
+GradientInterpolation interpolation_of(const Descriptor& d, GradientInterpolation absent) {
+    const std::string how = enum_of(d, "gradientsInterpolationMethod");
+    return how == "Perc"      ? GradientInterpolation::Perceptual
+           : how == "Lnr "    ? GradientInterpolation::Linear
+           : how == "Smoo"    ? GradientInterpolation::Smooth
+           : how == "Stripes" ? GradientInterpolation::Stripes
+           : how == "Gcls"    ? GradientInterpolation::Classic
+                              : absent;
+}
+
+}  // namespace
+
+Gradient parse_fill_gradient(const Descriptor& fill) {
+    const Descriptor* grad = fill.object("Grad");
+    if (!grad) throw FormatException("The fill has no gradient.");
+    Gradient g = parse_gradient(*grad);
+    if (g.kind == Gradient::Kind::Solid) g.interpolation = interpolation_of(fill, g.interpolation);
+    return g;
+}
+
 Gradient parse_gradient(const Descriptor& grdn) {
     if (grdn.class_id.text != "Grdn" && grdn.class_id.text != "Gradient")
         throw FormatException("The descriptor is not a gradient ('" + grdn.class_id.text + "').");
@@ -260,12 +283,7 @@ Gradient parse_gradient(const Descriptor& grdn) {
         return g;
     }
     g.smoothness = clamp01(number_of(grdn, "Intr", 4096) / 4096);
-    const std::string how = enum_of(grdn, "gradientsInterpolationMethod");
-    g.interpolation = how == "Perc"      ? GradientInterpolation::Perceptual
-                      : how == "Lnr "    ? GradientInterpolation::Linear
-                      : how == "Smoo"    ? GradientInterpolation::Smooth
-                      : how == "Stripes" ? GradientInterpolation::Stripes
-                                         : GradientInterpolation::Classic;
+    g.interpolation = interpolation_of(grdn, GradientInterpolation::Classic);
     if (const Value* list = grdn.find("Clrs"))
         for (const Value& item : list->list) {
             if (!item.object) continue;

@@ -96,6 +96,11 @@ struct Gradient {
 // overlay, glow or stroke). Missing items take their defaults; a
 // descriptor that is not a gradient throws FormatException.
 Gradient parse_gradient(const psd::descriptor::Descriptor& grdn);
+// The gradient of a fill, overlay, stroke or glow descriptor: its "Grad"
+// item, mixed by the interpolation method the descriptor names beside it
+// (where Photoshop keeps the method), else by the gradient's own. Throws
+// FormatException when there is no gradient.
+Gradient parse_fill_gradient(const psd::descriptor::Descriptor& fill);
 // The gradient of a gradient-map record.
 Gradient gradient_of(const psd::GradientMapBlock& block);
 
