@@ -174,7 +174,7 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     p.geometry = parse_gradient_geometry(e);
     if (p.geometry.type == GradientType::ShapeBurst) return false;
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
-    p.gradient = std::make_shared<const GradientTable>(sample(parse_gradient(*grad), 1024));
+    p.gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
     return true;
 }
 
@@ -225,7 +225,13 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.precise = enum_value(e, "GlwT") == "PrBL";
             p.edge_source = enum_value(e, "glwS") != "SrcC";
             p.range = percent(e, "Inpr", 100);
+            p.jitter = percent(e, "ShdN", 0);
             // A gradient glow keeps no colour of its own.
+            if (!e.object("Clr ") && e.object("Grad")) {
+                if (!cx.rgb) return false;
+                p.glow_gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
+                return true;
+            }
             return color("Clr ", p.color);
         case FxKind::ColorOverlay:
             return color("Clr ", p.color);
@@ -565,6 +571,11 @@ struct Painter {
     // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
+        if (e.glow_gradient) {
+            glow_colors(e, p, seed, over_area);
+            coat({mode, opacity, &color, out.data(), &colors, used});
+            return;
+        }
         if (e.gradient || e.pattern) {
             // The gradient or the pattern's tiles over the area: their
             // colours, and their alpha weighing the coverage.
@@ -605,11 +616,44 @@ struct Painter {
     }
     psd::Rect used;
 
+    // A gradient glow: each pixel's colour is the gradient's entry at the
+    // glow's strength there (the first stop where it is strongest), moved
+    // by the jitter; the entry's alpha weighs the coverage.
+    void glow_colors(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
+        crop(e, p, seed, over_area);
+        const GradientTable& t = *e.glow_gradient;
+        const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        const std::size_t nc = static_cast<std::size_t>(t.channels);
+        colors.assign(nc, std::vector<float>(out.size()));
+        const float last = static_cast<float>(t.size - 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                const float raw = p.at(x + ox, y + oy);
+                float at = 1 - std::clamp(raw, 0.0f, 1.0f);
+                if (e.jitter > 0)
+                    at = std::clamp(at + e.jitter * (pixel_noise(area.left + x, area.top + y, seed + 16) - 0.5f), 0.0f,
+                                    1.0f);
+                const float* entry = t.entry(static_cast<std::size_t>(std::lround(at * last)));
+                for (std::size_t c = 0; c < nc; ++c) colors[c][i] = entry[c];
+                out[i] *= entry[nc];
+            }
+    }
+
     void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
 
     void contour(Plane& p, const FxContour& c) {
         if (!c.linear)
             for (float& v : p.v) v = c(v);
+    }
+
+    // A glow's range: the share of its falloff, from where the glow is
+    // strongest, that the contour spans; beyond it the glow is solid.
+    static void in_range(Plane& p, float range) {
+        if (!(range > 0) || range >= 1) return;
+        const float k = 1 / range;
+        for (float& v : p.v) v = std::min(1.0f, v * k);
     }
 
     void mask_by_shape(Plane& p, bool inverse) {
@@ -664,6 +708,7 @@ struct Painter {
         } else if (!inner) {
             p = blurred(shape, padded.left, padded.top, e.size, area);
             spread(p, e.spread);
+            in_range(p, e.range);
             contour(p, e.contour);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
@@ -679,6 +724,7 @@ struct Painter {
                 spread(p, e.spread);
             }
         }
+        in_range(p, e.range);
         contour(p, e.contour);
         if (inner) mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 2);

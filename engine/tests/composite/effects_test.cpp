@@ -345,3 +345,87 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
     EXPECT_EQ(composite::effect_bounds(overlay, "SoFi", layer, 120), (Rect{4, 4, 16, 16}));
     EXPECT_THROW(composite::effect_bounds(overlay, "Nope", layer, 120), ArgumentException);
 }
+
+TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
+    // An outer glow from green (first stop, where the glow is strongest,
+    // at the edge) to blue (where it fades), over black: near the edge
+    // the glow is green, further out bluer and fainter, and the glow's
+    // own colour item is absent.
+    dsc::Descriptor grad;
+    grad.class_id = "Grdn";
+    grad.set("GrdF", dsc::Value::of_enum("GrdF", "CstS"));
+    grad.set("Intr", dsc::Value::of_double(0));
+    grad.set("Clrs", dsc::Value::of_list(
+                         {dsc::Value::of_object(vemora::engine::testing::color_stop(0, rgb_color(0, 255, 0))),
+                          dsc::Value::of_object(vemora::engine::testing::color_stop(4096, rgb_color(0, 0, 255)))}));
+    grad.set("Trns", dsc::Value::of_list({dsc::Value::of_object(vemora::engine::testing::opacity_stop(0, 100)),
+                                          dsc::Value::of_object(vemora::engine::testing::opacity_stop(4096, 100))}));
+    auto draw = [&](bool with_gradient, double jitter) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+        glow.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+        glow.set("blur", pixels(6));
+        glow.set("Ckmt", pixels(0));
+        glow.set("ShdN", percent(jitter));
+        if (with_gradient) {
+            glow.remove("Clr ");
+            glow.set("Grad", dsc::Value::of_object(grad));
+        }
+        set_effects(red, {{"OrGl", std::move(glow)}});
+        return Compositor(d).render();
+    };
+    const Raster plain = draw(false, 0), r = draw(true, 0);
+    const Pixel near = at(r, 7, 12), far = at(r, 3, 12);
+    EXPECT_GT(near[1], near[2]);    // green where strong
+    EXPECT_GT(far[2] * 4, far[1]);  // bluer where faint
+    EXPECT_LT(far[1] + far[2], near[1] + near[2]);
+    EXPECT_EQ(at(r, 12, 12), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(r, 0, 0), (Pixel{0, 0, 0, 255}));
+    // The glow's reach is the solid glow's: where one is clear so is the other.
+    for (int x = 0; x < 24; ++x) {
+        const bool lit = at(plain, x, 12)[1] > 0 || at(plain, x, 12)[0] > 0;
+        const Pixel p = at(r, x, 12);
+        EXPECT_EQ(lit, p[0] > 0 || p[1] > 0 || p[2] > 0) << x;
+    }
+    // Jitter moves the colours, not the coverage: some pixels change.
+    const Raster j = draw(true, 80);
+    int changed = 0;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 24; ++y) changed += at(j, x, y) != at(r, x, y);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(at(j, 12, 12), (Pixel{255, 0, 0, 255}));
+}
+
+TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
+    // A white outer glow over black: with a range of 50% the falloff
+    // reaches full strength at half of it, so where the glow of full
+    // range is faint, the glow of half range is twice as strong.
+    auto draw = [](double range) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 255));
+        glow.set("blur", pixels(6));
+        glow.set("Ckmt", pixels(0));
+        glow.set("Inpr", percent(range));
+        set_effects(red, {{"OrGl", std::move(glow)}});
+        return Compositor(d).render();
+    };
+    const Raster full = draw(100), half = draw(50);
+    int compared = 0;
+    for (int x = 0; x < 8; ++x) {
+        const int f = at(full, x, 12)[1], h = at(half, x, 12)[1];
+        SCOPED_TRACE(x);
+        if (f == 0) {
+            EXPECT_EQ(h, 0);
+        } else if (f < 120) {
+            EXPECT_NEAR(h, 2 * f, 2);
+            ++compared;
+        } else {
+            EXPECT_GE(h, f);
+        }
+    }
+    EXPECT_GT(compared, 2);
+}

@@ -241,3 +241,43 @@ TEST(Gradient, FromAGradientMapRecord) {
     EXPECT_NEAR(t.entry(1)[1], 0.75f, 1e-4);
     EXPECT_FLOAT_EQ(t.entry(1)[3], 0.0f);
 }
+
+TEST(Gradient, TheFillsInterpolationMethodDecides) {
+    // Photoshop keeps the method beside the gradient, in the fill (or
+    // overlay) descriptor: black to white mixed in linear light is half
+    // way at sRGB 188, mixed the classic way (no smoothness) at 128. A
+    // method inside the gradient serves when the fill names none.
+    desc::Descriptor grad;
+    grad.class_id = "Grdn";
+    grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
+    grad.set("Intr", desc::Value::of_double(0));
+    grad.set("Clrs", desc::Value::of_list({desc::Value::of_object(color_stop(0, rgb_color(0, 0, 0))),
+                                           desc::Value::of_object(color_stop(4096, rgb_color(255, 255, 255)))}));
+    grad.set("Trns", desc::Value::of_list({desc::Value::of_object(opacity_stop(0, 100)),
+                                           desc::Value::of_object(opacity_stop(4096, 100))}));
+    auto middle = [](const Gradient& g) { return std::lround(sample(g, 3).entry(1)[0] * 255); };
+    const struct {
+        const char* fill_method;  // null: none
+        const char* grad_method;
+        long expected;
+    } cases[] = {{nullptr, nullptr, 128}, {"Lnr ", nullptr, 188}, {"Gcls", "Lnr ", 128}, {nullptr, "Lnr ", 188}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fill_method ? c.fill_method : "-") + "/" + (c.grad_method ? c.grad_method : "-"));
+        desc::Descriptor g = grad;
+        if (c.grad_method)
+            g.set(desc::Identifier::string("gradientsInterpolationMethod"),
+                  desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"),
+                                       desc::Identifier(c.grad_method)));
+        desc::Descriptor fill;
+        fill.class_id = "null";
+        fill.set("Grad", desc::Value::of_object(g));
+        if (c.fill_method)
+            fill.set(desc::Identifier::string("gradientsInterpolationMethod"),
+                     desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"),
+                                          desc::Identifier(c.fill_method)));
+        EXPECT_EQ(middle(parse_fill_gradient(fill)), c.expected);
+    }
+    desc::Descriptor empty;
+    empty.class_id = "null";
+    EXPECT_THROW(parse_fill_gradient(empty), FormatException);
+}
