@@ -104,6 +104,15 @@ Gradient parse_fill_gradient(const psd::descriptor::Descriptor& fill);
 // The gradient of a gradient-map record.
 Gradient gradient_of(const psd::GradientMapBlock& block);
 
+// A gradient map record's gradient as the 'Grdn' descriptor a gradient
+// fill holds (stop colours in their own colour spaces), and a descriptor
+// gradient written into a record. What a descriptor does not carry (the
+// expansion count, the bytes after the known fields, a noise gradient's
+// limits when the descriptor has none) stays as the record had it; a
+// colour space the record cannot name throws FormatException.
+psd::descriptor::Descriptor gradient_descriptor(const psd::GradientMapBlock& block);
+void set_gradient(psd::GradientMapBlock& block, const psd::descriptor::Descriptor& grdn);
+
 // Evenly spaced entries from location 0 to 1: `channels` colour values,
 // then alpha, each. sample() gives RGB tables; a caller may convert the
 // entries to its own colour space (and channel count) in place.
