@@ -108,6 +108,22 @@ print(json.dumps(out))
         self.assertAlmostEqual(theirs[1][1]["Lmnc"], 100.0, delta=0.5)  # white
 
 
+class TestPatternPointType(unittest.TestCase):
+    def test_the_phase_points_class(self):
+        fill = fs.PatternFillSettings()
+        self.assertEqual(fill.point_type, "Pnt ")
+        fill.horizontal_offset = 3
+        fill.point_type = "CrPt"
+        self.assertEqual((fill.point_type, fill.horizontal_offset), ("CrPt", 3))
+        # Names longer than a code are kept as strings.
+        fill.point_type = "paint"
+        self.assertEqual(fill.point_type, "paint")
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            fill.point_type = None
+        with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+            fill.point_type = ""
+
+
 class TestNoiseLimits(unittest.TestCase):
     def test_minimum_and_maximum_colours(self):
         noise = gradient.NoiseGradient()

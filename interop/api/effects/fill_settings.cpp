@@ -357,6 +357,17 @@ int32_t PatternFillSettings::get_VerticalOffset() {
 void PatternFillSettings::set_VerticalOffset(int32_t v) {
     site->edit([&](Descriptor& d) { st::set_number(object_of(d, "phase", "Pnt "), "Vrtc", v, nullptr); });
 }
+// The class of the phase point ("Pnt " when the fill has no phase yet).
+String PatternFillSettings::get_PointType() {
+    const Descriptor d = site->read();
+    const Descriptor* p = d.object("phase");
+    return p ? String(p->class_id.text) : String("Pnt ");
+}
+void PatternFillSettings::set_PointType(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    if (v->empty()) throw engine::ArgumentException("A point type names a class. (Parameter 'value')");
+    site->edit([&](Descriptor& d) { object_of(d, "phase", "Pnt ").class_id = st::key_of(*v); });
+}
 double PatternFillSettings::get_Angle() {
     return st::number_of(site->read(), "Angl", 0);
 }
