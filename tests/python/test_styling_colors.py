@@ -2,12 +2,11 @@
 layer's settings: read from the descriptors and records, written back,
 drawn, and read back by psd-tools."""
 
-import os
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
+from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -20,6 +19,19 @@ Layer = layers.Layer
 Rectangle = psd.Rectangle
 
 
+# What each psd-tools script starts with: quiet imports and the document
+# named by its argument.
+PSD_TOOLS_PREAMBLE = r"""
+import json, sys, warnings
+warnings.simplefilter("ignore")
+import logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+doc = PSDImage.open(sys.argv[1])
+"""
+
+
 def parts(raw):
     return [(c.full_name, c.value) for c in raw.components]
 
@@ -27,15 +39,6 @@ def parts(raw):
 def pixel(image):
     v = image.load_argb_32_pixels(Rectangle(0, 0, 1, 1))[0] & 0xFFFFFFFF
     return ((v >> 16) & 255, (v >> 8) & 255, v & 255)
-
-
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
 
 
 class TestStopColors(TmpDir):
@@ -88,14 +91,7 @@ class TestStopColors(TmpDir):
         fs.GradientColorPoint._cast_to(second).value.color_mode = 9
         image.save(out)
         image.dispose()
-        theirs = outside.pillow_json(r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-doc = PSDImage.open(sys.argv[1])
+        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
 fx = list(doc)[-1].tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)
 out = []
 for stop in fx[b"GrFl"][b"Grad"][b"Clrs"]:
@@ -207,14 +203,7 @@ class TestGradientMapSettings(TmpDir):
             layer.gradient_settings = None
         image.save(out)
         image.dispose()
-        theirs = outside.pillow_json(r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-doc = PSDImage.open(sys.argv[1])
+        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
 g = list(doc)[-1].tagged_blocks.get_data(Tag.GRADIENT_MAP)
 print(json.dumps([bool(g.is_reversed), bool(g.is_dithered), g.name.strip("\x00"),
                   [s.location for s in g.color_stops]]))

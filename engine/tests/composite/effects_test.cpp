@@ -351,15 +351,10 @@ TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
     // at the edge) to blue (where it fades), over black: near the edge
     // the glow is green, further out bluer and fainter, and the glow's
     // own colour item is absent.
-    dsc::Descriptor grad;
-    grad.class_id = "Grdn";
-    grad.set("GrdF", dsc::Value::of_enum("GrdF", "CstS"));
-    grad.set("Intr", dsc::Value::of_double(0));
-    grad.set("Clrs", dsc::Value::of_list(
-                         {dsc::Value::of_object(vemora::engine::testing::color_stop(0, rgb_color(0, 255, 0))),
-                          dsc::Value::of_object(vemora::engine::testing::color_stop(4096, rgb_color(0, 0, 255)))}));
-    grad.set("Trns", dsc::Value::of_list({dsc::Value::of_object(vemora::engine::testing::opacity_stop(0, 100)),
-                                          dsc::Value::of_object(vemora::engine::testing::opacity_stop(4096, 100))}));
+    namespace ts = vemora::engine::testing;
+    const dsc::Descriptor grad =
+        ts::stops_gradient({ts::color_stop(0, rgb_color(0, 255, 0)), ts::color_stop(4096, rgb_color(0, 0, 255))},
+                           {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)});
     auto draw = [&](bool with_gradient, double jitter) {
         Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
         solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});

@@ -247,14 +247,9 @@ TEST(Gradient, TheFillsInterpolationMethodDecides) {
     // overlay) descriptor: black to white mixed in linear light is half
     // way at sRGB 188, mixed the classic way (no smoothness) at 128. A
     // method inside the gradient serves when the fill names none.
-    desc::Descriptor grad;
-    grad.class_id = "Grdn";
-    grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
-    grad.set("Intr", desc::Value::of_double(0));
-    grad.set("Clrs", desc::Value::of_list({desc::Value::of_object(color_stop(0, rgb_color(0, 0, 0))),
-                                           desc::Value::of_object(color_stop(4096, rgb_color(255, 255, 255)))}));
-    grad.set("Trns", desc::Value::of_list({desc::Value::of_object(opacity_stop(0, 100)),
-                                           desc::Value::of_object(opacity_stop(4096, 100))}));
+    const desc::Descriptor grad = vemora::engine::testing::stops_gradient(
+        {color_stop(0, rgb_color(0, 0, 0)), color_stop(4096, rgb_color(255, 255, 255))},
+        {opacity_stop(0, 100), opacity_stop(4096, 100)});
     auto middle = [](const Gradient& g) { return std::lround(sample(g, 3).entry(1)[0] * 255); };
     const struct {
         const char* fill_method;  // null: none
