@@ -461,8 +461,8 @@ void blur(Plane& p, int px, int py, double size) {
 }
 
 // Squared Euclidean distance transform along one line (lower envelope of
-// parabolas).
-void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z) {
+// parabolas); `at`, when given, takes the index of each nearest feature.
+void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z, int* at = nullptr) {
     v.resize(static_cast<std::size_t>(n));
     z.resize(static_cast<std::size_t>(n) + 1);
     constexpr float inf = std::numeric_limits<float>::max();
@@ -498,26 +498,39 @@ void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<
         while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
         const int p = v[static_cast<std::size_t>(k)];
         d[q] = float(q - p) * (q - p) + f[p];
+        if (at) at[q] = p;
     }
 }
 
-// Distance from each pixel to the nearest pixel where `inside` holds.
-Plane distance_to(const Plane& shape, bool inside) {
+// Distance from each pixel to the nearest pixel where `inside` holds;
+// `nearest`, when given, takes the shape's value at that pixel (how far
+// into it an antialiased edge lies).
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
     std::vector<float> f(static_cast<std::size_t>(std::max(d.w, d.h))), g(f.size());
-    std::vector<int> v;
+    std::vector<int> v, column(f.size());
     std::vector<float> z;
+    // The nearest feature's column along each row, then its row.
+    std::vector<int> row_at(nearest ? d.v.size() : 0);
     for (int y = 0; y < d.h; ++y) {
         float* row = d.v.data() + static_cast<std::size_t>(y) * d.w;
         std::copy(row, row + d.w, f.begin());
-        edt_line(f.data(), row, d.w, v, z);
+        edt_line(f.data(), row, d.w, v, z, nearest ? row_at.data() + static_cast<std::size_t>(y) * d.w : nullptr);
     }
+    if (nearest) *nearest = Plane(d.w, d.h);
     for (int x = 0; x < d.w; ++x) {
         for (int y = 0; y < d.h; ++y) f[static_cast<std::size_t>(y)] = d.at(x, y);
-        edt_line(f.data(), g.data(), d.h, v, z);
-        for (int y = 0; y < d.h; ++y) d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
+        edt_line(f.data(), g.data(), d.h, v, z, nearest ? column.data() : nullptr);
+        for (int y = 0; y < d.h; ++y) {
+            d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
+            if (nearest) {
+                const int ny = column[static_cast<std::size_t>(y)];
+                const int nx = row_at[static_cast<std::size_t>(ny) * d.w + x];
+                nearest->at(x, y) = shape.at(nx, ny);
+            }
+        }
     }
     return d;
 }
@@ -749,18 +762,25 @@ struct Painter {
         Plane p(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline.
-            const Plane d = distance_to(shape, true);
+            // covers the grown outline. The edge lies within the nearest
+            // pixel of the shape as far as that pixel is covered, less half.
+            Plane edge;
+            const Plane d = distance_to(shape, true, &edge);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const float ring = static_cast<float>(std::clamp(outer + 1 - d.v[i], 0.0, 1.0));
+                const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
+                const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
                 const float a = shape.v[i];
                 p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
             }
         }
         if (inner > 0) {
-            const Plane d = distance_to(shape, false);
+            // Likewise from within: the nearest pixel outside holds as much
+            // of the shape as the edge lies beyond its near side.
+            Plane edge;
+            const Plane d = distance_to(shape, false, &edge);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const float ring = static_cast<float>(std::clamp(inner + 1 - d.v[i], 0.0, 1.0));
+                const double beyond = std::clamp(edge.v[i], 0.0f, 0.5f);
+                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d.v[i], 0.0, 1.0));
                 p.v[i] = std::max(p.v[i], ring * shape.v[i]);
             }
         }

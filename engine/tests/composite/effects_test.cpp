@@ -348,7 +348,7 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
 
 TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
     // An outer glow from green (first stop, where the glow is strongest,
-    // at the edge) to blue (where it fades), over black: near the edge
+    // by the edge) to blue (where it fades), over black: near the edge
     // the glow is green, further out bluer and fainter, and the glow's
     // own colour item is absent.
     namespace ts = vemora::engine::testing;
@@ -364,6 +364,8 @@ TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
         glow.set("blur", pixels(6));
         glow.set("Ckmt", pixels(0));
         glow.set("ShdN", percent(jitter));
+        // Half the range: full strength by the edge.
+        glow.set("Inpr", percent(50));
         if (with_gradient) {
             glow.remove("Clr ");
             glow.set("Grad", dsc::Value::of_object(grad));
@@ -423,4 +425,40 @@ TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
         }
     }
     EXPECT_GT(compared, 2);
+}
+
+TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
+    // A red block whose right column is partly covered: its edge lies that
+    // far into the column. A 2 px stroke inside an edge 0.4 px in ends
+    // 2 px further in, so the column before the last full one is 60%
+    // stroke; outside an edge 0.6 px in, the stroke ends 2 px beyond it,
+    // 60% into its second column. (The edge is found in the partly covered
+    // pixel on the side of the stroke's nearest pixel: a column covered
+    // less than half reads as outside the shape, more than half as inside.)
+    for (const char* style : {"InsF", "OutF"}) {
+        SCOPED_TRACE(style);
+        const bool inside = std::string(style) == "InsF";
+        Document d = Document::create(24, 12, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 12, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {2, 4, 10, 13}, {255, 0, 0, 255});
+        const PlaneFormat f{9, 8, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 9 + 8] = inside ? 102 : 153;
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = effect("FrFX", rgb(255, 255, 255));
+        s.set("Styl", dsc::Value::of_enum("FStl", style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(2));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        if (inside) {
+            EXPECT_NEAR(at(r, 10, 6)[1], 0.6 * 255, 4);  // 60% white over red
+            EXPECT_EQ(at(r, 11, 6)[1], 255);
+            EXPECT_EQ(at(r, 9, 6), (Pixel{255, 0, 0, 255}));
+        } else {
+            EXPECT_EQ(at(r, 13, 6)[1], 255);
+            EXPECT_NEAR(at(r, 14, 6)[1], 0.6 * 255, 4);
+            EXPECT_EQ(at(r, 15, 6), (Pixel{0, 0, 0, 255}));
+        }
+    }
 }
