@@ -175,6 +175,8 @@ class TestGradientMapSettings(TmpDir):
         grdm = layers.layerresources.GrdmResource
         record = next(grdm._cast_as(r).value for r in layer.resources if grdm._cast_as(r).value is not None)
         self.assertTrue(record.reverse)
+        # The record's own stops show their colours too.
+        self.assertEqual(parts(record.color_points[0].raw_color), [("Alpha", 255), ("Red", 0), ("Green", 0), ("Blue", 0)])
         self.assertEqual(pixel(image), (0, 0, 0))
         # An edit of a stop through the view lands in the record and shows.
         settings.reverse = False

@@ -597,9 +597,9 @@ std::uint16_t signed_word(double v) {
         static_cast<std::int16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, -32768.0, 32767.0))));
 }
 
-// A record's stop colour (space and four words) as a colour descriptor,
-// and back: the inverse of what gradient_of() reads.
-Descriptor color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& c) {
+}  // namespace
+
+Descriptor stop_color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& c) {
     Descriptor d;
     auto add = [&](const char* key, double v) { d.items.push_back({key, Value::of_double(v)}); };
     switch (space) {
@@ -636,9 +636,8 @@ Descriptor color_descriptor(std::uint16_t space, const std::array<std::uint16_t,
     return d;
 }
 
-void record_color(const Descriptor* d, std::uint16_t& space, std::array<std::uint16_t, 4>& c) {
-    if (!d) return;  // a stop without a colour keeps the one it had
-    const GradientColor g = color_of(d);
+void set_stop_color(const Descriptor& d, std::uint16_t& space, std::array<std::uint16_t, 4>& c) {
+    const GradientColor g = color_of(&d);
     const auto& v = g.values;
     switch (g.model) {
         case GradientColor::Model::HSB:
@@ -659,6 +658,8 @@ void record_color(const Descriptor* d, std::uint16_t& space, std::array<std::uin
     }
     space = 0, c = {word(v[0] * 257), word(v[1] * 257), word(v[2] * 257), 0};
 }
+
+namespace {
 
 constexpr std::pair<std::uint16_t, const char*> kNoiseModels[] = {{3, "RGBC"}, {4, "HSBC"}, {6, "LbCl"}};
 
@@ -695,7 +696,7 @@ Descriptor gradient_descriptor(const psd::GradientMapBlock& b) {
     for (const auto& s : b.color_stops) {
         Descriptor d;
         d.class_id = "Clrt";
-        d.items.push_back({"Clr ", Value::of_object(color_descriptor(s.color_space, s.color))});
+        d.items.push_back({"Clr ", Value::of_object(stop_color_descriptor(s.color_space, s.color))});
         d.items.push_back({"Type", Value::of_enum("Clry", "UsrS")});
         d.items.push_back({"Lctn", Value::of_integer(static_cast<std::int32_t>(s.location))});
         d.items.push_back({"Mdpn", Value::of_integer(static_cast<std::int32_t>(s.midpoint))});
@@ -750,7 +751,8 @@ void set_gradient(psd::GradientMapBlock& b, const Descriptor& g) {
                 i < b.color_stops.size() ? b.color_stops[i] : psd::GradientMapBlock::ColorStop{};
             s.location = whole(*item.object, "Lctn", s.location, 4096);
             s.midpoint = whole(*item.object, "Mdpn", s.midpoint, 100);
-            record_color(item.object->object("Clr "), s.color_space, s.color);
+            // A stop without a colour keeps the one it had.
+            if (const Descriptor* c = item.object->object("Clr ")) set_stop_color(*c, s.color_space, s.color);
             stops.push_back(s);
         }
         b.color_stops = std::move(stops);

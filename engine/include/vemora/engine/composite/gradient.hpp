@@ -113,6 +113,13 @@ Gradient gradient_of(const psd::GradientMapBlock& block);
 psd::descriptor::Descriptor gradient_descriptor(const psd::GradientMapBlock& block);
 void set_gradient(psd::GradientMapBlock& block, const psd::descriptor::Descriptor& grdn);
 
+// One stop colour of a gradient map record (its colour space, 0 RGB,
+// 1 HSB, 2 CMYK, 7 Lab, 8 gray, and four words) as a colour descriptor,
+// and a colour descriptor as a record's space and words.
+psd::descriptor::Descriptor stop_color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& words);
+void set_stop_color(const psd::descriptor::Descriptor& color, std::uint16_t& space,
+                    std::array<std::uint16_t, 4>& words);
+
 // Evenly spaced entries from location 0 to 1: `channels` colour values,
 // then alpha, each. sample() gives RGB tables; a caller may convert the
 // entries to its own colour space (and channel count) in place.
