@@ -174,7 +174,7 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     p.geometry = parse_gradient_geometry(e);
     if (p.geometry.type == GradientType::ShapeBurst) return false;
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
-    p.gradient = std::make_shared<const GradientTable>(sample(parse_gradient(*grad), 1024));
+    p.gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
     return true;
 }
 
@@ -225,7 +225,13 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.precise = enum_value(e, "GlwT") == "PrBL";
             p.edge_source = enum_value(e, "glwS") != "SrcC";
             p.range = percent(e, "Inpr", 100);
+            p.jitter = percent(e, "ShdN", 0);
             // A gradient glow keeps no colour of its own.
+            if (!e.object("Clr ") && e.object("Grad")) {
+                if (!cx.rgb) return false;
+                p.glow_gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
+                return true;
+            }
             return color("Clr ", p.color);
         case FxKind::ColorOverlay:
             return color("Clr ", p.color);
@@ -455,8 +461,8 @@ void blur(Plane& p, int px, int py, double size) {
 }
 
 // Squared Euclidean distance transform along one line (lower envelope of
-// parabolas).
-void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z) {
+// parabolas); `at`, when given, takes the index of each nearest feature.
+void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z, int* at = nullptr) {
     v.resize(static_cast<std::size_t>(n));
     z.resize(static_cast<std::size_t>(n) + 1);
     constexpr float inf = std::numeric_limits<float>::max();
@@ -492,26 +498,39 @@ void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<
         while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
         const int p = v[static_cast<std::size_t>(k)];
         d[q] = float(q - p) * (q - p) + f[p];
+        if (at) at[q] = p;
     }
 }
 
-// Distance from each pixel to the nearest pixel where `inside` holds.
-Plane distance_to(const Plane& shape, bool inside) {
+// Distance from each pixel to the nearest pixel where `inside` holds;
+// `nearest`, when given, takes the shape's value at that pixel (how far
+// into it an antialiased edge lies).
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
     std::vector<float> f(static_cast<std::size_t>(std::max(d.w, d.h))), g(f.size());
-    std::vector<int> v;
+    std::vector<int> v, column(f.size());
     std::vector<float> z;
+    // The nearest feature's column along each row, then its row.
+    std::vector<int> row_at(nearest ? d.v.size() : 0);
     for (int y = 0; y < d.h; ++y) {
         float* row = d.v.data() + static_cast<std::size_t>(y) * d.w;
         std::copy(row, row + d.w, f.begin());
-        edt_line(f.data(), row, d.w, v, z);
+        edt_line(f.data(), row, d.w, v, z, nearest ? row_at.data() + static_cast<std::size_t>(y) * d.w : nullptr);
     }
+    if (nearest) *nearest = Plane(d.w, d.h);
     for (int x = 0; x < d.w; ++x) {
         for (int y = 0; y < d.h; ++y) f[static_cast<std::size_t>(y)] = d.at(x, y);
-        edt_line(f.data(), g.data(), d.h, v, z);
-        for (int y = 0; y < d.h; ++y) d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
+        edt_line(f.data(), g.data(), d.h, v, z, nearest ? column.data() : nullptr);
+        for (int y = 0; y < d.h; ++y) {
+            d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
+            if (nearest) {
+                const int ny = column[static_cast<std::size_t>(y)];
+                const int nx = row_at[static_cast<std::size_t>(ny) * d.w + x];
+                nearest->at(x, y) = shape.at(nx, ny);
+            }
+        }
     }
     return d;
 }
@@ -565,6 +584,11 @@ struct Painter {
     // `p` lies over the padded rectangle, or over the area when `over_area`.
     void emit(const FxParams& e, const Plane& p, BlendMode mode, float opacity, const FxColor& color,
               std::uint64_t seed, bool over_area = false) {
+        if (e.glow_gradient) {
+            glow_colors(e, p, seed, over_area);
+            coat({mode, opacity, &color, out.data(), &colors, used});
+            return;
+        }
         if (e.gradient || e.pattern) {
             // The gradient or the pattern's tiles over the area: their
             // colours, and their alpha weighing the coverage.
@@ -605,11 +629,44 @@ struct Painter {
     }
     psd::Rect used;
 
+    // A gradient glow: each pixel's colour is the gradient's entry at the
+    // glow's strength there (the first stop where it is strongest), moved
+    // by the jitter; the entry's alpha weighs the coverage.
+    void glow_colors(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
+        crop(e, p, seed, over_area);
+        const GradientTable& t = *e.glow_gradient;
+        const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        const std::size_t nc = static_cast<std::size_t>(t.channels);
+        colors.assign(nc, std::vector<float>(out.size()));
+        const float last = static_cast<float>(t.size - 1);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                const float raw = p.at(x + ox, y + oy);
+                float at = 1 - std::clamp(raw, 0.0f, 1.0f);
+                if (e.jitter > 0)
+                    at = std::clamp(at + e.jitter * (pixel_noise(area.left + x, area.top + y, seed + 16) - 0.5f), 0.0f,
+                                    1.0f);
+                const float* entry = t.entry(static_cast<std::size_t>(std::lround(at * last)));
+                for (std::size_t c = 0; c < nc; ++c) colors[c][i] = entry[c];
+                out[i] *= entry[nc];
+            }
+    }
+
     void blur(Plane& p, double size) const { detail::blur(p, padded.left, padded.top, size); }
 
     void contour(Plane& p, const FxContour& c) {
         if (!c.linear)
             for (float& v : p.v) v = c(v);
+    }
+
+    // A glow's range: the share of its falloff, from where the glow is
+    // strongest, that the contour spans; beyond it the glow is solid.
+    static void in_range(Plane& p, float range) {
+        if (!(range > 0) || range >= 1) return;
+        const float k = 1 / range;
+        for (float& v : p.v) v = std::min(1.0f, v * k);
     }
 
     void mask_by_shape(Plane& p, bool inverse) {
@@ -664,6 +721,7 @@ struct Painter {
         } else if (!inner) {
             p = blurred(shape, padded.left, padded.top, e.size, area);
             spread(p, e.spread);
+            in_range(p, e.range);
             contour(p, e.contour);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
@@ -679,6 +737,7 @@ struct Painter {
                 spread(p, e.spread);
             }
         }
+        in_range(p, e.range);
         contour(p, e.contour);
         if (inner) mask_by_shape(p, false);
         emit(e, p, e.mode, e.opacity, e.color, 2);
@@ -703,18 +762,25 @@ struct Painter {
         Plane p(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline.
-            const Plane d = distance_to(shape, true);
+            // covers the grown outline. The edge lies within the nearest
+            // pixel of the shape as far as that pixel is covered, less half.
+            Plane edge;
+            const Plane d = distance_to(shape, true, &edge);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const float ring = static_cast<float>(std::clamp(outer + 1 - d.v[i], 0.0, 1.0));
+                const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
+                const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
                 const float a = shape.v[i];
                 p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
             }
         }
         if (inner > 0) {
-            const Plane d = distance_to(shape, false);
+            // Likewise from within: the nearest pixel outside holds as much
+            // of the shape as the edge lies beyond its near side.
+            Plane edge;
+            const Plane d = distance_to(shape, false, &edge);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const float ring = static_cast<float>(std::clamp(inner + 1 - d.v[i], 0.0, 1.0));
+                const double beyond = std::clamp(edge.v[i], 0.0f, 0.5f);
+                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d.v[i], 0.0, 1.0));
                 p.v[i] = std::max(p.v[i], ring * shape.v[i]);
             }
         }

@@ -61,6 +61,7 @@ struct FxParams {
     bool precise = false;     // glows: precise technique; bevels: chisel
     bool edge_source = true;  // inner glow
     float range = 1;          // glows: the part of the contour used, 0..1
+    float jitter = 0;         // gradient glows: how far positions wander, 0..1
     bool invert = false;      // satin
     int position = 2;         // stroke: 0 inside, 1 centre, 2 outside
     FxContour contour;
@@ -81,6 +82,9 @@ struct FxParams {
     // colours) and where its tiles lie.
     std::shared_ptr<const PatternImage> pattern;
     PatternPlacement placement;
+    // Glows filled with a gradient: the glow's strength picks the entry
+    // (full strength the first stop, none the last).
+    std::shared_ptr<const GradientTable> glow_gradient;
 };
 
 struct LayerEffects {

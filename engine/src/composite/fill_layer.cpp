@@ -236,7 +236,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
                 why = "its gradient is missing";
                 return nullptr;
             }
-            const Gradient g = parse_gradient(*grad);
+            const Gradient g = parse_fill_gradient(fill);
             GradientGeometry geometry = parse_gradient_geometry(fill);
             if (geometry.type == GradientType::ShapeBurst) {
                 why = "a shape burst gradient has no shape on a fill layer";
@@ -289,8 +289,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
 
 namespace vemora::engine::composite::detail {
 
-std::optional<std::array<float, 16>> color_in_document(const Descriptor& color, const psd::Document& d,
-                                                       int channels) {
+std::optional<std::array<float, 16>> color_in_document(const Descriptor& color, const psd::Document& d, int channels) {
     const std::string& id = color.class_id.text;
     if (id != "RGBC" && id != "HSBC" && id != "CMYC" && id != "LbCl" && id != "Grsc") return std::nullopt;
     const std::vector<float> v = color_in_document_space(parse_color(color), d, channels);

@@ -238,6 +238,29 @@ Gradient Gradient::black_to_white() {
     return g;
 }
 
+namespace {
+
+// The "gradientsInterpolationMethod" item of a descriptor, or `absent`.
+GradientInterpolation interpolation_of(const Descriptor& d, GradientInterpolation absent) {
+    const std::string how = enum_of(d, "gradientsInterpolationMethod");
+    return how == "Perc"      ? GradientInterpolation::Perceptual
+           : how == "Lnr "    ? GradientInterpolation::Linear
+           : how == "Smoo"    ? GradientInterpolation::Smooth
+           : how == "Stripes" ? GradientInterpolation::Stripes
+           : how == "Gcls"    ? GradientInterpolation::Classic
+                              : absent;
+}
+
+}  // namespace
+
+Gradient parse_fill_gradient(const Descriptor& fill) {
+    const Descriptor* grad = fill.object("Grad");
+    if (!grad) throw FormatException("The fill has no gradient.");
+    Gradient g = parse_gradient(*grad);
+    if (g.kind == Gradient::Kind::Solid) g.interpolation = interpolation_of(fill, g.interpolation);
+    return g;
+}
+
 Gradient parse_gradient(const Descriptor& grdn) {
     if (grdn.class_id.text != "Grdn" && grdn.class_id.text != "Gradient")
         throw FormatException("The descriptor is not a gradient ('" + grdn.class_id.text + "').");
@@ -260,12 +283,7 @@ Gradient parse_gradient(const Descriptor& grdn) {
         return g;
     }
     g.smoothness = clamp01(number_of(grdn, "Intr", 4096) / 4096);
-    const std::string how = enum_of(grdn, "gradientsInterpolationMethod");
-    g.interpolation = how == "Perc"      ? GradientInterpolation::Perceptual
-                      : how == "Lnr "    ? GradientInterpolation::Linear
-                      : how == "Smoo"    ? GradientInterpolation::Smooth
-                      : how == "Stripes" ? GradientInterpolation::Stripes
-                                         : GradientInterpolation::Classic;
+    g.interpolation = interpolation_of(grdn, GradientInterpolation::Classic);
     if (const Value* list = grdn.find("Clrs"))
         for (const Value& item : list->list) {
             if (!item.object) continue;
@@ -567,6 +585,191 @@ void render_gradient(const GradientTable& table, const GradientGeometry& geometr
     for (int c = 0; c < tile.color_channels(); ++c) planes.push_back(tile.plane(c));
     render_gradient(table, geometry, tile.area(), planes, tile.alpha(), static_cast<std::size_t>(tile.width()),
                     shape_burst);
+}
+
+namespace {
+
+std::uint16_t word(double v) {
+    return static_cast<std::uint16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 65535.0)));
+}
+std::uint16_t signed_word(double v) {
+    return static_cast<std::uint16_t>(
+        static_cast<std::int16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, -32768.0, 32767.0))));
+}
+
+}  // namespace
+
+Descriptor stop_color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& c) {
+    Descriptor d;
+    auto add = [&](const char* key, double v) { d.items.push_back({key, Value::of_double(v)}); };
+    switch (space) {
+        case 1:
+            d.class_id = "HSBC";
+            d.items.push_back({"H   ", Value::of_unit_float(psd::fourcc("#Ang"), c[0] / 65535.0 * 360)});
+            add("Strt", c[1] / 655.35);
+            add("Brgh", c[2] / 655.35);
+            break;
+        case 2:
+            d.class_id = "CMYC";
+            add("Cyn ", 100 - c[0] / 655.35);
+            add("Mgnt", 100 - c[1] / 655.35);
+            add("Ylw ", 100 - c[2] / 655.35);
+            add("Blck", 100 - c[3] / 655.35);
+            break;
+        case 7:
+            d.class_id = "LbCl";
+            add("Lmnc", c[0] / 100.0);
+            add("A   ", static_cast<std::int16_t>(c[1]) / 100.0);
+            add("B   ", static_cast<std::int16_t>(c[2]) / 100.0);
+            break;
+        case 8:
+            d.class_id = "Grsc";
+            add("Gry ", c[0] / 100.0);
+            break;
+        default:
+            d.class_id = "RGBC";
+            add("Rd  ", c[0] / 257.0);
+            add("Grn ", c[1] / 257.0);
+            add("Bl  ", c[2] / 257.0);
+            break;
+    }
+    return d;
+}
+
+void set_stop_color(const Descriptor& d, std::uint16_t& space, std::array<std::uint16_t, 4>& c) {
+    const GradientColor g = color_of(&d);
+    const auto& v = g.values;
+    switch (g.model) {
+        case GradientColor::Model::HSB:
+            space = 1, c = {word(v[0] / 360 * 65535), word(v[1] * 655.35), word(v[2] * 655.35), 0};
+            return;
+        case GradientColor::Model::CMYK:
+            space = 2, c = {word(65535 - v[0] * 655.35), word(65535 - v[1] * 655.35), word(65535 - v[2] * 655.35),
+                            word(65535 - v[3] * 655.35)};
+            return;
+        case GradientColor::Model::Lab:
+            space = 7, c = {word(v[0] * 100), signed_word(v[1] * 100), signed_word(v[2] * 100), 0};
+            return;
+        case GradientColor::Model::Gray:
+            space = 8, c = {word(v[0] * 100), 0, 0, 0};
+            return;
+        case GradientColor::Model::RGB:
+            break;
+    }
+    space = 0, c = {word(v[0] * 257), word(v[1] * 257), word(v[2] * 257), 0};
+}
+
+namespace {
+
+constexpr std::pair<std::uint16_t, const char*> kNoiseModels[] = {{3, "RGBC"}, {4, "HSBC"}, {6, "LbCl"}};
+
+}  // namespace
+
+Descriptor gradient_descriptor(const psd::GradientMapBlock& b) {
+    Descriptor g;
+    g.class_id = "Grdn";
+    std::u16string name = b.name;
+    while (!name.empty() && name.back() == u'\0') name.pop_back();
+    g.items.push_back({"Nm  ", Value::of_text(name)});
+    if (b.mode == 1) {
+        g.items.push_back({"GrdF", Value::of_enum("GrdF", "ClNs")});
+        g.items.push_back({"ShTr", Value::of_bool(b.show_transparency != 0)});
+        g.items.push_back({"VctC", Value::of_bool(b.use_vector_color != 0)});
+        const char* model = "RGBC";
+        for (const auto& [code, id] : kNoiseModels)
+            if (code == b.color_model) model = id;
+        g.items.push_back({"ClrS", Value::of_enum("ClrS", model)});
+        g.items.push_back({"RndS", Value::of_integer(static_cast<std::int32_t>(b.random_seed))});
+        g.items.push_back({"Smth", Value::of_integer(static_cast<std::int32_t>(b.roughness))});
+        for (auto [key, limits] : {std::pair{"Mnm ", &b.minimum_color}, std::pair{"Mxm ", &b.maximum_color}}) {
+            // Percentages of the record's 0..32768.
+            std::vector<Value> four;
+            for (std::uint16_t v : *limits)
+                four.push_back(Value::of_integer(static_cast<std::int32_t>(std::lround(v / 327.68))));
+            g.items.push_back({key, Value::of_list(std::move(four))});
+        }
+        return g;
+    }
+    g.items.push_back({"GrdF", Value::of_enum("GrdF", "CstS")});
+    g.items.push_back({"Intr", Value::of_double(b.interpolation)});
+    std::vector<Value> colors, alphas;
+    for (const auto& s : b.color_stops) {
+        Descriptor d;
+        d.class_id = "Clrt";
+        d.items.push_back({"Clr ", Value::of_object(stop_color_descriptor(s.color_space, s.color))});
+        d.items.push_back({"Type", Value::of_enum("Clry", "UsrS")});
+        d.items.push_back({"Lctn", Value::of_integer(static_cast<std::int32_t>(s.location))});
+        d.items.push_back({"Mdpn", Value::of_integer(static_cast<std::int32_t>(s.midpoint))});
+        colors.push_back(Value::of_object(std::move(d)));
+    }
+    for (const auto& s : b.transparency_stops) {
+        Descriptor d;
+        d.class_id = "TrnS";
+        d.items.push_back({"Opct", Value::of_unit_float(psd::fourcc("#Prc"), s.opacity * 100.0 / 255)});
+        d.items.push_back({"Lctn", Value::of_integer(static_cast<std::int32_t>(s.location))});
+        d.items.push_back({"Mdpn", Value::of_integer(static_cast<std::int32_t>(s.midpoint))});
+        alphas.push_back(Value::of_object(std::move(d)));
+    }
+    g.items.push_back({"Clrs", Value::of_list(std::move(colors))});
+    g.items.push_back({"Trns", Value::of_list(std::move(alphas))});
+    return g;
+}
+
+void set_gradient(psd::GradientMapBlock& b, const Descriptor& g) {
+    if (g.class_id.text != "Grdn" && g.class_id.text != "Gradient")
+        throw FormatException("The descriptor is not a gradient ('" + g.class_id.text + "').");
+    auto whole = [&](const Descriptor& d, std::string_view key, double when_absent, double top) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(number_of(d, key, when_absent), 0.0, top)));
+    };
+    if (const Value* nm = g.find("Nm  ")) {
+        b.name = nm->plain_text();
+        b.name.push_back(u'\0');
+    }
+    if (enum_of(g, "GrdF") == "ClNs") {
+        b.mode = 1;
+        b.show_transparency = g.boolean("ShTr", b.show_transparency != 0) ? 1 : 0;
+        b.use_vector_color = g.boolean("VctC", b.use_vector_color != 0) ? 1 : 0;
+        const std::string model = enum_of(g, "ClrS");
+        for (const auto& [code, id] : kNoiseModels)
+            if (model == id) b.color_model = code;
+        b.random_seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(number_of(g, "RndS", b.random_seed)));
+        b.roughness = whole(g, "Smth", b.roughness, 4096);
+        for (auto [key, limits] : {std::pair{"Mnm ", &b.minimum_color}, std::pair{"Mxm ", &b.maximum_color}})
+            if (const Value* v = g.find(key))
+                for (std::size_t i = 0; i < 4 && i < v->list.size(); ++i)
+                    if (const auto x = v->list[i].as_number()) (*limits)[i] = word(std::clamp(*x, 0.0, 100.0) * 327.68);
+        return;
+    }
+    b.mode = 0;
+    b.interpolation = static_cast<std::uint16_t>(whole(g, "Intr", b.interpolation, 4096));
+    if (const Value* list = g.find("Clrs")) {
+        std::vector<psd::GradientMapBlock::ColorStop> stops;
+        for (std::size_t i = 0; i < list->list.size(); ++i) {
+            const Value& item = list->list[i];
+            if (!item.object) continue;
+            psd::GradientMapBlock::ColorStop s =
+                i < b.color_stops.size() ? b.color_stops[i] : psd::GradientMapBlock::ColorStop{};
+            s.location = whole(*item.object, "Lctn", s.location, 4096);
+            s.midpoint = whole(*item.object, "Mdpn", s.midpoint, 100);
+            // A stop without a colour keeps the one it had.
+            if (const Descriptor* c = item.object->object("Clr ")) set_stop_color(*c, s.color_space, s.color);
+            stops.push_back(s);
+        }
+        b.color_stops = std::move(stops);
+    }
+    if (const Value* list = g.find("Trns")) {
+        std::vector<psd::GradientMapBlock::TransparencyStop> stops;
+        for (const Value& item : list->list) {
+            if (!item.object) continue;
+            psd::GradientMapBlock::TransparencyStop s;
+            s.location = whole(*item.object, "Lctn", 0, 4096);
+            s.midpoint = whole(*item.object, "Mdpn", 50, 100);
+            s.opacity = static_cast<std::uint16_t>(
+                std::lround(std::clamp(number_of(*item.object, "Opct", 100), 0.0, 100.0) * 255 / 100));
+            stops.push_back(s);
+        }
+        b.transparency_stops = std::move(stops);
+    }
 }
 
 }  // namespace vemora::engine::composite

@@ -345,3 +345,120 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
     EXPECT_EQ(composite::effect_bounds(overlay, "SoFi", layer, 120), (Rect{4, 4, 16, 16}));
     EXPECT_THROW(composite::effect_bounds(overlay, "Nope", layer, 120), ArgumentException);
 }
+
+TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
+    // An outer glow from green (first stop, where the glow is strongest,
+    // by the edge) to blue (where it fades), over black: near the edge
+    // the glow is green, further out bluer and fainter, and the glow's
+    // own colour item is absent.
+    namespace ts = vemora::engine::testing;
+    const dsc::Descriptor grad =
+        ts::stops_gradient({ts::color_stop(0, rgb_color(0, 255, 0)), ts::color_stop(4096, rgb_color(0, 0, 255))},
+                           {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)});
+    auto draw = [&](bool with_gradient, double jitter) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+        glow.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+        glow.set("blur", pixels(6));
+        glow.set("Ckmt", pixels(0));
+        glow.set("ShdN", percent(jitter));
+        // Half the range: full strength by the edge.
+        glow.set("Inpr", percent(50));
+        if (with_gradient) {
+            glow.remove("Clr ");
+            glow.set("Grad", dsc::Value::of_object(grad));
+        }
+        set_effects(red, {{"OrGl", std::move(glow)}});
+        return Compositor(d).render();
+    };
+    const Raster plain = draw(false, 0), r = draw(true, 0);
+    const Pixel near = at(r, 7, 12), far = at(r, 3, 12);
+    EXPECT_GT(near[1], near[2]);    // green where strong
+    EXPECT_GT(far[2] * 4, far[1]);  // bluer where faint
+    EXPECT_LT(far[1] + far[2], near[1] + near[2]);
+    EXPECT_EQ(at(r, 12, 12), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(r, 0, 0), (Pixel{0, 0, 0, 255}));
+    // The glow's reach is the solid glow's: where one is clear so is the other.
+    for (int x = 0; x < 24; ++x) {
+        const bool lit = at(plain, x, 12)[1] > 0 || at(plain, x, 12)[0] > 0;
+        const Pixel p = at(r, x, 12);
+        EXPECT_EQ(lit, p[0] > 0 || p[1] > 0 || p[2] > 0) << x;
+    }
+    // Jitter moves the colours, not the coverage: some pixels change.
+    const Raster j = draw(true, 80);
+    int changed = 0;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 24; ++y) changed += at(j, x, y) != at(r, x, y);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(at(j, 12, 12), (Pixel{255, 0, 0, 255}));
+}
+
+TEST(LayerEffects, AGlowsRangeIsTheShareOfItsFalloff) {
+    // A white outer glow over black: with a range of 50% the falloff
+    // reaches full strength at half of it, so where the glow of full
+    // range is faint, the glow of half range is twice as strong.
+    auto draw = [](double range) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 24, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 255));
+        glow.set("blur", pixels(6));
+        glow.set("Ckmt", pixels(0));
+        glow.set("Inpr", percent(range));
+        set_effects(red, {{"OrGl", std::move(glow)}});
+        return Compositor(d).render();
+    };
+    const Raster full = draw(100), half = draw(50);
+    int compared = 0;
+    for (int x = 0; x < 8; ++x) {
+        const int f = at(full, x, 12)[1], h = at(half, x, 12)[1];
+        SCOPED_TRACE(x);
+        if (f == 0) {
+            EXPECT_EQ(h, 0);
+        } else if (f < 120) {
+            EXPECT_NEAR(h, 2 * f, 2);
+            ++compared;
+        } else {
+            EXPECT_GE(h, f);
+        }
+    }
+    EXPECT_GT(compared, 2);
+}
+
+TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
+    // A red block whose right column is partly covered: its edge lies that
+    // far into the column. A 2 px stroke inside an edge 0.4 px in ends
+    // 2 px further in, so the column before the last full one is 60%
+    // stroke; outside an edge 0.6 px in, the stroke ends 2 px beyond it,
+    // 60% into its second column. (The edge is found in the partly covered
+    // pixel on the side of the stroke's nearest pixel: a column covered
+    // less than half reads as outside the shape, more than half as inside.)
+    for (const char* style : {"InsF", "OutF"}) {
+        SCOPED_TRACE(style);
+        const bool inside = std::string(style) == "InsF";
+        Document d = Document::create(24, 12, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 12, 24}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {2, 4, 10, 13}, {255, 0, 0, 255});
+        const PlaneFormat f{9, 8, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 9 + 8] = inside ? 102 : 153;
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = effect("FrFX", rgb(255, 255, 255));
+        s.set("Styl", dsc::Value::of_enum("FStl", style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(2));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        if (inside) {
+            EXPECT_NEAR(at(r, 10, 6)[1], 0.6 * 255, 4);  // 60% white over red
+            EXPECT_EQ(at(r, 11, 6)[1], 255);
+            EXPECT_EQ(at(r, 9, 6), (Pixel{255, 0, 0, 255}));
+        } else {
+            EXPECT_EQ(at(r, 13, 6)[1], 255);
+            EXPECT_NEAR(at(r, 14, 6)[1], 0.6 * 255, 4);
+            EXPECT_EQ(at(r, 15, 6), (Pixel{0, 0, 0, 255}));
+        }
+    }
+}

@@ -241,3 +241,122 @@ TEST(Gradient, FromAGradientMapRecord) {
     EXPECT_NEAR(t.entry(1)[1], 0.75f, 1e-4);
     EXPECT_FLOAT_EQ(t.entry(1)[3], 0.0f);
 }
+
+TEST(Gradient, TheFillsInterpolationMethodDecides) {
+    // Photoshop keeps the method beside the gradient, in the fill (or
+    // overlay) descriptor: black to white mixed in linear light is half
+    // way at sRGB 188, mixed the classic way (no smoothness) at 128. A
+    // method inside the gradient serves when the fill names none.
+    const desc::Descriptor grad = vemora::engine::testing::stops_gradient(
+        {color_stop(0, rgb_color(0, 0, 0)), color_stop(4096, rgb_color(255, 255, 255))},
+        {opacity_stop(0, 100), opacity_stop(4096, 100)});
+    auto middle = [](const Gradient& g) { return std::lround(sample(g, 3).entry(1)[0] * 255); };
+    const struct {
+        const char* fill_method;  // null: none
+        const char* grad_method;
+        long expected;
+    } cases[] = {{nullptr, nullptr, 128}, {"Lnr ", nullptr, 188}, {"Gcls", "Lnr ", 128}, {nullptr, "Lnr ", 188}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fill_method ? c.fill_method : "-") + "/" + (c.grad_method ? c.grad_method : "-"));
+        desc::Descriptor g = grad;
+        if (c.grad_method)
+            g.set(desc::Identifier::string("gradientsInterpolationMethod"),
+                  desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"),
+                                       desc::Identifier(c.grad_method)));
+        desc::Descriptor fill;
+        fill.class_id = "null";
+        fill.set("Grad", desc::Value::of_object(g));
+        if (c.fill_method)
+            fill.set(desc::Identifier::string("gradientsInterpolationMethod"),
+                     desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"),
+                                          desc::Identifier(c.fill_method)));
+        EXPECT_EQ(middle(parse_fill_gradient(fill)), c.expected);
+    }
+    desc::Descriptor empty;
+    empty.class_id = "null";
+    EXPECT_THROW(parse_fill_gradient(empty), FormatException);
+}
+
+TEST(Gradient, AGradientMapRecordAsADescriptorAndBack) {
+    // Stops of each colour space the record names read as the colour
+    // descriptors gradient fills hold, and write back to the same words;
+    // an edited descriptor lands in the record, keeping what a descriptor
+    // does not carry.
+    psd::GradientMapBlock b;
+    b.name = u"Map";
+    b.name.push_back(u'\0');
+    b.interpolation = 2048;
+    b.expansion_count = 2;
+    b.tail = {1, 2, 3};
+    const struct {
+        std::uint16_t space;
+        std::array<std::uint16_t, 4> words;
+        const char* cls;
+    } spaces[] = {{0, {0xFFFF, 0x8080, 0, 0}, "RGBC"},
+                  {1, {0x4000, 0x8000, 0xFFFF, 0}, "HSBC"},
+                  {2, {0, 0x8000, 0xFFFF, 0x1234}, "CMYC"},
+                  {7, {5000, static_cast<std::uint16_t>(-2000), 3000, 0}, "LbCl"},
+                  {8, {2500, 0, 0, 0}, "Grsc"}};
+    std::uint32_t at = 0;
+    for (const auto& s : spaces) {
+        psd::GradientMapBlock::ColorStop stop;
+        stop.location = at;
+        at += 1024;
+        stop.color_space = s.space;
+        stop.color = s.words;
+        b.color_stops.push_back(stop);
+    }
+    b.transparency_stops = {{0, 50, 255}, {4096, 30, 51}};
+    const desc::Descriptor g = gradient_descriptor(b);
+    EXPECT_EQ(g.class_id.text, "Grdn");
+    ASSERT_NE(g.find("Nm  "), nullptr);
+    EXPECT_EQ(g.find("Nm  ")->plain_text(), u"Map");
+    const desc::Value* colors = g.find("Clrs");
+    ASSERT_NE(colors, nullptr);
+    ASSERT_EQ(colors->list.size(), std::size(spaces));
+    for (std::size_t i = 0; i < std::size(spaces); ++i)
+        EXPECT_EQ(colors->list[i].object->object("Clr ")->class_id.text, spaces[i].cls) << i;
+    EXPECT_NEAR(g.find("Trns")->list[1].object->number("Opct", 0), 20, 1e-9);
+
+    psd::GradientMapBlock back = b;
+    back.color_stops.clear();
+    back.transparency_stops.clear();
+    set_gradient(back, g);
+    ASSERT_EQ(back.color_stops.size(), b.color_stops.size());
+    for (std::size_t i = 0; i < b.color_stops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(back.color_stops[i].color_space, b.color_stops[i].color_space);
+        EXPECT_EQ(back.color_stops[i].color, b.color_stops[i].color);
+        EXPECT_EQ(back.color_stops[i].location, b.color_stops[i].location);
+    }
+    ASSERT_EQ(back.transparency_stops.size(), 2u);
+    EXPECT_EQ(back.transparency_stops[1].opacity, 51);
+    EXPECT_EQ(back.transparency_stops[1].midpoint, 30u);
+    EXPECT_EQ(back.name, b.name);
+    EXPECT_EQ(back.interpolation, 2048);
+    EXPECT_EQ(back.tail, b.tail);
+    EXPECT_EQ(back.expansion_count, 2);
+    // The same colours drawn either way.
+    const GradientTable from_record = sample(gradient_of(b), 9), from_descriptor = sample(parse_gradient(g), 9);
+    for (std::size_t i = 0; i < from_record.values.size(); ++i)
+        EXPECT_NEAR(from_record.values[i], from_descriptor.values[i], 1e-5) << i;
+    // A noise gradient keeps its seed, roughness, model and limits.
+    psd::GradientMapBlock noise;
+    noise.mode = 1;
+    noise.random_seed = 77;
+    noise.roughness = 1000;
+    noise.color_model = 6;
+    noise.minimum_color = {8192, 0, 16384, 0};
+    noise.maximum_color = {32768, 32768, 32768, 32768};
+    psd::GradientMapBlock noise_back;
+    set_gradient(noise_back, gradient_descriptor(noise));
+    EXPECT_EQ(noise_back.mode, 1);
+    EXPECT_EQ(noise_back.random_seed, 77u);
+    EXPECT_EQ(noise_back.roughness, 1000u);
+    EXPECT_EQ(noise_back.color_model, 6);
+    EXPECT_EQ(noise_back.minimum_color, noise.minimum_color);
+    EXPECT_EQ(noise_back.maximum_color, noise.maximum_color);
+    desc::Descriptor not_one;
+    not_one.class_id = "RGBC";
+    EXPECT_THROW(set_gradient(back, not_one), FormatException);
+}

@@ -1,5 +1,7 @@
 #include "api/effects/descriptor_site.hpp"
 
+#include "vemora/engine/color/single.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 namespace vemora::interop::api::styling {
@@ -214,6 +217,178 @@ desc::Descriptor rgb_descriptor(const engine::drawing::Color& c) {
     d.items.push_back({"Rd  ", desc::Value::of_double(c.r())});
     d.items.push_back({"Grn ", desc::Value::of_double(c.g())});
     d.items.push_back({"Bl  ", desc::Value::of_double(c.b())});
+    return d;
+}
+
+namespace {
+
+engine::psd::ColorComponent::Ptr component(std::uint8_t bits, const char* name, double fraction) {
+    auto c = std::make_shared<engine::psd::ColorComponent>(bits, name);
+    c->set_value(static_cast<std::uint64_t>(
+        std::llround(std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0) * double(c->max_value()))));
+    return c;
+}
+
+engine::psd::RawColor::Ptr raw_of(std::vector<engine::psd::ColorComponent::Ptr> parts, std::int16_t mode) {
+    auto raw =
+        std::make_shared<engine::psd::RawColor>(engine::drawing::ArrayArg<engine::psd::ColorComponent::Ptr>(parts));
+    raw->set_color_mode(mode);
+    return raw;
+}
+
+}  // namespace
+
+namespace {
+
+std::array<const char*, 4> limit_names(int model) {
+    if (model == 6) return {"Lightness", "A", "B", "Alpha"};
+    if (model == 4)
+        throw engine::NotSupportedException("The limits of an HSB noise gradient have no raw colour components.");
+    return {"Red", "Green", "Blue", "Alpha"};
+}
+
+}  // namespace
+
+engine::psd::RawColor::Ptr limits_color(const std::array<double, 4>& f, int model) {
+    const auto names = limit_names(model);
+    std::vector<engine::psd::ColorComponent::Ptr> parts;
+    for (std::size_t i : {std::size_t{3}, std::size_t{0}, std::size_t{1}, std::size_t{2}})
+        parts.push_back(component(16, names[i], f[i]));
+    return raw_of(std::move(parts), static_cast<std::int16_t>(model == 6 ? 9 : 3));
+}
+
+std::array<std::optional<double>, 4> limits_of(const engine::psd::RawColor& c, int model) {
+    const auto names = limit_names(model);
+    std::array<std::optional<double>, 4> out;
+    bool any = false;
+    for (std::size_t i = 0; i < 4; ++i)
+        for (const auto& p : c.components())
+            if (p && p->full_name() == names[i]) {
+                out[i] = double(p->value()) / double(p->max_value());
+                any = any || i < 3;
+            }
+    if (!any)
+        throw engine::ArgumentException(std::string("The raw colour has none of the ") + names[0] + ", " + names[1] +
+                                        " and " + names[2] +
+                                        " components of the gradient's colour model. (Parameter 'value')");
+    return out;
+}
+
+std::int16_t color_mode_of(const desc::Descriptor& c) {
+    const std::string& cls = c.class_id.text;
+    if (cls == "CMYC") return 4;
+    if (cls == "LbCl") return 9;
+    if (cls == "Grsc") return 1;
+    if (cls == "RGBC" || cls == "HSBC") return 3;
+    throw engine::NotSupportedException("The colour is stored in the '" + cls +
+                                        "' colour space, which has no mode here.");
+}
+
+engine::psd::RawColor::Ptr raw_color_of(const desc::Descriptor& c) {
+    const std::int16_t mode = color_mode_of(c);
+    const engine::composite::GradientColor g = engine::composite::parse_color(c);
+    const auto& v = g.values;
+    switch (mode) {
+        case 4:
+            return raw_of({component(16, "Cyan", v[0] / 100), component(16, "Magenta", v[1] / 100),
+                           component(16, "Yellow", v[2] / 100), component(16, "Black", v[3] / 100)},
+                          4);
+        case 9:
+            return raw_of({component(16, "Lightness", v[0] / 100), component(16, "A", (v[1] + 128) / 255),
+                           component(16, "B", (v[2] + 128) / 255)},
+                          9);
+        case 1:
+            return raw_of({component(16, "Gray", 1 - v[0] / 100)}, 1);
+        default:
+            break;
+    }
+    const auto rgb = g.to_rgb();
+    return raw_of({component(8, "Alpha", 1), component(8, "Red", rgb[0]), component(8, "Green", rgb[1]),
+                   component(8, "Blue", rgb[2])},
+                  3);
+}
+
+desc::Descriptor color_descriptor_of(const engine::psd::RawColor& c) {
+    auto part = [&](const char* name) -> std::optional<double> {
+        for (const auto& p : c.components())
+            if (p && p->full_name() == name) return double(p->value()) / double(p->max_value());
+        return std::nullopt;
+    };
+    auto has = [&](std::initializer_list<const char*> names) {
+        return std::all_of(names.begin(), names.end(), [&](const char* n) { return part(n).has_value(); });
+    };
+    desc::Descriptor d;
+    if (has({"Red", "Green", "Blue"})) {
+        d.class_id = "RGBC";
+        d.items.push_back({"Rd  ", desc::Value::of_double(*part("Red") * 255)});
+        d.items.push_back({"Grn ", desc::Value::of_double(*part("Green") * 255)});
+        d.items.push_back({"Bl  ", desc::Value::of_double(*part("Blue") * 255)});
+    } else if (has({"Cyan", "Magenta", "Yellow", "Black"})) {
+        d.class_id = "CMYC";
+        d.items.push_back({"Cyn ", desc::Value::of_double(*part("Cyan") * 100)});
+        d.items.push_back({"Mgnt", desc::Value::of_double(*part("Magenta") * 100)});
+        d.items.push_back({"Ylw ", desc::Value::of_double(*part("Yellow") * 100)});
+        d.items.push_back({"Blck", desc::Value::of_double(*part("Black") * 100)});
+    } else if (has({"Lightness", "A", "B"})) {
+        d.class_id = "LbCl";
+        d.items.push_back({"Lmnc", desc::Value::of_double(*part("Lightness") * 100)});
+        d.items.push_back({"A   ", desc::Value::of_double(*part("A") * 255 - 128)});
+        d.items.push_back({"B   ", desc::Value::of_double(*part("B") * 255 - 128)});
+    } else if (has({"Gray"})) {
+        d.class_id = "Grsc";
+        d.items.push_back({"Gry ", desc::Value::of_double((1 - *part("Gray")) * 100)});
+    } else {
+        throw engine::ArgumentException(
+            "The raw colour has no RGB, CMYK, Lab or gray components to make a colour of. (Parameter 'value')");
+    }
+    return d;
+}
+
+desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode) {
+    if (mode != 1 && mode != 3 && mode != 4 && mode != 9)
+        throw engine::ArgumentOutOfRangeException(
+            "A stop's colour is RGB (3), CMYK (4), Lab (9) or grayscale (1). (Parameter 'value')");
+    if (color_mode_of(c) == mode) return c;
+    const auto rgb = engine::composite::parse_color(c).to_rgb();
+    desc::Descriptor d;
+    switch (mode) {
+        case 1: {
+            // Gray keeps the luminance of the colour, as ink.
+            const auto lab = engine::color::srgb_to_lab(static_cast<std::uint8_t>(std::lround(rgb[0] * 255)),
+                                                        static_cast<std::uint8_t>(std::lround(rgb[1] * 255)),
+                                                        static_cast<std::uint8_t>(std::lround(rgb[2] * 255)));
+            const auto gray = engine::color::lab_to_srgb(lab[0], 0, 0);
+            d.class_id = "Grsc";
+            d.items.push_back({"Gry ", desc::Value::of_double((1 - gray[0] / 255.0) * 100)});
+            return d;
+        }
+        case 4: {
+            const double k = 1 - std::max({rgb[0], rgb[1], rgb[2]});
+            auto ink = [&](double x) { return k >= 1 ? 0.0 : (1 - x - k) / (1 - k) * 100; };
+            d.class_id = "CMYC";
+            d.items.push_back({"Cyn ", desc::Value::of_double(ink(rgb[0]))});
+            d.items.push_back({"Mgnt", desc::Value::of_double(ink(rgb[1]))});
+            d.items.push_back({"Ylw ", desc::Value::of_double(ink(rgb[2]))});
+            d.items.push_back({"Blck", desc::Value::of_double(k * 100)});
+            return d;
+        }
+        case 9: {
+            const auto lab = engine::color::srgb_to_lab(static_cast<std::uint8_t>(std::lround(rgb[0] * 255)),
+                                                        static_cast<std::uint8_t>(std::lround(rgb[1] * 255)),
+                                                        static_cast<std::uint8_t>(std::lround(rgb[2] * 255)));
+            d.class_id = "LbCl";
+            d.items.push_back({"Lmnc", desc::Value::of_double(lab[0])});
+            d.items.push_back({"A   ", desc::Value::of_double(lab[1])});
+            d.items.push_back({"B   ", desc::Value::of_double(lab[2])});
+            return d;
+        }
+        default:
+            break;
+    }
+    d.class_id = "RGBC";
+    d.items.push_back({"Rd  ", desc::Value::of_double(rgb[0] * 255)});
+    d.items.push_back({"Grn ", desc::Value::of_double(rgb[1] * 255)});
+    d.items.push_back({"Bl  ", desc::Value::of_double(rgb[2] * 255)});
     return d;
 }
 

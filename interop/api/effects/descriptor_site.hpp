@@ -9,9 +9,11 @@
 
 #include "vemora/engine/drawing/color.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/raw_color.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/psd/types.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +77,30 @@ void drop_padding(std::vector<std::uint8_t>& tail);
 // colour spaces are refused rather than guessed.
 engine::drawing::Color color_of(const desc::Descriptor& c);
 desc::Descriptor rgb_descriptor(const engine::drawing::Color& c);
+
+// A colour descriptor as the raw colour of its colour mode: RGB (and HSB,
+// shown as its RGB) as 8-bit alpha, red, green and blue, the way colours
+// made from a Color are; CMYK, Lab and gray as 16-bit components, which
+// keep the descriptor's fractions (CMYK ink, Lab's a and b offset by 128,
+// gray as its level, 0 black). Other colour spaces are refused.
+engine::psd::RawColor::Ptr raw_color_of(const desc::Descriptor& c);
+// The colour descriptor of a raw colour, by its components' names (an
+// alpha component is dropped: stops keep opacity apart).
+desc::Descriptor color_descriptor_of(const engine::psd::RawColor& c);
+// A noise gradient's limits (its colour model's three components and the
+// transparency, fractions 0..1, in stored order) as a raw colour of 16-bit
+// components, alpha first; `model` is the noise colour model's code (3
+// RGB, 6 Lab; HSB, 4, has no component names and is refused). And back:
+// the fractions a raw colour gives for them, nullopt where it lacks one
+// (ArgumentException when it has none of the model's three).
+engine::psd::RawColor::Ptr limits_color(const std::array<double, 4>& fractions, int model);
+std::array<std::optional<double>, 4> limits_of(const engine::psd::RawColor& c, int model);
+// The colour mode code of a colour descriptor's space (3 RGB and HSB, 4
+// CMYK, 9 Lab, 1 gray).
+std::int16_t color_mode_of(const desc::Descriptor& c);
+// The colour re-expressed in the mode `mode` (1, 3, 4 or 9) through sRGB;
+// CMYK without a profile is the plain complement that reading it assumes.
+desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode);
 
 // A number item, or `when_absent`; a non-number refuses.
 double number_of(const desc::Descriptor& d, std::string_view key, double when_absent);

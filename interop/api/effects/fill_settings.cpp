@@ -20,6 +20,7 @@
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
+#include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -356,6 +357,17 @@ int32_t PatternFillSettings::get_VerticalOffset() {
 void PatternFillSettings::set_VerticalOffset(int32_t v) {
     site->edit([&](Descriptor& d) { st::set_number(object_of(d, "phase", "Pnt "), "Vrtc", v, nullptr); });
 }
+// The class of the phase point ("Pnt " when the fill has no phase yet).
+String PatternFillSettings::get_PointType() {
+    const Descriptor d = site->read();
+    const Descriptor* p = d.object("phase");
+    return p ? String(p->class_id.text) : String("Pnt ");
+}
+void PatternFillSettings::set_PointType(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    if (v->empty()) throw engine::ArgumentException("A point type names a class. (Parameter 'value')");
+    site->edit([&](Descriptor& d) { object_of(d, "phase", "Pnt ").class_id = st::key_of(*v); });
+}
 double PatternFillSettings::get_Angle() {
     return st::number_of(site->read(), "Angl", 0);
 }
@@ -401,6 +413,33 @@ int32_t GradientColorPoint::get_MedianPointLocation() {
 }
 void GradientColorPoint::set_MedianPointLocation(int32_t v) {
     site->edit([&](Descriptor& d) { st::set_integer(d, "Mdpn", v); });
+}
+
+// The stop's colour as a raw colour of its own colour mode; a new raw
+// colour on each read, whose edits reach the stop only when assigned.
+std::shared_ptr<core::rawcolor::RawColor> GradientColorPoint::get_RawColor() {
+    const Descriptor d = site->read();
+    const Descriptor* c = d.object("Clr ");
+    if (!c) return nullptr;
+    return std::make_shared<core::rawcolor::RawColor>(st::raw_color_of(*c));
+}
+void GradientColorPoint::set_RawColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const Descriptor color = st::color_descriptor_of(*v->object);
+    site->edit([&](Descriptor& d) { d.set("Clr ", desc::Value::of_object(color)); });
+}
+int16_t GradientColorPoint::get_ColorMode() {
+    const Descriptor d = site->read();
+    const Descriptor* c = d.object("Clr ");
+    return c ? st::color_mode_of(*c) : std::int16_t{3};
+}
+void GradientColorPoint::set_ColorMode(int16_t v) {
+    site->edit([&](Descriptor& d) {
+        const Descriptor* c = d.object("Clr ");
+        const Descriptor color =
+            st::color_in_mode(c ? *c : st::rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)), v);
+        d.set("Clr ", desc::Value::of_object(color));
+    });
 }
 
 std::shared_ptr<GradientTransparencyPoint> GradientTransparencyPoint::ctor_000_GradientTransparencyPoint() {

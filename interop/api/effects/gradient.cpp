@@ -13,10 +13,14 @@
 #include "gen/interop/effects/fileformats/psd/layers/gradient/noise_color_model_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/noise_gradient_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
+#include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace vemora::interop::api::fileformats::psd::layers::gradient {
 
@@ -252,6 +256,57 @@ void NoiseGradient::set_ColorModel(NoiseColorModel v) {
         }
     throw engine::InvalidEnumArgumentException("The value of argument 'value' (" + std::to_string(static_cast<int>(v)) +
                                                ") is invalid for Enum type 'NoiseColorModel'.");
+}
+
+namespace {
+
+int model_code(NoiseColorModel m) {
+    return m == NoiseColorModel::LAB ? 6 : m == NoiseColorModel::HSB ? 4 : 3;
+}
+
+// A limit list ('Mnm ' or 'Mxm ', four percentages) as a raw colour.
+std::shared_ptr<core::rawcolor::RawColor> limit_color(const Descriptor& g, const char* key, double when_absent,
+                                                      NoiseColorModel model) {
+    std::array<double, 4> f{when_absent, when_absent, when_absent, when_absent};
+    if (const desc::Value* list = g.find(key))
+        for (std::size_t i = 0; i < 4 && i < list->list.size(); ++i)
+            if (const auto x = list->list[i].as_number()) f[i] = std::clamp(*x, 0.0, 100.0);
+    for (double& v : f) v /= 100;
+    return std::make_shared<core::rawcolor::RawColor>(st::limits_color(f, model_code(model)));
+}
+
+// Writes a raw colour's components into a limit list as whole percentages;
+// a limit whose component the colour lacks keeps its value.
+void set_limit_color(st::Site& site, const char* key, double when_absent, NoiseColorModel model,
+                     const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto given = st::limits_of(*v->object, model_code(model));
+    site->edit([&](Descriptor& g) {
+        std::array<double, 4> now{when_absent, when_absent, when_absent, when_absent};
+        if (const desc::Value* list = g.find(key))
+            for (std::size_t i = 0; i < 4 && i < list->list.size(); ++i)
+                if (const auto x = list->list[i].as_number()) now[i] = *x;
+        std::vector<desc::Value> four;
+        for (std::size_t i = 0; i < 4; ++i)
+            four.push_back(desc::Value::of_integer(
+                static_cast<std::int32_t>(given[i] ? std::llround(*given[i] * 100) : std::llround(now[i]))));
+        g.set(key, desc::Value::of_list(std::move(four)));
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<core::rawcolor::RawColor> NoiseGradient::get_MinimumColor() {
+    return limit_color(site->read(), "Mnm ", 0, get_ColorModel());
+}
+void NoiseGradient::set_MinimumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    set_limit_color(site, "Mnm ", 0, get_ColorModel(), v);
+}
+std::shared_ptr<core::rawcolor::RawColor> NoiseGradient::get_MaximumColor() {
+    return limit_color(site->read(), "Mxm ", 100, get_ColorModel());
+}
+void NoiseGradient::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    set_limit_color(site, "Mxm ", 100, get_ColorModel(), v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::gradient

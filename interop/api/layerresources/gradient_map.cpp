@@ -1,13 +1,18 @@
 // The gradient map over the engine's grdm record.
 #include "api/layerresources/gradient_map.hpp"
 
+#include "api/effects/descriptor_site.hpp"
 #include "api/image/stream_container.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/interpolation_method_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/gradient_kind_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/grdm_resource_model.hpp"
+#include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/interop/text.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
@@ -160,6 +165,39 @@ int16_t GrdmResource::get_ColorModel() {
 }
 void GrdmResource::set_ColorModel(int16_t v) {
     edit_map(*this, [&](epsd::GradientMapBlock& g) { g.color_model = static_cast<std::uint16_t>(v); });
+}
+// The noise limits, stored as 0..32768 of each component's range, as raw
+// colours of the record's colour model.
+namespace {
+std::shared_ptr<core::rawcolor::RawColor> limits(const epsd::GradientMapBlock& g,
+                                                 const std::array<std::uint16_t, 4>& v) {
+    std::array<double, 4> f{};
+    for (std::size_t i = 0; i < 4; ++i) f[i] = std::min(1.0, v[i] / 32768.0);
+    return std::make_shared<core::rawcolor::RawColor>(::vemora::interop::api::styling::limits_color(f, g.color_model));
+}
+void set_limits(LayerResourceModel& r, bool maximum, const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    edit_map(r, [&](epsd::GradientMapBlock& g) {
+        const auto given = ::vemora::interop::api::styling::limits_of(*v->object, g.color_model);
+        auto& into = maximum ? g.maximum_color : g.minimum_color;
+        for (std::size_t i = 0; i < 4; ++i)
+            if (given[i]) into[i] = static_cast<std::uint16_t>(std::lround(*given[i] * 32768));
+    });
+}
+}  // namespace
+std::shared_ptr<core::rawcolor::RawColor> GrdmResource::get_MinimumColor() {
+    const epsd::GradientMapBlock g = map_of(*this);
+    return limits(g, g.minimum_color);
+}
+void GrdmResource::set_MinimumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    set_limits(*this, false, v);
+}
+std::shared_ptr<core::rawcolor::RawColor> GrdmResource::get_MaximumColor() {
+    const epsd::GradientMapBlock g = map_of(*this);
+    return limits(g, g.maximum_color);
+}
+void GrdmResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    set_limits(*this, true, v);
 }
 int32_t GrdmResource::get_Length() {
     return LayerResource::get_Length();

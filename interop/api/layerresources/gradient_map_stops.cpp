@@ -9,6 +9,7 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/grdm_resource_model.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
@@ -48,6 +49,8 @@ std::uint16_t opacity_of(double percent) {
 desc::Descriptor color_stop_descriptor(const epsd::GradientMapBlock::ColorStop& s) {
     desc::Descriptor d;
     d.class_id = "Clrt";
+    d.items.push_back(
+        {"Clr ", desc::Value::of_object(engine::composite::stop_color_descriptor(s.color_space, s.color))});
     d.items.push_back({"Lctn", desc::Value::of_integer(static_cast<std::int32_t>(s.location))});
     d.items.push_back({"Mdpn", desc::Value::of_integer(static_cast<std::int32_t>(s.midpoint))});
     return d;
@@ -61,17 +64,13 @@ desc::Descriptor transparency_stop_descriptor(const epsd::GradientMapBlock::Tran
     return d;
 }
 
-// A colour stop from a stop's descriptor: an RGB colour it holds becomes
-// the record's 16-bit RGB; a stop without one keeps the colour it had.
+// A colour stop from a stop's descriptor: the colour it holds becomes the
+// record's colour in its own space; a stop without one keeps the colour it
+// had.
 void apply_color_stop(const desc::Descriptor& d, epsd::GradientMapBlock::ColorStop& s) {
     s.location = unsigned_of(d, "Lctn", s.location);
     s.midpoint = unsigned_of(d, "Mdpn", s.midpoint);
-    if (const desc::Descriptor* c = d.object("Clr ")) {
-        const engine::drawing::Color rgb = st::color_of(*c);
-        s.color_space = 0;
-        s.color = {static_cast<std::uint16_t>(rgb.r() * 257), static_cast<std::uint16_t>(rgb.g() * 257),
-                   static_cast<std::uint16_t>(rgb.b() * 257), 0};
-    }
+    if (const desc::Descriptor* c = d.object("Clr ")) engine::composite::set_stop_color(*c, s.color_space, s.color);
 }
 void apply_transparency_stop(const desc::Descriptor& d, epsd::GradientMapBlock::TransparencyStop& s) {
     s.location = unsigned_of(d, "Lctn", s.location);

@@ -4,10 +4,12 @@
 // the layer's edits land in the record in place.
 #include "api/layers/adjustment_layers.hpp"
 
+#include "api/effects/fill_settings_kinds.hpp"
 #include "api/layerresources/adjustment_resources.hpp"
 #include "api/layers/channel_mixer_layers.hpp"
 #include "api/layers/mixer_channels.hpp"
 #include "gen/interop/color/color_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_map_settings_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blnc_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/blwh_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/brit_resource_model.hpp"
@@ -45,6 +47,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/selective_color_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/threshold_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_model.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -514,6 +517,72 @@ VEMORA_RESOURCE_PROPERTY(PosterizeLayer, PostResource, kPost, int16_t, Levels)
 void GradientMapLayer::call_000_Update() {
     (void)settings_block(kGrdm);
     appearance_changed();
+}
+
+namespace {
+
+namespace st = ::vemora::interop::api::styling;
+namespace sdesc = engine::psd::descriptor;
+
+constexpr std::uint32_t kClassicMethod = 0x47636C73;  // 'Gcls'
+
+// The record's gradient, reverse, dither and interpolation method as the
+// items a gradient fill keeps them in.
+sdesc::Descriptor settings_of(const epsd::GradientMapBlock& b) {
+    sdesc::Descriptor d;
+    d.class_id = "null";
+    d.items.push_back({"Grad", sdesc::Value::of_object(engine::composite::gradient_descriptor(b))});
+    d.items.push_back({"Rvrs", sdesc::Value::of_bool(b.reversed != 0)});
+    d.items.push_back({"Dthr", sdesc::Value::of_bool(b.dithered != 0)});
+    d.items.push_back({sdesc::Identifier::string("gradientsInterpolationMethod"),
+                       sdesc::Value::of_enum(sdesc::Identifier::string("gradientInterpolationMethodType"),
+                                             sdesc::Identifier(epsd::fourcc_string(b.interpolation_method)))});
+    return d;
+}
+
+void apply_settings(const sdesc::Descriptor& d, epsd::GradientMapBlock& b) {
+    if (const sdesc::Descriptor* g = d.object("Grad")) engine::composite::set_gradient(b, *g);
+    b.reversed = d.boolean("Rvrs", b.reversed != 0) ? 1 : 0;
+    b.dithered = d.boolean("Dthr", b.dithered != 0) ? 1 : 0;
+    if (const std::optional<std::string> m = st::enum_of(d, "gradientsInterpolationMethod"); m && m->size() == 4) {
+        b.interpolation_method = epsd::fourcc(m->c_str());
+        // Another method than the classic one needs the version-3 layout.
+        if (b.version < 3 && b.interpolation_method != kClassicMethod) b.version = 3;
+    }
+}
+
+// A gradient map layer's settings seen through its grdm record: each read
+// shows the record as it stands, each edit writes it back.
+class GradientMapSite : public st::DescriptorSite {
+public:
+    explicit GradientMapSite(std::shared_ptr<GradientMapLayer> layer) : layer_(std::move(layer)) {}
+    sdesc::Descriptor read() const override { return settings_of(layer_->read(kGrdm, epsd::parse_gradient_map)); }
+    void edit(const std::function<void(sdesc::Descriptor&)>& change) override {
+        layer_->edit(kGrdm, epsd::parse_gradient_map, [&](epsd::GradientMapBlock& b) {
+            sdesc::Descriptor d = settings_of(b);
+            change(d);
+            apply_settings(d, b);
+        });
+    }
+
+private:
+    std::shared_ptr<GradientMapLayer> layer_;
+};
+
+}  // namespace
+
+std::shared_ptr<fillsettings::GradientMapSettings> GradientMapLayer::get_GradientSettings() {
+    (void)settings_block(kGrdm);
+    auto settings = std::make_shared<fillsettings::GradientMapSettings>();
+    settings->site = std::make_shared<GradientMapSite>(std::dynamic_pointer_cast<GradientMapLayer>(shared_from_this()));
+    return settings;
+}
+// The settings' values are copied into the record; the object given stays
+// apart from the layer.
+void GradientMapLayer::set_GradientSettings(const std::shared_ptr<fillsettings::GradientMapSettings>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const sdesc::Descriptor given = v->site->read();
+    edit(kGrdm, epsd::parse_gradient_map, [&](epsd::GradientMapBlock& b) { apply_settings(given, b); });
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::adjustmentlayers

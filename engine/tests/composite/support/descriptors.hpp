@@ -6,6 +6,7 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <utility>
+#include <vector>
 
 namespace vemora::engine::testing {
 
@@ -40,6 +41,21 @@ inline desc::Descriptor opacity_stop(int location, double opacity = 100, int mid
     s.set("Lctn", desc::Value::of_integer(location));
     s.set("Mdpn", desc::Value::of_integer(midpoint));
     return s;
+}
+
+// A gradient of stops ('Grdn', no smoothness) of the colour and
+// transparency stops given, in the order given.
+inline desc::Descriptor stops_gradient(std::vector<desc::Descriptor> colors, std::vector<desc::Descriptor> opacities) {
+    desc::Descriptor g;
+    g.class_id = "Grdn";
+    g.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
+    g.set("Intr", desc::Value::of_double(0));
+    std::vector<desc::Value> c, o;
+    for (auto& s : colors) c.push_back(desc::Value::of_object(std::move(s)));
+    for (auto& s : opacities) o.push_back(desc::Value::of_object(std::move(s)));
+    g.set("Clrs", desc::Value::of_list(std::move(c)));
+    g.set("Trns", desc::Value::of_list(std::move(o)));
+    return g;
 }
 
 inline desc::Value pixels(double v) {

@@ -96,8 +96,29 @@ struct Gradient {
 // overlay, glow or stroke). Missing items take their defaults; a
 // descriptor that is not a gradient throws FormatException.
 Gradient parse_gradient(const psd::descriptor::Descriptor& grdn);
+// The gradient of a fill, overlay, stroke or glow descriptor: its "Grad"
+// item, mixed by the interpolation method the descriptor names beside it
+// (where Photoshop keeps the method), else by the gradient's own. Throws
+// FormatException when there is no gradient.
+Gradient parse_fill_gradient(const psd::descriptor::Descriptor& fill);
 // The gradient of a gradient-map record.
 Gradient gradient_of(const psd::GradientMapBlock& block);
+
+// A gradient map record's gradient as the 'Grdn' descriptor a gradient
+// fill holds (stop colours in their own colour spaces), and a descriptor
+// gradient written into a record. What a descriptor does not carry (the
+// expansion count, the bytes after the known fields, a noise gradient's
+// limits when the descriptor has none) stays as the record had it; a
+// colour space the record cannot name throws FormatException.
+psd::descriptor::Descriptor gradient_descriptor(const psd::GradientMapBlock& block);
+void set_gradient(psd::GradientMapBlock& block, const psd::descriptor::Descriptor& grdn);
+
+// One stop colour of a gradient map record (its colour space, 0 RGB,
+// 1 HSB, 2 CMYK, 7 Lab, 8 gray, and four words) as a colour descriptor,
+// and a colour descriptor as a record's space and words.
+psd::descriptor::Descriptor stop_color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& words);
+void set_stop_color(const psd::descriptor::Descriptor& color, std::uint16_t& space,
+                    std::array<std::uint16_t, 4>& words);
 
 // Evenly spaced entries from location 0 to 1: `channels` colour values,
 // then alpha, each. sample() gives RGB tables; a caller may convert the
