@@ -188,12 +188,26 @@ std::vector<PathRecord> records_of(OutlineSink& sink) {
 }
 
 // The ascent that places a box's first baseline, as a fraction of the em:
-// the typographic ascender where the font has one; the ascender of fonts
-// without one (Type 1) counts accents and is cut at 0.8 em.
+// the capitals' height, as Photoshop puts the tops of the first line's
+// capitals on the top of the box (the corpus's Arial and Calibri boxes
+// agree within a fraction of a pixel, where the typographic ascender
+// misses Calibri's by three); fonts that do not state it measure their
+// 'H', and the typographic ascender serves when there is none. The boxes
+// leave a fiftieth of the em above the capitals.
+constexpr double kAboveCapitals = 0.02;
 double ascent_of(FT_Face face) {
     if (!face->units_per_EM) return 0.75;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->sTypoAscender > 0)
-        return double(os2->sTypoAscender) / face->units_per_EM;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight > 0)
+        return double(os2->sCapHeight) / face->units_per_EM + kAboveCapitals;
+    if (const FT_UInt h = FT_Get_Char_Index(face, 'H');
+        h && !FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) &&
+        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        if (box.yMax > 0) return double(box.yMax) / face->units_per_EM + kAboveCapitals;
+    }
+    if (os2 && os2->version != 0xFFFF && os2->sTypoAscender > 0) return double(os2->sTypoAscender) / face->units_per_EM;
     return std::min(0.8, double(face->ascender) / face->units_per_EM);
 }
 
@@ -265,6 +279,7 @@ std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
 constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
 constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
 constexpr double kSmallCapSize = 0.7;
+constexpr float kEdgeGamma = 0.8f;
 
 // One glyph placed on its line. `x` is from the line's start, `shift` up
 // from the baseline.
@@ -272,6 +287,7 @@ struct Placed {
     FT_Face face;
     unsigned glyph;
     double x, size, shift;
+    double hscale, vscale;  // the style's horizontal and vertical scale of the glyph
     bool italic, bold, underline, strike, upright;
     std::array<std::uint8_t, 4> argb;
     std::size_t cluster;
@@ -422,6 +438,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 const double tracking = style_number(doc, *p, "Tracking", 0) * nominal / 1000.0;
                 const double kerning = style_number(doc, *p, "Kerning", 0) * nominal / 1000.0;
                 const double hscale = style_number(doc, *p, "HorizontalScale", 1);
+                const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
                 // Across the stream, every character of a column stands
                 // upright; with it, only those of the upright scripts.
@@ -432,7 +449,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
                     const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
-                                    shift + pos[g].y_offset / 64.0, style_flag(doc, *p, "FauxItalic", false),
+                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, style_flag(doc, *p, "FauxItalic", false),
                                     style_flag(doc, *p, "FauxBold", false), style_flag(doc, *p, "Underline", false),
                                     style_flag(doc, *p, "Strikethrough", false), upright, fill_of(doc, *p), cluster,
                                     advance});
@@ -568,12 +585,14 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     const double adv = g.face->glyph->advance.x / 64.0;
                     const PathPoint c = to_document(gx + g.advance / 2, gy - 0.38 * g.size);
                     sink.map = [&, c, adv](double fx, double fy) {
-                        const double x = fx / 64.0 - adv / 2 + shear * fy / 64.0, y = 0.38 * g.size - fy / 64.0;
+                        const double sx = g.hscale * fx / 64.0, sy = g.vscale * fy / 64.0;
+                        const double x = sx - g.hscale * adv / 2 + shear * sy, y = 0.38 * g.size - sy;
                         return PathPoint{c.x + (t[0] * x + t[2] * y) / W, c.y + (t[1] * x + t[3] * y) / H};
                     };
                 } else {
                     sink.map = [&](double fx, double fy) {
-                        return to_document(gx + fx / 64.0 + shear * fy / 64.0, gy - fy / 64.0);
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        return to_document(gx + x + shear * y, gy - y);
                     };
                 }
                 // Faux bold thickens the outline by a 24th of the em, as a
@@ -629,8 +648,11 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
             for (int x = 0; x < aw; ++x) {
                 float k = std::clamp(cov[static_cast<std::size_t>(y) * aw + x], 0.0f, 1.0f);
-                // Text without anti-aliasing: a pixel is inked or not.
-                if (aliased) k = k >= 0.5f ? 1.0f : 0.0f;
+                                // Anti-aliased text: Photoshop's edges are heavier than the
+                // exact coverage (its stored text holds 5-18% more ink);
+                // lifting the partial coverage a little matches them better
+                // at every size of the corpus.
+                k = aliased ? (k >= 0.5f ? 1.0f : 0.0f) : std::pow(k, kEdgeGamma);
                 k *= c[0] / 255.0f;
                 if (k <= 0) continue;
                 std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);

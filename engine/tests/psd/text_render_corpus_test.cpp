@@ -5,6 +5,7 @@
 // same metrics must cover Photoshop's pixels closely; the others (Myriad
 // has no free twin) are listed only.
 #include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -38,16 +40,21 @@ Coverage coverage_of(const Raster& r, const psd::Rect& at) {
     return c;
 }
 
+// The overlap of two coverages, and the mean alpha error over every pixel
+// of the box that holds both.
 Figures compare(const Coverage& a, const Coverage& b) {
     Coverage all = a;
     for (const auto& [k, v] : b) all.emplace(k, 0);
+    if (all.empty()) return {1.0, 0};
+    long x0 = all.begin()->first.first, x1 = x0, y0 = all.begin()->first.second, y1 = y0;
     double inter = 0, uni = 0, err = 0;
     for (const auto& [k, unused] : all) {
         const auto ia = a.find(k), ib = b.find(k);
         const int va = ia == a.end() ? 0 : ia->second, vb = ib == b.end() ? 0 : ib->second;
         inter += std::min(va, vb), uni += std::max(va, vb), err += std::abs(va - vb);
+        x0 = std::min(x0, k.first), x1 = std::max(x1, k.first), y0 = std::min(y0, k.second), y1 = std::max(y1, k.second);
     }
-    return {uni > 0 ? inter / uni : 1.0, all.empty() ? 0 : err / all.size()};
+    return {uni > 0 ? inter / uni : 1.0, err / double((x1 - x0 + 1) * (y1 - y0 + 1))};
 }
 
 }  // namespace
@@ -56,7 +63,9 @@ int main() {
     const char* files[] = {"agpsd/text-alternatives/src.psd", "agpsd/text-carriage-return/src.psd",
                            "agpsd/text-layer/src.psd",        "agpsd/text-path/src.psd",
                            "agpsd/text-simple2/src.psd",      "psdtools/text.psd",
-                           "psdtools/layers-minimal/type-layer.psd", "psdtools/pen-text.psd"};
+                           "psdtools/layers-minimal/type-layer.psd", "psdtools/pen-text.psd",
+                           "psdtools/blend-and-clipping.psd", "psdtools/clip-adjustment.psd",
+                           "psdtools/effect-stroke-gradient.psd"};
     int failed = 0;
     for (const char* f : files) {
         const auto path = testing::corpus_root() / f;
@@ -69,10 +78,37 @@ int main() {
             const psd::TypeToolBlock block = psd::parse_type_tool(tb->data);
             const tx::TextDocument text(tx::parse(*block.engine_data()));
             image::LayerImage stored_layer(doc, doc->layers().share(i));
-            const Coverage stored = coverage_of(stored_layer.pixels(), l.bounds());
+            // Deep documents (16-bit, 32-bit) are compared in 8 bits.
+            const Coverage stored =
+                coverage_of(imaging::convert(stored_layer.pixels(), PixelFormat::rgba8()), l.bounds());
             const tx::RenderedText r = tx::render(block, text, doc->width(), doc->height());
             const Coverage drawn = coverage_of(r.rgba, r.bounds);
             const Figures fig = compare(stored, drawn);
+            if (const char* dump = std::getenv("VEMORA_TEXT_DUMP"); dump && std::string(f).find(dump) != std::string::npos)
+                for (int y = 0; y < r.rgba.height(); ++y) {
+                    std::string line;
+                    for (int x = 0; x < std::min(r.rgba.width(), 120); ++x)
+                        line += " .:-=+*#%@"[std::min(9, r.rgba.row(y)[4 * x + 3] * 10 / 256)];
+                    std::printf("%4ld %s\n", long(r.bounds.top + y), line.c_str());
+                }
+            if (std::getenv("VEMORA_TEXT_SEARCH")) {
+                double best = 0, bx = 0, by = 0;
+                for (double dy = -2; dy <= 2; dy += 0.25)
+                    for (double dx = -2; dx <= 2; dx += 0.25) {
+                        psd::TypeToolBlock moved = block;
+                        moved.transform[4] += dx, moved.transform[5] += dy;
+                        const tx::RenderedText m = tx::render(moved, text, doc->width(), doc->height());
+                        const double v = compare(stored, coverage_of(m.rgba, m.bounds)).iou;
+                        if (v > best) best = v, bx = dx, by = dy;
+                    }
+                std::printf("  best %.3f at dx %.2f dy %.2f\n", best, bx, by);
+            }
+            if (std::getenv("VEMORA_TEXT_SUMS")) {
+                double a = 0, b = 0;
+                for (const auto& [k, v] : stored) a += v;
+                for (const auto& [k, v] : drawn) b += v;
+                std::printf("  ink stored %.0f drawn %.0f ratio %.3f\n", a, b, b / a);
+            }
             std::string subs;
             for (const auto& s : r.substitutions) subs += " [" + s + "]";
             std::printf("%s #%zu '%s': coverage IoU %.3f, mean error %.2f; stored %ld,%ld-%ld,%ld drawn %ld,%ld-%ld,%ld%s\n",
