@@ -85,7 +85,8 @@ int main() {
     const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";
     std::ofstream(path) << text;
     const std::string cmd = "/usr/bin/python3 " VEMORA_BENCH_PANGO_SCRIPT " " + path.string() + " 'Liberation Sans' " +
-                            std::to_string(size) + " " + std::to_string(static_cast<int>(box_width)) + " 3000 2>/dev/null";
+                            std::to_string(size) + " " + std::to_string(static_cast<int>(box_width)) +
+                            " 3000 2>/dev/null";
     double pango = 0;
     int pango_lines = 0;
     if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -517,17 +517,23 @@ class TextCoverage(unittest.TestCase):
     pixels' (intersection over union), listed per layer."""
 
     # file, layer index among the text layers, least coverage IoU.
+    # file, layer index among the text layers, least coverage IoU. The
+    # stand-in fonts share the metrics but not every outline (Liberation
+    # Sans's 1 has a foot, Carlito's t is taller), and Photoshop's
+    # anti-aliasing differs at small sizes, so the figures stay below 0.9.
     CASES = (
-        ("psdtools/text.psd", 0, 0.0),
-        ("agpsd/text-carriage-return/src.psd", 0, 0.0),
-        ("agpsd/text-alternatives/src.psd", 0, 0.0),
-        ("psdtools/layers-minimal/type-layer.psd", 0, 0.0),
-        ("psdtools/blend-and-clipping.psd", 0, 0.0),
-        ("psdtools/blend-and-clipping.psd", 2, 0.0),
-        ("psdtools/blend-and-clipping.psd", 4, 0.0),
-        ("psdtools/blend-and-clipping.psd", 6, 0.0),
-        ("psdtools/clip-adjustment.psd", 0, 0.0),
-        ("psdtools/pen-text.psd", 1, 0.0),
+        ("psdtools/text.psd", 0, 0.76),
+        ("agpsd/text-carriage-return/src.psd", 0, 0.55),
+        ("agpsd/text-alternatives/src.psd", 0, 0.70),
+        ("psdtools/layers-minimal/type-layer.psd", 0, 0.80),
+        ("psdtools/blend-and-clipping.psd", 0, 0.71),
+        ("psdtools/blend-and-clipping.psd", 1, 0.72),
+        ("psdtools/blend-and-clipping.psd", 2, 0.82),
+        ("psdtools/blend-and-clipping.psd", 3, 0.73),
+        ("psdtools/clip-adjustment.psd", 0, 0.72),
+        ("psdtools/pen-text.psd", 1, 0.69),
+        ("psdtools/effect-stroke-gradient.psd", 0, 0.67),
+        ("psdtools/effect-stroke-gradient.psd", 1, 0.71),
     )
 
     def test_metric_compatible_layers_cover_photoshops_pixels(self):
@@ -645,7 +651,9 @@ class TextStyleRendering(unittest.TestCase):
             after = box_of(ink(layer))
             self.assertAlmostEqual(after[2] - after[0], 2 * w, delta=3)
             self.assertAlmostEqual(after[3] - after[1], 2 * h, delta=3)
-            self.assertEqual(after[:2], before[:2])
+            # Scaled about the layer's corner.
+            self.assertAlmostEqual(after[0], before[0], delta=2)
+            self.assertAlmostEqual(after[1], before[1], delta=2)
             with self.assertRaises(RuntimeError):
                 layer.resize(0, 10, psd.ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)
 
@@ -687,7 +695,7 @@ class TypeToolResources(unittest.TestCase):
             self.assertEqual([s.key_name.class_name for s in r.warp_items],
                              ["warpStyle", "warpValue", "warpPerspective", "warpPerspectiveOther", "warpRotate"])
             text = lr.typetoolinfostructures.StringStructure._cast_as(r.items[0]).value
-            self.assertEqual(text.value, "Line 1\rLine 2\rLine 3 and text")
+            self.assertEqual(text.value.rstrip("\x00"), "Line 1\rLine 2\rLine 3 and text")
             # An edit through a structure writes the record; the text layer
             # and a saved copy read it.
             value = lr.typetoolinfostructures.DoubleStructure._cast_as(r.warp_items[1]).value

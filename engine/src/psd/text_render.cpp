@@ -200,9 +200,9 @@ double ascent_of(FT_Face face) {
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight > 0)
         return double(os2->sCapHeight) / face->units_per_EM + kAboveCapitals;
-    if (const FT_UInt h = FT_Get_Char_Index(face, 'H');
-        h && !FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (const FT_UInt h = FT_Get_Char_Index(face, 'H'); h &&
+                                                        !FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) &&
+                                                        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         FT_BBox box;
         FT_Outline_Get_CBox(&face->glyph->outline, &box);
         if (box.yMax > 0) return double(box.yMax) / face->units_per_EM + kAboveCapitals;
@@ -449,8 +449,9 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
                     const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
-                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, style_flag(doc, *p, "FauxItalic", false),
-                                    style_flag(doc, *p, "FauxBold", false), style_flag(doc, *p, "Underline", false),
+                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale,
+                                    style_flag(doc, *p, "FauxItalic", false), style_flag(doc, *p, "FauxBold", false),
+                                    style_flag(doc, *p, "Underline", false),
                                     style_flag(doc, *p, "Strikethrough", false), upright, fill_of(doc, *p), cluster,
                                     advance});
                     pen += advance;
@@ -648,7 +649,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
             for (int x = 0; x < aw; ++x) {
                 float k = std::clamp(cov[static_cast<std::size_t>(y) * aw + x], 0.0f, 1.0f);
-                                // Anti-aliased text: Photoshop's edges are heavier than the
+                // Anti-aliased text: Photoshop's edges are heavier than the
                 // exact coverage (its stored text holds 5-18% more ink);
                 // lifting the partial coverage a little matches them better
                 // at every size of the corpus.

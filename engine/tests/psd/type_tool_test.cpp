@@ -78,13 +78,13 @@ TEST(EngineData, BareEntriesReadAndWriteBack) {
 // The texts of a document's text objects, under named keys and under the
 // numbered keys of newer files; other layouts hold none.
 TEST(EngineData, TextObjectsInBothKeyForms) {
-    const tx::EngineData named = tx::parse(bytes_of(
-        " /DocumentObjects << /TextObjects [ << /Model << /Text (\xFE\xFF\x00"
-        "a\x00\r) >> >> << /Model << /Text (b) >> >> ] >>"s));
+    const tx::EngineData named =
+        tx::parse(bytes_of(" /DocumentObjects << /TextObjects [ << /Model << /Text (\xFE\xFF\x00"
+                           "a\x00\r) >> >> << /Model << /Text (b) >> >> ] >>"s));
     EXPECT_EQ(tx::text_objects(named), (std::vector<std::u16string>{u"a", u"b"}));
-    const tx::EngineData numbered = tx::parse(bytes_of(
-        " /0 << >> /1 << /1 [ << /0 << /0 (\xFE\xFF\x00"
-        "x\x00\r\x00y\x00\r) >> >> << /1 5 >> ] >>"s));
+    const tx::EngineData numbered =
+        tx::parse(bytes_of(" /0 << >> /1 << /1 [ << /0 << /0 (\xFE\xFF\x00"
+                           "x\x00\r\x00y\x00\r) >> >> << /1 5 >> ] >>"s));
     EXPECT_EQ(tx::text_objects(numbered), (std::vector<std::u16string>{u"x\ry"}));
     EXPECT_TRUE(tx::text_objects(tx::parse(bytes_of("<< /1 << /1 7 >> >>"))).empty());
 }

@@ -4,6 +4,7 @@
 #include "api/layerresources/text_resources.hpp"
 
 #include "api/layerresources/layer_property_resources.hpp"
+#include "api/layerresources/structures.hpp"
 #include "gen/interop/image/stream_container_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/txt_2_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_info_6_resource_model.hpp"
@@ -260,7 +261,7 @@ void Txt2Resource::set_Data(const Bytes& v) {
     rb::store(*this, std::move(data));
 }
 // The text of every text object the block holds, in order.
-std::shared_ptr<Array<String>> Txt2Resource::get_TextData() {
+std::shared_ptr<Array<String>> Txt2Resource::call_000_GetTextData() {
     auto out = std::make_shared<Array<String>>();
     for (const std::u16string& t : epsd::text::text_objects(epsd::text::parse(block().data)))
         out->items.push_back(utf16_to_utf8(t));

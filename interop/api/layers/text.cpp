@@ -154,11 +154,32 @@ public:
     bool call_000_IsEqual(const std::shared_ptr<ITextStyle>& style) override {
         const auto& that = other(style);
         return same_values(
-            {"Font",        "FontSize",      "AutoLeading",   "Leading",         "Tracking",  "Kerning",
-             "AutoKerning", "FillColor",     "StrokeColor",   "HindiNumbers",    "FauxBold",  "FauxItalic",
-             "Underline",   "Strikethrough", "FontBaseline",  "BaselineShift",   "FontCaps",  "Ligatures",
-             "DLigatures",  "Language",      "VerticalScale", "HorizontalScale", "Fractions", "NoBreak",
-             "ContextualLigatures", "BaselineDirection"},
+            {"Font",
+             "FontSize",
+             "AutoLeading",
+             "Leading",
+             "Tracking",
+             "Kerning",
+             "AutoKerning",
+             "FillColor",
+             "StrokeColor",
+             "HindiNumbers",
+             "FauxBold",
+             "FauxItalic",
+             "Underline",
+             "Strikethrough",
+             "FontBaseline",
+             "BaselineShift",
+             "FontCaps",
+             "Ligatures",
+             "DLigatures",
+             "Language",
+             "VerticalScale",
+             "HorizontalScale",
+             "Fractions",
+             "NoBreak",
+             "ContextualLigatures",
+             "BaselineDirection"},
             [this](const char* k) { return value(k); }, [&that](const char* k) { return that.value(k); });
     }
 
