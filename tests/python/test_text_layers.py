@@ -607,36 +607,34 @@ class TextStyleRendering(unittest.TestCase):
 
     def test_vertical_text_runs_down_a_column(self):
         horizontal, _ = self.draw("HELLO", height=400)
-        vertical, _ = self.draw("HELLO", lambda s, t: setattr(t, "text_orientation", enums.TextOrientation.VERTICAL),
-                                height=400)
+        vertical = lambda t: setattr(t, "text_orientation", enums.TextOrientation.VERTICAL)
+        # Photoshop's default: the letters stand upright one under another.
+        upright, _ = self.draw("HELLO", lambda s, t: vertical(t), height=400)
         hw, hh = horizontal[2] - horizontal[0], horizontal[3] - horizontal[1]
-        vw, vh = vertical[2] - vertical[0], vertical[3] - vertical[1]
-        # The Roman letters turn with the column: the line's length runs
-        # downwards and its height across.
-        self.assertAlmostEqual(vh, hw, delta=2)
-        self.assertAlmostEqual(vw, hh, delta=2)
-        # Across the stream, the letters stand upright one under another.
-        upright, _ = self.draw("HELLO", lambda s, t: (
-            setattr(t, "text_orientation", enums.TextOrientation.VERTICAL),
-            setattr(s, "is_standard_vertical_roman_alignment_enabled", False)), height=400)
         self.assertGreater(upright[3] - upright[1], 4 * hh)
         self.assertLess(upright[2] - upright[0], hw / 3)
+        # With the standard vertical Roman alignment they turn with the
+        # column: the line's length runs downwards and its height across.
+        turned, _ = self.draw("HELLO", lambda s, t: (
+            vertical(t), setattr(s, "is_standard_vertical_roman_alignment_enabled", True)), height=400)
+        self.assertAlmostEqual(turned[3] - turned[1], hw, delta=2)
+        self.assertAlmostEqual(turned[2] - turned[0], hh, delta=2)
 
     def test_switches_are_kept_in_the_data(self):
         with PsdImage(100, 40) as image:
             layer = image.add_text_layer("Text", Rectangle(0, 0, 90, 30))
             style = layer.text_data.items[0].style
             self.assertFalse(style.contextual_alternates)
-            self.assertTrue(style.is_standard_vertical_roman_alignment_enabled)
+            self.assertFalse(style.is_standard_vertical_roman_alignment_enabled)
             style.contextual_alternates = True
-            style.is_standard_vertical_roman_alignment_enabled = False
+            style.is_standard_vertical_roman_alignment_enabled = True
             layer.text_data.update_layer_data()
             out = saved(image)
         try:
             with PsdImage(out) as image:
                 style = text_layers(image)[0].text_data.items[0].style
                 self.assertTrue(style.contextual_alternates)
-                self.assertFalse(style.is_standard_vertical_roman_alignment_enabled)
+                self.assertTrue(style.is_standard_vertical_roman_alignment_enabled)
         finally:
             os.unlink(out)
         with self.assertRaises(TypeError):

@@ -440,9 +440,10 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 const double hscale = style_number(doc, *p, "HorizontalScale", 1);
                 const double vscale = style_number(doc, *p, "VerticalScale", 1);
                 const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
-                // Across the stream, every character of a column stands
-                // upright; with it, only those of the upright scripts.
-                const bool across = style_number(doc, *p, "BaselineDirection", 1) == 2;
+                // Across the stream (Photoshop's default), every character
+                // of a column stands upright; with it (the standard vertical
+                // Roman alignment), only those of the upright scripts.
+                const bool across = style_number(doc, *p, "BaselineDirection", 2) == 2;
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));

@@ -255,8 +255,8 @@ public:
     void set_ContextualAlternates(bool v) override { put_bool(dict(), "ContextualLigatures", v); }
     // The baseline direction: 1 with the stream (half-width characters of
     // vertical text turn with the column, the standard alignment), 2 across
-    // it (they stand upright).
-    bool get_IsStandardVerticalRomanAlignmentEnabled() override { return number("BaselineDirection", 1) != 2; }
+    // it (they stand upright, Photoshop's default).
+    bool get_IsStandardVerticalRomanAlignmentEnabled() override { return number("BaselineDirection", 2) != 2; }
     void set_IsStandardVerticalRomanAlignmentEnabled(bool v) override {
         put_number(dict(), "BaselineDirection", v ? 1 : 2, true);
     }
