@@ -555,9 +555,10 @@ class TextCoverage(unittest.TestCase):
 def new_layer(text, edit=None, size=40, width=400, height=160):
     """A new text layer of `text` at `size` points whose first portion's
     style `edit` changed, drawn again; answers the ink box, the ink and the
-    image (closed by the caller)."""
+    image (closed by the caller). The text starts 60 pixels down, so that
+    its larger size still stands inside the document."""
     image = PsdImage(width, height)
-    layer = image.add_text_layer(text, Rectangle(10, 10, width - 20, height - 20))
+    layer = image.add_text_layer(text, Rectangle(10, 60, width - 20, height - 70))
     portion = layer.text_data.items[0]
     portion.style.font_size = size
     portion.style.font_name = "ArialMT"
