@@ -61,7 +61,7 @@ int main() {
     std::string text;
     int lines = 0;
     // Grow the text until it wraps into 100 lines.
-    for (int words = 1000;; words += 20) {
+    for (int words = 1400;; words += 20) {
         text = prose(words);
         const std::u16string u(text.begin(), text.end());
         const TypeToolBlock block = paragraph_layer(u);

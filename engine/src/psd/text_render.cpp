@@ -654,7 +654,10 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 // exact coverage (its stored text holds 5-18% more ink);
                 // lifting the partial coverage a little matches them better
                 // at every size of the corpus.
-                k = aliased ? (k >= 0.5f ? 1.0f : 0.0f) : std::pow(k, kEdgeGamma);
+                if (aliased)
+                    k = k >= 0.5f ? 1.0f : 0.0f;
+                else if (k > 0.0f && k < 1.0f)
+                    k = std::pow(k, kEdgeGamma);
                 k *= c[0] / 255.0f;
                 if (k <= 0) continue;
                 std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);
