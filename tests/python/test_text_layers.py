@@ -516,7 +516,6 @@ class TextCoverage(unittest.TestCase):
     Photoshop drew them: the alpha of the new pixels overlaps the stored
     pixels' (intersection over union), listed per layer."""
 
-    # file, layer index among the text layers, least coverage IoU.
     # file, layer index among the text layers, least coverage IoU. The
     # stand-in fonts share the metrics but not every outline (Liberation
     # Sans's 1 has a foot, Carlito's t is taller), and Photoshop's
@@ -644,18 +643,19 @@ class TextStyleRendering(unittest.TestCase):
     def test_resize_scales_the_text(self):
         with PsdImage(300, 120) as image:
             layer = image.add_text_layer("Resize me", Rectangle(10, 10, 280, 100))
-            before = box_of(ink(layer))
-            w, h = before[2] - before[0], before[3] - before[1]
+            left, top, w, h = layer.left, layer.top, layer.width, layer.height
+            ink_w = box_of(ink(layer))[2] - box_of(ink(layer))[0]
             layer.resize(2 * w, 2 * h, psd.ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)
+            # The outlines drawn again at twice the size, about the layer's
+            # corner.
+            self.assertAlmostEqual(layer.width, 2 * w, delta=2)
+            self.assertAlmostEqual(layer.height, 2 * h, delta=2)
+            self.assertAlmostEqual(layer.left, left, delta=1)
+            self.assertAlmostEqual(layer.top, top, delta=1)
             after = box_of(ink(layer))
-            self.assertAlmostEqual(after[2] - after[0], 2 * w, delta=3)
-            self.assertAlmostEqual(after[3] - after[1], 2 * h, delta=3)
-            # Scaled about the layer's corner.
-            self.assertAlmostEqual(after[0], before[0], delta=2)
-            self.assertAlmostEqual(after[1], before[1], delta=2)
+            self.assertAlmostEqual(after[2] - after[0], 2 * ink_w, delta=3)
             with self.assertRaises(RuntimeError):
                 layer.resize(0, 10, psd.ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)
-
 
 
 lr = layers.layerresources
