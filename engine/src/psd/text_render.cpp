@@ -121,7 +121,33 @@ drawing::FontFace resolve(const std::string& name, std::vector<std::string>& sub
 struct Glyph {
     std::vector<PathRecord> records;  // one shape: the glyph's contours
     std::array<std::uint8_t, 4> argb{};
+    // A glyph whose coverage is kept (its index among the kept ones, or
+    // -1), and where the corner of its frame falls in the document.
+    int kept = -1;
+    long left = 0, top = 0;
 };
+
+// Text without a turn or a scale in its transform draws each outline at a
+// sixteenth-pixel phase once: the glyphs of a paragraph repeat, and their
+// coverage is most of the work. `key` says what makes two glyphs' coverage
+// the same.
+struct KeptKey {
+    FT_Face face;
+    unsigned glyph;
+    double size, hscale, vscale;
+    bool italic, bold;
+    int phase_x, phase_y;
+    friend bool operator<(const KeptKey& a, const KeptKey& b) {
+        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.phase_x, a.phase_y) <
+               std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold, b.phase_x, b.phase_y);
+    }
+};
+struct KeptGlyph {
+    long pad = 0;                 // the origin's distance from the frame's corner
+    Rect extent;                  // in the frame
+    std::vector<float> coverage;  // of the extent, row by row
+};
+constexpr int kPhases = 16;
 
 // The outline of a glyph as path records in document fractions.
 struct OutlineSink {
@@ -379,6 +405,9 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     }
 
     std::vector<Glyph> glyphs;
+    std::vector<KeptGlyph> kept;
+    std::map<KeptKey, int> kept_index;
+    const bool plain_frame = !vertical && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
     std::size_t at = 0;
     bool first_line = true;
@@ -575,13 +604,42 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     }
                     b.x1 = gx + g.advance;
                 }
+                const double gy = baseline - g.shift;
+                const double shear = g.italic ? 0.2 : 0;
+                long frame_x = 0, frame_y = 0;
+                int phase_x = 0, phase_y = 0;
+                KeptKey key{};
+                if (plain_frame && !g.upright) {
+                    const double ox = t[4] + gx, oy = t[5] + gy;
+                    frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
+                    phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));
+                    phase_y = static_cast<int>(std::lround((oy - frame_y) * kPhases));
+                    if (phase_x == kPhases) ++frame_x, phase_x = 0;
+                    if (phase_y == kPhases) ++frame_y, phase_y = 0;
+                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, phase_x, phase_y};
+                    if (auto it = kept_index.find(key); it != kept_index.end()) {
+                        const KeptGlyph& k = kept[static_cast<std::size_t>(it->second)];
+                        glyphs.push_back({{}, g.argb, it->second, frame_x - k.pad, frame_y - k.pad});
+                        continue;
+                    }
+                }
                 FT_Set_Char_Size(g.face, 0, static_cast<FT_F26Dot6>(std::lround(g.size * 64)), 72, 72);
                 if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
                 if (g.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
                 OutlineSink sink;
-                const double gy = baseline - g.shift;
-                const double shear = g.italic ? 0.2 : 0;
-                if (g.upright) {
+                long pad = 0;
+                double frame = 0;
+                if (plain_frame && !g.upright) {
+                    // The glyph in a frame of its own, its origin `pad`
+                    // pixels in from the corner at the glyph's phase.
+                    pad = static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8;
+                    frame = 2.0 * pad;
+                    const double x0 = pad + double(phase_x) / kPhases, y0 = pad + double(phase_y) / kPhases;
+                    sink.map = [&, x0, y0, frame](double fx, double fy) {
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        return PathPoint{(x0 + x + shear * y) / frame, (y0 - y) / frame};
+                    };
+                } else if (g.upright) {
                     // Upright in a column: the glyph's em box centred on
                     // the column's middle, not turned with it.
                     const double adv = g.face->glyph->advance.x / 64.0;
@@ -603,7 +661,23 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};
-                if (!glyph.records.empty()) glyphs.push_back(std::move(glyph));
+                if (glyph.records.empty()) continue;
+                if (frame > 0) {
+                    KeptGlyph k;
+                    k.pad = pad;
+                    const composite::PathMask mask(glyph.records, frame, frame);
+                    k.extent = mask.extent();
+                    if (!k.extent.empty()) {
+                        k.coverage.resize(static_cast<std::size_t>(k.extent.width() * k.extent.height()));
+                        mask.render(k.extent, k.coverage.data(), static_cast<std::size_t>(k.extent.width()));
+                    }
+                    const int index = static_cast<int>(kept.size());
+                    kept.push_back(std::move(k));
+                    kept_index[key] = index;
+                    glyphs.push_back({{}, g.argb, index, frame_x - pad, frame_y - pad});
+                    continue;
+                }
+                glyphs.push_back(std::move(glyph));
             }
             for (Bar& b : bars) flush(b);
         }
@@ -617,9 +691,25 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     std::vector<composite::PathMask> masks;
     Rect box{};
     bool any = false;
-    for (const Glyph& g : glyphs) {
-        masks.emplace_back(g.records, W, H);
-        const Rect e = masks.back().extent();
+    // Where a glyph's coverage can be above 0, in the document.
+    auto extent_of = [&](std::size_t gi) {
+        const Glyph& g = glyphs[gi];
+        if (g.kept < 0) return masks[gi].extent();
+        Rect e = kept[static_cast<std::size_t>(g.kept)].extent;
+        if (e.empty()) return Rect{};
+        const auto dx = static_cast<std::int32_t>(g.left), dy = static_cast<std::int32_t>(g.top);
+        e.top += dy, e.bottom += dy, e.left += dx, e.right += dx;
+        return e;
+    };
+    masks.reserve(glyphs.size());
+    for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
+        const Glyph& g = glyphs[gi];
+        if (g.kept < 0) {
+            masks.emplace_back(g.records, W, H);
+        } else {
+            masks.emplace_back();
+        }
+        const Rect e = extent_of(gi);
         if (e.empty()) continue;
         if (!any) {
             box = e;
@@ -639,12 +729,22 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     out.rgba = Raster(bw, bh, PixelFormat::rgba8());
     std::vector<float> cov(static_cast<std::size_t>(bw) * bh);
     for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
-        const Rect e = masks[gi].extent();
+        const Rect e = extent_of(gi);
         Rect a{std::max(e.top, box.top), std::max(e.left, box.left), std::min(e.bottom, box.bottom),
                std::min(e.right, box.right)};
         if (a.empty()) continue;
         const int aw = static_cast<int>(a.width()), ah = static_cast<int>(a.height());
-        masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
+        if (glyphs[gi].kept < 0) {
+            masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
+        } else {
+            // The kept coverage, from where the area starts in its frame.
+            const KeptGlyph& k = kept[static_cast<std::size_t>(glyphs[gi].kept)];
+            const long kw = k.extent.width();
+            const long fx = a.left - glyphs[gi].left - k.extent.left, fy = a.top - glyphs[gi].top - k.extent.top;
+            for (int y = 0; y < ah; ++y)
+                std::copy_n(k.coverage.data() + static_cast<std::size_t>((fy + y) * kw + fx), aw,
+                            cov.data() + static_cast<std::size_t>(y) * aw);
+        }
         const auto& c = glyphs[gi].argb;
         for (int y = 0; y < ah; ++y) {
             std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
