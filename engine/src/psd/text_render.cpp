@@ -365,6 +365,16 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     };
     const Node* aa = doc.data().root.at({"EngineDict", "AntiAlias"});
     const bool aliased = aa && aa->number_or(1) == 0;
+    // A glyph's coverage as drawn. Anti-aliased text: Photoshop's edges are
+    // heavier than the exact coverage (its stored text holds 5-18% more
+    // ink); lifting the partial coverage a little matches them better at
+    // every size of the corpus. Without anti-aliasing a pixel is inked or
+    // not.
+    auto edge_of = [aliased](float k) {
+        k = std::clamp(k, 0.0f, 1.0f);
+        if (aliased) return k >= 0.5f ? 1.0f : 0.0f;
+        return k > 0.0f && k < 1.0f ? std::pow(k, kEdgeGamma) : k;
+    };
 
     Faces& f = faces();
     std::lock_guard lock(f.mutex);
@@ -670,6 +680,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     if (!k.extent.empty()) {
                         k.coverage.resize(static_cast<std::size_t>(k.extent.width() * k.extent.height()));
                         mask.render(k.extent, k.coverage.data(), static_cast<std::size_t>(k.extent.width()));
+                        for (float& v : k.coverage) v = edge_of(v);
                     }
                     const int index = static_cast<int>(kept.size());
                     kept.push_back(std::move(k));
@@ -734,7 +745,8 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                std::min(e.right, box.right)};
         if (a.empty()) continue;
         const int aw = static_cast<int>(a.width()), ah = static_cast<int>(a.height());
-        if (glyphs[gi].kept < 0) {
+        const bool kept_glyph = glyphs[gi].kept >= 0;
+        if (!kept_glyph) {
             masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
         } else {
             // The kept coverage, from where the area starts in its frame.
@@ -749,15 +761,8 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
         for (int y = 0; y < ah; ++y) {
             std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
             for (int x = 0; x < aw; ++x) {
-                float k = std::clamp(cov[static_cast<std::size_t>(y) * aw + x], 0.0f, 1.0f);
-                // Anti-aliased text: Photoshop's edges are heavier than the
-                // exact coverage (its stored text holds 5-18% more ink);
-                // lifting the partial coverage a little matches them better
-                // at every size of the corpus.
-                if (aliased)
-                    k = k >= 0.5f ? 1.0f : 0.0f;
-                else if (k > 0.0f && k < 1.0f)
-                    k = std::pow(k, kEdgeGamma);
+                float k = cov[static_cast<std::size_t>(y) * aw + x];
+                if (!kept_glyph) k = edge_of(k);
                 k *= c[0] / 255.0f;
                 if (k <= 0) continue;
                 std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);
