@@ -766,6 +766,11 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 k *= c[0] / 255.0f;
                 if (k <= 0) continue;
                 std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);
+                if (px[3] == 0) {  // over nothing: the glyph's colour at its coverage
+                    px[0] = c[1], px[1] = c[2], px[2] = c[3];
+                    px[3] = static_cast<std::uint8_t>(k * 255 + 0.5f);
+                    continue;
+                }
                 const float da = px[3] / 255.0f, oa = k + da * (1 - k);
                 for (int ch = 0; ch < 3; ++ch) {
                     const float s = c[1 + ch] / 255.0f, d = px[ch] / 255.0f;
