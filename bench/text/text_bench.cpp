@@ -82,6 +82,15 @@ int main() {
     std::printf("engine: %d lines, %zu words, 24 pt: %.1f ms (%zu pixels)\n", lines,
                 static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ') + 1), ours, ink);
 
+    // A 500-word paragraph, as an edit of a shorter text layer re-renders.
+    {
+        const std::string short_text = prose(500);
+        const TypeToolBlock b = paragraph_layer(std::u16string(short_text.begin(), short_text.end()));
+        const std::vector<std::uint8_t> d = *b.engine_data();
+        const double ms = best_ms(5, [&] { (void)tx::render(b, tx::TextDocument(tx::parse(d)), 1100, 3000); });
+        std::printf("engine: 500 words, 24 pt: %.1f ms\n", ms);
+    }
+
     const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";
     std::ofstream(path) << text;
     const std::string cmd = "/usr/bin/python3 " VEMORA_BENCH_PANGO_SCRIPT " " + path.string() + " 'Liberation Sans' " +
