@@ -2,7 +2,8 @@
 // engine data text and as a 'TySh' record. Engine exceptions are the
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
-// Parsed text also goes through the text model and an edit of it.
+// Parsed text also goes through the text model and an edit of it, and
+// the list of text objects.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
@@ -26,6 +27,8 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     }
     const auto again = text::write(d);
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    // The texts of a document's text objects, as 'Txt2' engine data.
+    (void)text::text_objects(d);
     try {
         text::TextDocument doc(d);
         (void)doc.fonts();

@@ -504,5 +504,245 @@ class TextRendering(unittest.TestCase):
             self.assertTrue(all(v[1:] == (0, 0, 0) for v in drawn.values() if v[0] == 255))
 
 
+def mean_error(a, b):
+    keys = set(a) | set(b)
+    return sum(abs(a.get(k, (0,))[0] - b.get(k, (0,))[0]) for k in keys) / float(len(keys)) if keys else 0.0
+
+
+class TextCoverage(unittest.TestCase):
+    """Text layers whose fonts are installed or drawn by a family with the
+    same metrics (Arial by Liberation Sans, Calibri by Carlito, Times New
+    Roman by Liberation Serif) are drawn again from their data where
+    Photoshop drew them: the alpha of the new pixels overlaps the stored
+    pixels' (intersection over union), listed per layer."""
+
+    # file, layer index among the text layers, least coverage IoU. The
+    # stand-in fonts share the metrics but not every outline (Liberation
+    # Sans's 1 has a foot, Carlito's t is taller), and Photoshop's
+    # anti-aliasing differs at small sizes, so the figures stay below 0.9.
+    CASES = (
+        ("psdtools/text.psd", 0, 0.76),
+        ("agpsd/text-carriage-return/src.psd", 0, 0.55),
+        ("agpsd/text-alternatives/src.psd", 0, 0.70),
+        ("psdtools/layers-minimal/type-layer.psd", 0, 0.80),
+        ("psdtools/blend-and-clipping.psd", 0, 0.71),
+        ("psdtools/blend-and-clipping.psd", 1, 0.72),
+        ("psdtools/blend-and-clipping.psd", 2, 0.82),
+        ("psdtools/blend-and-clipping.psd", 3, 0.73),
+        ("psdtools/clip-adjustment.psd", 0, 0.72),
+        ("psdtools/pen-text.psd", 1, 0.69),
+        ("psdtools/effect-stroke-gradient.psd", 0, 0.67),
+        ("psdtools/effect-stroke-gradient.psd", 1, 0.71),
+    )
+
+    def test_metric_compatible_layers_cover_photoshops_pixels(self):
+        for path, index, least in self.CASES:
+            full = os.path.join(CORPUS, path)
+            if not os.path.exists(full):
+                continue
+            with self.subTest(file=path, layer=index), PsdImage(full) as image:
+                layer = text_layers(image)[index]
+                before = ink(layer)
+                layer.text_data.update_layer_data()
+                after = ink(layer)
+                iou = coverage_iou(before, after)
+                print("%s #%d %r: coverage IoU %.3f, mean alpha error %.2f" %
+                      (path, index, layer.text, iou, mean_error(before, after)))
+                self.assertGreaterEqual(iou, least)
+
+
+def new_layer(text, edit=None, size=40, width=400, height=160):
+    """A new text layer of `text` at `size` points whose first portion's
+    style `edit` changed, drawn again; answers the ink box, the ink and the
+    image (closed by the caller). The text starts 60 pixels down, so that
+    its larger size still stands inside the document."""
+    image = PsdImage(width, height)
+    layer = image.add_text_layer(text, Rectangle(10, 60, width - 20, height - 70))
+    portion = layer.text_data.items[0]
+    portion.style.font_size = size
+    portion.style.font_name = "ArialMT"
+    if edit:
+        edit(portion.style, layer.text_data)
+    layer.text_data.update_layer_data()
+    drawn = ink(layer)
+    return box_of(drawn), drawn, image
+
+
+class TextStyleRendering(unittest.TestCase):
+    """Character styles that change the drawn glyphs: capitals, small
+    capitals, superscript and subscript, vertical text, and the contextual
+    alternates and vertical Roman alignment switches kept in the data."""
+
+    def draw(self, text, edit=None, **kw):
+        box, drawn, image = new_layer(text, edit, **kw)
+        image.close()
+        return box, drawn
+
+    def test_caps(self):
+        plain, _ = self.draw("xxxx")
+        caps, _ = self.draw("xxxx", lambda s, t: setattr(s, "font_caps", enums.FontCaps.ALL_CAPS))
+        small, _ = self.draw("xxxx", lambda s, t: setattr(s, "font_caps", enums.FontCaps.SMALL_CAPS))
+        height = lambda b: b[3] - b[1]
+        width = lambda b: b[2] - b[0]
+        # Arial's x is about 0.52 em high, its X 0.72 em; small capitals are
+        # 70% of the capitals.
+        self.assertAlmostEqual(height(plain), 0.52 * 40, delta=2)
+        self.assertAlmostEqual(height(caps), 0.72 * 40, delta=2)
+        self.assertAlmostEqual(height(small), 0.7 * 0.72 * 40, delta=2)
+        self.assertGreater(width(caps), width(small))
+        # The capitals stand on the same baseline.
+        self.assertEqual(caps[3], plain[3])
+        self.assertEqual(small[3], plain[3])
+
+    def test_superscript_and_subscript(self):
+        plain, _ = self.draw("XX")
+        sup, _ = self.draw("XX", lambda s, t: setattr(s, "font_baseline", enums.FontBaseline.SUPERSCRIPT))
+        sub, _ = self.draw("XX", lambda s, t: setattr(s, "font_baseline", enums.FontBaseline.SUBSCRIPT))
+        cap = 0.716 * 40
+        for box in (sup, sub):
+            self.assertAlmostEqual(box[3] - box[1], 0.583 * cap, delta=2)
+        # A third of the size off the baseline, up and down.
+        self.assertAlmostEqual(plain[3] - sup[3], 0.333 * 40, delta=1.5)
+        self.assertAlmostEqual(sub[3] - plain[3], 0.333 * 40, delta=1.5)
+
+    def test_vertical_text_runs_down_a_column(self):
+        horizontal, _ = self.draw("HELLO", height=400)
+        vertical = lambda t: setattr(t, "text_orientation", enums.TextOrientation.VERTICAL)
+        # Photoshop's default: the letters stand upright one under another.
+        upright, _ = self.draw("HELLO", lambda s, t: vertical(t), height=400)
+        hw, hh = horizontal[2] - horizontal[0], horizontal[3] - horizontal[1]
+        self.assertGreater(upright[3] - upright[1], 4 * hh)
+        self.assertLess(upright[2] - upright[0], hw / 3)
+        # With the standard vertical Roman alignment they turn with the
+        # column: the line's length runs downwards and its height across.
+        turned, _ = self.draw("HELLO", lambda s, t: (
+            vertical(t), setattr(s, "is_standard_vertical_roman_alignment_enabled", True)), height=400)
+        self.assertAlmostEqual(turned[3] - turned[1], hw, delta=2)
+        self.assertAlmostEqual(turned[2] - turned[0], hh, delta=2)
+
+    def test_switches_are_kept_in_the_data(self):
+        with PsdImage(100, 40) as image:
+            layer = image.add_text_layer("Text", Rectangle(0, 0, 90, 30))
+            style = layer.text_data.items[0].style
+            self.assertFalse(style.contextual_alternates)
+            self.assertFalse(style.is_standard_vertical_roman_alignment_enabled)
+            style.contextual_alternates = True
+            style.is_standard_vertical_roman_alignment_enabled = True
+            layer.text_data.update_layer_data()
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                style = text_layers(image)[0].text_data.items[0].style
+                self.assertTrue(style.contextual_alternates)
+                self.assertTrue(style.is_standard_vertical_roman_alignment_enabled)
+        finally:
+            os.unlink(out)
+        with self.assertRaises(TypeError):
+            style.contextual_alternates = 1
+
+    def test_resize_scales_the_text(self):
+        with PsdImage(300, 120) as image:
+            layer = image.add_text_layer("Resize me", Rectangle(10, 10, 280, 100))
+            left, top, w, h = layer.left, layer.top, layer.width, layer.height
+            ink_w = box_of(ink(layer))[2] - box_of(ink(layer))[0]
+            layer.resize(2 * w, 2 * h, psd.ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)
+            # The outlines drawn again at twice the size, about the layer's
+            # corner.
+            self.assertAlmostEqual(layer.width, 2 * w, delta=2)
+            self.assertAlmostEqual(layer.height, 2 * h, delta=2)
+            self.assertAlmostEqual(layer.left, left, delta=1)
+            self.assertAlmostEqual(layer.top, top, delta=1)
+            after = box_of(ink(layer))
+            self.assertAlmostEqual(after[2] - after[0], 2 * ink_w, delta=3)
+            with self.assertRaises(RuntimeError):
+                layer.resize(0, 10, psd.ResizeType.NEAREST_NEIGHBOUR_RESAMPLE)
+
+
+lr = layers.layerresources
+
+
+def type_tool_resource(layer):
+    for r in layer.resources:
+        if r.key == lr.TypeToolInfo6Resource.TYPE_TOOL_KEY:
+            return lr.TypeToolInfo6Resource._cast_as(r).value
+    return None
+
+
+def text_engine_resource(image):
+    for r in image.global_layer_resources:
+        if r.key == lr.Txt2Resource.TYPE_TOOL_KEY:
+            return lr.Txt2Resource._cast_as(r).value
+    return None
+
+
+class TypeToolResources(unittest.TestCase):
+    """The type-tool record's two descriptors as structures over the one
+    tree of the record (read, edited, saved), a new record, and the texts of
+    the document's text engine data in both of its key forms."""
+
+    def test_record_descriptors_are_structures(self):
+        path = os.path.join(CORPUS, "psdtools", "text.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+        with PsdImage(path) as image:
+            layer = text_layers(image)[0]
+            r = type_tool_resource(layer)
+            self.assertEqual(r.class_id.class_name, "TxLr")
+            self.assertEqual(r.warp_class_id.class_name, "warp")
+            self.assertEqual([s.key_name.class_name for s in r.items],
+                             ["Txt ", "textGridding", "Ornt", "AntA", "TextIndex", "EngineData"])
+            self.assertEqual([s.key_name.class_name for s in r.warp_items],
+                             ["warpStyle", "warpValue", "warpPerspective", "warpPerspectiveOther", "warpRotate"])
+            text = lr.typetoolinfostructures.StringStructure._cast_as(r.items[0]).value
+            self.assertEqual(text.value.rstrip("\x00"), "Line 1\rLine 2\rLine 3 and text")
+            # An edit through a structure writes the record; the text layer
+            # and a saved copy read it.
+            value = lr.typetoolinfostructures.DoubleStructure._cast_as(r.warp_items[1]).value
+            value.value = 12.5
+            r.class_id = lr.ClassID("TxLr")
+            self.assertEqual(layer.text, "Line 1\rLine 2\rLine 3 and text")
+            items = list(r.items)
+            r.warp_items = [s for s in r.warp_items][:4]
+            self.assertEqual(len(r.warp_items), 4)
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                r = type_tool_resource(text_layers(image)[0])
+                self.assertEqual(len(r.items), len(items))
+                self.assertEqual([s.key_name.class_name for s in r.warp_items],
+                                 ["warpStyle", "warpValue", "warpPerspective", "warpPerspectiveOther"])
+                self.assertEqual(lr.typetoolinfostructures.DoubleStructure._cast_as(r.warp_items[1]).value.value,
+                                 12.5)
+        finally:
+            os.unlink(out)
+        with self.assertRaises(RuntimeError):
+            r.items = None
+
+    def test_new_record(self):
+        r = lr.TypeToolInfo6Resource(lr.ClassID("TxLr"), lr.ClassID("warp"))
+        self.assertEqual(r.class_id.class_name, "TxLr")
+        self.assertEqual(r.warp_class_id.class_name, "warp")
+        self.assertEqual(len(r.items), 0)
+        self.assertEqual(list(r.transform_matrix), [1, 0, 0, 1, 0, 0])
+        with self.assertRaises(RuntimeError):
+            lr.TypeToolInfo6Resource(None, lr.ClassID("warp"))
+        with self.assertRaises(TypeError):
+            lr.TypeToolInfo6Resource()
+
+    def test_text_data_of_the_engine_block(self):
+        cases = (
+            ("psdtools/text.psd", ["Line 1\rLine 2\rLine 3 and text"]),  # named keys
+            ("agpsd/text-carriage-return/src.psd", ["1\x032\r3"]),  # numbered keys
+            ("psdtools/blend-and-clipping.psd", ["clipping", "interior\rclipping", "none", "interior"]),
+        )
+        for path, want in cases:
+            full = os.path.join(CORPUS, path)
+            if not os.path.exists(full):
+                continue
+            with self.subTest(file=path), PsdImage(full) as image:
+                self.assertEqual(list(text_engine_resource(image).get_text_data()), want)
+        self.assertEqual(list(lr.Txt2Resource().get_text_data()), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -409,4 +409,20 @@ std::vector<std::uint8_t> write(const EngineData& data) {
     return {out.begin(), out.end()};
 }
 
+std::vector<std::u16string> text_objects(const EngineData& data) {
+    std::vector<std::u16string> out;
+    const Node* objects = data.root.at({"DocumentObjects", "TextObjects"});
+    const bool named = objects != nullptr;
+    if (!named) objects = data.root.at({"1", "1"});
+    if (!objects || !objects->is_array()) return out;
+    for (const Element& e : objects->items) {
+        const Node* text = named ? e.value.at({"Model", "Text"}) : e.value.at({"0", "0"});
+        if (!text || text->kind != Node::Kind::String) continue;
+        std::u16string s = text->string;
+        if (!s.empty() && s.back() == u'\r') s.pop_back();
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
 }  // namespace vemora::engine::psd::text

@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace vemora::engine::psd::text {
 
@@ -119,7 +121,33 @@ drawing::FontFace resolve(const std::string& name, std::vector<std::string>& sub
 struct Glyph {
     std::vector<PathRecord> records;  // one shape: the glyph's contours
     std::array<std::uint8_t, 4> argb{};
+    // A glyph whose coverage is kept (its index among the kept ones, or
+    // -1), and where the corner of its frame falls in the document.
+    int kept = -1;
+    long left = 0, top = 0;
 };
+
+// Text without a turn or a scale in its transform draws each outline at a
+// sixteenth-pixel phase once: the glyphs of a paragraph repeat, and their
+// coverage is most of the work. `key` says what makes two glyphs' coverage
+// the same.
+struct KeptKey {
+    FT_Face face;
+    unsigned glyph;
+    double size, hscale, vscale;
+    bool italic, bold;
+    int phase_x, phase_y;
+    friend bool operator<(const KeptKey& a, const KeptKey& b) {
+        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.phase_x, a.phase_y) <
+               std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold, b.phase_x, b.phase_y);
+    }
+};
+struct KeptGlyph {
+    long pad = 0;                 // the origin's distance from the frame's corner
+    Rect extent;                  // in the frame
+    std::vector<float> coverage;  // of the extent, row by row
+};
+constexpr int kPhases = 16;
 
 // The outline of a glyph as path records in document fractions.
 struct OutlineSink {
@@ -186,18 +214,58 @@ std::vector<PathRecord> records_of(OutlineSink& sink) {
 }
 
 // The ascent that places a box's first baseline, as a fraction of the em:
-// the typographic ascender where the font has one; the ascender of fonts
-// without one (Type 1) counts accents and is cut at 0.8 em.
+// the capitals' height, as Photoshop puts the tops of the first line's
+// capitals on the top of the box (the corpus's Arial and Calibri boxes
+// agree within a fraction of a pixel, where the typographic ascender
+// misses Calibri's by three); fonts that do not state it measure their
+// 'H', and the typographic ascender serves when there is none. The boxes
+// leave a fiftieth of the em above the capitals.
+constexpr double kAboveCapitals = 0.02;
 double ascent_of(FT_Face face) {
     if (!face->units_per_EM) return 0.75;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2)); os2 && os2->sTypoAscender > 0)
-        return double(os2->sTypoAscender) / face->units_per_EM;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->version >= 2 && os2->sCapHeight > 0)
+        return double(os2->sCapHeight) / face->units_per_EM + kAboveCapitals;
+    if (const FT_UInt h = FT_Get_Char_Index(face, 'H'); h &&
+                                                        !FT_Load_Glyph(face, h, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) &&
+                                                        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&face->glyph->outline, &box);
+        if (box.yMax > 0) return double(box.yMax) / face->units_per_EM + kAboveCapitals;
+    }
+    if (os2 && os2->version != 0xFFFF && os2->sTypoAscender > 0) return double(os2->sTypoAscender) / face->units_per_EM;
     return std::min(0.8, double(face->ascender) / face->units_per_EM);
+}
+
+// The capital of a letter, for the scripts whose case pairs sit at fixed
+// distances (Latin, Greek, Cyrillic); other characters stay as they are.
+char16_t upper_of(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return static_cast<char16_t>(c - 32);
+    if (c >= 0x430 && c <= 0x44F) return static_cast<char16_t>(c - 32);
+    if (c >= 0x450 && c <= 0x45F) return static_cast<char16_t>(c - 80);
+    if (c >= 0x100 && c <= 0x17F && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+        // Latin Extended-A pairs: even capital, odd small, except the
+        // stretches that pair the other way round.
+        const bool odd_small = !((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E));
+        if (odd_small && (c & 1)) return static_cast<char16_t>(c - 1);
+        if (!odd_small && !(c & 1)) return static_cast<char16_t>(c - 1);
+    }
+    return c;
+}
+
+// Ideographs, kana, hangul and full-width forms stand upright in vertical
+// text; other characters turn with the line.
+bool upright_in_columns(char16_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 struct Char {
     char16_t c;
     const Portion* portion;
+    bool small_cap = false;  // a lowercase letter drawn as a smaller capital
 };
 
 double style_number(const TextDocument& doc, const Portion& p, std::string_view key, double fallback) {
@@ -207,6 +275,18 @@ double style_number(const TextDocument& doc, const Portion& p, std::string_view 
 bool style_flag(const TextDocument& doc, const Portion& p, std::string_view key, bool fallback) {
     const Node* n = doc.style_value(p, key);
     return n ? n->bool_or(fallback) : fallback;
+}
+// Automatic kerning is a flag in older engine data and a method (0 none,
+// 1 the font's pairs, 2 optical) in newer; both draw with the font's pairs
+// unless it is off.
+bool auto_kerning(const TextDocument& doc, const Portion& p) {
+    const Node* n = doc.style_value(p, "AutoKerning");
+    if (!n) return true;
+    return n->kind == Node::Kind::Bool ? n->boolean : n->number_or(1) != 0;
+}
+double paragraph_number(const TextDocument& doc, const Portion& p, std::string_view key, double fallback) {
+    const Node* n = doc.paragraph_value(p, key);
+    return n ? n->number_or(fallback) : fallback;
 }
 
 std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
@@ -220,18 +300,81 @@ std::array<std::uint8_t, 4> fill_of(const TextDocument& doc, const Portion& p) {
     return argb;
 }
 
+// Photoshop's own proportions for synthesised positions and sizes, as the
+// document settings of its text engine give them by default.
+constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
+constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
+constexpr double kSmallCapSize = 0.7;
+constexpr float kEdgeGamma = 0.8f;
+
+// One glyph placed on its line. `x` is from the line's start, `shift` up
+// from the baseline.
+struct Placed {
+    FT_Face face;
+    unsigned glyph;
+    double x, size, shift;
+    double hscale, vscale;  // the style's horizontal and vertical scale of the glyph
+    bool italic, bold, underline, strike, upright;
+    std::array<std::uint8_t, 4> argb;
+    std::size_t cluster;
+    double advance;
+};
+
+// A paragraph's settings that place its lines.
+struct ParagraphLayout {
+    int justification = 0;  // 0 left, 1 right, 2 centre, 3-5 justified with the last line so, 6 all justified
+    double first_indent = 0, start_indent = 0, end_indent = 0, space_before = 0, space_after = 0;
+};
+
+ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
+    ParagraphLayout l;
+    if (!p) return l;
+    l.justification = static_cast<int>(paragraph_number(doc, *p, "Justification", 0));
+    l.first_indent = paragraph_number(doc, *p, "FirstLineIndent", 0);
+    l.start_indent = paragraph_number(doc, *p, "StartIndent", 0);
+    l.end_indent = paragraph_number(doc, *p, "EndIndent", 0);
+    l.space_before = paragraph_number(doc, *p, "SpaceBefore", 0);
+    l.space_after = paragraph_number(doc, *p, "SpaceAfter", 0);
+    return l;
+}
+
 }  // namespace
 
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height) {
     RenderedText out;
     if (width <= 0 || height <= 0) return out;
     std::vector<Char> chars;
-    for (const Portion& p : doc.portions())
-        for (char16_t c : p.text) chars.push_back({c, &p});
+    for (const Portion& p : doc.portions()) {
+        const int caps = static_cast<int>(style_number(doc, p, "FontCaps", 0));
+        for (char16_t c : p.text) {
+            const char16_t up = caps ? upper_of(c) : c;
+            chars.push_back({up, &p, caps == 1 && up != c});
+        }
+    }
     const auto fonts = doc.fonts();
     const auto& t = block.transform;
     if (!std::isfinite(t[0] + t[1] + t[2] + t[3] + t[4] + t[5])) return out;
     const double W = width, H = height;
+    const bool vertical = doc.writing_direction() == 2;
+    // Layout coordinates run along the line (x) and down the lines (y);
+    // vertical text turns them a quarter clockwise, so lines become columns
+    // that follow each other leftwards. The record's transform follows.
+    auto to_document = [&](double x, double y) {
+        if (vertical) std::tie(x, y) = std::pair{-y, x};
+        return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
+    };
+    const Node* aa = doc.data().root.at({"EngineDict", "AntiAlias"});
+    const bool aliased = aa && aa->number_or(1) == 0;
+    // A glyph's coverage as drawn. Anti-aliased text: Photoshop's edges are
+    // heavier than the exact coverage (its stored text holds 5-18% more
+    // ink); lifting the partial coverage a little matches them better at
+    // every size of the corpus. Without anti-aliasing a pixel is inked or
+    // not.
+    auto edge_of = [aliased](float k) {
+        k = std::clamp(k, 0.0f, 1.0f);
+        if (aliased) return k >= 0.5f ? 1.0f : 0.0f;
+        return k > 0.0f && k < 1.0f ? std::pow(k, kEdgeGamma) : k;
+    };
 
     Faces& f = faces();
     std::lock_guard lock(f.mutex);
@@ -260,47 +403,53 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
         const Node* bb = ps ? ps->find("BoxBounds") : nullptr;
         if (type && type->number_or(0) == 1 && bb && bb->is_array() && bb->items.size() == 4) {
             boxed = true;
-            box_left = bb->items[0].value.number_or(0);
-            box_top = bb->items[1].value.number_or(0);
-            box_width = bb->items[2].value.number_or(0) - box_left;
+            const double l = bb->items[0].value.number_or(0), tp = bb->items[1].value.number_or(0);
+            const double r = bb->items[2].value.number_or(0), b = bb->items[3].value.number_or(0);
+            if (vertical) {
+                // The first column stands at the box's right edge.
+                box_left = tp, box_top = -r, box_width = b - tp;
+            } else {
+                box_left = l, box_top = tp, box_width = r - l;
+            }
         }
     }
 
     std::vector<Glyph> glyphs;
+    std::vector<KeptGlyph> kept;
+    std::map<KeptKey, int> kept_index;
+    const bool plain_frame = !vertical && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
     std::size_t at = 0;
     bool first_line = true;
+    double pending_space = 0;  // after the paragraph that ended last
+    bool paragraph_start = true;
     while (at <= chars.size()) {
         std::size_t end = at;
         while (end < chars.size() && chars[end].c != u'\r' && chars[end].c != u'\x03') ++end;
-        // The line: runs of one portion, shaped.
-        struct Placed {
-            FT_Face face;
-            unsigned glyph;
-            double x, size, shift;
-            bool italic, bold, underline, strike;
-            std::array<std::uint8_t, 4> argb;
-            std::size_t cluster;
-            double advance;
-        };
+        // The line: runs of one portion and one case form, shaped.
         std::vector<Placed> line;
-        double pen = 0, line_size = 0;
+        double pen = 0;
         const Portion* para = at < chars.size() ? chars[at].portion : (chars.empty() ? nullptr : chars.back().portion);
+        const ParagraphLayout pl = paragraph_of(doc, para);
         double leading = 0, ascent = 0;
         for (std::size_t i = at; i < end;) {
             const Portion* p = chars[i].portion;
+            const bool small = chars[i].small_cap;
             std::size_t j = i;
-            while (j < end && chars[j].portion == p) ++j;
+            while (j < end && chars[j].portion == p && chars[j].small_cap == small) ++j;
             FT_Face face = face_of(*p);
-            const double size = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
-            line_size = std::max(line_size, size);
-            const double auto_leading = [&] {
-                const Node* n = doc.paragraph_value(*p, "AutoLeading");
-                return n ? n->number_or(1.2) : 1.2;
-            }();
+            const double nominal = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
+            // Superscript and subscript are drawn smaller and off the
+            // baseline; small capitals smaller.
+            const int position = static_cast<int>(style_number(doc, *p, "FontBaseline", 0));
+            double size = nominal, raise = 0;
+            if (position == 1) size = nominal * kSuperscriptSize, raise = nominal * kSuperscriptPosition;
+            if (position == 2) size = nominal * kSubscriptSize, raise = -nominal * kSubscriptPosition;
+            if (small) size *= kSmallCapSize;
+            const double auto_leading = paragraph_number(doc, *p, "AutoLeading", 1.2);
             leading = std::max(leading, style_flag(doc, *p, "AutoLeading", true)
-                                            ? size * auto_leading
-                                            : style_number(doc, *p, "Leading", size * 1.2));
+                                            ? nominal * auto_leading
+                                            : style_number(doc, *p, "Leading", nominal * 1.2));
             if (face) {
                 FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
                 hb_font_t* font = hb_ft_font_create_referenced(face);
@@ -310,44 +459,65 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 hb_buffer_add_utf16(buf, units.data(), static_cast<int>(units.size()), 0,
                                     static_cast<int>(units.size()));
                 hb_buffer_guess_segment_properties(buf);
-                hb_shape(font, buf, nullptr, 0);
+                // The style's choices of OpenType features: automatic
+                // kerning by the font's pairs, standard and discretionary
+                // ligatures, contextual alternates.
+                const hb_feature_t features[] = {
+                    {HB_TAG('k', 'e', 'r', 'n'), auto_kerning(doc, *p), 0, ~0u},
+                    {HB_TAG('l', 'i', 'g', 'a'), style_flag(doc, *p, "Ligatures", true), 0, ~0u},
+                    {HB_TAG('c', 'l', 'i', 'g'), style_flag(doc, *p, "Ligatures", true), 0, ~0u},
+                    {HB_TAG('d', 'l', 'i', 'g'), style_flag(doc, *p, "DLigatures", false), 0, ~0u},
+                    {HB_TAG('c', 'a', 'l', 't'), style_flag(doc, *p, "ContextualLigatures", false), 0, ~0u},
+                };
+                hb_shape(font, buf, features, sizeof features / sizeof features[0]);
                 unsigned n = 0;
                 hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
                 hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-                const double tracking = style_number(doc, *p, "Tracking", 0) * size / 1000.0;
+                // Tracking and kerning are thousandths of the em.
+                const double tracking = style_number(doc, *p, "Tracking", 0) * nominal / 1000.0;
+                const double kerning = style_number(doc, *p, "Kerning", 0) * nominal / 1000.0;
                 const double hscale = style_number(doc, *p, "HorizontalScale", 1);
+                const double vscale = style_number(doc, *p, "VerticalScale", 1);
+                const double shift = style_number(doc, *p, "BaselineShift", 0) + raise;
+                // Across the stream (Photoshop's default), every character
+                // of a column stands upright; with it (the standard vertical
+                // Roman alignment), only those of the upright scripts.
+                const bool across = style_number(doc, *p, "BaselineDirection", 2) == 2;
                 for (unsigned g = 0; g < n; ++g) {
-                    const double advance = pos[g].x_advance / 64.0 * hscale + tracking;
+                    const std::size_t cluster = i + info[g].cluster;
+                    const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
+                    if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
+                    const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
-                                    style_number(doc, *p, "BaselineShift", 0) + pos[g].y_offset / 64.0,
+                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale,
                                     style_flag(doc, *p, "FauxItalic", false), style_flag(doc, *p, "FauxBold", false),
                                     style_flag(doc, *p, "Underline", false),
-                                    style_flag(doc, *p, "Strikethrough", false), fill_of(doc, *p), i + info[g].cluster,
+                                    style_flag(doc, *p, "Strikethrough", false), upright, fill_of(doc, *p), cluster,
                                     advance});
                     pen += advance;
                 }
-                ascent = std::max(ascent, size * ascent_of(face));
+                ascent = std::max(ascent, nominal * ascent_of(face));
                 hb_buffer_destroy(buf);
                 hb_font_destroy(font);
             }
             i = j;
         }
-        int mode = 0;
-        if (para) {
-            const Node* j = doc.paragraph_value(*para, "Justification");
-            mode = j ? static_cast<int>(j->number_or(0)) : 0;
-        }
         // Box text breaks after the last space that fits, or before the
-        // glyph that does not fit when a word is wider than the box.
+        // glyph that does not fit when a word is wider than the box. The
+        // first line of a paragraph has its own indent.
+        auto room_of = [&](bool first_row) {
+            return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
+        };
         std::vector<std::pair<std::size_t, std::size_t>> rows;  // glyph ranges
         std::size_t row_start = 0;
         while (row_start < line.size()) {
             std::size_t row_end = line.size();
-            if (boxed && box_width > 0) {
+            const double room = room_of(paragraph_start && rows.empty());
+            if (boxed && room > 0) {
                 const double origin = line[row_start].x;
                 std::size_t last_space = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
-                    if (g > row_start && line[g].x + line[g].advance - origin > box_width &&
+                    if (g > row_start && line[g].x + line[g].advance - origin > room &&
                         chars[line[g].cluster].c != u' ') {
                         row_end = last_space > row_start ? last_space : g;
                         break;
@@ -359,18 +529,37 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             row_start = row_end;
         }
         if (rows.empty()) rows.emplace_back(0, 0);
-        for (const auto& [r0, r1] : rows) {
-            if (!first_line)
+        for (std::size_t ri = 0; ri < rows.size(); ++ri) {
+            const auto [r0, r1] = rows[ri];
+            const bool first_row = paragraph_start && ri == 0;
+            const bool last_row = ri + 1 == rows.size();
+            if (!first_line) {
                 baseline += leading > 0 ? leading : 12 * 1.2;
-            else if (boxed)
+                if (first_row) baseline += pending_space + pl.space_before;
+            } else if (boxed) {
                 baseline += ascent > 0 ? ascent : leading;
+            }
             first_line = false;
             const double origin = r0 < line.size() ? line[r0].x : 0;
             double width_of_row = 0;
+            std::size_t last_ink = r0;
             for (std::size_t g = r0; g < r1; ++g)
-                if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin;
-            double x0 = (boxed ? box_left : 0) - origin;
-            const double room = boxed ? box_width : 0;
+                if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin, last_ink = g;
+            const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
+            double x0 = (boxed ? box_left : 0) + indent - origin;
+            const double room = boxed ? room_of(first_row) : 0;
+            // Justified rows spread the room left over across their spaces;
+            // a paragraph's last row takes the mode's own alignment.
+            int mode = pl.justification;
+            double per_space = 0;
+            if (mode >= 3) {
+                if (boxed && (!last_row || mode == 6)) {
+                    int spaces = 0;
+                    for (std::size_t g = r0; g < last_ink; ++g) spaces += chars[line[g].cluster].c == u' ';
+                    if (spaces > 0 && room > width_of_row) per_space = (room - width_of_row) / spaces;
+                }
+                mode = mode == 4 ? 1 : mode == 5 ? 2 : 0;
+            }
             if (mode == 1) x0 += room - width_of_row;
             if (mode == 2) x0 += (room - width_of_row) / 2;
             // Underlines and strike-throughs: one bar per stretch of glyphs
@@ -386,9 +575,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 if (!b.open) return;
                 b.open = false;
                 OutlineSink sink;
-                sink.map = [&](double x, double y) {
-                    return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
-                };
+                sink.map = to_document;
                 sink.start(sink.map(b.x0, b.top));
                 for (auto [x, y] : {std::pair{b.x1, b.top}, {b.x1, b.bottom}, {b.x0, b.bottom}}) {
                     const PathPoint q = sink.map(x, y);
@@ -397,12 +584,14 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                 Glyph bar{records_of(sink), b.argb};
                 if (!bar.records.empty()) glyphs.push_back(std::move(bar));
             };
+            double spread = 0;
             for (std::size_t gi = r0; gi < r1; ++gi) {
                 const Placed& g = line[gi];
+                const double gx = x0 + g.x + spread;
+                if (per_space > 0 && chars[g.cluster].c == u' ') spread += per_space;
                 for (int kind = 0; kind < 2; ++kind) {
                     Bar& b = bars[kind];
                     const bool on = kind == 0 ? g.underline : g.strike;
-                    const double gx = x0 + g.x;
                     if (b.open && (!on || b.argb != g.argb || b.size != g.size || std::abs(gx - b.x1) > 0.5)) flush(b);
                     if (!on) continue;
                     if (!b.open) {
@@ -425,27 +614,87 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
                     }
                     b.x1 = gx + g.advance;
                 }
+                const double gy = baseline - g.shift;
+                const double shear = g.italic ? 0.2 : 0;
+                long frame_x = 0, frame_y = 0;
+                int phase_x = 0, phase_y = 0;
+                KeptKey key{};
+                if (plain_frame && !g.upright) {
+                    const double ox = t[4] + gx, oy = t[5] + gy;
+                    frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
+                    phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));
+                    phase_y = static_cast<int>(std::lround((oy - frame_y) * kPhases));
+                    if (phase_x == kPhases) ++frame_x, phase_x = 0;
+                    if (phase_y == kPhases) ++frame_y, phase_y = 0;
+                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, phase_x, phase_y};
+                    if (auto it = kept_index.find(key); it != kept_index.end()) {
+                        const KeptGlyph& k = kept[static_cast<std::size_t>(it->second)];
+                        glyphs.push_back({{}, g.argb, it->second, frame_x - k.pad, frame_y - k.pad});
+                        continue;
+                    }
+                }
                 FT_Set_Char_Size(g.face, 0, static_cast<FT_F26Dot6>(std::lround(g.size * 64)), 72, 72);
                 if (FT_Load_Glyph(g.face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
                 if (g.face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
                 OutlineSink sink;
-                const double gx = x0 + g.x, gy = baseline - g.shift;
-                const double shear = g.italic ? 0.2 : 0;
-                sink.map = [&](double fx, double fy) {
-                    const double x = gx + fx / 64.0 + shear * fy / 64.0, y = gy - fy / 64.0;
-                    return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
-                };
+                long pad = 0;
+                double frame = 0;
+                if (plain_frame && !g.upright) {
+                    // The glyph in a frame of its own, its origin `pad`
+                    // pixels in from the corner at the glyph's phase.
+                    pad = static_cast<long>(std::ceil(2 * g.size * std::max({g.hscale, g.vscale, 1.0}))) + 8;
+                    frame = 2.0 * pad;
+                    const double x0 = pad + double(phase_x) / kPhases, y0 = pad + double(phase_y) / kPhases;
+                    sink.map = [&, x0, y0, frame](double fx, double fy) {
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        return PathPoint{(x0 + x + shear * y) / frame, (y0 - y) / frame};
+                    };
+                } else if (g.upright) {
+                    // Upright in a column: the glyph's em box centred on
+                    // the column's middle, not turned with it.
+                    const double adv = g.face->glyph->advance.x / 64.0;
+                    const PathPoint c = to_document(gx + g.advance / 2, gy - 0.38 * g.size);
+                    sink.map = [&, c, adv](double fx, double fy) {
+                        const double sx = g.hscale * fx / 64.0, sy = g.vscale * fy / 64.0;
+                        const double x = sx - g.hscale * adv / 2 + shear * sy, y = 0.38 * g.size - sy;
+                        return PathPoint{c.x + (t[0] * x + t[2] * y) / W, c.y + (t[1] * x + t[3] * y) / H};
+                    };
+                } else {
+                    sink.map = [&](double fx, double fy) {
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        return to_document(gx + x + shear * y, gy - y);
+                    };
+                }
                 // Faux bold thickens the outline by a 24th of the em, as a
                 // stroke around it would.
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};
-                if (!glyph.records.empty()) glyphs.push_back(std::move(glyph));
+                if (glyph.records.empty()) continue;
+                if (frame > 0) {
+                    KeptGlyph k;
+                    k.pad = pad;
+                    const composite::PathMask mask(glyph.records, frame, frame);
+                    k.extent = mask.extent();
+                    if (!k.extent.empty()) {
+                        k.coverage.resize(static_cast<std::size_t>(k.extent.width() * k.extent.height()));
+                        mask.render(k.extent, k.coverage.data(), static_cast<std::size_t>(k.extent.width()));
+                        for (float& v : k.coverage) v = edge_of(v);
+                    }
+                    const int index = static_cast<int>(kept.size());
+                    kept.push_back(std::move(k));
+                    kept_index[key] = index;
+                    glyphs.push_back({{}, g.argb, index, frame_x - pad, frame_y - pad});
+                    continue;
+                }
+                glyphs.push_back(std::move(glyph));
             }
             for (Bar& b : bars) flush(b);
         }
         if (end >= chars.size()) break;
+        paragraph_start = chars[end].c == u'\r';
+        pending_space = paragraph_start ? pl.space_after : 0;
         at = end + 1;
     }
 
@@ -453,9 +702,25 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     std::vector<composite::PathMask> masks;
     Rect box{};
     bool any = false;
-    for (const Glyph& g : glyphs) {
-        masks.emplace_back(g.records, W, H);
-        const Rect e = masks.back().extent();
+    // Where a glyph's coverage can be above 0, in the document.
+    auto extent_of = [&](std::size_t gi) {
+        const Glyph& g = glyphs[gi];
+        if (g.kept < 0) return masks[gi].extent();
+        Rect e = kept[static_cast<std::size_t>(g.kept)].extent;
+        if (e.empty()) return Rect{};
+        const auto dx = static_cast<std::int32_t>(g.left), dy = static_cast<std::int32_t>(g.top);
+        e.top += dy, e.bottom += dy, e.left += dx, e.right += dx;
+        return e;
+    };
+    masks.reserve(glyphs.size());
+    for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
+        const Glyph& g = glyphs[gi];
+        if (g.kept < 0) {
+            masks.emplace_back(g.records, W, H);
+        } else {
+            masks.emplace_back();
+        }
+        const Rect e = extent_of(gi);
         if (e.empty()) continue;
         if (!any) {
             box = e;
@@ -475,19 +740,37 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     out.rgba = Raster(bw, bh, PixelFormat::rgba8());
     std::vector<float> cov(static_cast<std::size_t>(bw) * bh);
     for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
-        const Rect e = masks[gi].extent();
+        const Rect e = extent_of(gi);
         Rect a{std::max(e.top, box.top), std::max(e.left, box.left), std::min(e.bottom, box.bottom),
                std::min(e.right, box.right)};
         if (a.empty()) continue;
         const int aw = static_cast<int>(a.width()), ah = static_cast<int>(a.height());
-        masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
+        const bool kept_glyph = glyphs[gi].kept >= 0;
+        if (!kept_glyph) {
+            masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
+        } else {
+            // The kept coverage, from where the area starts in its frame.
+            const KeptGlyph& k = kept[static_cast<std::size_t>(glyphs[gi].kept)];
+            const long kw = k.extent.width();
+            const long fx = a.left - glyphs[gi].left - k.extent.left, fy = a.top - glyphs[gi].top - k.extent.top;
+            for (int y = 0; y < ah; ++y)
+                std::copy_n(k.coverage.data() + static_cast<std::size_t>((fy + y) * kw + fx), aw,
+                            cov.data() + static_cast<std::size_t>(y) * aw);
+        }
         const auto& c = glyphs[gi].argb;
         for (int y = 0; y < ah; ++y) {
             std::uint8_t* row = out.rgba.row(static_cast<int>(a.top - box.top) + y);
             for (int x = 0; x < aw; ++x) {
-                const float k = std::clamp(cov[static_cast<std::size_t>(y) * aw + x], 0.0f, 1.0f) * (c[0] / 255.0f);
+                float k = cov[static_cast<std::size_t>(y) * aw + x];
+                if (!kept_glyph) k = edge_of(k);
+                k *= c[0] / 255.0f;
                 if (k <= 0) continue;
                 std::uint8_t* px = row + 4 * static_cast<std::size_t>(a.left - box.left + x);
+                if (px[3] == 0) {  // over nothing: the glyph's colour at its coverage
+                    px[0] = c[1], px[1] = c[2], px[2] = c[3];
+                    px[3] = static_cast<std::uint8_t>(k * 255 + 0.5f);
+                    continue;
+                }
                 const float da = px[3] / 255.0f, oa = k + da * (1 - k);
                 for (int ch = 0; ch < 3; ++ch) {
                     const float s = c[1 + ch] / 255.0f, d = px[ch] / 255.0f;

@@ -75,6 +75,20 @@ TEST(EngineData, BareEntriesReadAndWriteBack) {
     EXPECT_THROW(tx::parse(bytes_of(" /98 << /0 7 >> 5")), FormatException);
 }
 
+// The texts of a document's text objects, under named keys and under the
+// numbered keys of newer files; other layouts hold none.
+TEST(EngineData, TextObjectsInBothKeyForms) {
+    const tx::EngineData named =
+        tx::parse(bytes_of(" /DocumentObjects << /TextObjects [ << /Model << /Text (\xFE\xFF\x00"
+                           "a\x00\r) >> >> << /Model << /Text (b) >> >> ] >>"s));
+    EXPECT_EQ(tx::text_objects(named), (std::vector<std::u16string>{u"a", u"b"}));
+    const tx::EngineData numbered =
+        tx::parse(bytes_of(" /0 << >> /1 << /1 [ << /0 << /0 (\xFE\xFF\x00"
+                           "x\x00\r\x00y\x00\r) >> >> << /1 5 >> ] >>"s));
+    EXPECT_EQ(tx::text_objects(numbered), (std::vector<std::u16string>{u"x\ry"}));
+    EXPECT_TRUE(tx::text_objects(tx::parse(bytes_of("<< /1 << /1 7 >> >>"))).empty());
+}
+
 TEST(EngineData, EditsWriteInPhotoshopsForm) {
     tx::EngineData d = tx::parse(bytes_of("<<\n\t/Size 12.0\n\t/Count 3\n\t/On true\n>>"));
     d.root.find("Size")->set_number(0.25);
@@ -398,4 +412,157 @@ TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
     EXPECT_GT(ink_of(bold), ink_of(plain) * 11 / 10);
     EXPECT_LE(std::abs(bold.bounds.left - plain.bounds.left), 3);
     EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
+}
+
+namespace {
+
+// The box of a rendering's pixels of at least a quarter alpha, in document
+// pixels: left, top, right, bottom.
+std::array<int, 4> ink_box(const tx::RenderedText& r) {
+    std::array<int, 4> b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (int y = 0; y < r.rgba.height(); ++y)
+        for (int x = 0; x < r.rgba.width(); ++x)
+            if (r.rgba.row(y)[4 * x + 3] >= 64) {
+                const int dx = x + static_cast<int>(r.bounds.left), dy = y + static_cast<int>(r.bounds.top);
+                b = {std::min(b[0], dx), std::min(b[1], dy), std::max(b[2], dx + 1), std::max(b[3], dy + 1)};
+            }
+    return b;
+}
+
+// Point text of `text` in Arial (Liberation Sans) 40 px at (20, 100),
+// its first portion's style and paragraph edited by `edit`.
+template <class F>
+tx::RenderedText draw_edited(std::u16string_view text, F&& edit, int width = 400, int height = 300) {
+    const auto data = tx::default_engine_data(text, u"ArialMT", 40, {1, 0, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, 20, 100}, {0, -32, 300, 8});
+    tx::TextDocument doc(data);
+    edit(doc);
+    doc.apply();
+    return tx::render(block, doc, width, height);
+}
+
+}  // namespace
+
+// Capitals and small capitals of lowercase text, superscript and subscript:
+// Arial's x stands 0.52 em high, its capitals 0.72 em; small capitals are
+// 70% of the capitals, super- and subscripts 58.3% of the size a third of
+// it off the baseline, as Photoshop's text engine sets them by default.
+TEST(TextRender, CapsAndScriptPositions) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto style = [](const char* key, int v) {
+        return [key, v](tx::TextDocument& d) { d.portions()[0].style().set(key, tx::Node::integer(v)); };
+    };
+    auto none = [](tx::TextDocument&) {};
+    const auto plain = ink_box(draw_edited(u"xxxx", none));
+    const auto caps = ink_box(draw_edited(u"xxxx", style("FontCaps", 2)));
+    const auto small = ink_box(draw_edited(u"xxxx", style("FontCaps", 1)));
+    EXPECT_NEAR(plain[3] - plain[1], 0.52 * 40, 2);
+    EXPECT_NEAR(caps[3] - caps[1], 0.716 * 40, 2);
+    EXPECT_NEAR(small[3] - small[1], 0.7 * 0.716 * 40, 2);
+    EXPECT_EQ(caps[3], plain[3]);
+    EXPECT_EQ(small[3], plain[3]);
+    EXPECT_GT(caps[2] - caps[0], small[2] - small[0]);
+
+    const auto base = ink_box(draw_edited(u"XX", none));
+    const auto sup = ink_box(draw_edited(u"XX", style("FontBaseline", 1)));
+    const auto sub = ink_box(draw_edited(u"XX", style("FontBaseline", 2)));
+    EXPECT_NEAR(sup[3] - sup[1], 0.583 * 0.716 * 40, 2);
+    EXPECT_NEAR(sub[3] - sub[1], 0.583 * 0.716 * 40, 2);
+    EXPECT_NEAR(base[3] - sup[3], 0.333 * 40, 1.5);
+    EXPECT_NEAR(sub[3] - base[3], 0.333 * 40, 1.5);
+}
+
+// Vertical text: the line runs down a column from the origin, its Roman
+// letters upright one under another (across the stream, the default), or
+// turned a quarter clockwise with the standard vertical Roman alignment.
+TEST(TextRender, VerticalColumns) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    const auto across = ink_box(draw_edited(
+        u"HELLO", [](tx::TextDocument&) {}, 400, 400));
+    const auto down = ink_box(draw_edited(
+        u"HELLO",
+        [](tx::TextDocument& d) {
+            d.set_writing_direction(2);
+            d.portions()[0].style().set("BaselineDirection", tx::Node::integer(1));
+        },
+        400, 400));
+    EXPECT_NEAR(down[3] - down[1], across[2] - across[0], 2);
+    EXPECT_NEAR(down[2] - down[0], across[3] - across[1], 2);
+    EXPECT_GE(down[1], 100 - 1);  // from the origin downwards
+    const auto upright = ink_box(draw_edited(
+        u"HELLO", [](tx::TextDocument& d) { d.set_writing_direction(2); }, 400, 400));
+    EXPECT_GT(upright[3] - upright[1], 4 * (across[3] - across[1]));
+    EXPECT_LT(upright[2] - upright[0], (across[2] - across[0]) / 3);
+}
+
+// Paragraph settings: the space after a paragraph and before the next
+// one, the indents of its lines, and justification across a box.
+TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto paragraph = [](const char* key, double v) {
+        return [key, v](tx::TextDocument& d) {
+            for (auto& p : d.portions()) p.paragraph().set(key, tx::Node::real(v));
+        };
+    };
+    const auto close = ink_box(draw_edited(u"H\rH", [](tx::TextDocument&) {}));
+    const auto apart = ink_box(draw_edited(u"H\rH", paragraph("SpaceAfter", 10)));
+    const auto before = ink_box(draw_edited(u"H\rH", paragraph("SpaceBefore", 7)));
+    EXPECT_EQ(apart[3] - close[3], 10);
+    EXPECT_EQ(before[3] - close[3], 7);  // not before the first paragraph
+    EXPECT_EQ(apart[1], close[1]);
+    const auto indented = ink_box(draw_edited(u"H", paragraph("StartIndent", 15)));
+    const auto first = ink_box(draw_edited(u"H", paragraph("FirstLineIndent", 9)));
+    EXPECT_EQ(indented[0] - close[0], 15);
+    EXPECT_EQ(first[0] - close[0], 9);
+
+    // A box 300 wide: a justified row but the last spans the box, the last
+    // row keeps to the left; "justify all" spreads the last row too.
+    auto boxed = [&](int mode) {
+        const std::u16string text = u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt";
+        tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
+        tx::Node photoshop = tx::Node::dict();
+        photoshop.set("ShapeType", tx::Node::integer(1));
+        tx::Node bounds = tx::Node::array();
+        for (double v : {0.0, 0.0, 300.0, 200.0}) bounds.push(tx::Node::real(v));
+        photoshop.set("BoxBounds", std::move(bounds));
+        tx::Node child = tx::Node::dict();
+        child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
+        data.root.find("EngineDict")
+            ->set("Rendered", tx::Node::dict())
+            .set("Shapes", tx::Node::dict())
+            .set("Children", tx::Node::array())
+            .push(std::move(child));
+        tx::TextDocument doc(data);
+        doc.portions()[0].paragraph().set("Justification", tx::Node::integer(mode));
+        doc.apply();
+        const TypeToolBlock block = make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 300, 200});
+        return tx::render(block, doc, 400, 300);
+    };
+    // The ink of each row of text: (top, left, right).
+    auto rows = [](const tx::RenderedText& r) {
+        std::vector<std::array<int, 3>> out;
+        bool in = false;
+        for (int y = 0; y < r.rgba.height(); ++y) {
+            int l = 1 << 30, rt = -1;
+            for (int x = 0; x < r.rgba.width(); ++x)
+                if (r.rgba.row(y)[4 * x + 3] >= 128) l = std::min(l, x), rt = std::max(rt, x);
+            if (rt >= 0 && !in) out.push_back({y, l, rt});
+            if (rt >= 0) out.back()[1] = std::min(out.back()[1], l), out.back()[2] = std::max(out.back()[2], rt);
+            in = rt >= 0;
+        }
+        for (auto& row : out) row[1] += static_cast<int>(r.bounds.left), row[2] += static_cast<int>(r.bounds.left) + 1;
+        return out;
+    };
+    const auto left = rows(boxed(0));
+    const auto justified = rows(boxed(3));
+    const auto all = rows(boxed(6));
+    ASSERT_GE(left.size(), 2u);
+    ASSERT_EQ(justified.size(), left.size());
+    EXPECT_LT(left[0][2], 10 + 300 - 5);
+    EXPECT_NEAR(justified[0][2], 10 + 300, 2);
+    EXPECT_EQ(justified.back()[2], left.back()[2]);
+    EXPECT_NEAR(all.back()[2], 10 + 300, 2);
 }

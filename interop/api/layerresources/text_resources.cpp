@@ -4,6 +4,7 @@
 #include "api/layerresources/text_resources.hpp"
 
 #include "api/layerresources/layer_property_resources.hpp"
+#include "api/layerresources/structures.hpp"
 #include "gen/interop/image/stream_container_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/txt_2_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_info_6_resource_model.hpp"
@@ -72,9 +73,80 @@ void set_class_name(d::Descriptor& desc, const String& v) {
     desc.name.push_back(u'\0');
 }
 
+// The tree over one of the record's two descriptors (the text's or the
+// warp's): the record is parsed from the block as it stands and written
+// back whole, so the other descriptor and the fields around stay as read.
+std::shared_ptr<DescriptorRoot> record_tree(LayerResourceModel& r, bool warp) {
+    auto self = std::static_pointer_cast<LayerResource>(r.shared_from_this());
+    DescriptorRoot::Owner owner;
+    owner.bytes = [self] { return self->block().data; };
+    owner.decode = [warp](std::span<const std::uint8_t> bytes) {
+        epsd::TypeToolBlock b = epsd::parse_type_tool(bytes);
+        return warp ? std::move(b.warp) : std::move(b.text);
+    };
+    owner.store = [self, warp](const d::Descriptor& desc) {
+        epsd::TypeToolBlock b = epsd::parse_type_tool(self->block().data);
+        (warp ? b.warp : b.text) = desc;
+        rb::store(*self, epsd::encode(b));
+        return self->block().data;
+    };
+    return DescriptorRoot::of_owner(std::move(owner));
+}
+
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> items_of_record(LayerResourceModel& r, bool warp) {
+    return wrap_children(record_tree(r, warp), {});
+}
+
+void set_items_of_record(LayerResourceModel& r, bool warp,
+                         const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::vector<d::Item> items = items_of(v);
+    edit(r, [&](epsd::TypeToolBlock& b) {
+        d::Descriptor& desc = warp ? b.warp : b.text;
+        desc.items = std::move(items);
+        desc.declared_count.reset();
+    });
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ TySh
+
+// A record of no text yet: the identity transform, empty text and warp
+// descriptors of the given classes, and zero bounds.
+std::shared_ptr<TypeToolInfo6Resource> TypeToolInfo6Resource::ctor_000_TypeToolInfo6Resource(
+    const std::shared_ptr<ClassID>& class_id, const std::shared_ptr<ClassID>& warp_class_id) {
+    epsd::TypeToolBlock b;
+    b.text.class_id = identifier_arg(class_id, "classId");
+    b.warp.class_id = identifier_arg(warp_class_id, "warpClassId");
+    return rb::made<TypeToolInfo6Resource>(rb::block_of(kTySh, epsd::encode(b)));
+}
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> TypeToolInfo6Resource::get_Items() {
+    return items_of_record(*this, false);
+}
+void TypeToolInfo6Resource::set_Items(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    set_items_of_record(*this, false, v);
+}
+std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> TypeToolInfo6Resource::get_WarpItems() {
+    return items_of_record(*this, true);
+}
+void TypeToolInfo6Resource::set_WarpItems(const std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>>& v) {
+    set_items_of_record(*this, true, v);
+}
+std::shared_ptr<ClassID> TypeToolInfo6Resource::get_ClassID() {
+    return class_id_result(record_of(*this).text.class_id);
+}
+void TypeToolInfo6Resource::set_ClassID(const std::shared_ptr<ClassID>& v) {
+    const d::Identifier id = identifier_arg(v, "value");
+    edit(*this, [&](epsd::TypeToolBlock& b) { b.text.class_id = id; });
+}
+std::shared_ptr<ClassID> TypeToolInfo6Resource::get_WarpClassID() {
+    return class_id_result(record_of(*this).warp.class_id);
+}
+void TypeToolInfo6Resource::set_WarpClassID(const std::shared_ptr<ClassID>& v) {
+    const d::Identifier id = identifier_arg(v, "value");
+    edit(*this, [&](epsd::TypeToolBlock& b) { b.warp.class_id = id; });
+}
 
 void TypeToolInfo6Resource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container,
                                           int32_t psd_version) {
@@ -187,6 +259,13 @@ void Txt2Resource::set_Data(const Bytes& v) {
     std::vector<std::uint8_t> data = rb::bytes_arg(v, "value");
     (void)epsd::text::parse(data);
     rb::store(*this, std::move(data));
+}
+// The text of every text object the block holds, in order.
+std::shared_ptr<Array<String>> Txt2Resource::call_000_GetTextData() {
+    auto out = std::make_shared<Array<String>>();
+    for (const std::u16string& t : epsd::text::text_objects(epsd::text::parse(block().data)))
+        out->items.push_back(utf16_to_utf8(t));
+    return out;
 }
 int32_t Txt2Resource::getsa_TypeToolKey() {
     return rb::key_code(kTxt2);

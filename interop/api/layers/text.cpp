@@ -154,10 +154,32 @@ public:
     bool call_000_IsEqual(const std::shared_ptr<ITextStyle>& style) override {
         const auto& that = other(style);
         return same_values(
-            {"Font",        "FontSize",      "AutoLeading",   "Leading",         "Tracking",  "Kerning",
-             "AutoKerning", "FillColor",     "StrokeColor",   "HindiNumbers",    "FauxBold",  "FauxItalic",
-             "Underline",   "Strikethrough", "FontBaseline",  "BaselineShift",   "FontCaps",  "Ligatures",
-             "DLigatures",  "Language",      "VerticalScale", "HorizontalScale", "Fractions", "NoBreak"},
+            {"Font",
+             "FontSize",
+             "AutoLeading",
+             "Leading",
+             "Tracking",
+             "Kerning",
+             "AutoKerning",
+             "FillColor",
+             "StrokeColor",
+             "HindiNumbers",
+             "FauxBold",
+             "FauxItalic",
+             "Underline",
+             "Strikethrough",
+             "FontBaseline",
+             "BaselineShift",
+             "FontCaps",
+             "Ligatures",
+             "DLigatures",
+             "Language",
+             "VerticalScale",
+             "HorizontalScale",
+             "Fractions",
+             "NoBreak",
+             "ContextualLigatures",
+             "BaselineDirection"},
             [this](const char* k) { return value(k); }, [&that](const char* k) { return that.value(k); });
     }
 
@@ -227,6 +249,17 @@ public:
     void set_StandardLigatures(bool v) override { put_bool(dict(), "Ligatures", v); }
     bool get_DiscretionaryLigatures() override { return flag("DLigatures", false); }
     void set_DiscretionaryLigatures(bool v) override { put_bool(dict(), "DLigatures", v); }
+    // Contextual alternates are off unless the style turns them on, as in
+    // Photoshop's normal style.
+    bool get_ContextualAlternates() override { return flag("ContextualLigatures", false); }
+    void set_ContextualAlternates(bool v) override { put_bool(dict(), "ContextualLigatures", v); }
+    // The baseline direction: 1 with the stream (half-width characters of
+    // vertical text turn with the column, the standard alignment), 2 across
+    // it (they stand upright, Photoshop's default).
+    bool get_IsStandardVerticalRomanAlignmentEnabled() override { return number("BaselineDirection", 2) != 2; }
+    void set_IsStandardVerticalRomanAlignmentEnabled(bool v) override {
+        put_number(dict(), "BaselineDirection", v ? 1 : 2, true);
+    }
     int32_t get_LanguageIndex() override { return int32_of(number("Language", 0)); }
     double get_VerticalScale() override { return number("VerticalScale", 1); }
     void set_VerticalScale(double v) override { put_number(dict(), "VerticalScale", v, false); }

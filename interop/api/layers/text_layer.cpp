@@ -268,6 +268,24 @@ void TextLayer::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
     render(b, state()->doc);
 }
 
+// Text is resized as Photoshop scales a type layer: the text's transform
+// is scaled about the layer's top left corner so that its ink takes the new
+// size, and the outlines are drawn again at that scale, sharp whatever the
+// resampling asked for.
+void TextLayer::call_000_Resize(int32_t new_width, int32_t new_height, ResizeType resize_type) {
+    (void)resize_type;
+    if (new_width <= 0 || new_height <= 0)
+        throw engine::ArgumentOutOfRangeException("The new width and height must be positive.");
+    const epsd::Rect r = record().bounds();
+    if (r.empty()) throw engine::InvalidOperationException("The text layer has no pixels to resize.");
+    const double sx = double(new_width) / r.width(), sy = double(new_height) / r.height();
+    epsd::TypeToolBlock b = block();
+    auto& t = b.transform;
+    t = {t[0] * sx, t[1] * sy, t[2] * sx, t[3] * sy, r.left + (t[4] - r.left) * sx, r.top + (t[5] - r.top) * sy};
+    record().blocks().set_data(kTySh, epsd::encode(b));
+    render(b, state()->doc);
+}
+
 // The record's warp descriptor, kept in step: every edit through the
 // settings writes the type-tool block again. The settings hold the layer
 // weakly, so they outlive it harmlessly.

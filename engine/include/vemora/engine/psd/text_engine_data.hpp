@@ -107,6 +107,12 @@ std::vector<std::uint8_t> write(const EngineData& data);
 // One node alone, as it would stand in the text.
 std::vector<std::uint8_t> write(const Node& node);
 
+// The text of each text object in a document's 'Txt2' engine data, in
+// order, without the '\r' that closes its last paragraph. Older files
+// name the keys (/DocumentObjects /TextObjects [ << /Model << /Text ...),
+// newer ones number them (/1 /1 [ << /0 << /0 ...); both are read.
+std::vector<std::u16string> text_objects(const EngineData& data);
+
 // The number as Photoshop writes it: "0.0", ".5", "-1.25", "60.0".
 std::string format_real(double v);
 

@@ -1,0 +1,111 @@
+// Re-renders a paragraph text layer whose text wraps into 100 lines at
+// 24 pt in Arial (drawn with its metric twin), as an edit of the text does:
+// engine data parsed into the text model, shaping, line breaking, outlines
+// and coverage into RGBA pixels. Pango and cairo draw the same text in the
+// same box for comparison when Debian's Python bindings of Pango are
+// installed; both times and their ratio are printed.
+#include "support/measure.hpp"
+#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using vemora::bench::best_ms;
+namespace tx = vemora::engine::psd::text;
+
+namespace {
+
+// Words of ordinary prose: about 14 words fit a line of the box.
+std::string prose(int words) {
+    static const char* kWords[] = {"the",   "layer",  "holds",   "text",     "that",  "wraps", "inside",
+                                   "its",   "box",    "while",   "glyphs",   "keep",  "their", "shapes",
+                                   "and",   "lines",  "follow",  "leading",  "under", "every", "paragraph",
+                                   "style", "colour", "kerning", "tracking", "of",    "a",     "document"};
+    std::string out;
+    for (int i = 0; i < words; ++i) {
+        if (i) out += ' ';
+        out += kWords[(i * 7 + i / 5) % (sizeof kWords / sizeof kWords[0])];
+    }
+    return out;
+}
+
+constexpr double size = 24, box_width = 1000;
+
+// A paragraph text layer of `text` in a box `box_width` wide and tall
+// enough for 100 lines.
+TypeToolBlock paragraph_layer(const std::u16string& u) {
+    tx::EngineData data = tx::default_engine_data(u, u"ArialMT", size, {1, 0, 0, 0});
+    tx::Node& shapes = data.root.find("EngineDict")->set("Rendered", tx::Node::dict()).set("Shapes", tx::Node::dict());
+    tx::Node child = tx::Node::dict();
+    tx::Node photoshop = tx::Node::dict();
+    photoshop.set("ShapeType", tx::Node::integer(1));
+    tx::Node bounds = tx::Node::array();
+    for (double v : {0.0, 0.0, box_width, 100 * size * 1.2 + 50}) bounds.push(tx::Node::real(v));
+    photoshop.set("BoxBounds", std::move(bounds));
+    child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
+    shapes.set("Children", tx::Node::array()).push(std::move(child));
+    return make_type_tool(data, u, {1, 0, 0, 1, 10, 10}, {0, 0, box_width, 100 * size * 1.2});
+}
+
+}  // namespace
+
+int main() {
+    std::string text;
+    int lines = 0;
+    // Grow the text until it wraps into 100 lines.
+    for (int words = 1400;; words += 20) {
+        text = prose(words);
+        const std::u16string u(text.begin(), text.end());
+        const TypeToolBlock block = paragraph_layer(u);
+        const tx::RenderedText r = tx::render(block, tx::TextDocument(tx::parse(*block.engine_data())), 1100, 3000);
+        lines = static_cast<int>(std::lround((r.bounds.bottom - r.bounds.top) / (size * 1.2)));
+        if (lines >= 100) break;
+    }
+    const std::u16string u(text.begin(), text.end());
+    const TypeToolBlock block = paragraph_layer(u);
+    const std::vector<std::uint8_t> engine_data = *block.engine_data();
+
+    std::size_t ink = 0;
+    const double ours = best_ms(5, [&] {
+        tx::TextDocument doc(tx::parse(engine_data));
+        const tx::RenderedText r = tx::render(block, doc, 1100, 3000);
+        ink = static_cast<std::size_t>(r.rgba.width()) * r.rgba.height();
+    });
+    std::printf("engine: %d lines, %zu words, 24 pt: %.1f ms (%zu pixels)\n", lines,
+                static_cast<std::size_t>(std::count(text.begin(), text.end(), ' ') + 1), ours, ink);
+
+    // A 500-word paragraph, as an edit of a shorter text layer re-renders.
+    {
+        const std::string short_text = prose(500);
+        const TypeToolBlock b = paragraph_layer(std::u16string(short_text.begin(), short_text.end()));
+        const std::vector<std::uint8_t> d = *b.engine_data();
+        const double ms = best_ms(5, [&] { (void)tx::render(b, tx::TextDocument(tx::parse(d)), 1100, 3000); });
+        std::printf("engine: 500 words, 24 pt: %.1f ms\n", ms);
+    }
+
+    const auto path = std::filesystem::temp_directory_path() / "vemora-bench-text.txt";
+    std::ofstream(path) << text;
+    const std::string cmd = "/usr/bin/python3 " VEMORA_BENCH_PANGO_SCRIPT " " + path.string() + " 'Liberation Sans' " +
+                            std::to_string(size) + " " + std::to_string(static_cast<int>(box_width)) +
+                            " 3000 2>/dev/null";
+    double pango = 0;
+    int pango_lines = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        if (std::fscanf(p, "%lf %d", &pango, &pango_lines) != 2) pango = 0;
+        pclose(p);
+    }
+    std::filesystem::remove(path);
+    if (pango > 0)
+        std::printf("pango/cairo: %d lines: %.1f ms; engine / pango: %.2f\n", pango_lines, pango, ours / pango);
+    else
+        std::printf("pango/cairo: not available (Debian's python3-gi with gir1.2-pango-1.0)\n");
+    return 0;
+}
