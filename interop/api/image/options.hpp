@@ -24,7 +24,7 @@ class XmpPacketWrapper;
 namespace imageoptions {
 class MultiPageOptions;
 class VectorRasterizationOptions;
-}
+}  // namespace imageoptions
 
 class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
 public:

@@ -6,6 +6,9 @@
 #include "script.hpp"
 #include "vemora/engine/error.hpp"
 
+// qpdf's smart pointers are the standard ones.
+#define POINTERHOLDER_TRANSITION 4
+#include <zlib.h>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -13,7 +16,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,10 +54,10 @@ std::string inflate_all(std::string_view in) {
         rc = inflate(&z, Z_NO_FLUSH);
         out.append(buf, sizeof buf - z.avail_out);
         if (out.size() > kMaxPrivateData) rc = Z_MEM_ERROR;
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) break;
     }
     inflateEnd(&z);
-    if (rc != Z_STREAM_END && rc != Z_BUF_ERROR) malformed("its compressed private data is damaged");
+    // Z_BUF_ERROR: the stream broke off before its end.
+    if (rc != Z_STREAM_END) malformed("its compressed private data is damaged");
     return out;
 }
 
@@ -161,8 +163,7 @@ std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, cons
     return guarded([&] {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("Illustrator document", reinterpret_cast<const char*>(original.data()),
-                              original.size());
+        pdf.processMemoryFile("Illustrator document", reinterpret_cast<const char*>(original.data()), original.size());
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty()) malformed("it has no page");
         QPDFObjectHandle page = pages.front().getObjectHandle();
