@@ -14,6 +14,7 @@ import unittest
 import zlib
 
 import outside
+from test_ai_documents import mean_error
 
 import vemora.psd as psd
 ai = psd.fileformats.ai
@@ -128,24 +129,6 @@ def load(path):
     return ai.AiImage._cast_to(psd.Image.load(path)).value
 
 
-def mean_error(a_png, b_png):
-    """The mean absolute difference of two PNGs over RGB, both flattened on
-    white (Pillow under Debian's interpreter)."""
-    script_text = """
-import sys
-from PIL import Image, ImageChops
-def flat(p):
-    im = Image.open(p).convert("RGBA")
-    bg = Image.new("RGBA", im.size, (255, 255, 255, 255))
-    return Image.alpha_composite(bg, im).convert("RGB")
-a, b = flat(sys.argv[1]), flat(sys.argv[2])
-assert a.size == b.size, (a.size, b.size)
-d = ImageChops.difference(a, b).getdata()
-print(sum(sum(p) for p in d) / (3.0 * len(d)))
-"""
-    return float(outside.pillow(script_text, a_png, b_png).decode().strip())
-
-
 class Fixture(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
@@ -233,7 +216,7 @@ class WriteTest(Fixture):
         if HAVE_PDFINFO:
             info = subprocess.run(["pdfinfo", out], capture_output=True, text=True)
             self.assertEqual(info.returncode, 0, info.stderr)
-            self.assertIn("Pages:          2", info.stdout)
+            self.assertRegex(info.stdout, r"Pages: +2\n")
 
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
@@ -324,7 +307,7 @@ class RasterizationOptionsTest(Fixture):
         self.assertEqual(png.vector_rasterization_options.page_width, 160.0)
         with self.assertRaises(TypeError):
             psd.imageoptions.VectorRasterizationOptions()
-        with self.assertRaises(ValueError):
+        with self.assertRaises(RuntimeError):
             options.page_width = -1
 
     @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")

@@ -105,7 +105,7 @@ PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
         PdfParts parts;
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("Illustrator document", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(bytes.data()), bytes.size());
         std::string version = pdf.getPDFVersion();
         parts.minor_version = version.size() >= 3 && version[0] == '1' ? version[2] - '0' : 7;
 
@@ -163,7 +163,7 @@ std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, cons
     return guarded([&] {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("Illustrator document", reinterpret_cast<const char*>(original.data()), original.size());
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(original.data()), original.size());
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty()) malformed("it has no page");
         QPDFObjectHandle page = pages.front().getObjectHandle();
