@@ -195,7 +195,10 @@ struct State {
     // made once per clip, when something is drawn through it.
     std::shared_ptr<const drawing::Region> clip;
     mutable std::shared_ptr<const drawing::ClipMask> mask;
+    int clip_depth = 0;
 };
+
+constexpr int kMaxClipDepth = 64;
 
 class Interpreter {
 public:
@@ -403,13 +406,16 @@ private:
         bool stroke = op == 's' || op == 'S' || op == 'b' || op == 'B';
         const bool even_odd = name.size() > 1 && name[1] == '*';
         paint(fill, stroke, even_odd ? drawing::FillRule::EvenOdd : state_.rule);
-        if (clip_rule_) {
+        // Past a depth no file reaches, further clips are not taken: each
+        // one makes every later drawing test the whole chain.
+        if (clip_rule_ && state_.clip_depth < kMaxClipDepth) {
+            ++state_.clip_depth;
             auto region = std::make_shared<drawing::Region>(drawing::Region::path(path_, *clip_rule_));
             if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
             state_.clip = std::move(region);
             state_.mask.reset();
-            clip_rule_.reset();
         }
+        clip_rule_.reset();
         path_ = drawing::Path();
     }
 
@@ -444,7 +450,7 @@ private:
             drawing::StrokeStyle style = state_.style;
             // Widths and dashes are in page units; dashes in widths.
             const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
-            style.width = std::max(state_.style.width * scale_ * ctm_scale, 0.0);
+            style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
             if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
             if (state_.style.width > 0) {
                 for (double& d : style.dashes) d /= state_.style.width;
