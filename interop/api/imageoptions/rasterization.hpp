@@ -9,6 +9,7 @@
 #include "gen/interop/drawing/text_rendering_hint_model.hpp"
 #include "gen/interop/geometry/size_f_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/rd_optimizer_settings_base.hpp"
 #include "gen/interop/imageoptions/imageoptions/vector_rasterization_options_base.hpp"
 #include "vemora/engine/drawing/color.hpp"
 #include "vemora/engine/formats/image_format.hpp"
@@ -33,5 +34,8 @@ protected:
     SmoothingMode smoothing_mode_ = SmoothingMode::ANTI_ALIAS;
     TextRenderingHint text_rendering_hint_ = TextRenderingHint::ANTI_ALIAS;
 };
+
+// Identity only: the encoders' optimizer settings have no members yet.
+class RdOptimizerSettingsModel : public gen::RdOptimizerSettingsBase {};
 
 }  // namespace vemora::interop::api::imageoptions
