@@ -34,6 +34,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/pdf_test.cpp)
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ai/document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ai/render.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ai/render.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ai/pdf.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/ai_test.cpp)

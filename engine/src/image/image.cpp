@@ -796,6 +796,13 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
         encode_pages(selected, out, options, resolution_, metadata_);
         return;
     }
+    if (base.vector_rasterization) {
+        if (std::optional<Raster> page = vector_page(*base.vector_rasterization)) {
+            CropRows source(*page, drawing::Rectangle(0, 0, page->width(), page->height()));
+            encode_rows(source, out, options, resolution_, metadata_);
+            return;
+        }
+    }
     std::unique_ptr<RowSource> source = rows(bounds);
     encode_rows(*source, out, options, resolution_, metadata_);
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include <zlib.h>
 
 using namespace vemora::engine;
 using namespace vemora::engine::formats::ai;
@@ -117,4 +120,176 @@ TEST(AiDocument, MalformedFilesAreRefused) {
         "%PDF-1.5\n%AIPrivateData\n",
     };
     for (const std::string& c : cases) EXPECT_THROW(parsed(c), ImageLoadException) << c;
+}
+
+namespace {
+
+// A PDF of `pages` pages of 20x10 points; the first holds `content` and,
+// unless `blocks` is empty, Illustrator's private data in those blocks
+// (with the header comments in a block of their own when `meta` is given).
+std::string pdf_of(const std::string& content, const std::vector<std::string>& blocks, const std::string& meta,
+                   int pages = 1) {
+    std::vector<std::string> objects;
+    auto stream = [](const std::string& data) {
+        return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    std::string priv;
+    std::vector<std::string> extra;
+    int next = 5 + pages;
+    if (!meta.empty()) {
+        priv += "/AIMetaData " + std::to_string(next++) + " 0 R ";
+        extra.push_back(stream(meta));
+    }
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        priv += "/AIPrivateData" + std::to_string(k + 1) + " " + std::to_string(next++) + " 0 R ";
+        extra.push_back(stream(blocks[k]));
+    }
+    std::string kids;
+    for (int p = 0; p < pages; ++p) kids += std::to_string(4 + p) + " 0 R ";
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    objects.push_back(stream(content));
+    for (int p = 0; p < pages; ++p) {
+        std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10]";
+        if (p == 0) {
+            page += " /Contents 3 0 R";
+            if (!blocks.empty())
+                page += " /PieceInfo << /Illustrator << /Private << " + priv + "/NumBlock " +
+                        std::to_string(blocks.size()) + " >> >> >>";
+        }
+        objects.push_back(page + " >>");
+    }
+    objects.push_back("<< /Creator (Adobe Illustrator 24.0) /Title (t.pdf) >>");
+    for (auto& e : extra) objects.push_back(e);
+    std::string out = "%PDF-1.6\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        offsets.push_back(out.size());
+        out += std::to_string(k + 1) + " 0 obj\n" + objects[k] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        out += line;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info " +
+           std::to_string(5 + pages - 1) + " 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string_view head_of(std::string_view doc) {
+    return doc.substr(0, doc.find("%%BeginProlog"));
+}
+std::string_view body_of(std::string_view doc) {
+    return doc.substr(doc.find("%%BeginProlog"));
+}
+
+std::array<std::uint8_t, 4> pixel(const vemora::engine::Raster& r, int x, int y) {
+    const std::uint8_t* p = r.row(y) + std::size_t(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST(AiDocument, PdfPrivateDataGivesTheSections) {
+    const std::string body(body_of(kDocument));
+    // One block, three blocks, and the private data deflated as Illustrator
+    // writes it ("%AI12_CompressedData" before a zlib stream).
+    std::string deflated(compressBound(body.size()), '\0');
+    uLongf size = deflated.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
+                        body.size(), 9),
+              Z_OK);
+    deflated = "%AI12_CompressedData" + deflated.substr(0, size);
+    const std::vector<std::vector<std::string>> cases = {
+        {body},
+        {body.substr(0, 40), body.substr(40, 100), body.substr(140)},
+        {deflated.substr(0, 30), deflated.substr(30)},
+    };
+    for (const auto& blocks : cases) {
+        SCOPED_TRACE(blocks.size());
+        const std::string file = pdf_of("", blocks, std::string(head_of(kDocument)), 2);
+        Document doc = parsed(file);
+        EXPECT_EQ(doc.version, Version::Pdf16);
+        EXPECT_EQ(doc.page_count, 2);
+        EXPECT_EQ(doc.header.title, "t.ai");
+        EXPECT_EQ(doc.pixel_width(), 20);
+        ASSERT_EQ(doc.layers.size(), 2u);
+        EXPECT_EQ(doc.layers[0]->name, "Red (one)");
+        ASSERT_EQ(doc.layers[1]->rasters.size(), 1u);
+        // Unchanged, the file writes back as it is.
+        EXPECT_EQ(text_of(doc.write()), file);
+        Raster page = render(doc);
+        EXPECT_EQ(pixel(page, 5, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+        EXPECT_EQ(pixel(page, 15, 5)[3], 0);  // the hidden layer
+
+        // An edit writes the private data anew, in one block.
+        doc.layers[0]->name = "Renamed";
+        doc.layers[0]->changed = true;
+        Document back = Document::parse(doc.write());
+        EXPECT_EQ(back.version, Version::Pdf16);
+        EXPECT_EQ(back.page_count, 2);
+        ASSERT_EQ(back.layers.size(), 2u);
+        EXPECT_EQ(back.layers[0]->name, "Renamed");
+        EXPECT_EQ(back.layers[1]->name, "Blue");
+    }
+}
+
+TEST(AiDocument, PdfPageWithoutPrivateDataIsDrawnFromItsContent) {
+    // Page operators: a rectangle through a scaling matrix, clipped; and
+    // an even-odd frame.
+    const std::string content =
+        "q 0 0 10 10 re W n 2 0 0 2 0 0 cm 1 0 0 rg 0 0 10 5 re f Q\n"
+        "0 0 1 rg 12 1 m 19 1 l 19 9 l 12 9 l h 14 3 m 17 3 l 17 7 l 14 7 l h f*\n";
+    Document doc = parsed(pdf_of(content, {}, ""));
+    EXPECT_FALSE(doc.has_script);
+    EXPECT_TRUE(doc.layers.empty());
+    EXPECT_EQ(doc.header.creator, "Adobe Illustrator 24.0");
+    EXPECT_EQ(doc.header.bounding_box, (std::array<int, 4>{0, 0, 20, 10}));
+    Raster page = render(doc);
+    EXPECT_EQ(pixel(page, 5, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 11, 5)[3], 0);  // clipped away
+    EXPECT_EQ(pixel(page, 13, 5), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(page, 15, 5)[3], 0);  // the hole
+}
+
+TEST(AiDocument, ClipsAndCompoundPathsOfAScript) {
+    // A clip group keeps a page-wide fill to its square; an even-odd
+    // compound path paints its two parts as one, with a hole.
+    std::string text(kDocument);
+    const std::string square = "1 0 0 Xa\r\n0 0 m 10 0 l 10 10 l 0 10 l f\r\n";
+    ASSERT_NE(text.find(square), std::string::npos);
+    text.replace(text.find(square), square.size(),
+                 "q\r\n0 0 m 5 0 l 5 10 l 0 10 l h W n\r\n1 0 0 Xa\r\n0 0 m 20 0 l 20 10 l 0 10 l f\r\nQ\r\n"
+                 "*u\r\n0 1 0 Xa\r\n1 XR\r\n6 1 m 10 1 l 10 9 l 6 9 l f\r\n7 3 m 9 3 l 9 7 l 7 7 l f\r\n*U\r\n");
+    Document doc = parsed(text);
+    Raster page = render(doc);
+    EXPECT_EQ(pixel(page, 2, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 15, 2)[3], 0);  // outside the clip; the blue layer is hidden
+    EXPECT_EQ(pixel(page, 6, 8), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(page, 8, 5)[3], 0);  // the hole
+}
+
+TEST(AiDocument, MalformedPdfRaises) {
+    const std::string body(body_of(kDocument));
+    const std::vector<std::string> files = {
+        "%PDF-1.6\nnothing here\n",
+        // Deflated private data that breaks off.
+        pdf_of("", {"%AI12_CompressedData\x78\x9c\x01\x02"}, std::string(head_of(kDocument))),
+        // Private data that is no script.
+        pdf_of("", {"just words"}, ""),
+        // Private data whose script breaks (a layer without its end).
+        pdf_of("", {body.substr(0, body.find("%AI5_EndLayer"))}, std::string(head_of(kDocument))),
+    };
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f.substr(0, 60));
+        try {
+            (void)parsed(f);
+            ADD_FAILURE() << "parsed";
+        } catch (const ImageLoadException& e) {
+            EXPECT_NE(std::string(e.what()).find("Illustrator"), std::string::npos) << e.what();
+        }
+    }
 }

@@ -2,16 +2,17 @@
 #include "gen/interop/color/i_color_palette_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
+#include "gen/interop/image/source_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/bmp_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/gif_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_2000_options_model.hpp"
-#include "gen/interop/image/source_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/multi_page_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/pdf_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/png_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/psd_options_model.hpp"
 #include "gen/interop/imageoptions/imageoptions/tiff_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/vector_rasterization_options_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api {
@@ -29,6 +30,8 @@ void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) co
     }
     out.multi_page.reset();
     if (multi_page_) out.multi_page = multi_page_->selection();
+    out.vector_rasterization.reset();
+    if (vector_rasterization_) out.vector_rasterization = vector_rasterization_->rasterization();
 }
 
 void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& in) {
@@ -53,6 +56,7 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     palette_ = other.palette_;
     xmp_ = other.xmp_;
     multi_page_ = other.multi_page_;
+    vector_rasterization_ = other.vector_rasterization_;
     source_ = other.source_;
     buffer_size_hint_ = other.buffer_size_hint_;
 }
@@ -79,6 +83,14 @@ std::shared_ptr<imageoptions::MultiPageOptions> ImageOptionsBase::get_MultiPageO
 }
 void ImageOptionsBase::set_MultiPageOptions(const std::shared_ptr<imageoptions::MultiPageOptions>& v) {
     multi_page_ = v;
+}
+// Kept by reference, as assigned: later changes to the object take part.
+std::shared_ptr<imageoptions::VectorRasterizationOptions> ImageOptionsBase::get_VectorRasterizationOptions() {
+    return vector_rasterization_;
+}
+void ImageOptionsBase::set_VectorRasterizationOptions(
+    const std::shared_ptr<imageoptions::VectorRasterizationOptions>& v) {
+    vector_rasterization_ = v;
 }
 std::shared_ptr<Source> ImageOptionsBase::get_Source() {
     return source_;

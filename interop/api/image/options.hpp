@@ -23,7 +23,8 @@ class XmpPacketWrapper;
 }
 namespace imageoptions {
 class MultiPageOptions;
-}
+class VectorRasterizationOptions;
+}  // namespace imageoptions
 
 class ResolutionSettingModel : public EngineObject<gen::ResolutionSettingBase, engine::formats::ResolutionSetting> {
 public:
@@ -59,6 +60,7 @@ protected:
     std::shared_ptr<xmp::XmpPacketWrapper> xmp_;
     // Kept by reference, as assigned.
     std::shared_ptr<imageoptions::MultiPageOptions> multi_page_;
+    std::shared_ptr<imageoptions::VectorRasterizationOptions> vector_rasterization_;
     std::shared_ptr<Source> source_;
     // The save's own buffer size hint (megabytes; 0: the image's).
     std::int32_t buffer_size_hint_ = 0;

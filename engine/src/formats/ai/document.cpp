@@ -342,8 +342,7 @@ Document Document::blank() {
 
 Document Document::parse(std::span<const std::uint8_t> bytes) {
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (text.starts_with("%PDF-"))
-        throw ImageLoadException("Reading PDF-based Illustrator documents is not supported.");
+    if (text.starts_with("%PDF-")) return parse_pdf(bytes);
     if (!text.starts_with("%!PS-Adobe-")) malformed("it does not start with a PostScript header");
     Document doc;
     std::vector<Line> lines = lines_of(text);
@@ -498,6 +497,42 @@ Document Document::parse(std::span<const std::uint8_t> bytes) {
     return doc;
 }
 
+Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
+    PdfParts parts = read_pdf(bytes);
+    std::string text = parts.meta + parts.private_data;
+    const bool has_script = !text.empty();
+    if (!has_script) {
+        // Nothing but the page: an empty script around it.
+        text = "%!PS-Adobe-3.0\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%%PageTrailer\n%%Trailer\n%%EOF\n";
+    } else if (!text.starts_with("%!PS-Adobe-")) {
+        malformed("its private data does not start with a PostScript header");
+    }
+    Document doc = parse(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    doc.pdf_script = std::move(text);
+    doc.pdf.assign(bytes.begin(), bytes.end());
+    doc.pdf_meta = parts.has_meta;
+    doc.has_script = has_script;
+    doc.page_content = std::move(parts.content);
+    doc.page_box = parts.page_box;
+    doc.page_count = std::max(parts.page_count, 1);
+    doc.version = parts.minor_version <= 4   ? Version::Pdf14
+                  : parts.minor_version == 5 ? Version::Pdf15
+                  : parts.minor_version == 6 ? Version::Pdf16
+                                             : Version::Pdf17;
+    if (doc.xmp.empty()) doc.xmp = std::move(parts.xmp);
+    if (!has_script) {
+        // The header from the document information and the page.
+        Header& h = doc.header;
+        h.creator = parts.creator;
+        h.title = parts.title;
+        h.creation_date = parts.creation_date;
+        h.for_whom = parts.author;
+        for (int k = 0; k < 4; ++k)
+            h.bounding_box[k] = static_cast<int>(k < 2 ? std::floor(parts.page_box[k]) : std::ceil(parts.page_box[k]));
+    }
+    return doc;
+}
+
 std::string Document::script() const {
     std::string out = gaps.empty() ? std::string() : gaps[0];
     for (std::size_t k = 0; k < layers.size(); ++k) {
@@ -557,17 +592,28 @@ std::string Document::write_header() const {
 }
 
 std::vector<std::uint8_t> Document::write() const {
-    std::string out = write_header() + prolog + setup + script() + trailer;
-    return std::vector<std::uint8_t>(out.begin(), out.end());
+    std::string head = write_header();
+    std::string out = head + prolog + setup + script() + trailer;
+    if (pdf.empty()) return std::vector<std::uint8_t>(out.begin(), out.end());
+    if (out == pdf_script) return pdf;
+    if (pdf_meta) return write_pdf(pdf, head, out.substr(head.size()));
+    return write_pdf(pdf, std::string(), out);
+}
+
+std::array<double, 4> Document::page() const {
+    if (page_box && (*page_box)[2] > (*page_box)[0] && (*page_box)[3] > (*page_box)[1]) return *page_box;
+    const auto& b = header.bounding_box;
+    if (b[2] > b[0] && b[3] > b[1]) return {double(b[0]), double(b[1]), double(b[2]), double(b[3])};
+    return {0, 0, 612, 792};
 }
 
 double Document::page_width() const {
-    const auto& b = header.bounding_box;
-    return b[2] > b[0] ? b[2] - b[0] : 612;
+    auto p = page();
+    return p[2] - p[0];
 }
 double Document::page_height() const {
-    const auto& b = header.bounding_box;
-    return b[3] > b[1] ? b[3] - b[1] : 792;
+    auto p = page();
+    return p[3] - p[1];
 }
 
 int Document::pixel_width() const {

@@ -5,6 +5,7 @@
 #include "script.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/drawing/painter.hpp"
+#include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -188,15 +189,26 @@ struct State {
     drawing::Rgba fill{0, 0, 0, 1}, stroke{0, 0, 0, 1};
     drawing::StrokeStyle style;
     drawing::FillRule rule = drawing::FillRule::NonZero;
+    // Page units onto the page (cm of a PDF page; a script leaves it be).
+    drawing::Affine ctm;
+    // What drawing may reach (W, W*): none is the whole page. The mask is
+    // made once per clip, when something is drawn through it.
+    std::shared_ptr<const drawing::Region> clip;
+    mutable std::shared_ptr<const drawing::ClipMask> mask;
+    int clip_depth = 0;
 };
+
+constexpr int kMaxClipDepth = 64;
 
 class Interpreter {
 public:
     Interpreter(Raster& target, const Document& doc, const RenderOptions& options) : target_(target) {
-        const auto& b = doc.header.bounding_box;
-        double llx = b[2] > b[0] ? b[0] : 0, ury = b[3] > b[1] ? b[3] : doc.page_height();
-        double sx = target.width() / doc.page_width(), sy = target.height() / doc.page_height();
-        page_ = {sx, 0, 0, -sy, -llx * sx, ury * sy};
+        const auto box = doc.page();
+        double llx = box[0], ury = box[3];
+        auto area = options.area;
+        if (!(area[2] > 0 && area[3] > 0)) area = {0, 0, double(target.width()), double(target.height())};
+        double sx = area[2] / doc.page_width(), sy = area[3] / doc.page_height();
+        page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
         paint_.antialias = options.antialias;
     }
@@ -258,7 +270,7 @@ private:
         numbers_.resize(numbers_.size() - count);
         return true;
     }
-    drawing::Vec2 device(double x, double y) const { return page_.apply({x, y}); }
+    drawing::Vec2 device(double x, double y) const { return page_.apply(state_.ctm.apply({x, y})); }
 
     void op(const std::string& name) {
         double a[8];
@@ -277,17 +289,31 @@ private:
             if (take(4, a)) curve(current_.x, current_.y, a[0], a[1], a[2], a[3]);
         } else if (name == "y" || name == "Y") {
             if (take(4, a)) curve(a[0], a[1], a[2], a[3], a[2], a[3]);
+        } else if (name == "re") {
+            if (take(4, a)) {
+                path_.move_to(device(a[0], a[1]));
+                line_to(a[0] + a[2], a[1]);
+                line_to(a[0] + a[2], a[1] + a[3]);
+                line_to(a[0], a[1] + a[3]);
+                path_.close();
+                current_ = {a[0], a[1]};
+            }
         } else if (name == "h" || name == "H") {
             path_.close();
-        } else if (name == "f" || name == "F" || name == "s" || name == "S" || name == "b" || name == "B" ||
-                   name == "n" || name == "N") {
-            bool close = name == "f" || name == "s" || name == "b" || name == "n";
-            if (close && !path_.empty()) path_.close();
-            bool fill = name == "f" || name == "F" || name == "b" || name == "B";
-            bool stroke = name == "s" || name == "S" || name == "b" || name == "B";
-            paint(fill, stroke);
-            path_ = drawing::Path();
-            numbers_.clear();
+        } else if (name == "W" || name == "W*") {
+            clip_rule_ = name == "W" ? drawing::FillRule::NonZero : drawing::FillRule::EvenOdd;
+        } else if (name == "*u") {
+            // A compound path: its parts paint as one path, with the
+            // operator of the last part.
+            ++compound_;
+        } else if (name == "*U") {
+            if (compound_ > 0 && --compound_ == 0) {
+                if (compound_op_) paint_op(*compound_op_);
+                compound_op_.reset();
+                path_ = drawing::Path();
+            }
+        } else if (is_paint(name)) {
+            paint_op(name);
         } else if (name == "g") {
             if (take(1, a)) state_.fill = gray(a[0]);
         } else if (name == "G") {
@@ -304,8 +330,21 @@ private:
                 for (int k = 0; k < 4; ++k) a[k] *= 1 - std::clamp(tint, 0.0, 1.0);
                 (name == "x" ? state_.fill : state_.stroke) = cmyk(a);
             }
-        } else if (name == "Xa" || name == "XA") {
-            if (take(3, a)) (name == "Xa" ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
+        } else if (name == "Xa" || name == "XA" || name == "rg" || name == "RG") {
+            bool fill = name == "Xa" || name == "rg";
+            if (take(3, a)) (fill ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
+        } else if (name == "sc" || name == "scn" || name == "SC" || name == "SCN") {
+            // A PDF colour: its operand count tells the space.
+            drawing::Rgba& target = name[0] == 's' ? state_.fill : state_.stroke;
+            if (numbers_.size() >= 4 && take(4, a))
+                target = cmyk(a);
+            else if (numbers_.size() == 3 && take(3, a))
+                target = {float(a[0]), float(a[1]), float(a[2]), 1};
+            else if (take(1, a))
+                target = gray(a[0]);
+            numbers_.clear();
+        } else if (name == "cm") {
+            if (take(6, a)) state_.ctm = drawing::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.then(state_.ctm);
         } else if (name == "XR") {
             if (take(1, a)) state_.rule = a[0] != 0 ? drawing::FillRule::EvenOdd : drawing::FillRule::NonZero;
         } else if (name == "w") {
@@ -345,6 +384,50 @@ private:
         }
     }
 
+    static bool is_paint(const std::string& name) {
+        static const char* const kOps[] = {"f", "F", "s", "S", "b", "B", "n", "N", "f*", "b*", "B*"};
+        return std::find_if(std::begin(kOps), std::end(kOps), [&](const char* k) { return name == k; }) !=
+               std::end(kOps);
+    }
+
+    // A painting operator: closes, fills and strokes as it says, then sets
+    // a pending clip and starts a new path. Inside a compound path the
+    // parts gather until its end.
+    void paint_op(const std::string& name) {
+        const char op = name[0];
+        bool close = op == 'f' || op == 's' || op == 'b' || op == 'n';
+        if (close && !path_.empty()) path_.close();
+        numbers_.clear();
+        if (compound_ > 0) {
+            compound_op_ = name;
+            return;
+        }
+        bool fill = op == 'f' || op == 'F' || op == 'b' || op == 'B';
+        bool stroke = op == 's' || op == 'S' || op == 'b' || op == 'B';
+        const bool even_odd = name.size() > 1 && name[1] == '*';
+        paint(fill, stroke, even_odd ? drawing::FillRule::EvenOdd : state_.rule);
+        // Past a depth no file reaches, further clips are not taken: each
+        // one makes every later drawing test the whole chain.
+        if (clip_rule_ && state_.clip_depth < kMaxClipDepth) {
+            ++state_.clip_depth;
+            auto region = std::make_shared<drawing::Region>(drawing::Region::path(path_, *clip_rule_));
+            if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
+            state_.clip = std::move(region);
+            state_.mask.reset();
+        }
+        clip_rule_.reset();
+        path_ = drawing::Path();
+    }
+
+    // The clip's coverage of the raster (null when nothing clips).
+    const drawing::ClipMask* clip_mask() const {
+        if (!state_.clip) return nullptr;
+        if (!state_.mask)
+            state_.mask = std::make_shared<drawing::ClipMask>(
+                state_.clip->mask(drawing::PixelRect{0, 0, target_.width(), target_.height()}, paint_.antialias));
+        return state_.mask.get();
+    }
+
     void line_to(double x, double y) {
         path_.line_to(device(x, y));
         current_ = {x, y};
@@ -354,10 +437,11 @@ private:
         current_ = {x3, y3};
     }
 
-    void paint(bool fill, bool stroke) {
-        if (path_.empty()) return;
+    void paint(bool fill, bool stroke, drawing::FillRule rule) {
+        if (path_.empty() || (!fill && !stroke)) return;
         drawing::PaintOptions options = paint_;
-        options.rule = state_.rule;
+        options.rule = rule;
+        if ((options.mask = clip_mask())) options.clip = options.mask->area;
         if (fill) {
             drawing::Path closed = path_;
             drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
@@ -365,7 +449,8 @@ private:
         if (stroke) {
             drawing::StrokeStyle style = state_.style;
             // Widths and dashes are in page units; dashes in widths.
-            style.width = std::max(state_.style.width * scale_, 0.0);
+            const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
+            style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
             if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
             if (state_.style.width > 0) {
                 for (double& d : style.dashes) d /= state_.style.width;
@@ -382,7 +467,8 @@ private:
         const auto& m = r.matrix;
         // Image space: u right, v up, the first row at the top (v = 0 to -h).
         drawing::Affine place{m[0], m[1], m[2], m[3], m[4], m[5]};
-        drawing::Affine to_device = place.then(page_);
+        drawing::Affine to_device = place.then(state_.ctm).then(page_);
+        const drawing::ClipMask* mask = clip_mask();
         if (!to_device.invertible()) return;
         drawing::Affine back = to_device.inverse();
         double xs[4], ys[4];
@@ -405,6 +491,7 @@ private:
                 if (u < 0 || v < 0 || u >= r.width || v >= r.height) continue;
                 std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
                 double alpha = (argb >> 24) / 255.0;
+                if (mask) alpha *= mask->coverage[std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)];
                 std::uint8_t* px = row + std::size_t(x) * std::size_t(channels);
                 const std::uint8_t src[3] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
                 double dst_a = channels == 4 ? px[3] / 255.0 : 1.0;
@@ -428,6 +515,9 @@ private:
     std::size_t array_start_ = 0, strings_after_ = std::size_t(-1);
     drawing::Path path_;
     drawing::Vec2 current_{};
+    std::optional<drawing::FillRule> clip_rule_;
+    int compound_ = 0;
+    std::optional<std::string> compound_op_;
 };
 
 }  // namespace
@@ -443,6 +533,7 @@ Raster render(const Document& document, const RenderOptions& options) {
     drawing::clear(raster, {bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, bg[3] / 255.f});
     Interpreter interpreter(raster, document, options);
     // The script around the layers, and each layer drawn where it stands.
+    if (!document.has_script) interpreter.run(document.page_content);
     for (std::size_t k = 0; k < document.gaps.size(); ++k) {
         interpreter.run(document.gaps[k]);
         if (k < document.layers.size()) {

@@ -101,7 +101,7 @@ struct Layer {
 class Document {
 public:
     // Throws ImageLoadException for a file that is not an Illustrator
-    // document of a PostScript-based version or breaks its structure.
+    // document (PostScript- or PDF-based) or breaks its structure.
     static Document parse(std::span<const std::uint8_t> bytes);
     // A new, empty document of a letter page.
     static Document blank();
@@ -117,12 +117,28 @@ public:
     std::vector<std::uint8_t> xmp;
     int page_count = 1;
 
+    // PDF-based documents (empty for the PostScript-based versions): the
+    // file as read, written back as it is while its private data is
+    // unchanged, and that private data as the model read it.
+    std::vector<std::uint8_t> pdf;
+    std::string pdf_script;
+    // Whether the file keeps the header comments in a block of their own.
+    bool pdf_meta = false;
+    // False when a PDF-based file has no private data: the page is then
+    // drawn from its content stream.
+    bool has_script = true;
+    std::string page_content;
+    // The page (llx lly urx ury in points) when the file gives it apart
+    // from the bounding box, as a PDF page does.
+    std::optional<std::array<double, 4>> page_box;
+
     // The file as it is now: unchanged parts as read.
     std::vector<std::uint8_t> write() const;
     // The script with the layers in place.
     std::string script() const;
 
-    // The page in points (from the bounding box; a letter page when none).
+    // The page in points (the PDF page, else the bounding box; a letter
+    // page when none).
     double page_width() const;
     double page_height() const;
     // The page in whole pixels at 72 dpi (at least one).
@@ -131,8 +147,12 @@ public:
     // Adds a copy of a layer (from this or another document) on top.
     void add_layer(const Layer& layer);
 
+    // The page's lower left and upper right corners in points.
+    std::array<double, 4> page() const;
+
 private:
     std::string write_header() const;
+    static Document parse_pdf(std::span<const std::uint8_t> bytes);
 };
 
 // How a page is drawn.
@@ -142,6 +162,9 @@ struct RenderOptions {
     // Straight RGBA, 0..255; transparent by default.
     std::array<std::uint8_t, 4> background{0, 0, 0, 0};
     bool antialias = true;
+    // Where the page lands (x, y, width, height in pixels); an empty area
+    // is the whole raster.
+    std::array<double, 4> area{};
     // Hidden layers are drawn too.
     bool draw_hidden = false;
 };

@@ -13,6 +13,7 @@
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,24 @@ struct MultiPageSelection {
     bool merge_layers = false;
 };
 
+// How a vector page (an Illustrator document) is drawn for a raster save.
+struct VectorRasterization {
+    // The page in pixels; zero takes the document's page at 72 dpi (a
+    // zero side follows the other at the page's aspect).
+    float page_width = 0, page_height = 0;
+    // Space left around the drawing on each side, in pixels.
+    float border_x = 0, border_y = 0;
+    // The drawing keeps its aspect, centred in the page less the borders;
+    // otherwise it is stretched over that area.
+    bool center_drawing = false;
+    // Straight RGBA drawn under the page; the default is white.
+    std::array<std::uint8_t, 4> background{255, 255, 255, 255};
+    // Edges antialiased (false for the "none" and "high speed" modes).
+    bool smoothing = true;
+    // Glyph edges antialiased, where text is drawn.
+    bool text_smoothing = true;
+};
+
 // The options every save options class carries.
 struct ImageOptionsBase {
     // Resolution to store; empty stores none (or the format's default).
@@ -114,6 +133,8 @@ struct ImageOptionsBase {
     std::vector<Rgba> palette;
     // Unset: a single-page save of the image's appearance.
     std::optional<MultiPageSelection> multi_page;
+    // Unset: vector pages are drawn as they load.
+    std::optional<VectorRasterization> vector_rasterization;
 };
 
 // Opaque metadata blocks found in a file, kept as their bytes.

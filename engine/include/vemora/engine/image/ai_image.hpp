@@ -22,6 +22,7 @@ public:
 
 protected:
     bool write_own_format(Stream& out) const override;
+    std::optional<Raster> vector_page(const formats::VectorRasterization& options) const override;
 
 private:
     std::shared_ptr<formats::ai::Document> document_;

@@ -305,6 +305,9 @@ protected:
     // Called whenever the pixels were handed out for editing or replaced,
     // for images whose pixels stand for data held elsewhere.
     virtual void pixels_touched() {}
+    // A vector image's page drawn afresh as a raster save's options ask;
+    // none saves the pixels as they are.
+    virtual std::optional<Raster> vector_page(const formats::VectorRasterization&) const { return std::nullopt; }
 
     PixelStore store_;
     formats::ResolutionSetting resolution_;

@@ -1,0 +1,198 @@
+// PDF-based Illustrator documents through qpdf: the first page's box and
+// content stream, the document information, the XMP packet, and the
+// private data Illustrator keeps beside the page (the same PostScript-based
+// script the older versions write, maybe deflated and cut into blocks).
+
+#include "script.hpp"
+#include "vemora/engine/error.hpp"
+
+// qpdf's smart pointers are the standard ones.
+#define POINTERHOLDER_TRANSITION 4
+#include <zlib.h>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vemora::engine::formats::ai {
+
+namespace {
+
+constexpr std::string_view kCompressed = "%AI12_CompressedData";
+// More blocks than any file writes: a bound for a damaged NumBlock.
+constexpr int kMaxBlocks = 100000;
+// The inflated private data may not grow past this.
+constexpr std::size_t kMaxPrivateData = std::size_t(1) << 30;
+
+[[noreturn]] void malformed(const std::string& what) {
+    throw ImageLoadException("The Illustrator document is malformed: " + what + ".");
+}
+
+std::string stream_text(QPDFObjectHandle stream) {
+    if (!stream.isStream()) return {};
+    auto data = stream.getStreamData(qpdf_dl_generalized);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string inflate_all(std::string_view in) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) malformed("its private data cannot be inflated");
+    std::string out;
+    char buf[1 << 16];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(in.size(), 0x7fffffff));
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - z.avail_out);
+        if (out.size() > kMaxPrivateData) rc = Z_MEM_ERROR;
+    }
+    inflateEnd(&z);
+    // Z_BUF_ERROR: the stream broke off before its end.
+    if (rc != Z_STREAM_END) malformed("its compressed private data is damaged");
+    return out;
+}
+
+// The dictionary of Illustrator's private data on a page (null if none).
+QPDFObjectHandle private_of(QPDFObjectHandle page) {
+    QPDFObjectHandle piece = page.getKeyIfDict("/PieceInfo");
+    if (!piece.isDictionary()) return QPDFObjectHandle::newNull();
+    QPDFObjectHandle ill = piece.getKeyIfDict("/Illustrator");
+    if (!ill.isDictionary()) return QPDFObjectHandle::newNull();
+    QPDFObjectHandle priv = ill.getKeyIfDict("/Private");
+    return priv.isDictionary() ? priv : QPDFObjectHandle::newNull();
+}
+
+int block_count(QPDFObjectHandle priv) {
+    QPDFObjectHandle n = priv.getKeyIfDict("/NumBlock");
+    int count = 0;
+    if (n.isInteger()) count = static_cast<int>(std::clamp<long long>(n.getIntValue(), 0, kMaxBlocks));
+    // Blocks past the stated count (or all of them when none is stated).
+    while (count < kMaxBlocks && priv.hasKey("/AIPrivateData" + std::to_string(count + 1))) ++count;
+    return count;
+}
+
+std::string text_of(QPDFObjectHandle info, const char* key) {
+    QPDFObjectHandle v = info.getKeyIfDict(key);
+    return v.isString() ? v.getUTF8Value() : std::string();
+}
+
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const ImageLoadException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ImageLoadException("The Illustrator document is too large to read.");
+    } catch (const std::exception& e) {
+        throw ImageLoadException(std::string("The Illustrator document is malformed: ") + e.what());
+    }
+}
+
+}  // namespace
+
+PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
+    return guarded([&] {
+        PdfParts parts;
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string version = pdf.getPDFVersion();
+        parts.minor_version = version.size() >= 3 && version[0] == '1' ? version[2] - '0' : 7;
+
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        parts.page_count = static_cast<int>(pages.size());
+        if (pages.empty()) malformed("it has no page");
+        QPDFPageObjectHelper page = pages.front();
+        QPDFObjectHandle box = page.getCropBox(false, false);
+        if (!box.isRectangle()) box = page.getMediaBox(false);
+        if (box.isRectangle()) {
+            auto r = box.getArrayAsRectangle();
+            parts.page_box = {std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                              std::max(r.lly, r.ury)};
+        }
+        for (double v : parts.page_box)
+            if (!std::isfinite(v) || std::abs(v) > 1e7) malformed("its page box is out of range");
+
+        QPDFObjectHandle priv = private_of(page.getObjectHandle());
+        if (!priv.isNull()) {
+            parts.meta = stream_text(priv.getKeyIfDict("/AIMetaData"));
+            parts.has_meta = priv.getKeyIfDict("/AIMetaData").isStream();
+            std::string blocks;
+            const int count = block_count(priv);
+            for (int k = 1; k <= count; ++k) {
+                blocks += stream_text(priv.getKeyIfDict("/AIPrivateData" + std::to_string(k)));
+                if (blocks.size() > kMaxPrivateData) malformed("its private data is too large");
+            }
+            parts.compressed = std::string_view(blocks).starts_with(kCompressed);
+            if (parts.compressed) blocks = inflate_all(std::string_view(blocks).substr(kCompressed.size()));
+            parts.private_data = std::move(blocks);
+        }
+        if (parts.private_data.empty() && parts.meta.empty()) {
+            // Drawn from the page itself.
+            Pl_String out("content", nullptr, parts.content);
+            page.pipeContents(&out);
+        }
+        QPDFObjectHandle info = pdf.getTrailer().getKeyIfDict("/Info");
+        if (info.isDictionary()) {
+            parts.creator = text_of(info, "/Creator");
+            parts.title = text_of(info, "/Title");
+            parts.creation_date = text_of(info, "/CreationDate");
+            parts.author = text_of(info, "/Author");
+        }
+        QPDFObjectHandle metadata = pdf.getRoot().getKeyIfDict("/Metadata");
+        if (metadata.isStream()) {
+            std::string xmp = stream_text(metadata);
+            parts.xmp.assign(xmp.begin(), xmp.end());
+        }
+        return parts;
+    });
+}
+
+std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, const std::string& meta,
+                                    const std::string& private_data) {
+    return guarded([&] {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(original.data()), original.size());
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        if (pages.empty()) malformed("it has no page");
+        QPDFObjectHandle page = pages.front().getObjectHandle();
+        QPDFObjectHandle priv = private_of(page);
+        if (priv.isNull()) {
+            // A page without private data gets the dictionaries that hold it.
+            QPDFObjectHandle piece = page.getKeyIfDict("/PieceInfo");
+            if (!piece.isDictionary()) {
+                piece = QPDFObjectHandle::newDictionary();
+                page.replaceKey("/PieceInfo", piece);
+            }
+            QPDFObjectHandle ill = QPDFObjectHandle::newDictionary();
+            priv = QPDFObjectHandle::newDictionary();
+            ill.replaceKey("/Private", priv);
+            piece.replaceKey("/Illustrator", ill);
+        }
+        for (int k = block_count(priv); k >= 1; --k) priv.removeKey("/AIPrivateData" + std::to_string(k));
+        // Written whole in one block; the writer deflates it.
+        if (!meta.empty()) priv.replaceKey("/AIMetaData", pdf.newStream(meta));
+        priv.replaceKey("/AIPrivateData1", pdf.newStream(private_data));
+        priv.replaceKey("/NumBlock", QPDFObjectHandle::newInteger(1));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setDeterministicID(true);
+        writer.setCompressStreams(true);
+        writer.write();
+        auto buffer = writer.getBufferSharedPointer();
+        return std::vector<std::uint8_t>(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+    });
+}
+
+}  // namespace vemora::engine::formats::ai

@@ -1,0 +1,361 @@
+"""PDF-based Illustrator documents from Python: files made here from the
+public description of PDF and of the private data Illustrator keeps beside
+the page (the PostScript-based script, plain or deflated, in one or more
+blocks). They are read through the section model, drawn and compared with
+Ghostscript's rendering of the PDF page, saved unchanged and edited; and
+the script operators for clipping and compound paths are drawn."""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zlib
+
+import outside
+from test_ai_documents import mean_error
+
+import vemora.psd as psd
+ai = psd.fileformats.ai
+PngOptions = psd.imageoptions.PngOptions
+
+HAVE_GS = shutil.which("gs") is not None
+HAVE_PDFINFO = shutil.which("pdfinfo") is not None
+
+W, H = 80, 64
+
+RASTER_HEX = "FF0000FF000000FF000000FFFFFF00FFFF00FFFF00FFFF00"
+RASTER = ("%AI5_BeginRaster\n(chip) 0 XG\n[6 0 0 6 20 62] 0 0 4 2 4 2 8 3 0 0 0 0 XI\n%" + RASTER_HEX +
+          "\n%AI5_EndRaster\n")
+
+META = ("%!PS-Adobe-3.0 \n%%Creator: Adobe Illustrator(R) 24.0\n%%AI8_CreatorVersion: 24.0.0\n"
+        "%%For: (tester)\n%%Title: (page.ai)\n%%CreationDate: 12/20/26 1:00 AM\n"
+        "%%BoundingBox: 0 0 80 64\n%AI3_ColorUsage: Color\n%%EndComments\n")
+
+# Layer 1: a red rectangle, a blue curve and a gray triangle; then a
+# square clipped to a smaller one, and an even-odd compound path (a green
+# frame with a hole). Layer 2: the placed raster image.
+SHAPES = ("0.9 0.2 0.1 Xa\n4 4 m 40 4 l 40 30 l 4 30 l f\n"
+          "0 0 0.8 XA\n3 w 1 J 1 j\n44 8 m 50 40 70 10 76 36 c S\n"
+          "0.5 g\n60 60 m 76 44 l 44 44 l f\n"
+          "q\n8 36 m 18 36 l 18 46 l 8 46 l h W n\n0.1 0.7 0.9 Xa\n2 32 m 30 32 l 30 60 l 2 60 l f\nQ\n"
+          "*u\n0 0.6 0.2 Xa\n1 XR\n50 2 m 78 2 l 78 20 l 50 20 l f\n56 6 m 72 6 l 72 16 l 56 16 l f\n*U\n0 XR\n")
+# The same drawing in PDF page operators, for the page content.
+SHAPES_PDF = ("0.9 0.2 0.1 rg 4 4 m 40 4 l 40 30 l 4 30 l f\n"
+              "0 0 0.8 RG 3 w 1 J 1 j 44 8 m 50 40 70 10 76 36 c S\n"
+              "0.5 g 60 60 m 76 44 l 44 44 l f\n"
+              "q 8 36 10 10 re W n 0.1 0.7 0.9 rg 2 32 28 28 re f Q\n"
+              "q 2 0 0 2 0 0 cm 0 0.6 0.2 rg 25 1 14 9 re 28 3 8 5 re f* Q\n")
+IMAGE_PDF = "q 24 0 0 12 20 50 cm /Im1 Do Q\n"
+
+
+def script(second_shown=True):
+    shown = "1" if second_shown else "0"
+    return ("%%BeginProlog\n%%EndProlog\n%%BeginSetup\n%AI5_Setup\n%%EndSetup\n"
+            "%AI5_BeginLayer\n1 1 1 1 0 0 1 255 0 0 0 50 Lb\n(Shapes) Ln\n" + SHAPES + "%AI5_EndLayer--\n"
+            "%AI5_BeginLayer\n" + shown + " 1 0 1 0 0 2 0 255 0 0 50 Lb\n(Pixels) Ln\n" + RASTER +
+            "%AI5_EndLayer--\n%%PageTrailer\n%%Trailer\n%%EOF\n")
+
+
+def stream(data, deflate=True, extra=""):
+    if isinstance(data, str):
+        data = data.encode("latin-1")
+    if deflate:
+        data = zlib.compress(data)
+        extra += " /Filter /FlateDecode"
+    return ("<< /Length %d%s >>\nstream\n" % (len(data), extra)).encode() + data + b"\nendstream"
+
+
+def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=1, version="1.5", meta=True,
+             script_text=None, damage=None):
+    """A one-layer-drawing PDF page with Illustrator's private data (or
+    without it); `pages` pages, the first one holding the drawing."""
+    objects = {}
+    content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
+    objects[4] = stream(content)
+    pixels = bytes.fromhex(RASTER_HEX)
+    objects[5] = stream(pixels, extra=" /Type /XObject /Subtype /Image /Width 4 /Height 2 "
+                                      "/ColorSpace /DeviceRGB /BitsPerComponent 8")
+    objects[6] = b"<< /Creator (Adobe Illustrator 24.0) /Title (page.ai) >>"
+    objects[7] = stream('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+                        '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+                        'rdf:about="" xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:format>application/pdf'
+                        '</dc:format></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="r"?>', deflate=False,
+                        extra=" /Type /Metadata /Subtype /XML")
+    piece = b""
+    if private:
+        body = (script_text or script(second_shown)).encode("latin-1")
+        if compressed:
+            body = b"%AI12_CompressedData" + zlib.compress(body)
+        if damage:
+            body = damage(body)
+        cut = [len(body) * k // blocks for k in range(blocks + 1)]
+        refs = ["/AIMetaData 10 0 R"] if meta else []
+        if meta:
+            objects[10] = stream(META)
+        for k in range(blocks):
+            objects[11 + k] = stream(body[cut[k]:cut[k + 1]])
+            refs.append("/AIPrivateData%d %d 0 R" % (k + 1, 11 + k))
+        piece = ("/PieceInfo << /Illustrator << /LastModified (D:20261220010000Z) /Private << %s /NumBlock %d "
+                 "/ContainerVersion 12 /CreatorVersion 24 /RoundtripVersion 24 >> >> >>" %
+                 (" ".join(refs), blocks)).encode()
+    kids = []
+    for p in range(pages):
+        num = 3 if p == 0 else 40 + p
+        kids.append("%d 0 R" % num)
+        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> >> "
+                % (W, H)).encode()
+        if p == 0:
+            page += b"/Contents 4 0 R " + piece
+        objects[num] = page + b" >>"
+    objects[1] = b"<< /Type /Catalog /Pages 2 0 R /Metadata 7 0 R >>"
+    objects[2] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
+    out = ("%%PDF-%s\n%%\xe2\xe3\xcf\xd3\n" % version).encode("latin-1")
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    size = max(objects) + 1
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for num in range(1, size):
+        out += (b"%010d 00000 n \n" % offsets[num]) if num in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 6 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    return out
+
+
+def load(path):
+    return ai.AiImage._cast_to(psd.Image.load(path)).value
+
+
+class Fixture(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def write(self, data, name="page.ai"):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+
+class ReadTest(Fixture):
+    def test_private_data_gives_the_sections(self):
+        cases = [("plain, one block", dict()), ("deflated, one block", dict(compressed=True)),
+                 ("plain, three blocks", dict(blocks=3)), ("deflated, two blocks", dict(compressed=True, blocks=2))]
+        for name, kw in cases:
+            with self.subTest(name), load(self.write(make_pdf(pages=2, **kw))) as image:
+                self.assertEqual(image.file_format, psd.FileFormat.AI)
+                self.assertEqual(image.version, ai.AiFormatVersion.PDF15)
+                self.assertEqual((image.width, image.height), (W, H))
+                self.assertEqual(image.page_count, 2)
+                self.assertEqual(image.header.creator, "Adobe Illustrator(R) 24.0")
+                self.assertEqual(image.header.title, "page.ai")
+                self.assertIn("%AI5_Setup", image.setup_section.get_data())
+                self.assertEqual([layer.name for layer in image.layers], ["Shapes", "Pixels"])
+                self.assertEqual([layer.is_locked for layer in image.layers], [False, True])
+                (raster,) = image.layers[1].raster_images
+                self.assertEqual((raster.offset_x, raster.offset_y, raster.width, raster.height),
+                                 (20.0, 62.0, 24.0, 12.0))
+                self.assertEqual(list(raster.pixels)[0] & 0xFFFFFFFF, 0xFFFF0000)
+                # The script has no packet of its own: the file's is read.
+                self.assertTrue(image.xmp_data.contains_package("http://purl.org/dc/elements/1.1/"))
+
+    def test_versions(self):
+        for version, expected in [("1.4", ai.AiFormatVersion.PDF14), ("1.6", ai.AiFormatVersion.PDF16),
+                                  ("1.7", ai.AiFormatVersion.PDF17)]:
+            with self.subTest(version), load(self.write(make_pdf(version=version))) as image:
+                self.assertEqual(image.version, expected)
+
+    def test_page_without_private_data(self):
+        with load(self.write(make_pdf(private=False))) as image:
+            self.assertEqual(len(image.layers), 0)
+            self.assertEqual(image.header.creator, "Adobe Illustrator 24.0")
+            self.assertEqual(image.header.title, "page.ai")
+            box = image.header.bounding_box
+            self.assertEqual((box.width, box.height), (W, H))
+
+    def test_malformed_files_raise(self):
+        cases = {"not a PDF past its header": b"%PDF-1.5\n% Adobe Illustrator\ngarbage\n",
+                 "damaged deflated private data": make_pdf(compressed=True,
+                                                           damage=lambda b: b[:60] + b"\x00" * 30 + b[90:]),
+                 "private data that is no script": make_pdf(meta=False, script_text="just words, no script")}
+        for name, data in cases.items():
+            with self.subTest(name):
+                with self.assertRaises(RuntimeError) as caught:
+                    psd.Image.load(self.write(data, "bad.ai"))
+                self.assertIn("Illustrator", str(caught.exception))
+
+
+class WriteTest(Fixture):
+    def test_unchanged_document_writes_back_exactly(self):
+        data = make_pdf(compressed=True, blocks=2)
+        out = os.path.join(self.dir, "copy.ai")
+        with load(self.write(data)) as image:
+            image.save(out)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), data)
+
+    def test_edit_save_and_read_again(self):
+        out = os.path.join(self.dir, "edited.ai")
+        with load(self.write(make_pdf(compressed=True, blocks=2, pages=2))) as image:
+            image.layers[0].name = "Renamed"
+            image.layers[1].is_shown = False
+            image.header.title = "edited.ai"
+            image.save(out)
+        with load(out) as back:
+            self.assertEqual([layer.name for layer in back.layers], ["Renamed", "Pixels"])
+            self.assertFalse(back.layers[1].is_shown)
+            self.assertEqual(back.header.title, "edited.ai")
+            self.assertEqual(back.page_count, 2)
+            self.assertEqual(len(back.layers[1].raster_images), 1)
+        if HAVE_PDFINFO:
+            info = subprocess.run(["pdfinfo", out], capture_output=True, text=True)
+            self.assertEqual(info.returncode, 0, info.stderr)
+            self.assertRegex(info.stdout, r"Pages: +2\n")
+
+
+@unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
+class RasterizeTest(Fixture):
+    def gs_render(self, data):
+        src = self.write(data, "gs.pdf")
+        out = os.path.join(self.dir, "gs.png")
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r72",
+                        "-dFirstPage=1", "-dLastPage=1", "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def ours(self, path, edit=None):
+        out = os.path.join(self.dir, "ours.png")
+        with load(path) as image:
+            if edit:
+                edit(image)
+            image.save(out, PngOptions())
+        return out
+
+    def test_page_matches_ghostscript(self):
+        # The private data is drawn (it holds the layers); without it, the
+        # page's own content stream. Ghostscript draws the page content.
+        cases = [("private data", dict(), True), ("deflated private data", dict(compressed=True, blocks=2), True),
+                 ("page content only", dict(private=False, second_shown=False), False)]
+        for name, kw, shown in cases:
+            with self.subTest(name):
+                data = make_pdf(**kw)
+                error = mean_error(self.ours(self.write(data)), self.gs_render(data))
+                self.assertLessEqual(error, 2.0)
+
+    def test_hidden_layer_is_left_out(self):
+        path = self.write(make_pdf())
+
+        def hide(image):
+            image.layers[1].is_shown = False
+
+        error = mean_error(self.ours(path, hide), self.gs_render(make_pdf(second_shown=False)))
+        self.assertLessEqual(error, 2.0)
+
+    def test_clip_and_compound_path_change_the_page(self):
+        # Without its clip the square covers the page's left half, and
+        # without the even-odd rule the frame's hole is filled: each is
+        # far from Ghostscript's page.
+        reference = self.gs_render(make_pdf())
+        for name, old, new in [("clip", "h W n\n", "h n\n"), ("even-odd", "1 XR\n", "0 XR\n")]:
+            with self.subTest(name):
+                data = make_pdf(script_text=script().replace(old, new))
+                self.assertGreater(mean_error(self.ours(self.write(data)), reference), 4.0)
+
+
+PIXELS = """
+import json, sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGBA")
+points = json.loads(sys.argv[2])
+print(json.dumps({"size": im.size, "colors": len(im.getcolors(1 << 20)),
+                  "at": [im.getpixel(tuple(p)) for p in points]}))
+"""
+
+
+class RasterizationOptionsTest(Fixture):
+    def test_settings_read_back_and_copy(self):
+        options = psd.imageoptions.CmxRasterizationOptions()
+        self.assertIsInstance(options, psd.imageoptions.VectorRasterizationOptions)
+        self.assertEqual((options.page_width, options.page_height, options.border_x, options.border_y),
+                         (0.0, 0.0, 0.0, 0.0))
+        self.assertEqual(options.background_color.to_argb() & 0xFFFFFFFF, 0xFFFFFFFF)
+        self.assertEqual(options.smoothing_mode, psd.SmoothingMode.ANTI_ALIAS)
+        self.assertEqual(options.positioning, psd.imageoptions.PositioningTypes.DEFINED_BY_DOCUMENT)
+        options.page_size = psd.SizeF(160, 100)
+        options.border_x = 4
+        options.center_drawing = True
+        options.background_color = psd.Color.from_argb(255, 10, 20, 30)
+        options.smoothing_mode = psd.SmoothingMode.NONE
+        options.text_rendering_hint = psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL
+        other = psd.imageoptions.CmxRasterizationOptions()
+        options.copy_to(other)
+        for got in (options, other):
+            with self.subTest(copy=got is other):
+                self.assertEqual((got.page_width, got.page_height, got.border_x), (160.0, 100.0, 4.0))
+                self.assertTrue(got.center_drawing)
+                self.assertEqual(got.background_color.to_argb() & 0xFFFFFF, 0x0A141E)
+                self.assertEqual(got.smoothing_mode, psd.SmoothingMode.NONE)
+                self.assertEqual(got.text_rendering_hint, psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL)
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        self.assertEqual(png.vector_rasterization_options.page_width, 160.0)
+        with self.assertRaises(TypeError):
+            psd.imageoptions.VectorRasterizationOptions()
+        with self.assertRaises(RuntimeError):
+            options.page_width = -1
+
+    @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
+    def test_page_drawn_as_the_options_ask(self):
+        path = self.write(make_pdf())
+        red = psd.Color.from_argb(255, 255, 0, 0)
+        cases = [
+            # name, settings, size, (point, expected RGBA) checks
+            ("page size", dict(page_size=psd.SizeF(160, 128)), (160, 128), [((20, 100), (230, 51, 26, 255))]),
+            ("width alone", dict(page_width=40), (40, 32), []),
+            ("background", dict(background_color=red), (W, H), [((1, 1), (255, 0, 0, 255))]),
+            ("borders", dict(border_x=10, border_y=8, background_color=red), (W, H),
+             [((5, 32), (255, 0, 0, 255)), ((20, 45), (230, 51, 26, 255))]),
+            ("centred", dict(page_size=psd.SizeF(160, 64), center_drawing=True, background_color=red), (160, 64),
+             [((30, 32), (255, 0, 0, 255)), ((130, 32), (255, 0, 0, 255)), ((45, 50), (230, 51, 26, 255))]),
+        ]
+        for name, settings, size, checks in cases:
+            with self.subTest(name):
+                options = psd.imageoptions.CmxRasterizationOptions()
+                for key, value in settings.items():
+                    setattr(options, key, value)
+                png = PngOptions()
+                png.vector_rasterization_options = options
+                out = os.path.join(self.dir, "sized.png")
+                with load(path) as image:
+                    image.save(out, png)
+                got = outside.pillow_json(PIXELS, out, json.dumps([p for p, _ in checks]))
+                self.assertEqual(tuple(got["size"]), size)
+                for (point, expected), value in zip(checks, got["at"]):
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(value, expected)), 2, (point, value))
+
+    @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
+    def test_smoothing_mode(self):
+        path = self.write(make_pdf())
+        counts = {}
+        for mode in (psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE):
+            options = psd.imageoptions.CmxRasterizationOptions()
+            options.smoothing_mode = mode
+            png = PngOptions()
+            png.vector_rasterization_options = options
+            out = os.path.join(self.dir, "smooth.png")
+            with load(path) as image:
+                image.save(out, png)
+            counts[mode] = outside.pillow_json(PIXELS, out, "[]")["colors"]
+        # Hard edges leave only the fills' own colours (and the white page).
+        self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
+        self.assertGreater(counts[psd.SmoothingMode.ANTI_ALIAS], 20)
+
+
+if __name__ == "__main__":
+    unittest.main()
