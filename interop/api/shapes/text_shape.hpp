@@ -1,6 +1,5 @@
-// TextShape: a text, its font and format in a rectangle. Its outline needs
-// glyph outlines laid out by the format, which the engine does not give
-// yet: the members that need it raise.
+// TextShape: a text, its font and format in a rectangle; its outline is
+// the glyphs' outlines laid out by the format.
 #pragma once
 
 #include "gen/interop/shapes/shapes/text_shape_base.hpp"
