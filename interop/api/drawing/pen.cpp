@@ -1,8 +1,10 @@
 #include "api/drawing/pen.hpp"
 
 #include "api/convert.hpp"
+#include "api/drawing/custom_line_cap.hpp"
 #include "api/drawing/matrix.hpp"
 #include "gen/interop/drawing/brush_model.hpp"
+#include "gen/interop/drawing/custom_line_cap_model.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/pen_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -138,6 +140,14 @@ engine::drawing::StrokeStyle PenModel::style(double scale) const {
     s.width = width > 0 ? width * scale : 1.0;
     s.start_cap = cap_of(start_cap);
     s.end_cap = cap_of(end_cap);
+    if (start_cap == LineCap::CUSTOM && custom_start) {
+        s.start_cap = CapStyle::Custom;
+        s.custom_start = custom_start->engine_cap();
+    }
+    if (end_cap == LineCap::CUSTOM && custom_end) {
+        s.end_cap = CapStyle::Custom;
+        s.custom_end = custom_end->engine_cap();
+    }
     s.dash_cap = cap_of(static_cast<LineCap>(static_cast<int32_t>(dash_cap)));
     switch (line_join) {
         case LineJoin::BEVEL:
@@ -260,6 +270,24 @@ LineCap Pen::get_EndCap() {
 }
 void Pen::set_EndCap(LineCap v) {
     end_cap = checked_cap(v);
+}
+// Setting a custom cap makes that end's cap CUSTOM; reading gives a copy
+// (none while the pen has no custom cap there).
+std::shared_ptr<CustomLineCap> Pen::get_CustomStartCap() {
+    return copy_of(custom_start);
+}
+void Pen::set_CustomStartCap(const std::shared_ptr<CustomLineCap>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    custom_start = copy_of(v);
+    start_cap = LineCap::CUSTOM;
+}
+std::shared_ptr<CustomLineCap> Pen::get_CustomEndCap() {
+    return copy_of(custom_end);
+}
+void Pen::set_CustomEndCap(const std::shared_ptr<CustomLineCap>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    custom_end = copy_of(v);
+    end_cap = LineCap::CUSTOM;
 }
 DashCap Pen::get_DashCap() {
     return dash_cap;

@@ -21,6 +21,8 @@
 
 namespace vemora::interop::api {
 
+class CustomLineCap;
+
 class PenModel : public gen::PenBase {
 public:
     float width = 1;
@@ -36,6 +38,8 @@ public:
     float dash_offset = 0;
     std::vector<float> dash_pattern;  // DashStyle::CUSTOM
     std::vector<float> compound;
+    // The pen's own copies; used where the cap is CUSTOM.
+    std::shared_ptr<CustomLineCap> custom_start, custom_end;
 
     // The stroker's style at `scale` device pixels per pen unit.
     engine::drawing::StrokeStyle style(double scale) const;
