@@ -4,6 +4,7 @@
 #include "gen/interop/drawing/color_map_model.hpp"
 #include "gen/interop/drawing/color_matrix_model.hpp"
 #include "gen/interop/drawing/image_attributes_model.hpp"
+#include "vemora/engine/drawing/cmyk_color.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -103,6 +104,13 @@ void ImageAttributesModel::apply(engine::Raster& rgba) const {
             if (a.gamma)
                 for (int i = 0; i < 3; ++i) c[i] = std::pow(std::clamp(c[i], 0.0f, 1.0f), *a.gamma);
             for (int i = 0; i < 4; ++i) px[i] = byte_of(c[i]);
+            if (a.output_channel) {
+                const auto ink = engine::drawing::CmykColor::to_cmyk(static_cast<std::int32_t>(
+                    (0xFFu << 24) | (static_cast<std::uint32_t>(px[0]) << 16) | (px[1] << 8) | px[2]));
+                const std::uint8_t inks[4] = {ink.c(), ink.m(), ink.y(), ink.k()};
+                const auto gray = static_cast<std::uint8_t>(255 - inks[static_cast<std::int32_t>(*a.output_channel)]);
+                px[0] = px[1] = px[2] = gray;
+            }
         }
     }
 }
@@ -176,6 +184,20 @@ void ImageAttributes::call_000_ClearThreshold() {
 }
 void ImageAttributes::call_001_ClearThreshold(ColorAdjustType type) {
     of(type).threshold.reset();
+}
+void ImageAttributes::call_000_SetOutputChannel(ColorChannelFlag flags) {
+    call_001_SetOutputChannel(flags, ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_SetOutputChannel(ColorChannelFlag flags, ColorAdjustType type) {
+    const auto v = static_cast<std::int32_t>(flags);
+    if (v < 0 || v > 3) throw engine::ArgumentException("The value is no CMYK channel. (Parameter 'flags')");
+    of(type).output_channel = flags;
+}
+void ImageAttributes::call_000_ClearOutputChannel() {
+    call_001_ClearOutputChannel(ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_ClearOutputChannel(ColorAdjustType type) {
+    of(type).output_channel.reset();
 }
 void ImageAttributes::call_000_SetGamma(float gamma) {
     call_001_SetGamma(gamma, ColorAdjustType::DEFAULT);
