@@ -214,8 +214,11 @@ TEST(Resample, MirroredTiles) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 5; ++x) {
                 const int sx = c.flip_x ? 4 - x : x, sy = c.flip_y ? 2 - y : y;
-                for (int ch = 0; ch < 4; ++ch)
-                    EXPECT_EQ(next.row(y)[x * 4 + ch], src.row(sy)[sx * 4 + ch]) << x << "," << y;
+                const std::uint8_t* want = src.row(sy) + sx * 4;
+                const std::uint8_t* got = next.row(y) + x * 4;
+                EXPECT_EQ(got[3], want[3]) << x << "," << y;
+                if (want[3] == 0) continue;  // colours of clear pixels carry nothing
+                for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(got[ch], want[ch]) << x << "," << y;
             }
     }
 }

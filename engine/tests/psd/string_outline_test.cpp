@@ -103,8 +103,13 @@ TEST(StringOutline, BoxesWrapTrimAndClip) {
         const auto out = string_outline(u"HH HHHHHH", "Liberation Sans", FontStyle::Regular, kEm, l);
         EXPECT_LE(out.width, 3.5 * kH + 1e-6);
         EXPECT_GT(out.width, kH);
-        if (t == StringTrimming::Character) EXPECT_NEAR(out.width, 3 * kH + kEm * 569 / 2048, 1e-6);
-        if (t == StringTrimming::Word) EXPECT_NEAR(out.width, 2 * kH, 1e-6);
+        // "HH H" (a space advances 569) by character; "HH" by word.
+        if (t == StringTrimming::Character) {
+            EXPECT_NEAR(out.width, 3 * kH + kEm * 569 / 2048, 1e-6);
+        }
+        if (t == StringTrimming::Word) {
+            EXPECT_NEAR(out.width, 2 * kH, 1e-6);
+        }
     }
 
     // Centred in the box both ways.
