@@ -1,6 +1,7 @@
 #include "api/drawing/custom_line_cap.hpp"
 
 #include "api/drawing/graphics_path.hpp"
+#include "api/drawing/pen.hpp"
 #include "gen/interop/drawing/custom_line_cap_model.hpp"
 #include "gen/interop/drawing/graphics_path_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -19,19 +20,6 @@ LineCap checked_base(LineCap cap) {
     if (cap != LineCap::FLAT && cap != LineCap::SQUARE && cap != LineCap::ROUND && cap != LineCap::TRIANGLE)
         throw engine::ArgumentException("The base cap must be flat, square, round or triangle. (Parameter 'baseCap')");
     return cap;
-}
-
-ed::CapStyle plain_cap(LineCap cap) {
-    switch (cap) {
-        case LineCap::SQUARE:
-            return ed::CapStyle::Square;
-        case LineCap::ROUND:
-            return ed::CapStyle::Round;
-        case LineCap::TRIANGLE:
-            return ed::CapStyle::Triangle;
-        default:
-            return ed::CapStyle::Flat;
-    }
 }
 
 std::shared_ptr<GraphicsPath> path_of(const ed::Path& p, ed::FillRule rule, bool present) {
@@ -64,12 +52,9 @@ std::shared_ptr<const ed::CustomCap> CustomLineCapModel::engine_cap() const {
     if (has_stroke && !stroke.empty()) {
         ed::StrokeStyle s;
         s.width = 1;  // one pen width, before the width scale
-        s.start_cap = plain_cap(stroke_start_cap);
-        s.end_cap = plain_cap(stroke_end_cap);
-        s.join = stroke_join == LineJoin::BEVEL           ? ed::JoinStyle::Bevel
-                 : stroke_join == LineJoin::ROUND         ? ed::JoinStyle::Round
-                 : stroke_join == LineJoin::MITER_CLIPPED ? ed::JoinStyle::MiterClipped
-                                                          : ed::JoinStyle::Miter;
+        s.start_cap = cap_of(stroke_start_cap);
+        s.end_cap = cap_of(stroke_end_cap);
+        s.join = join_of(stroke_join);
         s.tolerance = 0.01;
         fill.add_path(ed::stroke_outline(stroke, s));
     }
@@ -151,9 +136,7 @@ LineJoin CustomLineCap::get_StrokeJoin() {
     return stroke_join;
 }
 void CustomLineCap::set_StrokeJoin(LineJoin v) {
-    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 3)
-        throw engine::ArgumentException("The value is no line join. (Parameter 'value')");
-    stroke_join = v;
+    stroke_join = checked_join(v);
 }
 LineCap CustomLineCap::get_BaseCap() {
     return base_cap;

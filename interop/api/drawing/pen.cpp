@@ -20,33 +20,6 @@ using engine::drawing::CapStyle;
 using engine::drawing::JoinStyle;
 using engine::drawing::StrokeAlignment;
 
-CapStyle cap_of(LineCap cap) {
-    switch (cap) {
-        case LineCap::FLAT:
-            return CapStyle::Flat;
-        case LineCap::SQUARE:
-            return CapStyle::Square;
-        case LineCap::ROUND:
-            return CapStyle::Round;
-        case LineCap::TRIANGLE:
-            return CapStyle::Triangle;
-        case LineCap::NO_ANCHOR:
-            return CapStyle::NoAnchor;
-        case LineCap::SQUARE_ANCHOR:
-            return CapStyle::SquareAnchor;
-        case LineCap::ROUND_ANCHOR:
-            return CapStyle::RoundAnchor;
-        case LineCap::DIAMOND_ANCHOR:
-            return CapStyle::DiamondAnchor;
-        case LineCap::ARROW_ANCHOR:
-            return CapStyle::ArrowAnchor;
-        default:
-            break;
-    }
-    // CUSTOM without a custom cap of the engine's, and the mask, draw flat.
-    return CapStyle::Flat;
-}
-
 LineCap checked_cap(LineCap cap) {
     switch (cap) {
         case LineCap::FLAT:
@@ -134,6 +107,52 @@ std::shared_ptr<Pen> with_brush(const std::shared_ptr<Brush>& brush, float width
 
 }  // namespace
 
+CapStyle cap_of(LineCap cap) {
+    switch (cap) {
+        case LineCap::FLAT:
+            return CapStyle::Flat;
+        case LineCap::SQUARE:
+            return CapStyle::Square;
+        case LineCap::ROUND:
+            return CapStyle::Round;
+        case LineCap::TRIANGLE:
+            return CapStyle::Triangle;
+        case LineCap::NO_ANCHOR:
+            return CapStyle::NoAnchor;
+        case LineCap::SQUARE_ANCHOR:
+            return CapStyle::SquareAnchor;
+        case LineCap::ROUND_ANCHOR:
+            return CapStyle::RoundAnchor;
+        case LineCap::DIAMOND_ANCHOR:
+            return CapStyle::DiamondAnchor;
+        case LineCap::ARROW_ANCHOR:
+            return CapStyle::ArrowAnchor;
+        default:
+            break;
+    }
+    // CUSTOM without a custom cap of the engine's, and the mask, draw flat.
+    return CapStyle::Flat;
+}
+
+JoinStyle join_of(LineJoin join) {
+    switch (join) {
+        case LineJoin::BEVEL:
+            return JoinStyle::Bevel;
+        case LineJoin::ROUND:
+            return JoinStyle::Round;
+        case LineJoin::MITER_CLIPPED:
+            return JoinStyle::MiterClipped;
+        default:
+            return JoinStyle::Miter;
+    }
+}
+
+LineJoin checked_join(LineJoin join) {
+    if (static_cast<int32_t>(join) < 0 || static_cast<int32_t>(join) > 3)
+        throw engine::ArgumentException("The value is no line join. (Parameter 'value')");
+    return join;
+}
+
 engine::drawing::StrokeStyle PenModel::style(double scale) const {
     engine::drawing::StrokeStyle s;
     // A pen of width 0 draws the thinnest line the device shows.
@@ -149,19 +168,7 @@ engine::drawing::StrokeStyle PenModel::style(double scale) const {
         s.custom_end = custom_end->engine_cap();
     }
     s.dash_cap = cap_of(static_cast<LineCap>(static_cast<int32_t>(dash_cap)));
-    switch (line_join) {
-        case LineJoin::BEVEL:
-            s.join = JoinStyle::Bevel;
-            break;
-        case LineJoin::ROUND:
-            s.join = JoinStyle::Round;
-            break;
-        case LineJoin::MITER_CLIPPED:
-            s.join = JoinStyle::MiterClipped;
-            break;
-        default:
-            s.join = JoinStyle::Miter;
-    }
+    s.join = join_of(line_join);
     s.miter_limit = miter_limit;
     const std::vector<float> dashes = dash_style == DashStyle::CUSTOM ? dash_pattern : pattern_of(dash_style);
     s.dashes.assign(dashes.begin(), dashes.end());
@@ -299,9 +306,7 @@ LineJoin Pen::get_LineJoin() {
     return line_join;
 }
 void Pen::set_LineJoin(LineJoin v) {
-    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 3)
-        throw engine::ArgumentException("The value is no line join. (Parameter 'value')");
-    line_join = v;
+    line_join = checked_join(v);
 }
 float Pen::get_MiterLimit() {
     return miter_limit;

@@ -47,6 +47,12 @@ public:
     std::unique_ptr<engine::drawing::PaintSource> paint(const engine::drawing::Affine& world) const;
 };
 
+// The stroker's cap of a line cap (CUSTOM and the anchor mask draw flat);
+// the stroker's join of a line join; a join refused unless it is one.
+engine::drawing::CapStyle cap_of(LineCap cap);
+engine::drawing::JoinStyle join_of(LineJoin join);
+LineJoin checked_join(LineJoin join);
+
 // The pen of a Pen argument (ArgumentNullException for null).
 const PenModel& required_pen(const std::shared_ptr<Pen>& pen);
 
