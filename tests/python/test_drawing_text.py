@@ -5,13 +5,14 @@ em: ascender 1854, line spacing 2355, 'H' advancing 1479 with its ink from
 168 to 1312 and 1409 high)."""
 
 import json
+import os
 import unittest
 
 import outside
 from test_graphics import HAVE_CAIRO, Surface, argb, gray_levels
 
 from vemora import psd
-from vemora.psd import (Color, ColorBlend, CustomLineCap, Figure, Font, FontStyle, Graphics, GraphicsPath,
+from vemora.psd import (Color, ColorBlend, ColorChannelFlag, CustomLineCap, ImageAttributes, Figure, Font, FontStyle, Graphics, GraphicsPath,
                         GraphicsUnit, LineCap, Matrix, Pen, PointF, Rectangle, RectangleF, SmoothingMode,
                         StringAlignment, StringFormat, StringFormatFlags, StringTrimming, TextRenderingHint)
 
@@ -368,6 +369,49 @@ class MulticolorBrushTest(Surface, unittest.TestCase):
         figure = Figure()
         figure.add_shape(RectangleShape(RectangleF(0, 0, 10, 10)))
         return figure
+
+
+class OutputChannelTest(Surface, unittest.TestCase):
+
+    def test_cmyk_channels_as_gray(self):
+        source = self.white(2, 2)
+        Graphics(source).clear(Color.from_argb(argb(200, 100, 50)))
+
+        def drawn(attributes):
+            target = self.white(2, 2)
+            Graphics(target).draw_image(source, Rectangle(0, 0, 2, 2), Rectangle(0, 0, 2, 2), GraphicsUnit.PIXEL,
+                                        attributes)
+            return target.load_argb_32_pixels(Rectangle(0, 0, 1, 1))[0] & 0xFFFFFF
+
+        # The plain ink of (200, 100, 50): K the 55 the brightest part
+        # lacks, then of 200 what is missing: C 0, M 128, Y 191.
+        for channel, ink in ((ColorChannelFlag.COLOR_CHANNEL_C, 0), (ColorChannelFlag.COLOR_CHANNEL_M, 128),
+                             (ColorChannelFlag.COLOR_CHANNEL_Y, 191), (ColorChannelFlag.COLOR_CHANNEL_K, 55)):
+            with self.subTest(channel):
+                a = ImageAttributes()
+                a.set_output_channel(channel)
+                level = 255 - ink
+                self.assertEqual(drawn(a), (level << 16) | (level << 8) | level)
+        a = ImageAttributes()
+        a.set_output_channel(ColorChannelFlag.COLOR_CHANNEL_M)
+        a.clear_output_channel()
+        self.assertEqual(drawn(a), 0xC86432)
+        with self.assertRaises(RuntimeError):
+            a.set_output_channel(ColorChannelFlag.COLOR_CHANNEL_LAST)
+        # Through a press profile the ink differs from the plain formula but
+        # stays a gray.
+        cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
+        if os.path.exists(cmyk):
+            a = ImageAttributes()
+            a.set_output_channel(ColorChannelFlag.COLOR_CHANNEL_K)
+            a.set_output_channel_color_profile(cmyk)
+            got = drawn(a)
+            self.assertEqual(len({(got >> 16) & 255, (got >> 8) & 255, got & 255}), 1)
+            a.clear_output_channel_color_profile()
+            self.assertEqual(drawn(a), 0xC8C8C8)
+        for bad in ("/usr/share/color/icc/ghostscript/srgb.icc", "/nonexistent/profile.icc", None):
+            with self.subTest(bad), self.assertRaises(RuntimeError):
+                ImageAttributes().set_output_channel_color_profile(bad)
 
 
 if __name__ == "__main__":

@@ -28,6 +28,9 @@ struct ColorAdjustment {
     // Last of all: the pixels' plain CMYK ink of one channel, as a gray
     // image (more ink darker).
     std::optional<ColorChannelFlag> output_channel;
+    // The CMYK profile the output channel's ink comes from (through
+    // LittleCMS); empty: the plain ink formula.
+    std::vector<std::uint8_t> output_profile;
     bool has_any() const {
         return no_op || matrix || threshold || gamma || color_key || !remap.empty() || output_channel;
     }
