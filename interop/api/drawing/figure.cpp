@@ -88,7 +88,8 @@ void Figure::call_000_Reverse() {
 }
 void Figure::call_000_Transform(const std::shared_ptr<Matrix>& transform) {
     if (!transform) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'transform')");
-    for (const auto& s : shapes) s->call_000_Transform(transform);
+    const ed::Affine m = engine_matrix(transform);
+    for (const auto& s : shapes) s->transform_by(m);
 }
 std::shared_ptr<Array<std::shared_ptr<Shape>>> Figure::get_Shapes() {
     return std::make_shared<Array<std::shared_ptr<Shape>>>(shapes);

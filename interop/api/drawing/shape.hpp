@@ -15,6 +15,9 @@ public:
     // of the shape before by a line). A shape the engine cannot outline
     // yet raises NotImplementedException naming itself.
     virtual engine::drawing::Path path() const;
+    // Moves the shape's points (what its own Transform does), for figures
+    // and paths that hold shapes of any class.
+    virtual void transform_by(const engine::drawing::Affine& m);
 };
 
 class Matrix;

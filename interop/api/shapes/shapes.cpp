@@ -250,7 +250,7 @@ void ArcShape::set_IsClosed(bool v) {
 engine::drawing::Path TextShapeModel::path() const {
     if (!text || text->empty()) return {};
     const ed::Font& f = required_font(font);
-    const double w = geometry.rectangle_width(), h = geometry.rectangle_height();
+    const double w = frame_width, h = frame_height;
     engine::psd::text::StringLayout layout =
         engine::psd::text::StringLayout::of(format ? format->object.get() : nullptr);
     layout.box = true;
@@ -291,6 +291,8 @@ std::shared_ptr<TextShape> TextShape::ctor_001_TextShape(const String& text, con
     s->text = text;
     s->font = font;
     s->format = string_format;
+    s->frame_width = r.width();
+    s->frame_height = r.height();
     return s;
 }
 void TextShape::call_000_Transform(const std::shared_ptr<Matrix>& transform) {

@@ -12,6 +12,9 @@ public:
     String text;
     std::shared_ptr<Font> font;
     std::shared_ptr<StringFormat> format;
+    // The rectangle's size when made: the text is laid out in it, then
+    // carried onto the parallelogram transforms made of its corners.
+    double frame_width = 0, frame_height = 0;
 };
 
 }  // namespace vemora::interop::api::shapes
