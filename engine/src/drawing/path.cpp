@@ -166,6 +166,32 @@ void Path::add_path(const Path& other) {
     open_ = other.open_;
 }
 
+void Path::add_path(const Path& source, bool connect) {
+    const Path other = source;  // a copy: the source may be this path
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < other.verbs_.size(); ++i) {
+        switch (other.verbs_[i]) {
+            case Verb::Move:
+                if (i == 0 && connect && open_)
+                    line_to(other.points_[k]);
+                else
+                    move_to(other.points_[k]);
+                ++k;
+                break;
+            case Verb::Line:
+                line_to(other.points_[k++]);
+                break;
+            case Verb::Cubic:
+                cubic_to(other.points_[k], other.points_[k + 1], other.points_[k + 2]);
+                k += 3;
+                break;
+            case Verb::Close:
+                close();
+                break;
+        }
+    }
+}
+
 void Path::add_polygon(const std::vector<Vec2>& points) {
     if (points.size() < 2) return;
     move_to(points[0]);

@@ -48,6 +48,12 @@ int wrap_index(int i, int n) {
     return m < 0 ? m + n : m;
 }
 
+// Tiles alternately as they are and flipped: ... 1 0 | 0 1 ... n-1 | n-1 ...
+int mirror_index(int i, int n) {
+    const int m = wrap_index(i, 2 * n);
+    return m < n ? m : 2 * n - 1 - m;
+}
+
 class Sampler {
 public:
     Sampler(const Plane& plane, const ResampleOptions& options)
@@ -104,6 +110,18 @@ private:
                 case EdgeMode::Wrap:
                     x = wrap_index(x, p_.width);
                     y = wrap_index(y, p_.height);
+                    break;
+                case EdgeMode::MirrorX:
+                    x = mirror_index(x, p_.width);
+                    y = wrap_index(y, p_.height);
+                    break;
+                case EdgeMode::MirrorY:
+                    x = wrap_index(x, p_.width);
+                    y = mirror_index(y, p_.height);
+                    break;
+                case EdgeMode::MirrorXY:
+                    x = mirror_index(x, p_.width);
+                    y = mirror_index(y, p_.height);
                     break;
             }
         }

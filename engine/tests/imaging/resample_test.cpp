@@ -196,6 +196,33 @@ TEST(Resample, EdgesOutsideTheSource) {
     EXPECT_THROW(resample(src, SourceMap::affine({}), 0, 0, 0, 4, o), ArgumentException);
 }
 
+// Mirrored tiles: the tile to the right is the source flipped across, the
+// one below flipped down, the one down-right both; the other way tiles
+// plainly.
+TEST(Resample, MirroredTiles) {
+    const Raster src = test::sample_image(5, 3, PixelFormat::rgba8(), 4);
+    ResampleOptions o;
+    o.interpolation = Interpolation::Nearest;
+    struct Case {
+        EdgeMode edge;
+        bool flip_x, flip_y;
+    } cases[] = {{EdgeMode::MirrorX, true, false}, {EdgeMode::MirrorY, false, true}, {EdgeMode::MirrorXY, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.edge));
+        o.edge = c.edge;
+        const Raster next = resample(src, SourceMap::affine({}), 5, 3, 5, 3, o);  // the tile down-right
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int sx = c.flip_x ? 4 - x : x, sy = c.flip_y ? 2 - y : y;
+                const std::uint8_t* want = src.row(sy) + sx * 4;
+                const std::uint8_t* got = next.row(y) + x * 4;
+                EXPECT_EQ(got[3], want[3]) << x << "," << y;
+                if (want[3] == 0) continue;  // colours of clear pixels carry nothing
+                for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(got[ch], want[ch]) << x << "," << y;
+            }
+    }
+}
+
 // The identity mesh renders the source exactly, and through a
 // quadrilateral that only moves it, the placement lands where it moved.
 TEST(Resample, IdentityMeshAndPlacement) {

@@ -1,4 +1,6 @@
 #include "api/convert.hpp"
+#include "api/drawing/brush.hpp"
+#include "api/drawing/graphics_path.hpp"
 #include "api/drawing/matrix.hpp"
 #include "api/image/raster_image.hpp"
 #include "gen/interop/brushes/brushes/hatch_brush_model.hpp"
@@ -12,6 +14,9 @@
 #include "gen/interop/brushes/brushes/texture_brush_model.hpp"
 #include "gen/interop/brushes/brushes/transform_brush_model.hpp"
 #include "gen/interop/color/color_model.hpp"
+#include "gen/interop/drawing/blend_model.hpp"
+#include "gen/interop/drawing/color_blend_model.hpp"
+#include "gen/interop/drawing/graphics_path_model.hpp"
 #include "gen/interop/drawing/hatch_style_model.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/matrix_order_model.hpp"
@@ -299,8 +304,106 @@ std::unique_ptr<ed::PaintSource> LinearGradientBrushModel::make_paint(const Affi
     ramp.start = rgba_of(start);
     ramp.end = rgba_of(end);
     ramp.blend = blend;
+    ramp.stops = stops;
     ramp.gamma_correct = gamma_correction;
     return std::make_unique<ed::LinearGradientPaint>(line(), ramp, wrap, to_device(world));
+}
+
+namespace {
+
+// Interpolation colours: at least two, as many positions as colours,
+// rising from 0 to 1.
+ed::ColorStops stops_of(const std::shared_ptr<ColorBlend>& blend) {
+    if (!blend) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto& colors = blend->colors;
+    const auto& positions = blend->positions;
+    if (colors.size() < 2)
+        throw engine::ArgumentException("Interpolation colours need at least two colours. (Parameter 'value')");
+    if (colors.size() != positions.size())
+        throw engine::ArgumentException("Interpolation colours need one position for each colour. (Parameter 'value')");
+    if (positions.front() != 0.0f || positions.back() != 1.0f)
+        throw engine::ArgumentException(
+            "The positions of interpolation colours must start at 0 and end at 1. (Parameter 'value')");
+    for (std::size_t i = 1; i < positions.size(); ++i)
+        if (!(positions[i] >= positions[i - 1]))
+            throw engine::ArgumentException("The positions of interpolation colours must rise. (Parameter 'value')");
+    ed::ColorStops out;
+    for (const ed::Color& c : colors) out.colors.push_back(rgba_of(c));
+    out.positions = positions;
+    return out;
+}
+
+std::shared_ptr<ColorBlend> blend_of(const std::optional<ed::ColorStops>& stops) {
+    auto out = std::make_shared<ColorBlend>();
+    if (!stops) return out;
+    out->colors.clear();
+    for (const ed::Rgba& c : stops->colors)
+        out->colors.push_back(ed::Color::from_argb(
+            static_cast<std::int32_t>(std::lround(c[3] * 255)), static_cast<std::int32_t>(std::lround(c[0] * 255)),
+            static_cast<std::int32_t>(std::lround(c[1] * 255)), static_cast<std::int32_t>(std::lround(c[2] * 255))));
+    out->positions = stops->positions;
+    return out;
+}
+
+// A falloff: as many factors as positions, the positions rising from 0 to
+// 1. Setting one clears interpolation colours, as the two take each
+// other's place.
+ed::BlendCurve curve_of(const std::shared_ptr<Blend>& blend) {
+    if (!blend) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    const auto& f = blend->factors;
+    const auto& p = blend->positions;
+    if (f.size() != p.size() || f.empty())
+        throw engine::ArgumentException("A blend needs one position for each factor. (Parameter 'value')");
+    if (f.size() > 1 && (p.front() != 0.0f || p.back() != 1.0f))
+        throw engine::ArgumentException("The positions of a blend must start at 0 and end at 1. (Parameter 'value')");
+    for (std::size_t i = 1; i < p.size(); ++i)
+        if (!(p[i] >= p[i - 1]))
+            throw engine::ArgumentException("The positions of a blend must rise. (Parameter 'value')");
+    return ed::BlendCurve{f, p};
+}
+
+std::shared_ptr<Blend> blend_object(const std::optional<ed::BlendCurve>& curve) {
+    auto out = std::make_shared<Blend>();
+    if (curve) {
+        out->factors = curve->factors;
+        out->positions = curve->positions;
+    }
+    return out;
+}
+
+const ed::ColorStops& required_stops(const std::optional<ed::ColorStops>& stops) {
+    if (!stops) throw engine::InvalidOperationException("The brush has no interpolation colours to paint with.");
+    return *stops;
+}
+
+}  // namespace
+
+std::shared_ptr<ColorBlend> LinearGradientBrush::get_InterpolationColors() {
+    return blend_of(stops);
+}
+void LinearGradientBrush::set_InterpolationColors(const std::shared_ptr<ColorBlend>& v) {
+    stops = stops_of(v);
+    blend.reset();
+}
+std::shared_ptr<Blend> LinearGradientBrush::get_Blend() {
+    return blend_object(blend);
+}
+void LinearGradientBrush::set_Blend(const std::shared_ptr<Blend>& v) {
+    blend = curve_of(v);
+    stops.reset();
+}
+
+std::unique_ptr<ed::PaintSource> LinearMulticolorGradientBrushModel::make_paint(const Affine& world) const {
+    ed::Ramp ramp;
+    ramp.stops = required_stops(stops);
+    ramp.gamma_correct = gamma_correction;
+    return std::make_unique<ed::LinearGradientPaint>(line(), ramp, wrap, to_device(world));
+}
+std::shared_ptr<ColorBlend> LinearMulticolorGradientBrush::get_InterpolationColors() {
+    return blend_of(stops);
+}
+void LinearMulticolorGradientBrush::set_InterpolationColors(const std::shared_ptr<ColorBlend>& v) {
+    stops = stops_of(v);
 }
 
 namespace {
@@ -365,12 +468,14 @@ void LinearGradientBrush::call_000_SetSigmaBellShape(float focus) {
 }
 void LinearGradientBrush::call_001_SetSigmaBellShape(float focus, float scale) {
     blend = blend_shape(focus, scale, true);
+    stops.reset();
 }
 void LinearGradientBrush::call_000_SetBlendTriangularShape(float focus) {
     call_001_SetBlendTriangularShape(focus, 1.0f);
 }
 void LinearGradientBrush::call_001_SetBlendTriangularShape(float focus, float scale) {
     blend = blend_shape(focus, scale, false);
+    stops.reset();
 }
 std::shared_ptr<Array<Color>> LinearGradientBrush::get_LinearColors() {
     return std::make_shared<Array<Color>>(std::vector<Color>{Color(start), Color(end)});
@@ -468,7 +573,63 @@ std::unique_ptr<ed::PaintSource> PathGradientBrushModel::make_paint(const Affine
     g.focus_x = focus_x;
     g.focus_y = focus_y;
     g.blend = blend;
+    g.stops = stops;
     return std::make_unique<ed::PathGradientPaint>(std::move(g), wrap, to_device(world));
+}
+std::shared_ptr<ColorBlend> PathGradientBrush::get_InterpolationColors() {
+    return blend_of(stops);
+}
+void PathGradientBrush::set_InterpolationColors(const std::shared_ptr<ColorBlend>& v) {
+    stops = stops_of(v);
+    blend.reset();
+}
+std::shared_ptr<Blend> PathGradientBrush::get_Blend() {
+    return blend_object(blend);
+}
+void PathGradientBrush::set_Blend(const std::shared_ptr<Blend>& v) {
+    blend = curve_of(v);
+    stops.reset();
+}
+
+std::unique_ptr<ed::PaintSource> PathMulticolorGradientBrushModel::make_paint(const Affine& world) const {
+    ed::PathGradient g;
+    g.boundary = boundary;
+    g.center = center;
+    g.focus_x = focus_x;
+    g.focus_y = focus_y;
+    g.stops = required_stops(stops);
+    return std::make_unique<ed::PathGradientPaint>(std::move(g), wrap, to_device(world));
+}
+std::shared_ptr<ColorBlend> PathMulticolorGradientBrush::get_InterpolationColors() {
+    return blend_of(stops);
+}
+void PathMulticolorGradientBrush::set_InterpolationColors(const std::shared_ptr<ColorBlend>& v) {
+    stops = stops_of(v);
+}
+namespace {
+
+// The boundary of a path brush: the path's outline flattened, its figures
+// one after the other.
+template <class B>
+std::shared_ptr<B> path_brush_of(const std::shared_ptr<GraphicsPath>& path) {
+    const ed::Path outline = required_path(path, "path").geometry();
+    std::vector<Vec2> points;
+    for (const auto& line : outline.flatten(0.25)) points.insert(points.end(), line.points.begin(), line.points.end());
+    auto b = std::make_shared<B>();
+    b->set_boundary(std::move(points));
+    b->wrap = ed::WrapMode::Clamp;
+    return b;
+}
+
+}  // namespace
+
+std::shared_ptr<PathGradientBrush> PathGradientBrush::ctor_004_PathGradientBrush(
+    const std::shared_ptr<GraphicsPath>& path) {
+    return path_brush_of<PathGradientBrush>(path);
+}
+std::shared_ptr<PathMulticolorGradientBrush> PathMulticolorGradientBrush::ctor_004_PathMulticolorGradientBrush(
+    const std::shared_ptr<GraphicsPath>& path) {
+    return path_brush_of<PathMulticolorGradientBrush>(path);
 }
 
 namespace {
@@ -514,12 +675,14 @@ void PathGradientBrush::call_000_SetSigmaBellShape(float focus) {
 }
 void PathGradientBrush::call_001_SetSigmaBellShape(float focus, float scale) {
     blend = blend_shape(focus, scale, true);
+    stops.reset();
 }
 void PathGradientBrush::call_000_SetBlendTriangularShape(float focus) {
     call_001_SetBlendTriangularShape(focus, 1.0f);
 }
 void PathGradientBrush::call_001_SetBlendTriangularShape(float focus, float scale) {
     blend = blend_shape(focus, scale, false);
+    stops.reset();
 }
 Color PathGradientBrush::get_CenterColor() {
     return Color(center_color);

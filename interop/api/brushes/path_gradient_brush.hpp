@@ -17,8 +17,16 @@ public:
     engine::drawing::Color center_color = engine::drawing::Color::from_argb(255, 0, 0, 0);
     std::vector<engine::drawing::Color> surround{engine::drawing::Color::from_argb(255, 255, 255, 255)};
     std::optional<engine::drawing::BlendCurve> blend;
+    // Interpolation colours from the boundary (0) to the centre (1), which
+    // take the place of the centre and surround colours.
+    std::optional<engine::drawing::ColorStops> stops;
 };
 
-class PathMulticolorGradientBrushModel : public gen::PathMulticolorGradientBrushBase {};
+// Paints only once its interpolation colours are set.
+class PathMulticolorGradientBrushModel : public gen::PathMulticolorGradientBrushBase {
+public:
+    std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::optional<engine::drawing::ColorStops> stops;
+};
 
 }  // namespace vemora::interop::api::brushes

@@ -178,14 +178,21 @@ double GraphicsModel::page_factor_y() const {
     return page_scale * unit_pixels(page_unit, dpi_of(surface->resolution().vertical_resolution));
 }
 
-void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& draw) {
+void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& draw,
+                          const engine::drawing::Region* within, std::optional<bool> smooth) {
     if (!surface) throw engine::InvalidOperationException("The graphics has no image to draw on.");
     PaintOptions options;
-    options.antialias = antialias();
+    options.antialias = smooth.value_or(antialias());
     std::optional<engine::drawing::ClipMask> mask;
+    std::optional<engine::drawing::Region> narrowed;
+    if (within) {
+        narrowed = *within;
+        if (clip) narrowed->combine(engine::drawing::RegionOp::Intersect, *clip);
+    }
+    const engine::drawing::Region* limit = narrowed ? &*narrowed : clip ? &*clip : nullptr;
     auto run = [&](Raster& r) {
-        if (clip && !clip->is_infinite()) {
-            mask = clip->mask({0, 0, r.width(), r.height()}, options.antialias);
+        if (limit && !limit->is_infinite()) {
+            mask = limit->mask({0, 0, r.width(), r.height()}, options.antialias);
             options.mask = &*mask;
         }
         draw(r, options);
@@ -213,14 +220,17 @@ void GraphicsModel::flush() {
                             : engine::imaging::convert(work, surface->pixel_format()));
 }
 
-void GraphicsModel::fill(const std::shared_ptr<Brush>& brush, const Path& user_path, FillRule rule) {
+void GraphicsModel::fill(const std::shared_ptr<Brush>& brush, const Path& user_path, FillRule rule,
+                         const engine::drawing::Region* within, std::optional<bool> smooth) {
     const Affine d = device();
     const auto source = required_brush(brush).make_paint(d);
     const Path device_path = user_path.transformed(d);
-    paint([&](Raster& r, PaintOptions& o) {
-        o.rule = rule;
-        engine::drawing::fill_path(r, device_path, *source, o);
-    });
+    paint(
+        [&](Raster& r, PaintOptions& o) {
+            o.rule = rule;
+            engine::drawing::fill_path(r, device_path, *source, o);
+        },
+        within, smooth);
 }
 
 // The pen's nib is shaped by its own transform, then the world and page
@@ -240,15 +250,23 @@ void GraphicsModel::stroke(const std::shared_ptr<Pen>& pen, const Path& user_pat
         return;
     }
     if (!nib.invertible()) return;  // a nib of no area draws nothing
+    const Path outline = stroke_outline(p, user_path);
+    paint([&](Raster& r, PaintOptions& o) {
+        o.rule = FillRule::NonZero;
+        engine::drawing::fill_path(r, outline, *source, o);
+    });
+}
+
+Path GraphicsModel::stroke_outline(const PenModel& p, const Path& user_path) const {
+    const Affine d = device();
+    const Affine nib = linear(p.transform).then(linear(d));
+    if (!nib.invertible()) return {};
     engine::drawing::StrokeStyle style = p.style(1);
     const double shrink = std::sqrt(std::fabs(nib.determinant()));
     style.tolerance = 0.1 / std::max(shrink, 1e-6);
     Path outline = engine::drawing::stroke_outline(user_path.transformed(d).transformed(nib.inverse()), style);
     outline.transform(nib);
-    paint([&](Raster& r, PaintOptions& o) {
-        o.rule = FillRule::NonZero;
-        engine::drawing::fill_path(r, outline, *source, o);
-    });
+    return outline;
 }
 
 // Construction: the surface of the image (see the header).
@@ -588,11 +606,11 @@ void Graphics::call_000_Clear(const Color& color) {
     });
 }
 void Graphics::call_000_DrawPath(const std::shared_ptr<Pen>& pen, const std::shared_ptr<GraphicsPath>& path) {
-    stroke(pen, required_path(path, "path").path);
+    stroke(pen, required_path(path, "path").geometry());
 }
 void Graphics::call_000_FillPath(const std::shared_ptr<Brush>& brush, const std::shared_ptr<GraphicsPath>& path) {
     const GraphicsPathModel& p = required_path(path, "path");
-    fill(brush, p.path, p.rule());
+    fill(brush, p.geometry(), p.rule());
 }
 void Graphics::call_000_FillRegion(const std::shared_ptr<Brush>& brush, const std::shared_ptr<Region>& region) {
     engine::drawing::Region area = engine_region(region, "region");

@@ -24,10 +24,12 @@
 #include "gen/interop/drawing/text_rendering_hint_model.hpp"
 #include "gen/interop/geometry/graphics_unit_model.hpp"
 #include "gen/interop/image/image_model.hpp"
+#include "vemora/engine/drawing/font.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 
 #include <array>
 #include <functional>
@@ -37,6 +39,8 @@
 namespace vemora::interop::api {
 
 class ImageAttributes;
+class Font;
+class StringFormat;
 
 class GraphicsModel : public gen::GraphicsBase {
 public:
@@ -65,12 +69,22 @@ public:
     }
     // Runs `draw` on the surface's pixels (8-bit RGB or RGBA) with the clip
     // in `options`, then writes them back (unless updating).
-    void paint(const std::function<void(engine::Raster&, engine::drawing::PaintOptions&)>& draw);
+    // `within` (device space) narrows the clip for this drawing only;
+    // `smooth` overrides the smoothing mode's antialiasing.
+    void paint(const std::function<void(engine::Raster&, engine::drawing::PaintOptions&)>& draw,
+               const engine::drawing::Region* within = nullptr, std::optional<bool> smooth = std::nullopt);
     // Writes the working copy back.
     void flush();
     void fill(const std::shared_ptr<Brush>& brush, const engine::drawing::Path& user_path,
-              engine::drawing::FillRule rule);
+              engine::drawing::FillRule rule, const engine::drawing::Region* within = nullptr,
+              std::optional<bool> smooth = std::nullopt);
     void stroke(const std::shared_ptr<Pen>& pen, const engine::drawing::Path& user_path);
+    // The outline of the pen's stroke along the path, in device pixels:
+    // the nib shaped by the pen's and then the device transform.
+    engine::drawing::Path stroke_outline(const PenModel& pen, const engine::drawing::Path& user_path) const;
+    // Draws the string laid out (in user space) with the font.
+    void draw_text(const String& s, const std::shared_ptr<Font>& font, const std::shared_ptr<Brush>& brush,
+                   const engine::psd::text::StringLayout& layout);
     // Draws the part `source` (x, y, width, height in the image's pixels)
     // of the image onto the parallelogram of user-space points `dest`
     // (top-left, top-right, bottom-left corners).
@@ -81,6 +95,11 @@ public:
 // The size of one unit in pixels at `dpi` (ArgumentException for World,
 // which no length is).
 double unit_pixels(GraphicsUnit unit, double dpi);
+
+// The font's em in pixels at `dpi` (World and Pixel sizes are pixels).
+double em_pixels(const engine::drawing::Font& font, double dpi);
+// The font of a Font argument (ArgumentNullException for null).
+const engine::drawing::Font& required_font(const std::shared_ptr<Font>& font);
 
 // The whole of an image in its pixels.
 std::array<double, 4> whole_image(const std::shared_ptr<Image>& image);

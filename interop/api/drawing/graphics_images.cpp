@@ -143,11 +143,7 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
     const eimage::RasterImage& src = source_raster(image);
     if (!(source[2] > 0 && source[3] > 0)) return;  // nothing of the image
     Raster pixels = engine::imaging::convert(src.pixels(), engine::PixelFormat::rgba8());
-    if (attributes) {
-        if (attributes->wrap_mode != WrapMode::CLAMP && attributes->wrap_mode != WrapMode::TILE)
-            throw engine::NotImplementedException("Drawing images with mirrored tiles is not supported.");
-        attributes->apply(pixels);
-    }
+    if (attributes) attributes->apply(pixels);
     const Affine d = device();
     Vec2 corners[3];
     for (int i = 0; i < 3; ++i) corners[i] = d.apply(dest[static_cast<std::size_t>(i)]);
@@ -159,8 +155,25 @@ void GraphicsModel::draw_image(const std::shared_ptr<Image>& image, const std::a
     outline.add_polygon({corners[0], corners[1], fourth, corners[2]});
     engine::imaging::ResampleOptions options;
     options.interpolation = interpolation(interpolation_mode);
-    options.edge = attributes && attributes->wrap_mode == WrapMode::TILE ? engine::imaging::EdgeMode::Wrap
-                                                                         : engine::imaging::EdgeMode::Clamp;
+    // Where sampling reaches past the image's edges: its pixels repeated,
+    // or its tiles, flipped as the wrap mode says.
+    options.edge = engine::imaging::EdgeMode::Clamp;
+    if (attributes) switch (attributes->wrap_mode) {
+            case WrapMode::TILE:
+                options.edge = engine::imaging::EdgeMode::Wrap;
+                break;
+            case WrapMode::TILE_FLIP_X:
+                options.edge = engine::imaging::EdgeMode::MirrorX;
+                break;
+            case WrapMode::TILE_FLIP_Y:
+                options.edge = engine::imaging::EdgeMode::MirrorY;
+                break;
+            case WrapMode::TILE_FLIP_XY:
+                options.edge = engine::imaging::EdgeMode::MirrorXY;
+                break;
+            default:
+                break;
+        }
     paint([&](Raster& r, engine::drawing::PaintOptions& o) {
         double l, t, rr, b;
         outline.bounds(l, t, rr, b);

@@ -4,7 +4,10 @@
 #include "gen/interop/drawing/color_map_model.hpp"
 #include "gen/interop/drawing/color_matrix_model.hpp"
 #include "gen/interop/drawing/image_attributes_model.hpp"
+#include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/drawing/cmyk_color.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/stream.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +106,28 @@ void ImageAttributesModel::apply(engine::Raster& rgba) const {
             if (a.gamma)
                 for (int i = 0; i < 3; ++i) c[i] = std::pow(std::clamp(c[i], 0.0f, 1.0f), *a.gamma);
             for (int i = 0; i < 4; ++i) px[i] = byte_of(c[i]);
+            if (a.output_channel && a.output_profile.empty()) {
+                const auto ink = engine::drawing::CmykColor::to_cmyk(static_cast<std::int32_t>(
+                    (0xFFu << 24) | (static_cast<std::uint32_t>(px[0]) << 16) | (px[1] << 8) | px[2]));
+                const std::uint8_t inks[4] = {ink.c(), ink.m(), ink.y(), ink.k()};
+                const auto gray = static_cast<std::uint8_t>(255 - inks[static_cast<std::int32_t>(*a.output_channel)]);
+                px[0] = px[1] = px[2] = gray;
+            }
         }
+    }
+    if (!a.output_channel || a.output_profile.empty()) return;
+    // The ink of the channel through the profile, row by row.
+    engine::color::ModelProfiles profiles;
+    profiles.target = a.output_profile;
+    const engine::PixelFormat cmyk{engine::ColorModel::CMYK, false, engine::SampleType::UInt8};
+    const engine::color::ModelConverter to_ink(engine::PixelFormat::rgba8(), cmyk, profiles);
+    const auto channel = static_cast<std::size_t>(*a.output_channel);
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(rgba.width()) * 4);
+    for (int y = 0; y < rgba.height(); ++y) {
+        std::uint8_t* px = rgba.row(y);
+        to_ink.convert(px, ink.data(), static_cast<std::size_t>(rgba.width()));
+        for (int x = 0; x < rgba.width(); ++x, px += 4)
+            px[0] = px[1] = px[2] = static_cast<std::uint8_t>(255 - ink[static_cast<std::size_t>(x) * 4 + channel]);
     }
 }
 
@@ -176,6 +200,43 @@ void ImageAttributes::call_000_ClearThreshold() {
 }
 void ImageAttributes::call_001_ClearThreshold(ColorAdjustType type) {
     of(type).threshold.reset();
+}
+void ImageAttributes::call_000_SetOutputChannel(ColorChannelFlag flags) {
+    call_001_SetOutputChannel(flags, ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_SetOutputChannel(ColorChannelFlag flags, ColorAdjustType type) {
+    const auto v = static_cast<std::int32_t>(flags);
+    if (v < 0 || v > 3) throw engine::ArgumentException("The value is no CMYK channel. (Parameter 'flags')");
+    of(type).output_channel = flags;
+}
+void ImageAttributes::call_000_ClearOutputChannel() {
+    call_001_ClearOutputChannel(ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_ClearOutputChannel(ColorAdjustType type) {
+    of(type).output_channel.reset();
+}
+// The profile is read when set: a missing file or one that is no CMYK
+// profile is refused then, not when drawing.
+void ImageAttributes::call_000_SetOutputChannelColorProfile(const String& color_profile_filename) {
+    call_001_SetOutputChannelColorProfile(color_profile_filename, ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_SetOutputChannelColorProfile(const String& color_profile_filename,
+                                                            ColorAdjustType type) {
+    if (!color_profile_filename)
+        throw engine::ArgumentNullException("Value cannot be null. (Parameter 'colorProfileFilename')");
+    ColorAdjustment& target = of(type);
+    engine::FileStream file(*color_profile_filename, engine::FileMode::Read);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(file.length(), 0)));
+    if (!bytes.empty() && file.read(bytes.data(), bytes.size()) != bytes.size())
+        throw engine::IOException("The colour profile could not be read.");
+    engine::color::check_profile(bytes, engine::ColorModel::CMYK);
+    target.output_profile = std::move(bytes);
+}
+void ImageAttributes::call_000_ClearOutputChannelColorProfile() {
+    call_001_ClearOutputChannelColorProfile(ColorAdjustType::DEFAULT);
+}
+void ImageAttributes::call_001_ClearOutputChannelColorProfile(ColorAdjustType type) {
+    of(type).output_profile.clear();
 }
 void ImageAttributes::call_000_SetGamma(float gamma) {
     call_001_SetGamma(gamma, ColorAdjustType::DEFAULT);

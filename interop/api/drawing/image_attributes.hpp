@@ -5,6 +5,7 @@
 
 #include "api/drawing/color_matrix.hpp"
 #include "gen/interop/drawing/color_adjust_type_model.hpp"
+#include "gen/interop/drawing/color_channel_flag_model.hpp"
 #include "gen/interop/drawing/color_matrix_flag_model.hpp"
 #include "gen/interop/drawing/image_attributes_base.hpp"
 #include "gen/interop/drawing/wrap_mode_model.hpp"
@@ -24,7 +25,15 @@ struct ColorAdjustment {
     std::optional<float> threshold, gamma;
     std::optional<std::pair<engine::drawing::Color, engine::drawing::Color>> color_key;
     std::vector<std::pair<engine::drawing::Color, engine::drawing::Color>> remap;
-    bool has_any() const { return no_op || matrix || threshold || gamma || color_key || !remap.empty(); }
+    // Last of all: the pixels' plain CMYK ink of one channel, as a gray
+    // image (more ink darker).
+    std::optional<ColorChannelFlag> output_channel;
+    // The CMYK profile the output channel's ink comes from (through
+    // LittleCMS); empty: the plain ink formula.
+    std::vector<std::uint8_t> output_profile;
+    bool has_any() const {
+        return no_op || matrix || threshold || gamma || color_key || !remap.empty() || output_channel;
+    }
 };
 
 class ImageAttributesModel : public gen::ImageAttributesBase {

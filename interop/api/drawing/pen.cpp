@@ -1,8 +1,10 @@
 #include "api/drawing/pen.hpp"
 
 #include "api/convert.hpp"
+#include "api/drawing/custom_line_cap.hpp"
 #include "api/drawing/matrix.hpp"
 #include "gen/interop/drawing/brush_model.hpp"
+#include "gen/interop/drawing/custom_line_cap_model.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/pen_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -17,33 +19,6 @@ using engine::drawing::Affine;
 using engine::drawing::CapStyle;
 using engine::drawing::JoinStyle;
 using engine::drawing::StrokeAlignment;
-
-CapStyle cap_of(LineCap cap) {
-    switch (cap) {
-        case LineCap::FLAT:
-            return CapStyle::Flat;
-        case LineCap::SQUARE:
-            return CapStyle::Square;
-        case LineCap::ROUND:
-            return CapStyle::Round;
-        case LineCap::TRIANGLE:
-            return CapStyle::Triangle;
-        case LineCap::NO_ANCHOR:
-            return CapStyle::NoAnchor;
-        case LineCap::SQUARE_ANCHOR:
-            return CapStyle::SquareAnchor;
-        case LineCap::ROUND_ANCHOR:
-            return CapStyle::RoundAnchor;
-        case LineCap::DIAMOND_ANCHOR:
-            return CapStyle::DiamondAnchor;
-        case LineCap::ARROW_ANCHOR:
-            return CapStyle::ArrowAnchor;
-        default:
-            break;
-    }
-    // CUSTOM without a custom cap of the engine's, and the mask, draw flat.
-    return CapStyle::Flat;
-}
 
 LineCap checked_cap(LineCap cap) {
     switch (cap) {
@@ -132,26 +107,68 @@ std::shared_ptr<Pen> with_brush(const std::shared_ptr<Brush>& brush, float width
 
 }  // namespace
 
+CapStyle cap_of(LineCap cap) {
+    switch (cap) {
+        case LineCap::FLAT:
+            return CapStyle::Flat;
+        case LineCap::SQUARE:
+            return CapStyle::Square;
+        case LineCap::ROUND:
+            return CapStyle::Round;
+        case LineCap::TRIANGLE:
+            return CapStyle::Triangle;
+        case LineCap::NO_ANCHOR:
+            return CapStyle::NoAnchor;
+        case LineCap::SQUARE_ANCHOR:
+            return CapStyle::SquareAnchor;
+        case LineCap::ROUND_ANCHOR:
+            return CapStyle::RoundAnchor;
+        case LineCap::DIAMOND_ANCHOR:
+            return CapStyle::DiamondAnchor;
+        case LineCap::ARROW_ANCHOR:
+            return CapStyle::ArrowAnchor;
+        default:
+            break;
+    }
+    // CUSTOM without a custom cap of the engine's, and the mask, draw flat.
+    return CapStyle::Flat;
+}
+
+JoinStyle join_of(LineJoin join) {
+    switch (join) {
+        case LineJoin::BEVEL:
+            return JoinStyle::Bevel;
+        case LineJoin::ROUND:
+            return JoinStyle::Round;
+        case LineJoin::MITER_CLIPPED:
+            return JoinStyle::MiterClipped;
+        default:
+            return JoinStyle::Miter;
+    }
+}
+
+LineJoin checked_join(LineJoin join) {
+    if (static_cast<int32_t>(join) < 0 || static_cast<int32_t>(join) > 3)
+        throw engine::ArgumentException("The value is no line join. (Parameter 'value')");
+    return join;
+}
+
 engine::drawing::StrokeStyle PenModel::style(double scale) const {
     engine::drawing::StrokeStyle s;
     // A pen of width 0 draws the thinnest line the device shows.
     s.width = width > 0 ? width * scale : 1.0;
     s.start_cap = cap_of(start_cap);
     s.end_cap = cap_of(end_cap);
-    s.dash_cap = cap_of(static_cast<LineCap>(static_cast<int32_t>(dash_cap)));
-    switch (line_join) {
-        case LineJoin::BEVEL:
-            s.join = JoinStyle::Bevel;
-            break;
-        case LineJoin::ROUND:
-            s.join = JoinStyle::Round;
-            break;
-        case LineJoin::MITER_CLIPPED:
-            s.join = JoinStyle::MiterClipped;
-            break;
-        default:
-            s.join = JoinStyle::Miter;
+    if (start_cap == LineCap::CUSTOM && custom_start) {
+        s.start_cap = CapStyle::Custom;
+        s.custom_start = custom_start->engine_cap();
     }
+    if (end_cap == LineCap::CUSTOM && custom_end) {
+        s.end_cap = CapStyle::Custom;
+        s.custom_end = custom_end->engine_cap();
+    }
+    s.dash_cap = cap_of(static_cast<LineCap>(static_cast<int32_t>(dash_cap)));
+    s.join = join_of(line_join);
     s.miter_limit = miter_limit;
     const std::vector<float> dashes = dash_style == DashStyle::CUSTOM ? dash_pattern : pattern_of(dash_style);
     s.dashes.assign(dashes.begin(), dashes.end());
@@ -261,6 +278,24 @@ LineCap Pen::get_EndCap() {
 void Pen::set_EndCap(LineCap v) {
     end_cap = checked_cap(v);
 }
+// Setting a custom cap makes that end's cap CUSTOM; reading gives a copy
+// (none while the pen has no custom cap there).
+std::shared_ptr<CustomLineCap> Pen::get_CustomStartCap() {
+    return copy_of(custom_start);
+}
+void Pen::set_CustomStartCap(const std::shared_ptr<CustomLineCap>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    custom_start = copy_of(v);
+    start_cap = LineCap::CUSTOM;
+}
+std::shared_ptr<CustomLineCap> Pen::get_CustomEndCap() {
+    return copy_of(custom_end);
+}
+void Pen::set_CustomEndCap(const std::shared_ptr<CustomLineCap>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    custom_end = copy_of(v);
+    end_cap = LineCap::CUSTOM;
+}
 DashCap Pen::get_DashCap() {
     return dash_cap;
 }
@@ -271,9 +306,7 @@ LineJoin Pen::get_LineJoin() {
     return line_join;
 }
 void Pen::set_LineJoin(LineJoin v) {
-    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 3)
-        throw engine::ArgumentException("The value is no line join. (Parameter 'value')");
-    line_join = v;
+    line_join = checked_join(v);
 }
 float Pen::get_MiterLimit() {
     return miter_limit;

@@ -21,6 +21,8 @@
 
 namespace vemora::interop::api {
 
+class CustomLineCap;
+
 class PenModel : public gen::PenBase {
 public:
     float width = 1;
@@ -36,12 +38,20 @@ public:
     float dash_offset = 0;
     std::vector<float> dash_pattern;  // DashStyle::CUSTOM
     std::vector<float> compound;
+    // The pen's own copies; used where the cap is CUSTOM.
+    std::shared_ptr<CustomLineCap> custom_start, custom_end;
 
     // The stroker's style at `scale` device pixels per pen unit.
     engine::drawing::StrokeStyle style(double scale) const;
     // What the stroke paints with, for a drawing through `world`.
     std::unique_ptr<engine::drawing::PaintSource> paint(const engine::drawing::Affine& world) const;
 };
+
+// The stroker's cap of a line cap (CUSTOM and the anchor mask draw flat);
+// the stroker's join of a line join; a join refused unless it is one.
+engine::drawing::CapStyle cap_of(LineCap cap);
+engine::drawing::JoinStyle join_of(LineJoin join);
+LineJoin checked_join(LineJoin join);
 
 // The pen of a Pen argument (ArgumentNullException for null).
 const PenModel& required_pen(const std::shared_ptr<Pen>& pen);

@@ -27,7 +27,7 @@ ERegion of(const Rectangle& r) {
 }
 ERegion of(const std::shared_ptr<GraphicsPath>& path) {
     const GraphicsPathModel& p = required_path(path, "path");
-    return ERegion::path(p.path, p.rule());
+    return ERegion::path(p.geometry(), p.rule());
 }
 
 void need_graphics(const std::shared_ptr<Graphics>& g) {

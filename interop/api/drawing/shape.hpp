@@ -4,6 +4,7 @@
 
 #include "gen/interop/drawing/shape_base.hpp"
 #include "vemora/engine/drawing/path.hpp"
+#include "vemora/interop/collections.hpp"
 
 namespace vemora::interop::api {
 
@@ -14,6 +15,21 @@ public:
     // of the shape before by a line). A shape the engine cannot outline
     // yet raises NotImplementedException naming itself.
     virtual engine::drawing::Path path() const;
+    // Moves the shape's points (what its own Transform does), for figures
+    // and paths that hold shapes of any class.
+    virtual void transform_by(const engine::drawing::Affine& m);
 };
+
+class Matrix;
+class Pen;
+class RectangleF;
+class ShapeSegment;
+
+// The segments of an outline as the segment classes.
+std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> segments_of(const engine::drawing::Path& path);
+// The bounds of the outline through the matrix (none: as it is), widened by
+// the pen's stroke (at one unit per pen unit) when one is given.
+RectangleF bounds_rectangle(const engine::drawing::Path& path, const std::shared_ptr<Matrix>& matrix,
+                            const std::shared_ptr<Pen>& pen);
 
 }  // namespace vemora::interop::api

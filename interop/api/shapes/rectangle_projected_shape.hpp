@@ -9,6 +9,7 @@ namespace vemora::interop::api::shapes {
 class RectangleProjectedShapeModel : public gen::RectangleProjectedShapeBase {
 public:
     engine::drawing::Path path() const override { return geometry.path(); }
+    void transform_by(const engine::drawing::Affine& m) override { geometry.transform(m); }
     engine::drawing::ProjectedShape geometry;
 };
 

@@ -1,8 +1,14 @@
+#include "api/drawing/graphics.hpp"
 #include "api/drawing/matrix.hpp"
+#include "api/drawing/pen.hpp"
+#include "api/geometry/font.hpp"
+#include "api/geometry/string_format.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/pen_model.hpp"
+#include "gen/interop/geometry/font_model.hpp"
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/geometry/rectangle_f_model.hpp"
+#include "gen/interop/geometry/string_format_model.hpp"
 #include "gen/interop/shapes/shapes/arc_shape_model.hpp"
 #include "gen/interop/shapes/shapes/bezier_shape_model.hpp"
 #include "gen/interop/shapes/shapes/curve_shape_model.hpp"
@@ -15,6 +21,36 @@
 #include "gen/interop/shapesegments/shapesegments/bezier_segment_model.hpp"
 #include "gen/interop/shapesegments/shapesegments/line_segment_model.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/interop/text.hpp"
+
+namespace vemora::interop::api {
+
+// The segments of an outline as the segment classes.
+std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> segments_of(const engine::drawing::Path& path) {
+    namespace ed = engine::drawing;
+    using ed::Vec2;
+    std::vector<std::shared_ptr<ShapeSegment>> out;
+    const auto to = [](Vec2 p) { return ed::PointF(static_cast<float>(p.x), static_cast<float>(p.y)); };
+    for (const ed::ShapeSegmentGeometry& s : ed::path_segments(path)) {
+        if (s.cubic) {
+            auto b = std::make_shared<shapesegments::BezierSegment>();
+            b->start = to(s.start);
+            b->control1 = to(s.control1);
+            b->control2 = to(s.control2);
+            b->end = to(s.end);
+            out.push_back(b);
+        } else {
+            auto l = std::make_shared<shapesegments::LineSegment>();
+            l->start = to(s.start);
+            l->end = to(s.end);
+            out.push_back(l);
+        }
+    }
+    return std::make_shared<Array<std::shared_ptr<ShapeSegment>>>(std::move(out));
+}
+
+}  // namespace vemora::interop::api
 
 namespace vemora::interop::api::shapes {
 
@@ -45,34 +81,9 @@ std::shared_ptr<Array<PointF>> point_array(const std::vector<Vec2>& points) {
     return std::make_shared<Array<PointF>>(std::move(out));
 }
 
-// The segments of an outline as the segment classes.
-std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> segments_of(const ed::Path& path) {
-    std::vector<std::shared_ptr<ShapeSegment>> out;
-    const auto to = [](Vec2 p) { return ed::PointF(static_cast<float>(p.x), static_cast<float>(p.y)); };
-    for (const ed::ShapeSegmentGeometry& s : ed::path_segments(path)) {
-        if (s.cubic) {
-            auto b = std::make_shared<shapesegments::BezierSegment>();
-            b->start = to(s.start);
-            b->control1 = to(s.control1);
-            b->control2 = to(s.control2);
-            b->end = to(s.end);
-            out.push_back(b);
-        } else {
-            auto l = std::make_shared<shapesegments::LineSegment>();
-            l->start = to(s.start);
-            l->end = to(s.end);
-            out.push_back(l);
-        }
-    }
-    return std::make_shared<Array<std::shared_ptr<ShapeSegment>>>(std::move(out));
-}
-
 RectangleF bounds_through(const ed::Path& path, const std::shared_ptr<Matrix>& matrix,
                           const std::shared_ptr<Pen>& pen) {
-    // The stroke of a pen widens the bounds by its outline; the pen's style
-    // is the drawing model's to give.
-    if (pen) throw engine::NotImplementedException("not implemented: shape bounds widened by a pen");
-    return rect_f(ed::path_bounds(path, engine_matrix(matrix)));
+    return bounds_rectangle(path, matrix, pen);
 }
 
 ed::Affine matrix_of(const std::shared_ptr<Matrix>& transform) {
@@ -232,8 +243,38 @@ void ArcShape::set_IsClosed(bool v) {
 
 // ----------------------------------------------------------------- text
 
+// The text laid out in the rectangle's own frame, then carried onto the
+// parallelogram that transforms made of it. Shape units are pixels at 96
+// dpi, so a 12-point font has an em of 16 units. The outline is not cut at
+// the rectangle: clipping belongs to drawing, not to the shape.
 engine::drawing::Path TextShapeModel::path() const {
-    throw engine::NotImplementedException("not implemented: the outline of a text shape");
+    if (!text || text->empty()) return {};
+    const ed::Font& f = required_font(font);
+    const double w = frame_width, h = frame_height;
+    engine::psd::text::StringLayout layout =
+        engine::psd::text::StringLayout::of(format ? format->object.get() : nullptr);
+    layout.box = true;
+    layout.width = w, layout.height = h;
+    const double em = f.unit() == ed::GraphicsUnit::World ? f.size() : em_pixels(f, 96);
+    ed::Path out = engine::psd::text::string_outline(utf8_to_utf16(*text), f.name(), f.style(), em, layout).path;
+    const Vec2 lt = geometry.left_top, rt = geometry.right_top, lb = geometry.left_bottom;
+    ed::Affine place = ed::Affine::translation(lt.x, lt.y);
+    if (w > 0 && h > 0)
+        place = {(rt.x - lt.x) / w, (rt.y - lt.y) / w, (lb.x - lt.x) / h, (lb.y - lt.y) / h, lt.x, lt.y};
+    out.transform(place);
+    return out;
+}
+RectangleF TextShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
+    return bounds_through(path(), matrix, nullptr);
+}
+RectangleF TextShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
+    return bounds_through(path(), matrix, pen);
+}
+std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> TextShape::get_Segments() {
+    return segments_of(path());
+}
+bool TextShape::get_HasSegments() {
+    return !path().empty();
 }
 
 std::shared_ptr<TextShape> TextShape::ctor_000_TextShape() {
@@ -250,6 +291,8 @@ std::shared_ptr<TextShape> TextShape::ctor_001_TextShape(const String& text, con
     s->text = text;
     s->font = font;
     s->format = string_format;
+    s->frame_width = r.width();
+    s->frame_height = r.height();
     return s;
 }
 void TextShape::call_000_Transform(const std::shared_ptr<Matrix>& transform) {

@@ -1,6 +1,5 @@
-// TextShape: a text, its font and format in a rectangle. Its outline needs
-// glyph outlines laid out by the format, which the engine does not give
-// yet: the members that need it raise.
+// TextShape: a text, its font and format in a rectangle; its outline is
+// the glyphs' outlines laid out by the format.
 #pragma once
 
 #include "gen/interop/shapes/shapes/text_shape_base.hpp"
@@ -13,6 +12,9 @@ public:
     String text;
     std::shared_ptr<Font> font;
     std::shared_ptr<StringFormat> format;
+    // The rectangle's size when made: the text is laid out in it, then
+    // carried onto the parallelogram transforms made of its corners.
+    double frame_width = 0, frame_height = 0;
 };
 
 }  // namespace vemora::interop::api::shapes

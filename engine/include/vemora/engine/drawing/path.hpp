@@ -81,6 +81,9 @@ public:
     void add_arc(double x, double y, double width, double height, double start_degrees, double sweep_degrees,
                  bool connect);
     void add_path(const Path& other);
+    // The other path's subpaths after these; connected, its first subpath
+    // continues the current one with a line from its end.
+    void add_path(const Path& other, bool connect);
     // A closed polygon through the points (nothing for fewer than two).
     void add_polygon(const std::vector<Vec2>& points);
     // A pie: the arc of the ellipse in the box and the two radii to its

@@ -40,6 +40,10 @@ enum class EdgeMode : std::uint8_t {
     Transparent,  // nothing: zero samples, so edges fade out over half a pixel (bilinear)
     Clamp,        // the edge pixels repeat
     Wrap,         // the source tiles the plane
+    // Tiles with every other one flipped across (x), down (y) or both.
+    MirrorX,
+    MirrorY,
+    MirrorXY,
 };
 
 // A projective transform: (x, y) -> ((a x + b y + c) / w, (d x + e y + f) / w),
