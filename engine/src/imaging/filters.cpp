@@ -268,6 +268,206 @@ void median8(const std::vector<std::uint8_t>& in, int pw, std::vector<std::uint8
     });
 }
 
+// Keys of up to 16 bits (16-bit samples, or the ranks of float samples
+// within a tile). Each column keeps a histogram of the window's height at
+// two levels, the key's high byte (coarse) and the whole key (fine); the
+// window's coarse histogram slides along a row by adding one column and
+// taking one away. The fine counts of the window are kept per coarse bin and
+// brought up to date only when the median falls in that bin, from the
+// columns passed since it was last used. No step scans the window, so the
+// cost per pixel does not grow with the size. Column counts fit a byte and
+// window counts 16 bits while the side is at most kMaxKeyedSide.
+constexpr int kMaxKeyedSide = 255;
+
+struct KeyHistograms {
+    std::vector<std::uint8_t> column_coarse, column_fine;  // columns x 256, columns x 65536
+    std::vector<std::uint16_t> fine = std::vector<std::uint16_t>(65536);
+    std::array<std::uint16_t, 256> coarse{};
+    std::array<int, 256> since{};  // the window's first column the fine bin was counted at; -1 none
+
+    // Every count is zero between regions, so a region only pays for the
+    // columns it fills.
+    void reserve(std::size_t columns) {
+        if (column_coarse.size() < columns * 256) {
+            column_coarse.resize(columns * 256);
+            column_fine.resize(columns * 65536);
+        }
+    }
+};
+
+// The median of each side x side window of `in` (rows of `stride` keys)
+// for an output of width x height: output (x, y) takes the window whose
+// top left key is in(x, y).
+void median_of_keys(const std::uint16_t* in, std::size_t stride, int width, int height, int side, std::uint16_t* out,
+                    std::size_t out_stride, KeyHistograms& h) {
+    const int columns = width + side - 1;
+    const std::uint32_t rank = static_cast<std::uint32_t>(side * side / 2);
+    h.reserve(static_cast<std::size_t>(columns));
+    auto count = [&](int y, int delta) {
+        const std::uint16_t* row = in + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < columns; ++x) {
+            const std::uint16_t k = row[x];
+            h.column_coarse[static_cast<std::size_t>(x) * 256 + (k >> 8)] += static_cast<std::uint8_t>(delta);
+            h.column_fine[static_cast<std::size_t>(x) * 65536 + k] += static_cast<std::uint8_t>(delta);
+        }
+    };
+    for (int y = 0; y < side; ++y) count(y, 1);
+    for (int y = 0; y < height; ++y) {
+        if (y > 0) {
+            count(y - 1, -1);
+            count(y + side - 1, 1);
+        }
+        h.coarse.fill(0);
+        h.since.fill(-1);
+        for (int x = 0; x < side; ++x) {
+            const std::uint8_t* c = &h.column_coarse[static_cast<std::size_t>(x) * 256];
+            for (int b = 0; b < 256; ++b) h.coarse[static_cast<std::size_t>(b)] += c[b];
+        }
+        std::uint16_t* dst = out + static_cast<std::size_t>(y) * out_stride;
+        for (int x = 0;; ++x) {
+            std::uint32_t seen = 0;
+            int c = 0;
+            while (seen + h.coarse[static_cast<std::size_t>(c)] <= rank)
+                seen += h.coarse[static_cast<std::size_t>(c++)];
+            std::uint16_t* fine = &h.fine[static_cast<std::size_t>(c) * 256];
+            auto segment = [&](int column) {
+                return &h.column_fine[static_cast<std::size_t>(column) * 65536 + static_cast<std::size_t>(c) * 256];
+            };
+            int& since = h.since[static_cast<std::size_t>(c)];
+            if (since < 0 || x - since >= side) {
+                std::fill(fine, fine + 256, std::uint16_t{0});
+                for (int k = x; k < x + side; ++k) {
+                    const std::uint8_t* s = segment(k);
+                    for (int b = 0; b < 256; ++b) fine[b] = static_cast<std::uint16_t>(fine[b] + s[b]);
+                }
+            } else {
+                for (int k = since; k < x; ++k) {
+                    const std::uint8_t *gone = segment(k), *come = segment(k + side);
+                    for (int b = 0; b < 256; ++b) fine[b] = static_cast<std::uint16_t>(fine[b] + come[b] - gone[b]);
+                }
+            }
+            since = x;
+            int b = 0;
+            while (seen + fine[b] <= rank) seen += fine[b++];
+            dst[x] = static_cast<std::uint16_t>(c * 256 + b);
+            if (x + 1 == width) break;
+            const std::uint8_t* come = &h.column_coarse[static_cast<std::size_t>(x + side) * 256];
+            const std::uint8_t* gone = &h.column_coarse[static_cast<std::size_t>(x) * 256];
+            for (int i = 0; i < 256; ++i)
+                h.coarse[static_cast<std::size_t>(i)] =
+                    static_cast<std::uint16_t>(h.coarse[static_cast<std::size_t>(i)] + come[i] - gone[i]);
+        }
+    }
+    for (int y = height - 1; y < height + side - 1; ++y) count(y, -1);
+}
+
+KeyHistograms& key_histograms() {
+    thread_local KeyHistograms h;
+    return h;
+}
+
+// Float samples as unsigned keys in the order of their values: negative
+// values below positive ones, -0 just below +0, NaNs beyond the infinities
+// on their sign's side. The median under this order is a sample of the
+// window, whatever the samples hold.
+std::uint32_t order_key(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+}
+
+float from_order_key(std::uint32_t k) {
+    const std::uint32_t u = (k & 0x80000000u) ? k & 0x7FFFFFFFu : ~k;
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// 16-bit samples: strips of columns and runs of rows, each a region of
+// median_of_keys.
+void median16(const FloatPlane& in, FloatPlane& out, int side) {
+    const int pw = in.width;
+    std::vector<std::uint16_t> keys(in.v.size()), result(out.v.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<std::uint16_t>(std::lround(in.v[i] * 65535.0f));
+    constexpr int kStrip = 64;
+    const int rows = std::max(128, 4 * side);
+    const int strips = (out.width + kStrip - 1) / kStrip, runs = (out.height + rows - 1) / rows;
+    parallel_for(static_cast<std::size_t>(strips) * static_cast<std::size_t>(runs), [&](std::size_t task) {
+        const int x0 = static_cast<int>(task % static_cast<std::size_t>(strips)) * kStrip;
+        const int y0 = static_cast<int>(task / static_cast<std::size_t>(strips)) * rows;
+        median_of_keys(keys.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pw) + x0,
+                       static_cast<std::size_t>(pw), std::min(kStrip, out.width - x0), std::min(rows, out.height - y0),
+                       side, result.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(out.width) + x0,
+                       static_cast<std::size_t>(out.width), key_histograms());
+    });
+    for (std::size_t i = 0; i < result.size(); ++i) out.v[i] = result[i] * (1.0f / 65535.0f);
+}
+
+// Float samples: tiles small enough that, with their pad, they hold at most
+// 65536 samples. Within a tile every sample is replaced by the rank of its
+// value among the tile's distinct values (one sort per tile, not per
+// window); the median of the ranks is the rank of the median, which maps
+// back to the exact sample.
+constexpr int kMaxRankedSide = 129;
+
+void median_float(const FloatPlane& in, FloatPlane& out, int side) {
+    // Narrow tiles keep the column histograms small; at the largest side a
+    // tile is still 128 pixels square.
+    const int span = std::min(256, side - 1 + 128), tall = 65536 / span;
+    const int tile_w = span - (side - 1), tile_h = tall - (side - 1);
+    const int across = (out.width + tile_w - 1) / tile_w, down = (out.height + tile_h - 1) / tile_h;
+    parallel_for(static_cast<std::size_t>(across) * static_cast<std::size_t>(down), [&](std::size_t task) {
+        const int x0 = static_cast<int>(task % static_cast<std::size_t>(across)) * tile_w;
+        const int y0 = static_cast<int>(task / static_cast<std::size_t>(across)) * tile_h;
+        const int tw = std::min(tile_w, out.width - x0), th = std::min(tile_h, out.height - y0);
+        const int kw = tw + side - 1, kh = th + side - 1;
+        // Key in the high half, position in the low: one sort orders the
+        // samples and remembers where each came from.
+        std::vector<std::uint64_t> order(static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
+        for (int y = 0; y < kh; ++y) {
+            const float* s = in.row(y0 + y) + x0;
+            for (int x = 0; x < kw; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kw) + x;
+                order[i] = std::uint64_t{order_key(s[x])} << 32 | i;
+            }
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<std::uint16_t> ranks(order.size()), result(static_cast<std::size_t>(tw) * th);
+        std::vector<std::uint32_t> values;
+        values.reserve(order.size());
+        for (const std::uint64_t o : order) {
+            const auto key = static_cast<std::uint32_t>(o >> 32);
+            if (values.empty() || values.back() != key) values.push_back(key);
+            ranks[static_cast<std::size_t>(o & 0xFFFFFFFFu)] = static_cast<std::uint16_t>(values.size() - 1);
+        }
+        median_of_keys(ranks.data(), static_cast<std::size_t>(kw), tw, th, side, result.data(),
+                       static_cast<std::size_t>(tw), key_histograms());
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                out.row(y0 + y)[x0 + x] =
+                    from_order_key(values[result[static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + x]]);
+    });
+}
+
+// Windows beyond what the histograms count: a selection per window, in the
+// same order of values.
+void median_selecting(const FloatPlane& in, FloatPlane& out, int side) {
+    detail::for_bands(out.height, [&](int first, int last) {
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+        for (int y = first; y < last; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                std::size_t n = 0;
+                for (int j = 0; j < side; ++j) {
+                    const float* s = in.row(y + j) + x;
+                    for (int i = 0; i < side; ++i) window[n++] = order_key(s[i]);
+                }
+                auto mid = window.begin() + static_cast<std::ptrdiff_t>(n / 2);
+                std::nth_element(window.begin(), mid, window.end());
+                out.row(y)[x] = from_order_key(*mid);
+            }
+    });
+}
+
 void median(Raster& r, const Window& w, int side) {
     const PixelFormat f = r.format();
     const int pad = w.pad, pw = w.width + 2 * pad;
@@ -282,21 +482,12 @@ void median(Raster& r, const Window& w, int side) {
                 bytes[i] = static_cast<std::uint8_t>(std::lround(in.v[i] * 255.0f));
             median8(bytes, pw, result, w.width, w.height, side);
             for (std::size_t i = 0; i < result.size(); ++i) out.v[i] = result[i] * (1.0f / 255.0f);
+        } else if (f.type == SampleType::UInt16 && side <= kMaxKeyedSide) {
+            median16(in, out, side);
+        } else if (f.type == SampleType::Float32 && side <= kMaxRankedSide) {
+            median_float(in, out, side);
         } else {
-            detail::for_bands(w.height, [&](int first, int last) {
-                std::vector<float> window(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-                for (int y = first; y < last; ++y)
-                    for (int x = 0; x < w.width; ++x) {
-                        std::size_t n = 0;
-                        for (int j = 0; j < side; ++j) {
-                            const float* s = in.row(y + j) + x;
-                            for (int i = 0; i < side; ++i) window[n++] = s[i];
-                        }
-                        auto mid = window.begin() + static_cast<std::ptrdiff_t>(n / 2);
-                        std::nth_element(window.begin(), mid, window.end());
-                        out.row(y)[x] = *mid;
-                    }
-            });
+            median_selecting(in, out, side);
         }
         detail::store(r, c, w, out);
     }
