@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace vemora::engine::imaging {
@@ -269,29 +270,49 @@ void median8(const std::vector<std::uint8_t>& in, int pw, std::vector<std::uint8
 }
 
 // Keys of up to 16 bits (16-bit samples, or the ranks of float samples
-// within a tile). Each column keeps a histogram of the window's height at
-// two levels, the key's high byte (coarse) and the whole key (fine); the
-// window's coarse histogram slides along a row by adding one column and
-// taking one away. The fine counts of the window are kept per coarse bin and
-// brought up to date only when the median falls in that bin, from the
-// columns passed since it was last used. No step scans the window, so the
-// cost per pixel does not grow with the size. Column counts fit a byte and
-// window counts 16 bits while the side is at most kMaxKeyedSide.
+// within a tile), counted in a tree of four levels of 16 bins each: a key's
+// first hexadecimal digit, its first two, three and all four. Each column
+// keeps the counts of its samples at every level as the window slides down
+// a strip; the window's counts at a level are kept per parent bin and
+// brought up to date only when the median's path passes through that bin,
+// from the columns passed since it was last used (or from the side columns
+// again when those are more). Finding the median walks the four levels, 16
+// bins at most each. No step scans the window, so the cost per pixel does
+// not grow with the size while the median's path stays put, as it does
+// between neighbouring windows. Column counts fit a byte and window counts
+// 16 bits while the side is at most kMaxKeyedSide.
 constexpr int kMaxKeyedSide = 255;
+constexpr int kKeyLevels = 4;
+
+constexpr std::size_t level_bins(int level) {
+    return std::size_t{16} << (4 * level);
+}
+
+// How far apart the columns' counts of a level lie: a cache line more than
+// their bins, so that one bin of neighbouring columns does not fall in one
+// cache set (which a power of two apart it would, and thrash).
+constexpr std::size_t column_stride(int level) {
+    return level_bins(level) + 64;
+}
 
 struct KeyHistograms {
-    std::vector<std::uint8_t> column_coarse, column_fine;  // columns x 256, columns x 65536
-    std::vector<std::uint16_t> fine = std::vector<std::uint16_t>(65536);
-    std::array<std::uint16_t, 256> coarse{};
-    std::array<int, 256> since{};  // the window's first column the fine bin was counted at; -1 none
+    std::array<std::vector<std::uint8_t>, kKeyLevels> columns;  // per level: columns x its bins
+    std::array<std::vector<std::uint16_t>, kKeyLevels> window;  // per level: its bins
+    std::array<std::vector<std::int64_t>, kKeyLevels> counted;  // per parent bin: the step last counted
+    std::int64_t clock = 0;                                     // steps taken, across rows and regions
+    std::size_t capacity = 0;                                   // columns the column counts hold
 
-    // Every count is zero between regions, so a region only pays for the
+    // Column counts are zero between regions, so a region only pays for the
     // columns it fills.
-    void reserve(std::size_t columns) {
-        if (column_coarse.size() < columns * 256) {
-            column_coarse.resize(columns * 256);
-            column_fine.resize(columns * 65536);
+    void reserve(std::size_t n) {
+        for (int l = 0; l < kKeyLevels; ++l) {
+            if (window[l].empty()) {
+                window[l].resize(level_bins(l));
+                counted[l].assign(level_bins(l) / 16, std::numeric_limits<std::int64_t>::min() / 2);
+            }
+            if (capacity < n) columns[l].resize(n * column_stride(l));
         }
+        capacity = std::max(capacity, n);
     }
 };
 
@@ -305,57 +326,59 @@ void median_of_keys(const std::uint16_t* in, std::size_t stride, int width, int 
     h.reserve(static_cast<std::size_t>(columns));
     auto count = [&](int y, int delta) {
         const std::uint16_t* row = in + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < columns; ++x) {
-            const std::uint16_t k = row[x];
-            h.column_coarse[static_cast<std::size_t>(x) * 256 + (k >> 8)] += static_cast<std::uint8_t>(delta);
-            h.column_fine[static_cast<std::size_t>(x) * 65536 + k] += static_cast<std::uint8_t>(delta);
+        for (int l = 0; l < kKeyLevels; ++l) {
+            const std::size_t bins = column_stride(l);
+            const int shift = 12 - 4 * l;
+            std::uint8_t* c = h.columns[static_cast<std::size_t>(l)].data();
+            for (int x = 0; x < columns; ++x)
+                c[static_cast<std::size_t>(x) * bins + (row[x] >> shift)] += static_cast<std::uint8_t>(delta);
         }
     };
     for (int y = 0; y < side; ++y) count(y, 1);
+    // Steps of earlier rows and regions lie at least `side` behind every
+    // step of this row: what they counted is stale.
+    h.clock += side;
     for (int y = 0; y < height; ++y) {
         if (y > 0) {
             count(y - 1, -1);
             count(y + side - 1, 1);
         }
-        h.coarse.fill(0);
-        h.since.fill(-1);
-        for (int x = 0; x < side; ++x) {
-            const std::uint8_t* c = &h.column_coarse[static_cast<std::size_t>(x) * 256];
-            for (int b = 0; b < 256; ++b) h.coarse[static_cast<std::size_t>(b)] += c[b];
-        }
+        const std::int64_t base = h.clock;
+        h.clock += width + side;
         std::uint16_t* dst = out + static_cast<std::size_t>(y) * out_stride;
-        for (int x = 0;; ++x) {
+        for (int x = 0; x < width; ++x) {
+            const std::int64_t step = base + x;
             std::uint32_t seen = 0;
-            int c = 0;
-            while (seen + h.coarse[static_cast<std::size_t>(c)] <= rank)
-                seen += h.coarse[static_cast<std::size_t>(c++)];
-            std::uint16_t* fine = &h.fine[static_cast<std::size_t>(c) * 256];
-            auto segment = [&](int column) {
-                return &h.column_fine[static_cast<std::size_t>(column) * 65536 + static_cast<std::size_t>(c) * 256];
-            };
-            int& since = h.since[static_cast<std::size_t>(c)];
-            if (since < 0 || x - since >= side) {
-                std::fill(fine, fine + 256, std::uint16_t{0});
-                for (int k = x; k < x + side; ++k) {
-                    const std::uint8_t* s = segment(k);
-                    for (int b = 0; b < 256; ++b) fine[b] = static_cast<std::uint16_t>(fine[b] + s[b]);
+            std::size_t node = 0;
+            for (int l = 0; l < kKeyLevels; ++l) {
+                const std::size_t bins = column_stride(l);
+                std::uint16_t* w = h.window[static_cast<std::size_t>(l)].data() + node * 16;
+                const std::uint8_t* c = h.columns[static_cast<std::size_t>(l)].data() + node * 16;
+                std::int64_t& last = h.counted[static_cast<std::size_t>(l)][node];
+                // Summed in a local copy: the byte counts could alias the
+                // window's, which would keep the compiler from vectorising.
+                std::array<std::uint16_t, 16> sum;
+                if (step - last >= side) {
+                    sum.fill(0);
+                    for (int k = x; k < x + side; ++k) {
+                        const std::uint8_t* s = c + static_cast<std::size_t>(k) * bins;
+                        for (int b = 0; b < 16; ++b) sum[b] = static_cast<std::uint16_t>(sum[b] + s[b]);
+                    }
+                } else {
+                    std::memcpy(sum.data(), w, sizeof sum);
+                    for (int k = static_cast<int>(last - base); k < x; ++k) {
+                        const std::uint8_t* gone = c + static_cast<std::size_t>(k) * bins;
+                        const std::uint8_t* come = c + static_cast<std::size_t>(k + side) * bins;
+                        for (int b = 0; b < 16; ++b) sum[b] = static_cast<std::uint16_t>(sum[b] + come[b] - gone[b]);
+                    }
                 }
-            } else {
-                for (int k = since; k < x; ++k) {
-                    const std::uint8_t *gone = segment(k), *come = segment(k + side);
-                    for (int b = 0; b < 256; ++b) fine[b] = static_cast<std::uint16_t>(fine[b] + come[b] - gone[b]);
-                }
+                std::memcpy(w, sum.data(), sizeof sum);
+                last = step;
+                std::size_t b = 0;
+                while (seen + sum[b] <= rank) seen += sum[b++];
+                node = node * 16 + b;
             }
-            since = x;
-            int b = 0;
-            while (seen + fine[b] <= rank) seen += fine[b++];
-            dst[x] = static_cast<std::uint16_t>(c * 256 + b);
-            if (x + 1 == width) break;
-            const std::uint8_t* come = &h.column_coarse[static_cast<std::size_t>(x + side) * 256];
-            const std::uint8_t* gone = &h.column_coarse[static_cast<std::size_t>(x) * 256];
-            for (int i = 0; i < 256; ++i)
-                h.coarse[static_cast<std::size_t>(i)] =
-                    static_cast<std::uint16_t>(h.coarse[static_cast<std::size_t>(i)] + come[i] - gone[i]);
+            dst[x] = static_cast<std::uint16_t>(node);
         }
     }
     for (int y = height - 1; y < height + side - 1; ++y) count(y, -1);
