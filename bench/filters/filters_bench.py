@@ -1,5 +1,6 @@
 """Gaussian blur (sigma 10) and median (size 15) of a 4000x3000 RGBA image,
-beside ImageMagick's same operations.
+and the median (size 15) of the same image at 16 bits per sample, beside
+ImageMagick's same operations.
 
 Run under a built module:
     PYTHONPATH=build/python/3.11 python3.11 bench/filters/filters_bench.py
@@ -62,18 +63,22 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         src = os.path.join(folder, "bench.png")
         subprocess.run([PILLOW_PYTHON, "-c", MAKE, src, str(WIDTH), str(HEIGHT)], check=True)
+        deep = os.path.join(folder, "bench16.png")
+        subprocess.run(["convert", src, "-depth", "16", "-attenuate", "0.5", "+noise", "Gaussian", "-depth", "16",
+                        "PNG64:" + deep], check=True)
         whole = psd.Rectangle(0, 0, WIDTH, HEIGHT)
-        cases = [("Gaussian blur, sigma 10", lambda: fo.GaussianBlurFilterOptions(30, 10.0), ["-blur", "30x10"]),
-                 ("median, size 15", lambda: fo.MedianFilterOptions(15), ["-median", "15"])]
-        for label, options, operation in cases:
+        cases = [("Gaussian blur, sigma 10", lambda: fo.GaussianBlurFilterOptions(30, 10.0), ["-blur", "30x10"], src),
+                 ("median, size 15", lambda: fo.MedianFilterOptions(15), ["-median", "15"], src),
+                 ("median, size 15, 16-bit", lambda: fo.MedianFilterOptions(15), ["-median", "15"], deep)]
+        for label, options, operation, path in cases:
             def ours():
-                image = psd.RasterImage._cast_to(psd.Image.load(src)).value
+                image = psd.RasterImage._cast_to(psd.Image.load(path)).value
                 image.load_argb_32_pixels(psd.Rectangle(0, 0, 1, 1))  # decodes the file
                 start = time.perf_counter()
                 image.filter(whole, options())
                 return time.perf_counter() - start
             mine = min(ours() for _ in range(REPEAT))
-            theirs = magick_seconds(src, folder, *operation)
+            theirs = magick_seconds(path, folder, *operation)
             print("  %-26s %8.0f ms   ImageMagick %8.0f ms   %5.2fx" % (label, mine * 1e3, theirs * 1e3,
                                                                         theirs / mine))
 

@@ -12,9 +12,13 @@ namespace {
 
 bool same(const std::vector<TiffTag>& a, const std::vector<TiffTag>& b) {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].type != b[i].type || a[i].count != b[i].count || a[i].data != b[i].data)
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || a[i].type != b[i].type || a[i].count != b[i].count) return false;
+        // A maker note's header-relative offsets move with it; its size
+        // and everything else stay.
+        if (a[i].id == exif_tag::maker_note ? a[i].data.size() != b[i].data.size() : a[i].data != b[i].data)
             return false;
+    }
     return true;
 }
 

@@ -364,5 +364,81 @@ class FilterTest(Images):
         self.assertEqual(self.pixels_of(doc), want)
 
 
+def deep_noise(w, h, seed, clustered):
+    """16-bit grey samples: spread over the whole range, or in a few clusters
+    of close values (ties, and medians moving between histogram bins)."""
+    out, s = [], seed
+    for _ in range(w * h):
+        s = (s * 1103515245 + 12345) & 0x7FFFFFFF
+        v = s >> 8
+        out.append((v % 4) * 9000 + (v >> 2) % 300 if clustered else v & 0xFFFF)
+    return out
+
+
+def median_by_sorting(w, h, values, size):
+    """Each window's median, sorted on its own; beyond the edges the edge
+    samples repeat."""
+    r, out = size // 2, []
+    for y in range(h):
+        for x in range(w):
+            window = sorted(values[min(max(y + j, 0), h - 1) * w + min(max(x + i, 0), w - 1)]
+                            for j in range(-r, r + 1) for i in range(-r, r + 1))
+            out.append(window[len(window) // 2])
+    return out
+
+
+@unittest.skipUnless(HAVE_PILLOW, "needs Pillow")
+class DeepMedianTest(unittest.TestCase):
+    """The median of 16-bit images, through RasterImage.filter."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vemora-median16-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def gray16(self, name, w, h, values):
+        path = os.path.join(self.dir, name)
+        outside.pillow_json("""
+import json
+from PIL import Image
+im = Image.new("I;16", (%d, %d))
+im.putdata(%r)
+im.save(%r)
+print("null")
+""" % (w, h, values, path))
+        return path
+
+    @staticmethod
+    def samples(image, w, h):
+        # Grey reaches every colour channel of the 64-bit pixels alike.
+        return [v & 0xFFFF for v in image.load_argb_64_pixels(Rectangle(0, 0, w, h))]
+
+    def test_median_of_16_bit_samples_is_the_window_median(self):
+        w, h = 70, 23  # wider than one strip of columns
+        for clustered in (False, True):
+            values = deep_noise(w, h, 5, clustered)
+            path = self.gray16("in%d.png" % clustered, w, h, values)
+            for size in (3, 7, 15):
+                with self.subTest(size=size, clustered=clustered):
+                    image = RasterImage._cast_as(Image.load(path)).value
+                    image.filter(Rectangle(0, 0, w, h), fo.MedianFilterOptions(size))
+                    self.assertEqual(self.samples(image, w, h), median_by_sorting(w, h, values, size))
+
+    @unittest.skipUnless(HAVE_MAGICK, "needs ImageMagick")
+    def test_against_imagemagick_at_16_bits(self):
+        w, h = 40, 30
+        values = deep_noise(w, h, 9, False)
+        path = self.gray16("in.png", w, h, values)
+        out = os.path.join(self.dir, "magick.png")
+        outside.run(["convert", path, "-median", "9", "-depth", "16", out])
+        theirs = outside.pillow_json("""
+import json
+from PIL import Image
+print(json.dumps(list(Image.open(%r).getdata())))
+""" % out)
+        image = RasterImage._cast_as(Image.load(path)).value
+        image.filter(Rectangle(0, 0, w, h), fo.MedianFilterOptions(9))
+        self.assertEqual(self.samples(image, w, h), theirs)
+
+
 if __name__ == "__main__":
     unittest.main()

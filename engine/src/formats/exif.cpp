@@ -145,6 +145,52 @@ std::optional<std::uint32_t> fixed_count(ExifDirectory dir, std::uint16_t id) {
     return std::nullopt;
 }
 
+// A maker note written at `to` that was read at `from`: when it is a
+// directory whose values all lie within the note (offsets from the TIFF
+// header, as several makers write them), its value offsets and its next
+// pointer move by the distance the note moved. Notes of any other layout
+// (their own header, offsets of their own) are left as they are.
+void move_maker_note(std::vector<std::uint8_t>& note, std::uint32_t from, std::uint64_t to, bool big) {
+    if (to == from || note.size() < 18) return;
+    auto u16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(big ? note[at] << 8 | note[at + 1] : note[at + 1] << 8 | note[at]);
+    };
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(note[at + (big ? 3 - i : i)]) << (8 * i);
+        return v;
+    };
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) note[at + (big ? 3 - i : i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    const std::size_t n = u16(0);
+    if (n == 0 || 2 + n * 12 + 4 > note.size()) return;
+    const std::uint64_t begin = from, end = std::uint64_t(from) + note.size();
+    std::vector<std::size_t> pointers;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t e = 2 + i * 12;
+        const std::uint32_t size = tiff_type_size(static_cast<TiffDataTypes>(u16(e + 2)));
+        if (!size) return;  // not a directory this code can read
+        const std::uint64_t bytes = std::uint64_t(u32(e + 4)) * size;
+        if (bytes <= 4) continue;
+        const std::uint32_t at = u32(e + 8);
+        if (at < begin || at + bytes > end) return;
+        pointers.push_back(e + 8);
+    }
+    const std::size_t next = 2 + n * 12;
+    const std::uint32_t next_at = u32(next);
+    if (next_at) {
+        if (next_at < begin || next_at >= end) return;
+        pointers.push_back(next);
+    }
+    const std::int64_t delta = static_cast<std::int64_t>(to) - static_cast<std::int64_t>(from);
+    for (std::size_t p : pointers) {
+        const std::int64_t moved = static_cast<std::int64_t>(u32(p)) + delta;
+        if (moved < 0 || moved > 0xffffffffLL) return;
+    }
+    for (std::size_t p : pointers) put32(p, static_cast<std::uint32_t>(static_cast<std::int64_t>(u32(p)) + delta));
+}
+
 class IfdWriter {
 public:
     // `base` is the file offset the first byte written will stand at.
@@ -181,6 +227,8 @@ public:
                 v.resize(4, 0);
                 out.insert(out.end(), v.begin(), v.end());
             } else {
+                if (t.id == exif_tag::maker_note && maker_note_ && t.data == maker_note_->maker_note_read)
+                    move_maker_note(v, maker_note_->maker_note_offset, base_ + data_at, big_);
                 u32(static_cast<std::uint32_t>(base_ + data_at));
                 data_at += t.aligned_data_size();
                 v.resize(t.aligned_data_size(), 0);
@@ -191,11 +239,17 @@ public:
         for (const auto& v : values) out.insert(out.end(), v.begin(), v.end());
     }
 
+    // The record whose maker note the directories written next may hold.
+    void maker_note_of(const ExifRecord& record) {
+        if (record.maker_note_offset && !record.maker_note_read.empty()) maker_note_ = &record;
+    }
+
     std::vector<std::uint8_t> out;
 
 private:
     bool big_;
     std::uint64_t base_;
+    const ExifRecord* maker_note_ = nullptr;
 };
 
 void check_entries(const std::vector<TiffTag>& tags, ExifDirectory dir) {
@@ -267,6 +321,10 @@ void read_sub_directories(IfdReader& reader, std::span<const std::uint8_t> tiff,
             record.interop = reader.directory(*interop_at, ignored);
     }
     if (gps_at) record.gps = reader.directory(*gps_at, ignored);
+    if (const TiffTag* note = find_tag(record.exif, exif_tag::maker_note); note && maker_note_at) {
+        record.maker_note_offset = *maker_note_at;
+        record.maker_note_read = note->data;
+    }
     // A maker note that is a directory of the record's byte order, with
     // offsets from the TIFF header: read its entries where they are whole.
     if (const TiffTag* note = find_tag(record.exif, exif_tag::maker_note);
@@ -340,6 +398,7 @@ ExifDirectories serialize_exif_directories(const ExifRecord& record, std::uint64
         put_tag(exif, long_entry(exif_tag::interop_ifd, static_cast<std::uint32_t>(interop_at)));
     ExifDirectories out;
     IfdWriter w(record.big_endian, base);
+    w.maker_note_of(record);
     if (has_exif) {
         w.directory(exif, 0);
         out.exif_at = static_cast<std::uint32_t>(exif_at);
@@ -396,6 +455,7 @@ std::vector<std::uint8_t> serialize_exif(const ExifRecord& record) {
     set_pointer(ifd1, exif_tag::jpeg_interchange_format, thumb_at);
 
     IfdWriter w(record.big_endian);
+    w.maker_note_of(record);
     w.out.reserve(static_cast<std::size_t>(end));
     w.out.push_back(record.big_endian ? 'M' : 'I');
     w.out.push_back(record.big_endian ? 'M' : 'I');

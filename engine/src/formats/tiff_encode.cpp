@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <set>
 
 namespace vemora::engine::formats {
 
@@ -307,7 +308,7 @@ bool needs_color_management(ColorModel from, ColorModel to) {
     return from != to && (managed(from) || managed(to));
 }
 
-// The EXIF data to write beside the first page, in the file's byte order;
+// The EXIF data to write beside every page, in the file's byte order;
 // none when the options carry none or what they carry is no EXIF structure
 // (an image's damaged EXIF data costs the metadata, not the save).
 std::optional<ExifRecord> exif_to_write(const TiffOptions& o) {
@@ -353,8 +354,10 @@ void set_exif_tags(TIFF* t, const TiffOptions& o, const ExifRecord& r) {
         throw TiffImageException("TIFF GPSIFD could not be set");
 }
 
-// Appends the EXIF directories to the written file and points the first
-// page's ExifIFD and GPSIFD entries at them.
+// Appends a copy of the EXIF directories for each page of the written file
+// and points that page's ExifIFD and GPSIFD entries at its copy: every page
+// carries the EXIF data, and no two pages share a directory that an editor
+// of one page could change for both.
 void patch_exif_pointers(Stream& out, const ExifRecord& r) {
     auto read = [&](std::int64_t at, std::size_t n) {
         std::vector<std::uint8_t> b(n);
@@ -371,33 +374,44 @@ void patch_exif_pointers(Stream& out, const ExifRecord& r) {
         return v;
     };
     const auto header = read(0, 8);
-    const std::uint32_t ifd0 = u32(header.data() + 4);
-    const std::uint16_t n = u16(read(ifd0, 2).data());
-    const auto entries = read(std::int64_t(ifd0) + 2, std::size_t(n) * 12);
-    std::int64_t end = out.length();
-    if (end % 2) {
-        const std::uint8_t pad = 0;
-        out.seek(end, SeekOrigin::Begin);
-        out.write(&pad, 1);
-        ++end;
-    }
-    const ExifDirectories dirs = serialize_exif_directories(r, static_cast<std::uint64_t>(end));
-    out.seek(end, SeekOrigin::Begin);
-    out.write(dirs.bytes.data(), dirs.bytes.size());
-    for (std::uint16_t i = 0; i < n; ++i) {
-        const std::uint8_t* e = entries.data() + std::size_t(i) * 12;
-        const std::uint16_t id = u16(e);
-        std::uint32_t value = 0;
-        if (id == exif_tag::exif_ifd)
-            value = dirs.exif_at;
-        else if (id == exif_tag::gps_ifd)
-            value = dirs.gps_at;
-        else
-            continue;
-        std::uint8_t bytes[4];
-        for (int k = 0; k < 4; ++k) bytes[big ? 3 - k : k] = static_cast<std::uint8_t>(value >> (8 * k));
-        out.seek(std::int64_t(ifd0) + 2 + std::int64_t(i) * 12 + 8, SeekOrigin::Begin);
-        out.write(bytes, 4);
+    std::set<std::uint32_t> seen;
+    for (std::uint32_t ifd = u32(header.data() + 4); ifd && seen.insert(ifd).second;) {
+        const std::uint16_t n = u16(read(ifd, 2).data());
+        const auto entries = read(std::int64_t(ifd) + 2, std::size_t(n) * 12 + 4);
+        const std::uint32_t next = u32(entries.data() + std::size_t(n) * 12);
+        bool points = false;
+        for (std::uint16_t i = 0; i < n; ++i) {
+            const std::uint16_t id = u16(entries.data() + std::size_t(i) * 12);
+            points = points || id == exif_tag::exif_ifd || id == exif_tag::gps_ifd;
+        }
+        if (points) {
+            std::int64_t end = out.length();
+            if (end % 2) {
+                const std::uint8_t pad = 0;
+                out.seek(end, SeekOrigin::Begin);
+                out.write(&pad, 1);
+                ++end;
+            }
+            const ExifDirectories dirs = serialize_exif_directories(r, static_cast<std::uint64_t>(end));
+            out.seek(end, SeekOrigin::Begin);
+            out.write(dirs.bytes.data(), dirs.bytes.size());
+            for (std::uint16_t i = 0; i < n; ++i) {
+                const std::uint8_t* e = entries.data() + std::size_t(i) * 12;
+                const std::uint16_t id = u16(e);
+                std::uint32_t value = 0;
+                if (id == exif_tag::exif_ifd)
+                    value = dirs.exif_at;
+                else if (id == exif_tag::gps_ifd)
+                    value = dirs.gps_at;
+                else
+                    continue;
+                std::uint8_t bytes[4];
+                for (int k = 0; k < 4; ++k) bytes[big ? 3 - k : k] = static_cast<std::uint8_t>(value >> (8 * k));
+                out.seek(std::int64_t(ifd) + 2 + std::int64_t(i) * 12 + 8, SeekOrigin::Begin);
+                out.write(bytes, 4);
+            }
+        }
+        ifd = next;
     }
     out.seek(0, SeekOrigin::End);
 }
@@ -472,7 +486,7 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
     if (o.compression == TiffCompressions::Jpeg && p.photometric == PHOTOMETRIC_YCBCR) rps = (rps + 15) / 16 * 16;
     rps = std::min<std::uint32_t>(rps, static_cast<std::uint32_t>(h));
     set_tags(f, o, p, w, h, rps, color_map, page, pages);
-    if (page == 0 && exif) set_exif_tags(f.get(), o, *exif);
+    if (exif) set_exif_tags(f.get(), o, *exif);
 
     const int band = o.is_tiled() ? static_cast<int>(o.tile_length) : static_cast<int>(rps);
     const std::size_t unpacked_px = p.unpacked.pixel_size();

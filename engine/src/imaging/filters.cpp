@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace vemora::engine::imaging {
@@ -268,6 +269,228 @@ void median8(const std::vector<std::uint8_t>& in, int pw, std::vector<std::uint8
     });
 }
 
+// Keys of up to 16 bits (16-bit samples, or the ranks of float samples
+// within a tile), counted in a tree of four levels of 16 bins each: a key's
+// first hexadecimal digit, its first two, three and all four. Each column
+// keeps the counts of its samples at every level as the window slides down
+// a strip; the window's counts at a level are kept per parent bin and
+// brought up to date only when the median's path passes through that bin,
+// from the columns passed since it was last used (or from the side columns
+// again when those are more). Finding the median walks the four levels, 16
+// bins at most each. No step scans the window, so the cost per pixel does
+// not grow with the size while the median's path stays put, as it does
+// between neighbouring windows. Column counts fit a byte and window counts
+// 16 bits while the side is at most kMaxKeyedSide.
+constexpr int kMaxKeyedSide = 255;
+constexpr int kKeyLevels = 4;
+
+constexpr std::size_t level_bins(int level) {
+    return std::size_t{16} << (4 * level);
+}
+
+// How far apart the columns' counts of a level lie: a cache line more than
+// their bins, so that one bin of neighbouring columns does not fall in one
+// cache set (which a power of two apart it would, and thrash).
+constexpr std::size_t column_stride(int level) {
+    return level_bins(level) + 64;
+}
+
+struct KeyHistograms {
+    std::array<std::vector<std::uint8_t>, kKeyLevels> columns;  // per level: columns x its bins
+    std::array<std::vector<std::uint16_t>, kKeyLevels> window;  // per level: its bins
+    std::array<std::vector<std::int64_t>, kKeyLevels> counted;  // per parent bin: the step last counted
+    std::int64_t clock = 0;                                     // steps taken, across rows and regions
+    std::size_t capacity = 0;                                   // columns the column counts hold
+
+    // Column counts are zero between regions, so a region only pays for the
+    // columns it fills.
+    void reserve(std::size_t n) {
+        for (int l = 0; l < kKeyLevels; ++l) {
+            if (window[l].empty()) {
+                window[l].resize(level_bins(l));
+                counted[l].assign(level_bins(l) / 16, std::numeric_limits<std::int64_t>::min() / 2);
+            }
+            if (capacity < n) columns[l].resize(n * column_stride(l));
+        }
+        capacity = std::max(capacity, n);
+    }
+};
+
+// The median of each side x side window of `in` (rows of `stride` keys)
+// for an output of width x height: output (x, y) takes the window whose
+// top left key is in(x, y).
+void median_of_keys(const std::uint16_t* in, std::size_t stride, int width, int height, int side, std::uint16_t* out,
+                    std::size_t out_stride, KeyHistograms& h) {
+    const int columns = width + side - 1;
+    const std::uint32_t rank = static_cast<std::uint32_t>(side * side / 2);
+    h.reserve(static_cast<std::size_t>(columns));
+    auto count = [&](int y, int delta) {
+        const std::uint16_t* row = in + static_cast<std::size_t>(y) * stride;
+        for (int l = 0; l < kKeyLevels; ++l) {
+            const std::size_t bins = column_stride(l);
+            const int shift = 12 - 4 * l;
+            std::uint8_t* c = h.columns[static_cast<std::size_t>(l)].data();
+            for (int x = 0; x < columns; ++x)
+                c[static_cast<std::size_t>(x) * bins + (row[x] >> shift)] += static_cast<std::uint8_t>(delta);
+        }
+    };
+    for (int y = 0; y < side; ++y) count(y, 1);
+    // Steps of earlier rows and regions lie at least `side` behind every
+    // step of this row: what they counted is stale.
+    h.clock += side;
+    for (int y = 0; y < height; ++y) {
+        if (y > 0) {
+            count(y - 1, -1);
+            count(y + side - 1, 1);
+        }
+        const std::int64_t base = h.clock;
+        h.clock += width + side;
+        std::uint16_t* dst = out + static_cast<std::size_t>(y) * out_stride;
+        for (int x = 0; x < width; ++x) {
+            const std::int64_t step = base + x;
+            std::uint32_t seen = 0;
+            std::size_t node = 0;
+            for (int l = 0; l < kKeyLevels; ++l) {
+                const std::size_t bins = column_stride(l);
+                std::uint16_t* w = h.window[static_cast<std::size_t>(l)].data() + node * 16;
+                const std::uint8_t* c = h.columns[static_cast<std::size_t>(l)].data() + node * 16;
+                std::int64_t& last = h.counted[static_cast<std::size_t>(l)][node];
+                // Summed in a local copy: the byte counts could alias the
+                // window's, which would keep the compiler from vectorising.
+                std::array<std::uint16_t, 16> sum;
+                if (step - last >= side) {
+                    sum.fill(0);
+                    for (int k = x; k < x + side; ++k) {
+                        const std::uint8_t* s = c + static_cast<std::size_t>(k) * bins;
+                        for (int b = 0; b < 16; ++b) sum[b] = static_cast<std::uint16_t>(sum[b] + s[b]);
+                    }
+                } else {
+                    std::memcpy(sum.data(), w, sizeof sum);
+                    for (int k = static_cast<int>(last - base); k < x; ++k) {
+                        const std::uint8_t* gone = c + static_cast<std::size_t>(k) * bins;
+                        const std::uint8_t* come = c + static_cast<std::size_t>(k + side) * bins;
+                        for (int b = 0; b < 16; ++b) sum[b] = static_cast<std::uint16_t>(sum[b] + come[b] - gone[b]);
+                    }
+                }
+                std::memcpy(w, sum.data(), sizeof sum);
+                last = step;
+                std::size_t b = 0;
+                while (seen + sum[b] <= rank) seen += sum[b++];
+                node = node * 16 + b;
+            }
+            dst[x] = static_cast<std::uint16_t>(node);
+        }
+    }
+    for (int y = height - 1; y < height + side - 1; ++y) count(y, -1);
+}
+
+KeyHistograms& key_histograms() {
+    thread_local KeyHistograms h;
+    return h;
+}
+
+// Float samples as unsigned keys in the order of their values: negative
+// values below positive ones, -0 just below +0, NaNs beyond the infinities
+// on their sign's side. The median under this order is a sample of the
+// window, whatever the samples hold.
+std::uint32_t order_key(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return (u & 0x80000000u) ? ~u : u | 0x80000000u;
+}
+
+float from_order_key(std::uint32_t k) {
+    const std::uint32_t u = (k & 0x80000000u) ? k & 0x7FFFFFFFu : ~k;
+    float v;
+    std::memcpy(&v, &u, 4);
+    return v;
+}
+
+// 16-bit samples: strips of columns and runs of rows, each a region of
+// median_of_keys.
+void median16(const FloatPlane& in, FloatPlane& out, int side) {
+    const int pw = in.width;
+    std::vector<std::uint16_t> keys(in.v.size()), result(out.v.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<std::uint16_t>(std::lround(in.v[i] * 65535.0f));
+    constexpr int kStrip = 64;
+    const int rows = std::max(128, 4 * side);
+    const int strips = (out.width + kStrip - 1) / kStrip, runs = (out.height + rows - 1) / rows;
+    parallel_for(static_cast<std::size_t>(strips) * static_cast<std::size_t>(runs), [&](std::size_t task) {
+        const int x0 = static_cast<int>(task % static_cast<std::size_t>(strips)) * kStrip;
+        const int y0 = static_cast<int>(task / static_cast<std::size_t>(strips)) * rows;
+        median_of_keys(keys.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(pw) + x0,
+                       static_cast<std::size_t>(pw), std::min(kStrip, out.width - x0), std::min(rows, out.height - y0),
+                       side, result.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(out.width) + x0,
+                       static_cast<std::size_t>(out.width), key_histograms());
+    });
+    for (std::size_t i = 0; i < result.size(); ++i) out.v[i] = result[i] * (1.0f / 65535.0f);
+}
+
+// Float samples: tiles small enough that, with their pad, they hold at most
+// 65536 samples. Within a tile every sample is replaced by the rank of its
+// value among the tile's distinct values (one sort per tile, not per
+// window); the median of the ranks is the rank of the median, which maps
+// back to the exact sample.
+constexpr int kMaxRankedSide = 129;
+
+void median_float(const FloatPlane& in, FloatPlane& out, int side) {
+    // Narrow tiles keep the column histograms small; at the largest side a
+    // tile is still 128 pixels square.
+    const int span = std::min(256, side - 1 + 128), tall = 65536 / span;
+    const int tile_w = span - (side - 1), tile_h = tall - (side - 1);
+    const int across = (out.width + tile_w - 1) / tile_w, down = (out.height + tile_h - 1) / tile_h;
+    parallel_for(static_cast<std::size_t>(across) * static_cast<std::size_t>(down), [&](std::size_t task) {
+        const int x0 = static_cast<int>(task % static_cast<std::size_t>(across)) * tile_w;
+        const int y0 = static_cast<int>(task / static_cast<std::size_t>(across)) * tile_h;
+        const int tw = std::min(tile_w, out.width - x0), th = std::min(tile_h, out.height - y0);
+        const int kw = tw + side - 1, kh = th + side - 1;
+        // Key in the high half, position in the low: one sort orders the
+        // samples and remembers where each came from.
+        std::vector<std::uint64_t> order(static_cast<std::size_t>(kw) * static_cast<std::size_t>(kh));
+        for (int y = 0; y < kh; ++y) {
+            const float* s = in.row(y0 + y) + x0;
+            for (int x = 0; x < kw; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(kw) + x;
+                order[i] = std::uint64_t{order_key(s[x])} << 32 | i;
+            }
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<std::uint16_t> ranks(order.size()), result(static_cast<std::size_t>(tw) * th);
+        std::vector<std::uint32_t> values;
+        values.reserve(order.size());
+        for (const std::uint64_t o : order) {
+            const auto key = static_cast<std::uint32_t>(o >> 32);
+            if (values.empty() || values.back() != key) values.push_back(key);
+            ranks[static_cast<std::size_t>(o & 0xFFFFFFFFu)] = static_cast<std::uint16_t>(values.size() - 1);
+        }
+        median_of_keys(ranks.data(), static_cast<std::size_t>(kw), tw, th, side, result.data(),
+                       static_cast<std::size_t>(tw), key_histograms());
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x)
+                out.row(y0 + y)[x0 + x] =
+                    from_order_key(values[result[static_cast<std::size_t>(y) * static_cast<std::size_t>(tw) + x]]);
+    });
+}
+
+// Windows beyond what the histograms count: a selection per window, in the
+// same order of values.
+void median_selecting(const FloatPlane& in, FloatPlane& out, int side) {
+    detail::for_bands(out.height, [&](int first, int last) {
+        std::vector<std::uint32_t> window(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+        for (int y = first; y < last; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                std::size_t n = 0;
+                for (int j = 0; j < side; ++j) {
+                    const float* s = in.row(y + j) + x;
+                    for (int i = 0; i < side; ++i) window[n++] = order_key(s[i]);
+                }
+                auto mid = window.begin() + static_cast<std::ptrdiff_t>(n / 2);
+                std::nth_element(window.begin(), mid, window.end());
+                out.row(y)[x] = from_order_key(*mid);
+            }
+    });
+}
+
 void median(Raster& r, const Window& w, int side) {
     const PixelFormat f = r.format();
     const int pad = w.pad, pw = w.width + 2 * pad;
@@ -282,21 +505,12 @@ void median(Raster& r, const Window& w, int side) {
                 bytes[i] = static_cast<std::uint8_t>(std::lround(in.v[i] * 255.0f));
             median8(bytes, pw, result, w.width, w.height, side);
             for (std::size_t i = 0; i < result.size(); ++i) out.v[i] = result[i] * (1.0f / 255.0f);
+        } else if (f.type == SampleType::UInt16 && side <= kMaxKeyedSide) {
+            median16(in, out, side);
+        } else if (f.type == SampleType::Float32 && side <= kMaxRankedSide) {
+            median_float(in, out, side);
         } else {
-            detail::for_bands(w.height, [&](int first, int last) {
-                std::vector<float> window(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-                for (int y = first; y < last; ++y)
-                    for (int x = 0; x < w.width; ++x) {
-                        std::size_t n = 0;
-                        for (int j = 0; j < side; ++j) {
-                            const float* s = in.row(y + j) + x;
-                            for (int i = 0; i < side; ++i) window[n++] = s[i];
-                        }
-                        auto mid = window.begin() + static_cast<std::ptrdiff_t>(n / 2);
-                        std::nth_element(window.begin(), mid, window.end());
-                        out.row(y)[x] = *mid;
-                    }
-            });
+            median_selecting(in, out, side);
         }
         detail::store(r, c, w, out);
     }

@@ -324,3 +324,62 @@ TEST(Exif, TiffPageWithBrokenExifDirectoryStillDecodes) {
     EXPECT_TRUE(pages[0].metadata.exif_data.empty());
     EXPECT_FALSE(pages[0].warnings.empty());
 }
+
+// A maker note whose offsets count from the TIFF header still reads when
+// the structure is rewritten and the note lands elsewhere: its offsets move
+// with it. A note changed since it was read is written as it is given.
+TEST(Exif, MakerNoteOffsetsMoveWithTheNote) {
+    ExifRecord r = parse_exif(maker_note_sample());
+    // Entries before the note push it further into the structure.
+    const std::string artist = "Somebody with a long name";
+    put_tag(r.common, make_tiff_tag(0x013B, TiffDataTypes::Ascii, static_cast<std::uint32_t>(artist.size() + 1),
+                                    std::vector<std::uint8_t>(artist.c_str(), artist.c_str() + artist.size() + 1)));
+    const std::uint16_t iso = 800;
+    put_tag(r.exif, tiff_short_tag(0x8827, std::span<const std::uint16_t>(&iso, 1)));
+    const ExifRecord back = parse_exif(serialize_exif(r));
+    EXPECT_NE(back.maker_note_offset, r.maker_note_offset);
+    ASSERT_EQ(back.maker_note_entries.size(), 2u);
+    EXPECT_EQ(exif_unsigned(find_tag(back.maker_note_entries, 1)), 7u);
+    EXPECT_EQ(exif_ascii(find_tag(back.maker_note_entries, 2)), "FW1.2.3");
+    // Written again, it still reads.
+    const ExifRecord twice = parse_exif(serialize_exif(back));
+    EXPECT_EQ(exif_ascii(find_tag(twice.maker_note_entries, 2)), "FW1.2.3");
+    // Replaced bytes are the caller's: they are written unchanged.
+    std::vector<std::uint8_t> other = find_tag(r.exif, exif_tag::maker_note)->data;
+    other[2] = 9;  // tag 9 instead of tag 1
+    put_tag(r.exif, make_tiff_tag(exif_tag::maker_note, TiffDataTypes::Undefined,
+                                  static_cast<std::uint32_t>(other.size()), other));
+    const ExifRecord edited = parse_exif(serialize_exif(r));
+    EXPECT_EQ(find_tag(edited.exif, exif_tag::maker_note)->data, other);
+}
+
+// Every page of a multi-page TIFF file carries the EXIF data, each in
+// directories of its own.
+TEST(Exif, EveryTiffPageCarriesTheExifData) {
+    ExifRecord r;
+    const std::uint16_t iso = 640;
+    put_tag(r.exif, tiff_short_tag(0x8827, std::span<const std::uint16_t>(&iso, 1)));
+    const std::uint32_t gps_version = 0x00000202;
+    put_tag(r.gps, make_tiff_tag(0x0000, TiffDataTypes::Byte, 4,
+                                 {std::uint8_t(gps_version), std::uint8_t(gps_version >> 8), 0, 0}));
+    TiffOptions o;
+    o.exif_data = serialize_exif(r);
+    auto a = std::make_shared<const Raster>(sample_image(4, 3, kRgb8, 1));
+    auto b = std::make_shared<const Raster>(sample_image(6, 2, kRgb8, 2));
+    RasterRowSource sa(a), sb(b), sc(a);
+    RowSource* sources[] = {&sa, &sb, &sc};
+    MemoryStream out;
+    encode(std::span<RowSource* const>(sources), out, o);
+    MemoryStream in(out.take_bytes());
+    const auto pages = decode_tiff(in);
+    ASSERT_EQ(pages.size(), 3u);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(pages[i].warnings.empty());
+        ASSERT_FALSE(pages[i].metadata.exif_data.empty());
+        const ExifRecord back = parse_exif(pages[i].metadata.exif_data);
+        EXPECT_EQ(exif_unsigned(find_tag(back.exif, 0x8827)), 640u);
+        expect_same(back.gps, r.gps);
+    }
+    EXPECT_EQ(pages[1].raster.width(), 6);
+}

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -72,6 +74,111 @@ TEST(Filters, MedianMatchesSortingAtEverySize) {
         apply_filter(r, {0, 0, r.width(), r.height()}, MedianFilter{size});
         const Raster want = median_by_sorting(src, size);
         EXPECT_TRUE(std::equal(r.bytes().begin(), r.bytes().end(), want.bytes().begin()));
+    }
+}
+
+// The median of each window of a deep raster's samples, by sorting each
+// window on its own; beyond the edges the edge samples repeat. `less` is the
+// order of the values.
+template <class T, class Less = std::less<T>>
+Raster deep_median_by_sorting(const Raster& r, int size, Less less = {}) {
+    Raster out = r;
+    const int rad = size / 2, n = r.format().channels();
+    std::vector<T> v;
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            for (int c = 0; c < n; ++c) {
+                v.clear();
+                for (int j = -rad; j <= rad; ++j)
+                    for (int i = -rad; i <= rad; ++i)
+                        v.push_back(r.row_as<T>(
+                            std::clamp(y + j, 0, r.height() - 1))[std::clamp(x + i, 0, r.width() - 1) * n + c]);
+                std::sort(v.begin(), v.end(), less);
+                out.row_as<T>(y)[x * n + c] = v[v.size() / 2];
+            }
+    return out;
+}
+
+// Noise of 16-bit samples: spread over the whole range, or in a few clusters
+// of close values (ties, and medians that move between and within the
+// histograms' coarse bins).
+Raster deep_noise(int w, int h, PixelFormat f, unsigned seed, bool clustered) {
+    Raster r(w, h, f);
+    std::mt19937 rng(seed);
+    const int n = w * h * f.channels();
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t u = rng();
+        const int v = clustered ? static_cast<int>((u % 4) * 9000 + (u >> 8) % 300) : static_cast<int>(u & 0xFFFF);
+        if (f.type == SampleType::UInt16)
+            r.row_as<std::uint16_t>(0)[i] = static_cast<std::uint16_t>(v);
+        else
+            r.row_as<float>(0)[i] = (v - 20000) / 9999.0f;  // beyond full scale on both sides
+    }
+    return r;
+}
+
+bool same_bits(const Raster& a, const Raster& b) {
+    return a.bytes().size() == b.bytes().size() && std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin());
+}
+
+TEST(Filters, DeepMedianMatchesSortingAtEverySize) {
+    const PixelFormat gray_a16{ColorModel::Gray, true, SampleType::UInt16};
+    const PixelFormat rgb_f{ColorModel::RGB, false, SampleType::Float32};
+    // Wider than a strip of columns and taller than a run of rows, so
+    // regions meet inside the image.
+    for (bool clustered : {false, true})
+        for (int size : {1, 3, 5, 15, 31}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << (clustered ? " clustered" : " spread"));
+            const Raster src16 = deep_noise(150, 140, gray_a16, 11 + size, clustered);
+            Raster r = src16;
+            apply_filter(r, {0, 0, r.width(), r.height()}, MedianFilter{size});
+            EXPECT_TRUE(same_bits(r, deep_median_by_sorting<std::uint16_t>(src16, size)));
+            const Raster srcf = deep_noise(140, 60, rgb_f, 5 + size, clustered);
+            Raster f = srcf;
+            apply_filter(f, {0, 0, f.width(), f.height()}, MedianFilter{size});
+            EXPECT_TRUE(same_bits(f, deep_median_by_sorting<float>(srcf, size)));
+        }
+}
+
+TEST(Filters, FloatMedianAcrossTilesAndSpecialValues) {
+    // Taller and wider than one tile of ranks at size 3.
+    Raster src = deep_noise(300, 520, {ColorModel::Gray, false, SampleType::Float32}, 3, true);
+    const float specials[] = {
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1e30f, -1e-30f};
+    for (int i = 0; i < 300 * 520; i += 7) src.row_as<float>(0)[i] = specials[(i / 7) % 6];
+    Raster r = src;
+    apply_filter(r, {0, 0, r.width(), r.height()}, MedianFilter{3});
+    // -0 orders below +0.
+    auto less = [](float a, float b) { return a < b || (a == 0 && b == 0 && std::signbit(a) && !std::signbit(b)); };
+    EXPECT_TRUE(same_bits(r, deep_median_by_sorting<float>(src, 3, less)));
+}
+
+TEST(Filters, DeepMedianBeyondTheHistogramsAndInsideAnArea) {
+    // Sizes past what the histograms count select per window, with the same
+    // results.
+    for (SampleType t : {SampleType::UInt16, SampleType::Float32}) {
+        const PixelFormat f{ColorModel::Gray, false, t};
+        for (int size : {129, 131, 257}) {
+            SCOPED_TRACE(size);
+            const Raster src = deep_noise(14, 11, f, 2, false);
+            Raster r = src;
+            apply_filter(r, {0, 0, r.width(), r.height()}, MedianFilter{size});
+            EXPECT_TRUE(t == SampleType::UInt16 ? same_bits(r, deep_median_by_sorting<std::uint16_t>(src, size))
+                                                : same_bits(r, deep_median_by_sorting<float>(src, size)));
+        }
+        // An area gives inside what the whole image gives there, and
+        // leaves the rest.
+        const Raster src = deep_noise(90, 40, f, 9, false);
+        Raster whole = src, part = src;
+        apply_filter(whole, {0, 0, 90, 40}, MedianFilter{7});
+        apply_filter(part, {20, 5, 61, 30}, MedianFilter{7});
+        const std::size_t s = sample_size(t);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const bool inside = x >= 20 && x < 81 && y >= 5 && y < 35;
+                const Raster& want = inside ? whole : src;
+                ASSERT_EQ(std::memcmp(part.row(y) + x * s, want.row(y) + x * s, s), 0) << x << "," << y;
+            }
     }
 }
 

@@ -1,5 +1,7 @@
 // The XMP value, frame, package and packet models over the engine's packet
 // tree.
+#include "gen/interop/xmp/types/complex/xmp/types/complex/complex_type_base_model.hpp"
+#include "gen/interop/xmp/types/xmp/types/xmp_type_base_model.hpp"
 #include "gen/interop/xmp/xmp/lang_alt_model.hpp"
 #include "gen/interop/xmp/xmp/namespaces_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_array_helper_model.hpp"
@@ -12,7 +14,6 @@
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_rdf_root_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_trailer_pi_model.hpp"
-#include "gen/interop/xmp/types/xmp/types/xmp_type_base_model.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::interop::api::xmp {
@@ -384,6 +385,16 @@ void XmpPackage::call_000_SetValue(const String& key, const std::shared_ptr<IXml
 }
 void XmpPackage::call_000_SetXmpTypeValue(const String& key, const std::shared_ptr<types::XmpTypeBase>& value) {
     if (!value) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    // A structured value becomes a structure of its fields; writing its XML
+    // as text would store markup as characters.
+    if (auto* structure = dynamic_cast<types::complex::ComplexTypeBaseModel*>(value.get())) {
+        ex::Element e;
+        structure->write_into(e);
+        ex::Element& property = package.set(required(key, "key"));
+        property.attributes = std::move(e.attributes);
+        property.children = std::move(e.children);
+        return;
+    }
     // The value's own XMP text becomes the property's simple value; it is
     // escaped where the packet is written.
     call_000_AddValue(key, value->call_000_GetXmpRepresentation().value_or(std::string()));
@@ -399,6 +410,21 @@ String XmpPackage::get_Prefix() {
 }
 String XmpPackage::get_NamespaceUri() {
     return package.ns;
+}
+
+std::string xmp_date_text(const DateTimeValue& d) {
+    constexpr std::int64_t kTicksPerSecond = 10000000;
+    std::int64_t ticks = d.ticks - DateTimeValue::unix_epoch_ticks;
+    std::int64_t seconds = ticks / kTicksPerSecond, fraction = ticks % kTicksPerSecond;
+    if (fraction < 0) fraction += kTicksPerSecond, --seconds;
+    std::int32_t offset = 0;
+    const std::int32_t* zone = nullptr;
+    if (d.kind == DateTimeValue::Kind::Utc) zone = &offset;
+    if (d.kind == DateTimeValue::Kind::Local) {
+        offset = static_cast<std::int32_t>(d.offset_ticks / (60 * kTicksPerSecond));
+        zone = &offset;
+    }
+    return ex::iso8601_date(seconds, fraction, zone);
 }
 
 void set_text(XmpPackageModel& p, std::string_view key, const String& value) {

@@ -29,4 +29,8 @@ void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::C
                const std::shared_ptr<Array<String>>& items);
 void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_ptr<LangAlt>& value);
 
+// The XMP text of a .NET DateTime: a UTC time ends in Z, a local one in its
+// offset, one of no kind has no zone.
+std::string xmp_date_text(const DateTimeValue& d);
+
 }  // namespace vemora::interop::api::xmp

@@ -6,7 +6,9 @@
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/layer_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/photoshop_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmpbaseschema/xmp_basic_package_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpmm/xmp_media_management_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmprm/xmp_rights_management_package_model.hpp"
+#include "gen/interop/xmp/types/complex/xmp/types/complex/resourceref/resource_ref_model.hpp"
 #include "gen/interop/xmp/xmp/lang_alt_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_element_base_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -20,23 +22,6 @@ namespace {
 void init(XmpPackageModel& p, std::string_view prefix, std::string_view ns) {
     p.package.prefix = prefix;
     p.package.ns = ns;
-}
-
-// The XMP text of a .NET DateTime: a UTC time ends in Z, a local one in
-// its offset, one of no kind has no zone.
-std::string xmp_date(const DateTimeValue& d) {
-    constexpr std::int64_t kTicksPerSecond = 10000000;
-    std::int64_t ticks = d.ticks - DateTimeValue::unix_epoch_ticks;
-    std::int64_t seconds = ticks / kTicksPerSecond, fraction = ticks % kTicksPerSecond;
-    if (fraction < 0) fraction += kTicksPerSecond, --seconds;
-    std::int32_t offset = 0;
-    const std::int32_t* zone = nullptr;
-    if (d.kind == DateTimeValue::Kind::Utc) zone = &offset;
-    if (d.kind == DateTimeValue::Kind::Local) {
-        offset = static_cast<std::int32_t>(d.offset_ticks / (60 * kTicksPerSecond));
-        zone = &offset;
-    }
-    return ex::iso8601_date(seconds, fraction, zone);
 }
 
 }  // namespace
@@ -136,19 +121,19 @@ std::shared_ptr<XmpBasicPackage> XmpBasicPackage::ctor_001_XmpBasicPackage(const
     return b;
 }
 void XmpBasicPackage::call_000_SetCreatedDate(const DateTimeValue& created_date) {
-    set_text(*this, "CreateDate", xmp_date(created_date));
+    set_text(*this, "CreateDate", xmp_date_text(created_date));
 }
 void XmpBasicPackage::call_001_SetCreatedDate(const String& created_date) {
     set_text(*this, "CreateDate", created_date);
 }
 void XmpBasicPackage::call_000_SetMetadataDate(const DateTimeValue& metadata_date) {
-    set_text(*this, "MetadataDate", xmp_date(metadata_date));
+    set_text(*this, "MetadataDate", xmp_date_text(metadata_date));
 }
 void XmpBasicPackage::call_001_SetMetadataDate(const String& metadata_date) {
     set_text(*this, "MetadataDate", metadata_date);
 }
 void XmpBasicPackage::call_000_SetModifyDate(const DateTimeValue& modified_date) {
-    set_text(*this, "ModifyDate", xmp_date(modified_date));
+    set_text(*this, "ModifyDate", xmp_date_text(modified_date));
 }
 void XmpBasicPackage::call_001_SetModifyDate(const String& modified_date) {
     set_text(*this, "ModifyDate", modified_date);
@@ -224,7 +209,7 @@ void PhotoshopPackage::call_000_SetCredit(const String& credit) {
     set_text(*this, "Credit", credit);
 }
 void PhotoshopPackage::call_000_SetCreatedDate(const DateTimeValue& created_date) {
-    set_text(*this, "DateCreated", xmp_date(created_date));
+    set_text(*this, "DateCreated", xmp_date_text(created_date));
 }
 void PhotoshopPackage::call_000_SetDocumentAncestors(const std::shared_ptr<Array<String>>& ancestors) {
     set_items(*this, "DocumentAncestors", ex::Container::Bag, ancestors);
@@ -336,5 +321,54 @@ void XmpRightsManagementPackage::call_000_SetWebStatement(const String& web_stat
 }
 
 }  // namespace schemas::xmprm
+
+namespace schemas::xmpmm {
+
+XmpMediaManagementPackageModel::XmpMediaManagementPackageModel() {
+    init(*this, "xmpMM", ex::ns::xmp_mm);
+}
+
+namespace {
+// Identifiers given as GUIDs take the prefixes XMP writers use for them;
+// identifiers given as text are written as they are.
+void set_id(XmpPackageModel& p, std::string_view key, std::string_view scheme, const GuidValue& guid) {
+    set_text(p, key, std::string(scheme) + ex::guid_text(guid));
+}
+}  // namespace
+
+std::shared_ptr<XmpMediaManagementPackage> XmpMediaManagementPackage::ctor_000_XmpMediaManagementPackage() {
+    return std::make_shared<XmpMediaManagementPackage>();
+}
+void XmpMediaManagementPackage::call_000_SetDocumentId(const GuidValue& guid) {
+    set_id(*this, "DocumentID", "xmp.did:", guid);
+}
+void XmpMediaManagementPackage::call_001_SetDocumentId(const String& guid) {
+    set_text(*this, "DocumentID", guid);
+}
+void XmpMediaManagementPackage::call_000_SetInstanceId(const GuidValue& guid) {
+    set_id(*this, "InstanceID", "xmp.iid:", guid);
+}
+void XmpMediaManagementPackage::call_001_SetInstanceId(const String& guid) {
+    set_text(*this, "InstanceID", guid);
+}
+void XmpMediaManagementPackage::call_000_SetOriginalDocumentId(const GuidValue& guid) {
+    set_id(*this, "OriginalDocumentID", "xmp.did:", guid);
+}
+void XmpMediaManagementPackage::call_001_SetOriginalDocumentId(const String& guid) {
+    set_text(*this, "OriginalDocumentID", guid);
+}
+void XmpMediaManagementPackage::call_000_AddValue(const String& key, const String& value) {
+    set_text(*this, required(key, "key"), String(required(value, "value")));
+}
+void XmpMediaManagementPackage::call_000_SetDerivedFrom(
+    const std::shared_ptr<types::complex::resourceref::ResourceRef>& resource_ref) {
+    if (!resource_ref) {
+        package.remove("DerivedFrom");
+        return;
+    }
+    resource_ref->write_into(package.set("DerivedFrom"));
+}
+
+}  // namespace schemas::xmpmm
 
 }  // namespace vemora::interop::api::xmp

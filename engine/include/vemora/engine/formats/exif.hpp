@@ -46,6 +46,12 @@ struct ExifRecord {
     // The maker note read as a directory, when it is one whose values lie
     // within the structure it came from; its raw bytes stay in `exif`.
     std::vector<TiffTag> maker_note_entries;
+    // Where the maker note stood in the structure it was read from, and its
+    // bytes as read. Maker notes that are directories hold offsets from the
+    // TIFF header: when the note is written elsewhere unchanged, those
+    // offsets move with it.
+    std::uint32_t maker_note_offset = 0;
+    std::vector<std::uint8_t> maker_note_read;
 
     bool empty() const { return common.empty() && exif.empty() && gps.empty() && thumbnail.empty(); }
 };

@@ -35,9 +35,12 @@ namespace vemora::engine::imaging {
 // kernel or padding grows past what the image itself needs.
 constexpr int kMaxFilterExtent = 1023;
 
-// The median of each channel in a size x size window. 8-bit samples go
-// through sliding histograms, whose cost per pixel does not grow with the
-// size; deeper samples through a selection per window.
+// The median of each channel in a size x size window. Sliding histograms
+// make the cost per pixel independent of the size: 8-bit samples up to any
+// size, 16-bit samples up to 255, float samples (ranked within tiles) up to
+// 129; larger windows of deep samples go through a selection per window.
+// Float samples are ordered by value with -0 below +0 and NaNs beyond the
+// infinities, so the result is always one of the window's samples.
 struct MedianFilter {
     int size = 3;
 };
