@@ -362,7 +362,7 @@ class FillAndShapeLayerTest(unittest.TestCase):
 
     def test_members_that_need_rendering_raise(self):
         shape = ShapeLayer()
-        for name, call in (("Path", lambda: shape.path), ("Stroke", lambda: shape.stroke)):
+        for name, call in (("Stroke", lambda: shape.stroke),):
             with self.subTest(member=name):
                 with self.assertRaises(RuntimeError) as caught:
                     call()

@@ -222,10 +222,11 @@ class OptionFieldsTest(unittest.TestCase):
         # source, the buffer size hints and multi_page_options are real (test_runtime_options,
         # test_format_options); so is exif_data (test_exif), None for new options.
         for read in [lambda: p.full_frame, lambda: psd.imageoptions.MultiPageOptions().page_rasterization_options,
-                     lambda: p.vector_rasterization_options, lambda: p.default_replacement_font]:
+                     lambda: p.default_replacement_font]:
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                 read()
         self.assertIsNone(j.exif_data)
+        self.assertIsNone(p.vector_rasterization_options)  # real: test_ai_pdf_documents
 
     def test_with_disposes(self):
         with PngOptions() as p:

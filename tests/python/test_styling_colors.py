@@ -86,11 +86,11 @@ class TestStopColors(TmpDir):
         overlay = image.layers[-1].blending_options.add_gradient_overlay()
         solid = gradient.SolidGradient._cast_to(overlay.settings.gradient).value
         first, second = solid.color_points
-        fs.GradientColorPoint._cast_to(first).value.raw_color = RawColorHelper.create_cmyk_16_bit_color(
+        fs.GradientColorPoint._cast_to(first).value.raw_color = RawColorHelper.create_cmyk_16_bit_bit_color(
             65535, 32768, 0, 0)
         fs.GradientColorPoint._cast_to(second).value.color_mode = 9
         image.save(out)
-        image.dispose()
+        image.__exit__(None, None, None)
         theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
 fx = list(doc)[-1].tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)
 out = []
@@ -183,7 +183,7 @@ class TestGradientMapSettings(TmpDir):
         point = gradient.SolidGradient._cast_to(settings.gradient).value.color_points[1]
         point.raw_color = RawColorHelper.create_argb_8_bit_color(Color.from_argb(255, 255, 0, 0))
         self.assertEqual(pixel(image), (255, 0, 0))
-        image.dispose()
+        image.__exit__(None, None, None)
 
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
     def test_settings_assigned_saved_and_read_by_psd_tools(self):
@@ -204,7 +204,7 @@ class TestGradientMapSettings(TmpDir):
         with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
             layer.gradient_settings = None
         image.save(out)
-        image.dispose()
+        image.__exit__(None, None, None)
         theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
 g = list(doc)[-1].tagged_blocks.get_data(Tag.GRADIENT_MAP)
 print(json.dumps([bool(g.is_reversed), bool(g.is_dithered), g.name.strip("\x00"),

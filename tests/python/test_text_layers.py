@@ -575,7 +575,7 @@ class TextStyleRendering(unittest.TestCase):
 
     def draw(self, text, edit=None, **kw):
         box, drawn, image = new_layer(text, edit, **kw)
-        image.close()
+        image.__exit__(None, None, None)
         return box, drawn
 
     def test_caps(self):
