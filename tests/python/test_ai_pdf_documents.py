@@ -214,9 +214,8 @@ class WriteTest(Fixture):
             self.assertEqual(back.page_count, 2)
             self.assertEqual(len(back.layers[1].raster_images), 1)
         if HAVE_PDFINFO:
-            info = subprocess.run(["pdfinfo", out], capture_output=True, text=True)
-            self.assertEqual(info.returncode, 0, info.stderr)
-            self.assertRegex(info.stdout, r"Pages: +2\n")
+            info = outside.run(["pdfinfo", out]).decode("utf-8", "replace")
+            self.assertRegex(info, r"Pages: +2\n")
 
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
