@@ -38,3 +38,6 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ai/pdf.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/ai_test.cpp)
+# qpdf's headers (JSON.hh) do not compile as C++20 with clang 14: the one
+# unit that includes them keeps to C++17, behind a C++17 header.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ai/pdf.cpp PROPERTIES COMPILE_OPTIONS "-std=c++17")

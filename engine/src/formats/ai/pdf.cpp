@@ -3,7 +3,7 @@
 // private data Illustrator keeps beside the page (the same PostScript-based
 // script the older versions write, maybe deflated and cut into blocks).
 
-#include "script.hpp"
+#include "pdf.hpp"
 #include "vemora/engine/error.hpp"
 
 // qpdf's smart pointers are the standard ones.
@@ -100,12 +100,12 @@ auto guarded(F&& f) -> decltype(f()) {
 
 }  // namespace
 
-PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
+PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
     return guarded([&] {
         PdfParts parts;
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(bytes), size);
         std::string version = pdf.getPDFVersion();
         parts.minor_version = version.size() >= 3 && version[0] == '1' ? version[2] - '0' : 7;
 
@@ -133,7 +133,7 @@ PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
                 blocks += stream_text(priv.getKeyIfDict("/AIPrivateData" + std::to_string(k)));
                 if (blocks.size() > kMaxPrivateData) malformed("its private data is too large");
             }
-            parts.compressed = std::string_view(blocks).starts_with(kCompressed);
+            parts.compressed = std::string_view(blocks).substr(0, kCompressed.size()) == kCompressed;
             if (parts.compressed) blocks = inflate_all(std::string_view(blocks).substr(kCompressed.size()));
             parts.private_data = std::move(blocks);
         }
@@ -158,12 +158,12 @@ PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
     });
 }
 
-std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, const std::string& meta,
+std::vector<std::uint8_t> write_pdf(const std::uint8_t* original, std::size_t size, const std::string& meta,
                                     const std::string& private_data) {
     return guarded([&] {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(original.data()), original.size());
+        pdf.processMemoryFile("the file", reinterpret_cast<const char*>(original), size);
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pages.empty()) malformed("it has no page");
         QPDFObjectHandle page = pages.front().getObjectHandle();

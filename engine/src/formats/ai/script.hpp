@@ -3,6 +3,7 @@
 // values.
 #pragma once
 
+#include "pdf.hpp"
 #include "vemora/engine/formats/ai.hpp"
 
 #include <array>
@@ -31,27 +32,14 @@ std::vector<Token> tokenize(std::string_view text, bool comments = false);
 // press profile when there is one.
 std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k);
 
-// What a PDF-based document holds for the section model.
-struct PdfParts {
-    int minor_version = 7;
-    int page_count = 1;
-    // The first page's crop box (else media box): llx lly urx ury.
-    std::array<double, 4> page_box{0, 0, 612, 792};
-    // The header comments block and the private data joined from its
-    // blocks, inflated when the file deflated it.
-    std::string meta, private_data;
-    bool has_meta = false, compressed = false;
-    // The page's content stream, read only when there is no private data.
-    std::string content;
-    std::string creator, title, creation_date, author;
-    std::vector<std::uint8_t> xmp;
-};
-
-// Throws ImageLoadException for a file qpdf cannot read.
-PdfParts read_pdf(std::span<const std::uint8_t> bytes);
-// The file with its private data replaced by these (one block).
-std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, const std::string& meta,
-                                    const std::string& private_data);
+// The PDF side (qpdf) is in pdf.hpp; these take the engine's spans.
+inline PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
+    return read_pdf(bytes.data(), bytes.size());
+}
+inline std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, const std::string& meta,
+                                           const std::string& private_data) {
+    return write_pdf(original.data(), original.size(), meta, private_data);
+}
 
 // A raster image from %AI5_BeginRaster to the line after %AI5_EndRaster.
 PlacedRaster parse_raster(std::string_view text);

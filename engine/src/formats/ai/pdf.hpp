@@ -1,0 +1,36 @@
+// The PDF side of PDF-based Illustrator documents. Its unit includes qpdf,
+// whose headers compile as C++17 only with some compilers, so this header
+// keeps to C++17 too.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vemora::engine::formats::ai {
+
+// What a PDF-based document holds for the section model.
+struct PdfParts {
+    int minor_version = 7;
+    int page_count = 1;
+    // The first page's crop box (else media box): llx lly urx ury.
+    std::array<double, 4> page_box{0, 0, 612, 792};
+    // The header comments block and the private data joined from its
+    // blocks, inflated when the file deflated it.
+    std::string meta, private_data;
+    bool has_meta = false, compressed = false;
+    // The page's content stream, read only when there is no private data.
+    std::string content;
+    std::string creator, title, creation_date, author;
+    std::vector<std::uint8_t> xmp;
+};
+
+// Throws ImageLoadException for a file qpdf cannot read.
+PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size);
+// The file with its private data replaced by these (one block).
+std::vector<std::uint8_t> write_pdf(const std::uint8_t* original, std::size_t size, const std::string& meta,
+                                    const std::string& private_data);
+
+}  // namespace vemora::engine::formats::ai
