@@ -525,8 +525,6 @@ class PlacedMeshTest(unittest.TestCase):
         self.assertGreaterEqual(seen, 2)
         self.assertEqual(custom, 1)
 
-    # Known fault, left open: the layer's warp settings read the smart-object record's warp, not the custom mesh the placed record holds.
-    @unittest.expectedFailure
     def test_mesh_edits_and_warp_settings_over_the_record(self):
         warp = psd.fileformats.psd.layers.warp
         with PsdImage(WARPED) as image:
@@ -593,8 +591,6 @@ class SmartObjectEditsTest(unittest.TestCase):
             with self.assertRaises(RuntimeError):
                 layer.contents_bounds = psd.Rectangle(0, 0, 0, 5)
 
-    # Known fault, left open: reading back settings assigned from a custom mesh fails with OutOfMemoryException.
-    @unittest.expectedFailure
     def test_warp_settings_assigned_draw_the_layer(self):
         warp = psd.fileformats.psd.layers.warp
         with PsdImage(PLAIN) as image:

@@ -1,5 +1,6 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -18,12 +19,9 @@ std::string block_name(const char* key) {
 
 // The descriptor at the reader's position, through the one descriptor
 // parser; its errors are reported as the block's.
-descriptor::Descriptor read_body(ByteReader& in, std::span<const std::uint8_t> bytes, const char* key) {
-    std::size_t used = 0;
+descriptor::Descriptor read_body(ByteReader& in, const char* key) {
     try {
-        descriptor::Descriptor d = descriptor::parse(bytes.subspan(in.pos()), &used);
-        in.skip(used);
-        return d;
+        return detail::read_descriptor(in);
     } catch (const ImageLoadException&) {
         throw;
     } catch (const std::exception& e) {
@@ -84,7 +82,7 @@ DescriptorBlock parse_descriptor_block(std::span<const std::uint8_t> bytes, cons
     DescriptorBlock b;
     b.version = in.u32();
     if (b.version != 16) in.fail("descriptor version " + std::to_string(b.version) + " is not 16");
-    b.body = read_body(in, bytes, key);
+    b.body = read_body(in, key);
     b.tail = in.rest();
     return b;
 }
@@ -108,7 +106,7 @@ EffectsBlock parse_effects_block(std::span<const std::uint8_t> bytes, const char
     b.descriptor_version = in.u32();
     if (b.descriptor_version != 16)
         in.fail("descriptor version " + std::to_string(b.descriptor_version) + " is not 16");
-    b.body = read_body(in, bytes, key);
+    b.body = read_body(in, key);
     b.tail = in.rest();
     return b;
 }

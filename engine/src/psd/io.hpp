@@ -111,6 +111,8 @@ public:
     std::vector<std::uint8_t> pascal(
         std::size_t pad);  // u8 length + bytes, padded so that the whole is a multiple of pad
     void skip(std::size_t n) { take(n); }
+    // The bytes from here to the end, without moving.
+    std::span<const std::uint8_t> ahead() const { return data_.subspan(pos_); }
     [[noreturn]] void fail(const std::string& why) const;
 
 private:

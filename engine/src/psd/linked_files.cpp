@@ -2,6 +2,7 @@
 // the order the record's kind and version give.
 #include "vemora/engine/psd/linked_files.hpp"
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -16,14 +17,6 @@ using detail::ByteWriter;
 namespace {
 
 constexpr std::size_t kLengthSize = 8;
-
-descriptor::Descriptor read_descriptor(ByteReader& r, std::span<const std::uint8_t> record) {
-    const std::size_t at = r.pos();
-    std::size_t used = 0;
-    descriptor::Descriptor d = descriptor::parse_versioned(record.subspan(at), &used);
-    r.skip(used);
-    return d;
-}
 
 }  // namespace
 
@@ -57,9 +50,9 @@ LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
     f.file_type = r.u32();
     f.file_creator = r.u32();
     f.data_length = r.u64();
-    if (r.u8() != 0) f.open_descriptor = read_descriptor(r, record);
+    if (r.u8() != 0) f.open_descriptor = detail::read_versioned_descriptor(r);
     if (f.kind == link_kind::external) {
-        f.linked_descriptor = read_descriptor(r, record);
+        f.linked_descriptor = detail::read_versioned_descriptor(r);
         if (f.version > 3) {
             LinkDate d;
             d.year = r.u32();

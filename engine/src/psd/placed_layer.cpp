@@ -1,6 +1,7 @@
 // The placed-layer and smart-object records, field by field.
 #include "vemora/engine/psd/placed_layer.hpp"
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -9,17 +10,6 @@ namespace vemora::engine::psd {
 using detail::ByteReader;
 using detail::ByteWriter;
 namespace d = descriptor;
-
-namespace {
-
-d::Descriptor read_versioned(ByteReader& r, std::span<const std::uint8_t> bytes) {
-    std::size_t used = 0;
-    d::Descriptor out = d::parse_versioned(bytes.subspan(r.pos()), &used);
-    r.skip(used);
-    return out;
-}
-
-}  // namespace
 
 PlacedLayerRecord parse_placed_layer(std::span<const std::uint8_t> bytes) {
     ByteReader r(bytes, "the placed-layer record");
@@ -35,7 +25,7 @@ PlacedLayerRecord parse_placed_layer(std::span<const std::uint8_t> bytes) {
     p.layer_type = r.u32();
     for (double& c : p.transform) c = r.f64();
     p.warp_version = r.u32();
-    p.warp = read_versioned(r, bytes);
+    p.warp = detail::read_versioned_descriptor(r);
     p.tail = r.rest();
     return p;
 }
@@ -64,7 +54,7 @@ SmartObjectRecord parse_smart_object(std::span<const std::uint8_t> bytes) {
     s.tag = r.u32();
     if (s.tag != fourcc("soLD")) r.fail("'" + fourcc_string(s.tag) + "' is no smart-object record");
     s.version = r.u32();
-    s.descriptor = read_versioned(r, bytes);
+    s.descriptor = detail::read_versioned_descriptor(r);
     s.tail = r.rest();
     return s;
 }

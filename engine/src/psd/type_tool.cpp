@@ -1,5 +1,6 @@
 #include "vemora/engine/psd/type_tool.hpp"
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -13,12 +14,9 @@ namespace {
 
 namespace d = descriptor;
 
-d::Descriptor read_descriptor(detail::ByteReader& r, std::span<const std::uint8_t> bytes, std::uint32_t& version) {
+d::Descriptor read_descriptor(detail::ByteReader& r, std::uint32_t& version) {
     version = r.u32();
-    std::size_t used = 0;
-    d::Descriptor out = d::parse(bytes.subspan(r.pos()), &used);
-    r.skip(used);
-    return out;
+    return detail::read_descriptor(r);
 }
 
 }  // namespace
@@ -29,9 +27,9 @@ TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes) {
     b.version = r.u16();
     for (double& v : b.transform) v = r.f64();
     b.text_version = r.u16();
-    b.text = read_descriptor(r, bytes, b.text_descriptor_version);
+    b.text = read_descriptor(r, b.text_descriptor_version);
     b.warp_version = r.u16();
-    b.warp = read_descriptor(r, bytes, b.warp_descriptor_version);
+    b.warp = read_descriptor(r, b.warp_descriptor_version);
     b.tail = r.rest();
     return b;
 }

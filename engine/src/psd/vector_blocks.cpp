@@ -1,6 +1,7 @@
 // Path shapes over path records, and the vector origination data.
 #include "vemora/engine/psd/vector_blocks.hpp"
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -231,13 +232,12 @@ VectorOriginationBlock parse_vector_origination(std::span<const std::uint8_t> by
     VectorOriginationBlock block;
     block.version = r.u32();
     block.descriptor_version = r.u32();
-    std::size_t used = 0;
     try {
-        block.descriptor = d::parse(bytes.subspan(r.pos()), &used);
+        block.descriptor = detail::read_descriptor(r);
     } catch (const FormatException& e) {
         throw ImageLoadException(std::string("Cannot read the 'vogk' block: ") + e.what());
     }
-    block.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(r.pos() + used), bytes.end());
+    block.tail = r.rest();
     return block;
 }
 

@@ -336,7 +336,9 @@ void SmartObjectLayer::call_000_RelinkToFile(const String& linked_path) {
 // written into the layer's record (update_modified_content draws them);
 // assigning settings draws the layer at once.
 std::shared_ptr<warp::WarpSettings> SmartObjectLayer::get_WarpSettings() {
-    const edesc::Descriptor* w = smart_record().descriptor.object("warp");
+    // The record is parsed anew on each call: keep it while its warp is read.
+    const epsd::SmartObjectRecord record = smart_record();
+    const edesc::Descriptor* w = record.descriptor.object("warp");
     if (!w) return nullptr;
     auto descriptor = std::make_shared<edesc::Descriptor>(*w);
     std::weak_ptr<Object> weak = shared_from_this();
