@@ -48,8 +48,9 @@ FilePath parse_file_path(std::span<const std::uint8_t> payload) {
         const std::vector<std::uint8_t> c = in.bytes(2);
         p.path.push_back(static_cast<char16_t>(c[0] | (c[1] << 8)));
     }
-    // A terminating zero some writers count in is not part of the path.
-    if (!p.path.empty() && p.path.back() == u'\0') p.path.pop_back();
+    // The terminating zeros some writers count in are not part of the path;
+    // a path itself never ends with one.
+    while (!p.path.empty() && p.path.back() == u'\0') p.path.pop_back();
     return p;
 }
 

@@ -310,6 +310,11 @@ TEST(DescriptorPayloads, PathsAndAliasesNameTheirFiles) {
     short_path.resize(15);
     EXPECT_THROW(descriptor::parse_file_path(short_path), ImageLoadException);
     EXPECT_THROW(descriptor::encode_file_path({"txt", u"x"}), ArgumentException);
+    // The zeros counted in at the end are dropped, every one of them, so the
+    // path writes back as it reads.
+    const std::vector<std::uint8_t> padded{'t', 'x', 't', 'u', 20, 0, 0, 0, 4, 0, 0, 0, 'a', 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(descriptor::parse_file_path(padded).path, u"a");
+    EXPECT_EQ(descriptor::parse_file_path(descriptor::encode_file_path(descriptor::parse_file_path(padded))).path, u"a");
 
     // A version 2 alias record: its 150-byte head (size, version, the file
     // name "map.psd" at 50), then the HFS path (tag 2) and the POSIX path
