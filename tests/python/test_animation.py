@@ -372,6 +372,24 @@ class TimelineSaveTest(unittest.TestCase):
                 image.timeline.save(path, PngOptions())
                 self.assertTrue(pillow_png(read_bytes(path))[2] == first)
 
+    def test_a_frame_is_drawn_with_its_state_effects(self):
+        with PsdImage(EFFECTS) as image:
+            # In frame 1 the layer of id 2 is drawn at 135/255 opacity over
+            # white; its centre is opaque blue.
+            w, _, before = self.frame_png(image, 1)
+            centre = pixel(before, w, 125, 74)
+            state = next(s for s in image.timeline.frames[1].layer_states if s.id == 2)
+            fx = state.state_effects
+            fx.clear_layer_style()
+            overlay = fx.add_color_overlay()
+            overlay.color = psd.Color.from_argb(255, 255, 0, 0)
+            _, _, after = self.frame_png(image, 1)
+            red = pixel(after, w, 125, 74)
+            self.assertNotEqual(red, centre)
+            self.assertEqual(red[0], 255)
+            for v in red[1:3]:
+                self.assertAlmostEqual(v, 120, delta=2)
+
     @unittest.skipIf(GifOptions is None, "no GifOptions yet")
     def test_gif_frames_durations_and_loop(self):
         for path, loop in ((OFFSET, 0), (EFFECTS, None)):

@@ -95,7 +95,7 @@ for i, r in enumerate(records):
                            'dashes': [float(x) for x in dashes] if dashes is not None else [],
                            'content': content.classID.decode('latin-1') if content is not None else None,
                            'color': {k.decode('latin-1'): float(v) for k, v in content.get(b'Clr ').items()
-                                     if isinstance(v, (int, float))} if content is not None and
+                                     if hasattr(v, '__float__')} if content is not None and
                                     content.get(b'Clr ') is not None else None}
 print(json.dumps(out))
 """
