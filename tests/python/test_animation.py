@@ -233,6 +233,51 @@ class TimelineEditTest(unittest.TestCase):
             self.assertFalse(back.timeline.frames[1].layer_states[1].state_effects.is_visible)
 
 
+    def test_state_effects_added_edited_and_saved(self):
+        layereffects = psd.fileformats.psd.layers.layereffects
+        FillType = psd.fileformats.psd.layers.fillsettings.FillType
+        with PsdImage(EFFECTS) as image:
+            fx = image.timeline.frames[1].layer_states[1].state_effects
+            before = [type(e).__name__ for e in fx.effects]
+            fx.clear_layer_style()
+            self.assertEqual(len(fx.effects), 0)
+            shadow = fx.add_drop_shadow()
+            shadow.distance = 7
+            shadow.color = psd.Color.from_argb(255, 10, 20, 30)
+            stroke = fx.add_stroke(fill_type=FillType.COLOR)
+            stroke.size = 5
+            glow = fx.add_outer_glow()
+            for add in (fx.add_drop_shadow, fx.add_outer_glow):
+                with self.subTest(again=add.__name__), self.assertRaisesRegex(RuntimeError, "InvalidOperation"):
+                    add()
+            # The other frames keep theirs.
+            other = [type(e).__name__ for e in image.timeline.frames[0].layer_states[1].state_effects.effects]
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            effects = back.timeline.frames[1].layer_states[1].state_effects.effects
+            self.assertEqual([type(e) for e in effects],
+                             [layereffects.DropShadowEffect, layereffects.StrokeEffect, layereffects.OuterGlowEffect])
+            self.assertEqual(effects[0].distance, 7)
+            self.assertEqual(effects[0].color.to_argb() & 0xFFFFFFFF, 0xFF0A141E)
+            self.assertEqual(effects[1].size, 5)
+            self.assertEqual([type(e).__name__ for e in back.timeline.frames[0].layer_states[1].state_effects.effects],
+                             other)
+            self.assertTrue(before)
+
+    def test_each_effect_kind_is_added_once(self):
+        FillType = psd.fileformats.psd.layers.fillsettings.FillType
+        state = LayerState()
+        fx = state.state_effects
+        made = [fx.add_color_overlay(), fx.add_gradient_overlay(), fx.add_pattern_overlay(), fx.add_inner_shadow(),
+                fx.add_stroke(FillType.GRADIENT)]
+        self.assertEqual([type(e).__name__ for e in fx.effects],
+                         ["ColorOverlayEffect", "GradientOverlayEffect", "PatternOverlayEffect", "InnerShadowEffect",
+                          "StrokeEffect"])
+        self.assertEqual([type(e).__name__ for e in made], [type(e).__name__ for e in fx.effects])
+        with self.assertRaisesRegex(TypeError, "can't build FillType value from 'int'"):
+            fx.add_stroke(1)
+
+
 class ArgumentRulesTest(unittest.TestCase):
 
     def test_constructors_and_conversions(self):
@@ -290,9 +335,10 @@ class ArgumentRulesTest(unittest.TestCase):
                 t.save(text, PngOptions())
         with self.assertRaisesRegex(TypeError, "can't build ImageOptionsBase value from 'int'"):
             t.save(output_stream=io.BytesIO(), options=3)
-        # The effect kinds come with the layer effects.
-        with self.assertRaises(RuntimeError):
-            s.state_effects.add_drop_shadow()
+        # A state of no document takes effects as values of its own.
+        shadow = s.state_effects.add_drop_shadow()
+        shadow.distance = 9
+        self.assertEqual(s.state_effects.effects[0].distance, 9)
         with self.assertRaises(TypeError):
             s.state_effects.add_drop_shadow(1)
 
@@ -325,6 +371,24 @@ class TimelineSaveTest(unittest.TestCase):
                 path = os.path.join(tmp, "frame.png")
                 image.timeline.save(path, PngOptions())
                 self.assertTrue(pillow_png(read_bytes(path))[2] == first)
+
+    def test_a_frame_is_drawn_with_its_state_effects(self):
+        with PsdImage(EFFECTS) as image:
+            # In frame 1 the layer of id 2 is drawn at 135/255 opacity over
+            # white; its centre is opaque blue.
+            w, _, before = self.frame_png(image, 1)
+            centre = pixel(before, w, 125, 74)
+            state = next(s for s in image.timeline.frames[1].layer_states if s.id == 2)
+            fx = state.state_effects
+            fx.clear_layer_style()
+            overlay = fx.add_color_overlay()
+            overlay.color = psd.Color.from_argb(255, 255, 0, 0)
+            _, _, after = self.frame_png(image, 1)
+            red = pixel(after, w, 125, 74)
+            self.assertNotEqual(red, centre)
+            self.assertEqual(red[0], 255)
+            for v in red[1:3]:
+                self.assertAlmostEqual(v, 120, delta=2)
 
     @unittest.skipIf(GifOptions is None, "no GifOptions yet")
     def test_gif_frames_durations_and_loop(self):

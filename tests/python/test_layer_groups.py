@@ -360,13 +360,10 @@ class FillAndShapeLayerTest(unittest.TestCase):
         with self.assertRaises(AttributeError):
             ShapeLayer().path = None
 
-    def test_members_that_need_rendering_raise(self):
+    def test_a_new_shape_has_no_stroke(self):
         shape = ShapeLayer()
-        for name, call in (("Stroke", lambda: shape.stroke),):
-            with self.subTest(member=name):
-                with self.assertRaises(RuntimeError) as caught:
-                    call()
-                self.assertIn("NotImplementedException", str(caught.exception))
+        self.assertIsNone(shape.stroke)
+        self.assertIsNone(IShapeLayer._cast_as(shape).value.stroke)
 
     def test_update_draws_the_shape_from_its_fill_instead_of_its_stored_pixels(self):
         path = os.path.join(CORPUS, "psdtools", "empty-layer.psd")

@@ -64,6 +64,9 @@ public:
         });
     }
 
+    std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
+    void document_changed() override { parent_->document_changed(); }
+
 private:
     Site parent_;
     std::string key_, class_id_;
@@ -79,6 +82,9 @@ public:
     void edit(const std::function<void(desc::Descriptor&)>& change) override {
         parent_->edit([&](desc::Descriptor& p) { change(*item(p)); });
     }
+
+    std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
+    void document_changed() override { parent_->document_changed(); }
 
 private:
     desc::Descriptor* item(desc::Descriptor& p) const {
@@ -103,6 +109,9 @@ public:
     void edit(const std::function<void(desc::Descriptor&)>& change) override {
         parent_->edit([&](desc::Descriptor& p) { change(*element(p)); });
     }
+
+    std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
+    void document_changed() override { parent_->document_changed(); }
 
 private:
     // A stop removed from its gradient leaves its views without an
@@ -155,6 +164,8 @@ public:
         blocks.set_data(key_, padded(epsd::encode(block))).padding = 0;
         image_->appearance_changed();
     }
+    std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
+    void document_changed() override { image_->appearance_changed(); }
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {

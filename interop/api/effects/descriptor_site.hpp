@@ -25,6 +25,9 @@
 namespace vemora::engine::image {
 class LayerImage;
 }
+namespace vemora::engine::psd {
+class Document;
+}
 namespace vemora::interop {
 template <class T>
 class Array;
@@ -44,6 +47,12 @@ public:
     virtual desc::Descriptor read() const = 0;
     // Edits the descriptor where it lives and writes it back.
     virtual void edit(const std::function<void(desc::Descriptor&)>& change) = 0;
+    // The document the descriptor belongs to, whose patterns it names;
+    // null for a descriptor of no document.
+    virtual std::shared_ptr<engine::psd::Document> document() const { return nullptr; }
+    // Something of that document the descriptor refers to (a pattern)
+    // changed: what shows the descriptor is drawn anew.
+    virtual void document_changed() {}
 };
 using Site = std::shared_ptr<DescriptorSite>;
 

@@ -21,7 +21,11 @@
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
 #include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/linked_files.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <cmath>
@@ -373,6 +377,113 @@ double PatternFillSettings::get_Angle() {
 }
 void PatternFillSettings::set_Angle(double v) {
     site->edit([&](Descriptor& d) { st::set_number(d, "Angl", v, "#Ang"); });
+}
+
+namespace {
+
+using Pixels = PatternFillSettingsModel::Pixels;
+constexpr engine::psd::FourCC kPatt = engine::psd::fourcc("Patt");
+
+// The pixels of the pattern the fill names: those given to it and not yet
+// written, else the document's pattern of its identifier; none (empty and
+// of no size) for a fill of no document or one naming no pattern there.
+Pixels pixels_of(const PatternFillSettingsModel& f) {
+    if (f.pending) return *f.pending;
+    const std::shared_ptr<engine::psd::Document> doc = f.site->document();
+    if (!doc) return {};
+    const std::string id = engine::composite::pattern_id(f.site->read());
+    if (id.empty()) return {};
+    const std::optional<engine::psd::Pattern> p = engine::composite::find_pattern(*doc, id);
+    if (!p) return {};
+    return {engine::psd::pattern_argb(*p), p->width, p->height};
+}
+
+// The pixels become a new pattern of the document (under the fill's
+// pattern name) and the fill names it. A new identifier rather than an
+// edit of the named pattern: other fills of the document may name that
+// one, and keep their looks.
+void store_pattern(engine::psd::Document& doc, st::DescriptorSite& site, const Pixels& px) {
+    engine::psd::Pattern pattern;
+    const std::string id = engine::psd::new_unique_id();
+    pattern.id.assign(id.begin(), id.end());
+    const Descriptor d = site.read();
+    const String name = text_item(d.object("Ptrn"), "Nm  ");
+    engine::psd::set_pattern_name(pattern, utf8_to_utf16(name.value_or("")));
+    engine::psd::set_pattern_argb(pattern, px.argb, px.width, px.height);
+    engine::psd::TaggedBlocks& blocks = doc.global_blocks();
+    engine::psd::PatternsBlock list;
+    list.key = kPatt;
+    if (const engine::psd::TaggedBlock* b = blocks.find(kPatt)) list = engine::psd::parse_patterns(b->data, kPatt);
+    list.patterns.push_back(std::move(pattern));
+    blocks.set_data(kPatt, engine::psd::encode(list)).padding = 0;
+    site.edit(
+        [&](Descriptor& e) { object_of(e, "Ptrn", "Ptrn").set("Idnt", desc::Value::of_text(utf8_to_utf16(id))); });
+    site.document_changed();
+}
+
+// Changes the pixels or the size; the document takes them once the pixels
+// fill the size (so data and size may be given in either order).
+void change_pixels(PatternFillSettingsModel& f, const std::function<void(Pixels&)>& change) {
+    Pixels px = pixels_of(f);
+    change(px);
+    const std::shared_ptr<engine::psd::Document> doc = f.site->document();
+    if (doc && px.complete()) {
+        store_pattern(*doc, *f.site, px);
+        f.pending.reset();
+    } else {
+        f.pending = std::move(px);
+    }
+}
+
+std::int32_t pattern_side(std::int32_t v) {
+    if (v <= 0 || v > 30000)
+        throw engine::ArgumentOutOfRangeException("A pattern side is from 1 to 30000 pixels, not " + std::to_string(v) +
+                                                  ". (Parameter 'value')");
+    return v;
+}
+
+}  // namespace
+
+// A fill copied into a descriptor of another document takes its pattern
+// along (the pixels it was given, or its document's pattern).
+void PatternFillSettingsModel::carry_into(engine::psd::Document& document, st::Site& target) const {
+    if (site->document().get() == &document && !pending) return;
+    const Pixels px = pixels_of(*this);
+    if (px.complete()) store_pattern(document, *target, px);
+}
+
+std::shared_ptr<Array<int32_t>> PatternFillSettings::get_PatternData() {
+    const Pixels px = pixels_of(*this);
+    return std::make_shared<Array<int32_t>>(std::vector<int32_t>(px.argb.begin(), px.argb.end()));
+}
+void PatternFillSettings::set_PatternData(const std::shared_ptr<Array<int32_t>>& v) {
+    refuse_null(v.get(), "value");
+    change_pixels(*this, [&](Pixels& px) { px.argb.assign(v->items.begin(), v->items.end()); });
+}
+int32_t PatternFillSettings::get_PatternWidth() {
+    return pixels_of(*this).width;
+}
+void PatternFillSettings::set_PatternWidth(int32_t v) {
+    pattern_side(v);
+    change_pixels(*this, [&](Pixels& px) { px.width = v; });
+}
+int32_t PatternFillSettings::get_PatternHeight() {
+    return pixels_of(*this).height;
+}
+void PatternFillSettings::set_PatternHeight(int32_t v) {
+    pattern_side(v);
+    change_pixels(*this, [&](Pixels& px) { px.height = v; });
+}
+// The colour item the fill's descriptor holds with the pattern (black when
+// it holds none, as for a colour fill).
+Color PatternFillSettings::get_Color() {
+    const Descriptor d = site->read();
+    const Descriptor* c = d.object("Clr ");
+    if (!c) return Color(engine::drawing::Color::from_argb(255, 0, 0, 0));
+    return Color(st::color_of(*c));
+}
+void PatternFillSettings::set_Color(const Color& v) {
+    site->edit([&](Descriptor& d) { st::add_color_fill(d, v.value); });
 }
 
 // ------------------------------------------------------------ stops

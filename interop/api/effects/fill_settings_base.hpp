@@ -19,6 +19,10 @@ public:
     // The fill's own items (what a fill of this kind writes into a
     // descriptor that takes it).
     virtual void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const = 0;
+    // What the fill refers to outside its descriptor (a pattern's pixels
+    // that only it holds) goes into `document`, which `target`, the
+    // descriptor the fill was copied to, belongs to.
+    virtual void carry_into(engine::psd::Document&, styling::Site&) const {}
 };
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings

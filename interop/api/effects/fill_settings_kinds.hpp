@@ -24,10 +24,23 @@ public:
     FillType kind() const override { return FillType::GRADIENT; }
     void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
 };
+// The pattern's pixels are the document's pattern the fill names by its
+// identifier. Pixels given while they do not yet agree with the size (or
+// to a fill of no document) are kept here until they can be written.
 class PatternFillSettingsModel : public gen::PatternFillSettingsBase {
 public:
     FillType kind() const override { return FillType::PATTERN; }
     void copy_into(const styling::desc::Descriptor& from, styling::desc::Descriptor& to) const override;
+    void carry_into(engine::psd::Document& document, styling::Site& target) const override;
+
+    struct Pixels {
+        std::vector<std::uint32_t> argb;  // 0xAARRGGBB, row by row
+        std::int32_t width = 0, height = 0;
+        bool complete() const {
+            return width > 0 && height > 0 && argb.size() == std::size_t(width) * std::size_t(height);
+        }
+    };
+    std::optional<Pixels> pending;
 };
 // A gradient map's own descriptor, holding the gradient, reverse, dither
 // and interpolation items as a gradient fill does.

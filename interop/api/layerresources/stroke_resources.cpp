@@ -108,49 +108,75 @@ std::int32_t rounded(double v) {
 std::shared_ptr<StrokeSettings> StrokeSettings::ctor_000_StrokeSettings() {
     return std::make_shared<StrokeSettings>();
 }
+// A view reads the stroke style as it stands; a missing value reads as
+// what a new style holds.
+namespace {
+template <class T>
+T style_value(const StrokeSettings& s, std::optional<T> (*read)(const edesc::Descriptor&), T when_absent) {
+    return read(s.site->read()).value_or(when_absent);
+}
+}  // namespace
+
 LineCapType StrokeSettings::get_LineCap() {
+    if (site) return cap_of(style_value(*this, &ss::cap, ss::Cap::Butt));
     return cap_;
 }
 void StrokeSettings::set_LineCap(LineCapType v) {
-    engine_cap(v);
+    const ss::Cap c = engine_cap(v);
+    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_cap(d, c); });
     cap_ = v;
 }
 LineJoinType StrokeSettings::get_LineJoin() {
+    if (site) return join_of(style_value(*this, &ss::join, ss::Join::Miter));
     return join_;
 }
 void StrokeSettings::set_LineJoin(LineJoinType v) {
-    engine_join(v);
+    const ss::Join j = engine_join(v);
+    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_join(d, j); });
     join_ = v;
 }
 bool StrokeSettings::get_Enabled() {
+    if (site) return ss::flag(site->read(), "strokeEnabled").value_or(true);
     return enabled_;
 }
 void StrokeSettings::set_Enabled(bool v) {
+    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_flag(d, "strokeEnabled", v); });
     enabled_ = v;
 }
 double StrokeSettings::get_Size() {
+    if (site) return ss::number(site->read(), "strokeStyleLineWidth").value_or(1);
     return size_;
 }
 void StrokeSettings::set_Size(double v) {
+    if (site)
+        return site->edit(
+            [&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineWidth", v, epsd::fourcc("#Pxl")); });
     size_ = v;
 }
 std::shared_ptr<Array<double>> StrokeSettings::get_LineDashSet() {
+    if (site) return std::make_shared<Array<double>>(ss::dashes(site->read()).value_or(std::vector<double>{}));
     return std::make_shared<Array<double>>(dashes_);
 }
 void StrokeSettings::set_LineDashSet(const std::shared_ptr<Array<double>>& v) {
-    dashes_ = v ? v->items : std::vector<double>{};
+    std::vector<double> dashes = v ? v->items : std::vector<double>{};
+    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_dashes(d, dashes); });
+    dashes_ = std::move(dashes);
 }
 std::shared_ptr<fillsettings::IFillSettings> StrokeSettings::get_Fill() {
+    if (site) return stroke_content_of(site);
     return fill_;
 }
 void StrokeSettings::set_Fill(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+    if (site) return set_stroke_content(site, v);
     fill_ = v;
 }
 StrokePosition StrokeSettings::get_LineAlignment() {
+    if (site) return position_of(style_value(*this, &ss::alignment, ss::Alignment::Inside));
     return alignment_;
 }
 void StrokeSettings::set_LineAlignment(StrokePosition v) {
-    engine_alignment(v);
+    const ss::Alignment a = engine_alignment(v);
+    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_alignment(d, a); });
     alignment_ = v;
 }
 

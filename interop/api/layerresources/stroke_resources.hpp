@@ -3,6 +3,7 @@
 // written through its descriptor) and 'vscg' (the stroke's content).
 #pragma once
 
+#include "api/effects/descriptor_site.hpp"
 #include "api/layerresources/structures.hpp"
 #include "api/layers/layer.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/line_cap_type_base.hpp"
@@ -21,7 +22,12 @@ class IFillSettings;
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources {
 
+// Either values of its own, or (with a site) a view over a stroke style
+// descriptor, a shape layer's 'vstk', whose values it reads and writes.
 class StrokeSettingsModel : public gen::StrokeSettingsBase {
+public:
+    styling::Site site;
+
 protected:
     LineCapType cap_ = LineCapType::BUTT_CAP;
     LineJoinType join_ = LineJoinType::MITER_JOIN;
@@ -51,5 +57,11 @@ public:
         t->changed();
     }
 };
+
+// The fill that paints a stroke style (its 'strokeStyleContent'), a view
+// over the content; null when the style has none. And the content made a
+// copy of the given fill.
+std::shared_ptr<fillsettings::IFillSettings> stroke_content_of(const styling::Site& style);
+void set_stroke_content(const styling::Site& style, const std::shared_ptr<fillsettings::IFillSettings>& v);
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources

@@ -1,3 +1,5 @@
+#include "api/effects/descriptor_site.hpp"
+#include "api/layers/layer_effects.hpp"
 #include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/frame_model.hpp"
@@ -360,6 +362,63 @@ std::shared_ptr<LayerStateEffects> LayerState::get_StateEffects() {
 }
 
 // ------------------------------------------------------------- LayerStateEffects
+
+namespace {
+
+// The state's effects descriptor ('Lefx') as a place effects live in: a
+// state without one reads as empty and gets one on its first edit, and
+// every edit is stored into the document's timeline at once.
+class StateEffectsSite final : public styling::DescriptorSite {
+public:
+    explicit StateEffectsSite(std::shared_ptr<LayerState> state) : state_(std::move(state)) {}
+    engine::psd::descriptor::Descriptor read() const override {
+        const engine::psd::descriptor::Descriptor* fx = state_->data.effects();
+        return fx ? *fx : engine::psd::descriptor::Descriptor{};
+    }
+    void edit(const std::function<void(engine::psd::descriptor::Descriptor&)>& change) override {
+        state_->change([&](eanim::LayerState& s) { change(s.effects_for_edit()); });
+    }
+    std::shared_ptr<engine::psd::Document> document() const override {
+        const std::shared_ptr<TimelineState> t = state_->owner.lock();
+        return t ? t->document.lock() : nullptr;
+    }
+
+private:
+    std::shared_ptr<LayerState> state_;
+};
+
+styling::Site effects_site(const LayerStateEffects& e) {
+    return std::make_shared<StateEffectsSite>(e.state);
+}
+
+}  // namespace
+
+std::shared_ptr<layereffects::DropShadowEffect> LayerStateEffects::call_000_AddDropShadow() {
+    return layereffects::add_drop_shadow(effects_site(*this));
+}
+std::shared_ptr<layereffects::InnerShadowEffect> LayerStateEffects::call_000_AddInnerShadow() {
+    return layereffects::add_inner_shadow(effects_site(*this));
+}
+std::shared_ptr<layereffects::OuterGlowEffect> LayerStateEffects::call_000_AddOuterGlow() {
+    return layereffects::add_outer_glow(effects_site(*this));
+}
+std::shared_ptr<layereffects::StrokeEffect> LayerStateEffects::call_000_AddStroke(fillsettings::FillType fill_type) {
+    return layereffects::add_stroke(effects_site(*this), fill_type);
+}
+std::shared_ptr<layereffects::ColorOverlayEffect> LayerStateEffects::call_000_AddColorOverlay() {
+    return layereffects::add_color_overlay(effects_site(*this));
+}
+std::shared_ptr<layereffects::GradientOverlayEffect> LayerStateEffects::call_000_AddGradientOverlay() {
+    return layereffects::add_gradient_overlay(effects_site(*this));
+}
+std::shared_ptr<layereffects::PatternOverlayEffect> LayerStateEffects::call_000_AddPatternOverlay() {
+    return layereffects::add_pattern_overlay(effects_site(*this));
+}
+// The effects of the kinds that have a class, each a view over its item of
+// the state's descriptor.
+std::shared_ptr<Array<std::shared_ptr<layereffects::ILayerEffect>>> LayerStateEffects::get_Effects() {
+    return layereffects::effects_in(effects_site(*this));
+}
 
 void LayerStateEffects::call_000_ClearLayerStyle() {
     state->change([](eanim::LayerState& s) { s.settings.remove("Lefx"); });

@@ -11,9 +11,11 @@
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_transparency_point_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/pattern_fill_settings_model.hpp"
+#include "gen/interop/effects/fileformats/psd/layers/gradient/noise_gradient_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/solid_gradient_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/gd_fl_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/path_shape_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/stroke_settings_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/vector_path_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/filllayers/fill_layer_model.hpp"
@@ -24,6 +26,7 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers {
@@ -70,6 +73,8 @@ void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
     if (const std::optional<fs::FillType> old = fill_of(image->record()); old && *old != fill->kind())
         blocks.find(kFillKeys[static_cast<std::size_t>(*old)])->key = key;
     blocks.set_data(key, st::padded(epsd::encode(block))).padding = 0;
+    st::Site target = st::layer_block_site(image, key, [] { return desc::Descriptor(); });
+    fill->carry_into(*image->document(), target);
     image->appearance_changed();
 }
 
@@ -109,6 +114,66 @@ std::shared_ptr<layerresources::IPath> ShapeLayer::get_Path() {
     for (std::shared_ptr<epsd::PathShape>& shape : epsd::path_shapes(vm->records))
         path->shapes.push_back(std::make_shared<layerresources::PathShape>(std::move(shape)));
     return path;
+}
+
+namespace {
+
+constexpr epsd::FourCC kVstk = epsd::fourcc("vstk");
+
+}  // namespace
+
+// The stroke as a view over the layer's stroke style block: its edits
+// land in the block the compositor strokes the outline from. Null for a
+// layer without a stroke style.
+std::shared_ptr<layerresources::strokeresources::IStrokeSettings> ShapeLayer::get_Stroke() {
+    std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    if (!image->record().blocks().find(kVstk)) return nullptr;
+    auto stroke = std::make_shared<layerresources::strokeresources::StrokeSettings>();
+    stroke->site = st::layer_block_site(std::move(image), kVstk, &epsd::stroke_style::default_style);
+    return stroke;
+}
+// The layer's stroke style takes the given stroke's values (a stroke of
+// another layer is copied); what they do not cover (opacity, blend mode,
+// miter limit, dash offset) keeps its value, or a new style's. Null takes
+// the stroke away.
+void ShapeLayer::set_Stroke(const std::shared_ptr<layerresources::strokeresources::IStrokeSettings>& v) {
+    std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    if (!v) {
+        if (image->record().blocks().find(kVstk)) {
+            image->record().blocks().remove(kVstk);
+            image->appearance_changed();
+        }
+        return;
+    }
+    auto target = std::make_shared<layerresources::strokeresources::StrokeSettings>();
+    target->site = st::layer_block_site(image, kVstk, &epsd::stroke_style::default_style);
+    // Every value is read before the first is written, so a stroke given
+    // back to its own layer stays as it is.
+    const auto cap = v->get_LineCap();
+    const auto join = v->get_LineJoin();
+    const bool enabled = v->get_Enabled();
+    const double size = v->get_Size();
+    const auto dashes = v->get_LineDashSet();
+    const auto fill = v->get_Fill();
+    const auto alignment = v->get_LineAlignment();
+    std::shared_ptr<fs::IFillSettings> kept_fill;
+    if (fill) {
+        // The fill may be a view over the style about to change: it is
+        // copied into a fill of its own first.
+        const auto* model = dynamic_cast<const fs::BaseFillSettingsModel*>(fill.get());
+        if (!model)
+            throw engine::ArgumentException("The stroke's fill is not one the library made. (Parameter 'value')");
+        desc::Descriptor own;
+        model->copy_into(model->site->read(), own);
+        kept_fill = fs::BaseFillSettingsModel::over(model->kind(), st::own_site(std::move(own)));
+    }
+    target->set_LineCap(cap);
+    target->set_LineJoin(join);
+    target->set_Enabled(enabled);
+    target->set_Size(size);
+    target->set_LineDashSet(dashes);
+    target->set_LineAlignment(alignment);
+    if (kept_fill) target->set_Fill(kept_fill);
 }
 
 std::shared_ptr<fs::IFillSettings> ShapeLayer::get_Fill() {
@@ -176,8 +241,29 @@ std::shared_ptr<gr::SolidGradient> solid_gradient_of(GdFlResource& r) {
     g->site = st::item_site(std::make_shared<ResourceSite>(std::move(self)), "Grad", "Grdn");
     return g;
 }
+std::shared_ptr<gr::NoiseGradient> noise_gradient_of(GdFlResource& r) {
+    auto self = std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this());
+    auto g = std::make_shared<gr::NoiseGradient>();
+    g->site = st::item_site(std::make_shared<ResourceSite>(std::move(self)), "Grad", "Grdn");
+    return g;
+}
 
 }  // namespace
+
+// A noise gradient's limits, as its colour model's components; a gradient
+// of stops reads as the limits a new noise gradient has.
+std::shared_ptr<core::rawcolor::RawColor> GdFlResource::get_MinimumColor() {
+    return noise_gradient_of(*this)->get_MinimumColor();
+}
+void GdFlResource::set_MinimumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    noise_gradient_of(*this)->set_MinimumColor(v);
+}
+std::shared_ptr<core::rawcolor::RawColor> GdFlResource::get_MaximumColor() {
+    return noise_gradient_of(*this)->get_MaximumColor();
+}
+void GdFlResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
+    noise_gradient_of(*this)->set_MaximumColor(v);
+}
 
 // The stops of a gradient of stops; a noise gradient has none.
 std::shared_ptr<Array<std::shared_ptr<IGradientColorPoint>>> GdFlResource::get_ColorPoints() {
@@ -223,31 +309,41 @@ constexpr const char* kContentClasses[] = {"solidColorLayer", "gradientLayer", "
 
 // The stroke is painted by its content ('strokeStyleContent'), whose class
 // names the kind of fill.
-std::shared_ptr<fillsettings::IFillSettings> VstkResource::get_FillSettings() {
-    const desc::Descriptor style = this->style();
-    const desc::Descriptor* content = style.object("strokeStyleContent");
+std::shared_ptr<fillsettings::IFillSettings> stroke_content_of(const st::Site& style) {
+    const desc::Descriptor d = style->read();
+    const desc::Descriptor* content = d.object("strokeStyleContent");
     if (!content) return nullptr;
     for (std::size_t i = 0; i < std::size(kContentClasses); ++i)
-        if (content->class_id.text == kContentClasses[i]) {
-            auto self = std::static_pointer_cast<VstkResource>(shared_from_this());
+        if (content->class_id.text == kContentClasses[i])
             return fillsettings::BaseFillSettingsModel::over(
-                static_cast<fillsettings::FillType>(i),
-                st::item_site(std::make_shared<StrokeStyleSite>(std::move(self)), "strokeStyleContent",
-                              kContentClasses[i]));
-        }
+                static_cast<fillsettings::FillType>(i), st::item_site(style, "strokeStyleContent", kContentClasses[i]));
     throw engine::FormatException("The stroke content '" + content->class_id.text + "' is no fill the library knows.");
 }
 // The content becomes a copy of the given fill.
-void VstkResource::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+void set_stroke_content(const st::Site& style, const std::shared_ptr<fillsettings::IFillSettings>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const auto* fill = dynamic_cast<const fillsettings::BaseFillSettingsModel*>(v.get());
     if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
     desc::Descriptor content;
     content.class_id = desc::Identifier::string(kContentClasses[static_cast<std::size_t>(fill->kind())]);
     fill->copy_into(fill->site->read(), content);
-    edit_style([&](desc::Descriptor& d) {
+    style->edit([&](desc::Descriptor& d) {
         d.set(desc::Identifier::string("strokeStyleContent"), desc::Value::of_object(std::move(content)));
     });
+    if (const std::shared_ptr<epsd::Document> doc = style->document()) {
+        st::Site target =
+            st::item_site(style, "strokeStyleContent", kContentClasses[static_cast<std::size_t>(fill->kind())]);
+        fill->carry_into(*doc, target);
+    }
+}
+
+std::shared_ptr<fillsettings::IFillSettings> VstkResource::get_FillSettings() {
+    return stroke_content_of(
+        std::make_shared<StrokeStyleSite>(std::static_pointer_cast<VstkResource>(shared_from_this())));
+}
+void VstkResource::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
+    set_stroke_content(std::make_shared<StrokeStyleSite>(std::static_pointer_cast<VstkResource>(shared_from_this())),
+                       v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources

@@ -253,10 +253,6 @@ std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
     return e;
 }
 
-st::Site options_site(const BlendingOptions& o) {
-    return o.site;
-}
-
 // The layer's extent grown by how far the effect reaches beyond it, as
 // the compositor grows a layer for its effects.
 Rectangle effect_bounds(const EffectView& e, const Rectangle& layer, std::int32_t global_angle) {
@@ -271,44 +267,77 @@ Rectangle effect_bounds(const EffectView& e, const Rectangle& layer, std::int32_
                                                 wide(std::int64_t(b.bottom) - b.top)));
 }
 
+// A fill copied into the effect brings along what it refers to outside
+// its descriptor (a pattern), into the effect's document.
+void carry_fill(const fs::BaseFillSettingsModel& fill, st::Site& effect) {
+    if (const std::shared_ptr<engine::psd::Document> doc = effect->document()) fill.carry_into(*doc, effect);
+}
+
 }  // namespace
 
-// ------------------------------------------------------------ BlendingOptions
+// ------------------------------------------------------------ any effects descriptor
 
-std::shared_ptr<ColorOverlayEffect> BlendingOptions::call_000_AddColorOverlay() {
-    return add_effect<ColorOverlayEffect>(options_site(*this), new_overlay("SoFi", &red_fill));
+std::shared_ptr<ColorOverlayEffect> add_color_overlay(const st::Site& effects) {
+    return add_effect<ColorOverlayEffect>(effects, new_overlay("SoFi", &red_fill));
 }
-std::shared_ptr<GradientOverlayEffect> BlendingOptions::call_000_AddGradientOverlay() {
-    return add_effect<GradientOverlayEffect>(options_site(*this), new_overlay("GrFl", &st::add_gradient_fill));
+std::shared_ptr<GradientOverlayEffect> add_gradient_overlay(const st::Site& effects) {
+    return add_effect<GradientOverlayEffect>(effects, new_overlay("GrFl", &st::add_gradient_fill));
 }
-std::shared_ptr<PatternOverlayEffect> BlendingOptions::call_000_AddPatternOverlay() {
-    return add_effect<PatternOverlayEffect>(options_site(*this), new_overlay("patternFill", &st::add_pattern_fill));
+std::shared_ptr<PatternOverlayEffect> add_pattern_overlay(const st::Site& effects) {
+    return add_effect<PatternOverlayEffect>(effects, new_overlay("patternFill", &st::add_pattern_fill));
 }
-std::shared_ptr<DropShadowEffect> BlendingOptions::call_000_AddDropShadow() {
-    return add_effect<DropShadowEffect>(options_site(*this), new_shadow("DrSh", true));
+std::shared_ptr<DropShadowEffect> add_drop_shadow(const st::Site& effects) {
+    return add_effect<DropShadowEffect>(effects, new_shadow("DrSh", true));
 }
-std::shared_ptr<OuterGlowEffect> BlendingOptions::call_000_AddOuterGlow() {
-    return add_effect<OuterGlowEffect>(options_site(*this), new_outer_glow());
+std::shared_ptr<OuterGlowEffect> add_outer_glow(const st::Site& effects) {
+    return add_effect<OuterGlowEffect>(effects, new_outer_glow());
 }
-std::shared_ptr<InnerShadowEffect> BlendingOptions::call_000_AddInnerShadow() {
-    return add_effect<InnerShadowEffect>(options_site(*this), new_shadow("IrSh", false));
+std::shared_ptr<InnerShadowEffect> add_inner_shadow(const st::Site& effects) {
+    return add_effect<InnerShadowEffect>(effects, new_shadow("IrSh", false));
 }
-std::shared_ptr<StrokeEffect> BlendingOptions::call_000_AddStroke(fs::FillType fill_type) {
+std::shared_ptr<StrokeEffect> add_stroke(const st::Site& effects, fs::FillType fill_type) {
     if (static_cast<std::size_t>(fill_type) >= std::size(kPaintTypes))
         throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
                                                    std::to_string(static_cast<int>(fill_type)) +
                                                    ") is invalid for Enum type 'FillType'.");
-    return add_effect<StrokeEffect>(options_site(*this), new_stroke(fill_type));
+    return add_effect<StrokeEffect>(effects, new_stroke(fill_type));
 }
 
 // The effects that have a class, in the descriptor's order.
-std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> BlendingOptions::get_Effects() {
-    const Descriptor d = site->read();
+std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const st::Site& effects) {
+    const Descriptor d = effects->read();
     std::vector<std::shared_ptr<ILayerEffect>> out;
     for (const desc::Item& item : d.items)
         if (item.value.object)
-            if (auto e = effect_of_key(item.key.text, site)) out.push_back(std::move(e));
+            if (auto e = effect_of_key(item.key.text, effects)) out.push_back(std::move(e));
     return std::make_shared<Array<std::shared_ptr<ILayerEffect>>>(std::move(out));
+}
+
+// ------------------------------------------------------------ BlendingOptions
+
+std::shared_ptr<ColorOverlayEffect> BlendingOptions::call_000_AddColorOverlay() {
+    return add_color_overlay(site);
+}
+std::shared_ptr<GradientOverlayEffect> BlendingOptions::call_000_AddGradientOverlay() {
+    return add_gradient_overlay(site);
+}
+std::shared_ptr<PatternOverlayEffect> BlendingOptions::call_000_AddPatternOverlay() {
+    return add_pattern_overlay(site);
+}
+std::shared_ptr<DropShadowEffect> BlendingOptions::call_000_AddDropShadow() {
+    return add_drop_shadow(site);
+}
+std::shared_ptr<OuterGlowEffect> BlendingOptions::call_000_AddOuterGlow() {
+    return add_outer_glow(site);
+}
+std::shared_ptr<InnerShadowEffect> BlendingOptions::call_000_AddInnerShadow() {
+    return add_inner_shadow(site);
+}
+std::shared_ptr<StrokeEffect> BlendingOptions::call_000_AddStroke(fs::FillType fill_type) {
+    return add_stroke(site, fill_type);
+}
+std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> BlendingOptions::get_Effects() {
+    return effects_in(site);
 }
 
 // The layer's effects become the given ones, in their order (each copied
@@ -572,6 +601,7 @@ void StrokeEffect::set_FillSettings(const std::shared_ptr<fs::BaseFillSettings>&
         st::set_enum(d, "PntT", "FrFl", kPaintTypes[static_cast<std::size_t>(kind)]);
         v->copy_into(from, d);
     });
+    carry_fill(*v, site);
 }
 
 // ------------------------------------------------------------ overlays
@@ -612,6 +642,7 @@ void PatternOverlayEffect::set_Settings(const std::shared_ptr<fs::PatternFillSet
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const Descriptor from = v->site->read();
     site->edit([&](Descriptor& d) { v->copy_into(from, d); });
+    carry_fill(*v, site);
 }
 
 Rectangle DropShadowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {

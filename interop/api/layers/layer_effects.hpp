@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/effects/descriptor_site.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/color_overlay_effect_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/drop_shadow_effect_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/gradient_overlay_effect_base.hpp"
@@ -53,5 +54,19 @@ class PatternOverlayEffectModel : public gen::PatternOverlayEffectBase, public E
 public:
     const char* item_key() const override { return "patternFill"; }
 };
+
+class ILayerEffect;
+
+// The effects of a descriptor of the layer-effects form (a layer's style,
+// or a timeline state's), and new ones added to it. One effect of each
+// kind is held: adding a kind that is there already is refused.
+std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const styling::Site& effects);
+std::shared_ptr<DropShadowEffect> add_drop_shadow(const styling::Site& effects);
+std::shared_ptr<InnerShadowEffect> add_inner_shadow(const styling::Site& effects);
+std::shared_ptr<OuterGlowEffect> add_outer_glow(const styling::Site& effects);
+std::shared_ptr<StrokeEffect> add_stroke(const styling::Site& effects, fillsettings::FillType fill_type);
+std::shared_ptr<ColorOverlayEffect> add_color_overlay(const styling::Site& effects);
+std::shared_ptr<GradientOverlayEffect> add_gradient_overlay(const styling::Site& effects);
+std::shared_ptr<PatternOverlayEffect> add_pattern_overlay(const styling::Site& effects);
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects

@@ -1,0 +1,286 @@
+"""Pattern fills with their pixels, shape strokes and the noise limits of
+gradient fills from Python: read from the corpus against psd-tools, edited,
+drawn, saved and read again (by this module and by psd-tools)."""
+
+import io
+import os
+import unittest
+
+import vemora.psd as psd
+import outside
+from outside import HAVE_PSD_TOOLS
+from test_vector_pattern_resources import argb_digest, psd_tools_blocks, signed
+
+layers = psd.fileformats.psd.layers
+lr = layers.layerresources
+fs = layers.fillsettings
+PsdImage = psd.fileformats.psd.PsdImage
+FillLayer = layers.filllayers.FillLayer
+ShapeLayer = layers.ShapeLayer
+IShapeLayer = layers.IShapeLayer
+FillType = fs.FillType
+PatternFillSettings = fs.PatternFillSettings
+ColorFillSettings = fs.ColorFillSettings
+sr = lr.strokeresources
+StrokeSettings = sr.StrokeSettings
+LineCapType = sr.LineCapType
+LineJoinType = sr.LineJoinType
+StrokePosition = layers.layereffects.StrokePosition
+RawColorHelper = psd.fileformats.psd.core.rawcolor.RawColorHelper
+Rectangle = psd.Rectangle
+Color = psd.Color
+
+CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                      "corpus"))
+PATTERN_FILL = os.path.join(CORPUS, "psdtools", "layers", "pattern-fill.psd")
+EMPTY_LAYER = os.path.join(CORPUS, "psdtools", "empty-layer.psd")
+GRADIENTS = os.path.join(CORPUS, "psdtools", "gradient-styles.psd")
+
+# Red, green / blue, half-transparent white: a pattern whose every pixel
+# tells where it came from.
+TWO_BY_TWO = [signed(v) for v in (0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF)]
+
+
+def saved(image):
+    out = io.BytesIO()
+    image.save(out)
+    return out.getvalue()
+
+
+def saved_path(image, directory, name):
+    path = os.path.join(directory, name)
+    with open(path, "wb") as fh:
+        fh.write(saved(image))
+    return path
+
+
+def rendered(image):
+    out = io.BytesIO()
+    image.save(out, psd.imageoptions.PngOptions())
+    png = psd.RasterImage._cast_as(psd.Image.load(io.BytesIO(out.getvalue()))).value
+    return png.width, [p & 0xFFFFFFFF for p in png.load_argb_32_pixels(Rectangle(0, 0, png.width, png.height))]
+
+
+def fill_layer(image):
+    return next(f for f in (FillLayer._cast_as(l).value for l in image.layers) if f is not None)
+
+
+def shapes(image):
+    return [(i, s) for i, s in enumerate(ShapeLayer._cast_as(l).value for l in image.layers) if s is not None]
+
+
+# What psd-tools reads of the stroke styles, by record index.
+PSD_TOOLS_STROKES = r"""
+import json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+p = PSDImage.open(sys.argv[1])
+out = {}
+records = p._record.layer_and_mask_information.layer_info.layer_records
+for i, r in enumerate(records):
+    for k, b in r.tagged_blocks.items():
+        if (k.value if hasattr(k, 'value') else k) == b'vstk':
+            d = b.data
+            def enum(key):
+                v = d.get(key)
+                return v.enum.decode('latin-1') if v is not None else None
+            dashes = d.get(b'strokeStyleLineDashSet')
+            content = d.get(b'strokeStyleContent')
+            out[str(i)] = {'enabled': bool(d.get(b'strokeEnabled')),
+                           'width': float(d.get(b'strokeStyleLineWidth')),
+                           'cap': enum(b'strokeStyleLineCapType'), 'join': enum(b'strokeStyleLineJoinType'),
+                           'alignment': enum(b'strokeStyleLineAlignment'),
+                           'dashes': [float(x) for x in dashes] if dashes is not None else [],
+                           'content': content.classID.decode('latin-1') if content is not None else None,
+                           'color': {k.decode('latin-1'): float(v) for k, v in content.get(b'Clr ').items()
+                                     if hasattr(v, '__float__')} if content is not None and
+                                    content.get(b'Clr ') is not None else None}
+print(json.dumps(out))
+"""
+
+CAPS = {LineCapType.BUTT_CAP: "strokeStyleButtCap", LineCapType.ROUND_CAP: "strokeStyleRoundCap",
+        LineCapType.SQUARE_CAP: "strokeStyleSquareCap"}
+JOINS = {LineJoinType.MITER_JOIN: "strokeStyleMiterJoin", LineJoinType.ROUND_JOIN: "strokeStyleRoundJoin",
+         LineJoinType.BEVEL_JOIN: "strokeStyleBevelJoin"}
+ALIGNMENTS = {StrokePosition.INSIDE: "strokeStyleAlignInside", StrokePosition.CENTER: "strokeStyleAlignCenter",
+              StrokePosition.OUTSIDE: "strokeStyleAlignOutside"}
+
+
+@unittest.skipUnless(os.path.exists(PATTERN_FILL), "no corpus at " + CORPUS)
+class PatternPixelsTest(unittest.TestCase):
+
+    @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
+    def test_pixels_are_the_documents_pattern(self):
+        theirs = {p["id"]: p for p in psd_tools_blocks(PATTERN_FILL)["patterns"]["Patt"]}
+        with PsdImage(PATTERN_FILL) as image:
+            fill = PatternFillSettings._cast_as(fill_layer(image).fill_settings).value
+            self.assertIsNotNone(fill)
+            expected = theirs[fill.pattern_id.rstrip("\x00")]
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (expected["width"], expected["height"]))
+            self.assertEqual(len(fill.pattern_data), 128 * 128)
+            self.assertEqual(argb_digest(fill.pattern_data), expected["rgba"])
+
+    def test_new_pixels_draw_and_save_with_the_layer(self):
+        with PsdImage(PATTERN_FILL) as image:
+            layer = fill_layer(image)
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            old_id = fill.pattern_id
+            # Data and size may come in either order: the pattern changes
+            # once they agree.
+            fill.pattern_data = TWO_BY_TWO
+            self.assertEqual(fill.pattern_id, old_id)
+            fill.pattern_width = 2
+            fill.pattern_height = 2
+            self.assertNotEqual(fill.pattern_id, old_id)
+            again = PatternFillSettings._cast_as(layer.fill_settings).value
+            self.assertEqual((again.pattern_width, again.pattern_height), (2, 2))
+            self.assertEqual(list(again.pattern_data), TWO_BY_TWO)
+            layer.update()
+            width, pixels = rendered(image)
+            # The layer covers the 32x32 canvas from its corner: the pattern
+            # repeats from there; the half-transparent pixel shows over the
+            # white background.
+            at = lambda x, y: pixels[y * width + x]
+            self.assertEqual([at(0, 0), at(1, 0), at(0, 1), at(2, 2), at(31, 30)],
+                             [0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFF00FF00])
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            fill = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
+            self.assertEqual((fill.pattern_width, fill.pattern_height), (2, 2))
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+        if HAVE_PSD_TOOLS:
+            import tempfile
+            with tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "edited.psd")
+                with open(path, "wb") as fh:
+                    fh.write(data)
+                theirs = psd_tools_blocks(path)["patterns"]["Patt"]
+            # The old pattern stays (other fills may name it); the new one follows.
+            self.assertEqual([(p["width"], p["height"]) for p in theirs], [(128, 128), (2, 2)])
+            self.assertEqual(theirs[1]["rgba"], argb_digest(TWO_BY_TWO))
+            self.assertEqual(theirs[1]["id"], fill.pattern_id)
+
+    def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
+        own = PatternFillSettings()
+        self.assertEqual((own.pattern_width, own.pattern_height, len(own.pattern_data)), (0, 0, 0))
+        own.pattern_width = 2
+        own.pattern_height = 2
+        own.pattern_data = TWO_BY_TWO
+        own.pattern_name = "Corners"
+        self.assertEqual(list(own.pattern_data), TWO_BY_TWO)
+        with PsdImage(PATTERN_FILL) as image:
+            layer = fill_layer(image)
+            layer.fill_settings = own
+            fill = PatternFillSettings._cast_as(layer.fill_settings).value
+            self.assertEqual((fill.pattern_name, fill.pattern_width), ("Corners", 2))
+            self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+
+    def test_sizes_and_data_are_checked(self):
+        fill = PatternFillSettings()
+        for bad in (0, -3, 30001):
+            with self.subTest(side=bad):
+                with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                    fill.pattern_width = bad
+                with self.assertRaisesRegex(RuntimeError, "ArgumentOutOfRangeException"):
+                    fill.pattern_height = bad
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            fill.pattern_data = None
+        # A colour item kept with the pattern.
+        self.assertEqual(fill.color.to_argb() & 0xFFFFFFFF, 0xFF000000)
+        fill.color = Color.from_argb(255, 10, 20, 30)
+        self.assertEqual(fill.color.to_argb() & 0xFFFFFFFF, 0xFF0A141E)
+
+
+class ShapeStrokeTest(unittest.TestCase):
+
+    @unittest.skipUnless(os.path.exists(EMPTY_LAYER), "no corpus at " + CORPUS)
+    def test_a_stroke_set_draws_saves_and_reads_back(self):
+        import tempfile
+        with PsdImage(EMPTY_LAYER) as image:
+            # A black square of 16 pixels at (36, 57), without a stroke.
+            index, shape = shapes(image)[0]
+            self.assertIsNone(shape.stroke)
+            red = ColorFillSettings()
+            red.color = Color.red
+            given = StrokeSettings()
+            given.size = 4
+            given.line_alignment = StrokePosition.OUTSIDE
+            given.line_join = LineJoinType.ROUND_JOIN
+            given.fill = red
+            shape.stroke = given
+            stroke = shape.stroke
+            self.assertIsInstance(stroke, StrokeSettings)
+            self.assertEqual(IShapeLayer._cast_as(shape).value.stroke.size, 4.0)
+            self.assertEqual((stroke.size, stroke.line_alignment, stroke.line_join, stroke.line_cap),
+                             (4.0, StrokePosition.OUTSIDE, LineJoinType.ROUND_JOIN, LineCapType.BUTT_CAP))
+            # The stroke is a view: its edits reach the layer.
+            stroke.line_dash_set = [2.0, 1.0]
+            self.assertEqual(list(shape.stroke.line_dash_set), [2.0, 1.0])
+            stroke.line_dash_set = []
+            shape.update()
+            width, pixels = rendered(image)
+            at = lambda x, y: pixels[y * width + x]
+            # Outside the square's left edge by two pixels, and inside it.
+            self.assertEqual(at(34, 65), 0xFFFF0000)
+            self.assertEqual(at(44, 65), 0xFF000000)
+            self.assertNotEqual(at(30, 65), 0xFFFF0000)
+            with tempfile.TemporaryDirectory() as tmp:
+                path = saved_path(image, tmp, "stroked.psd")
+                with PsdImage(path) as back:
+                    again = dict(shapes(back))[index].stroke
+                    self.assertEqual((again.size, again.line_alignment), (4.0, StrokePosition.OUTSIDE))
+                    self.assertEqual(again.fill.color.to_argb() & 0xFFFFFFFF, 0xFFFF0000)
+                if HAVE_PSD_TOOLS:
+                    theirs = outside.pillow_json(PSD_TOOLS_STROKES, path)[str(index)]
+                    self.assertEqual((theirs["width"], theirs["alignment"], theirs["join"], theirs["cap"],
+                                      theirs["content"], theirs["enabled"]),
+                                     (4.0, ALIGNMENTS[StrokePosition.OUTSIDE], JOINS[LineJoinType.ROUND_JOIN],
+                                      CAPS[LineCapType.BUTT_CAP], "solidColorLayer", True))
+                    self.assertEqual([round(theirs["color"][k]) for k in ("Rd  ", "Grn ", "Bl  ")], [255, 0, 0])
+            # None takes the stroke away.
+            shape.stroke = None
+            self.assertIsNone(shape.stroke)
+
+    def test_a_stroke_of_its_own_keeps_values(self):
+        s = StrokeSettings()
+        self.assertEqual((s.size, s.enabled, s.line_alignment), (1.0, True, StrokePosition.INSIDE))
+        s.size = 2.5
+        s.enabled = False
+        self.assertEqual((s.size, s.enabled), (2.5, False))
+        self.assertIsNone(ShapeLayer().stroke)
+        with self.assertRaises(TypeError):
+            ShapeLayer().stroke = 5
+
+
+@unittest.skipUnless(os.path.exists(GRADIENTS), "no corpus at " + CORPUS)
+class GradientFillLimitsTest(unittest.TestCase):
+
+    @staticmethod
+    def parts(raw):
+        return [(c.full_name, c.value) for c in raw.components]
+
+    def gradient_fill(self, image, name):
+        layer = next(l for l in image.layers if l.name == name)
+        return next(lr.GdFlResource._cast_as(r).value for r in layer.resources
+                    if lr.GdFlResource._cast_as(r).value is not None)
+
+    def test_noise_limits_read_and_written(self):
+        with PsdImage(GRADIENTS) as image:
+            g = self.gradient_fill(image, "Roughness 50 + R 0-0")
+            self.assertEqual(g.color_model, "RGBC")
+            # The stored limits (percent, colour components then transparency).
+            self.assertEqual(self.parts(g.minimum_color), [("Alpha", 0), ("Red", 0), ("Green", 0), ("Blue", 0)])
+            self.assertEqual(self.parts(g.maximum_color),
+                             [("Alpha", 65535), ("Red", 0), ("Green", 65535), ("Blue", 65535)])
+            g.minimum_color = RawColorHelper.create_argb_16_bit_color(0, 32768, 0, 0)
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            g = self.gradient_fill(back, "Roughness 50 + R 0-0")
+            self.assertEqual(self.parts(g.minimum_color), [("Alpha", 0), ("Red", 32768), ("Green", 0), ("Blue", 0)])
+        fresh = lr.GdFlResource()
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            fresh.maximum_color = None
+
+
+if __name__ == "__main__":
+    unittest.main()
