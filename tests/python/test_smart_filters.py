@@ -275,6 +275,27 @@ class TestFilterPixels(unittest.TestCase):
             linked.apply(layer)
 
 
+    def test_a_filter_drawn_over_a_mask(self):
+        image = PsdImage(8, 8)
+        image.add_layer(plane_layer(psd.Rectangle(2, 2, 4, 4), (200, 100, 50), "masked"))
+        layer = image.layers[len(image.layers) - 1]
+        noise = sf.AddNoiseSmartFilter()
+        with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+            noise.apply_to_mask(layer)
+        mask = layers.LayerMaskDataShort()
+        mask.top, mask.left, mask.bottom, mask.right = 2, 2, 6, 6
+        mask.image_data = bytes([128] * 16)
+        layer.add_layer_mask(mask)
+        noise.amount_noise = 20
+        noise.apply_to_mask(layer)
+        levels = list(layer.layer_mask_data.image_data)
+        self.assertEqual(len(levels), 16)
+        self.assertNotEqual(levels, [128] * 16)
+        self.assertLessEqual(max(abs(v - 128) for v in levels), 26)  # 20 % is at most 25.6 levels
+        with self.assertRaisesRegex(RuntimeError, "ArgumentNullException"):
+            noise.apply_to_mask(None)
+
+
 BLUR = os.path.join(support.CORPUS, "agpsd", "smart-filter-blur", "src.psd")
 
 PSD_TOOLS_FILTERS = """

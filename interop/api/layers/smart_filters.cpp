@@ -13,12 +13,14 @@
 #include "gen/interop/layers/fileformats/psd/layers/smartfilters/unknown_smart_filter_model.hpp"
 
 #include "gen/interop/image/raster_image_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/descriptor_structure_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/smart_filter_apply.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
+#include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/types.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -167,6 +169,37 @@ void SmartFilter::call_000_Apply(const std::shared_ptr<::vemora::interop::api::R
     eimg::apply_smart_filter(entry(), rgba);
     image.set_pixels(format == engine::PixelFormat::rgba8() ? std::move(rgba)
                                                             : engine::imaging::convert_any(rgba, format));
+}
+
+// The filter drawn over the layer's user mask, as grey: a mask's levels
+// are treated as the colour of an opaque image.
+void SmartFilter::call_000_ApplyToMask(
+    const std::shared_ptr<::vemora::interop::api::fileformats::psd::layers::Layer>& layer_with_mask) {
+    if (!layer_with_mask) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerWithMask')");
+    epsd::Layer& record = layer_with_mask->record();
+    const epsd::Channel* channel = record.channel(epsd::channel_id::user_mask);
+    if (!channel || !record.mask()) throw engine::InvalidOperationException("The layer has no user mask.");
+    const epsd::PlaneFormat format = channel->format();
+    if (format.depth != 8) throw engine::NotSupportedException("Only masks of 8-bit documents are filtered.");
+    const std::vector<std::uint8_t>& plane = channel->pixels();
+    const int w = static_cast<int>(format.width), h = static_cast<int>(format.height);
+    if (w <= 0 || h <= 0) return;
+    engine::Raster rgba(w, h, engine::PixelFormat::rgba8());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = rgba.row(y) + static_cast<std::size_t>(x) * 4;
+            p[0] = p[1] = p[2] = plane[static_cast<std::size_t>(y) * format.row_bytes() + static_cast<std::size_t>(x)];
+            p[3] = 255;
+        }
+    const epsd::Rect& at = record.mask()->bounds;
+    eimg::apply_smart_filter(entry(), rgba, at.left, at.top);
+    std::vector<std::uint8_t> out(format.plane_bytes());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out[static_cast<std::size_t>(y) * format.row_bytes() + static_cast<std::size_t>(x)] =
+                rgba.row(y)[static_cast<std::size_t>(x) * 4];
+    record.set_channel(epsd::channel_id::user_mask, format, std::move(out));
+    layer_with_mask->record_changed();
 }
 
 std::shared_ptr<SmartFilter> SmartFilter::call_000_Clone() {
