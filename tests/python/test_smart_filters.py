@@ -314,7 +314,7 @@ for l in PSDImage.open(sys.argv[1])._record.layer_and_mask_information.layer_inf
     filters = []
     for f in fx[b'filterFXList']:
         settings = f.get(b'Fltr')
-        filters.append({'name': str(f[b'Nm  ']).rstrip('\x00'), 'id': int(f[b'filterID']),
+        filters.append({'name': getattr(f[b'Nm  '], 'value', f[b'Nm  ']).rstrip('\x00'), 'id': int(f[b'filterID']),
                         'enab': bool(f[b'enab']), 'opacity': float(f[b'blendOptions'][b'Opct']),
                         'radius': float(settings[b'Rds ']) if settings is not None and b'Rds ' in settings else None,
                         'amount': float(settings[b'Nose']) if settings is not None and b'Nose' in settings else None})
