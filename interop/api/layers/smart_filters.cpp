@@ -13,8 +13,8 @@
 #include "gen/interop/layers/fileformats/psd/layers/smartfilters/unknown_smart_filter_model.hpp"
 
 #include "gen/interop/image/raster_image_model.hpp"
-#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/typetoolinfostructures/descriptor_structure_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -359,7 +359,7 @@ int32_t AddNoiseSmartFilter::getsa_FilterType() {
 // ------------------------------------------------------------ sharpen
 
 std::shared_ptr<SharpenSmartFilter> SharpenSmartFilter::ctor_000_SharpenSmartFilter() {
-    return make_standalone<SharpenSmartFilter>(new_filter_entry(kSharpen, u"Sharpen", edesc::Descriptor{}));
+    return make_standalone<SharpenSmartFilter>(new_filter_entry(kSharpen, u"Sharpen", settings_of_class(kSharpen)));
 }
 std::shared_ptr<SharpenSmartFilter> SharpenSmartFilter::ctor_001_SharpenSmartFilter(
     const std::shared_ptr<lr::typetoolinfostructures::DescriptorStructure>& source_descriptor) {
