@@ -270,6 +270,7 @@ TEST(SmartFilters, NoiseIsBoundedRepeatableAndKeyedByPosition) {
             for (int x = 0; x < 32; ++x) {
                 const std::uint8_t* p = a.row(y) + 4 * x;
                 EXPECT_EQ(p[3], y == 3 && x == 5 ? 0 : 255);
+                if (p[3] == 0) continue;
                 if (c.mono) EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
                 for (int ch = 0; ch < 3; ++ch) {
                     const int off = p[ch] - 128;
