@@ -1,9 +1,12 @@
-// Smart filters over placed contents: the blur through the engine's
-// convolution, the curves through the one implementation of the curves
-// adjustment, so a smart filter and its adjustment-layer twin agree.
+// Smart filters over placed contents: the blur and sharpen through the
+// engine's convolution, the curves through the one implementation of the
+// curves adjustment, so a smart filter and its adjustment-layer twin agree;
+// noise and displacement here, over the RGBA pixels.
 #include "vemora/engine/image/smart_filter_apply.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/image.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/imaging/filters.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
@@ -11,10 +14,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "vemora/engine/stream.hpp"
 
 namespace vemora::engine::image {
 
@@ -116,15 +125,135 @@ void grow(imaging::Placed& placed, int margin) {
     placed.top -= margin;
 }
 
-void blur_step(double radius, imaging::Placed& placed) {
+void blur_step(double radius, bool grow_pixels, imaging::Placed& placed) {
     // The radius is the Gaussian's standard deviation; three of them on
     // each side hold all but a negligible part of its weight.
     imaging::GaussianBlurFilter f;
     f.sigma = radius;
     f.radius = std::clamp(static_cast<int>(std::ceil(3.0 * radius)), 1, imaging::kMaxFilterExtent);
-    grow(placed, f.radius);
+    if (grow_pixels) grow(placed, f.radius);
     imaging::apply_filter(placed.pixels, {0, 0, placed.pixels.width(), placed.pixels.height()}, f);
 }
+
+void sharpen_step(imaging::Placed& placed) {
+    // The dialog-less sharpen: the engine's unsharp mask over a 3 x 3
+    // neighbourhood, which reaches no pixel beyond the ones it has.
+    imaging::SharpenFilter f;
+    f.size = 3;
+    f.sigma = 1.0;
+    imaging::apply_filter(placed.pixels, {0, 0, placed.pixels.width(), placed.pixels.height()}, f);
+}
+
+// A stateless generator keyed by the seed and a pixel's document position,
+// so a render is the same whatever part of the layer is drawn, in any order.
+std::uint64_t mix64(std::uint64_t z) {
+    z += 0x9e3779b97f4a7c15ULL;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+double unit_of(std::uint64_t bits) {
+    return static_cast<double>(bits >> 11) * (1.0 / 9007199254740992.0);  // [0, 1)
+}
+
+}  // namespace
+
+NoiseSettings noise_settings_of(const d::Descriptor& settings) {
+    NoiseSettings n;
+    n.amount = settings.number("Nose", n.amount);
+    if (!(n.amount >= 0 && n.amount <= 400)) throw FormatException("The noise amount lies outside 0 to 400 percent.");
+    if (const d::Value* v = settings.find("Dstr")) n.gaussian = v->id2.text == "Gsn ";
+    n.monochromatic = settings.boolean("Mnch", false);
+    if (const d::Value* v = settings.find("FlRs"); v && v->type == d::type::integer)
+        n.seed = static_cast<std::uint32_t>(v->integer);
+    return n;
+}
+
+void add_noise(Raster& rgba, int left, int top, const NoiseSettings& n) {
+    if (rgba.format() != PixelFormat::rgba8()) throw ArgumentException("Noise is added to RGBA 8-bit pixels.");
+    // 100 % swings a sample by up to half the scale either way; Gaussian
+    // noise has the same spread as its standard deviation's double.
+    const double reach = n.amount / 100.0 * 128.0;
+    for (int y = 0; y < rgba.height(); ++y) {
+        std::uint8_t* row = rgba.row(y);
+        for (int x = 0; x < rgba.width(); ++x) {
+            std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+            if (p[3] == 0) continue;
+            const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(y + top)) << 32) |
+                                      static_cast<std::uint32_t>(x + left);
+            std::uint64_t state = mix64(key ^ (static_cast<std::uint64_t>(n.seed) * 0xd6e8feb86659fd93ULL));
+            double offsets[3];
+            for (double& o : offsets) {
+                const double u1 = unit_of(state = mix64(state));
+                if (!n.gaussian) {
+                    o = (2 * u1 - 1) * reach;
+                    continue;
+                }
+                const double u2 = unit_of(state = mix64(state));
+                const double g = std::sqrt(-2.0 * std::log(1.0 - u1)) * std::cos(6.283185307179586 * u2);
+                o = g * reach / 2;
+            }
+            for (int c = 0; c < 3; ++c) {
+                const double v = p[c] + offsets[n.monochromatic ? 0 : c];
+                p[c] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+            }
+        }
+    }
+}
+
+DisplaceSettings displace_settings_of(const d::Descriptor& settings) {
+    DisplaceSettings s;
+    s.horizontal_scale = settings.number("HrzS", s.horizontal_scale);
+    s.vertical_scale = settings.number("VrtS", s.vertical_scale);
+    if (!(std::abs(s.horizontal_scale) <= 999 && std::abs(s.vertical_scale) <= 999))
+        throw FormatException("A displacement scale lies outside -999 to 999 percent.");
+    if (const d::Value* v = settings.find("DspM")) s.tile = v->id2.text == "Tile";
+    if (const d::Value* v = settings.find("UndA")) s.wrap = v->id2.text == "WrpA";
+    return s;
+}
+
+Raster displacement_map_of(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) throw InvalidOperationException("The displacement filter holds no map.");
+    auto stream = std::make_shared<MemoryStream>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), false);
+    const std::shared_ptr<Image> loaded = load(stream);
+    const auto* raster = dynamic_cast<const RasterImage*>(loaded.get());
+    if (!raster || raster->pixels().width() <= 0 || raster->pixels().height() <= 0)
+        throw NotSupportedException("The displacement map is no raster image.");
+    return imaging::convert_any(raster->pixels(), PixelFormat::rgba8());
+}
+
+void displace(Raster& rgba, const Raster& map, const DisplaceSettings& s) {
+    if (rgba.format() != PixelFormat::rgba8() || map.format() != PixelFormat::rgba8())
+        throw ArgumentException("Displacement works on RGBA 8-bit pixels and maps.");
+    const int w = rgba.width(), h = rgba.height(), mw = map.width(), mh = map.height();
+    if (w <= 0 || h <= 0) return;
+    if (mw <= 0 || mh <= 0) throw ArgumentException("The displacement map is empty.");
+    const Raster source = rgba;
+    const auto wrap = [](int v, int n) { return ((v % n) + n) % n; };
+    for (int y = 0; y < h; ++y) {
+        const int my = s.tile ? y % mh : static_cast<int>(static_cast<std::int64_t>(y) * mh / h);
+        const std::uint8_t* mrow = map.row(my);
+        std::uint8_t* out = rgba.row(y);
+        for (int x = 0; x < w; ++x) {
+            const int mx = s.tile ? x % mw : static_cast<int>(static_cast<std::int64_t>(x) * mw / w);
+            const std::uint8_t* m = mrow + static_cast<std::size_t>(mx) * 4;
+            // Mid-grey (128) keeps a pixel; the ends move it by the scale's
+            // share of 128 pixels: red across, green down.
+            const int dx = static_cast<int>(std::lround((m[0] - 128) * s.horizontal_scale / 100.0));
+            const int dy = static_cast<int>(std::lround((m[1] - 128) * s.vertical_scale / 100.0));
+            int sx = x + dx, sy = y + dy;
+            if (s.wrap) {
+                sx = wrap(sx, w), sy = wrap(sy, h);
+            } else {
+                sx = std::clamp(sx, 0, w - 1), sy = std::clamp(sy, 0, h - 1);
+            }
+            std::memcpy(out + static_cast<std::size_t>(x) * 4, source.row(sy) + static_cast<std::size_t>(sx) * 4, 4);
+        }
+    }
+}
+
+namespace {
 
 // Mixes the filtered pixels with the ones before by `opacity` (0..1), the
 // two aligned by their document positions.
@@ -151,56 +280,109 @@ void mix(const imaging::Placed& before, imaging::Placed& after, double opacity) 
     }
 }
 
+struct Planned {
+    Step step;
+    double opacity = 1;
+};
+
+// What one entry of a filter list does; with `grow_pixels` a blur widens
+// the pixels by its reach, else every step keeps their size.
+Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
+    const std::string name = name_of(f);
+    double opacity = 1;
+    if (const d::Descriptor* blend = f.object("blendOptions")) {
+        opacity = std::clamp(blend->number("Opct", 100) / 100.0, 0.0, 1.0);
+        if (const d::Value* mode = blend->find("Md  "); mode && mode->id2.text != "Nrml")
+            throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
+    }
+    const d::Descriptor* settings = f.object("Fltr");
+    const std::string cls = smart_filter_kind(f);
+    const d::Descriptor none;
+    const d::Descriptor& s = settings ? *settings : none;
+    if (cls == "GsnB" && settings) {
+        const double radius = s.number("Rds ", 0);
+        if (!(radius > 0 && radius <= 1000))
+            throw FormatException("The smart filter '" + name + "' has a radius out of range.");
+        return {[radius, grow_pixels](imaging::Placed& p) { blur_step(radius, grow_pixels, p); }, opacity};
+    }
+    if (cls == "Crvs" && settings) {
+        psd::CurvesBlock block = curves_of(s, name);
+        return {[block](imaging::Placed& p) { curves_step(block, p); }, opacity};
+    }
+    if (cls == "Shrp") return {[](imaging::Placed& p) { sharpen_step(p); }, opacity};
+    if (cls == "AdNs") {
+        const NoiseSettings n = noise_settings_of(s);
+        return {[n](imaging::Placed& p) { add_noise(p.pixels, p.left, p.top, n); }, opacity};
+    }
+    if (cls == "Dspl") {
+        const DisplaceSettings ds = displace_settings_of(s);
+        const d::Value* data = s.find(kDisplacementMapKey);
+        std::vector<std::uint8_t> linked;
+        if (!data) {
+            // A map that is not embedded is read from its path, on this
+            // request to draw only.
+            const d::Value* path = s.find("DspF");
+            if (!path || path->type != d::type::text)
+                throw InvalidOperationException("The smart filter '" + name + "' names no displacement map.");
+            std::string p;
+            for (char16_t c : path->plain_text()) p += c < 0x80 ? static_cast<char>(c) : '?';
+            std::ifstream in(p, std::ios::binary);
+            if (!in) throw FileNotFoundException("The displacement map '" + p + "' is not found.");
+            linked.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const Raster map = displacement_map_of(data ? std::span<const std::uint8_t>(data->raw)
+                                                    : std::span<const std::uint8_t>(linked));
+        return {[ds, map](imaging::Placed& p) { displace(p.pixels, map, ds); }, opacity};
+    }
+    throw NotImplementedException("The smart filter '" + name + "' is not drawn by the engine.");
+}
+
+void run(const Planned& p, imaging::Placed& placed) {
+    if (p.opacity >= 1) {
+        p.step(placed);
+        return;
+    }
+    const imaging::Placed before = placed;
+    p.step(placed);
+    mix(before, placed, p.opacity);
+}
+
 }  // namespace
+
+std::string smart_filter_kind(const d::Descriptor& filter) {
+    const d::Descriptor* settings = filter.object("Fltr");
+    std::string cls = settings ? settings->class_id.text : std::string();
+    if (cls == "GsnB" || cls == "Crvs") return cls;
+    // The filter's id names its kind where the settings' class does not.
+    const d::Value* id = filter.find("filterID");
+    if (id && id->type == d::type::integer) return psd::fourcc_string(static_cast<psd::FourCC>(id->integer));
+    return cls;
+}
 
 void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed) {
     if (!filter_fx.boolean("enab", true)) return;
     const d::Value* list = filter_fx.find("filterFXList");
     if (!list) return;
     // Every filter is understood before any pixel changes.
-    struct Planned {
-        Step step;
-        double opacity = 1;
-    };
     std::vector<Planned> plan;
     for (const d::Value& entry : list->list) {
         if (!entry.object || !entry.object->boolean("enab", true)) continue;
-        const d::Descriptor& f = *entry.object;
-        const std::string name = name_of(f);
-        double opacity = 1;
-        if (const d::Descriptor* blend = f.object("blendOptions")) {
-            opacity = std::clamp(blend->number("Opct", 100) / 100.0, 0.0, 1.0);
-            if (const d::Value* mode = blend->find("Md  "); mode && mode->id2.text != "Nrml")
-                throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
-        }
-        const d::Descriptor* settings = f.object("Fltr");
-        std::string cls = settings ? settings->class_id.text : std::string();
-        if (cls != "GsnB" && cls != "Crvs") {
-            // The filter's id names its kind where the settings' class does not.
-            const d::Value* id = f.find("filterID");
-            if (id && id->type == d::type::integer) cls = psd::fourcc_string(static_cast<psd::FourCC>(id->integer));
-        }
-        if (cls == "GsnB" && settings) {
-            const double radius = settings->number("Rds ", 0);
-            if (!(radius > 0 && radius <= 1000))
-                throw FormatException("The smart filter '" + name + "' has a radius out of range.");
-            plan.push_back({[radius](imaging::Placed& p) { blur_step(radius, p); }, opacity});
-        } else if (cls == "Crvs" && settings) {
-            psd::CurvesBlock block = curves_of(*settings, name);
-            plan.push_back({[block](imaging::Placed& p) { curves_step(block, p); }, opacity});
-        } else {
-            throw NotImplementedException("The smart filter '" + name + "' is not drawn by the engine.");
-        }
+        plan.push_back(plan_of(*entry.object, true));
     }
-    for (const Planned& p : plan) {
-        if (p.opacity >= 1) {
-            p.step(placed);
-            continue;
-        }
-        const imaging::Placed before = placed;
-        p.step(placed);
-        mix(before, placed, p.opacity);
+    for (const Planned& p : plan) run(p, placed);
+}
+
+void apply_smart_filter(const d::Descriptor& filter, Raster& rgba, int left, int top) {
+    if (rgba.format() != PixelFormat::rgba8()) throw ArgumentException("Smart filters draw RGBA 8-bit pixels.");
+    const Planned p = plan_of(filter, false);
+    imaging::Placed placed{std::move(rgba), left, top};
+    try {
+        run(p, placed);
+    } catch (...) {
+        rgba = std::move(placed.pixels);
+        throw;
     }
+    rgba = std::move(placed.pixels);
 }
 
 }  // namespace vemora::engine::image

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace vemora::engine::image {
@@ -218,6 +219,161 @@ TEST(SmartFilters, CorpusSmartObjectsDrawAgain) {
         }
     }
     EXPECT_EQ(checked, 3);
+}
+
+// ------------------------------------------------------------ noise, sharpen, displace
+
+bool same(const Raster& a, const Raster& b) {
+    return a.bytes().size() == b.bytes().size() && std::equal(a.bytes().begin(), a.bytes().end(), b.bytes().begin());
+}
+
+d::Descriptor noise(double amount, bool gaussian, bool mono, std::int32_t seed) {
+    d::Descriptor n;
+    n.class_id = "AdNs";
+    n.set("Dstr", d::Value::of_enum("Dstr", gaussian ? "Gsn " : "Unfr"));
+    n.set("Nose", d::Value::of_unit_float(psd::fourcc("#Prc"), amount));
+    n.set("Mnch", d::Value::of_bool(mono));
+    n.set("FlRs", d::Value::of_integer(seed));
+    return n;
+}
+
+// The same entry with its kind named only by its id, as Photoshop writes
+// filters whose settings' class is not the kind.
+d::Descriptor by_id(d::Value e, const char* kind) {
+    d::Descriptor f = *e.object;
+    f.set("filterID", d::Value::of_integer(static_cast<std::int32_t>(psd::fourcc(kind))));
+    return f;
+}
+
+// Noise moves colour within its reach (100 % is half the scale, so 10 %
+// moves by at most 12.8 levels), is the same for the same seed and the
+// same document position whatever part is drawn, differs for another
+// seed, moves the three channels together when monochromatic, and leaves
+// transparent pixels and alpha alone.
+TEST(SmartFilters, NoiseIsBoundedRepeatableAndKeyedByPosition) {
+    struct Case {
+        bool gaussian, mono;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "gaussian " << c.gaussian << " mono " << c.mono);
+        const d::Descriptor f = by_id(entry(noise(10, c.gaussian, c.mono, 7)), "AdNs");
+        Raster a = flat(32, 16, 128).pixels;
+        a.row(3)[4 * 5 + 3] = 0;  // one transparent pixel
+        a.row(3)[4 * 5] = 9;
+        Raster b = a;
+        apply_smart_filter(f, a, 10, 20);
+        apply_smart_filter(f, b, 10, 20);
+        EXPECT_TRUE(same(a, b));
+        int moved = 0, widest = 0;
+        double sum = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::uint8_t* p = a.row(y) + 4 * x;
+                EXPECT_EQ(p[3], y == 3 && x == 5 ? 0 : 255);
+                if (p[3] == 0) continue;
+                if (c.mono) EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int off = p[ch] - 128;
+                    moved += off != 0;
+                    widest = std::max(widest, std::abs(off));
+                    sum += off;
+                }
+            }
+        EXPECT_EQ(a.row(3)[4 * 5], 9);
+        EXPECT_GT(moved, 32 * 16 * 3 / 2);
+        if (!c.gaussian) EXPECT_LE(widest, 13);
+        EXPECT_GE(widest, 6);
+        EXPECT_LT(std::abs(sum / (32 * 16 * 3)), 1.5);  // centred on the colour
+
+        // The right half drawn on its own at its own position matches.
+        Raster half(16, 16, PixelFormat::rgba8());
+        for (int y = 0; y < 16; ++y) std::memcpy(half.row(y), flat(32, 16, 128).pixels.row(y) + 64, 64);
+        apply_smart_filter(f, half, 26, 20);
+        EXPECT_EQ(std::memcmp(half.row(9), a.row(9) + 64, 64), 0);
+
+        Raster other = flat(32, 16, 128).pixels;
+        apply_smart_filter(by_id(entry(noise(10, c.gaussian, c.mono, 8)), "AdNs"), other, 10, 20);
+        EXPECT_FALSE(same(other, b));
+    }
+    Raster r = flat(2, 2, 1).pixels;
+    EXPECT_THROW(apply_smart_filter(by_id(entry(noise(401, false, false, 1)), "AdNs"), r), FormatException);
+}
+
+// Sharpen keeps flat colour and steepens an edge: the dark side darker, the
+// bright side brighter, right at the edge only.
+TEST(SmartFilters, SharpenSteepensEdges) {
+    d::Descriptor none;
+    const d::Descriptor f = by_id(entry(none), "Shrp");
+    Raster r = flat(8, 3, 100).pixels;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 4; x < 8; ++x) r.row(y)[4 * x] = r.row(y)[4 * x + 1] = r.row(y)[4 * x + 2] = 200;
+    apply_smart_filter(f, r);
+    EXPECT_EQ(r.row(1)[4 * 0], 100);
+    EXPECT_EQ(r.row(1)[4 * 7], 200);
+    EXPECT_LT(r.row(1)[4 * 3], 95);
+    EXPECT_GT(r.row(1)[4 * 4], 205);
+    EXPECT_EQ(r.width(), 8);  // no growth outside a list drawn over contents
+}
+
+d::Descriptor displace_settings(double h, double v, bool tile, bool wrap, std::vector<std::uint8_t> map) {
+    d::Descriptor s;
+    s.class_id = "Dspl";
+    s.set("HrzS", d::Value::of_integer(static_cast<std::int32_t>(h)));
+    s.set("VrtS", d::Value::of_integer(static_cast<std::int32_t>(v)));
+    s.set("DspM", d::Value::of_enum("DspM", tile ? "Tile" : "StrF"));
+    s.set("UndA", d::Value::of_enum("UndA", wrap ? "WrpA" : "RptE"));
+    d::Value data;
+    data.type = d::type::raw_data;
+    data.raw = std::move(map);
+    s.set(kDisplacementMapKey, std::move(data));
+    return s;
+}
+
+// A two-pixel map, white-red on the left and black on the right, with
+// mid-grey green: at 10 % the left half takes the pixel 13 to its right and
+// the right half the one 13 to its left; tiled, the map alternates pixel by
+// pixel. Beyond the edge the pixels repeat the edge, or wrap around.
+TEST(SmartFilters, DisplaceMovesPixelsByTheMap) {
+    Raster map(2, 1, PixelFormat::rgba8());
+    const std::uint8_t m[8] = {255, 128, 128, 255, 0, 128, 128, 255};
+    std::memcpy(map.row(0), m, 8);
+    const std::vector<std::uint8_t> png = embedded_png(map);
+    Raster ramp(40, 1, PixelFormat::rgba8());
+    for (int x = 0; x < 40; ++x) {
+        std::uint8_t* p = ramp.row(0) + 4 * x;
+        p[0] = static_cast<std::uint8_t>(x * 5), p[1] = 0, p[2] = 0, p[3] = 255;
+    }
+    struct Case {
+        bool tile, wrap;
+        int x, from;
+    };
+    for (const Case c : {Case{false, false, 2, 15}, Case{false, false, 30, 17}, Case{false, false, 35, 22},
+                         Case{false, false, 30, 17}, Case{true, false, 30, 39}, Case{true, true, 30, 3},
+                         Case{true, false, 31, 18}, Case{true, false, 5, 0}, Case{true, true, 5, 32}}) {
+        SCOPED_TRACE(::testing::Message() << "tile " << c.tile << " wrap " << c.wrap << " x " << c.x);
+        Raster r = ramp;
+        apply_smart_filter(by_id(entry(displace_settings(10, 10, c.tile, c.wrap, png)), "Dspl"), r);
+        EXPECT_EQ(r.row(0)[4 * c.x], c.from * 5);
+    }
+    // Displacement needs a map it can read.
+    Raster r = ramp;
+    EXPECT_THROW(apply_smart_filter(by_id(entry(displace_settings(10, 10, false, false, {1, 2, 3})), "Dspl"), r),
+                 Exception);
+    EXPECT_THROW(apply_smart_filter(by_id(entry(displace_settings(10, 10, false, false, {})), "Dspl"), r),
+                 InvalidOperationException);
+    EXPECT_EQ(r.row(0)[4 * 3], 15);
+}
+
+// One filter drawn over an image keeps its size and mixes by its opacity.
+TEST(SmartFilters, OneFilterKeepsTheSizeAndMixesByOpacity) {
+    Raster r = flat(9, 9, 0).pixels;
+    r.row(4)[4 * 4] = 255;
+    apply_smart_filter(*entry(blur(1.0)).object, r);
+    EXPECT_EQ(r.width(), 9);
+    EXPECT_NEAR(r.row(4)[4 * 4], 40.6, 1.5);  // 255 / (2 pi): the centre of a unit Gaussian
+    Raster half = flat(2, 2, 100).pixels;
+    apply_smart_filter(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, half);
+    EXPECT_NEAR(half.row(0)[0], 150, 1);
 }
 
 }  // namespace

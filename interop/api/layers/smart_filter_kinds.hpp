@@ -1,4 +1,5 @@
-// The kinds of smart filter.
+// The kinds of smart filter: each reads and writes its own settings in the
+// entry it stands for.
 #pragma once
 
 #include "api/layers/smart_filter.hpp"
@@ -10,16 +11,10 @@
 
 namespace vemora::interop::api::fileformats::psd::layers::smartfilters {
 
-// Kinds without a rendering of their own yet.
 class UnknownSmartFilterModel : public gen::UnknownSmartFilterBase {};
 class AddNoiseSmartFilterModel : public gen::AddNoiseSmartFilterBase {};
 class DisplaceSmartFilterModel : public gen::DisplaceSmartFilterBase {};
 class SharpenSmartFilterModel : public gen::SharpenSmartFilterBase {};
-
-class GaussianBlurSmartFilterModel : public gen::GaussianBlurSmartFilterBase {
-public:
-    void render(engine::image::RasterImage& image) override;
-    double radius = 1.0;  // the Gaussian's standard deviation, in pixels
-};
+class GaussianBlurSmartFilterModel : public gen::GaussianBlurSmartFilterBase {};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::smartfilters

@@ -8,6 +8,7 @@
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/resolution_setting_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_data_source_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/smartfilters/smart_filters_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_type_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/warp/warp_settings_model.hpp"
@@ -328,6 +329,28 @@ void SmartObjectLayer::call_000_RelinkToFile(const String& linked_path) {
     file.file_type = file_type_of_path(fs::path(*linked_path));
     store_file(std::move(file), f);
     edit_smart([&](edesc::Descriptor& d) { set_size(d, size); }, true);
+}
+
+// ------------------------------------------------------------ smart filters
+
+// The filters over the layer's smart-object block: reads follow the block,
+// edits write it anew; update_resource_values draws the layer from its
+// contents through them.
+std::shared_ptr<smartfilters::SmartFilters> SmartObjectLayer::get_SmartFilters() {
+    smart_record();  // the layer has a smart-object block
+    auto self = std::static_pointer_cast<SmartObjectLayer>(shared_from_this());
+    auto key = [self] { return self->record().blocks().find(kSoLd) ? kSoLd : kSoLE; };
+    auto root = layerresources::descriptor_root(
+        [self, key] {
+            const epsd::TaggedBlock* b = self->record().blocks().find(key());
+            return b ? b->data : std::vector<std::uint8_t>();
+        },
+        [self, key](std::vector<std::uint8_t> bytes) {
+            self->record().blocks().set_data(key(), std::move(bytes));
+            self->appearance_changed();
+        },
+        8);
+    return std::make_shared<smartfilters::SmartFilters>(std::move(root), [self] { self->render(); });
 }
 
 // ------------------------------------------------------------ placement
