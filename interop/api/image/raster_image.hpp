@@ -41,6 +41,21 @@ public:
 
     void commit_views() override;
 
+    // An image receives what other images load in parts: each part is
+    // written over its rectangle, which lies within this image; `start`
+    // and `end` are the part's corners (top-left, and just past
+    // bottom-right). Raw parts are read in this image's own raw data
+    // settings, which a load into it is given.
+    void call_000_Process(const Rectangle& pixels_rectangle, const std::shared_ptr<Array<int32_t>>& pixels,
+                          const Point& start, const Point& end) override;
+    void call_000_Process64(const Rectangle& pixels_rectangle, const std::shared_ptr<Array<int64_t>>& pixels,
+                            const Point& start, const Point& end) override;
+    void call_000_Process(const Rectangle& pixels_rectangle, const std::shared_ptr<Array<Color>>& pixels,
+                          const Point& start, const Point& end) override;
+    void call_000_Process(const Rectangle& rectangle, const Bytes& data, const Point& start, const Point& end) override;
+    void call_001_Process(const Rectangle& rectangle, const Bytes& data, const Point& start, const Point& end,
+                          const std::shared_ptr<LoadOptions>& load_options) override;
+
 protected:
     XmpView xmp_view_;
 };

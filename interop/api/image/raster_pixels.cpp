@@ -7,6 +7,7 @@
 #include "gen/interop/color/cmyk_color_model.hpp"
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/color/pixel_data_format_model.hpp"
+#include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/image/raw_data_settings_model.hpp"
@@ -17,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vemora::interop::api {
 
@@ -195,6 +197,38 @@ void RasterImage::call_000_SaveCmykPixels(const Rectangle& rectangle, const std:
     call_000_SaveCmyk32Pixels(rectangle, make_array<int32_t>(std::move(packed)));
 }
 
+// ------------------------------------------------------------- to_bitmap
+
+namespace {
+
+const TypeInfo kDrawingImageType{"System.Drawing.Image", TypeInfo::Kind::Class, &kObjectType};
+const TypeInfo kBitmapType{"System.Drawing.Bitmap", TypeInfo::Kind::Class, &kDrawingImageType};
+
+// A drawing bitmap of 32-bit ARGB pixels: a copy of the image as it was
+// when it was made, which later edits of the image do not reach.
+class DrawingBitmap final : public Object {
+public:
+    DrawingBitmap(std::int32_t width, std::int32_t height, std::vector<std::int32_t> pixels)
+        : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    const TypeInfo& type() const override { return kBitmapType; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    const std::vector<std::int32_t>& pixels() const { return pixels_; }
+
+private:
+    std::int32_t width_, height_;
+    std::vector<std::int32_t> pixels_;
+};
+
+}  // namespace
+
+ObjectRef RasterImage::call_000_ToBitmap() {
+    const EngineImage& image = engine_of(*this);
+    const ed::Rectangle all(0, 0, image.width(), image.height());
+    return std::make_shared<DrawingBitmap>(image.width(), image.height(),
+                                           ei::load_argb32(image.pixels(), all, *colors_of(image)));
+}
+
 // ---------------------------------------------------------- partial loads
 
 void RasterImage::call_000_LoadPartialArgb32Pixels(
@@ -307,6 +341,82 @@ void RasterImage::call_000_SaveRawData(const Bytes& data, int32_t data_offset, c
     // leaves the image unchanged and unmarked.
     ei::check_raw_save(image.pixels(), bytes, data_offset, rectangle.value, settings);
     ei::save_raw(image.edit_pixels(), bytes, data_offset, rectangle.value, settings, *colors_of(image));
+}
+
+void RasterImage::call_001_LoadRawData(const Rectangle& rectangle, const Rectangle& dest_image_bounds,
+                                       const std::shared_ptr<RawDataSettings>& raw_data_settings,
+                                       const std::shared_ptr<IPartialRawDataLoader>& raw_data_loader) {
+    // Only the part that the destination image can hold is delivered, in
+    // the same coordinates, so a loader writing into that image is never
+    // handed a pixel outside it.
+    const EngineImage& image = engine_of(*this);
+    const auto& settings = engine_settings(raw_data_settings);
+    ei::check_rectangle(image.pixels(), rectangle.value);
+    RawLoaderAdapter loader(raw_data_loader);
+    if (!loader.get()) null_argument("rawDataLoader");
+    const ed::Rectangle part = ed::Rectangle::intersect(rectangle.value, dest_image_bounds.value);
+    if (part.width() <= 0 || part.height() <= 0) return;
+    ei::load_partial_raw(image.pixels(), part, settings, *colors_of(image), loader.get());
+}
+
+// ------------------------------------------- the image as a partial loader
+
+namespace {
+
+// The part's pixels run row after row over its rectangle, from its
+// top-left corner to the one just past its bottom-right.
+void check_part_corners(const ed::Rectangle& part, const Point& start, const Point& end) {
+    if (start.value != part.location() || end.value != ed::Point(part.right(), part.bottom()))
+        throw engine::ArgumentException(
+            "The start and end points must be the corners of the part's rectangle. (Parameter 'start')");
+}
+
+}  // namespace
+
+void RasterImageModel::call_000_Process(const Rectangle& pixels_rectangle,
+                                        const std::shared_ptr<Array<int32_t>>& pixels, const Point& start,
+                                        const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    static_cast<RasterImage&>(*this).call_000_SaveArgb32Pixels(pixels_rectangle, pixels);
+}
+
+void RasterImageModel::call_000_Process(const Rectangle& pixels_rectangle, const std::shared_ptr<Array<Color>>& pixels,
+                                        const Point& start, const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    static_cast<RasterImage&>(*this).call_000_SavePixels(pixels_rectangle, pixels);
+}
+
+void RasterImageModel::call_000_Process64(const Rectangle& pixels_rectangle,
+                                          const std::shared_ptr<Array<int64_t>>& pixels, const Point& start,
+                                          const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    const auto items = items_of(pixels, "pixels");
+    EngineImage& image = raster();
+    ei::check_rectangle(image.pixels(), pixels_rectangle.value);
+    ei::check_count(items.size(), ei::pixel_count(pixels_rectangle.value), "pixels", true);
+    // A 64-bit ARGB pixel is the raw Rgba 64 bpp pixel (blue in the lowest
+    // 16 bits), so the raw writer keeps all 16 bits of every channel.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(items.size() * 8);
+    for (std::int64_t v : items)
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+    ei::RawDataSettings settings;
+    settings.pixel_data_format = ed::PixelDataFormat::rgba_64_bpp();
+    ei::save_raw(image.edit_pixels(), bytes, 0, pixels_rectangle.value, settings, *colors_of(image));
+}
+
+void RasterImageModel::call_000_Process(const Rectangle& rectangle, const Bytes& data, const Point& start,
+                                        const Point& end) {
+    check_part_corners(rectangle.value, start, end);
+    auto& self = static_cast<RasterImage&>(*this);
+    self.call_000_SaveRawData(data, 0, rectangle, self.get_RawDataSettings());
+}
+
+// The load options tell how the source was opened; the parts' layout is
+// this image's raw data settings all the same.
+void RasterImageModel::call_001_Process(const Rectangle& rectangle, const Bytes& data, const Point& start,
+                                        const Point& end, const std::shared_ptr<LoadOptions>&) {
+    call_000_Process(rectangle, data, start, end);
 }
 
 }  // namespace vemora::interop::api
