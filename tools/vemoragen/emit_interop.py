@@ -277,13 +277,17 @@ class InteropEmitter:
         return "%s %s(%s)" % (self.model_result(result, ns), name, args)
 
     def interface_keys(self, t):
+        """The (key, parameter words) of every member the type's interfaces
+        declare: a member of the type with the same key and parameters
+        overrides it (a class member may share an interface member's key
+        with other parameters, and then only hides it)."""
         keys = set()
         for i in t.all_clr_interfaces():
             if is_interop(i):
                 continue
             for j in [i] + i.all_interfaces():
                 if not is_interop(j):
-                    keys |= {m[0] for m in self.members(j)}
+                    keys |= {(m[0], tuple(p.word for p in m[2])) for m in self.members(j)}
         return keys
 
     # ---------------------------------------------------------- base header
@@ -428,7 +432,7 @@ class InteropEmitter:
             if static:
                 out.append("    static %s;" % sig)
             else:
-                out.append("    %s%s;" % (sig, " override" if key in overriding else ""))
+                out.append("    %s%s;" % (sig, " override" if (key, tuple(p.word for p in params)) in overriding else ""))
         if t.items is not None and t.items_from is None:
             # Written by hand: the item at `index` into `item`, false past the end.
             out.append("    bool btp_SqGetItem(int32_t index, %s& item);" % self.element_type(t.items.full_name, ns))

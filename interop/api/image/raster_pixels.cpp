@@ -15,6 +15,8 @@
 #include "vemora/engine/imaging/pixel_access.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -410,6 +412,72 @@ void RasterImageModel::call_000_Process(const Rectangle& rectangle, const Bytes&
     check_part_corners(rectangle.value, start, end);
     auto& self = static_cast<RasterImage&>(*this);
     self.call_000_SaveRawData(data, 0, rectangle, self.get_RawDataSettings());
+}
+
+// ------------------------------------------ the image as a colour converter
+
+namespace {
+
+[[noreturn]] void out_of_range(const char* message, const char* parameter) {
+    throw engine::ArgumentOutOfRangeException(std::string(message) + " (Parameter '" + parameter + "')");
+}
+
+// The run of `bytes` bytes that starts bit_start bits into data[offset],
+// moved to whole bytes.
+std::vector<std::uint8_t> aligned_run(const Bytes& data, std::int32_t offset, std::int32_t bit_start,
+                                      std::size_t bytes) {
+    const std::uint8_t* p = data.data + offset;
+    if (bit_start == 0) return std::vector<std::uint8_t>(p, p + bytes);
+    const std::size_t available = static_cast<std::size_t>(data.length - offset);
+    std::vector<std::uint8_t> out(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned next = i + 1 < available ? p[i + 1] : 0u;
+        out[i] = static_cast<std::uint8_t>((p[i] << bit_start) | (next >> (8 - bit_start)));
+    }
+    return out;
+}
+
+}  // namespace
+
+int32_t RasterImageModel::call_000_Convert(const std::shared_ptr<PixelDataFormat>& source_format, const Bytes& data,
+                                           int32_t offset, int32_t bit_start, int32_t samples_count,
+                                           int32_t lines_count, const std::shared_ptr<PixelDataFormat>& dest_format,
+                                           const Buffer& output_data, int32_t output_offset) {
+    if (!source_format) null_argument("sourceFormat");
+    if (!dest_format) null_argument("destFormat");
+    if (data.is_null()) null_argument("data");
+    if (output_data.is_null()) null_argument("outputData");
+    if (offset < 0 || offset > data.length) out_of_range("The offset lies outside the data.", "offset");
+    if (bit_start < 0 || bit_start > 7) out_of_range("The bit start must be 0 to 7.", "bitStart");
+    if (samples_count < 0) out_of_range("The count must not be negative.", "samplesCount");
+    if (lines_count < 0) out_of_range("The count must not be negative.", "linesCount");
+    if (output_offset < 0 || output_offset > output_data.length)
+        out_of_range("The offset lies outside the output data.", "outputOffset");
+    if (samples_count == 0 || lines_count == 0) return 0;
+
+    ei::RawDataSettings from, to;
+    from.pixel_data_format = source_format->object;
+    to.pixel_data_format = dest_format->object;
+    const std::size_t in_bytes = ei::raw_line_bytes(*from.pixel_data_format, samples_count) *
+                                 static_cast<std::size_t>(lines_count);
+    const std::size_t held_bits = static_cast<std::size_t>(data.length - offset) * 8;
+    if (in_bytes * 8 + static_cast<std::size_t>(bit_start) > held_bits)
+        throw engine::ArgumentException("The data does not hold every sample. (Parameter 'data')");
+    const std::size_t out_bytes = ei::raw_line_bytes(*to.pixel_data_format, samples_count) *
+                                  static_cast<std::size_t>(lines_count);
+    if (out_bytes > static_cast<std::size_t>(output_data.length - output_offset))
+        throw engine::ArgumentException("The output data cannot hold every sample. (Parameter 'outputData')");
+    if (out_bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw engine::OverflowException("The output is too long for a .NET array.");
+
+    const EngineImage& image = raster();
+    const auto colors = colors_of(image);
+    const ed::Rectangle all(0, 0, samples_count, lines_count);
+    engine::Raster samples(samples_count, lines_count, image.pixel_format());
+    ei::save_raw(samples, aligned_run(data, offset, bit_start, in_bytes), 0, all, from, *colors);
+    const std::vector<std::uint8_t> converted = ei::load_raw(samples, all, to, *colors);
+    std::copy(converted.begin(), converted.end(), output_data.data + output_offset);
+    return static_cast<int32_t>(converted.size());
 }
 
 // The load options tell how the source was opened; the parts' layout is
