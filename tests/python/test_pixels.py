@@ -11,7 +11,8 @@ import unittest
 
 import outside
 
-from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, IBufferProcessor, Image,
+from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, IBufferProcessor,
+                        IColorConverter, Image,
                         IPartialArgb32PixelLoader, IPartialArgb64PixelLoader, IPartialPixelLoader,
                         IPartialRawDataLoader, IRasterImageArgb32PixelLoader, IRasterImagePixelLoader,
                         IRasterImageRawDataLoader, PixelDataFormat, PixelsData, Point, RasterImage, RawDataSettings,
@@ -442,6 +443,59 @@ class ImageAsLoaderTest(Fixtures, unittest.TestCase):
         with self.assertRaises(TypeError) as caught:
             raw.process(Rectangle(0, 0, 1, 1), 5, Point(0, 0), Point(1, 1))
         self.assertEqual(len(caught.exception.args[0]), 2)
+
+
+class ImageAsConverterTest(Fixtures, unittest.TestCase):
+    """A raster image converts raw samples through its own pixel format."""
+
+    def test_convert(self):
+        converter = IColorConverter._cast_to(self.load(self.rgba_path)).value
+        self.assertIsInstance(converter, IColorConverter)
+        rgba, rgb, gray = PixelDataFormat.rgba_32_bpp, PixelDataFormat.rgb_24_bpp, PixelDataFormat.grayscale
+        cases = [
+            # Rgba 32 bpp is B, G, R, A; Rgb 24 bpp B, G, R.
+            ("rgba to rgb", (rgba, bytes([1, 2, 3, 255, 4, 5, 6, 255]), 0, 0, 2, 1, rgb), 1, 6,
+             [0, 1, 2, 3, 4, 5, 6, 0]),
+            ("two lines at an offset", (rgba, bytes([9, 1, 2, 3, 255, 4, 5, 6, 255]), 1, 0, 1, 2, rgb), 0, 6,
+             [1, 2, 3, 4, 5, 6, 0, 0]),
+            # The run starts four bits into its first byte.
+            ("bit start", (rgba, bytes([0xA1, 0x23, 0x45, 0x6F, 0xF0]), 0, 4, 1, 1, rgb), 0, 3,
+             [0x12, 0x34, 0x56, 0, 0, 0, 0, 0]),
+            ("to grayscale", (rgba, bytes([255, 255, 255, 255, 0, 0, 0, 255]), 0, 0, 2, 1, gray), 0, 2,
+             [255, 0, 0, 0, 0, 0, 0, 0]),
+            ("rgb to rgba", (rgb, bytes([1, 2, 3]), 0, 0, 1, 1, rgba), 4, 4, [0, 0, 0, 0, 1, 2, 3, 255]),
+        ]
+        for name, (source, data, offset, bit_start, samples, lines, dest), output_offset, count, want in cases:
+            with self.subTest(name):
+                out = bytearray(8)
+                written = converter.convert(source, data, offset, bit_start, samples, lines, dest, out, output_offset)
+                self.assertEqual((written, list(out)), (count, want))
+        refused = [
+            ("output too small", (rgba, bytes(8), 0, 0, 2, 1, rgba, bytearray(7), 0), "System.ArgumentException"),
+            ("data too short", (rgba, bytes(7), 0, 0, 2, 1, rgba, bytearray(8), 0), "System.ArgumentException"),
+            ("bit start past a byte", (rgba, bytes(8), 0, 8, 1, 1, rgba, bytearray(8), 0),
+             "System.ArgumentOutOfRangeException"),
+            ("offset past the data", (rgba, bytes(8), 9, 0, 1, 1, rgba, bytearray(8), 0),
+             "System.ArgumentOutOfRangeException"),
+            ("no format", (None, bytes(8), 0, 0, 1, 1, rgba, bytearray(8), 0), "System.ArgumentNullException"),
+        ]
+        for name, args, exception in refused:
+            with self.subTest(name):
+                self.assertRefused(lambda: converter.convert(*args), exception)
+
+    def test_a_custom_converter_of_raw_data(self):
+        image = self.load(self.rgba_path)
+        other = self.load(self.rgb_path)
+        converter = IColorConverter._cast_to(other).value
+        image.raw_custom_color_converter = converter
+        self.assertIsInstance(image.raw_custom_color_converter, IColorConverter)
+        settings = RawDataSettings()
+        settings.pixel_data_format = PixelDataFormat.rgb_24_bpp
+        settings.dithering_method = DitheringMethods.CUSTOM_CONVERTER
+        settings.custom_color_converter = converter
+        # The raw lines reach the image through the converter.
+        image.save_raw_data(bytes([1, 2, 3, 4, 5, 6]), 0, Rectangle(0, 1, 2, 1), settings)
+        self.assertEqual(list(image.read_argb_32_scan_line(1))[:2], [argb(3, 2, 1), argb(6, 5, 4)])
 
 
 class DataClassesTest(unittest.TestCase):

@@ -401,7 +401,8 @@ void RasterImageModel::call_000_Process64(const Rectangle& pixels_rectangle,
     std::vector<std::uint8_t> bytes;
     bytes.reserve(items.size() * 8);
     for (std::int64_t v : items)
-        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
     ei::RawDataSettings settings;
     settings.pixel_data_format = ed::PixelDataFormat::rgba_64_bpp();
     ei::save_raw(image.edit_pixels(), bytes, 0, pixels_rectangle.value, settings, *colors_of(image));
@@ -458,13 +459,13 @@ int32_t RasterImageModel::call_000_Convert(const std::shared_ptr<PixelDataFormat
     ei::RawDataSettings from, to;
     from.pixel_data_format = source_format->object;
     to.pixel_data_format = dest_format->object;
-    const std::size_t in_bytes = ei::raw_line_bytes(*from.pixel_data_format, samples_count) *
-                                 static_cast<std::size_t>(lines_count);
+    const std::size_t in_bytes =
+        ei::raw_line_bytes(*from.pixel_data_format, samples_count) * static_cast<std::size_t>(lines_count);
     const std::size_t held_bits = static_cast<std::size_t>(data.length - offset) * 8;
     if (in_bytes * 8 + static_cast<std::size_t>(bit_start) > held_bits)
         throw engine::ArgumentException("The data does not hold every sample. (Parameter 'data')");
-    const std::size_t out_bytes = ei::raw_line_bytes(*to.pixel_data_format, samples_count) *
-                                  static_cast<std::size_t>(lines_count);
+    const std::size_t out_bytes =
+        ei::raw_line_bytes(*to.pixel_data_format, samples_count) * static_cast<std::size_t>(lines_count);
     if (out_bytes > static_cast<std::size_t>(output_data.length - output_offset))
         throw engine::ArgumentException("The output data cannot hold every sample. (Parameter 'outputData')");
     if (out_bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
