@@ -482,6 +482,10 @@ class ImageAsConverterTest(Fixtures, unittest.TestCase):
         for name, args, exception in refused:
             with self.subTest(name):
                 self.assertRefused(lambda: converter.convert(*args), exception)
+        # The output is written in place: an immutable buffer is refused.
+        with self.assertRaises(TypeError) as caught:
+            converter.convert(rgba, bytes(4), 0, 0, 1, 1, rgba, bytes(4), 0)
+        self.assertEqual(str(caught.exception), "a writable buffer is required, not 'bytes'")
 
     def test_a_custom_converter_of_raw_data(self):
         image = self.load(self.rgba_path)
