@@ -231,6 +231,11 @@ class RectangleShapesTest(unittest.TestCase):
         self.assertTrue(shape.has_segments)
         self.assertEqual(segment_points(shape), [("l", (10, 20), (40, 20)), ("l", (40, 20), (40, 60)),
                                                  ("l", (40, 60), (10, 60)), ("l", (10, 60), (10, 20))])
+        # The elements are wrappers of the base class, which reads the same
+        # end points without a cast.
+        self.assertEqual([(type(s).__name__, xy(s.start_point), xy(s.end_point)) for s in shape.segments],
+                         [("ShapeSegment", (10, 20), (40, 20)), ("ShapeSegment", (40, 20), (40, 60)),
+                          ("ShapeSegment", (40, 60), (10, 60)), ("ShapeSegment", (10, 60), (10, 20))])
         self.assertEqual(rect(shape.get_bounds(Matrix(2, 0, 0, 1, 0, 0))), (20, 20, 60, 40))
         self.assertEqual(rect(shape.get_bounds(None)), (10, 20, 30, 40))
         # A quarter turn keeps the sides' lengths; the bounds turn with it.

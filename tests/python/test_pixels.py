@@ -11,7 +11,8 @@ import unittest
 
 import outside
 
-from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, Image,
+from vemora.psd import (CmykColor, CmykColorHelper, Color, ColorPalette, DitheringMethods, IBufferProcessor,
+                        IColorConverter, Image,
                         IPartialArgb32PixelLoader, IPartialArgb64PixelLoader, IPartialPixelLoader,
                         IPartialRawDataLoader, IRasterImageArgb32PixelLoader, IRasterImagePixelLoader,
                         IRasterImageRawDataLoader, PixelDataFormat, PixelsData, Point, RasterImage, RawDataSettings,
@@ -123,6 +124,16 @@ class ReadTest(Fixtures, unittest.TestCase):
         for name, call, expected in cases:
             with self.subTest(name):
                 self.assertEqual(call(), expected)
+
+    def test_to_bitmap(self):
+        import vemora.sketra
+        image = self.load(self.rgba_path)
+        bitmap = image.to_bitmap()
+        self.assertIsInstance(bitmap, vemora.sketra.Bitmap)
+        self.assertIsInstance(bitmap, vemora.sketra.Image)
+        self.assertEqual(str(bitmap), "System.Drawing.Bitmap")
+        image.__exit__(None, None, None)
+        self.assertRefused(image.to_bitmap, "System.ObjectDisposedException")
 
     def test_rgb_and_gray_sources(self):
         rgb = self.load(self.rgb_path)
@@ -315,11 +326,180 @@ class LoaderTest(Fixtures, unittest.TestCase):
         self.assertEqual(as_argb.raw_data_settings.pixel_data_format, PixelDataFormat.rgba_32_bpp)
         self.assertRefused(lambda: as_argb.load_partial_argb_32_pixels(Rectangle(0, 0, 1, 1), None),
                            "System.ArgumentNullException")
-        self.assertEqual(IRasterImagePixelLoader._cast_as(image).code, 0)
+        # The image loads colour pixels in parts too, and is no buffer processor.
+        as_colors = IRasterImagePixelLoader._cast_as(image).value
+        self.assertIsInstance(as_colors, IRasterImagePixelLoader)
+        self.assertEqual(IBufferProcessor._cast_as(image).code, 0)
         for interface in (IRasterImageRawDataLoader, IPartialPixelLoader, IPartialArgb32PixelLoader,
                           IPartialArgb64PixelLoader, IPartialRawDataLoader):
             with self.assertRaises(TypeError):
                 interface()
+
+
+class ImageAsLoaderTest(Fixtures, unittest.TestCase):
+    """A raster image receives what other images load in parts: each part is
+    written over its rectangle."""
+
+    def blank(self):
+        image = self.load(self.rgba_path)
+        image.save_argb_32_pixels(image.bounds, [0] * 12)
+        return image
+
+    def pixels(self, image):
+        return list(image.load_argb_32_pixels(image.bounds))
+
+    def test_another_image_loads_into_it(self):
+        source = self.load(self.rgba_path)
+        want = self.pixels(source)
+        # Passed as it is (.NET finds the image assignable) and as the
+        # wrappers its casts give.
+        loaders = [
+            ("argb32", lambda image: source.load_partial_argb_32_pixels(Rectangle(1, 0, 2, 3), image)),
+            ("argb32 wrapper", lambda image: source.load_partial_argb_32_pixels(
+                Rectangle(1, 0, 2, 3), IPartialArgb32PixelLoader._cast_to(image).value)),
+            ("argb64 wrapper", lambda image: source.load_partial_argb_32_pixels(
+                Rectangle(1, 0, 2, 3), IPartialArgb64PixelLoader._cast_to(image).value)),
+            ("colors", lambda image: source.load_partial_pixels(Rectangle(1, 0, 2, 3), image)),
+            ("colors through the pixel-loader interface", lambda image: IRasterImagePixelLoader._cast_to(
+                source).value.load_partial_pixels(rectangle=Rectangle(1, 0, 2, 3),
+                                                  partial_pixel_loader=IPartialPixelLoader._cast_to(image).value)),
+            ("raw, in the receiver's settings", lambda image: source.load_raw_data(
+                Rectangle(1, 0, 2, 3), image.raw_data_settings, image)),
+            # Only the part within the destination's bounds is delivered.
+            ("raw within destination bounds", lambda image: source.load_raw_data(
+                Rectangle(0, 0, 4, 3), Rectangle(1, -5, 2, 9), image.raw_data_settings, image)),
+        ]
+        expected = [want[i] if i % 4 in (1, 2) else 0 for i in range(12)]
+        for name, load in loaders:
+            with self.subTest(name):
+                image = self.blank()
+                load(image)
+                self.assertEqual(self.pixels(image), expected)
+        # A destination that holds nothing of the rectangle receives nothing.
+        image = self.blank()
+        source.load_raw_data(Rectangle(0, 0, 4, 3), Rectangle(10, 10, 5, 5), image.raw_data_settings, image)
+        self.assertEqual(self.pixels(image), [0] * 12)
+
+    def test_process_writes_each_part(self):
+        red, half_blue = argb(255, 0, 0), argb(0, 0, 255, 128)
+        cases = [
+            ("argb32", lambda image: IPartialArgb32PixelLoader._cast_to(image).value.process(
+                Rectangle(1, 1, 2, 1), [red, half_blue], Point(1, 1), Point(3, 2)), [red, half_blue]),
+            # 16 bits a channel, scaled to the image's 8: 0x8080 is 128.
+            ("argb64", lambda image: IPartialArgb64PixelLoader._cast_to(image).value.process64(
+                Rectangle(1, 1, 2, 1), [signed64(0xFFFF80800000FFFF), signed64(0x8080FFFF00000000)],
+                Point(1, 1), Point(3, 2)), [argb(128, 0, 255), argb(255, 0, 0, 128)]),
+            ("argb32 through the 64-bit loader", lambda image: IPartialArgb64PixelLoader._cast_to(image).value.process(
+                pixels_rectangle=Rectangle(1, 1, 2, 1), pixels=[red, half_blue], end=Point(3, 2), start=Point(1, 1)),
+             [red, half_blue]),
+            ("colors", lambda image: IPartialPixelLoader._cast_to(image).value.process(
+                Rectangle(1, 1, 2, 1), [Color.from_argb(red), Color.from_argb(half_blue)], Point(1, 1), Point(3, 2)),
+             [red, half_blue]),
+            # Rgba 32 bpp raw pixels are the bytes B, G, R, A.
+            ("raw", lambda image: IPartialRawDataLoader._cast_to(image).value.process(
+                Rectangle(1, 1, 2, 1), bytes([0, 0, 255, 255, 255, 0, 0, 128]), Point(1, 1), Point(3, 2)),
+             [red, half_blue]),
+            ("raw with load options", lambda image: IPartialRawDataLoader._cast_to(image).value.process(
+                Rectangle(1, 1, 2, 1), bytearray([0, 0, 255, 255, 255, 0, 0, 128]), Point(1, 1), Point(3, 2), None),
+             [red, half_blue]),
+        ]
+        for name, process, written in cases:
+            with self.subTest(name):
+                image = self.blank()
+                process(image)
+                self.assertEqual(self.pixels(image), [0] * 5 + written + [0] * 5)
+
+    def test_refused_parts_leave_the_image_as_it_was(self):
+        image = self.load(self.rgba_path)
+        before = self.pixels(image)
+        argb32 = IPartialArgb32PixelLoader._cast_to(image).value
+        raw = IPartialRawDataLoader._cast_to(image).value
+        cases = [
+            ("corners not the rectangle's", lambda: argb32.process(Rectangle(0, 0, 2, 1), [0, 0], Point(0, 0),
+                                                                   Point(1, 1)), "System.ArgumentException"),
+            ("outside the image", lambda: argb32.process(Rectangle(3, 2, 2, 1), [0, 0], Point(3, 2), Point(5, 3)),
+             "System.ArgumentOutOfRangeException"),
+            ("too few pixels", lambda: argb32.process(Rectangle(0, 0, 2, 1), [0], Point(0, 0), Point(2, 1)),
+             "System.ArgumentException"),
+            ("too few raw bytes", lambda: raw.process(Rectangle(0, 0, 2, 1), bytes(7), Point(0, 0), Point(2, 1)),
+             "System.ArgumentException"),
+            ("no raw data", lambda: raw.process(Rectangle(0, 0, 2, 1), None, Point(0, 0), Point(2, 1)),
+             "System.ArgumentNullException"),
+        ]
+        for name, call, exception in cases:
+            with self.subTest(name):
+                self.assertRefused(call, exception)
+        self.assertEqual(self.pixels(image), before)
+        # A part the receiver refuses stops the load that delivers it: the
+        # error reaches the caller of the load.
+        small = self.load(self.gray_path)
+        gray_before = self.pixels(small)
+        source = self.load(self.rgba_path)
+        self.assertRefused(lambda: source.load_partial_argb_32_pixels(source.bounds, small),
+                           "System.ArgumentOutOfRangeException")
+        self.assertRefused(lambda: source.load_raw_data(source.bounds, small.bounds, small.raw_data_settings, None),
+                           "System.ArgumentNullException")
+        self.assertEqual(self.pixels(small), gray_before)
+        with self.assertRaises(TypeError) as caught:
+            raw.process(Rectangle(0, 0, 1, 1), 5, Point(0, 0), Point(1, 1))
+        self.assertEqual(len(caught.exception.args[0]), 2)
+
+
+class ImageAsConverterTest(Fixtures, unittest.TestCase):
+    """A raster image converts raw samples through its own pixel format."""
+
+    def test_convert(self):
+        converter = IColorConverter._cast_to(self.load(self.rgba_path)).value
+        self.assertIsInstance(converter, IColorConverter)
+        rgba, rgb, gray = PixelDataFormat.rgba_32_bpp, PixelDataFormat.rgb_24_bpp, PixelDataFormat.grayscale
+        cases = [
+            # Rgba 32 bpp is B, G, R, A; Rgb 24 bpp B, G, R.
+            ("rgba to rgb", (rgba, bytes([1, 2, 3, 255, 4, 5, 6, 255]), 0, 0, 2, 1, rgb), 1, 6,
+             [0, 1, 2, 3, 4, 5, 6, 0]),
+            ("two lines at an offset", (rgba, bytes([9, 1, 2, 3, 255, 4, 5, 6, 255]), 1, 0, 1, 2, rgb), 0, 6,
+             [1, 2, 3, 4, 5, 6, 0, 0]),
+            # The run starts four bits into its first byte.
+            ("bit start", (rgba, bytes([0xA1, 0x23, 0x45, 0x6F, 0xF0]), 0, 4, 1, 1, rgb), 0, 3,
+             [0x12, 0x34, 0x56, 0, 0, 0, 0, 0]),
+            ("to grayscale", (rgba, bytes([255, 255, 255, 255, 0, 0, 0, 255]), 0, 0, 2, 1, gray), 0, 2,
+             [255, 0, 0, 0, 0, 0, 0, 0]),
+            ("rgb to rgba", (rgb, bytes([1, 2, 3]), 0, 0, 1, 1, rgba), 4, 4, [0, 0, 0, 0, 1, 2, 3, 255]),
+        ]
+        for name, (source, data, offset, bit_start, samples, lines, dest), output_offset, count, want in cases:
+            with self.subTest(name):
+                out = bytearray(8)
+                written = converter.convert(source, data, offset, bit_start, samples, lines, dest, out, output_offset)
+                self.assertEqual((written, list(out)), (count, want))
+        refused = [
+            ("output too small", (rgba, bytes(8), 0, 0, 2, 1, rgba, bytearray(7), 0), "System.ArgumentException"),
+            ("data too short", (rgba, bytes(7), 0, 0, 2, 1, rgba, bytearray(8), 0), "System.ArgumentException"),
+            ("bit start past a byte", (rgba, bytes(8), 0, 8, 1, 1, rgba, bytearray(8), 0),
+             "System.ArgumentOutOfRangeException"),
+            ("offset past the data", (rgba, bytes(8), 9, 0, 1, 1, rgba, bytearray(8), 0),
+             "System.ArgumentOutOfRangeException"),
+            ("no format", (None, bytes(8), 0, 0, 1, 1, rgba, bytearray(8), 0), "System.ArgumentNullException"),
+        ]
+        for name, args, exception in refused:
+            with self.subTest(name):
+                self.assertRefused(lambda: converter.convert(*args), exception)
+        # The output is written in place: an immutable buffer is refused.
+        with self.assertRaises(TypeError) as caught:
+            converter.convert(rgba, bytes(4), 0, 0, 1, 1, rgba, bytes(4), 0)
+        self.assertEqual(str(caught.exception), "a writable buffer is required, not 'bytes'")
+
+    def test_a_custom_converter_of_raw_data(self):
+        image = self.load(self.rgba_path)
+        other = self.load(self.rgb_path)
+        converter = IColorConverter._cast_to(other).value
+        image.raw_custom_color_converter = converter
+        self.assertIsInstance(image.raw_custom_color_converter, IColorConverter)
+        settings = RawDataSettings()
+        settings.pixel_data_format = PixelDataFormat.rgb_24_bpp
+        settings.dithering_method = DitheringMethods.CUSTOM_CONVERTER
+        settings.custom_color_converter = converter
+        # The raw lines reach the image through the converter.
+        image.save_raw_data(bytes([1, 2, 3, 4, 5, 6]), 0, Rectangle(0, 1, 2, 1), settings)
+        self.assertEqual(list(image.read_argb_32_scan_line(1))[:2], [argb(3, 2, 1), argb(6, 5, 4)])
 
 
 class DataClassesTest(unittest.TestCase):

@@ -277,10 +277,17 @@ class InteropEmitter:
         return "%s %s(%s)" % (self.model_result(result, ns), name, args)
 
     def interface_keys(self, t):
+        """The (key, parameter words) of every member the type's interfaces
+        declare: a member of the type with the same key and parameters
+        overrides it (a class member may share an interface member's key
+        with other parameters, and then only hides it)."""
         keys = set()
-        for i in t.all_interfaces():
-            if not is_interop(i):
-                keys |= {m[0] for m in self.members(i)}
+        for i in t.all_clr_interfaces():
+            if is_interop(i):
+                continue
+            for j in [i] + i.all_interfaces():
+                if not is_interop(j):
+                    keys |= {(m[0], tuple(p.word for p in m[2])) for m in self.members(j)}
         return keys
 
     # ---------------------------------------------------------- base header
@@ -322,8 +329,8 @@ class InteropEmitter:
                 # (LinearGradientBrushBase) would name gen's own class: say
                 # where the base lives.
                 bases.append(self.cx(t.base) if t.base is not None else "Object")
-            inherited = set(x.full_name for x in t.base.all_interfaces()) if t.base is not None else set()
-            own = [i for i in t.interfaces if not is_interop(i) and i.full_name not in inherited]
+            inherited = set(x.full_name for x in t.base.all_clr_interfaces()) if t.base is not None else set()
+            own = [i for i in t.interfaces + t.clr_interfaces if not is_interop(i) and i.full_name not in inherited]
             implied = set()
             for i in own:
                 implied |= set(x.full_name for x in i.all_interfaces())
@@ -344,7 +351,7 @@ class InteropEmitter:
         out = []
         if t.base is not None:
             out.append(t.base)
-        out += [i for i in t.interfaces if not is_interop(i)]
+        out += [i for i in t.interfaces + t.clr_interfaces if not is_interop(i)]
         return out
 
     @staticmethod
@@ -372,7 +379,7 @@ class InteropEmitter:
                 seen.append(x)
 
         add(t.base)
-        for i in t.interfaces:
+        for i in t.interfaces + t.clr_interfaces:
             add(i)
         add(t.items)
         for key, kind, params, result, static, item, body in self.members(t):
@@ -425,7 +432,7 @@ class InteropEmitter:
             if static:
                 out.append("    static %s;" % sig)
             else:
-                out.append("    %s%s;" % (sig, " override" if key in overriding else ""))
+                out.append("    %s%s;" % (sig, " override" if (key, tuple(p.word for p in params)) in overriding else ""))
         if t.items is not None and t.items_from is None:
             # Written by hand: the item at `index` into `item`, false past the end.
             out.append("    bool btp_SqGetItem(int32_t index, %s& item);" % self.element_type(t.items.full_name, ns))
@@ -511,7 +518,8 @@ class InteropEmitter:
         ns = t.namespace
         kinds = {"class": "Class", "struct": "ValueType", "interface": "Interface", "static": "StaticClass",
                  "enum": "Enum", "flags": "Enum"}
-        ifcs = ", ".join("&%s" % self.type_info_name(i, ns) for i in t.interfaces if not is_interop(i))
+        ifcs = ", ".join("&%s" % self.type_info_name(i, ns) for i in t.interfaces + t.clr_interfaces
+                         if not is_interop(i))
         if t.is_enum:
             base = "&kEnumType"
         elif t.kind == "struct":
@@ -580,7 +588,7 @@ class InteropEmitter:
         # identity (comparing described types field by field is slow).
         cache = self.__dict__.setdefault("_implementers", {})
         if id(t) not in cache:
-            cache[id(t)] = [x for x in self.api.types if any(i is t for i in x.all_interfaces())]
+            cache[id(t)] = [x for x in self.api.types if any(i is t for i in x.all_clr_interfaces())]
         return cache[id(t)]
 
     def has_behaviour(self, t, key, body):

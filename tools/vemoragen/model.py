@@ -105,6 +105,9 @@ class Type:
     key: str = ""             # full type key
     clr_name: str = ""
     interface_names: List[str] = field(default_factory=list)
+    # Interfaces the .NET class implements beyond its Python interface sets
+    # (assignable, castable and callable on the .NET side only).
+    clr_interface_names: List[str] = field(default_factory=list)
     depends_names: List[str] = field(default_factory=list)
     cast_from: bool = False
     stated_keys: Optional[int] = None
@@ -126,6 +129,7 @@ class Type:
     items: Optional["Type"] = None
     items_from: Optional["Type"] = None
     interfaces: List["Type"] = field(default_factory=list)
+    clr_interfaces: List["Type"] = field(default_factory=list)
     depends: List["Type"] = field(default_factory=list)
     methods: List[Method] = field(default_factory=list)      # method table order
     mixed: List[tuple] = field(default_factory=list)        # (static Method, instance Method)
@@ -180,6 +184,18 @@ class Type:
         seen, out, t = set(), [], self
         while t is not None:
             for i in t.interfaces:
+                if i.full_name not in seen:
+                    seen.add(i.full_name)
+                    out.append(i)
+            t = t.base
+        return out
+
+    def all_clr_interfaces(self):
+        """Every interface of the .NET class: its Python interface sets and
+        those it implements on the .NET side alone, its bases' included."""
+        seen, out, t = set(), [], self
+        while t is not None:
+            for i in t.interfaces + t.clr_interfaces:
                 if i.full_name not in seen:
                     seen.add(i.full_name)
                     out.append(i)

@@ -130,6 +130,10 @@ def _body_line(t, line, where):
         t.within_name = rest
     elif head == "implements":
         t.interface_names += [n.strip() for n in rest.split(",") if n.strip()]
+    elif head == "clr_implements":
+        if t.kind != "class":
+            raise DescriptionError(where, "only a class implements interfaces on the .NET side alone")
+        t.clr_interface_names += [n.strip() for n in rest.split(",") if n.strip()]
     elif head == "depends":
         t.depends_names += [n.strip() for n in rest.split(",") if n.strip()]
     elif head == "cast_from" and not rest:

@@ -138,6 +138,10 @@ class Api:
         if t.items_from_name:
             t.items_from = self.lookup(t.items_from_name, t, t.where)
         t.interfaces = [self.lookup(n, t, t.where) for n in t.interface_names]
+        t.clr_interfaces = [self.lookup(n, t, t.where) for n in t.clr_interface_names]
+        for i in t.clr_interfaces:
+            if i.kind != "interface":
+                raise DescriptionError(t.where, "%s is no interface" % i.full_name)
         t.depends = [self.lookup(n, t, t.where) for n in t.depends_names]
         if t.is_enum and t.underlying not in ENUM_UNDERLYING:
             raise DescriptionError(t.where, "unknown enumeration width %r" % t.underlying)

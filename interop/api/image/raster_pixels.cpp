@@ -7,6 +7,7 @@
 #include "gen/interop/color/cmyk_color_model.hpp"
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/color/pixel_data_format_model.hpp"
+#include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "gen/interop/image/raster_image_model.hpp"
 #include "gen/interop/image/raw_data_settings_model.hpp"
@@ -14,9 +15,12 @@
 #include "vemora/engine/imaging/pixel_access.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vemora::interop::api {
 
@@ -195,6 +199,38 @@ void RasterImage::call_000_SaveCmykPixels(const Rectangle& rectangle, const std:
     call_000_SaveCmyk32Pixels(rectangle, make_array<int32_t>(std::move(packed)));
 }
 
+// ------------------------------------------------------------- to_bitmap
+
+namespace {
+
+const TypeInfo kDrawingImageType{"System.Drawing.Image", TypeInfo::Kind::Class, &kObjectType};
+const TypeInfo kBitmapType{"System.Drawing.Bitmap", TypeInfo::Kind::Class, &kDrawingImageType};
+
+// A drawing bitmap of 32-bit ARGB pixels: a copy of the image as it was
+// when it was made, which later edits of the image do not reach.
+class DrawingBitmap final : public Object {
+public:
+    DrawingBitmap(std::int32_t width, std::int32_t height, std::vector<std::int32_t> pixels)
+        : width_(width), height_(height), pixels_(std::move(pixels)) {}
+    const TypeInfo& type() const override { return kBitmapType; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    const std::vector<std::int32_t>& pixels() const { return pixels_; }
+
+private:
+    std::int32_t width_, height_;
+    std::vector<std::int32_t> pixels_;
+};
+
+}  // namespace
+
+ObjectRef RasterImage::call_000_ToBitmap() {
+    const EngineImage& image = engine_of(*this);
+    const ed::Rectangle all(0, 0, image.width(), image.height());
+    return std::make_shared<DrawingBitmap>(image.width(), image.height(),
+                                           ei::load_argb32(image.pixels(), all, *colors_of(image)));
+}
+
 // ---------------------------------------------------------- partial loads
 
 void RasterImage::call_000_LoadPartialArgb32Pixels(
@@ -307,6 +343,149 @@ void RasterImage::call_000_SaveRawData(const Bytes& data, int32_t data_offset, c
     // leaves the image unchanged and unmarked.
     ei::check_raw_save(image.pixels(), bytes, data_offset, rectangle.value, settings);
     ei::save_raw(image.edit_pixels(), bytes, data_offset, rectangle.value, settings, *colors_of(image));
+}
+
+void RasterImage::call_001_LoadRawData(const Rectangle& rectangle, const Rectangle& dest_image_bounds,
+                                       const std::shared_ptr<RawDataSettings>& raw_data_settings,
+                                       const std::shared_ptr<IPartialRawDataLoader>& raw_data_loader) {
+    // Only the part that the destination image can hold is delivered, in
+    // the same coordinates, so a loader writing into that image is never
+    // handed a pixel outside it.
+    const EngineImage& image = engine_of(*this);
+    const auto& settings = engine_settings(raw_data_settings);
+    ei::check_rectangle(image.pixels(), rectangle.value);
+    RawLoaderAdapter loader(raw_data_loader);
+    if (!loader.get()) null_argument("rawDataLoader");
+    const ed::Rectangle part = ed::Rectangle::intersect(rectangle.value, dest_image_bounds.value);
+    if (part.width() <= 0 || part.height() <= 0) return;
+    ei::load_partial_raw(image.pixels(), part, settings, *colors_of(image), loader.get());
+}
+
+// ------------------------------------------- the image as a partial loader
+
+namespace {
+
+// The part's pixels run row after row over its rectangle, from its
+// top-left corner to the one just past its bottom-right.
+void check_part_corners(const ed::Rectangle& part, const Point& start, const Point& end) {
+    if (start.value != part.location() || end.value != ed::Point(part.right(), part.bottom()))
+        throw engine::ArgumentException(
+            "The start and end points must be the corners of the part's rectangle. (Parameter 'start')");
+}
+
+}  // namespace
+
+void RasterImageModel::call_000_Process(const Rectangle& pixels_rectangle,
+                                        const std::shared_ptr<Array<int32_t>>& pixels, const Point& start,
+                                        const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    static_cast<RasterImage&>(*this).call_000_SaveArgb32Pixels(pixels_rectangle, pixels);
+}
+
+void RasterImageModel::call_000_Process(const Rectangle& pixels_rectangle, const std::shared_ptr<Array<Color>>& pixels,
+                                        const Point& start, const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    static_cast<RasterImage&>(*this).call_000_SavePixels(pixels_rectangle, pixels);
+}
+
+void RasterImageModel::call_000_Process64(const Rectangle& pixels_rectangle,
+                                          const std::shared_ptr<Array<int64_t>>& pixels, const Point& start,
+                                          const Point& end) {
+    check_part_corners(pixels_rectangle.value, start, end);
+    const auto items = items_of(pixels, "pixels");
+    EngineImage& image = raster();
+    ei::check_rectangle(image.pixels(), pixels_rectangle.value);
+    ei::check_count(items.size(), ei::pixel_count(pixels_rectangle.value), "pixels", true);
+    // A 64-bit ARGB pixel is the raw Rgba 64 bpp pixel (blue in the lowest
+    // 16 bits), so the raw writer keeps all 16 bits of every channel.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(items.size() * 8);
+    for (std::int64_t v : items)
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
+    ei::RawDataSettings settings;
+    settings.pixel_data_format = ed::PixelDataFormat::rgba_64_bpp();
+    ei::save_raw(image.edit_pixels(), bytes, 0, pixels_rectangle.value, settings, *colors_of(image));
+}
+
+void RasterImageModel::call_000_Process(const Rectangle& rectangle, const Bytes& data, const Point& start,
+                                        const Point& end) {
+    check_part_corners(rectangle.value, start, end);
+    auto& self = static_cast<RasterImage&>(*this);
+    self.call_000_SaveRawData(data, 0, rectangle, self.get_RawDataSettings());
+}
+
+// ------------------------------------------ the image as a colour converter
+
+namespace {
+
+[[noreturn]] void out_of_range(const char* message, const char* parameter) {
+    throw engine::ArgumentOutOfRangeException(std::string(message) + " (Parameter '" + parameter + "')");
+}
+
+// The run of `bytes` bytes that starts bit_start bits into data[offset],
+// moved to whole bytes.
+std::vector<std::uint8_t> aligned_run(const Bytes& data, std::int32_t offset, std::int32_t bit_start,
+                                      std::size_t bytes) {
+    const std::uint8_t* p = data.data + offset;
+    if (bit_start == 0) return std::vector<std::uint8_t>(p, p + bytes);
+    const std::size_t available = static_cast<std::size_t>(data.length - offset);
+    std::vector<std::uint8_t> out(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const unsigned next = i + 1 < available ? p[i + 1] : 0u;
+        out[i] = static_cast<std::uint8_t>((p[i] << bit_start) | (next >> (8 - bit_start)));
+    }
+    return out;
+}
+
+}  // namespace
+
+int32_t RasterImageModel::call_000_Convert(const std::shared_ptr<PixelDataFormat>& source_format, const Bytes& data,
+                                           int32_t offset, int32_t bit_start, int32_t samples_count,
+                                           int32_t lines_count, const std::shared_ptr<PixelDataFormat>& dest_format,
+                                           const Buffer& output_data, int32_t output_offset) {
+    if (!source_format) null_argument("sourceFormat");
+    if (!dest_format) null_argument("destFormat");
+    if (data.is_null()) null_argument("data");
+    if (output_data.is_null()) null_argument("outputData");
+    if (offset < 0 || offset > data.length) out_of_range("The offset lies outside the data.", "offset");
+    if (bit_start < 0 || bit_start > 7) out_of_range("The bit start must be 0 to 7.", "bitStart");
+    if (samples_count < 0) out_of_range("The count must not be negative.", "samplesCount");
+    if (lines_count < 0) out_of_range("The count must not be negative.", "linesCount");
+    if (output_offset < 0 || output_offset > output_data.length)
+        out_of_range("The offset lies outside the output data.", "outputOffset");
+    if (samples_count == 0 || lines_count == 0) return 0;
+
+    ei::RawDataSettings from, to;
+    from.pixel_data_format = source_format->object;
+    to.pixel_data_format = dest_format->object;
+    const std::size_t in_bytes =
+        ei::raw_line_bytes(*from.pixel_data_format, samples_count) * static_cast<std::size_t>(lines_count);
+    const std::size_t held_bits = static_cast<std::size_t>(data.length - offset) * 8;
+    if (in_bytes * 8 + static_cast<std::size_t>(bit_start) > held_bits)
+        throw engine::ArgumentException("The data does not hold every sample. (Parameter 'data')");
+    const std::size_t out_bytes =
+        ei::raw_line_bytes(*to.pixel_data_format, samples_count) * static_cast<std::size_t>(lines_count);
+    if (out_bytes > static_cast<std::size_t>(output_data.length - output_offset))
+        throw engine::ArgumentException("The output data cannot hold every sample. (Parameter 'outputData')");
+    if (out_bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw engine::OverflowException("The output is too long for a .NET array.");
+
+    const EngineImage& image = raster();
+    const auto colors = colors_of(image);
+    const ed::Rectangle all(0, 0, samples_count, lines_count);
+    engine::Raster samples(samples_count, lines_count, image.pixel_format());
+    ei::save_raw(samples, aligned_run(data, offset, bit_start, in_bytes), 0, all, from, *colors);
+    const std::vector<std::uint8_t> converted = ei::load_raw(samples, all, to, *colors);
+    std::copy(converted.begin(), converted.end(), output_data.data + output_offset);
+    return static_cast<int32_t>(converted.size());
+}
+
+// The load options tell how the source was opened; the parts' layout is
+// this image's raw data settings all the same.
+void RasterImageModel::call_001_Process(const Rectangle& rectangle, const Bytes& data, const Point& start,
+                                        const Point& end, const std::shared_ptr<LoadOptions>&) {
+    call_000_Process(rectangle, data, start, end);
 }
 
 }  // namespace vemora::interop::api

@@ -50,6 +50,25 @@ std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> segments_of(const engine::
     return std::make_shared<Array<std::shared_ptr<ShapeSegment>>>(std::move(out));
 }
 
+namespace {
+
+// Every segment is a line or a curve, and a curve keeps its end points as
+// a line does: a wrapper of the base class reads them there.
+const shapesegments::LineSegmentModel& ends_of(const ShapeSegment& segment) {
+    auto* line = dynamic_cast<const shapesegments::LineSegmentModel*>(&segment);
+    if (!line) throw engine::InvalidOperationException("The segment has no end points.");
+    return *line;
+}
+
+}  // namespace
+
+PointF ShapeSegment::get_StartPoint() {
+    return PointF(ends_of(*this).start);
+}
+PointF ShapeSegment::get_EndPoint() {
+    return PointF(ends_of(*this).end);
+}
+
 }  // namespace vemora::interop::api
 
 namespace vemora::interop::api::shapes {

@@ -233,6 +233,42 @@ class BehaviourTest(unittest.TestCase):
                                    r'(true|false)\}', source))
         self.assertEqual((coverage["call_000_Make"], coverage["get_Name"]), ("true", "false"))
 
+    def test_interfaces_a_class_implements_on_the_dotnet_side_alone(self):
+        # `clr_implements`: the .NET class is assignable to the interface and
+        # its model implements it, while the Python type's interface sets
+        # and validity keep to `implements`.
+        sink = Fixture({"sink.api": """
+            namespace Vemora.PSD.Alpha
+            interface ISink
+              id 1A000007
+              key 1A000008
+              method Take (value: int32) model
+            class Store
+              id 1A000009
+              key 1A00000A
+              clr_implements ISink
+              method Count () -> int32
+        """})
+        self.addCleanup(sink.close)
+        api, files = generate(sink.api_root, sink.models_root)
+        source = files["gen/interop/sink.cpp"]
+        self.assertIn('const TypeInfo gen::StoreBase::type_info{"Vemora.PSD.Alpha.Store", TypeInfo::Kind::Class, '
+                      '&kObjectType, {&ISink::type_info}};', source)
+        self.assertIn("class StoreBase : public Object, public virtual ISink {",
+                      files["gen/interop/alpha/store_base.hpp"])
+        modules = files["gen/module/modules.cpp"]
+        self.assertNotIn("ifcs_", modules[modules.index("Vemora.PSD.Alpha.Store"):][:400])
+        bad = Fixture({"sink.api": """
+            namespace Vemora.PSD.Alpha
+            class Store
+              id 1A000009
+              key 1A00000A
+              clr_implements Version
+        """})
+        self.addCleanup(bad.close)
+        with self.assertRaisesRegex(DescriptionError, "Vemora.PSD.Alpha.Version is no interface"):
+            bad.api()
+
 
 @unittest.skipUnless(os.environ.get("VEMORA_CXX"), "needs the compiler (VEMORA_CXX, set by CTest)")
 class BuildTest(unittest.TestCase):
