@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include <zlib.h>
@@ -62,6 +63,18 @@ TEST(AiDocument, SectionsLayersAndRasters) {
     EXPECT_EQ(r.argb, (std::vector<std::uint32_t>{0xFF00FF00u, 0xFFFFFFFFu}));
     EXPECT_EQ(r.offset_x(), 12);
     EXPECT_EQ(doc.page_count, 1);
+}
+
+TEST(AiDocument, OutOfRangeLayerNumbersSaturate) {
+    // Numbers no int holds (and the dim value a fuzzer found at 5e33) read
+    // as the nearest int instead of being converted out of range.
+    std::string text(kDocument);
+    text.replace(text.find("3 10 20 30 0 50 Lb"), 18, "-1e300 10 20 3e12 0 5.04444e+33 Lb");
+    const Document doc = parsed(text);
+    const Layer& red = *doc.layers[0];
+    EXPECT_EQ(red.color_index, std::numeric_limits<int>::min());
+    EXPECT_EQ(red.blue, std::numeric_limits<int>::max());
+    EXPECT_EQ(red.dim_value, std::numeric_limits<int>::max());
 }
 
 TEST(AiDocument, WritesBackUnchangedAndEdited) {

@@ -3,6 +3,7 @@
 // unchanged part writes back exactly as read; only what an edit touched is
 // written anew.
 
+#include "drawing/numeric.hpp"
 #include "script.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/ai.hpp"
@@ -13,6 +14,8 @@
 #include <numbers>
 
 namespace vemora::engine::formats::ai {
+
+using drawing::detail::saturate_to_int32;
 
 namespace {
 
@@ -113,12 +116,12 @@ void read_layer_head(Layer& layer, std::string_view head) {
             layer.printed = at(3, 1) != 0;
             layer.dimmed = at(4, 0) != 0;
             layer.multi_layer_masks = at(5, 0) != 0;
-            layer.color_index = static_cast<int>(at(6, 0));
-            layer.red = static_cast<int>(at(7, 0));
-            layer.green = static_cast<int>(at(8, 0));
-            layer.blue = static_cast<int>(at(9, 0));
+            layer.color_index = saturate_to_int32(at(6, 0));
+            layer.red = saturate_to_int32(at(7, 0));
+            layer.green = saturate_to_int32(at(8, 0));
+            layer.blue = saturate_to_int32(at(9, 0));
             layer.is_template = at(10, 0) != 0;
-            layer.dim_value = static_cast<int>(at(11, 50));
+            layer.dim_value = saturate_to_int32(at(11, 50));
             nums.clear();
         } else if (t.kind == Token::Name && t.text == "Ln" && i > 0 && tokens[i - 1].kind == Token::String) {
             layer.name = tokens[i - 1].text;
@@ -202,11 +205,11 @@ PlacedRaster parse_raster(std::string_view text) {
         if (n[0] < 0 || n[1] < 0 || n[0] > 1e6 || n[1] > 1e6) malformed("a raster image of an impossible size");
         r.width = static_cast<int>(n[0]);
         r.height = static_cast<int>(n[1]);
-        r.bits = static_cast<int>(n[2]);
-        int type = static_cast<int>(n[3]);
+        r.bits = saturate_to_int32(n[2]);
+        const int type = saturate_to_int32(n[3]);
         r.channels = type == 1 ? 1 : type == 3 ? 3 : type == 4 ? 4 : 0;
         if (r.channels == 0) malformed("a raster image of type " + std::to_string(type));
-        r.alpha_channels = std::clamp(static_cast<int>(n[4]), 0, 1);
+        r.alpha_channels = std::clamp(saturate_to_int32(n[4]), 0, 1);
         r.binary = n[6] != 0;
         r.mask = n[7] != 0;
         break;
@@ -528,7 +531,7 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
         h.creation_date = parts.creation_date;
         h.for_whom = parts.author;
         for (int k = 0; k < 4; ++k)
-            h.bounding_box[k] = static_cast<int>(k < 2 ? std::floor(parts.page_box[k]) : std::ceil(parts.page_box[k]));
+            h.bounding_box[k] = saturate_to_int32(k < 2 ? std::floor(parts.page_box[k]) : std::ceil(parts.page_box[k]));
     }
     return doc;
 }
