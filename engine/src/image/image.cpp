@@ -950,6 +950,7 @@ void PsdImage::document_changed() {
     // Document-wide edits keep the merged image in step themselves.
     recompose();
     touch();
+    content_edited_ = true;
     PsdOptions o;
     if (original_options_)
         if (const auto* own = std::get_if<PsdOptions>(&*original_options_)) o = *own;
@@ -1051,9 +1052,24 @@ void PsdImage::set_original_options(const PsdOptions& options) {
     original_options_ = options;
 }
 
+void PsdImage::check_writable() const {
+    switch (read_only_) {
+        case ReadOnlyMode::None:
+            return;
+        case ReadOnlyMode::MetadataEdit:
+            if (!content_edited()) return;
+            throw InvalidOperationException(
+                "The document was opened for metadata edits only; its layers or pixels were edited and cannot be "
+                "saved.");
+        default:
+            throw InvalidOperationException("The document was opened read-only and cannot be saved as PSD.");
+    }
+}
+
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
     if (o) check_psd_options(*o);
+    if (o) check_writable();
     sync_layers();
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
@@ -1226,7 +1242,12 @@ struct Loader {
         if (std::uint64_t(doc->width()) * doc->height() > options.limits.max_pixels)
             throw ImageLoadException("The PSD document of " + std::to_string(doc->width()) + "x" +
                                      std::to_string(doc->height()) + " pixels is larger than allowed.");
-        return std::make_shared<PsdImage>(std::move(doc));
+        const PsdLoadSettings& settings = options.psd;
+        if (settings.ignore_alpha_channel) doc->drop_extra_channels();
+        doc->set_effects_loaded(settings.load_effects);
+        auto image = std::make_shared<PsdImage>(std::move(doc));
+        image->set_read_only(settings.effective_read_only());
+        return image;
     }
 
     static void write(const Image& image, Stream& out, const SaveOptions& options,
