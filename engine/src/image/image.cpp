@@ -103,6 +103,22 @@ private:
     drawing::Rectangle r_;
 };
 
+// CropRows over a raster of its own (a vector page drawn for one save).
+class KeptCropRows final : public RowSource {
+public:
+    KeptCropRows(Raster raster, const drawing::Rectangle& r) : raster_(std::move(raster)), rows_(raster_, r) {}
+    int width() const override { return rows_.width(); }
+    int height() const override { return rows_.height(); }
+    PixelFormat format() const override { return rows_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        rows_.read_rows(y, count, dst, dst_stride);
+    }
+
+private:
+    Raster raster_;
+    CropRows rows_;
+};
+
 // The composite of a document, band by band; owns its compositor.
 class CompositeRows final : public RowSource {
 public:
@@ -782,9 +798,19 @@ std::unique_ptr<RowSource> RasterImage::rows(const drawing::Rectangle& bounds) c
 std::vector<RasterImage::SavePage> RasterImage::pages(const formats::MultiPageSelection& selection,
                                                       const drawing::Rectangle& bounds) const {
     const std::vector<std::size_t> picked = selected_pages(selection, {std::string()});
-    const drawing::Rectangle area = page_area(selection, bounds, width(), height());
     std::vector<SavePage> out;
-    for (std::size_t i = 0; i < picked.size(); ++i) out.push_back({rows(area), std::string()});
+    for (std::size_t page : picked) {
+        const formats::VectorRasterization* how =
+            page < selection.page_rasterization.size() ? selection.page_rasterization[page].get() : nullptr;
+        if (how)
+            if (std::optional<Raster> drawn = vector_page(*how)) {
+                const drawing::Rectangle whole(0, 0, drawn->width(), drawn->height());
+                const drawing::Rectangle area = page_area(selection, whole, drawn->width(), drawn->height());
+                out.push_back({std::make_unique<KeptCropRows>(std::move(*drawn), area), std::string()});
+                continue;
+            }
+        out.push_back({rows(page_area(selection, bounds, width(), height())), std::string()});
+    }
     return out;
 }
 
@@ -792,7 +818,15 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
     const formats::ImageOptionsBase& base = base_of(options);
     // A PSD save writes the document, whatever pages are selected.
     if (base.multi_page && !std::holds_alternative<PsdOptions>(options)) {
-        std::vector<SavePage> selected = pages(*base.multi_page, bounds);
+        // Vector pages without rasterization settings of their own are
+        // drawn as the save's settings say.
+        formats::MultiPageSelection selection = *base.multi_page;
+        if (base.vector_rasterization) {
+            if (selection.page_rasterization.empty()) selection.page_rasterization.resize(1);
+            for (auto& how : selection.page_rasterization)
+                if (!how) how = std::make_shared<const formats::VectorRasterization>(*base.vector_rasterization);
+        }
+        std::vector<SavePage> selected = pages(selection, bounds);
         encode_pages(selected, out, options, resolution_, metadata_);
         return;
     }

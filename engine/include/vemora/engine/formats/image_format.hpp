@@ -83,6 +83,8 @@ struct Rgba {
     friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+struct VectorRasterization;
+
 // Which pages (frames; for a layered document, layers) a save of a
 // multi-page output (PDF pages, GIF frames) writes.
 struct MultiPageSelection {
@@ -102,6 +104,11 @@ struct MultiPageSelection {
     // One page of all the selected layers composited together, instead of
     // one page per layer.
     bool merge_layers = false;
+    // How each vector page is drawn, by page index; a page without an
+    // entry (or with a null one) is drawn as the save's own vector
+    // rasterization says, else as it loads. Raster pages have nothing to
+    // draw and are written as they are.
+    std::vector<std::shared_ptr<const VectorRasterization>> page_rasterization;
 };
 
 // How a vector page (an Illustrator document) is drawn for a raster save.
