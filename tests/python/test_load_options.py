@@ -19,6 +19,9 @@ Rectangle = psd.Rectangle
 layers = psd.fileformats.psd.layers
 
 EFFECTS = os.path.join(support.CORPUS, "psdtools", "effects", "effects-enabled.psd")
+TEXT = os.path.join(support.CORPUS, "agpsd", "text-simple2", "src.psd")
+TextLayer = layers.TextLayer
+warp = layers.warp
 
 
 def resource(rid, data):
@@ -152,6 +155,28 @@ class PsdLoadOptionsTest(unittest.TestCase):
             image.save(out, PsdOptions())
         with open(out, "rb") as f:
             self.assertEqual(block_payloads(f.read(), b"lfx2"), block_payloads(original, b"lfx2"))
+
+    @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
+    def test_warped_text_keeps_its_pixels_without_warp_repaints(self):
+        # (allow_warp_repaint, warped, drawn anew by an edit)
+        for allow, warped, repainted in [(True, True, True), (False, True, False), (False, False, True)]:
+            with self.subTest(allow_warp_repaint=allow, warped=warped):
+                options = PsdLoadOptions()
+                options.allow_warp_repaint = allow
+                self.assertEqual(options.allow_warp_repaint, allow)
+                with Image.load(TEXT, options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    layer = next(TextLayer._cast_as(l).value for l in image.layers
+                                 if TextLayer._cast_as(l).value is not None)
+                    if warped:
+                        settings = layer.warp_settings
+                        settings.style = warp.WarpStyles.FLAG
+                        settings.value = 30
+                        layer.warp_settings = settings
+                    before = (layer.bounds, argb(layer))
+                    layer.update_text("Other words here")
+                    after = (layer.bounds, argb(layer))
+                    self.assertEqual(before != after, repainted)
 
     def test_read_only_documents_refuse_psd_saves(self):
         source = self.path("plain.psd")

@@ -1279,6 +1279,7 @@ struct Loader {
         const PsdLoadSettings& settings = options.psd;
         if (settings.ignore_alpha_channel) doc->drop_extra_channels();
         doc->set_effects_loaded(settings.load_effects);
+        doc->set_warp_repaint_allowed(settings.allow_warp_repaint);
         auto image = std::make_shared<PsdImage>(std::move(doc));
         image->set_read_only(settings.effective_read_only());
         return image;

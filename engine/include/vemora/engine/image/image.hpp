@@ -74,6 +74,10 @@ struct PsdLoadSettings {
     // merged transparency included) are dropped with the resources that
     // describe them.
     bool ignore_alpha_channel = false;
+    // Warped text layers are drawn anew (without their warp, which the
+    // text renderer does not draw) when their text is edited; false keeps
+    // their pixels.
+    bool allow_warp_repaint = true;
 
     ReadOnlyMode effective_read_only() const {
         if (read_only_type != ReadOnlyMode::None) return read_only_type;

@@ -149,6 +149,11 @@ public:
     // blocks stay as read, and the compositor does not draw them.
     bool effects_loaded() const { return effects_loaded_; }
     void set_effects_loaded(bool v) { effects_loaded_ = v; }
+    // False when layers drawn through a warp (warped text) keep their
+    // pixels when their content is edited: the text renderer draws no
+    // warp, so drawing them anew would lose it until a reader redraws them.
+    bool warp_repaint_allowed() const { return warp_repaint_allowed_; }
+    void set_warp_repaint_allowed(bool v) { warp_repaint_allowed_ = v; }
 
     // Decodes every channel of every layer (and the merged image) in
     // parallel.
@@ -196,6 +201,7 @@ private:
     mutable std::vector<Channel> merged_;
     LayerOrderStamp layer_order_stamp_;
     bool effects_loaded_ = true;
+    bool warp_repaint_allowed_ = true;
 };
 
 }  // namespace vemora::engine::psd
