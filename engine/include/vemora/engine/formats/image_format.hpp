@@ -142,6 +142,10 @@ struct ImageOptionsBase {
     std::optional<MultiPageSelection> multi_page;
     // Unset: vector pages are drawn as they load.
     std::optional<VectorRasterization> vector_rasterization;
+    // Every frame of a multi-frame output (GIF pages) covers the whole
+    // screen; false stores each as the box of its visible pixels, placed
+    // on the screen, where the format can.
+    bool full_frame = true;
 };
 
 // Opaque metadata blocks found in a file, kept as their bytes.

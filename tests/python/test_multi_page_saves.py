@@ -1,8 +1,10 @@
-"""Multi-page saves of vector pages drawn as MultiPageOptions'
-page_rasterization_options say (an Illustrator page made here)."""
+"""Multi-page saves: vector pages drawn as MultiPageOptions'
+page_rasterization_options say (an Illustrator page made here), and GIF
+pages stored whole or as the box of what they show (full_frame)."""
 
 import os
 import shutil
+import struct
 import tempfile
 import unittest
 
@@ -75,6 +77,60 @@ class PageRasterizationTest(unittest.TestCase):
         self.assertEqual(self.saved_size(png), (20, 16))
         multi.page_rasterization_options = None
         self.assertIsNone(multi.page_rasterization_options)
+
+
+def gif_frames(data):
+    """The screen size and the (left, top, width, height) of every image
+    of a GIF file."""
+    assert data[:6] in (b"GIF87a", b"GIF89a")
+    width, height, flags = struct.unpack("<HHB", data[6:11])
+    at = 13 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+    frames = []
+
+    def skip_blocks(at):
+        while data[at]:
+            at += data[at] + 1
+        return at + 1
+
+    while data[at] != 0x3B:
+        if data[at] == 0x21:
+            at = skip_blocks(at + 2)
+        elif data[at] == 0x2C:
+            left, top, w, h, f = struct.unpack("<HHHHB", data[at + 1:at + 10])
+            frames.append((left, top, w, h))
+            at += 10 + (3 << ((f & 7) + 1) if f & 0x80 else 0)
+            at = skip_blocks(at + 1)
+        else:
+            raise AssertionError("unexpected GIF block %r" % data[at])
+    return (width, height), frames
+
+
+class FullFrameTest(unittest.TestCase):
+
+    def test_pages_stored_whole_or_as_what_they_show(self):
+        # A clear 20 x 10 page with an opaque box of 4 x 3 at (5, 2).
+        image = psd.Image.create(imageoptions.PngOptions(), 20, 10)
+        raster = psd.RasterImage._cast_to(image).value
+        pixels = [0xFF336699 if 5 <= x < 9 and 2 <= y < 5 else 0 for y in range(10) for x in range(20)]
+        raster.save_argb_32_pixels(psd.Rectangle(0, 0, 20, 10), pixels)
+        out = os.path.join(tempfile.mkdtemp(), "page.gif")
+        self.assertIs(imageoptions.GifOptions().full_frame, True)
+        for full, frame in [(True, (0, 0, 20, 10)), (False, (5, 2, 4, 3))]:
+            with self.subTest(full_frame=full):
+                options = imageoptions.GifOptions()
+                options.full_frame = full
+                self.assertIs(options.full_frame, full)
+                self.assertIs(psd.imageoptions.GifOptions._cast_to(options.clone()).value.full_frame, full)
+                options.multi_page_options = imageoptions.MultiPageOptions(0)
+                image.save(out, options)
+                with open(out, "rb") as f:
+                    screen, frames = gif_frames(f.read())
+                self.assertEqual((screen, frames), ((20, 10), [frame]))
+                with psd.Image.load(out) as back:
+                    self.assertEqual((back.width, back.height), (20, 10))
+                    got = list(psd.RasterImage._cast_to(back).value.load_argb_32_pixels(psd.Rectangle(6, 3, 1, 1)))
+                    self.assertEqual(got[0] & 0xFFFFFF, 0x336699)
+        image.__exit__(None, None, None)
 
 
 if __name__ == "__main__":
