@@ -258,7 +258,7 @@ class FieldsTest(unittest.TestCase):
         with self.assertRaises(TypeError) as raised:
             MultiPageOptions([1], None)
         self.assertEqual(len(raised.exception.args[0]), 11)
-        self.assertIsNone(m.page_rasterization_options)  # real: test_page_rasterization
+        self.assertIsNone(m.page_rasterization_options)  # real: test_multi_page_saves
 
 
 def bmp_header(path):
