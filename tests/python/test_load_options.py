@@ -95,12 +95,14 @@ class PsdLoadOptionsTest(unittest.TestCase):
     def test_properties_read_back_what_is_set(self):
         options = PsdLoadOptions()
         defaults = [("load_effects_resource", True), ("read_only_mode", False),
-                    ("read_only_type", ReadOnlyMode.NONE), ("ignore_alpha_channel", False)]
+                    ("read_only_type", ReadOnlyMode.NONE), ("ignore_alpha_channel", False),
+                    ("allow_warp_repaint", True), ("allow_non_changed_layer_repaint", False)]
         for name, value in defaults:
             with self.subTest(name=name):
                 self.assertEqual(getattr(options, name), value)
         for name, value in [("load_effects_resource", False), ("read_only_mode", True),
-                            ("read_only_type", ReadOnlyMode.METADATA_EDIT), ("ignore_alpha_channel", True)]:
+                            ("read_only_type", ReadOnlyMode.METADATA_EDIT), ("ignore_alpha_channel", True),
+                            ("allow_warp_repaint", False), ("allow_non_changed_layer_repaint", True)]:
             with self.subTest(name=name, value=value):
                 setattr(options, name, value)
                 self.assertEqual(getattr(options, name), value)
@@ -177,6 +179,24 @@ class PsdLoadOptionsTest(unittest.TestCase):
                     layer.update_text("Other words here")
                     after = (layer.bounds, argb(layer))
                     self.assertEqual(before != after, repainted)
+
+    @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
+    def test_unchanged_text_layers_repainted_at_load(self):
+        def text_pixels(options):
+            with Image.load(TEXT, options) as loaded:
+                image = PsdImage._cast_to(loaded).value
+                return [(l.bounds, argb(l)) for l in image.layers if TextLayer._cast_as(l).value is not None]
+        stored = text_pixels(PsdLoadOptions())
+        self.assertTrue(stored)
+        # (allow_non_changed_layer_repaint, allow_warp_repaint, drawn anew)
+        for repaint, warps, drawn in [(False, True, False), (True, True, True), (True, False, True)]:
+            with self.subTest(allow_non_changed_layer_repaint=repaint, allow_warp_repaint=warps):
+                options = PsdLoadOptions()
+                self.assertIs(options.allow_non_changed_layer_repaint, False)
+                options.allow_non_changed_layer_repaint = repaint
+                options.allow_warp_repaint = warps
+                self.assertIs(options.allow_non_changed_layer_repaint, repaint)
+                self.assertEqual(text_pixels(options) != stored, drawn)
 
     def test_read_only_documents_refuse_psd_saves(self):
         source = self.path("plain.psd")

@@ -14,7 +14,11 @@
 #include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/text_engine_data.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/psd/warp.hpp"
 
 #include <sys/stat.h>
 
@@ -1184,6 +1188,33 @@ std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int h
 
 // ------------------------------------------------------------------- load
 
+namespace {
+
+// Every text layer drawn anew from its text, edited or not (warped ones
+// only when `warped_too`: the renderer draws no warp); true when any was.
+// Documents of other modes than RGB and grayscale keep their pixels.
+bool repaint_text_layers(psd::Document& doc, bool warped_too) {
+    if (doc.color_mode() != psd::ColorMode::RGB && doc.color_mode() != psd::ColorMode::Grayscale) return false;
+    bool any = false;
+    for (psd::Layer& l : doc.layers()) {
+        if (l.is_group() || l.is_section_divider()) continue;
+        const psd::TaggedBlock* b = l.blocks().find(psd::fourcc("TySh"));
+        if (!b) continue;
+        const psd::TypeToolBlock block = psd::parse_type_tool(b->data);
+        const std::vector<std::uint8_t>* data = block.engine_data();
+        if (!data || (!warped_too && !psd::warp::is_identity(block.warp))) continue;
+        const psd::text::TextDocument text(psd::text::parse(*data));
+        psd::text::RenderedText r =
+            psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
+        l.set_bounds(r.bounds);
+        write_layer_pixels(doc, l, r.rgba);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
 struct Loader {
     // Fills what every decoded image has.
     template <class O>
@@ -1280,6 +1311,9 @@ struct Loader {
         if (settings.ignore_alpha_channel) doc->drop_extra_channels();
         doc->set_effects_loaded(settings.load_effects);
         doc->set_warp_repaint_allowed(settings.allow_warp_repaint);
+        // The merged image shows the layers as they are drawn now.
+        if (settings.allow_non_changed_layer_repaint && repaint_text_layers(*doc, settings.allow_warp_repaint))
+            psd::refresh_merged(*doc, true);
         auto image = std::make_shared<PsdImage>(std::move(doc));
         image->set_read_only(settings.effective_read_only());
         return image;

@@ -78,6 +78,10 @@ struct PsdLoadSettings {
     // text renderer does not draw) when their text is edited; false keeps
     // their pixels.
     bool allow_warp_repaint = true;
+    // Every text layer is drawn anew from its text at load, changed or
+    // not (warped ones as allow_warp_repaint says), and the merged image
+    // with them.
+    bool allow_non_changed_layer_repaint = false;
 
     ReadOnlyMode effective_read_only() const {
         if (read_only_type != ReadOnlyMode::None) return read_only_type;
