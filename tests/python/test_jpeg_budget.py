@@ -14,10 +14,11 @@ RdOptimizerSettings = psd.imageoptions.RdOptimizerSettings
 Rectangle = psd.Rectangle
 
 
-def noisy_image(width=64, height=48):
+def noisy_image(width=256, height=192):
     """A PNG-backed image of a busy pattern, which costs a JPEG many bits."""
     image = Image.create(PngOptions(), width, height)
-    pixels = [0xFF000000 | ((x * 37 + y * 11) % 256) << 16 | ((x * y * 7) % 256) << 8 | ((x ^ y) * 5 % 256)
+    # Opaque: the alpha byte makes every value a negative int32.
+    pixels = [-0x1000000 | ((x * 37 + y * 11) % 256) << 16 | ((x * y * 7) % 256) << 8 | ((x ^ y) * 5 % 256)
               for y in range(height) for x in range(width)]
     psd.RasterImage._cast_to(image).value.save_argb_32_pixels(Rectangle(0, 0, width, height), pixels)
     return image

@@ -81,7 +81,8 @@ def block_payloads(data, key):
 
 
 def argb(image):
-    return list(image.load_argb_32_pixels(image.bounds))
+    raster = psd.RasterImage._cast_to(image).value
+    return list(raster.load_argb_32_pixels(raster.bounds))
 
 
 class PsdLoadOptionsTest(unittest.TestCase):
@@ -136,27 +137,32 @@ class PsdLoadOptionsTest(unittest.TestCase):
         with open(EFFECTS, "rb") as f:
             original = f.read()
         self.assertTrue(block_payloads(original, b"lfx2"))
-        with Image.load(EFFECTS) as loaded:
-            drawn = argb(loaded)
-        options = PsdLoadOptions()
-        options.load_effects_resource = False
-        out = self.path("effects.psd")
-        with Image.load(EFFECTS, options) as loaded:
-            image = PsdImage._cast_to(loaded).value
-            with_effects = [l for l in image.layers
-                            if any(r.key == struct.unpack(">i", b"lfx2")[0] for r in l.resources)]
-            self.assertTrue(with_effects)
-            for layer in with_effects:
-                kinds = {type(r) for r in layer.resources}
-                self.assertNotIn(layers.layerresources.Lfx2Resource, kinds)
-                self.assertIn(layers.LayerResource, kinds)
-                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
-                    layer.blending_options
-            # The composite leaves the effects out.
-            self.assertNotEqual(argb(image), drawn)
-            image.save(out, PsdOptions())
-        with open(out, "rb") as f:
-            self.assertEqual(block_payloads(f.read(), b"lfx2"), block_payloads(original, b"lfx2"))
+        lfx2 = struct.unpack(">i", b"lfx2")[0]
+        composites = {}
+        for load in (True, False):
+            with self.subTest(load_effects_resource=load):
+                options = PsdLoadOptions()
+                options.load_effects_resource = load
+                out = self.path("effects-%s.psd" % load)
+                with Image.load(EFFECTS, options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    blocks = [r for l in image.layers for r in l.resources if r.key == lfx2]
+                    self.assertEqual(len(blocks), len(block_payloads(original, b"lfx2")))
+                    typed = [layers.layerresources.Lfx2Resource._cast_as(r).value for r in blocks]
+                    self.assertEqual([t is not None for t in typed], [load] * len(blocks))
+                    with_effects = [l for l in image.layers if any(r.key == lfx2 for r in l.resources)]
+                    if load:
+                        self.assertIsNotNone(with_effects[0].blending_options)
+                    else:
+                        with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+                            with_effects[0].blending_options
+                    composites[load] = argb(image)
+                    image.save(out, PsdOptions())
+                # The blocks are written back as they were read.
+                with open(out, "rb") as f:
+                    self.assertEqual(block_payloads(f.read(), b"lfx2"), block_payloads(original, b"lfx2"))
+        # Without them the composite leaves the effects out.
+        self.assertNotEqual(composites[True], composites[False])
 
     @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
     def test_warped_text_keeps_its_pixels_without_warp_repaints(self):

@@ -111,7 +111,8 @@ class FullFrameTest(unittest.TestCase):
         # A clear 20 x 10 page with an opaque box of 4 x 3 at (5, 2).
         image = psd.Image.create(imageoptions.PngOptions(), 20, 10)
         raster = psd.RasterImage._cast_to(image).value
-        pixels = [0xFF336699 if 5 <= x < 9 and 2 <= y < 5 else 0 for y in range(10) for x in range(20)]
+        opaque = 0xFF336699 - (1 << 32)  # as an int32
+        pixels = [opaque if 5 <= x < 9 and 2 <= y < 5 else 0 for y in range(10) for x in range(20)]
         raster.save_argb_32_pixels(psd.Rectangle(0, 0, 20, 10), pixels)
         out = os.path.join(tempfile.mkdtemp(), "page.gif")
         self.assertIs(imageoptions.GifOptions().full_frame, True)
