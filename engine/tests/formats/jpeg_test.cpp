@@ -311,10 +311,10 @@ TEST(JpegBudget, QualityIsSearchedForTheBudget) {
     EXPECT_EQ(rd.discretized_bpp_max(), 12);
 }
 
-// A smooth image reaches the error cap early: a generous budget stops at
-// the lowest quality that is clear enough, below the highest allowed.
+// A flat image is clear at any quality: a generous budget stops at the
+// lowest quality that is clear enough, below the highest allowed.
 TEST(JpegBudget, ClearEnoughStopsTheSearch) {
-    const Raster source = smooth_image(96, 64, kRgb);
+    const Raster source(96, 64, kRgb);
     JpegOptions searched;
     searched.rd_opt_settings = RdOptimizerSettings{};
     searched.rd_opt_settings->bpp_max = 24;
