@@ -258,8 +258,7 @@ class FieldsTest(unittest.TestCase):
         with self.assertRaises(TypeError) as raised:
             MultiPageOptions([1], None)
         self.assertEqual(len(raised.exception.args[0]), 11)
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-            m.page_rasterization_options
+        self.assertIsNone(m.page_rasterization_options)  # real: test_multi_page_saves
 
 
 def bmp_header(path):

@@ -221,8 +221,8 @@ class OptionFieldsTest(unittest.TestCase):
         p, j = PngOptions(), JpegOptions()
         # source, the buffer size hints and multi_page_options are real (test_runtime_options,
         # test_format_options); so is exif_data (test_exif), None for new options.
-        for read in [lambda: p.full_frame, lambda: psd.imageoptions.MultiPageOptions().page_rasterization_options,
-                     lambda: p.default_replacement_font]:
+        # page_rasterization_options and full_frame are real (test_multi_page_saves).
+        for read in [lambda: p.default_replacement_font]:
             with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                 read()
         self.assertIsNone(j.exif_data)

@@ -170,6 +170,10 @@ struct Builder {
         for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
             const psd::TaggedBlock* b = l.blocks().find(fourcc(key));
             if (!b) continue;
+            if (!doc.effects_loaded()) {
+                note(n, quoted(l) + ": layer effects not loaded, not rendered");
+                return;
+            }
             FxContext context;
             if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_angle))
                 context.global_angle = r->value;

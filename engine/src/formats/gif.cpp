@@ -1,6 +1,7 @@
 #include "vemora/engine/formats/gif.hpp"
 
 #include "common.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
 #include <gif_lib.h>
@@ -110,11 +111,15 @@ struct IndexedFrame {
     std::vector<Rgba> palette;
     imaging::IndexedImage indexed;
     int transparent_index = -1;
+    // Where on the screen it stands, and its size.
+    int left = 0, top = 0, width = 0, height = 0;
 };
 
 IndexedFrame index_frame(const Raster& image, const GifOptions& o) {
     const int w = image.width(), h = image.height();
     IndexedFrame f;
+    f.width = w;
+    f.height = h;
     std::vector<Rgba>& palette = f.palette;
     palette = o.palette;
     if (palette.empty()) {
@@ -220,22 +225,23 @@ void write_gif(const std::vector<IndexedFrame>& frames, const std::vector<GifFra
         }
         std::optional<ColorMap> local;
         if (n > 0 && !same_palette(f.palette, frames[0].palette)) local.emplace(f.palette);
-        check(writer, EGifPutImageDesc(enc.gif, 0, 0, w, h, o.interlaced, local ? local->map : nullptr), enc.gif->Error,
-              "image descriptor");
+        check(writer,
+              EGifPutImageDesc(enc.gif, f.left, f.top, f.width, f.height, o.interlaced, local ? local->map : nullptr),
+              enc.gif->Error, "image descriptor");
         auto put_row = [&](int y) {
             check(writer,
                   EGifPutLine(enc.gif,
                               const_cast<GifPixelType*>(f.indexed.indices.data()) +
-                                  static_cast<std::size_t>(y) * static_cast<std::size_t>(w),
-                              w),
+                                  static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width),
+                              f.width),
                   enc.gif->Error, "pixels");
         };
         if (o.interlaced) {
             // Rows in the order of the four interlace passes.
             for (auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
-                for (int y = start; y < h; y += step) put_row(y);
+                for (int y = start; y < f.height; y += step) put_row(y);
         } else {
-            for (int y = 0; y < h; ++y) put_row(y);
+            for (int y = 0; y < f.height; ++y) put_row(y);
         }
         // giflib keeps a copy of a frame's local colour table and forgets it,
         // unfreed, at the next frame without one: it is done with it here.
@@ -277,7 +283,27 @@ void encode(std::span<RowSource* const> frames, Stream& out, const GifOptions& o
             throw ArgumentException("GIF frames must be of the first frame's size " + detail::dims(w, h) + " (got " +
                                     detail::dims(frame->width(), frame->height()) + ").");
         imaging::ConvertedRowSource rgba_rows(*frame, PixelFormat::rgba8());
-        indexed.push_back(index_frame(read_all(rgba_rows), o));
+        const Raster rgba = read_all(rgba_rows);
+        if (o.full_frame) {
+            indexed.push_back(index_frame(rgba, o));
+            continue;
+        }
+        // Only the box of the visible pixels: around it the screen is clear,
+        // as every page is cleared before the next.
+        int left = w, top = h, right = 0, bottom = 0;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* p = rgba.row(y);
+            for (int x = 0; x < w; ++x)
+                if (p[x * 4 + 3] != 0) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+        }
+        if (right <= left) left = top = 0, right = bottom = 1;  // nothing shows: one clear pixel
+        IndexedFrame f = index_frame(imaging::crop(rgba, left, top, right - left, bottom - top), o);
+        f.left = left;
+        f.top = top;
+        indexed.push_back(std::move(f));
     }
     // Pages rather than an animation: each is cleared before the next, with
     // no delay and no repeat.

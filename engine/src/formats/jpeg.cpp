@@ -15,6 +15,8 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <optional>
 #include <type_traits>
 
@@ -205,7 +207,9 @@ Raster jfif_thumbnail(const std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-void encode(RowSource& source, Stream& out, const JpegOptions& o) {
+namespace {
+
+void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     const int w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) throw ArgumentException("JPEG cannot store an image without pixels.");
     if (w > 65500 || h > 65500)
@@ -381,6 +385,100 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
         });
     }
     c.call([&] { jpeg_finish_compress(&c.cinfo); });
+}
+
+// The peak signal-to-noise ratio of `decoded` against `source`, in dB
+// (infinite when they are equal).
+double psnr(const Raster& source, const Raster& decoded, float matte) {
+    const Raster expected = imaging::convert(source, decoded.format(), matte);
+    const std::size_t row = static_cast<std::size_t>(decoded.width()) * decoded.format().channels();
+    double sum = 0;
+    for (int y = 0; y < decoded.height(); ++y) {
+        const std::uint8_t* a = expected.row(y);
+        const std::uint8_t* b = decoded.row(y);
+        for (std::size_t i = 0; i < row; ++i) {
+            const double d = double(a[i]) - double(b[i]);
+            sum += d * d;
+        }
+    }
+    if (sum == 0) return std::numeric_limits<double>::infinity();
+    const double mse = sum / (double(row) * decoded.height());
+    const double peak = RdOptimizerSettings::max_pixel_value;
+    return 10 * std::log10(peak * peak / mse);
+}
+
+void encode_for_budget(RowSource& source, Stream& out, const JpegOptions& o) {
+    const RdOptimizerSettings& rd = *o.rd_opt_settings;
+    if (!(rd.bpp_max > 0) || rd.bpp_scale <= 0)
+        throw ArgumentOutOfRangeException("The rate-distortion budget needs a positive bpp_max and bpp_scale.");
+    if (rd.max_q < RdOptimizerSettings::min_q || rd.max_q > 100)
+        throw ArgumentOutOfRangeException("The rate-distortion max_q must be " +
+                                          std::to_string(RdOptimizerSettings::min_q) + " to 100 (got " +
+                                          std::to_string(rd.max_q) + ").");
+    const Raster pixels = read_all(source);
+    const double pixel_count = double(pixels.width()) * pixels.height();
+    const double budget = double(rd.discretized_bpp_max()) / rd.bpp_scale;
+    std::map<int, std::vector<std::uint8_t>> made;
+    auto at = [&](int q) -> const std::vector<std::uint8_t>& {
+        auto it = made.find(q);
+        if (it != made.end()) return it->second;
+        JpegOptions one = o;
+        one.rd_opt_settings.reset();
+        one.quality = q;
+        MemoryStream buffer;
+        RasterRowSource rows = borrow_rows(pixels);
+        encode_at_quality(rows, buffer, one);
+        return made.emplace(q, buffer.take_bytes()).first->second;
+    };
+    auto bpp = [&](int q) { return double(at(q).size()) * 8 / pixel_count; };
+    int lo = RdOptimizerSettings::min_q, hi = rd.max_q;
+    if (bpp(lo) > budget)
+        throw RdOptimizationError("Even at quality " + std::to_string(lo) + " the JPEG takes " +
+                                  std::to_string(bpp(lo)) + " bits per pixel, more than the budget of " +
+                                  std::to_string(budget) + ".");
+    // The highest quality within the budget (sizes grow with the quality).
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (bpp(mid) <= budget)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    int best = lo;
+    auto clear = [&](int q) {
+        MemoryStream in(at(q), false);
+        const float matte = o.preblend_alpha_if_present ? 1.0f : imaging::kNoMatte;
+        return psnr(pixels, decode_jpeg(in).raster, matte) >= RdOptimizerSettings::psnr_max;
+    };
+    // The lowest quality that is already clear enough, if one is.
+    if (clear(best)) {
+        int low = RdOptimizerSettings::min_q, high = best;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (clear(mid))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        best = low;
+    }
+    const std::vector<std::uint8_t>& bytes = at(best);
+    out.write(bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+std::int32_t RdOptimizerSettings::discretized_bpp_max() const {
+    const double steps = std::floor(bpp_max * bpp_scale);
+    if (!(steps >= 0)) return 0;
+    return steps > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(steps);
+}
+
+void encode(RowSource& source, Stream& out, const JpegOptions& o) {
+    if (o.rd_opt_settings)
+        encode_for_budget(source, out, o);
+    else
+        encode_at_quality(source, out, o);
 }
 
 // ------------------------------------------------------------ decoding

@@ -14,7 +14,11 @@
 #include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/text_engine_data.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/psd/warp.hpp"
 
 #include <sys/stat.h>
 
@@ -101,6 +105,22 @@ public:
 private:
     const Raster& raster_;
     drawing::Rectangle r_;
+};
+
+// CropRows over a raster of its own (a vector page drawn for one save).
+class KeptCropRows final : public RowSource {
+public:
+    KeptCropRows(Raster raster, const drawing::Rectangle& r) : raster_(std::move(raster)), rows_(raster_, r) {}
+    int width() const override { return rows_.width(); }
+    int height() const override { return rows_.height(); }
+    PixelFormat format() const override { return rows_.format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        rows_.read_rows(y, count, dst, dst_stride);
+    }
+
+private:
+    Raster raster_;
+    CropRows rows_;
 };
 
 // The composite of a document, band by band; owns its compositor.
@@ -782,9 +802,19 @@ std::unique_ptr<RowSource> RasterImage::rows(const drawing::Rectangle& bounds) c
 std::vector<RasterImage::SavePage> RasterImage::pages(const formats::MultiPageSelection& selection,
                                                       const drawing::Rectangle& bounds) const {
     const std::vector<std::size_t> picked = selected_pages(selection, {std::string()});
-    const drawing::Rectangle area = page_area(selection, bounds, width(), height());
     std::vector<SavePage> out;
-    for (std::size_t i = 0; i < picked.size(); ++i) out.push_back({rows(area), std::string()});
+    for (std::size_t page : picked) {
+        const formats::VectorRasterization* how =
+            page < selection.page_rasterization.size() ? selection.page_rasterization[page].get() : nullptr;
+        if (how)
+            if (std::optional<Raster> drawn = vector_page(*how)) {
+                const drawing::Rectangle whole(0, 0, drawn->width(), drawn->height());
+                const drawing::Rectangle area = page_area(selection, whole, drawn->width(), drawn->height());
+                out.push_back({std::make_unique<KeptCropRows>(std::move(*drawn), area), std::string()});
+                continue;
+            }
+        out.push_back({rows(page_area(selection, bounds, width(), height())), std::string()});
+    }
     return out;
 }
 
@@ -792,7 +822,15 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
     const formats::ImageOptionsBase& base = base_of(options);
     // A PSD save writes the document, whatever pages are selected.
     if (base.multi_page && !std::holds_alternative<PsdOptions>(options)) {
-        std::vector<SavePage> selected = pages(*base.multi_page, bounds);
+        // Vector pages without rasterization settings of their own are
+        // drawn as the save's settings say.
+        formats::MultiPageSelection selection = *base.multi_page;
+        if (base.vector_rasterization) {
+            if (selection.page_rasterization.empty()) selection.page_rasterization.resize(1);
+            for (auto& how : selection.page_rasterization)
+                if (!how) how = std::make_shared<const formats::VectorRasterization>(*base.vector_rasterization);
+        }
+        std::vector<SavePage> selected = pages(selection, bounds);
         encode_pages(selected, out, options, resolution_, metadata_);
         return;
     }
@@ -950,6 +988,7 @@ void PsdImage::document_changed() {
     // Document-wide edits keep the merged image in step themselves.
     recompose();
     touch();
+    content_edited_ = true;
     PsdOptions o;
     if (original_options_)
         if (const auto* own = std::get_if<PsdOptions>(&*original_options_)) o = *own;
@@ -1051,9 +1090,24 @@ void PsdImage::set_original_options(const PsdOptions& options) {
     original_options_ = options;
 }
 
+void PsdImage::check_writable() const {
+    switch (read_only_) {
+        case ReadOnlyMode::None:
+            return;
+        case ReadOnlyMode::MetadataEdit:
+            if (!content_edited()) return;
+            throw InvalidOperationException(
+                "The document was opened for metadata edits only; its layers or pixels were edited and cannot be "
+                "saved.");
+        default:
+            throw InvalidOperationException("The document was opened read-only and cannot be saved as PSD.");
+    }
+}
+
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
     if (o) check_psd_options(*o);
+    if (o) check_writable();
     sync_layers();
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
@@ -1133,6 +1187,33 @@ std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int h
 }
 
 // ------------------------------------------------------------------- load
+
+namespace {
+
+// Every text layer drawn anew from its text, edited or not (warped ones
+// only when `warped_too`: the renderer draws no warp); true when any was.
+// Documents of other modes than RGB and grayscale keep their pixels.
+bool repaint_text_layers(psd::Document& doc, bool warped_too) {
+    if (doc.color_mode() != psd::ColorMode::RGB && doc.color_mode() != psd::ColorMode::Grayscale) return false;
+    bool any = false;
+    for (psd::Layer& l : doc.layers()) {
+        if (l.is_group() || l.is_section_divider()) continue;
+        const psd::TaggedBlock* b = l.blocks().find(psd::fourcc("TySh"));
+        if (!b) continue;
+        const psd::TypeToolBlock block = psd::parse_type_tool(b->data);
+        const std::vector<std::uint8_t>* data = block.engine_data();
+        if (!data || (!warped_too && !psd::warp::is_identity(block.warp))) continue;
+        const psd::text::TextDocument text(psd::text::parse(*data));
+        psd::text::RenderedText r =
+            psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
+        l.set_bounds(r.bounds);
+        write_layer_pixels(doc, l, r.rgba);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
 
 struct Loader {
     // Fills what every decoded image has.
@@ -1226,7 +1307,16 @@ struct Loader {
         if (std::uint64_t(doc->width()) * doc->height() > options.limits.max_pixels)
             throw ImageLoadException("The PSD document of " + std::to_string(doc->width()) + "x" +
                                      std::to_string(doc->height()) + " pixels is larger than allowed.");
-        return std::make_shared<PsdImage>(std::move(doc));
+        const PsdLoadSettings& settings = options.psd;
+        if (settings.ignore_alpha_channel) doc->drop_extra_channels();
+        doc->set_effects_loaded(settings.load_effects);
+        doc->set_warp_repaint_allowed(settings.allow_warp_repaint);
+        // The merged image shows the layers as they are drawn now.
+        if (settings.allow_non_changed_layer_repaint && repaint_text_layers(*doc, settings.allow_warp_repaint))
+            psd::refresh_merged(*doc, true);
+        auto image = std::make_shared<PsdImage>(std::move(doc));
+        image->set_read_only(settings.effective_read_only());
+        return image;
     }
 
     static void write(const Image& image, Stream& out, const SaveOptions& options,

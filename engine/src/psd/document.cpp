@@ -432,6 +432,20 @@ std::vector<Channel>& Document::merged_mutable() {
     return merged_;
 }
 
+void Document::drop_extra_channels() {
+    const int colors = color_channel_count(header_.color_mode, header_.channels);
+    if (header_.channels <= colors) return;
+    std::vector<Channel>& planes = merged_mutable();
+    if (planes.size() > static_cast<std::size_t>(colors)) planes.resize(static_cast<std::size_t>(colors));
+    header_.channels = static_cast<std::uint16_t>(colors);
+    merged_alpha_ = false;
+    // Names, identifiers and display settings of the channels that left
+    // (1007 and 1077 are the two display-info layouts).
+    for (std::uint16_t id : {resource_id::alpha_names, resource_id::unicode_alpha_names, resource_id::alpha_identifiers,
+                             std::uint16_t(1007), std::uint16_t(1077)})
+        resources_.remove(id);
+}
+
 void Document::decode_all() const {
     std::vector<const Channel*> all;
     for (const Layer& l : layers_)

@@ -282,3 +282,49 @@ TEST(JpegEncode, RgbToCmykThroughTheProfiles) {
     EXPECT_GT(blue[2], blue[1]);
     EXPECT_GT(blue[1], blue[0]);
 }
+
+// A budget of bits per pixel picks the quality: the output fits it, a
+// larger budget never gives a smaller file, and a budget the lowest
+// quality cannot meet is refused.
+TEST(JpegBudget, QualityIsSearchedForTheBudget) {
+    const Raster source = sample_image(96, 64, kRgb);
+    const double pixels = 96.0 * 64.0;
+    auto size_for = [&](double bpp) {
+        JpegOptions o;
+        o.rd_opt_settings = RdOptimizerSettings{};
+        o.rd_opt_settings->bpp_max = bpp;
+        MemoryStream out;
+        encode(source, out, o);
+        return out.bytes().size();
+    };
+    std::size_t last = 0;
+    for (double bpp : {1.0, 2.0, 4.0, 8.0}) {
+        const std::size_t size = size_for(bpp);
+        EXPECT_LE(size * 8.0, bpp * pixels) << bpp;
+        EXPECT_GE(size, last) << bpp;
+        last = size;
+    }
+    EXPECT_THROW(size_for(0.01), RdOptimizationError);
+    RdOptimizerSettings rd;
+    rd.bpp_max = 1.257;
+    rd.bpp_scale = 10;
+    EXPECT_EQ(rd.discretized_bpp_max(), 12);
+}
+
+// A flat image is clear at any quality: a generous budget stops at the
+// lowest quality that is clear enough, below the highest allowed.
+TEST(JpegBudget, ClearEnoughStopsTheSearch) {
+    const Raster source(96, 64, kRgb);
+    JpegOptions searched;
+    searched.rd_opt_settings = RdOptimizerSettings{};
+    searched.rd_opt_settings->bpp_max = 24;
+    MemoryStream a;
+    encode(source, a, searched);
+    JpegOptions top;
+    top.quality = 100;
+    MemoryStream b;
+    encode(source, b, top);
+    EXPECT_LT(a.bytes().size(), b.bytes().size());
+    MemoryStream in(std::vector<std::uint8_t>(a.bytes().begin(), a.bytes().end()), false);
+    EXPECT_GE(psnr(decode_jpeg(in).raster, source), RdOptimizerSettings::psnr_max - 0.01);
+}

@@ -667,3 +667,29 @@ TEST(PsdSave, FailedSaveKeepsTheTarget) {
     EXPECT_EQ(Document::open(target.string()).layers()[0].channels()[1].pixels()[0], 9);
     fs::remove_all(dir);
 }
+
+// Dropping the extra channels keeps the colour planes and the resources
+// of other channels, and the file written then has the colour channels
+// only.
+TEST(DocumentExtraChannels, DroppedWithTheirResources) {
+    Document doc = Document::create(4, 3, ColorMode::RGB, 8, 5);
+    doc.resources().set_data(resource_id::alpha_names, {7, 'A', 'l', 'p', 'h', 'a', ' ', '1'});
+    doc.resources().set_data(resource_id::resolution_info, std::vector<std::uint8_t>(16, 0));
+    ASSERT_EQ(doc.merged().size(), 5u);
+    doc.drop_extra_channels();
+    EXPECT_EQ(doc.header().channels, 3);
+    EXPECT_EQ(doc.merged().size(), 3u);
+    EXPECT_FALSE(doc.merged_alpha());
+    EXPECT_EQ(doc.resources().find(resource_id::alpha_names), nullptr);
+    EXPECT_NE(doc.resources().find(resource_id::resolution_info), nullptr);
+    auto out = std::make_shared<MemoryStream>();
+    doc.save(*out);
+    out->seek(0, SeekOrigin::Begin);
+    Document back = Document::open(out);
+    EXPECT_EQ(back.header().channels, 3);
+    EXPECT_EQ(back.merged().size(), 3u);
+    // A document of colour channels only has nothing to drop.
+    Document plain = Document::create(4, 3, ColorMode::RGB, 8, 3);
+    plain.drop_extra_channels();
+    EXPECT_EQ(plain.header().channels, 3);
+}

@@ -32,6 +32,7 @@ void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) co
     if (multi_page_) out.multi_page = multi_page_->selection();
     out.vector_rasterization.reset();
     if (vector_rasterization_) out.vector_rasterization = vector_rasterization_->rasterization();
+    out.full_frame = full_frame_;
 }
 
 void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& in) {
@@ -40,6 +41,7 @@ void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& i
                       : std::make_shared<ResolutionSetting>(
                             std::make_shared<engine::formats::ResolutionSetting>(in.resolution_settings));
     xmp_ = in.xmp_data.empty() ? nullptr : std::make_shared<xmp::XmpPacketWrapper>(in.xmp_data);
+    full_frame_ = in.full_frame;
     palette_ = nullptr;
     if (!in.palette.empty()) {
         std::vector<std::int32_t> argb;
@@ -59,6 +61,14 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     vector_rasterization_ = other.vector_rasterization_;
     source_ = other.source_;
     buffer_size_hint_ = other.buffer_size_hint_;
+    full_frame_ = other.full_frame_;
+}
+
+bool ImageOptionsBase::get_FullFrame() {
+    return full_frame_;
+}
+void ImageOptionsBase::set_FullFrame(bool v) {
+    full_frame_ = v;
 }
 
 std::shared_ptr<ImageOptionsBase> ImageOptionsBase::call_000_Clone() {

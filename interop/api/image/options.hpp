@@ -64,6 +64,7 @@ protected:
     std::shared_ptr<Source> source_;
     // The save's own buffer size hint (megabytes; 0: the image's).
     std::int32_t buffer_size_hint_ = 0;
+    bool full_frame_ = true;
 
 public:
     std::int32_t buffer_size_hint() const { return buffer_size_hint_; }

@@ -1,4 +1,5 @@
 #include "gen/interop/imageoptions/imageoptions/jpeg_options_model.hpp"
+#include "gen/interop/imageoptions/imageoptions/rd_optimizer_settings_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 
 namespace vemora::interop::api::imageoptions {
@@ -18,6 +19,8 @@ engine::image::SaveOptions JpegOptionsModel::engine_save_options() const {
         out.exif_data = exif_ ? exif_->tiff_structure() : std::vector<std::uint8_t>{};
         out.keep_image_exif = exif_ != nullptr;
     }
+    out.rd_opt_settings.reset();
+    if (rd_opt_) out.rd_opt_settings = *rd_opt_->object;
     out.rgb_color_profile = rgb_profile_.bytes();
     out.cmyk_color_profile = cmyk_profile_.bytes();
     return out;
@@ -32,6 +35,7 @@ std::shared_ptr<ImageOptionsBase> JpegOptionsModel::clone_options() const {
     copy->exif_touched_ = exif_touched_;
     copy->rgb_profile_ = rgb_profile_;
     copy->cmyk_profile_ = cmyk_profile_;
+    copy->rd_opt_ = rd_opt_;
     copy->copy_base_from(*this);
     return copy;
 }
@@ -54,6 +58,13 @@ std::shared_ptr<JpegOptions> JpegOptions::ctor_000_JpegOptions() {
 }
 std::shared_ptr<JpegOptions> JpegOptions::ctor_001_JpegOptions(const std::shared_ptr<JpegOptions>& jpeg_options) {
     return copy_of(jpeg_options, "jpegOptions");
+}
+
+std::shared_ptr<RdOptimizerSettings> JpegOptions::get_RdOptSettings() {
+    return rd_opt_;
+}
+void JpegOptions::set_RdOptSettings(const std::shared_ptr<RdOptimizerSettings>& v) {
+    rd_opt_ = v;
 }
 
 int32_t JpegOptions::get_DefaultMemoryAllocationLimit() {

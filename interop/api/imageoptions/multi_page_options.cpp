@@ -1,6 +1,7 @@
 #include "gen/interop/imageoptions/imageoptions/multi_page_options_model.hpp"
 
 #include "api/convert.hpp"
+#include "gen/interop/imageoptions/imageoptions/vector_rasterization_options_model.hpp"
 
 #include <string>
 
@@ -61,6 +62,12 @@ Selection MultiPageOptionsModel::selection() const {
     if (layer_names_) s.layer_names = *layer_names_;
     s.export_area = {export_area_.x(), export_area_.y(), export_area_.width(), export_area_.height()};
     s.merge_layers = merge_layers_;
+    // The settings as they are at the save: the objects are the caller's.
+    if (page_rasterization_)
+        for (const auto& options : page_rasterization_->items)
+            s.page_rasterization.push_back(
+                options ? std::make_shared<const engine::formats::VectorRasterization>(options->rasterization())
+                        : nullptr);
     return s;
 }
 
@@ -144,6 +151,16 @@ void MultiPageOptions::set_Mode(MultiPageMode v) {
                                                   " is no MultiPageMode. (Parameter 'value')");
     mode_ = value;
 }
+// Kept by reference, as assigned; null entries draw their pages as the
+// save's own settings say.
+std::shared_ptr<Array<std::shared_ptr<VectorRasterizationOptions>>> MultiPageOptions::get_PageRasterizationOptions() {
+    return page_rasterization_;
+}
+void MultiPageOptions::set_PageRasterizationOptions(
+    const std::shared_ptr<Array<std::shared_ptr<VectorRasterizationOptions>>>& v) {
+    page_rasterization_ = v;
+}
+
 std::shared_ptr<Array<String>> MultiPageOptions::get_OutputLayersNames() {
     return array_of(layer_names_);
 }

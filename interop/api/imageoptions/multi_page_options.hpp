@@ -15,6 +15,8 @@
 
 namespace vemora::interop::api::imageoptions {
 
+class VectorRasterizationOptions;
+
 class MultiPageOptionsModel : public gen::MultiPageOptionsBase {
 public:
     // What a save selects by.
@@ -27,6 +29,7 @@ protected:
     engine::drawing::Rectangle export_area_;
     std::int32_t mode_ = static_cast<std::int32_t>(engine::formats::MultiPageSelection::Mode::AllPages);
     bool merge_layers_ = false;
+    std::shared_ptr<Array<std::shared_ptr<VectorRasterizationOptions>>> page_rasterization_;
 };
 
 }  // namespace vemora::interop::api::imageoptions

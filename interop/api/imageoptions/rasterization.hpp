@@ -13,6 +13,7 @@
 #include "gen/interop/imageoptions/imageoptions/vector_rasterization_options_base.hpp"
 #include "vemora/engine/drawing/color.hpp"
 #include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/formats/jpeg.hpp"
 
 namespace vemora::interop::api::imageoptions {
 
@@ -35,7 +36,12 @@ protected:
     TextRenderingHint text_rendering_hint_ = TextRenderingHint::ANTI_ALIAS;
 };
 
-// Identity only: the encoders' optimizer settings have no members yet.
-class RdOptimizerSettingsModel : public gen::RdOptimizerSettingsBase {};
+// The JPEG encoder's budget search, held by reference: options that were
+// given one save with its values at the time of the save.
+class RdOptimizerSettingsModel
+    : public EngineObject<gen::RdOptimizerSettingsBase, engine::formats::RdOptimizerSettings> {
+public:
+    using EngineObject::EngineObject;
+};
 
 }  // namespace vemora::interop::api::imageoptions

@@ -352,7 +352,8 @@ int32_t Layer::getsa_BlendSignature() {
 
 // The record's tagged blocks, each a resource read and written in place.
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> Layer::get_Resources() {
-    return resources_of(record_ref(), record().blocks(), static_cast<int>(document()->version()), shown_changed());
+    return resources_of(record_ref(), record().blocks(), static_cast<int>(document()->version()), shown_changed(),
+                        !document()->effects_loaded());
 }
 void Layer::set_Resources(const std::shared_ptr<Array<std::shared_ptr<LayerResource>>>& v) {
     set_resources(record_ref(), record().blocks(), v, shown_changed());

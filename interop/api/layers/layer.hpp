@@ -90,8 +90,9 @@ public:
 
     // A resource over the block of `key` in `blocks`, which `owner` keeps
     // alive.
+    // `plain`: a LayerResource of the block's bytes, whatever its key.
     static std::shared_ptr<LayerResource> attached(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks,
-                                                   engine::psd::FourCC key, int psd_version);
+                                                   engine::psd::FourCC key, int psd_version, bool plain = false);
     // A resource of a block of its own.
     static std::shared_ptr<LayerResource> detached(engine::psd::TaggedBlock block, int psd_version);
 
@@ -138,10 +139,14 @@ bool register_layer_resource_kind(engine::psd::FourCC key, LayerResourceBlockMak
 
 // The resources of a block list (a record's, or the document's), one per
 // block, attached to it; `on_change` runs after a resource's setter edits
-// its block.
+// its block. `raw_effects`: the effect blocks come as plain resources of
+// their bytes (a document opened without its layer effects).
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_ptr<void> owner,
                                                                     engine::psd::TaggedBlocks& blocks, int psd_version,
-                                                                    std::function<void()> on_change = {});
+                                                                    std::function<void()> on_change = {},
+                                                                    bool raw_effects = false);
+// The keys of the blocks that hold layer effects.
+bool is_effects_key(engine::psd::FourCC key);
 // The block list becomes the resources' blocks, in their order; the
 // resources are attached to it from then on.
 void set_resources(std::shared_ptr<void> owner, engine::psd::TaggedBlocks& blocks,

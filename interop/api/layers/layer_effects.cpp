@@ -34,6 +34,9 @@ namespace vemora::interop::api::fileformats::psd::layers {
 // A view over the layer's effects descriptor: it stays the layer's while
 // records move around it.
 std::shared_ptr<layereffects::BlendingOptions> Layer::get_BlendingOptions() {
+    if (!document()->effects_loaded())
+        throw engine::InvalidOperationException(
+            "The document was loaded without its layer effects (PsdLoadOptions.load_effects_resource is off).");
     auto options = std::make_shared<layereffects::BlendingOptions>();
     options->site = styling::layer_effects_site(layer_image_ref());
     return options;

@@ -84,8 +84,8 @@ bool register_layer_resource_kind(epsd::FourCC key, LayerResourceBlockMaker make
 // ------------------------------------------------------------ resources
 
 std::shared_ptr<LayerResource> LayerResourceModel::attached(std::shared_ptr<void> owner, epsd::TaggedBlocks* blocks,
-                                                            epsd::FourCC key, int psd_version) {
-    std::shared_ptr<LayerResource> r = make_for(key, blocks->find(key));
+                                                            epsd::FourCC key, int psd_version, bool plain) {
+    std::shared_ptr<LayerResource> r = plain ? std::make_shared<LayerResource>() : make_for(key, blocks->find(key));
     r->owner_ = std::move(owner);
     r->blocks_ = blocks;
     r->key_ = key;
@@ -139,12 +139,19 @@ void LayerResourceModel::changed() const {
     if (blocks_ && on_change_) on_change_();
 }
 
+bool is_effects_key(epsd::FourCC key) {
+    for (const char* k : {"lfx2", "lmfx", "lfxs", "lrFX"})
+        if (key == epsd::fourcc(k)) return true;
+    return false;
+}
+
 std::shared_ptr<Array<std::shared_ptr<LayerResource>>> resources_of(std::shared_ptr<void> owner,
                                                                     epsd::TaggedBlocks& blocks, int psd_version,
-                                                                    std::function<void()> on_change) {
+                                                                    std::function<void()> on_change, bool raw_effects) {
     std::vector<std::shared_ptr<LayerResource>> out;
     for (const epsd::TaggedBlock& b : blocks.items()) {
-        out.push_back(LayerResourceModel::attached(owner, &blocks, b.key, psd_version));
+        out.push_back(
+            LayerResourceModel::attached(owner, &blocks, b.key, psd_version, raw_effects && is_effects_key(b.key)));
         out.back()->attach(owner, &blocks, on_change);
     }
     return std::make_shared<Array<std::shared_ptr<LayerResource>>>(std::move(out));

@@ -102,7 +102,10 @@ void TextLayerModel::commit(text::TextState& st) {
 void TextLayerModel::render(const epsd::TypeToolBlock& b, const etx::TextDocument& doc) {
     epsd::Document* d = document();
     const epsd::ColorMode mode = d->color_mode();
-    if (mode != epsd::ColorMode::RGB && mode != epsd::ColorMode::Grayscale) {
+    // A warped text keeps the pixels it has when the document was opened
+    // without warp repaints: drawn anew here it would lose its warp.
+    if ((mode != epsd::ColorMode::RGB && mode != epsd::ColorMode::Grayscale) ||
+        (!d->warp_repaint_allowed() && !engine::psd::warp::is_identity(b.warp))) {
         appearance_changed();
         return;
     }

@@ -69,6 +69,7 @@ VEMORA_ENGINE_EXCEPTION(StreamReadException, FrameworkException, "Vemora.PSD.Cor
 VEMORA_ENGINE_EXCEPTION(XmpException, FrameworkException, "Vemora.PSD.CoreExceptions.XmpException")
 VEMORA_ENGINE_EXCEPTION(LimitMemoryException, Exception, "Vemora.PSD.CoreExceptions.LimitMemoryException")
 VEMORA_ENGINE_EXCEPTION(DataMissmatchError, Exception, "Vemora.PSD.CoreExceptions.DataMissmatchError")
+VEMORA_ENGINE_EXCEPTION(RdOptimizationError, Exception, "Vemora.PSD.CoreExceptions.RdOptimizationError")
 VEMORA_ENGINE_EXCEPTION(ImageException, Exception, "Vemora.PSD.CoreExceptions.ImageException")
 VEMORA_ENGINE_EXCEPTION(ImageCreateException, ImageException, "Vemora.PSD.CoreExceptions.ImageCreateException")
 VEMORA_ENGINE_EXCEPTION(ImageLoadException, ImageException, "Vemora.PSD.CoreExceptions.ImageLoadException")

@@ -83,6 +83,8 @@ struct Rgba {
     friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
 };
 
+struct VectorRasterization;
+
 // Which pages (frames; for a layered document, layers) a save of a
 // multi-page output (PDF pages, GIF frames) writes.
 struct MultiPageSelection {
@@ -102,6 +104,11 @@ struct MultiPageSelection {
     // One page of all the selected layers composited together, instead of
     // one page per layer.
     bool merge_layers = false;
+    // How each vector page is drawn, by page index; a page without an
+    // entry (or with a null one) is drawn as the save's own vector
+    // rasterization says, else as it loads. Raster pages have nothing to
+    // draw and are written as they are.
+    std::vector<std::shared_ptr<const VectorRasterization>> page_rasterization;
 };
 
 // How a vector page (an Illustrator document) is drawn for a raster save.
@@ -135,6 +142,10 @@ struct ImageOptionsBase {
     std::optional<MultiPageSelection> multi_page;
     // Unset: vector pages are drawn as they load.
     std::optional<VectorRasterization> vector_rasterization;
+    // Every frame of a multi-frame output (GIF pages) covers the whole
+    // screen; false stores each as the box of its visible pixels, placed
+    // on the screen, where the format can.
+    bool full_frame = true;
 };
 
 // Opaque metadata blocks found in a file, kept as their bytes.

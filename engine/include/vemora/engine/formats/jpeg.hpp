@@ -34,6 +34,23 @@ struct JpegLsPresetCodingParameters {
     std::int32_t maximum_sample_value = 0, threshold1 = 0, threshold2 = 0, threshold3 = 0, reset_value = 0;
 };
 
+// A rate-distortion search: a lossy save chooses its quality for a size
+// budget instead of taking one. The highest quality from min_q to max_q
+// whose output fits bpp_max bits per pixel (in steps of 1/bpp_scale) is
+// taken, or the lowest one of those that already reaches psnr_max decibels
+// against the source, since more bits would not be seen.
+struct RdOptimizerSettings {
+    double bpp_max = 2.0;
+    std::int32_t bpp_scale = 100;
+    std::int32_t max_q = 100;
+    static constexpr std::int32_t min_q = 1;
+    // The peak of the 8-bit samples the error is measured against.
+    static constexpr std::int32_t max_pixel_value = 255;
+    static constexpr std::int32_t psnr_max = 50;
+    // The budget in steps: bpp_max * bpp_scale, rounded down.
+    std::int32_t discretized_bpp_max() const;
+};
+
 struct JpegOptions : ImageOptionsBase {
     // Largest memory libjpeg may use, in MiB (0: no limit of its own).
     std::int32_t default_memory_allocation_limit = 0;
@@ -48,6 +65,9 @@ struct JpegOptions : ImageOptionsBase {
     JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
     std::uint8_t bits_per_channel = 8;  // only 8
     std::int32_t quality = 75;          // 1..100
+    // Set: the quality is searched for (RdOptimizationError when even the
+    // lowest one does not fit the budget).
+    std::optional<RdOptimizerSettings> rd_opt_settings;
     // ICC profiles embedded for RGB/YCbCr and for CMYK/YCCK output. They
     // describe the pixels as given: converting between models is the colour
     // module's.

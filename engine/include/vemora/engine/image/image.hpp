@@ -52,6 +52,43 @@ using formats::Rgba;
 // How far a decoder goes in recovering damaged data.
 enum class DataRecoveryMode : std::int32_t { None = 0, ConsistentRecover = 1, MaximalRecover = 2 };
 
+// What a document opened read-only still lets a save write.
+enum class ReadOnlyMode : std::int32_t {
+    None = 0,          // everything
+    Default = 1,       // nothing: every PSD save is refused
+    MetadataEdit = 2,  // the document with edited image resources (XMP among them), while its layers and pixels
+                       // stand as loaded
+};
+
+// What only PSD and PSB documents take.
+struct PsdLoadSettings {
+    // Layer effects are read, drawn and edited; without them the effect
+    // blocks stay bytes that are written back as read, and the composite
+    // leaves the effects out.
+    bool load_effects = true;
+    // read_only opens the document read-only (ReadOnlyMode::Default unless
+    // read_only_type says otherwise); read_only_type alone does too.
+    bool read_only = false;
+    ReadOnlyMode read_only_type = ReadOnlyMode::None;
+    // The merged image's extra channels (alpha and spot channels, the
+    // merged transparency included) are dropped with the resources that
+    // describe them.
+    bool ignore_alpha_channel = false;
+    // Warped text layers are drawn anew (without their warp, which the
+    // text renderer does not draw) when their text is edited; false keeps
+    // their pixels.
+    bool allow_warp_repaint = true;
+    // Every text layer is drawn anew from its text at load, changed or
+    // not (warped ones as allow_warp_repaint says), and the merged image
+    // with them.
+    bool allow_non_changed_layer_repaint = false;
+
+    ReadOnlyMode effective_read_only() const {
+        if (read_only_type != ReadOnlyMode::None) return read_only_type;
+        return read_only ? ReadOnlyMode::Default : ReadOnlyMode::None;
+    }
+};
+
 // What every loader understands.
 struct LoadOptions {
     DataRecoveryMode data_recovery_mode = DataRecoveryMode::None;
@@ -64,6 +101,7 @@ struct LoadOptions {
     bool use_icc_profile_conversion = false;
     std::int32_t buffer_size_hint = 0;
     formats::DecodeLimits limits;
+    PsdLoadSettings psd;
 };
 
 // Saving as PSD: a document of one merged image (and a copy of the loaded
@@ -357,6 +395,14 @@ public:
     std::vector<SavePage> pages(const formats::MultiPageSelection& selection,
                                 const drawing::Rectangle& bounds) const override;
 
+    // What a save of the document may still write (None unless it was
+    // opened read-only).
+    ReadOnlyMode read_only() const { return read_only_; }
+    void set_read_only(ReadOnlyMode mode) { read_only_ = mode; }
+    // Since it was loaded, its layers, pixels or document-wide settings
+    // were edited (image resources aside).
+    bool content_edited() const { return content_edited_ || merged_stale_ || pixels_modified(); }
+
     // To be called after the document was edited as a whole: the
     // composite is computed anew at the document's size, and a save
     // without options writes the document as it now is (colour mode,
@@ -402,7 +448,12 @@ private:
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
     mutable bool merged_stale_ = false;
+    bool content_edited_ = false;
+    ReadOnlyMode read_only_ = ReadOnlyMode::None;
 
+    // InvalidOperationException when the document was opened read-only in
+    // a way that refuses this PSD save.
+    void check_writable() const;
     // The composite is computed anew on next use.
     void recompose();
 };

@@ -140,6 +140,21 @@ public:
     std::vector<Channel>& merged_mutable();
     Compression merged_compression() const { return merged_compression_; }
 
+    // The merged image keeps its colour channels only: alpha and spot
+    // channels (the merged transparency among them) leave it, and so do the
+    // image resources that name or describe them.
+    void drop_extra_channels();
+
+    // False when the document was opened without its layer effects: their
+    // blocks stay as read, and the compositor does not draw them.
+    bool effects_loaded() const { return effects_loaded_; }
+    void set_effects_loaded(bool v) { effects_loaded_ = v; }
+    // False when layers drawn through a warp (warped text) keep their
+    // pixels when their content is edited: the text renderer draws no
+    // warp, so drawing them anew would lose it until a reader redraws them.
+    bool warp_repaint_allowed() const { return warp_repaint_allowed_; }
+    void set_warp_repaint_allowed(bool v) { warp_repaint_allowed_ = v; }
+
     // Decodes every channel of every layer (and the merged image) in
     // parallel.
     void decode_all() const;
@@ -185,6 +200,8 @@ private:
     mutable bool merged_changed_ = false;
     mutable std::vector<Channel> merged_;
     LayerOrderStamp layer_order_stamp_;
+    bool effects_loaded_ = true;
+    bool warp_repaint_allowed_ = true;
 };
 
 }  // namespace vemora::engine::psd
