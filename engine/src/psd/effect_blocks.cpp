@@ -31,8 +31,10 @@ descriptor::Descriptor read_body(ByteReader& in, const char* key) {
 
 FilterEffectChannel read_channel(ByteReader& in) {
     FilterEffectChannel c;
-    c.written = in.u32() != 0;
+    const std::uint32_t flag = in.u32();
+    c.written = flag != 0;
     if (!c.written) return c;
+    c.written_flag = flag;
     const std::uint64_t length = in.u64();
     if (length == 0) return c;
     if (length < 2 || length > in.remaining())
@@ -44,7 +46,7 @@ FilterEffectChannel read_channel(ByteReader& in) {
 }
 
 void write_channel(ByteWriter& out, const FilterEffectChannel& c) {
-    out.u32(c.written ? 1 : 0);
+    out.u32(c.written ? (c.written_flag ? c.written_flag : 1) : 0);
     if (!c.written) return;
     if (!c.has_compression && c.data.empty()) {
         out.u64(0);

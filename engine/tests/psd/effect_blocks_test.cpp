@@ -145,6 +145,16 @@ TEST(EffectBlocks, FilterEffectsFromParts) {
     EXPECT_TRUE(again.masks[0].has_extra);
     EXPECT_EQ(again.masks[0].extra.data, (Bytes{7}));
     EXPECT_EQ(encode(again), bytes);
+
+    // A written channel's flag word other than 1 still means written, and
+    // writes back as stored.
+    Bytes odd = bytes;
+    const std::size_t flag_at = bytes.size() - (4 + 8 + 2 + 2) - (4) - (4) - (1 + 16 + 8 + 2 + 1);
+    ASSERT_EQ(odd[flag_at + 3], 1);
+    odd[flag_at + 1] = 0x63;
+    const FilterEffectsBlock flagged = parse_filter_effects(odd);
+    EXPECT_TRUE(flagged.masks[0].channels[0].written);
+    EXPECT_EQ(encode(flagged), odd);
 }
 
 }  // namespace

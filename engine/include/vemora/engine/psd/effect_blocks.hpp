@@ -93,6 +93,9 @@ struct FilterEffectChannel {
     std::uint16_t compression = 0;
     std::vector<std::uint8_t> data;  // after the compression word
     bool has_compression = false;    // a written channel of length 0 has no compression word
+    // The word that says the channel is written, as stored: files hold 1,
+    // but any other non-zero value means the same and writes back as read.
+    std::uint32_t written_flag = 1;
 };
 struct FilterEffectMask {
     std::string id;  // the Pascal string as stored
