@@ -1,12 +1,24 @@
 #include "vemora/interop/model.hpp"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace vemora::interop {
 
 void not_implemented(const char* member) {
     throw engine::NotImplementedException(std::string("not implemented: ") + member);
+}
+
+void invalid_enum_argument(const char* argument, std::int64_t value, const char* enum_name) {
+    throw engine::InvalidEnumArgumentException(std::string("The value of argument '") + argument + "' (" +
+                                               std::to_string(value) + ") is invalid for Enum type '" + enum_name +
+                                               "'.");
+}
+
+void undefined_enum_value(std::int64_t value, const char* enum_name, const char* parameter) {
+    throw engine::ArgumentException("The value (" + std::to_string(value) + ") is invalid for Enum type '" +
+                                    enum_name + "'. (Parameter '" + parameter + "')");
 }
 
 DateTimeValue DateTimeValue::utc(std::chrono::system_clock::time_point when) {

@@ -1,6 +1,7 @@
 #include "vemora/engine/composite/pattern.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/linked_files.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,23 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
         }
     }
     return std::nullopt;
+}
+
+std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
+                        std::int32_t width, std::int32_t height) {
+    psd::Pattern pattern;
+    const std::string id = psd::new_unique_id();
+    pattern.id.assign(id.begin(), id.end());
+    psd::set_pattern_name(pattern, name);
+    psd::set_pattern_argb(pattern, argb, width, height);
+    const psd::FourCC key = psd::fourcc("Patt");
+    psd::TaggedBlocks& blocks = document.global_blocks();
+    psd::PatternsBlock list;
+    list.key = key;
+    if (const psd::TaggedBlock* b = blocks.find(key)) list = psd::parse_patterns(b->data, key);
+    list.patterns.push_back(std::move(pattern));
+    blocks.set_data(key, psd::encode(list)).padding = 0;
+    return id;
 }
 
 PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill) {

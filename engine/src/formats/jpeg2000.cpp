@@ -50,8 +50,8 @@ struct Image {
 };
 
 struct Io {
-    Stream* stream;
-    detail::CallbackError* error;
+    Stream* stream = nullptr;
+    detail::CallbackError* error = nullptr;
     std::span<const std::uint8_t> input;  // for reading
     std::size_t pos = 0;
     // When a read stops the decode: past this time, or once the operation
@@ -240,7 +240,9 @@ void encode(RowSource& source, Stream& out, const Jpeg2000Options& o) {
     opj_set_warning_handler(codec.codec, on_quiet, nullptr);
     opj_set_info_handler(codec.codec, on_quiet, nullptr);
     if (!opj_setup_encoder(codec.codec, &params, image.image)) fail(error, "encoder refused the options");
-    Io io{&out, &error, {}, 0};
+    Io io;
+    io.stream = &out;
+    io.error = &error;
     StreamHandle stream;
     stream.stream = opj_stream_create(1 << 20, OPJ_FALSE);
     if (!stream.stream) throw OutOfMemoryException("Cannot start the JPEG 2000 stream.");
@@ -322,7 +324,9 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.codec, &params)) fail(error, "decoder could not start");
-    Io io{nullptr, &error, bytes, 0};
+    Io io;
+    io.error = &error;
+    io.input = bytes;
     if (limits.max_decoding_time.count() > 0) {
         io.deadline = std::chrono::steady_clock::now() + limits.max_decoding_time;
         io.limit = limits.max_decoding_time;

@@ -385,4 +385,33 @@ void apply_smart_filter(const d::Descriptor& filter, Raster& rgba, int left, int
     rgba = std::move(placed.pixels);
 }
 
+void apply_smart_filter_to_mask(const d::Descriptor& filter, psd::Layer& layer) {
+    const psd::Channel* channel = layer.channel(psd::channel_id::user_mask);
+    if (!channel || !layer.mask()) throw InvalidOperationException("The layer has no user mask.");
+    const psd::PlaneFormat format = channel->format();
+    if (format.depth != 8) throw NotSupportedException("Only masks of 8-bit documents are filtered.");
+    const int w = static_cast<int>(format.width), h = static_cast<int>(format.height);
+    if (w <= 0 || h <= 0) return;
+    const std::vector<std::uint8_t>& plane = channel->pixels();
+    const std::size_t row_bytes = format.row_bytes();
+    Raster rgba(w, h, PixelFormat::rgba8());
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* p = rgba.row(y);
+        const std::uint8_t* g = plane.data() + static_cast<std::size_t>(y) * row_bytes;
+        for (int x = 0; x < w; ++x, p += 4) {
+            p[0] = p[1] = p[2] = g[x];
+            p[3] = 255;
+        }
+    }
+    const psd::Rect& at = layer.mask()->bounds;
+    apply_smart_filter(filter, rgba, at.left, at.top);
+    std::vector<std::uint8_t> out(format.plane_bytes());
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* p = rgba.row(y);
+        std::uint8_t* g = out.data() + static_cast<std::size_t>(y) * row_bytes;
+        for (int x = 0; x < w; ++x) g[x] = p[4 * x];
+    }
+    layer.set_channel(psd::channel_id::user_mask, format, std::move(out));
+}
+
 }  // namespace vemora::engine::image

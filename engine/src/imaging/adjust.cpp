@@ -152,10 +152,6 @@ void write_black_white(Raster& raster, const std::vector<std::uint8_t>& white) {
     });
 }
 
-void require_pixels(const Raster& raster, const char* what) {
-    if (raster.empty()) throw ArgumentException(std::string(what) + " needs an image with pixels.");
-}
-
 // The 8-bit RGBA form of one row.
 void rgba_row(const Raster& raster, int y, const color::ModelConverter* to_rgba, std::uint8_t* out) {
     const auto w = static_cast<std::size_t>(raster.width());

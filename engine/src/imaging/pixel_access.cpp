@@ -5,6 +5,7 @@
 #include "imaging/samples.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -500,6 +501,21 @@ std::vector<std::int64_t> load_argb64(const Raster& raster, const Rectangle& r, 
         }
     });
     return out;
+}
+
+void save_argb64(Raster& raster, const Rectangle& r, std::span<const std::int64_t> pixels, const PixelColors& colors) {
+    check_rectangle(raster, r);
+    check_count(pixels.size(), pixel_count(r), "pixels", true);
+    // A 64-bit ARGB pixel is the raw Rgba 64 bpp pixel (blue in the lowest
+    // 16 bits), so the raw writer keeps all 16 bits of every channel.
+    std::vector<std::uint8_t> bytes(pixel_count(r) * 8);
+    for (std::size_t i = 0; i < bytes.size() / 8; ++i) {
+        const auto v = static_cast<std::uint64_t>(pixels[i]);
+        for (int k = 0; k < 8; ++k) bytes[8 * i + k] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
+    RawDataSettings settings;
+    settings.pixel_data_format = drawing::PixelDataFormat::rgba_64_bpp();
+    save_raw(raster, bytes, 0, r, settings, colors);
 }
 
 // ------------------------------------------------------------ packed CMYK

@@ -1,6 +1,7 @@
 // Layer effects drawn by the compositor, on small documents made here.
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
@@ -14,11 +15,15 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using composite::add_pattern;
 using composite::Compositor;
+using composite::find_pattern;
 using vemora::engine::testing::at;
 using vemora::engine::testing::percent;
 using vemora::engine::testing::Pixel;
@@ -331,6 +336,23 @@ TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
         {2, 5, white}, {9, 9, white},                        // beyond the stroke
     };
     for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+}
+
+TEST(LayerEffects, AnAddedPatternIsFoundByItsNewIdentifier) {
+    Layer* red = nullptr;
+    Document d = square(&red);
+    const std::array<std::uint32_t, 6> first{1, 2, 3, 4, 5, 6};
+    const std::array<std::uint32_t, 2> second{0xFF102030, 0x80405060};
+    const std::string a = add_pattern(d, u"first", first, 3, 2);
+    const std::string b = add_pattern(d, u"second", second, 1, 2);
+    EXPECT_NE(a, b);
+    const std::optional<Pattern> found = find_pattern(d, b);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->width, 1);
+    EXPECT_EQ(found->height, 2);
+    EXPECT_EQ(pattern_argb(*found), std::vector<std::uint32_t>(second.begin(), second.end()));
+    ASSERT_TRUE(find_pattern(d, a));  // the earlier pattern stays
+    EXPECT_EQ(pattern_argb(*find_pattern(d, a)), std::vector<std::uint32_t>(first.begin(), first.end()));
 }
 
 TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {

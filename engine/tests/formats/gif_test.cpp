@@ -142,7 +142,9 @@ TEST(GifEncode, FramesEachWithItsPalette) {
     // decides; the opaque ones are the frame's own.
     Raster pillow_blue = pillow_decode(file, "RGBA", 1);
     for (std::size_t i = 0; i < blue.bytes().size(); i += 4)
-        if (blue.bytes()[i + 3]) EXPECT_EQ(std::memcmp(&pillow_blue.bytes()[i], &blue.bytes()[i], 4), 0) << i / 4;
+        if (blue.bytes()[i + 3]) {
+            EXPECT_EQ(std::memcmp(&pillow_blue.bytes()[i], &blue.bytes()[i], 4), 0) << i / 4;
+        }
     EXPECT_EQ(differing_samples(pillow_decode(file, "RGBA", 2), red), 0u);
     Raster big(32, 8, PixelFormat::rgba8());
     RasterRowSource c = borrow_rows(big);

@@ -271,7 +271,9 @@ TEST(SmartFilters, NoiseIsBoundedRepeatableAndKeyedByPosition) {
                 const std::uint8_t* p = a.row(y) + 4 * x;
                 EXPECT_EQ(p[3], y == 3 && x == 5 ? 0 : 255);
                 if (p[3] == 0) continue;
-                if (c.mono) EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+                if (c.mono) {
+                    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+                }
                 for (int ch = 0; ch < 3; ++ch) {
                     const int off = p[ch] - 128;
                     moved += off != 0;
@@ -281,7 +283,9 @@ TEST(SmartFilters, NoiseIsBoundedRepeatableAndKeyedByPosition) {
             }
         EXPECT_EQ(a.row(3)[4 * 5], 9);
         EXPECT_GT(moved, 32 * 16 * 3 / 2);
-        if (!c.gaussian) EXPECT_LE(widest, 13);
+        if (!c.gaussian) {
+            EXPECT_LE(widest, 13);
+        }
         EXPECT_GE(widest, 6);
         EXPECT_LT(std::abs(sum / (32 * 16 * 3)), 1.5);  // centred on the colour
 
@@ -374,6 +378,19 @@ TEST(SmartFilters, OneFilterKeepsTheSizeAndMixesByOpacity) {
     Raster half = flat(2, 2, 100).pixels;
     apply_smart_filter(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, half);
     EXPECT_NEAR(half.row(0)[0], 150, 1);
+}
+
+// Over a layer's user mask the filter sees the mask's levels as an opaque
+// grey image; a layer without a mask is refused.
+TEST(SmartFilters, OneFilterOverTheUserMask) {
+    psd::Layer layer;
+    EXPECT_THROW(apply_smart_filter_to_mask(*entry(blur(1.0)).object, layer), InvalidOperationException);
+    psd::LayerMask mask;
+    mask.bounds = psd::Rect{5, 6, 7, 8};  // top, left, bottom, right: 2 x 2 at (6, 5)
+    layer.mask() = mask;
+    layer.set_channel(psd::channel_id::user_mask, psd::PlaneFormat{2, 2, 8}, {100, 100, 100, 100});
+    apply_smart_filter_to_mask(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, layer);
+    for (std::uint8_t v : layer.channel(psd::channel_id::user_mask)->pixels()) EXPECT_NEAR(v, 150, 1);
 }
 
 }  // namespace

@@ -82,6 +82,20 @@ TEST(PixelAccess, Argb64KeepsSixteenBits) {
               0xFFFF010201020102ull);
 }
 
+TEST(PixelAccess, Argb64WritesKeepSixteenBits) {
+    PixelColors colors;
+    const std::vector<std::int64_t> pixels = {static_cast<std::int64_t>(0xFFFF123456789ABCull),
+                                              static_cast<std::int64_t>(0x8000010203040506ull)};
+    Raster sixteen(2, 1, PixelFormat::rgba16());
+    save_argb64(sixteen, Rectangle(0, 0, 2, 1), pixels, colors);
+    EXPECT_EQ(load_argb64(sixteen, Rectangle(0, 0, 2, 1), colors), pixels);
+    // Eight bits keep the high byte of each channel, rounded.
+    Raster eight(1, 1, PixelFormat::rgba8());
+    save_argb64(eight, Rectangle(0, 0, 1, 1), {pixels.data(), 1}, colors);
+    EXPECT_EQ(static_cast<std::uint32_t>(get_argb32(eight, 0, 0, colors)), 0xFF12569Au);
+    EXPECT_THROW(save_argb64(sixteen, Rectangle(0, 0, 2, 1), {pixels.data(), 1}, colors), Exception);
+}
+
 TEST(PixelAccess, WritesRoundTripAndGrayTakesLuma) {
     PixelColors colors;
     const std::vector<std::int32_t> pixels = {static_cast<std::int32_t>(0x80102030u), -1, 0,

@@ -53,8 +53,9 @@ TEST(Resample, IdentityKeepsEverySample) {
                         const auto* a = src.row_as<std::uint16_t>(y) + x * 4;
                         const auto* b = out.row_as<std::uint16_t>(y) + x * 4;
                         EXPECT_EQ(a[3], b[3]);
-                        if (a[3] > 0)
+                        if (a[3] > 0) {
                             for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 1);
+                        }
                     }
             }
         }
@@ -110,7 +111,9 @@ TEST(Resample, AffineCheckerboardAtAnalyticPositions) {
             const double dx = x + 0.5 - 40, dy = y + 0.5 - 10;
             const double sx = (dx * c + dy * s) / scale, sy = (-dx * s + dy * c) / scale;
             if (sx < 0 || sy < 0 || sx >= 64 || sy >= 64) {
-                if (sx < -0.01 || sy < -0.01 || sx > 64.01 || sy > 64.01) EXPECT_EQ(out.row(y)[x], 0);
+                if (sx < -0.01 || sy < -0.01 || sx > 64.01 || sy > 64.01) {
+                    EXPECT_EQ(out.row(y)[x], 0);
+                }
                 continue;
             }
             const double fx = std::fmod(sx, 8), fy = std::fmod(sy, 8);

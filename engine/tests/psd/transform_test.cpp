@@ -334,7 +334,7 @@ TEST(DocumentTransform, ConvertChangesModeDepthAndChannelsOfLayersAndMergedImage
         SCOPED_TRACE(static_cast<int>(c.mode));
         Document d = sample();
         const Raster before = composed(d);
-        convert(d, ConvertTarget{c.mode, c.depth, c.channels});
+        convert(d, ConvertTarget{c.mode, c.depth, c.channels, {}});
         EXPECT_EQ(d.color_mode(), c.mode);
         EXPECT_EQ(d.depth(), c.depth);
         EXPECT_EQ(d.header().channels, c.channels);
@@ -347,18 +347,20 @@ TEST(DocumentTransform, ConvertChangesModeDepthAndChannelsOfLayersAndMergedImage
         }
         Document back = reopened(d);
         const Raster after = composed(back);
-        if (c.mode != ColorMode::Grayscale) EXPECT_LE(max_difference(after, before), c.tolerance);
+        if (c.mode != ColorMode::Grayscale) {
+            EXPECT_LE(max_difference(after, before), c.tolerance);
+        }
         EXPECT_EQ(layer_named(back, "Masked").mask()->bounds, (Rect{20, 4, 26, 10}));
     }
     Document d = sample();
-    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::Bitmap, 1, 1}), NotSupportedException);
-    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::RGB, 12, 3}), ArgumentException);
-    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::CMYK, 8, 3}), ArgumentOutOfRangeException);
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::Bitmap, 1, 1, {}}), NotSupportedException);
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::RGB, 12, 3, {}}), ArgumentException);
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::CMYK, 8, 3, {}}), ArgumentOutOfRangeException);
     // A flat document becomes a bitmap: dark pixels set bits.
     Document flat = Document::create(8, 1, ColorMode::Grayscale, 8, 1);
     std::vector<Channel>& m = flat.merged_mutable();
     m[0].set_pixels(PlaneFormat{8, 1, 8}, Bytes{0, 0, 255, 255, 0, 255, 0, 255});
-    convert(flat, ConvertTarget{ColorMode::Bitmap, 1, 1});
+    convert(flat, ConvertTarget{ColorMode::Bitmap, 1, 1, {}});
     EXPECT_EQ(flat.merged()[0].pixels(), Bytes{0xCA});
 }
 
@@ -373,7 +375,7 @@ TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
     if (press.empty() || srgb.empty()) GTEST_SKIP() << "no Ghostscript profiles here";
     Document plain = sample();
     plain.resources().set_data(resource_id::icc_profile, srgb);  // describes the RGB it was
-    convert(plain, ConvertTarget{ColorMode::CMYK, 8, 5});
+    convert(plain, ConvertTarget{ColorMode::CMYK, 8, 5, {}});
     EXPECT_TRUE(plain.icc_profile().empty());
     Document managed = sample();
     const Raster before = composed(managed);

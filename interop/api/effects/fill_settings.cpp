@@ -140,9 +140,7 @@ std::shared_ptr<BaseFillSettings> BaseFillSettingsModel::over(FillType kind, st:
         case FillType::PATTERN:
             return fill_over<PatternFillSettings>(std::move(site));
     }
-    throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
-                                               std::to_string(static_cast<int>(kind)) +
-                                               ") is invalid for Enum type 'FillType'.");
+    invalid_enum_argument("fillType", static_cast<int>(kind), "FillType");
 }
 
 FillType BaseFillSettings::get_FillType() {
@@ -248,9 +246,7 @@ GradientType GradientFillSettings::get_GradientType() {
 void GradientFillSettings::set_GradientType(GradientType v) {
     const auto i = static_cast<std::size_t>(v);
     if (i >= std::size(st::kGradientTypes))
-        throw engine::InvalidEnumArgumentException("The value of argument 'value' (" +
-                                                   std::to_string(static_cast<int>(v)) +
-                                                   ") is invalid for Enum type 'GradientType'.");
+        invalid_enum_argument("value", static_cast<int>(v), "GradientType");
     site->edit([&](Descriptor& d) { st::set_enum(d, "Type", "GrdT", st::kGradientTypes[i]); });
 }
 std::shared_ptr<gr::BaseGradient> GradientFillSettings::get_Gradient() {
@@ -382,7 +378,6 @@ void PatternFillSettings::set_Angle(double v) {
 namespace {
 
 using Pixels = PatternFillSettingsModel::Pixels;
-constexpr engine::psd::FourCC kPatt = engine::psd::fourcc("Patt");
 
 // The pixels of the pattern the fill names: those given to it and not yet
 // written, else the document's pattern of its identifier; none (empty and
@@ -403,19 +398,9 @@ Pixels pixels_of(const PatternFillSettingsModel& f) {
 // edit of the named pattern: other fills of the document may name that
 // one, and keep their looks.
 void store_pattern(engine::psd::Document& doc, st::DescriptorSite& site, const Pixels& px) {
-    engine::psd::Pattern pattern;
-    const std::string id = engine::psd::new_unique_id();
-    pattern.id.assign(id.begin(), id.end());
-    const Descriptor d = site.read();
-    const String name = text_item(d.object("Ptrn"), "Nm  ");
-    engine::psd::set_pattern_name(pattern, utf8_to_utf16(name.value_or("")));
-    engine::psd::set_pattern_argb(pattern, px.argb, px.width, px.height);
-    engine::psd::TaggedBlocks& blocks = doc.global_blocks();
-    engine::psd::PatternsBlock list;
-    list.key = kPatt;
-    if (const engine::psd::TaggedBlock* b = blocks.find(kPatt)) list = engine::psd::parse_patterns(b->data, kPatt);
-    list.patterns.push_back(std::move(pattern));
-    blocks.set_data(kPatt, engine::psd::encode(list)).padding = 0;
+    const String name = text_item(site.read().object("Ptrn"), "Nm  ");
+    const std::string id =
+        engine::composite::add_pattern(doc, utf8_to_utf16(name.value_or("")), px.argb, px.width, px.height);
     site.edit(
         [&](Descriptor& e) { object_of(e, "Ptrn", "Ptrn").set("Idnt", desc::Value::of_text(utf8_to_utf16(id))); });
     site.document_changed();

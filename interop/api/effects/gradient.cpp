@@ -254,8 +254,7 @@ void NoiseGradient::set_ColorModel(NoiseColorModel v) {
             site->edit([&](Descriptor& g) { st::set_enum(g, "ClrS", "ClrS", m.code); });
             return;
         }
-    throw engine::InvalidEnumArgumentException("The value of argument 'value' (" + std::to_string(static_cast<int>(v)) +
-                                               ") is invalid for Enum type 'NoiseColorModel'.");
+    invalid_enum_argument("value", static_cast<int>(v), "NoiseColorModel");
 }
 
 namespace {

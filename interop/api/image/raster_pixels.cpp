@@ -72,7 +72,10 @@ auto with_raw_state(const std::shared_ptr<EngineImage>& image, F&& f) {
     for (auto it = raw_states.begin(); it != raw_states.end();)
         it = it->second.image.expired() ? raw_states.erase(it) : std::next(it);
     RawState& state = raw_states[image.get()];
-    if (state.image.expired()) state = RawState{image};
+    if (state.image.expired()) {
+        state = RawState{};
+        state.image = image;
+    }
     return f(state);
 }
 
@@ -396,16 +399,7 @@ void RasterImageModel::call_000_Process64(const Rectangle& pixels_rectangle,
     EngineImage& image = raster();
     ei::check_rectangle(image.pixels(), pixels_rectangle.value);
     ei::check_count(items.size(), ei::pixel_count(pixels_rectangle.value), "pixels", true);
-    // A 64-bit ARGB pixel is the raw Rgba 64 bpp pixel (blue in the lowest
-    // 16 bits), so the raw writer keeps all 16 bits of every channel.
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(items.size() * 8);
-    for (std::int64_t v : items)
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i)));
-    ei::RawDataSettings settings;
-    settings.pixel_data_format = ed::PixelDataFormat::rgba_64_bpp();
-    ei::save_raw(image.edit_pixels(), bytes, 0, pixels_rectangle.value, settings, *colors_of(image));
+    ei::save_argb64(image.edit_pixels(), pixels_rectangle.value, items, *colors_of(image));
 }
 
 void RasterImageModel::call_000_Process(const Rectangle& rectangle, const Bytes& data, const Point& start,

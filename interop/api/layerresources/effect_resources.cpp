@@ -507,9 +507,7 @@ fs::GradientType GdFlResource::get_GradientType() {
 void GdFlResource::set_GradientType(fs::GradientType v) {
     const auto i = static_cast<std::size_t>(v);
     if (i >= std::size(kGradientTypes))
-        throw engine::InvalidEnumArgumentException("The value of argument 'value' (" +
-                                                   std::to_string(static_cast<int>(v)) +
-                                                   ") is invalid for Enum type 'GradientType'.");
+        invalid_enum_argument("value", static_cast<int>(v), "GradientType");
     edit_fill(*this, [&](desc::Descriptor& d) {
         const char* code = kGradientTypes[i];
         d.set("Type",

@@ -195,9 +195,7 @@ void add_fill_of(Descriptor& d, fs::FillType kind) {
             st::add_pattern_fill(d);
             return;
     }
-    throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
-                                               std::to_string(static_cast<int>(kind)) +
-                                               ") is invalid for Enum type 'FillType'.");
+    invalid_enum_argument("fillType", static_cast<int>(kind), "FillType");
 }
 
 // A new stroke: 3 pixels outside, normal, opaque, painted with a new fill
@@ -300,9 +298,7 @@ std::shared_ptr<InnerShadowEffect> add_inner_shadow(const st::Site& effects) {
 }
 std::shared_ptr<StrokeEffect> add_stroke(const st::Site& effects, fs::FillType fill_type) {
     if (static_cast<std::size_t>(fill_type) >= std::size(kPaintTypes))
-        throw engine::InvalidEnumArgumentException("The value of argument 'fillType' (" +
-                                                   std::to_string(static_cast<int>(fill_type)) +
-                                                   ") is invalid for Enum type 'FillType'.");
+        invalid_enum_argument("fillType", static_cast<int>(fill_type), "FillType");
     return add_effect<StrokeEffect>(effects, new_stroke(fill_type));
 }
 
@@ -571,9 +567,7 @@ StrokePosition StrokeEffect::get_Position() {
 void StrokeEffect::set_Position(StrokePosition v) {
     const auto i = static_cast<std::size_t>(v);
     if (i >= std::size(kStrokePositions))
-        throw engine::InvalidEnumArgumentException("The value of argument 'value' (" +
-                                                   std::to_string(static_cast<int>(v)) +
-                                                   ") is invalid for Enum type 'StrokePosition'.");
+        invalid_enum_argument("value", static_cast<int>(v), "StrokePosition");
     site->edit([&](Descriptor& d) { st::set_enum(d, "Styl", "FStl", kStrokePositions[i]); });
 }
 int32_t StrokeEffect::get_Size() {

@@ -176,29 +176,7 @@ void SmartFilter::call_000_Apply(const std::shared_ptr<::vemora::interop::api::R
 void SmartFilter::call_000_ApplyToMask(
     const std::shared_ptr<::vemora::interop::api::fileformats::psd::layers::Layer>& layer_with_mask) {
     if (!layer_with_mask) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerWithMask')");
-    epsd::Layer& record = layer_with_mask->record();
-    const epsd::Channel* channel = record.channel(epsd::channel_id::user_mask);
-    if (!channel || !record.mask()) throw engine::InvalidOperationException("The layer has no user mask.");
-    const epsd::PlaneFormat format = channel->format();
-    if (format.depth != 8) throw engine::NotSupportedException("Only masks of 8-bit documents are filtered.");
-    const std::vector<std::uint8_t>& plane = channel->pixels();
-    const int w = static_cast<int>(format.width), h = static_cast<int>(format.height);
-    if (w <= 0 || h <= 0) return;
-    engine::Raster rgba(w, h, engine::PixelFormat::rgba8());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = rgba.row(y) + static_cast<std::size_t>(x) * 4;
-            p[0] = p[1] = p[2] = plane[static_cast<std::size_t>(y) * format.row_bytes() + static_cast<std::size_t>(x)];
-            p[3] = 255;
-        }
-    const epsd::Rect& at = record.mask()->bounds;
-    eimg::apply_smart_filter(entry(), rgba, at.left, at.top);
-    std::vector<std::uint8_t> out(format.plane_bytes());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[static_cast<std::size_t>(y) * format.row_bytes() + static_cast<std::size_t>(x)] =
-                rgba.row(y)[static_cast<std::size_t>(x) * 4];
-    record.set_channel(epsd::channel_id::user_mask, format, std::move(out));
+    eimg::apply_smart_filter_to_mask(entry(), layer_with_mask->record());
     layer_with_mask->record_changed();
 }
 
@@ -333,8 +311,7 @@ NoiseDistribution AddNoiseSmartFilter::get_Distribution() {
 void AddNoiseSmartFilter::set_Distribution(NoiseDistribution v) {
     const auto n = static_cast<std::int32_t>(v);
     if (n != 0 && n != 1)
-        throw engine::ArgumentException("The value (" + std::to_string(n) +
-                                        ") is invalid for Enum type 'NoiseDistribution'. (Parameter 'value')");
+        undefined_enum_value(n, "NoiseDistribution");
     edit_settings([&](edesc::Descriptor& s) { s.set("Dstr", edesc::Value::of_enum("Dstr", n ? "Gsn " : "Unfr")); });
 }
 double AddNoiseSmartFilter::get_AmountNoise() {
@@ -437,8 +414,7 @@ DisplacementMethod DisplaceSmartFilter::get_DisplacementMethod() {
 void DisplaceSmartFilter::set_DisplacementMethod(DisplacementMethod v) {
     const auto n = static_cast<std::int32_t>(v);
     if (n != 0 && n != 1)
-        throw engine::ArgumentException("The value (" + std::to_string(n) +
-                                        ") is invalid for Enum type 'DisplacementMethod'. (Parameter 'value')");
+        undefined_enum_value(n, "DisplacementMethod");
     edit_settings(
         [&](edesc::Descriptor& s) { s.set("DspM", edesc::Value::of_enum("DspM", n == 0 ? "Tile" : "StrF")); });
 }
@@ -449,8 +425,7 @@ UndefinedAreas DisplaceSmartFilter::get_UndefinedAreas() {
 void DisplaceSmartFilter::set_UndefinedAreas(UndefinedAreas v) {
     const auto n = static_cast<std::int32_t>(v);
     if (n != 0 && n != 1)
-        throw engine::ArgumentException("The value (" + std::to_string(n) +
-                                        ") is invalid for Enum type 'UndefinedAreas'. (Parameter 'value')");
+        undefined_enum_value(n, "UndefinedAreas");
     edit_settings(
         [&](edesc::Descriptor& s) { s.set("UndA", edesc::Value::of_enum("UndA", n == 1 ? "WrpA" : "RptE")); });
 }

@@ -140,6 +140,11 @@ public:
 };
 
 [[noreturn]] void not_implemented(const char* member);
+// A value outside an enumeration's members, in the runtime's words:
+// InvalidEnumArgumentException naming the argument, or the ArgumentException
+// of a value converted to the enumeration.
+[[noreturn]] void invalid_enum_argument(const char* argument, std::int64_t value, const char* enum_name);
+[[noreturn]] void undefined_enum_value(std::int64_t value, const char* enum_name, const char* parameter = "value");
 [[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
 // ObjectDisposedException naming the object's type.
 [[noreturn]] void object_disposed(const Object& object);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,11 @@ PatternImage pattern_image(const psd::Pattern& pattern);
 // the patterns the document keeps (Patt, Pat2, Pat3); nullopt when there
 // is none.
 std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id);
+
+// Adds a pattern of these ARGB pixels to the document's 8-bit patterns
+// (Patt) under a new unique identifier, which it returns.
+std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
+                        std::int32_t width, std::int32_t height);
 
 struct PatternPlacement {
     double angle = 0;                   // degrees, counter-clockwise on screen

@@ -4,6 +4,7 @@
 
 #include "vemora/engine/imaging/resample.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
@@ -26,6 +27,12 @@ void apply_smart_filters(const psd::descriptor::Descriptor& filter_fx, imaging::
 // opacity; the pixels keep their size. Throws as above, leaving `rgba`
 // unchanged.
 void apply_smart_filter(const psd::descriptor::Descriptor& filter, Raster& rgba, int left = 0, int top = 0);
+
+// Applies one entry of a filter list to the layer's user mask, as grey
+// pixels at the mask's place. InvalidOperationException when the layer
+// has no user mask, NotSupportedException for masks deeper than 8 bits;
+// otherwise throws as above, leaving the mask unchanged.
+void apply_smart_filter_to_mask(const psd::descriptor::Descriptor& filter, psd::Layer& layer);
 
 // The kind of a filter-list entry: its settings' class where that names a
 // kind drawn here, else its 'filterID' as four characters.

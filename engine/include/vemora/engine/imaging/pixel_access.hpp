@@ -112,6 +112,10 @@ void write_argb32_scan_line(Raster& raster, std::int32_t index, std::span<const 
 // ----------------------------------------------------------- 64-bit ARGB
 
 std::vector<std::int64_t> load_argb64(const Raster& raster, const Rectangle& rectangle, const PixelColors& colors);
+// Writes 16 bits of every channel (a 16-bit raster keeps them all). The
+// pixels must cover the rectangle.
+void save_argb64(Raster& raster, const Rectangle& rectangle, std::span<const std::int64_t> pixels,
+                 const PixelColors& colors);
 
 // ------------------------------------------------------------ packed CMYK
 
