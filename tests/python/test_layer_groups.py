@@ -426,6 +426,13 @@ def rgb(fill):
     return (fill.color.r, fill.color.g, fill.color.b)
 
 
+def rendered_pixel(document, y, x):
+    out = io.BytesIO()
+    document.save(out, psd.imageoptions.PngOptions())
+    image = psd.RasterImage._cast_as(psd.Image.load(io.BytesIO(out.getvalue()))).value
+    return image.load_argb_32_pixels(psd.Rectangle(x, y, 1, 1))[0] & 0xFFFFFFFF
+
+
 def vscg_content_keys(data):
     """The content keys of the vscg blocks of a file's bytes."""
     keys, at = [], data.find(b"8BIMvscg")
@@ -479,6 +486,11 @@ class VscgShapeLayerTest(unittest.TestCase):
                 self.assertEqual(rgb(color_of(again)), (255, 0, 0))
             self.assertEqual(vscg_content_keys(data), [b"SoCo"])
             self.assertNotIn(b"8BIMSoCo", data)
+            # Drawn from its settings, the shape shows the new colour.
+            centre = (shape.top + shape.height // 2, shape.left + shape.width // 2)
+            self.assertEqual(rendered_pixel(document, *centre), 0xFF009944)
+            shape.update()
+            self.assertEqual(rendered_pixel(document, *centre), 0xFFFF0000)
             # A fill of another kind takes the content key of the block.
             shape.fill = FillLayer.create_instance(FillType.GRADIENT).fill_settings
             self.assertIs(shape.fill.fill_type, FillType.GRADIENT)
