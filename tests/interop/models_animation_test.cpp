@@ -7,8 +7,11 @@
 
 #include "gen/interop/image/image_options_base_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/frame_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_effects_model.hpp"
+#include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/timeline_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/psd/animation.hpp"
@@ -37,6 +40,40 @@ std::filesystem::path corpus_case(const char* name) {
     const char* env = std::getenv("VEMORA_CORPUS");
     const std::filesystem::path root = env && *env ? env : VEMORA_DEFAULT_CORPUS;
     return root / "agpsd" / name / "src.psd";
+}
+
+// Removal counts the effects as the list shows them: an effect kind
+// without a class (an inner glow here) is not listed and not counted.
+TEST(TimelineModel, RemovingAnEffectUsesTheIndexOfTheListedEffects) {
+    namespace desc = engine::psd::descriptor;
+    const auto src = corpus_case("animation-effects");
+    if (!std::filesystem::exists(src)) GTEST_SKIP() << "no corpus";
+    auto doc = std::make_shared<engine::psd::Document>(engine::psd::Document::open(src.string()));
+    auto stored = engine::psd::animation::Timeline::read(*doc);
+    ASSERT_GE(stored.frames.size(), 2u);
+    ASSERT_GE(stored.frames[1].layer_states.size(), 2u);
+    desc::Descriptor& fx = stored.frames[1].layer_states[1].effects_for_edit();
+    ASSERT_TRUE(fx.find("FrFX"));
+    desc::Descriptor glow;
+    glow.class_id = "IrGl";
+    glow.set("enab", desc::Value::of_bool(true));
+    fx.items.insert(fx.items.begin(), {"IrGl", desc::Value::of_object(std::move(glow))});
+    stored.write(*doc);
+
+    api::fileformats::psd::PsdImage image(std::make_shared<engine::image::PsdImage>(doc));
+    const auto effects =
+        image.get_Timeline()->get_Frames()->items[1]->get_LayerStates()->items[1]->get_StateEffects();
+    ASSERT_EQ(effects->get_Effects()->items.size(), 1u);  // the stroke
+    EXPECT_THROW(effects->call_000_RemoveEffectAt(1), engine::ArgumentOutOfRangeException);
+    EXPECT_THROW(effects->call_000_RemoveEffectAt(-1), engine::ArgumentOutOfRangeException);
+    effects->call_000_RemoveEffectAt(0);
+    EXPECT_TRUE(effects->get_Effects()->items.empty());
+
+    const auto after = engine::psd::animation::Timeline::read(*doc);
+    const desc::Descriptor* left = after.frames[1].layer_states[1].effects();
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->find("FrFX"));
+    EXPECT_TRUE(left->find("IrGl"));
 }
 
 TEST(TimelineModel, SavesTheFramesAsAnAnimatedGif) {

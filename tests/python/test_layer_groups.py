@@ -408,5 +408,103 @@ class FillAndShapeLayerTest(unittest.TestCase):
                 self.assertEqual(FillLayer.create_instance(kind).fill_settings.fill_type, kind)
 
 
+# Newer shape layers keep their fill in the vector stroke content block
+# ('vscg': the fill's key, then its descriptor) instead of a fill block.
+VSCG_SHAPES = [
+    # (file, layer name, kind of the fill kept in vscg)
+    (("psdtools", "path-operations", "combine.psd"), "Ellipses", FillType.COLOR),
+    (("psdtools", "descriptors", "stroke-color-descriptors-gray.psd"), "Rectangle 2", FillType.COLOR),
+    (("agpsd", "gradient", "src.psd"), "Rectangle 1", FillType.GRADIENT),
+]
+
+
+def color_of(shape):
+    return layers.fillsettings.ColorFillSettings._cast_as(shape.fill).value
+
+
+def rgb(fill):
+    return (fill.color.r, fill.color.g, fill.color.b)
+
+
+def rendered_pixel(document, y, x):
+    out = io.BytesIO()
+    document.save(out, psd.imageoptions.PngOptions())
+    image = psd.RasterImage._cast_as(psd.Image.load(io.BytesIO(out.getvalue()))).value
+    return image.load_argb_32_pixels(psd.Rectangle(x, y, 1, 1))[0] & 0xFFFFFFFF
+
+
+def vscg_content_keys(data):
+    """The content keys of the vscg blocks of a file's bytes."""
+    keys, at = [], data.find(b"8BIMvscg")
+    while at >= 0:
+        keys.append(data[at + 12:at + 16])
+        at = data.find(b"8BIMvscg", at + 1)
+    return keys
+
+
+class VscgShapeLayerTest(unittest.TestCase):
+
+    def open_case(self, parts):
+        path = os.path.join(CORPUS, *parts)
+        if not os.path.exists(path):
+            self.skipTest("no corpus file " + path)
+        with open(path, "rb") as fh:
+            original = fh.read()
+        return original, PsdImage(io.BytesIO(original))
+
+    def shape_named(self, document, name):
+        layer = next(l for l in document.layers if l.name == name)
+        return ShapeLayer._cast_as(layer).value
+
+    def test_read_as_shapes_with_their_fill_outline_and_stroke(self):
+        for parts, name, kind in VSCG_SHAPES:
+            with self.subTest(file="/".join(parts)):
+                original, document = self.open_case(parts)
+                with document:
+                    shape = self.shape_named(document, name)
+                    self.assertIsInstance(shape, ShapeLayer)
+                    self.assertIs(shape.fill.fill_type, kind)
+                    self.assertIsNotNone(shape.path)
+                    self.assertTrue(len(shape.path.get_items()))
+                    self.assertIsNotNone(shape.stroke)
+                    self.assertIsNotNone(IShapeLayer._cast_as(shape).value.fill)
+                    out = io.BytesIO()
+                    document.save(out)
+                    self.assertEqual(out.getvalue(), original)
+
+    def test_fill_edits_are_written_to_the_vscg_block(self):
+        original, document = self.open_case(VSCG_SHAPES[0][0])
+        with document:
+            shape = self.shape_named(document, "Ellipses")
+            color_of(shape).color = psd.Color.red
+            self.assertEqual(rgb(color_of(shape)), (255, 0, 0))
+            with saved(document) as back:
+                out = io.BytesIO()
+                back.save(out)
+                data = out.getvalue()
+                again = self.shape_named(back, "Ellipses")
+                self.assertEqual(rgb(color_of(again)), (255, 0, 0))
+            self.assertEqual(vscg_content_keys(data), [b"SoCo"])
+            self.assertNotIn(b"8BIMSoCo", data)
+            # Drawn from its settings, the shape shows the new colour.
+            centre = (shape.top + shape.height // 2, shape.left + shape.width // 2)
+            self.assertEqual(rendered_pixel(document, *centre), 0xFF009944)
+            shape.update()
+            self.assertEqual(rendered_pixel(document, *centre), 0xFFFF0000)
+            # A fill of another kind takes the content key of the block.
+            shape.fill = FillLayer.create_instance(FillType.GRADIENT).fill_settings
+            self.assertIs(shape.fill.fill_type, FillType.GRADIENT)
+            out = io.BytesIO()
+            document.save(out)
+            data = out.getvalue()
+            self.assertEqual(vscg_content_keys(data), [b"GdFl"])
+            self.assertNotIn(b"8BIMGdFl", data)
+            with PsdImage(io.BytesIO(data)) as back:
+                again = self.shape_named(back, "Ellipses")
+                self.assertIsInstance(again, ShapeLayer)
+                self.assertIs(again.fill.fill_type, FillType.GRADIENT)
+                self.assertIsNotNone(again.path)
+
+
 if __name__ == "__main__":
     unittest.main()

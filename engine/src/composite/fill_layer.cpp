@@ -6,6 +6,7 @@
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 
 #include <algorithm>
@@ -229,8 +230,10 @@ private:
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                        std::string& why) {
     try {
-        if (const psd::TaggedBlock* b = l.blocks().find(fourcc("GdFl"))) {
-            const Descriptor fill = parse_versioned_descriptor(b->data, 0);
+        const std::optional<psd::FillBlock> where = psd::fill_block(l);
+        const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
+        if (b && where->kind == psd::FillKind::Gradient) {
+            const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
             const Descriptor* grad = fill.object("Grad");
             if (!grad) {
                 why = "its gradient is missing";
@@ -252,8 +255,8 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
                                         });
             return std::make_shared<GradientFill>(std::move(table), geometry);
         }
-        if (const psd::TaggedBlock* b = l.blocks().find(fourcc("PtFl"))) {
-            const Descriptor fill = parse_versioned_descriptor(b->data, 0);
+        if (b && where->kind == psd::FillKind::Pattern) {
+            const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
             const auto pattern = find_pattern(d, pattern_id(fill));
             if (!pattern) {
                 why = "its pattern is not in the document";

@@ -8,6 +8,7 @@
 #include "fill_layer.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +55,7 @@ bool is_adjustment(const Layer& l) {
                          "phfl", "selc", "grdm", "blwh", "clrL"});
 }
 bool is_fill(const Layer& l) {
-    return has_block(l, {"SoCo", "GdFl", "PtFl", "vscg"});
+    return psd::fill_kind(l).has_value();
 }
 bool is_text(const Layer& l) {
     return has_block(l, {"TySh", "tySh"});
@@ -137,17 +138,24 @@ struct Builder {
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
+    // A vector stroke that is switched on and not drawn says so.
+    void stroke_note(Node& n, const psd::Layer& l) {
+        const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"));
+        if (!stroke) return;
+        try {
+            if (parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false))
+                note(n, quoted(l) + ": vector stroke not rendered");
+        } catch (const Exception&) {
+            note(n, quoted(l) + ": vector stroke unreadable, not rendered");
+        }
+    }
+
     // The colour of a solid colour fill in the document's channels.
     std::optional<std::array<float, 16>> solid_color(const psd::Layer& l) {
-        const psd::TaggedBlock* b = l.blocks().find(fourcc("SoCo"));
-        // Newer shapes keep their fill as 'vscg': the fill's key, then its
-        // descriptor.
-        std::size_t skip = 0;
-        if (!b)
-            if (const psd::TaggedBlock* v = l.blocks().find(fourcc("vscg"));
-                v && v->data.size() >= 4 && std::memcmp(v->data.data(), "SoCo", 4) == 0)
-                b = v, skip = 4;
-        if (!b) return std::nullopt;
+        const std::optional<psd::FillBlock> fill = psd::fill_block(l);
+        if (!fill || fill->kind != psd::FillKind::Color) return std::nullopt;
+        const psd::TaggedBlock* b = l.blocks().find(fill->key);
+        const std::size_t skip = fill->offset;
         const Descriptor* c = nullptr;
         Descriptor d;
         try {
@@ -344,6 +352,7 @@ struct Builder {
                 n.bounds = everywhere;
                 masks(n, l, false);
                 note(n, quoted(l) + ": fill layer drawn from its settings, an approximation of Photoshop's");
+                stroke_note(n, l);
                 return n;
             }
             n.kind = Node::Kind::Nothing;
@@ -355,14 +364,7 @@ struct Builder {
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }
-        if (const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"))) {
-            try {
-                if (parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false))
-                    note(n, quoted(l) + ": vector stroke not rendered");
-            } catch (const Exception&) {
-                note(n, quoted(l) + ": vector stroke unreadable, not rendered");
-            }
-        }
+        stroke_note(n, l);
         for (int c = 0; c < plan.channels && c < static_cast<int>(n.color.size()); ++c)
             n.color[static_cast<std::size_t>(c)] = l.channel(static_cast<std::int16_t>(c));
         n.alpha = l.channel(psd::channel_id::transparency);

@@ -396,12 +396,51 @@ Layer fill_record(FillKind kind, int depth) {
     return l;
 }
 
+std::optional<FillKind> fill_key_kind(FourCC key) {
+    for (int k = 0; k < 3; ++k)
+        if (key == kFillKeys[k]) return static_cast<FillKind>(k);
+    return std::nullopt;
+}
+
+constexpr FourCC kVscg = fourcc("vscg");
+
+FourCC content_key(const TaggedBlock& vscg) {
+    const std::vector<std::uint8_t>& d = vscg.data;
+    if (d.size() < 4) return 0;
+    return (FourCC(d[0]) << 24) | (FourCC(d[1]) << 16) | (FourCC(d[2]) << 8) | FourCC(d[3]);
+}
+
 }  // namespace
 
-std::optional<FillKind> fill_kind(const Layer& layer) {
-    for (int k = 0; k < 3; ++k)
-        if (layer.blocks().find(kFillKeys[k])) return static_cast<FillKind>(k);
+std::optional<FillBlock> fill_block(const Layer& layer) {
+    for (const TaggedBlock& b : layer.blocks().items())
+        if (const std::optional<FillKind> k = fill_key_kind(b.key)) return FillBlock{*k, b.key, 0};
+    if (const TaggedBlock* v = layer.blocks().find(kVscg))
+        if (const std::optional<FillKind> k = fill_key_kind(content_key(*v))) return FillBlock{*k, kVscg, 4};
     return std::nullopt;
+}
+
+std::optional<FillKind> fill_kind(const Layer& layer) {
+    const std::optional<FillBlock> b = fill_block(layer);
+    return b ? std::optional<FillKind>(b->kind) : std::nullopt;
+}
+
+TaggedBlock& write_fill(Layer& layer, FillKind kind, std::vector<std::uint8_t> versioned) {
+    if (static_cast<int>(kind) < 0 || static_cast<int>(kind) > 2)
+        throw ArgumentOutOfRangeException("The fill type is not known.");
+    const FourCC key = kFillKeys[static_cast<int>(kind)];
+    TaggedBlocks& blocks = layer.blocks();
+    const std::optional<FillBlock> old = fill_block(layer);
+    if (old && old->key == kVscg) {
+        std::vector<std::uint8_t> data;
+        data.reserve(4 + versioned.size());
+        for (int s = 24; s >= 0; s -= 8) data.push_back(static_cast<std::uint8_t>(key >> s));
+        data.insert(data.end(), versioned.begin(), versioned.end());
+        return blocks.set_data(kVscg, std::move(data));
+    }
+    // A fill of another kind takes the old block's place among the others.
+    if (old && old->key != key) blocks.find(old->key)->key = key;
+    return blocks.set_data(key, std::move(versioned));
 }
 
 bool is_shape_layer(const Layer& layer) {

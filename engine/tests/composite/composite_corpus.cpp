@@ -17,6 +17,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,7 +213,7 @@ std::string reason_of(const std::vector<std::string>& report) {
     return out;
 }
 
-bool is_shape_layer(const Layer& l) {
+bool is_vector_shape(const Layer& l) {
     return (l.blocks().contains(fourcc("SoCo")) || l.blocks().contains(fourcc("vscg"))) &&
            (l.blocks().contains(fourcc("vmsk")) || l.blocks().contains(fourcc("vsms")));
 }
@@ -224,8 +226,10 @@ bool has_adjustment_layers(const Document& d) {
     return false;
 }
 
+// Gradient and pattern fills, in their fill block or a shape's vscg block.
 bool is_drawn_fill(const Layer& l) {
-    return l.blocks().contains(fourcc("GdFl")) || l.blocks().contains(fourcc("PtFl"));
+    const std::optional<FillKind> k = fill_kind(l);
+    return k && *k != FillKind::Color;
 }
 
 struct Check {
@@ -238,7 +242,7 @@ struct Check {
 Result check(const fs::path& file, const Check& how = {}) {
     Document d = Document::open(file.string());
     for (Layer& l : d.layers())
-        if ((how.vector_shapes && is_shape_layer(l)) || (how.drawn_fills && is_drawn_fill(l))) {
+        if ((how.vector_shapes && is_vector_shape(l)) || (how.drawn_fills && is_drawn_fill(l))) {
             for (const std::int16_t id :
                  {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}, std::int16_t{3}, channel_id::transparency})
                 l.remove_channel(id);

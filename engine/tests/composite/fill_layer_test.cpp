@@ -35,8 +35,10 @@ desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
 }
 
 // A gradient fill layer without pixels: black to white unless other
-// stops are given, no smoothing.
-void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc::Value> stops = {}) {
+// stops are given, no smoothing; kept in a GdFl block, or as newer shapes
+// keep it, in a vscg block after the fill's key.
+void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc::Value> stops = {},
+                       bool in_vscg = false) {
     desc::Descriptor grad;
     grad.class_id = "Grdn";
     grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
@@ -51,7 +53,9 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
     fill.set("Rvrs", desc::Value::of_bool(reverse));
     fill.set("Grad", desc::Value::of_object(grad));
     Layer& l = d.add_layer("gradient", {});
-    l.blocks().set_data(fourcc("GdFl"), desc::write_versioned(fill));
+    std::vector<std::uint8_t> data = desc::write_versioned(fill);
+    if (in_vscg) data.insert(data.begin(), {'G', 'd', 'F', 'l'});
+    l.blocks().set_data(fourcc(in_vscg ? "vscg" : "GdFl"), std::move(data));
 }
 
 }  // namespace
@@ -61,11 +65,14 @@ TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
         double angle;
         bool reverse;
         int left, right;  // red at the first and last column
-    } cases[] = {{0, false, 0, 255}, {0, true, 255, 0}, {180, false, 255, 0}};
+        bool in_vscg;
+    } cases[] = {{0, false, 0, 255, false}, {0, true, 255, 0, false}, {180, false, 255, 0, false},
+                 {0, false, 0, 255, true}, {180, false, 255, 0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
+        SCOPED_TRACE(c.in_vscg);
         Document d = Document::create(256, 2, ColorMode::RGB, 8, 3);
-        add_gradient_fill(d, c.angle, c.reverse);
+        add_gradient_fill(d, c.angle, c.reverse, {}, c.in_vscg);
         const Compositor comp(d);
         for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
         const Raster r = comp.render();
@@ -142,6 +149,19 @@ TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     EXPECT_EQ(at(r, 2, 8)[3], 255);
     EXPECT_EQ(at(r, 1, 8)[3], 0);  // beyond its width
     EXPECT_EQ(at(r, 0, 0)[3], 0);
+}
+
+TEST(DrawnFills, AStrokeNotDrawnOverAGradientIsReported) {
+    Document d = Document::create(8, 2, ColorMode::RGB, 8, 3);
+    add_gradient_fill(d, 0, false, {}, true);
+    desc::Descriptor style;
+    style.class_id = "strokeStyle";
+    style.set("strokeEnabled", desc::Value::of_bool(true));
+    d.layers().back().blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+    const Compositor comp(d);
+    ASSERT_EQ(comp.report().size(), 2u);
+    EXPECT_NE(comp.report()[0].find("drawn from its settings"), std::string::npos);
+    EXPECT_NE(comp.report()[1].find("vector stroke not rendered"), std::string::npos);
 }
 
 TEST(PatternTiler, RepeatsFromTheOrigin) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -264,6 +268,83 @@ TEST(FillLayers, DroppingStoredPixelsKeepsMasksAndSettings) {
     EXPECT_EQ(plain.bounds(), (Rect{0, 0, 2, 2}));
 }
 
+// A shape layer of the newer form: its fill kept in a vscg block after the
+// fill's key, its outline in a vsms block.
+Layer vscg_shape(FillKind kind) {
+    Layer made = make_fill_layer(kind, 8);
+    const TaggedBlock* fill = made.blocks().items().data();
+    std::vector<std::uint8_t> data;
+    for (int s = 24; s >= 0; s -= 8) data.push_back(static_cast<std::uint8_t>(fill->key >> s));
+    data.insert(data.end(), fill->data.begin(), fill->data.end());
+    Layer l = make_shape_layer(8);
+    l.blocks().remove(fourcc("SoCo"));
+    l.blocks().find(fourcc("vmsk"))->key = fourcc("vsms");
+    l.blocks().set_data(fourcc("vscg"), std::move(data));
+    return l;
+}
+
+TEST(FillLayers, ShapesKeepTheirFillInTheVscgBlock) {
+    for (FillKind k : {FillKind::Color, FillKind::Gradient, FillKind::Pattern}) {
+        SCOPED_TRACE(static_cast<int>(k));
+        const Layer l = vscg_shape(k);
+        EXPECT_EQ(fill_kind(l), k);
+        EXPECT_TRUE(is_shape_layer(l));
+        EXPECT_FALSE(is_fill_layer(l));
+        const std::optional<FillBlock> b = fill_block(l);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->key, fourcc("vscg"));
+        EXPECT_EQ(b->offset, 4u);
+        EXPECT_NO_THROW(descriptor::parse_versioned(
+            std::span<const std::uint8_t>(l.blocks().find(b->key)->data).subspan(b->offset)));
+    }
+    // A content key that is no fill's makes no fill.
+    Layer odd = vscg_shape(FillKind::Color);
+    odd.blocks().find(fourcc("vscg"))->data[0] = 'X';
+    EXPECT_FALSE(fill_kind(odd));
+    EXPECT_FALSE(is_shape_layer(odd));
+    odd.blocks().find(fourcc("vscg"))->data.resize(2);
+    EXPECT_FALSE(fill_kind(odd));
+}
+
+TEST(FillLayers, FillsAreWrittenWhereTheLayerKeepsThem) {
+    const std::vector<std::uint8_t> gradient =
+        make_fill_layer(FillKind::Gradient, 8).blocks().find(fourcc("GdFl"))->data;
+    // In the vscg block, after the new kind's key; no fill block is added.
+    Document d = Document::create(16, 16);
+    d.layers().push_back(vscg_shape(FillKind::Color));
+    const std::vector<FourCC> keys_before = [&] {
+        std::vector<FourCC> k;
+        for (const TaggedBlock& b : d.layers()[0].blocks().items()) k.push_back(b.key);
+        return k;
+    }();
+    write_fill(d.layers()[0], FillKind::Gradient, gradient);
+    const Document r = reopened(d);
+    const Layer& shape = r.layers()[0];
+    std::vector<FourCC> keys_after;
+    for (const TaggedBlock& b : shape.blocks().items()) keys_after.push_back(b.key);
+    EXPECT_EQ(keys_after, keys_before);
+    EXPECT_EQ(fill_kind(shape), FillKind::Gradient);
+    EXPECT_TRUE(is_shape_layer(shape));
+    const std::vector<std::uint8_t>& v = shape.blocks().find(fourcc("vscg"))->data;
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_EQ(std::string(v.begin(), v.begin() + 4), "GdFl");
+    ASSERT_GE(v.size(), 4 + gradient.size());  // and the writer's padding
+    EXPECT_TRUE(std::equal(gradient.begin(), gradient.end(), v.begin() + 4));
+
+    // A fill block takes the new kind's key in its place.
+    Layer fill = make_fill_layer(FillKind::Color, 8);
+    fill.blocks().set_data(fourcc("lnsr"), {'l', 'a', 'y', 'r'});
+    write_fill(fill, FillKind::Gradient, gradient);
+    EXPECT_EQ(fill.blocks().items().front().key, fourcc("GdFl"));
+    EXPECT_FALSE(fill.blocks().find(fourcc("SoCo")));
+    EXPECT_EQ(fill_kind(fill), FillKind::Gradient);
+    // A layer without a fill gets a fill block.
+    Layer plain;
+    write_fill(plain, FillKind::Pattern, gradient);
+    EXPECT_TRUE(plain.blocks().find(fourcc("PtFl")));
+    EXPECT_THROW(write_fill(plain, static_cast<FillKind>(5), gradient), ArgumentOutOfRangeException);
+}
+
 TEST(FillLayers, CorpusShapeAndFillLayersAreRecognised) {
     struct Case {
         const char* file;
@@ -272,6 +353,9 @@ TEST(FillLayers, CorpusShapeAndFillLayersAreRecognised) {
     const Case cases[] = {
         {"agpsd/vector-layer/src.psd", true, false},
         {"psdtools/gradient-fill.psd", false, true},
+        // Shapes whose fill lives in their vscg block.
+        {"psdtools/path-operations/combine.psd", true, false},
+        {"agpsd/gradient/src.psd", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -145,8 +145,8 @@ template <class Block>
 class LayerBlockSite : public DescriptorSite {
 public:
     LayerBlockSite(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
-                   std::function<desc::Descriptor()> made_body)
-        : image_(std::move(image)), key_(key), made_(std::move(made_body)) {}
+                   std::function<desc::Descriptor()> made_body, std::size_t offset = 0)
+        : image_(std::move(image)), key_(key), made_(std::move(made_body)), offset_(offset) {}
     desc::Descriptor read() const override {
         const epsd::TaggedBlock* b = image_->record().blocks().find(key_);
         if (!b) return made_();
@@ -155,13 +155,18 @@ public:
     void edit(const std::function<void(desc::Descriptor&)>& change) override {
         epsd::TaggedBlocks& blocks = image_->record().blocks();
         Block block;
-        if (const epsd::TaggedBlock* b = blocks.find(key_))
+        std::vector<std::uint8_t> data;
+        if (const epsd::TaggedBlock* b = blocks.find(key_)) {
             block = parse(b->data);
-        else
+            data.assign(b->data.begin(), b->data.begin() + static_cast<std::ptrdiff_t>(offset_));
+        } else {
             block.body = made_();
+        }
         change(block.body);
         drop_padding(block.tail);
-        blocks.set_data(key_, padded(epsd::encode(block))).padding = 0;
+        const std::vector<std::uint8_t> body = padded(epsd::encode(block));
+        data.insert(data.end(), body.begin(), body.end());
+        blocks.set_data(key_, std::move(data)).padding = 0;
         image_->appearance_changed();
     }
     std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
@@ -169,6 +174,9 @@ public:
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {
+        if (bytes.size() < offset_)
+            throw engine::FormatException("The '" + epsd::fourcc_string(key_) + "' block ends before its descriptor.");
+        bytes = bytes.subspan(offset_);
         if constexpr (std::is_same_v<Block, epsd::EffectsBlock>)
             return epsd::parse_effects_block(bytes, epsd::fourcc_string(key_).c_str());
         else
@@ -177,6 +185,7 @@ private:
     std::shared_ptr<engine::image::LayerImage> image_;
     epsd::FourCC key_;
     std::function<desc::Descriptor()> made_;
+    std::size_t offset_;
 };
 
 }  // namespace
@@ -197,8 +206,9 @@ Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image) {
     return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(std::move(image), kLfx2, &empty_effects);
 }
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
-                      std::function<desc::Descriptor()> made_body) {
-    return std::make_shared<LayerBlockSite<epsd::DescriptorBlock>>(std::move(image), key, std::move(made_body));
+                      std::function<desc::Descriptor()> made_body, std::size_t offset) {
+    return std::make_shared<LayerBlockSite<epsd::DescriptorBlock>>(std::move(image), key, std::move(made_body),
+                                                                   offset);
 }
 
 // ------------------------------------------------------------ item values

@@ -70,9 +70,11 @@ Site list_element_site(Site parent, std::string key, std::size_t index);
 // first edit, and every edit marks the document's composite stale.
 Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image);
 // The descriptor of a descriptor-bodied block (SoCo, GdFl, PtFl) of a
-// layer, made with `made_body` when the layer has none.
+// layer, made with `made_body` when the layer has none. The versioned
+// descriptor starts `offset` bytes into the block's data (the content key
+// of a vscg block); the bytes before it are kept as they are.
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, engine::psd::FourCC key,
-                      std::function<desc::Descriptor()> made_body);
+                      std::function<desc::Descriptor()> made_body, std::size_t offset = 0);
 
 // Stored block bytes: a descriptor-bodied block padded with zeros to a
 // multiple of four bytes, as Photoshop writes them.

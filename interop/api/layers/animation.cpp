@@ -33,27 +33,6 @@ struct Entry {
 std::mutex states_lock;
 std::map<const engine::psd::Document*, Entry> states_by_document;
 
-// Layer effects keys of a layer-effects descriptor, in the order a state
-// lists them.
-bool is_effect_key(std::string_view key) {
-    static const std::string_view keys[] = {"DrSh",
-                                            "IrSh",
-                                            "OrGl",
-                                            "IrGl",
-                                            "ebbl",
-                                            "ChFX",
-                                            "SoFi",
-                                            "GrFl",
-                                            "patternFill",
-                                            "FrFX",
-                                            "dropShadowMulti",
-                                            "innerShadowMulti",
-                                            "solidFillMulti",
-                                            "gradientFillMulti",
-                                            "frameFXMulti"};
-    return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- the state
@@ -424,15 +403,9 @@ void LayerStateEffects::call_000_ClearLayerStyle() {
     state->change([](eanim::LayerState& s) { s.settings.remove("Lefx"); });
 }
 
+// The index is that of `effects`: kinds without a class are not counted.
 void LayerStateEffects::call_000_RemoveEffectAt(int32_t index) {
-    std::vector<std::string> keys;
-    if (const auto* fx = state->data.effects())
-        for (const auto& item : fx->items)
-            if (is_effect_key(item.key.text)) keys.push_back(item.key.text);
-    if (index < 0 || static_cast<std::size_t>(index) >= keys.size())
-        throw engine::ArgumentOutOfRangeException("The effect index " + std::to_string(index) + " is outside the " +
-                                                  std::to_string(keys.size()) + " effects of the state.");
-    state->change([&](eanim::LayerState& s) { s.effects_for_edit().remove(keys[static_cast<std::size_t>(index)]); });
+    layereffects::remove_effect_at(effects_site(*this), index, "the state");
 }
 
 bool LayerStateEffects::get_IsVisible() {

@@ -1,7 +1,7 @@
 // The fill of fill layers and shape layers, and the stops of gradient
 // fill resources. A layer's fill is a view over the record's fill block
-// (SoCo, GdFl or PtFl), so that edits land in the block the file keeps
-// and the compositor paints from.
+// (SoCo, GdFl or PtFl, or the vscg block of newer shape layers), so that
+// edits land in the block the file keeps and the compositor paints from.
 #include "api/effects/descriptor_site.hpp"
 #include "api/effects/fill_settings_base.hpp"
 #include "api/layers/layer_kinds.hpp"
@@ -38,28 +38,16 @@ namespace desc = engine::psd::descriptor;
 namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
 namespace st = ::vemora::interop::api::styling;
 
-// The fill blocks in the order of FillType.
-constexpr epsd::FourCC kFillKeys[] = {epsd::fourcc("SoCo"), epsd::fourcc("GdFl"), epsd::fourcc("PtFl")};
-
-// The fill block the record has; the first of them when (against the
-// format) it has several.
-std::optional<fs::FillType> fill_of(const epsd::Layer& record) {
-    for (const epsd::TaggedBlock& b : record.blocks().items())
-        for (std::size_t i = 0; i < std::size(kFillKeys); ++i)
-            if (b.key == kFillKeys[i]) return static_cast<fs::FillType>(i);
-    return std::nullopt;
-}
-
 std::shared_ptr<fs::IFillSettings> fill_settings(const std::shared_ptr<engine::image::LayerImage>& image) {
-    const std::optional<fs::FillType> kind = fill_of(image->record());
-    if (!kind) return nullptr;
-    const epsd::FourCC key = kFillKeys[static_cast<std::size_t>(*kind)];
-    st::Site site = st::layer_block_site(image, key, [] { return desc::Descriptor(); });
-    return fs::BaseFillSettingsModel::over(*kind, std::move(site));
+    const std::optional<epsd::FillBlock> fill = epsd::fill_block(image->record());
+    if (!fill) return nullptr;
+    st::Site site = st::layer_block_site(image, fill->key, [] { return desc::Descriptor(); }, fill->offset);
+    return fs::BaseFillSettingsModel::over(static_cast<fs::FillType>(fill->kind), std::move(site));
 }
 
-// The record's fill becomes a copy of the given one; a fill of another
-// kind takes the place of the old block.
+// The record's fill becomes a copy of the given one, in the block the
+// record keeps its fill in; a fill of another kind takes the old one's
+// place.
 void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
                        const std::shared_ptr<fs::IFillSettings>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
@@ -68,12 +56,10 @@ void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
     epsd::DescriptorBlock block;
     block.body.class_id = "null";
     fill->copy_into(fill->site->read(), block.body);
-    const epsd::FourCC key = kFillKeys[static_cast<std::size_t>(fill->kind())];
-    epsd::TaggedBlocks& blocks = image->record().blocks();
-    if (const std::optional<fs::FillType> old = fill_of(image->record()); old && *old != fill->kind())
-        blocks.find(kFillKeys[static_cast<std::size_t>(*old)])->key = key;
-    blocks.set_data(key, st::padded(epsd::encode(block))).padding = 0;
-    st::Site target = st::layer_block_site(image, key, [] { return desc::Descriptor(); });
+    epsd::write_fill(image->record(), static_cast<epsd::FillKind>(fill->kind()), st::padded(epsd::encode(block)))
+        .padding = 0;
+    const std::optional<epsd::FillBlock> written = epsd::fill_block(image->record());
+    st::Site target = st::layer_block_site(image, written->key, [] { return desc::Descriptor(); }, written->offset);
     fill->carry_into(*image->document(), target);
     image->appearance_changed();
 }

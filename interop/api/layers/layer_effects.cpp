@@ -302,14 +302,35 @@ std::shared_ptr<StrokeEffect> add_stroke(const st::Site& effects, fs::FillType f
     return add_effect<StrokeEffect>(effects, new_stroke(fill_type));
 }
 
+namespace {
+
+// The items of the effects that have a class, in the descriptor's order:
+// the effects the list shows.
+bool is_listed(const desc::Item& item) {
+    return item.value.object && has_class(item.key);
+}
+
+}  // namespace
+
 // The effects that have a class, in the descriptor's order.
 std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const st::Site& effects) {
     const Descriptor d = effects->read();
     std::vector<std::shared_ptr<ILayerEffect>> out;
     for (const desc::Item& item : d.items)
-        if (item.value.object)
-            if (auto e = effect_of_key(item.key.text, effects)) out.push_back(std::move(e));
+        if (is_listed(item)) out.push_back(effect_of_key(item.key.text, effects));
     return std::make_shared<Array<std::shared_ptr<ILayerEffect>>>(std::move(out));
+}
+
+void remove_effect_at(const st::Site& effects, std::int32_t index, const char* owner) {
+    const Descriptor d = effects->read();
+    std::vector<desc::Identifier> keys;
+    for (const desc::Item& item : d.items)
+        if (is_listed(item)) keys.push_back(item.key);
+    if (index < 0 || static_cast<std::size_t>(index) >= keys.size())
+        throw engine::ArgumentOutOfRangeException("The effect index " + std::to_string(index) + " is outside the " +
+                                                  std::to_string(keys.size()) + " effects of " + owner + ".");
+    const desc::Identifier key = keys[static_cast<std::size_t>(index)];
+    effects->edit([&](Descriptor& e) { e.remove(key.text); });
 }
 
 // ------------------------------------------------------------ BlendingOptions

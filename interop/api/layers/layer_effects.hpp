@@ -61,6 +61,10 @@ class ILayerEffect;
 // or a timeline state's), and new ones added to it. One effect of each
 // kind is held: adding a kind that is there already is refused.
 std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const styling::Site& effects);
+// Removes the effect at `index` of the list effects_in gives (effects of
+// kinds without a class are not counted, and stay); `owner` names what
+// holds the effects in the error for an index outside the list.
+void remove_effect_at(const styling::Site& effects, std::int32_t index, const char* owner);
 std::shared_ptr<DropShadowEffect> add_drop_shadow(const styling::Site& effects);
 std::shared_ptr<InnerShadowEffect> add_inner_shadow(const styling::Site& effects);
 std::shared_ptr<OuterGlowEffect> add_outer_glow(const styling::Site& effects);

@@ -117,11 +117,29 @@ namespace vemora::engine::psd {
 
 // Fill and shape layers: a fill layer carries one fill block (SoCo solid
 // colour, GdFl gradient, PtFl pattern); a shape layer is a fill layer
-// whose pixels a vector mask (vmsk or vsms) cuts out.
+// whose pixels a vector mask (vmsk or vsms) cuts out. Newer shape layers
+// keep their fill in a vector stroke content block (vscg) instead: the
+// fill block's key, then the same versioned descriptor.
 enum class FillKind : std::int32_t { Color = 0, Gradient = 1, Pattern = 2 };
 
-// The fill block's kind; nullopt for a layer without one.
+// Where a layer keeps its fill: the block's own key (a fill key or vscg),
+// and where the versioned descriptor starts in the block's data.
+struct FillBlock {
+    FillKind kind;
+    FourCC key;
+    std::size_t offset;
+};
+// A fill block first (the first of them when, against the format, there
+// are several), else a vscg block whose content key is a fill key;
+// nullopt for a layer without either.
+std::optional<FillBlock> fill_block(const Layer& layer);
+// The fill's kind; nullopt for a layer without one.
 std::optional<FillKind> fill_kind(const Layer& layer);
+// Stores a fill of `kind` (the bytes of a versioned descriptor) where the
+// layer keeps its fill: in place of its fill block, which takes the new
+// kind's key, or in its vscg block after the new kind's key. A layer
+// without a fill gets a fill block.
+TaggedBlock& write_fill(Layer& layer, FillKind kind, std::vector<std::uint8_t> versioned);
 bool is_shape_layer(const Layer& layer);
 bool is_fill_layer(const Layer& layer);  // a fill without a vector mask
 
