@@ -117,13 +117,18 @@ class UnitsTest(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "returns Vemora\\.PSD\\.Rectangle\\[\\], but element 50C6B2CE has no array type"):
             generate(self.api, MODELS)
 
-    def test_several_description_folders_build_one_api(self):
+    def extra_folder(self, text):
+        """A second description folder: module Vemora.PSD.Extra, `text` in things/thing.api."""
         extra = os.path.join(self.tmp, "extra")
         os.makedirs(os.path.join(extra, "things"))
         with open(os.path.join(extra, "modules.api"), "w", encoding="utf-8") as fh:
             fh.write("module Vemora.PSD.Extra 0E0E0E0E\n")
         with open(os.path.join(extra, "things", "thing.api"), "w", encoding="utf-8") as fh:
-            fh.write(EXTRA)
+            fh.write(text)
+        return extra
+
+    def test_several_description_folders_build_one_api(self):
+        extra = self.extra_folder(EXTRA)
         api, files = generate([self.api, extra], MODELS)
         self.assertIn("vemora.psd.extra", [m.name for m in api.modules.values()])
         self.assertIn("gen/module/things/thing.cpp", files)
@@ -131,12 +136,7 @@ class UnitsTest(unittest.TestCase):
         self.assertIn("gen/interop/things/thing.cpp", files)
 
     def test_an_interop_unit_compiles_only_its_own_models_and_the_values_it_returns(self):
-        extra = os.path.join(self.tmp, "extra")
-        os.makedirs(os.path.join(extra, "things"))
-        with open(os.path.join(extra, "modules.api"), "w", encoding="utf-8") as fh:
-            fh.write("module Vemora.PSD.Extra 0E0E0E0E\n")
-        with open(os.path.join(extra, "things", "thing.api"), "w", encoding="utf-8") as fh:
-            fh.write(NAMING)
+        extra = self.extra_folder(NAMING)
         _, files = generate([self.api, extra], MODELS)
         unit = files["gen/interop/things/thing.cpp"]
         includes = [line for line in unit.splitlines() if line.startswith("#include \"gen/")]
