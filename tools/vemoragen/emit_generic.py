@@ -19,6 +19,7 @@ import re
 from .emit_interop import InteropEmitter
 from .emit_module import ModuleEmitter
 from .model import DescriptionError
+from .naming import cxx_namespace
 from .plan import generic_header
 from .words import SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
 
@@ -422,6 +423,14 @@ class GenericEmitter:
                 (e.id, self.interop_type(e), e.id, " | ".join(flags)),
                 "const bool kRegistered_%s = (kExports_%s.register_all(), true);" % (e.id, e.id),
                 "", "}  // namespace"]
+        if e.type is not None:
+            # The conversions of the type's arrays that the delegates units
+            # naming them declare (they do not compile the element's model).
+            whats = (["array_arg"] if e.reader is not None else []) + (["array_result"] if e.has_types else [])
+            if whats:
+                out += ["", "namespace %s {" % cxx_namespace(e.type.namespace), ""]
+                out += self.interop.conversion_definitions(e.type, whats)
+                out += ["", "}  // namespace %s" % cxx_namespace(e.type.namespace)]
         return "\n".join(out) + "\n"
 
     def files(self):

@@ -179,15 +179,14 @@ class InteropEmitter:
         if word == "guid":
             return "guid_arg(%s)" % name
         if is_array(word):
+            e = self.api.word_type(element_of(word))
+            if e is not None:
+                return "%s(%s)" % (self.conversion(e, "array_arg"), name)
             return "array_arg<%s>(%s)" % (self.array_type(element_of(word)), name)
         t = self.api.word_type(word)
         if t.is_enum:
             return "static_cast<%s>(%s)" % (self.cx(t), name)
-        if t.kind == "struct":
-            return "value_arg<%s>(%s)" % (self.cx(t), name)
-        if t.kind == "class":
-            return "class_arg<%s>(%s)" % (self.cx(t), name)
-        return "interface_arg<%s>(%s)" % (self.cx(t), name)
+        return "%s(%s)" % (self.conversion(t, "arg"), name)
 
     def pack(self, word, expr):
         """A statement list that returns the packed result of `expr`."""
@@ -214,15 +213,113 @@ class InteropEmitter:
         if word == "sketra.Bitmap":
             return ["return class_result(%s);" % expr]
         if is_array(word):
+            e = self.api.word_type(element_of(word))
+            if e is not None:
+                return ["return %s(%s);" % (self.conversion(e, "array_result"), expr)]
             return ["return class_result(%s);" % expr]
         t = self.api.word_type(word)
         if t.is_enum:
             return ["return static_cast<%s>(%s);" % (ENUM_UNDERLYING[t.underlying], expr)]
         if t.kind == "struct":
-            return ["return box(%s);" % expr]
+            return ["return box(%s);" % expr]  # a value result: the unit has the complete model
         if t.kind == "interface":
-            return ["interface_result(%s, out);" % expr]
-        return ["return class_result(%s);" % expr]
+            return ["%s(%s, out);" % (self.conversion(t, "result"), expr)]
+        return ["return %s(%s);" % (self.conversion(t, "result"), expr)]
+
+    # ------------------------------------------- conversions of named types
+    #
+    # A delegates unit compiles the complete models of its own types only
+    # (with their bases and interfaces). Every other type it names reaches it
+    # through a forward declaration and the conversions below, defined once
+    # in the type's own unit (those of its arrays in its element kind's unit),
+    # so that neither the other type's model nor its engine headers are
+    # compiled here, and a new member recompiles no unit that merely names
+    # the type. Value results are the exception: a value crosses whole, so
+    # the unit includes the model of a value type it returns.
+
+    CONVERSIONS = ("arg", "result", "array_arg", "array_result")
+
+    def conversion(self, t, what):
+        """The name of a type's conversion `what`, noted as used by the unit
+        being written."""
+        uses = self.__dict__.get("_uses")
+        if uses is not None and (t, what) not in uses:
+            uses.append((t, what))
+        return "::%s::gen::%s_%s" % (cxx_namespace(t.namespace), what, t.name)
+
+    def conversion_signature(self, t, what):
+        """The declaration of a type's conversion `what`, in its namespace
+        (without `gen::`)."""
+        name = "%s_%s" % (what, t.name)
+        element = self.element_type(t.full_name, t.namespace)
+        if what == "array_arg":
+            return "std::shared_ptr<Array<%s>> %s(const VariantArg* arg)" % (element, name)
+        if what == "array_result":
+            return "void* %s(const std::shared_ptr<Array<%s>>& array)" % (name, element)
+        if t.kind == "struct":
+            return "const %s& %s(const VariantArg* arg)" % (t.name, name)
+        if t.kind == "interface":
+            if what == "arg":
+                return "std::shared_ptr<%s> %s(const VariantArg* arg)" % (t.name, name)
+            return "void %s(const std::shared_ptr<%s>& view, PyObjectOutArg* out)" % (name, t.name)
+        if what == "arg":
+            return "std::shared_ptr<%s> %s(void* handle)" % (t.name, name)
+        return "void* %s(const std::shared_ptr<%s>& object)" % (name, t.name)
+
+    def conversion_body(self, t, what):
+        element = self.element_type(t.full_name, t.namespace)
+        if what == "array_arg":
+            return "return array_arg<Array<%s>>(arg);" % element
+        if what == "array_result":
+            return "return class_result(array);"
+        if t.kind == "struct":
+            return "return value_arg<%s>(arg);" % t.name
+        if t.kind == "interface":
+            return "return interface_arg<%s>(arg);" % t.name if what == "arg" else "interface_result(view, out);"
+        return "return class_arg<%s>(handle);" % t.name if what == "arg" else "return class_result(object);"
+
+    def conversions_of(self, t):
+        """What a type's own unit defines: the argument conversion of a value
+        type, both conversions of a class or an interface."""
+        if t.kind == "struct":
+            return ["arg"]
+        if t.kind in ("class", "interface"):
+            return ["arg", "result"]
+        return []
+
+    def conversion_definitions(self, t, whats):
+        """The definitions of conversions `whats` of type `t`, in namespace gen
+        of its own namespace."""
+        out = ["namespace gen {"]
+        for what in whats:
+            out.append("%s { %s }" % (self.conversion_signature(t, what), self.conversion_body(t, what)))
+        out.append("}  // namespace gen")
+        return out
+
+    def conversion_declarations(self, uses, own):
+        """The forward declarations of the named types and of their
+        conversions that a unit uses, each in its own namespace; `own`: the
+        types the unit defines."""
+        out = []
+        by_type = []
+        for t, what in uses:
+            if t in own and what in self.conversions_of(t):
+                continue
+            for entry in by_type:
+                if entry[0] is t:
+                    entry[1].append(what)
+                    break
+            else:
+                by_type.append((t, [what]))
+        for t, whats in sorted(by_type, key=lambda x: (cxx_namespace(x[0].namespace), x[0].name)):
+            decls = " ".join("%s;" % self.conversion_signature(t, w)
+                             for w in self.CONVERSIONS if w in whats)
+            if t.is_enum:
+                decl = "enum class %s : %s;" % (t.name, ENUM_UNDERLYING[t.underlying])
+            else:
+                decl = "class %s;" % t.name
+            out.append("namespace %s { %s namespace gen { %s } }" % (cxx_namespace(t.namespace), decl, decls))
+        return out
 
     @staticmethod
     def native(c_type):
@@ -478,33 +575,72 @@ class InteropEmitter:
     # ------------------------------------------------------------ delegates
 
     def delegates_text(self, source, types):
-        includes = set()
+        self._uses = []
+        try:
+            body = []
+            for t in types:
+                body.append("\nnamespace %s {\n" % cxx_namespace(t.namespace))
+                body += self.type_info(t)
+                if t.kind == "interface":
+                    body += self.interface_defaults(t)
+                elif not t.is_enum:
+                    body += self.definitions(t)
+                if self.conversions_of(t):
+                    body += self.conversion_definitions(t, self.conversions_of(t))
+                body.append("\n}  // namespace %s" % cxx_namespace(t.namespace))
+            body.append("\nnamespace {\n")
+            body.append("using namespace vemora::interop;\n")
+            for t in types:
+                body += self.type_delegates(t)
+            body.append("}  // namespace")
+            uses = self._uses
+        finally:
+            del self._uses
+        includes = set(self.model_header(x) for x in types)
         for t in types:
-            includes.add(self.model_header(t))
-            for other in self.referenced(t):
-                includes.add(self.model_header(other))
-            if t.kind == "interface":
-                for impl in self.implementers(t):
-                    if impl.kind in ("class", "struct"):
-                        includes.add(self.model_header(impl))
+            includes |= set(self.model_header(x) for x in self.complete_needs_of_unit(t))
         out = [HEADER, '#include "vemora/interop/exports.hpp"', '#include "vemora/interop/guard.hpp"']
         if any(self.handwritten(t) for t in types):
             out.append('#include "api/convert.hpp"')  # the forwards' arrays
         out += ['#include "%s"' % i for i in sorted(includes)]
-        for t in types:
-            out.append("\nnamespace %s {\n" % cxx_namespace(t.namespace))
-            out += self.type_info(t)
-            if t.kind == "interface":
-                out += self.interface_defaults(t)
-            elif not t.is_enum:
-                out += self.definitions(t)
-            out.append("\n}  // namespace %s" % cxx_namespace(t.namespace))
-        out.append("\nnamespace {\n")
-        out.append("using namespace vemora::interop;\n")
-        for t in types:
-            out += self.type_delegates(t)
-        out.append("}  // namespace")
+        declarations = self.conversion_declarations(uses, types)
+        if declarations:
+            out.append("\n// The other types this file names, through their own units' conversions.")
+            out += declarations
+        out += body
         return "\n".join(out) + "\n"
+
+    def complete_needs_of_unit(self, t):
+        """Other types whose complete models the type's delegates and
+        definitions need: value types it returns (a value crosses whole), and
+        what the forwards make or reach into (the engine expression may use
+        any parameter's model)."""
+        seen = []
+
+        def add(word):
+            if word in (None, "void"):
+                return
+            if is_array(word):
+                word = element_of(word)
+            x = self.api.word_type(word)
+            if x is not None and not is_interop(x) and x is not t and x not in seen:
+                seen.append(x)
+
+        for key, kind, params, result, static, item, body in self.members(t):
+            r = self.api.word_type(result) if result != "void" and not is_array(result) else None
+            if r is not None and r.kind == "struct":
+                add(result)
+            if t.kind == "interface" or body in (MODEL, RAISES):
+                continue
+            # A forward: it makes its result and hands its parameters to the engine.
+            if kind != "ctor":
+                add(result)
+            for p in params:
+                if re.search(r"\b%s\b" % re.escape(p.keyword), body):
+                    add(p.word)
+        if t.items is not None and t.items.kind != "class":
+            add(t.items.full_name)
+        return seen
 
     def interface_defaults(self, t):
         """The interface's members as the .NET interface itself has them: not implemented."""
@@ -647,7 +783,8 @@ class InteropEmitter:
                     "    return guarded<%s>(-1, [&] {" % ret,
                     "        %s item;" % item,
                     "        if (!self_of<%s>(p0).btp_SqGetItem(p1, item)) return 2;" % self.cx(t),
-                    "        *p2 = class_result(item);",
+                    "        *p2 = %s;" % (("%s(item)" % self.conversion(t.items, "result")) if t.items.kind == "class"
+                                   else "class_result(item)"),
                     "        return 0;",
                     "    });",
                     "}"]

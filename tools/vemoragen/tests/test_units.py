@@ -117,18 +117,67 @@ class UnitsTest(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "returns Vemora\\.PSD\\.Rectangle\\[\\], but element 50C6B2CE has no array type"):
             generate(self.api, MODELS)
 
-    def test_several_description_folders_build_one_api(self):
+    def extra_folder(self, text):
+        """A second description folder: module Vemora.PSD.Extra, `text` in things/thing.api."""
         extra = os.path.join(self.tmp, "extra")
         os.makedirs(os.path.join(extra, "things"))
         with open(os.path.join(extra, "modules.api"), "w", encoding="utf-8") as fh:
             fh.write("module Vemora.PSD.Extra 0E0E0E0E\n")
         with open(os.path.join(extra, "things", "thing.api"), "w", encoding="utf-8") as fh:
-            fh.write(EXTRA)
+            fh.write(text)
+        return extra
+
+    def test_several_description_folders_build_one_api(self):
+        extra = self.extra_folder(EXTRA)
         api, files = generate([self.api, extra], MODELS)
         self.assertIn("vemora.psd.extra", [m.name for m in api.modules.values()])
         self.assertIn("gen/module/things/thing.cpp", files)
         self.assertIn('#include "geometry/point.hpp"', files["gen/module/things/thing.cpp"])
         self.assertIn("gen/interop/things/thing.cpp", files)
+
+    def test_an_interop_unit_compiles_only_its_own_models_and_the_values_it_returns(self):
+        extra = self.extra_folder(NAMING)
+        _, files = generate([self.api, extra], MODELS)
+        unit = files["gen/interop/things/thing.cpp"]
+        includes = [line for line in unit.splitlines() if line.startswith("#include \"gen/")]
+        self.assertEqual(includes, ['#include "gen/interop/color/color_model.hpp"',        # a value result
+                                    '#include "gen/interop/things/extra/naming_thing_model.hpp"'])
+        layers = "namespace vemora::interop::api::fileformats::psd::layers { class Layer; namespace gen { "
+        self.assertIn(layers + "std::shared_ptr<Layer> arg_Layer(void* handle); "
+                      "void* result_Layer(const std::shared_ptr<Layer>& object); "
+                      "std::shared_ptr<Array<std::shared_ptr<Layer>>> array_arg_Layer(const VariantArg* arg); "
+                      "void* array_result_Layer(const std::shared_ptr<Array<std::shared_ptr<Layer>>>& array); } }", unit)
+        self.assertIn("void result_IFillSettings(const std::shared_ptr<IFillSettings>& view, PyObjectOutArg* out);", unit)
+        self.assertIn("const Point& arg_Point(const VariantArg* arg);", unit)
+        self.assertIn("::vemora::interop::api::gen::arg_Point(p1)", unit)
+        self.assertIn("return box(self_of<", unit)  # the value result, whole
+        # The conversions are defined once: in the type's unit, its arrays' in its element kind's.
+        defined = lambda f, text: sorted(name for name, t in f.items() if text in t and name.endswith(".cpp"))
+        # (the other Layer is that of the XMP schema)
+        self.assertEqual(defined(files, "std::shared_ptr<Layer> arg_Layer(void* handle) {"),
+                         ["gen/interop/layers/layer.cpp", "gen/interop/xmp/schemas/photoshop_layer.cpp"])
+        self.assertEqual(defined(files, "array_arg_Layer(const VariantArg* arg) {"),
+                         ["gen/interop/generic/kind_0D30925B.cpp"])
+        # A new member of Layer recompiles its own unit and its element kind's
+        # (and, through their bases, those of the classes deriving from it).
+        model = '#include "gen/interop/layers/fileformats/psd/layers/layer_model.hpp"'
+        self.assertEqual(defined(files, model), ["gen/interop/generic/kind_0D30925B.cpp", "gen/interop/layers/layer.cpp"])
+
+
+# A class naming a class, an interface, a value type and arrays of a class.
+NAMING = """namespace Vemora.PSD.Extra
+using Vemora.PSD.FileFormats.Psd.Layers
+using Vemora.PSD.FileFormats.Psd.Layers.FillSettings
+
+class NamingThing
+  id 0BADF00D
+  key 0BADF00E
+  ctor (layer: Layer)
+  method Touch (point: Point) -> Color
+  method Fill () -> IFillSettings
+  method Take (fill: IFillSettings, layers: Layer[]) -> Layer[]
+  property Top: Layer set
+"""
 
 
 if __name__ == "__main__":
