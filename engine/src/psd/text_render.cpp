@@ -3,6 +3,8 @@
 #include "vemora/engine/composite/path_mask.hpp"
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/resample.hpp"
+#include "vemora/engine/psd/warp.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -349,9 +351,8 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     return l;
 }
 
-}  // namespace
-
-RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height) {
+RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
+                         const RenderOptions& options) {
     RenderedText out;
     if (width <= 0 || height <= 0) return out;
     std::vector<Char> chars;
@@ -524,7 +525,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
         while (row_start < line.size()) {
             std::size_t row_end = line.size();
             const double room = room_of(paragraph_start && rows.empty());
-            if (boxed && room > 0) {
+            if (boxed && room > 0 && !options.ignore_box_width) {
                 const double origin = line[row_start].x;
                 std::size_t last_space = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
@@ -792,6 +793,37 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             }
         }
     }
+    return out;
+}
+
+}  // namespace
+
+RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
+                    const RenderOptions& options) {
+    // The envelope is asked for first, so that a warp the engine cannot
+    // shape is said before anything is drawn.
+    if (!warp::is_identity(block.warp)) (void)warp::envelope(block.warp, warp::Bounds{0, 0, 1, 1});
+    RenderedText out = render_flat(block, doc, width, height, options);
+    if (out.bounds.empty() || warp::is_identity(block.warp)) return out;
+    // The warp spans the text's ink as drawn flat (the bounds its record
+    // gives when it has them), in document pixels; the flat pixels are
+    // resampled through its envelope, moved to their own pixels.
+    const double ox = out.bounds.left, oy = out.bounds.top;
+    warp::Bounds over = warp::bounds(block.warp).value_or(
+        warp::Bounds{oy, ox, oy + out.rgba.height(), ox + out.rgba.width()});
+    imaging::BezierMesh mesh = warp::envelope(block.warp, over);
+    double bx0 = mesh.points[0].x, by0 = mesh.points[0].y, bx1 = bx0, by1 = by0;
+    for (imaging::Vec2& p : mesh.points) {
+        bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
+        bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+        p.x -= ox, p.y -= oy;
+    }
+    if (!(bx1 > bx0) || !(by1 > by0)) throw ArgumentException("The text's warp folds the text to nothing.");
+    const imaging::Placed placed = imaging::place_contents(out.rgba, {{{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}}},
+                                                           &mesh, 0, {imaging::Interpolation::Bilinear});
+    out.rgba = placed.pixels;
+    out.bounds = Rect{placed.top, placed.left, placed.top + placed.pixels.height(),
+                      placed.left + placed.pixels.width()};
     return out;
 }
 
