@@ -240,6 +240,16 @@ class PsdLoadOptionsTest(unittest.TestCase):
                                  if TextLayer._cast_as(l).value is not None)
                     layer.update_text(words)
                     sizes[ignore] = (layer.bounds.width, layer.bounds.height)
+                    image.save(self.path("box-%s.psd" % ignore), PsdOptions())
+                # The box took the width of the line: the text drawn anew
+                # from the saved record, wrapped at its box, stays as drawn.
+                options = PsdLoadOptions()
+                options.allow_non_changed_layer_repaint = True
+                with Image.load(self.path("box-%s.psd" % ignore), options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    layer = next(TextLayer._cast_as(l).value for l in image.layers
+                                 if TextLayer._cast_as(l).value is not None)
+                    self.assertEqual((layer.bounds.width, layer.bounds.height), sizes[ignore])
         # Wrapped at the box's width the text takes several lines; without
         # the width it keeps to one line, wider than the box.
         self.assertGreater(sizes[True][0], sizes[False][0])

@@ -408,21 +408,14 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // baseline one ascent down, and wraps at the box's width.
     double box_left = 0, box_top = 0, box_width = 0;
     bool boxed = false;
-    if (const Node* shapes = doc.data().root.at({"EngineDict", "Rendered", "Shapes", "Children"});
-        shapes && shapes->is_array() && !shapes->items.empty()) {
-        const Node* ps = shapes->items[0].value.at({"Cookie", "Photoshop"});
-        const Node* type = ps ? ps->find("ShapeType") : nullptr;
-        const Node* bb = ps ? ps->find("BoxBounds") : nullptr;
-        if (type && type->number_or(0) == 1 && bb && bb->is_array() && bb->items.size() == 4) {
-            boxed = true;
-            const double l = bb->items[0].value.number_or(0), tp = bb->items[1].value.number_or(0);
-            const double r = bb->items[2].value.number_or(0), b = bb->items[3].value.number_or(0);
-            if (vertical) {
-                // The first column stands at the box's right edge.
-                box_left = tp, box_top = -r, box_width = b - tp;
-            } else {
-                box_left = l, box_top = tp, box_width = r - l;
-            }
+    if (const auto bb = doc.box_bounds()) {
+        boxed = true;
+        const auto [l, tp, r, b] = *bb;
+        if (vertical) {
+            // The first column stands at the box's right edge.
+            box_left = tp, box_top = -r, box_width = b - tp;
+        } else {
+            box_left = l, box_top = tp, box_width = r - l;
         }
     }
 
@@ -558,6 +551,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             for (std::size_t g = r0; g < r1; ++g)
                 if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
+            if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
             double x0 = (boxed ? box_left : 0) + indent - origin;
             const double room = boxed ? room_of(first_row) : 0;
             // Justified rows spread the room left over across their spaces;

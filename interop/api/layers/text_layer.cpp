@@ -100,7 +100,8 @@ void TextLayerModel::commit(text::TextState& st) {
 // of other modes than RGB and grayscale keep the pixels they have. The text
 // is drawn before anything is written: a warp that cannot be drawn leaves
 // the layer as it was.
-void TextLayerModel::render(const epsd::TypeToolBlock& b, const etx::TextDocument& doc, bool text_update) {
+void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument& doc, bool text_update) {
+    epsd::TypeToolBlock b = block;
     epsd::Document* d = document();
     const epsd::ColorMode mode = d->color_mode();
     // A warped text keeps the pixels it has when the document was opened
@@ -111,9 +112,21 @@ void TextLayerModel::render(const epsd::TypeToolBlock& b, const etx::TextDocumen
         appearance_changed();
         return;
     }
+    const int width = static_cast<int>(d->width()), height = static_cast<int>(d->height());
     etx::RenderOptions options;
     options.ignore_box_width = text_update && d->text_width_ignored_on_update();
-    etx::RenderedText r = etx::render(b, doc, static_cast<int>(d->width()), static_cast<int>(d->height()), options);
+    etx::RenderedText r = etx::render(b, doc, width, height, options);
+    // Box text that grew past its box widens the box to its widest line,
+    // so that the record lays the text out as it is drawn.
+    if (const auto box = doc.box_bounds(); options.ignore_box_width && box) {
+        const bool vertical = doc.writing_direction() == 2;
+        const double along = vertical ? (*box)[3] - (*box)[1] : (*box)[2] - (*box)[0];
+        if (r.widest_line > along) {
+            doc.set_box_width(std::ceil(r.widest_line));
+            b.set_engine_data(etx::write(doc.data()));
+            r = etx::render(b, doc, width, height);
+        }
+    }
     record().blocks().set_data(kTySh, epsd::encode(b));
     substitutions_ = r.substitutions;
     record().set_bounds(r.bounds);

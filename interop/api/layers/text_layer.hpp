@@ -33,9 +33,10 @@ protected:
                       const std::optional<engine::drawing::Point>& left_top);
 
     // Writes the block into the record and renders the text into the
-    // layer's pixels; `text_update` when the text itself was edited.
-    void render(const engine::psd::TypeToolBlock& block, const engine::psd::text::TextDocument& doc,
-                bool text_update);
+    // layer's pixels; `text_update` when the text itself was edited (box
+    // text then widens its box when the document's load options let the
+    // text grow past it).
+    void render(const engine::psd::TypeToolBlock& block, engine::psd::text::TextDocument& doc, bool text_update);
 
 private:
     std::shared_ptr<text::TextState> state_;

@@ -30,6 +30,9 @@ struct RenderedText {
     Raster rgba;  // 8-bit RGBA of the bounds' size
     // "Name -> Family" for each font of the text that is not installed.
     std::vector<std::string> substitutions;
+    // Box text: the width its widest line takes, indents included, in the
+    // text's own units (before the record's transform); 0 for point text.
+    double widest_line = 0;
 };
 
 struct RenderOptions {
