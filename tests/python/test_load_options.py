@@ -273,6 +273,26 @@ class PsdLoadOptionsTest(unittest.TestCase):
                 self.assertIs(options.allow_non_changed_layer_repaint, repaint)
                 self.assertEqual(text_pixels(options) != stored, drawn)
 
+    @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
+    def test_text_whose_warp_cannot_be_drawn_keeps_its_pixels_at_load(self):
+        source = self.path("flag.psd")
+        with Image.load(TEXT) as loaded:
+            image = PsdImage._cast_to(loaded).value
+            layer = next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
+            settings = layer.warp_settings
+            settings.style = warp.WarpStyles.FLAG
+            settings.value = 30
+            layer.warp_settings = settings
+            stored = (where(layer), argb(layer))
+            image.save(source, PsdOptions())
+        options = PsdLoadOptions()
+        options.allow_non_changed_layer_repaint = True
+        with Image.load(source, options) as loaded:
+            image = PsdImage._cast_to(loaded).value
+            layer = next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.FLAG)
+            self.assertEqual((where(layer), argb(layer)), stored)
+
     def test_read_only_documents_refuse_psd_saves(self):
         source = self.path("plain.psd")
         with PsdImage(20, 10) as image:

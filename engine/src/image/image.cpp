@@ -1192,7 +1192,8 @@ namespace {
 
 // Every text layer drawn anew from its text, edited or not (warped ones
 // only when `warped_too`, and only those whose warp the engine can shape:
-// the others keep the pixels they were stored with); true when any was.
+// the others keep the pixels they were stored with, and the load goes on);
+// true when any was.
 // Documents of other modes than RGB and grayscale keep their pixels.
 bool repaint_text_layers(psd::Document& doc, bool warped_too) {
     if (doc.color_mode() != psd::ColorMode::RGB && doc.color_mode() != psd::ColorMode::Grayscale) return false;
@@ -1210,6 +1211,8 @@ bool repaint_text_layers(psd::Document& doc, bool warped_too) {
             r = psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
         } catch (const NotImplementedException&) {
             continue;
+        } catch (const FormatException&) {
+            continue;  // a custom warp whose mesh is no grid
         }
         l.set_bounds(r.bounds);
         write_layer_pixels(doc, l, r.rgba);
