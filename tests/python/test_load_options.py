@@ -20,6 +20,7 @@ layers = psd.fileformats.psd.layers
 
 EFFECTS = os.path.join(support.CORPUS, "psdtools", "effects", "effects-enabled.psd")
 TEXT = os.path.join(support.CORPUS, "agpsd", "text-simple2", "src.psd")
+BOX_TEXT = os.path.join(support.CORPUS, "agpsd", "text-alternatives", "src.psd")
 TextLayer = layers.TextLayer
 warp = layers.warp
 
@@ -80,6 +81,11 @@ def block_payloads(data, key):
     return out
 
 
+def where(layer):
+    """A layer's corner in the document and its size."""
+    return (layer.left, layer.top, layer.width, layer.height)
+
+
 def argb(image):
     raster = psd.RasterImage._cast_to(image).value
     return list(raster.load_argb_32_pixels(raster.bounds))
@@ -97,18 +103,20 @@ class PsdLoadOptionsTest(unittest.TestCase):
         options = PsdLoadOptions()
         defaults = [("load_effects_resource", True), ("read_only_mode", False),
                     ("read_only_type", ReadOnlyMode.NONE), ("ignore_alpha_channel", False),
-                    ("allow_warp_repaint", True), ("allow_non_changed_layer_repaint", False)]
+                    ("allow_warp_repaint", True), ("allow_non_changed_layer_repaint", False),
+                    ("ignore_text_layer_width_on_update", False)]
         for name, value in defaults:
             with self.subTest(name=name):
                 self.assertEqual(getattr(options, name), value)
         for name, value in [("load_effects_resource", False), ("read_only_mode", True),
                             ("read_only_type", ReadOnlyMode.METADATA_EDIT), ("ignore_alpha_channel", True),
-                            ("allow_warp_repaint", False), ("allow_non_changed_layer_repaint", True)]:
+                            ("allow_warp_repaint", False), ("allow_non_changed_layer_repaint", True),
+                            ("ignore_text_layer_width_on_update", True)]:
             with self.subTest(name=name, value=value):
                 setattr(options, name, value)
                 self.assertEqual(getattr(options, name), value)
         self.assertIsInstance(options.read_only_type, ReadOnlyMode)
-        for name in ("load_effects_resource", "ignore_alpha_channel"):
+        for name in ("load_effects_resource", "ignore_alpha_channel", "ignore_text_layer_width_on_update"):
             with self.assertRaisesRegex(TypeError, "can't build bool from 'int'"):
                 setattr(options, name, 1)
 
@@ -166,25 +174,86 @@ class PsdLoadOptionsTest(unittest.TestCase):
 
     @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
     def test_warped_text_keeps_its_pixels_without_warp_repaints(self):
-        # (allow_warp_repaint, warped, drawn anew by an edit)
-        for allow, warped, repainted in [(True, True, True), (False, True, False), (False, False, True)]:
-            with self.subTest(allow_warp_repaint=allow, warped=warped):
+        words = "Other words here"
+
+        def first_text_layer(image):
+            return next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
+
+        # The new text drawn flat, and its ink box.
+        with Image.load(TEXT) as loaded:
+            layer = first_text_layer(PsdImage._cast_to(loaded).value)
+            layer.update_text(words)
+            flat = (where(layer), argb(layer))
+        left, top, width, height = flat[0]
+        # A custom mesh over the ink box (document pixels), moved: the text
+        # is drawn through it.
+        mesh = [psd.PointF(left + 20 + width * i / 3.0, top + 10 + height * j / 3.0)
+                for j in range(4) for i in range(4)]
+        # (allow_warp_repaint, warp, drawn anew by an edit)
+        for allow, kind, repainted in [(True, "flag", None), (False, "flag", False), (False, None, True),
+                                       (True, "mesh", True), (False, "mesh", False)]:
+            with self.subTest(allow_warp_repaint=allow, warp=kind):
                 options = PsdLoadOptions()
                 options.allow_warp_repaint = allow
                 self.assertEqual(options.allow_warp_repaint, allow)
                 with Image.load(TEXT, options) as loaded:
                     image = PsdImage._cast_to(loaded).value
-                    layer = next(TextLayer._cast_as(l).value for l in image.layers
-                                 if TextLayer._cast_as(l).value is not None)
-                    if warped:
+                    layer = first_text_layer(image)
+                    text = layer.text
+                    if kind == "flag":
                         settings = layer.warp_settings
                         settings.style = warp.WarpStyles.FLAG
                         settings.value = 30
                         layer.warp_settings = settings
-                    before = (layer.bounds, argb(layer))
-                    layer.update_text("Other words here")
-                    after = (layer.bounds, argb(layer))
+                    elif kind == "mesh":
+                        layer.warp_settings = warp.WarpSettings(mesh, Rectangle(left, top, width, height),
+                                                                warp.WarpStyles.CUSTOM)
+                    before = (where(layer), argb(layer))
+                    if repainted is None:
+                        # A bent style the engine cannot shape yet is said,
+                        # and the layer stays as it was.
+                        with self.assertRaisesRegex(RuntimeError, "NotImplementedException.*warpFlag"):
+                            layer.update_text(words)
+                        self.assertEqual((where(layer), argb(layer)), before)
+                        self.assertEqual(layer.text, text)
+                        continue
+                    layer.update_text(words)
+                    after = (where(layer), argb(layer))
                     self.assertEqual(before != after, repainted)
+                    if kind == "mesh" and repainted:
+                        self.assertEqual(after[0], (left + 20, top + 10, width, height))
+                        self.assertEqual(len(after[1]), len(flat[1]))
+                        self.assertLessEqual(max(abs(((p >> 24) & 255) - ((q >> 24) & 255))
+                                                 for p, q in zip(after[1], flat[1])), 1)
+
+    @unittest.skipUnless(os.path.exists(BOX_TEXT), "corpus file missing")
+    def test_box_text_grows_past_its_width_when_ignored(self):
+        words = "a sentence long enough to run past the width of the box it was typed in"
+        sizes = {}
+        for ignore in (False, True):
+            with self.subTest(ignore_text_layer_width_on_update=ignore):
+                options = PsdLoadOptions()
+                options.ignore_text_layer_width_on_update = ignore
+                with Image.load(BOX_TEXT, options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    layer = next(TextLayer._cast_as(l).value for l in image.layers
+                                 if TextLayer._cast_as(l).value is not None)
+                    layer.update_text(words)
+                    sizes[ignore] = (layer.bounds.width, layer.bounds.height)
+                    image.save(self.path("box-%s.psd" % ignore), PsdOptions())
+                # The box took the width of the line: the text drawn anew
+                # from the saved record, wrapped at its box, stays as drawn.
+                options = PsdLoadOptions()
+                options.allow_non_changed_layer_repaint = True
+                with Image.load(self.path("box-%s.psd" % ignore), options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    layer = next(TextLayer._cast_as(l).value for l in image.layers
+                                 if TextLayer._cast_as(l).value is not None)
+                    self.assertEqual((layer.bounds.width, layer.bounds.height), sizes[ignore])
+        # Wrapped at the box's width the text takes several lines; without
+        # the width it keeps to one line, wider than the box.
+        self.assertGreater(sizes[True][0], sizes[False][0])
+        self.assertLess(sizes[True][1], sizes[False][1])
 
     @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
     def test_unchanged_text_layers_repainted_at_load(self):
@@ -203,6 +272,26 @@ class PsdLoadOptionsTest(unittest.TestCase):
                 options.allow_warp_repaint = warps
                 self.assertIs(options.allow_non_changed_layer_repaint, repaint)
                 self.assertEqual(text_pixels(options) != stored, drawn)
+
+    @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
+    def test_text_whose_warp_cannot_be_drawn_keeps_its_pixels_at_load(self):
+        source = self.path("flag.psd")
+        with Image.load(TEXT) as loaded:
+            image = PsdImage._cast_to(loaded).value
+            layer = next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
+            settings = layer.warp_settings
+            settings.style = warp.WarpStyles.FLAG
+            settings.value = 30
+            layer.warp_settings = settings
+            stored = (where(layer), argb(layer))
+            image.save(source, PsdOptions())
+        options = PsdLoadOptions()
+        options.allow_non_changed_layer_repaint = True
+        with Image.load(source, options) as loaded:
+            image = PsdImage._cast_to(loaded).value
+            layer = next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.FLAG)
+            self.assertEqual((where(layer), argb(layer)), stored)
 
     def test_read_only_documents_refuse_psd_saves(self):
         source = self.path("plain.psd")

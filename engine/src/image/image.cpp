@@ -1191,7 +1191,9 @@ std::shared_ptr<RasterImage> create(const SaveOptions& options, int width, int h
 namespace {
 
 // Every text layer drawn anew from its text, edited or not (warped ones
-// only when `warped_too`: the renderer draws no warp); true when any was.
+// only when `warped_too`, and only those whose warp the engine can shape:
+// the others keep the pixels they were stored with, and the load goes on);
+// true when any was.
 // Documents of other modes than RGB and grayscale keep their pixels.
 bool repaint_text_layers(psd::Document& doc, bool warped_too) {
     if (doc.color_mode() != psd::ColorMode::RGB && doc.color_mode() != psd::ColorMode::Grayscale) return false;
@@ -1204,8 +1206,14 @@ bool repaint_text_layers(psd::Document& doc, bool warped_too) {
         const std::vector<std::uint8_t>* data = block.engine_data();
         if (!data || (!warped_too && !psd::warp::is_identity(block.warp))) continue;
         const psd::text::TextDocument text(psd::text::parse(*data));
-        psd::text::RenderedText r =
-            psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
+        psd::text::RenderedText r;
+        try {
+            r = psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
+        } catch (const NotImplementedException&) {
+            continue;
+        } catch (const FormatException&) {
+            continue;  // a custom warp whose mesh is no grid
+        }
         l.set_bounds(r.bounds);
         write_layer_pixels(doc, l, r.rgba);
         any = true;
@@ -1311,6 +1319,7 @@ struct Loader {
         if (settings.ignore_alpha_channel) doc->drop_extra_channels();
         doc->set_effects_loaded(settings.load_effects);
         doc->set_warp_repaint_allowed(settings.allow_warp_repaint);
+        doc->set_text_width_ignored_on_update(settings.ignore_text_layer_width_on_update);
         // The merged image shows the layers as they are drawn now.
         if (settings.allow_non_changed_layer_repaint && repaint_text_layers(*doc, settings.allow_warp_repaint))
             psd::refresh_merged(*doc, true);

@@ -3,6 +3,8 @@
 #include "vemora/engine/composite/path_mask.hpp"
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/resample.hpp"
+#include "vemora/engine/psd/warp.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -349,9 +351,8 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     return l;
 }
 
-}  // namespace
-
-RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height) {
+RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
+                         const RenderOptions& options) {
     RenderedText out;
     if (width <= 0 || height <= 0) return out;
     std::vector<Char> chars;
@@ -407,21 +408,14 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     // baseline one ascent down, and wraps at the box's width.
     double box_left = 0, box_top = 0, box_width = 0;
     bool boxed = false;
-    if (const Node* shapes = doc.data().root.at({"EngineDict", "Rendered", "Shapes", "Children"});
-        shapes && shapes->is_array() && !shapes->items.empty()) {
-        const Node* ps = shapes->items[0].value.at({"Cookie", "Photoshop"});
-        const Node* type = ps ? ps->find("ShapeType") : nullptr;
-        const Node* bb = ps ? ps->find("BoxBounds") : nullptr;
-        if (type && type->number_or(0) == 1 && bb && bb->is_array() && bb->items.size() == 4) {
-            boxed = true;
-            const double l = bb->items[0].value.number_or(0), tp = bb->items[1].value.number_or(0);
-            const double r = bb->items[2].value.number_or(0), b = bb->items[3].value.number_or(0);
-            if (vertical) {
-                // The first column stands at the box's right edge.
-                box_left = tp, box_top = -r, box_width = b - tp;
-            } else {
-                box_left = l, box_top = tp, box_width = r - l;
-            }
+    if (const auto bb = doc.box_bounds()) {
+        boxed = true;
+        const auto [l, tp, r, b] = *bb;
+        if (vertical) {
+            // The first column stands at the box's right edge.
+            box_left = tp, box_top = -r, box_width = b - tp;
+        } else {
+            box_left = l, box_top = tp, box_width = r - l;
         }
     }
 
@@ -524,7 +518,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
         while (row_start < line.size()) {
             std::size_t row_end = line.size();
             const double room = room_of(paragraph_start && rows.empty());
-            if (boxed && room > 0) {
+            if (boxed && room > 0 && !options.ignore_box_width) {
                 const double origin = line[row_start].x;
                 std::size_t last_space = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
@@ -557,6 +551,7 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             for (std::size_t g = r0; g < r1; ++g)
                 if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
+            if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
             double x0 = (boxed ? box_left : 0) + indent - origin;
             const double room = boxed ? room_of(first_row) : 0;
             // Justified rows spread the room left over across their spaces;
@@ -792,6 +787,37 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
             }
         }
     }
+    return out;
+}
+
+}  // namespace
+
+RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
+                    const RenderOptions& options) {
+    // The envelope is asked for first, so that a warp the engine cannot
+    // shape is said before anything is drawn.
+    if (!warp::is_identity(block.warp)) (void)warp::envelope(block.warp, warp::Bounds{0, 0, 1, 1});
+    RenderedText out = render_flat(block, doc, width, height, options);
+    if (out.bounds.empty() || warp::is_identity(block.warp)) return out;
+    // The warp spans the text's ink as drawn flat (the bounds its record
+    // gives when it has them), in document pixels; the flat pixels are
+    // resampled through its envelope, moved to their own pixels.
+    const double ox = out.bounds.left, oy = out.bounds.top;
+    warp::Bounds over = warp::bounds(block.warp).value_or(
+        warp::Bounds{oy, ox, oy + out.rgba.height(), ox + out.rgba.width()});
+    imaging::BezierMesh mesh = warp::envelope(block.warp, over);
+    double bx0 = mesh.points[0].x, by0 = mesh.points[0].y, bx1 = bx0, by1 = by0;
+    for (imaging::Vec2& p : mesh.points) {
+        bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
+        bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+        p.x -= ox, p.y -= oy;
+    }
+    if (!(bx1 > bx0) || !(by1 > by0)) throw ArgumentException("The text's warp folds the text to nothing.");
+    const imaging::Placed placed = imaging::place_contents(out.rgba, {{{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}}},
+                                                           &mesh, 0, {imaging::Interpolation::Bilinear});
+    out.rgba = placed.pixels;
+    out.bounds = Rect{placed.top, placed.left, placed.top + placed.pixels.height(),
+                      placed.left + placed.pixels.width()};
     return out;
 }
 

@@ -457,6 +457,39 @@ void TextDocument::set_writing_direction(std::int32_t v) {
     }
 }
 
+namespace {
+
+// The first shape's box bounds (left, top, right, bottom) when it is box text.
+template <class N>
+N* box_bounds_of(N& root) {
+    N* shapes = root.at({"EngineDict", "Rendered", "Shapes", "Children"});
+    if (!shapes || !shapes->is_array() || shapes->items.empty()) return nullptr;
+    N* ps = shapes->items[0].value.at({"Cookie", "Photoshop"});
+    N* type = ps ? ps->find("ShapeType") : nullptr;
+    N* bb = ps ? ps->find("BoxBounds") : nullptr;
+    if (!type || type->number_or(0) != 1 || !bb || !bb->is_array() || bb->items.size() != 4) return nullptr;
+    return bb;
+}
+
+}  // namespace
+
+std::optional<std::array<double, 4>> TextDocument::box_bounds() const {
+    const Node* bb = box_bounds_of(data_.root);
+    if (!bb) return std::nullopt;
+    std::array<double, 4> out{};
+    for (std::size_t i = 0; i < 4; ++i) out[i] = bb->items[i].value.number_or(0);
+    return out;
+}
+
+bool TextDocument::set_box_width(double width) {
+    Node* bb = box_bounds_of(data_.root);
+    if (!bb) return false;
+    // Vertical text runs its lines down the box.
+    const std::size_t from = writing_direction() == 2 ? 1 : 0;
+    bb->items[from + 2].value.set_number(bb->items[from].value.number_or(0) + width);
+    return true;
+}
+
 EngineData default_engine_data(std::u16string_view text, std::u16string_view font, double size,
                                const std::array<double, 4>& argb) {
     auto color = [&] {

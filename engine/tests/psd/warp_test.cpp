@@ -1,19 +1,24 @@
 // Warps: descriptors read and written in place, envelopes with known
-// answers, and the corpus's warped placed layers rendered again from their
-// contents against the pixels the file stores.
+// answers, the corpus's warped placed layers rendered again from their
+// contents against the pixels the file stores, and text drawn through a
+// warp.
 #include "vemora/engine/psd/warp.hpp"
 
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
 
 #include "support/compare.hpp"
 #include "support/corpus.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
@@ -186,6 +191,81 @@ TEST(Warp, CorpusPlacedLayersRenderAgain) {
         }
         EXPECT_EQ(checked, 1);
     }
+}
+
+// The alpha of a raster placed at (left, top) in document pixels, at a
+// document pixel; 0 outside.
+int alpha_at(const Raster& r, long left, long top, long x, long y) {
+    if (x < left || y < top || x >= left + r.width() || y >= top + r.height()) return 0;
+    return r.row(static_cast<int>(y - top))[4 * (x - left) + 3];
+}
+
+// A warped text is drawn flat and then through its warp: a custom mesh that
+// moves or stretches the flat ink's box moves or stretches the ink (the
+// overlap of the coverage with the flat ink carried so, bilinear);
+// a style bent by nothing leaves the flat pixels; a bent style the engine
+// cannot shape says so.
+TEST(Warp, TextDrawnThroughItsWarp) {
+    const fs::path path = corpus_root() / "psdtools/layers-minimal/type-layer.psd";
+    if (!fs::exists(path)) GTEST_SKIP() << "corpus not found";
+    const Document doc = Document::open(path.string());
+    std::optional<TypeToolBlock> found;
+    for (const Layer& l : doc.layers())
+        if (const TaggedBlock* b = l.blocks().find(fourcc("TySh"))) found = parse_type_tool(b->data);
+    ASSERT_TRUE(found);
+    TypeToolBlock block = *found;
+    ASSERT_TRUE(warp::is_identity(block.warp));
+    const text::TextDocument td(text::parse(*block.engine_data()));
+    const int W = static_cast<int>(doc.width()), H = static_cast<int>(doc.height());
+    const text::RenderedText flat = text::render(block, td, W, H);
+    ASSERT_FALSE(flat.bounds.empty());
+    const double l = flat.bounds.left, t = flat.bounds.top, w = flat.rgba.width(), h = flat.rgba.height();
+
+    struct Case {
+        double dx, dy, sx, sy;  // the mesh: the ink's box moved, then scaled about its corner
+        double least_iou;
+    };
+    const Case cases[] = {{0, 0, 1, 1, 0.999}, {15, -7, 1, 1, 0.999}, {4, 3, 2, 1, 0.95}, {0, 0, 1.5, 0.75, 0.95}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " x" << c.sx << "," << c.sy);
+        TypeToolBlock warped = block;
+        const imaging::BezierMesh grid = imaging::BezierMesh::identity(l + c.dx, t + c.dy, w * c.sx, h * c.sy);
+        warped.warp = warp::make(warp::Style::Custom, {t, l, t + h, l + w}, grid.points);
+        const text::RenderedText r = text::render(warped, td, W, H);
+        ASSERT_FALSE(r.bounds.empty());
+        EXPECT_NEAR(r.bounds.left, l + c.dx, 1);
+        EXPECT_NEAR(r.bounds.top, t + c.dy, 1);
+        EXPECT_NEAR(r.bounds.right, l + c.dx + w * c.sx, 1);
+        EXPECT_NEAR(r.bounds.bottom, t + c.dy + h * c.sy, 1);
+        double inter = 0, uni = 0;
+        for (long y = r.bounds.top - 2; y < r.bounds.bottom + 2; ++y)
+            for (long x = r.bounds.left - 2; x < r.bounds.right + 2; ++x) {
+                // The flat alpha, bilinear between pixel centres.
+                const double fx = l + (x + 0.5 - l - c.dx) / c.sx - 0.5, fy = t + (y + 0.5 - t - c.dy) / c.sy - 0.5;
+                const long ix = static_cast<long>(std::floor(fx)), iy = static_cast<long>(std::floor(fy));
+                const double ax = fx - ix, ay = fy - iy;
+                auto at = [&](long px, long py) {
+                    return alpha_at(flat.rgba, flat.bounds.left, flat.bounds.top, px, py);
+                };
+                const double want = (1 - ay) * ((1 - ax) * at(ix, iy) + ax * at(ix + 1, iy)) +
+                                    ay * ((1 - ax) * at(ix, iy + 1) + ax * at(ix + 1, iy + 1));
+                const int got = alpha_at(r.rgba, r.bounds.left, r.bounds.top, x, y);
+                inter += std::min<double>(want, got), uni += std::max<double>(want, got);
+            }
+        ASSERT_GT(uni, 0);
+        EXPECT_GE(inter / uni, c.least_iou);
+    }
+
+    TypeToolBlock unbent = block;
+    unbent.warp = warp::make(warp::Style::Flag, {0, 0, 1, 1});
+    const text::RenderedText same = text::render(unbent, td, W, H);
+    EXPECT_EQ(same.bounds, flat.bounds);
+    EXPECT_TRUE(std::ranges::equal(same.rgba.bytes(), flat.rgba.bytes()));
+
+    TypeToolBlock bent = block;
+    bent.warp = warp::make(warp::Style::Flag, {0, 0, 1, 1});
+    warp::set_value(bent.warp, 30);
+    EXPECT_THROW(text::render(bent, td, W, H), NotImplementedException);
 }
 
 }  // namespace

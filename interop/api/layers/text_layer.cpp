@@ -92,24 +92,42 @@ void TextLayerModel::commit(text::TextState& st) {
         st.doc.set_writing_direction(st.orientation);
         b.set_engine_data(etx::write(st.doc.data()));
     }
-    record().blocks().set_data(kTySh, epsd::encode(b));
-    render(b, st.doc);
+    render(b, st.doc, true);
 }
 
-// The layer's pixels become the rendered text, so that the composite and
-// every export show it. Documents of other modes than RGB and grayscale
-// keep the pixels they have.
-void TextLayerModel::render(const epsd::TypeToolBlock& b, const etx::TextDocument& doc) {
+// The block is written into the record and the layer's pixels become the
+// rendered text, so that the composite and every export show it. Documents
+// of other modes than RGB and grayscale keep the pixels they have. The text
+// is drawn before anything is written: a warp that cannot be drawn leaves
+// the layer as it was.
+void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument& doc, bool text_update) {
+    epsd::TypeToolBlock b = block;
     epsd::Document* d = document();
     const epsd::ColorMode mode = d->color_mode();
     // A warped text keeps the pixels it has when the document was opened
-    // without warp repaints: drawn anew here it would lose its warp.
+    // without warp repaints.
     if ((mode != epsd::ColorMode::RGB && mode != epsd::ColorMode::Grayscale) ||
         (!d->warp_repaint_allowed() && !engine::psd::warp::is_identity(b.warp))) {
+        record().blocks().set_data(kTySh, epsd::encode(b));
         appearance_changed();
         return;
     }
-    etx::RenderedText r = etx::render(b, doc, static_cast<int>(d->width()), static_cast<int>(d->height()));
+    const int width = static_cast<int>(d->width()), height = static_cast<int>(d->height());
+    etx::RenderOptions options;
+    options.ignore_box_width = text_update && d->text_width_ignored_on_update();
+    etx::RenderedText r = etx::render(b, doc, width, height, options);
+    // Box text that grew past its box widens the box to its widest line,
+    // so that the record lays the text out as it is drawn.
+    if (const auto box = doc.box_bounds(); options.ignore_box_width && box) {
+        const bool vertical = doc.writing_direction() == 2;
+        const double along = vertical ? (*box)[3] - (*box)[1] : (*box)[2] - (*box)[0];
+        if (r.widest_line > along) {
+            doc.set_box_width(std::ceil(r.widest_line));
+            b.set_engine_data(etx::write(doc.data()));
+            r = etx::render(b, doc, width, height);
+        }
+    }
+    record().blocks().set_data(kTySh, epsd::encode(b));
     substitutions_ = r.substitutions;
     record().set_bounds(r.bounds);
     engine::image::write_layer_pixels(*d, record(), r.rgba);
@@ -149,8 +167,7 @@ void TextLayerModel::replace_text(const String& text, const std::optional<double
         const epsd::Rect& r = record().bounds();
         b.transform[4] += double(left_top->x()) - r.left;
         b.transform[5] += double(left_top->y()) - r.top;
-        record().blocks().set_data(kTySh, epsd::encode(b));
-        render(b, st->doc);
+        render(b, st->doc, true);
     }
 }
 
@@ -267,8 +284,7 @@ void TextLayer::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
         if (!std::isfinite(x)) throw engine::ArgumentException("The values of a transform matrix must be finite.");
     epsd::TypeToolBlock b = block();
     std::copy(v->items.begin(), v->items.end(), b.transform.begin());
-    record().blocks().set_data(kTySh, epsd::encode(b));
-    render(b, state()->doc);
+    render(b, state()->doc, false);
 }
 
 // Text is resized as Photoshop scales a type layer: the text's transform
@@ -285,8 +301,7 @@ void TextLayer::call_000_Resize(int32_t new_width, int32_t new_height, ResizeTyp
     epsd::TypeToolBlock b = block();
     auto& t = b.transform;
     t = {t[0] * sx, t[1] * sy, t[2] * sx, t[3] * sy, r.left + (t[4] - r.left) * sx, r.top + (t[5] - r.top) * sy};
-    record().blocks().set_data(kTySh, epsd::encode(b));
-    render(b, state()->doc);
+    render(b, state()->doc, false);
 }
 
 // The record's warp descriptor, kept in step: every edit through the

@@ -32,8 +32,11 @@ protected:
                       const std::optional<engine::drawing::Color>& color,
                       const std::optional<engine::drawing::Point>& left_top);
 
-    // Renders the text into the layer's pixels.
-    void render(const engine::psd::TypeToolBlock& block, const engine::psd::text::TextDocument& doc);
+    // Writes the block into the record and renders the text into the
+    // layer's pixels; `text_update` when the text itself was edited (box
+    // text then widens its box when the document's load options let the
+    // text grow past it).
+    void render(const engine::psd::TypeToolBlock& block, engine::psd::text::TextDocument& doc, bool text_update);
 
 private:
     std::shared_ptr<text::TextState> state_;

@@ -74,9 +74,11 @@ struct PsdLoadSettings {
     // merged transparency included) are dropped with the resources that
     // describe them.
     bool ignore_alpha_channel = false;
-    // Warped text layers are drawn anew (without their warp, which the
-    // text renderer does not draw) when their text is edited; false keeps
-    // their pixels.
+    // A text update of box (paragraph) text does not wrap it at its box's
+    // width: the lines grow past the box.
+    bool ignore_text_layer_width_on_update = false;
+    // Warped text layers are drawn anew through their warp when their text
+    // is edited; false keeps their pixels.
     bool allow_warp_repaint = true;
     // Every text layer is drawn anew from its text at load, changed or
     // not (warped ones as allow_warp_repaint says), and the merged image

@@ -150,10 +150,13 @@ public:
     bool effects_loaded() const { return effects_loaded_; }
     void set_effects_loaded(bool v) { effects_loaded_ = v; }
     // False when layers drawn through a warp (warped text) keep their
-    // pixels when their content is edited: the text renderer draws no
-    // warp, so drawing them anew would lose it until a reader redraws them.
+    // pixels when their content is edited instead of being drawn anew
+    // through it.
     bool warp_repaint_allowed() const { return warp_repaint_allowed_; }
     void set_warp_repaint_allowed(bool v) { warp_repaint_allowed_ = v; }
+    // Text updates leave box text unwrapped by its box's width.
+    bool text_width_ignored_on_update() const { return text_width_ignored_on_update_; }
+    void set_text_width_ignored_on_update(bool v) { text_width_ignored_on_update_ = v; }
 
     // Decodes every channel of every layer (and the merged image) in
     // parallel.
@@ -202,6 +205,7 @@ private:
     LayerOrderStamp layer_order_stamp_;
     bool effects_loaded_ = true;
     bool warp_repaint_allowed_ = true;
+    bool text_width_ignored_on_update_ = false;
 };
 
 }  // namespace vemora::engine::psd

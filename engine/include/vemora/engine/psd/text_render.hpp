@@ -30,10 +30,23 @@ struct RenderedText {
     Raster rgba;  // 8-bit RGBA of the bounds' size
     // "Name -> Family" for each font of the text that is not installed.
     std::vector<std::string> substitutions;
+    // Box text: the width its widest line takes, indents included, in the
+    // text's own units (before the record's transform); 0 for point text.
+    double widest_line = 0;
 };
 
-// `width` and `height` are the document's.
-RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height);
+struct RenderOptions {
+    // Box (paragraph) text is not wrapped at its box's width: its lines
+    // break only where the text breaks them, and grow past the box.
+    bool ignore_box_width = false;
+};
+
+// `width` and `height` are the document's. A warped text is drawn flat and
+// then through its warp's envelope (psd/warp.hpp), spanning the flat ink;
+// a warp the engine cannot shape throws as the envelope does, before
+// anything is drawn.
+RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
+                    const RenderOptions& options = {});
 
 // Where and how a plain string is laid out, in the caller's units (y down).
 //

@@ -119,6 +119,11 @@ public:
     // The writing direction of the rendered shapes (0 horizontal, 2 vertical).
     std::int32_t writing_direction() const;
     void set_writing_direction(std::int32_t v);
+    // Box (paragraph) text: its box (left, top, right, bottom, in the
+    // text's own units), and a new width of the box along its lines (the
+    // box keeps its start); nullopt and false for point text.
+    std::optional<std::array<double, 4>> box_bounds() const;
+    bool set_box_width(double width);
 
 private:
     std::vector<std::uint8_t> snapshot() const;
