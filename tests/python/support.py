@@ -12,8 +12,9 @@ RUNTIME_ROOT = os.path.join(PLATFORM_DIR, "runtime")
 ASSEMBLY_ROOT = os.path.join(PLATFORM_DIR, "assemblies")
 INTEROP_LIBRARY = os.path.join(ASSEMBLY_ROOT, "psd", "Pontexa.Vemora.PSD.so")
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+# The real documents: VEMORA_CORPUS, else the shared corpus beside the project.
+CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
+                                                         "corpus")
 
 
 def corpus_with_blocks(keys):

@@ -19,8 +19,7 @@ layers = psd.fileformats.psd.layers
 lr = layers.layerresources
 Color = psd.Color
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 # The classes of the record keys.
 CLASSES = {

@@ -13,6 +13,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PILLOW
 
 animation = psd.fileformats.psd.layers.animation
@@ -27,8 +28,7 @@ PngOptions = psd.imageoptions.PngOptions
 GifOptions = getattr(psd.imageoptions, "GifOptions", None)
 Point = psd.Point
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 OFFSET = os.path.join(CORPUS, "agpsd", "animation-offset", "src.psd")
 EFFECTS = os.path.join(CORPUS, "agpsd", "animation-effects", "src.psd")
 

@@ -11,6 +11,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
@@ -18,8 +19,7 @@ lr = psd.fileformats.psd.layers.layerresources
 ColorSpace = psd.fileformats.psd.resources.enums.ColorSpace
 Color = psd.Color
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 ARTBOARD_CLASSES = {b"artb": lr.ArtBResource, b"artd": lr.ArtDResource, b"abdd": lr.AbddResource}
 

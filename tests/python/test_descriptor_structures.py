@@ -12,6 +12,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -26,8 +27,7 @@ BlendMode = psd.fileformats.core.blending.BlendMode
 StrokePosition = layers.layereffects.StrokePosition
 StreamContainer = psd.StreamContainer
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 # The blocks whose data is a versioned descriptor, after this many bytes.

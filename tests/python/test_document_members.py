@@ -12,6 +12,7 @@ import unittest
 import zlib
 
 import outside
+import support
 import vemora.psd as psd
 
 Color = psd.Color
@@ -25,8 +26,7 @@ PsdImage = psd.fileformats.psd.PsdImage
 PsdOptions = psd.imageoptions.PsdOptions
 rawcolor = psd.fileformats.psd.core.rawcolor
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def png(width, height, rows, color_type=6, palette=None):

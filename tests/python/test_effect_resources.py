@@ -24,8 +24,7 @@ GradientKind = layers.gradient.GradientKind
 Color = psd.Color
 Point = psd.Point
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 PSD_TOOLS_PYTHON = os.environ.get("VEMORA_PSD_TOOLS_PYTHON", "/usr/bin/python3")
 
 

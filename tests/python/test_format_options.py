@@ -10,6 +10,7 @@ import struct
 import unittest
 
 import outside
+import support
 import test_options
 from test_options import pillow
 
@@ -29,8 +30,7 @@ MultiPageOptions = psd.imageoptions.MultiPageOptions
 PdfOptions = psd.imageoptions.PdfOptions
 PngOptions = psd.imageoptions.PngOptions
 
-CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                         "corpus")
+CORPUS = support.CORPUS
 LAYERED = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
 GROUPED = os.path.join(CORPUS, "agpsd", "groups", "src.psd")
 HAVE_POPPLER = shutil.which("pdfinfo") is not None and shutil.which("pdfimages") is not None

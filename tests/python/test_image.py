@@ -14,14 +14,14 @@ import tempfile
 import unittest
 
 import outside
+import support
 
 import vemora.psd as psd
 
 # A raw binary stream over bytes, as users write one.
 from test_streams import Raw
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 # name, Pillow format, Pillow mode, the format the file is read as, bits
 # per pixel as the file stores them

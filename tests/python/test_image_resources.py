@@ -15,6 +15,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PILLOW
 
 R = psd.fileformats.psd.resources
@@ -25,8 +26,7 @@ Color = psd.Color
 ResolutionUnit = R.resolutionenums.ResolutionUnit
 PhysicalUnit = R.resolutionenums.PhysicalUnit
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 RICH = os.path.join(CORPUS, "agpsd", "16bits", "src.psd")  # resolution, guides, thumbnail, version, print ...
 LAYERED = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
 INDEXED = os.path.join(CORPUS, "agpsd", "indexed", "src.psd")

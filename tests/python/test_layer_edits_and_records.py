@@ -7,6 +7,7 @@ structures and the document's animation block."""
 import io
 import os
 import unittest
+import support
 
 import vemora.psd as psd
 from test_layer_masks import reopened, saved
@@ -25,8 +26,7 @@ resources = psd.fileformats.psd.resources
 Rectangle = psd.Rectangle
 ResizeType = psd.ResizeType
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def fourcc(key):

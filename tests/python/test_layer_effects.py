@@ -12,6 +12,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -23,8 +24,7 @@ Color = psd.Color
 Layer = layers.Layer
 Rectangle = psd.Rectangle
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def fourcc(code):

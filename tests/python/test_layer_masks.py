@@ -14,6 +14,7 @@ import vemora.psd
 from vemora.psd import Rectangle
 
 import outside
+import support
 
 psd = vemora.psd.fileformats.psd
 layers = psd.layers
@@ -31,8 +32,7 @@ LayerFlags = layers.LayerFlags
 LayerHashCalculator = layers.LayerHashCalculator
 LinkedLayersManager = layers.LinkedLayersManager
 
-CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                          "corpus")
+CORPUS = support.CORPUS
 
 
 def corpus_files():

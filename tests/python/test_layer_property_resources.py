@@ -13,6 +13,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from test_layers import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
@@ -23,8 +24,7 @@ LayerResource = layers.LayerResource
 BlendMode = psd.fileformats.core.blending.BlendMode
 Rectangle = psd.Rectangle
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
 

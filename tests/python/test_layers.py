@@ -15,6 +15,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PILLOW
 
 PsdImage = psd.fileformats.psd.PsdImage
@@ -29,8 +30,7 @@ SheetColorHighlightEnum = layers.layerresources.SheetColorHighlightEnum
 PngOptions = psd.imageoptions.PngOptions
 Rectangle = psd.Rectangle
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 # The collecting project's spelling of the blend keys.
 BLEND_KEYS = {

@@ -8,6 +8,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PSD_TOOLS
 from test_vector_pattern_resources import argb_digest, psd_tools_blocks, signed
 
@@ -30,8 +31,7 @@ RawColorHelper = psd.fileformats.psd.core.rawcolor.RawColorHelper
 Rectangle = psd.Rectangle
 Color = psd.Color
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 PATTERN_FILL = os.path.join(CORPUS, "psdtools", "layers", "pattern-fill.psd")
 EMPTY_LAYER = os.path.join(CORPUS, "psdtools", "empty-layer.psd")
 GRADIENTS = os.path.join(CORPUS, "psdtools", "gradient-styles.psd")

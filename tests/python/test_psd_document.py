@@ -18,6 +18,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PILLOW, PILLOW_PYTHON as SYSTEM_PYTHON
 
 ColorModes = psd.fileformats.psd.ColorModes
@@ -28,8 +29,7 @@ ResourceBlock = psd.fileformats.psd.ResourceBlock
 PngOptions = psd.imageoptions.PngOptions
 PsdOptions = psd.imageoptions.PsdOptions
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def corpus_files():

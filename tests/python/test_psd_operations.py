@@ -14,6 +14,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 from outside import HAVE_PILLOW
 
 Color = psd.Color
@@ -29,8 +30,7 @@ PsdImage = psd.fileformats.psd.PsdImage
 PsdOptions = psd.imageoptions.PsdOptions
 PngOptions = psd.imageoptions.PngOptions
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 # Pixel layers under pixel masks, a fill layer and adjustments, 32 x 32.
 LAYERED = os.path.join(CORPUS, "psdtools", "adjustments", "adjustment_nested_composition_4.psd")
 # A background and three overlapping pixel layers, 100 x 100: no

@@ -6,6 +6,7 @@ import glob
 import os
 import struct
 import unittest
+import support
 
 import vemora.psd
 from vemora.psd import Color, PixelDataFormat, Point, PointF, Rectangle, RectangleF
@@ -31,8 +32,7 @@ ColorComponent = rawcolor.ColorComponent
 RawColor = rawcolor.RawColor
 RawColorHelper = rawcolor.RawColorHelper
 
-CORPUS = os.environ.get("VEMORA_CORPUS") or os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                          "corpus")
+CORPUS = support.CORPUS
 ONE = 1 << 24  # 1.0 in 8.24 fixed point
 
 

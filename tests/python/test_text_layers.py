@@ -13,6 +13,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -22,8 +23,7 @@ Color = psd.Color
 Point = psd.Point
 Rectangle = psd.Rectangle
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 STYLE_KEYS = ["FontSize", "FauxBold", "FauxItalic", "Underline", "Strikethrough", "Tracking", "Kerning",
               "Leading", "AutoLeading", "BaselineShift", "FontCaps", "FontBaseline", "HorizontalScale",

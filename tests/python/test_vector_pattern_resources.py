@@ -14,6 +14,7 @@ import unittest
 
 import vemora.psd as psd
 import outside
+import support
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -21,8 +22,7 @@ lr = layers.layerresources
 vp = psd.fileformats.core.vectorpaths
 Rectangle = psd.Rectangle
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def fourcc(b):

@@ -4,6 +4,7 @@ style or descriptor structures, every property read and written back."""
 import os
 import tempfile
 import unittest
+import support
 
 import vemora.psd as psd
 from vemora.psd import PointF, Rectangle, Size
@@ -19,8 +20,7 @@ ClassID = lr.ClassID
 PsdImage = psd.fileformats.psd.PsdImage
 TextLayer = psd.fileformats.psd.layers.TextLayer
 
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 SIMPLE2 = os.path.join(CORPUS, "agpsd", "text-simple2", "src.psd")
 
 

@@ -15,6 +15,7 @@ import unittest
 import uuid
 
 import outside
+import support
 import test_options
 
 import vemora.psd as psd
@@ -49,8 +50,7 @@ XmpGuid = derived.XmpGuid
 
 HAVE_EXIFTOOL = shutil.which("exiftool") is not None
 HAVE_EXEMPI = shutil.which("exempi") is not None
-CORPUS = os.environ.get("VEMORA_CORPUS", os.path.join(os.path.dirname(__file__), "..", "..", "..", "shared",
-                                                      "corpus"))
+CORPUS = support.CORPUS
 
 
 def exiftool_xmp(path):
