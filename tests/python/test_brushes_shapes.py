@@ -328,6 +328,148 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class BrushBaseMembersTest(unittest.TestCase):
+
+    def brushes(self):
+        red, blue = Color.from_argb(255, 255, 0, 0), Color.from_argb(255, 0, 0, 255)
+        triangle = [PointF(0, 0), PointF(10, 0), PointF(10, 10)]
+        return {
+            SolidBrush: SolidBrush(red),
+            HatchBrush: HatchBrush(),
+            LinearGradientBrush: LinearGradientBrush(PointF(0, 0), PointF(10, 0), red, blue),
+            LinearMulticolorGradientBrush: LinearMulticolorGradientBrush(),
+            PathGradientBrush: PathGradientBrush(triangle),
+            _b.PathMulticolorGradientBrush: _b.PathMulticolorGradientBrush(triangle),
+        }
+
+    def test_opacity(self):
+        for cls, brush in self.brushes().items():
+            with self.subTest(cls.__name__):
+                self.assertEqual(brush.opacity, 1.0)
+                brush.opacity = 0.25
+                self.assertEqual(brush.opacity, 0.25)
+                for bad in (-0.5, 1.5, float("nan")):
+                    with self.assertRaises(RuntimeError):
+                        brush.opacity = bad
+                self.assertEqual(brush.opacity, 0.25)
+                with self.assertRaises(TypeError):
+                    brush.opacity = "half"
+
+    def test_deep_clone_is_a_separate_brush_of_the_same_class(self):
+        for cls, brush in self.brushes().items():
+            with self.subTest(cls.__name__):
+                brush.opacity = 0.5
+                clone = brush.deep_clone()
+                self.assertIs(type(clone), psd.Brush)
+                self.assertEqual(clone.opacity, 0.5)
+                cast = cls._cast_to(clone)
+                self.assertIsInstance(cast.value, cls)
+                brush.opacity = 1.0
+                self.assertEqual(clone.opacity, 0.5)
+        solid = SolidBrush(Color.from_argb(255, 1, 2, 3))
+        copy = SolidBrush._cast_to(solid.deep_clone()).value
+        solid.color = Color.from_argb(255, 9, 9, 9)
+        self.assertEqual(argb(copy.color), (255, 1, 2, 3))
+        with SolidBrush() as gone:
+            pass
+        with self.assertRaises(RuntimeError):
+            gone.deep_clone()
+
+
+class PathBrushOutlineTest(unittest.TestCase):
+
+    def test_graphics_path_is_the_outline_made_of(self):
+        triangle = PathGradientBrush([PointF(1, 2), PointF(11, 2), PointF(11, 22)])
+        self.assertEqual(rect(triangle.graphics_path.bounds), (1, 2, 10, 20))
+        ellipse = psd.GraphicsPath()
+        outline = psd.Figure()
+        outline.add_shape(EllipseShape(RectangleF(0, 0, 40, 20)))
+        ellipse.add_figure(outline)
+        for cls in (PathGradientBrush, _b.PathMulticolorGradientBrush):
+            with self.subTest(cls.__name__):
+                path = cls(ellipse).graphics_path
+                self.assertIsInstance(path, psd.GraphicsPath)
+                self.assertEqual(rect(path.bounds), (0, 0, 40, 20))
+        # A new path on every read: changing it leaves the brush alone.
+        path = triangle.graphics_path
+        path.transform(Matrix(2, 0, 0, 2, 0, 0))
+        self.assertEqual(rect(triangle.graphics_path.bounds), (1, 2, 10, 20))
+
+
+class ShapeBaseMembersTest(unittest.TestCase):
+    """A shape read back from a figure is a Shape wrapper: its members reach the shape's class."""
+
+    def shapes(self):
+        return [
+            RectangleShape(RectangleF(2, 3, 10, 5)),
+            EllipseShape(RectangleF(0, 0, 10, 20)),
+            PieShape(RectangleF(0, 0, 10, 10), 30, 120),
+            ArcShape(RectangleF(0, 0, 10, 10), 0, 90),
+            PolygonShape([PointF(0, 0), PointF(5, 1), PointF(2, 7)], True),
+            BezierShape([PointF(0, 0), PointF(5, 1), PointF(2, 7), PointF(9, 9)]),
+            CurveShape([PointF(0, 0), PointF(5, 1), PointF(2, 7)]),
+            PolygonShape([PointF(3, 3)]),
+        ]
+
+    def test_base_members_answer_as_the_class(self):
+        figure = psd.Figure()
+        shapes = self.shapes()
+        figure.add_shapes(shapes)
+        m = Matrix(2, 0, 0, 1, 5, 0)
+        pen = psd.Pen(Color.from_argb(255, 0, 0, 0), 3)
+        for own, base in zip(shapes, figure.shapes):
+            with self.subTest(type(own).__name__):
+                self.assertIs(type(base), psd.Shape)
+                self.assertEqual(rect(base.bounds), rect(own.bounds))
+                self.assertEqual(rect(base.get_bounds(m)), rect(own.get_bounds(m)))
+                self.assertEqual(rect(base.get_bounds(matrix=m, pen=pen)), rect(own.get_bounds(m, pen)))
+                self.assertEqual(rect(base.get_bounds(None)), rect(own.bounds))
+                self.assertEqual(xy(base.center), xy(own.center))
+                self.assertEqual(base.has_segments, own.has_segments)
+                self.assertEqual([(xy(a.start_point), xy(a.end_point)) for a in base.segments],
+                                 [(xy(a.start_point), xy(a.end_point)) for a in own.segments])
+                with self.assertRaises(TypeError) as cm:
+                    base.get_bounds()
+                self.assertEqual(len(cm.exception.args[0]), 2)
+        self.assertFalse(figure.shapes[-1].has_segments)
+
+    def test_base_transform_moves_the_shape(self):
+        figure = psd.Figure()
+        figure.add_shapes(self.shapes())
+        for base in figure.shapes:
+            with self.subTest(type(base).__name__):
+                before = rect(base.bounds)
+                base.transform(Matrix(1, 0, 0, 1, 10, 20))
+                after = rect(base.bounds)
+                self.assertEqual((after[0], after[1]), (round(before[0] + 10, 4), round(before[1] + 20, 4)))
+                with self.assertRaises(RuntimeError):
+                    base.transform(None)
+
+    def test_text_shape_bounds_are_its_layout_rectangle(self):
+        figure = psd.Figure()
+        figure.add_shape(TextShape("Ab", RectangleF(4, 5, 60, 30), psd.Font("Arial", 12), psd.StringFormat()))
+        self.assertEqual(rect(figure.shapes[0].bounds), (4, 5, 60, 30))
+        self.assertEqual(xy(figure.shapes[0].center), (34, 20))
+
+    def test_paths_and_figures_through_the_base(self):
+        figure = psd.Figure()
+        figure.add_shape(RectangleShape(RectangleF(5, 5, 10, 10)))
+        path = psd.GraphicsPath()
+        inner = psd.Figure()
+        inner.add_shape(RectangleShape(RectangleF(1, 2, 30, 40)))
+        path.add_figure(inner)
+        for obj in (path, figure):
+            with self.subTest(type(obj).__name__):
+                base = psd.ObjectWithBounds._cast_to(obj).value
+                self.assertIs(type(base), psd.ObjectWithBounds)
+                self.assertEqual(rect(base.bounds), rect(obj.bounds))
+                m = Matrix(1, 0, 0, 3, 0, 0)
+                self.assertEqual(rect(base.get_bounds(m)), rect(obj.get_bounds(m)))
+                base.transform(Matrix(1, 0, 0, 1, 100, 0))
+                self.assertEqual(rect(obj.bounds)[0], rect(base.bounds)[0])
+                self.assertGreaterEqual(rect(obj.bounds)[0], 100)
+
+
 # Fills compared with cairo's rendering of the same paint.
 import json
 import os
@@ -341,7 +483,7 @@ import json, math, sys
 import cairo
 size = int(sys.argv[1])
 out = {}
-for name, (kind, args, stops, extend) in json.loads(sys.stdin.read()).items():
+for name, (kind, args, stops, extend, *alpha) in json.loads(sys.stdin.read()).items():
     s = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
     c = cairo.Context(s)
     if kind == "linear":
@@ -362,8 +504,10 @@ for name, (kind, args, stops, extend) in json.loads(sys.stdin.read()).items():
     for offset, (r, g, b) in stops:
         p.add_color_stop_rgb(offset, r / 255, g / 255, b / 255)
     p.set_extend({"repeat": cairo.EXTEND_REPEAT, "reflect": cairo.EXTEND_REFLECT, "pad": cairo.EXTEND_PAD}[extend])
-    c.set_source(p)
+    c.set_source_rgb(1, 1, 1)
     c.paint()
+    c.set_source(p)
+    c.paint_with_alpha(alpha[0] if alpha else 1)
     s.flush()
     d, stride = s.get_data(), s.get_stride()
     out[name] = [[d[y * stride + x * 4 + k] for k in (2, 1, 0)] for y in range(size) for x in range(size)]
@@ -440,6 +584,55 @@ class BrushFillTest(Surface, unittest.TestCase):
                             if math.hypot(i % SIZE + 0.5 - 32, i // SIZE + 0.5 - 32) < 29]
                     ours, want = [ours[i] for i in keep], [want[i] for i in keep]
                 self.assertLess(mean_difference(ours, want), 1.0)
+
+    def test_brush_opacity_reaches_the_paint(self):
+        red, blue = Color.from_argb(255, *RED), Color.from_argb(255, *BLUE)
+        linear = LinearGradientBrush(PointF(8, 0), PointF(40, 0), red, blue)
+        linear.opacity = 0.5
+        solid = SolidBrush(red)
+        solid.opacity = 0.25
+        texture = TextureBrush(self.texture_image())
+        texture.opacity = 0.75
+        cases = {
+            "linear": (linear, ["linear", [8, 0, 40, 0], [[0, RED], [1, BLUE]], "repeat", 0.5]),
+            "solid": (solid, ["linear", [0, 0, 1, 0], [[0, RED], [1, RED]], "pad", 0.25]),
+            "texture": (texture, ["texture", TEX, [], "repeat", 0.75]),
+        }
+        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE),
+                                           input=json.dumps({k: v[1] for k, v in cases.items()}).encode()))
+        for name, (brush, _) in cases.items():
+            with self.subTest(name):
+                self.assertLess(mean_difference(self.fill(brush), theirs[name]), 1.0)
+        # A pen of the brush weighs the colours by both opacities.
+        image = self.white()
+        pen = psd.Pen(solid, 6)
+        pen.opacity = 0.5
+        Graphics(image).draw_line(pen, Point(0, 32), Point(64, 32))
+        self.assertEqual(rgb_pixels(image)[32 * SIZE + 32], [255, 223, 223])
+
+    def test_texture_brush_with_image_attributes(self):
+        m = psd.ColorMatrix()
+        m.matrix00, m.matrix11 = 0.5, 0.0  # half the red, no green
+        attributes = psd.ImageAttributes()
+        attributes.set_color_matrix(m)
+        adjusted = [5, 3, [[r // 2, 0, b] for r, g, b in TEX[2]]]
+        part = [2, 3, [adjusted[2][y * 5 + x] for y in range(3) for x in range(1, 3)]]
+        cases = {
+            "RectangleF": (RectangleF(0, 0, 5, 3), adjusted),
+            "Rectangle": (Rectangle(1, 0, 2, 3), part),
+        }
+        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE), input=json.dumps(
+            {k: ["texture", v[1], [], "repeat"] for k, v in cases.items()}).encode()))
+        for name, (box, _) in cases.items():
+            with self.subTest(name):
+                brush = TextureBrush(self.texture_image(), box, attributes)
+                self.assertIsInstance(brush.image_attributes, psd.ImageAttributes)
+                self.assertLess(mean_difference(self.fill(brush), theirs[name]), 1.0)
+        plain = TextureBrush(self.texture_image(), RectangleF(0, 0, 5, 3), None)
+        self.assertIsNone(plain.image_attributes)
+        self.assertIsNone(TextureBrush(self.texture_image()).image_attributes)
+        with self.assertRaises(AttributeError):
+            plain.image_attributes = attributes
 
     def test_hatch_styles_follow_their_patterns(self):
         cases = {

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 import outside
-
+from vemora import psd
 from vemora.psd import (Color, ColorMap, ColorMatrix, DashStyle, Graphics, GraphicsPath, GraphicsUnit, Image,
                         ImageAttributes, LineCap, LineJoin, Matrix, MatrixOrder, Pen, Point, PointF, RasterImage,
                         Rectangle, RectangleF, Region, SmoothingMode)
@@ -134,6 +134,19 @@ class SettingsTest(Surface, unittest.TestCase):
                 setter()
         with self.assertRaises(RuntimeError):
             Graphics(None)
+
+    def test_paintable_image_options_are_kept_as_given(self):
+        g = Graphics(self.white())
+        self.assertIsNone(g.paintable_image_options)
+        options = psd.imageoptions.PngOptions()
+        g.paintable_image_options = options
+        back = g.paintable_image_options
+        self.assertIs(type(back), psd.ImageOptionsBase)
+        self.assertIsInstance(psd.imageoptions.PngOptions._cast_to(back).value, psd.imageoptions.PngOptions)
+        g.paintable_image_options = None
+        self.assertIsNone(g.paintable_image_options)
+        with self.assertRaises(TypeError):
+            g.paintable_image_options = 5
 
     def test_world_transform_composes_in_order(self):
         g = Graphics(self.white())

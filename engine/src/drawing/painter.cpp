@@ -64,6 +64,16 @@ void SolidPaint::colors(int, int, int count, Rgba* out) const {
     std::fill(out, out + count, color_);
 }
 
+void FadedPaint::colors(int x, int y, int count, Rgba* out) const {
+    inner_->colors(x, y, count, out);
+    for (int i = 0; i < count; ++i) out[i][3] *= opacity_;
+}
+
+std::unique_ptr<PaintSource> faded(std::unique_ptr<PaintSource> inner, float opacity) {
+    if (opacity >= 1.0f) return inner;
+    return std::make_unique<FadedPaint>(std::move(inner), opacity);
+}
+
 namespace {
 
 // Composites the paint weighted by a coverage buffer of `area` (already

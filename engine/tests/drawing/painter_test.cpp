@@ -168,3 +168,31 @@ TEST(Painter, StrokesCoverWidthTimesLength) {
         EXPECT_NEAR(painted_area(t), area, 0.5);
     }
 }
+
+TEST(Painter, FadedPaintWeighsOnlyTheAlpha) {
+    const struct {
+        float opacity;
+        float alpha;
+    } cases[] = {{1.0f, 1.0f}, {0.5f, 0.5f}, {0.0f, 0.0f}, {0.25f, 0.25f}};
+    for (const auto& c : cases) {
+        const auto source = faded(std::make_unique<SolidPaint>(Rgba{0.2f, 0.4f, 0.6f, 1}), c.opacity);
+        Rgba out[3];
+        source->colors(0, 0, 3, out);
+        for (const Rgba& p : out) {
+            EXPECT_FLOAT_EQ(p[0], 0.2f);
+            EXPECT_FLOAT_EQ(p[1], 0.4f);
+            EXPECT_FLOAT_EQ(p[2], 0.6f);
+            EXPECT_FLOAT_EQ(p[3], c.alpha) << c.opacity;
+        }
+    }
+    // Full opacity hands the source back unwrapped.
+    auto solid = std::make_unique<SolidPaint>(kRed);
+    const PaintSource* raw = solid.get();
+    EXPECT_EQ(faded(std::move(solid), 1.0f).get(), raw);
+    // Filled over blue at half opacity.
+    Raster r(2, 1, PixelFormat::rgba8());
+    clear(r, {0, 0, 1, 1});
+    fill_path(r, rectangle(0, 0, 2, 1), *faded(std::make_unique<SolidPaint>(kRed), 0.5f));
+    EXPECT_EQ(pixel(r, 1, 0)[0], 128);
+    EXPECT_EQ(pixel(r, 1, 0)[2], 128);
+}

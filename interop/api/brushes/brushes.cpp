@@ -1,6 +1,7 @@
 #include "api/convert.hpp"
 #include "api/drawing/brush.hpp"
 #include "api/drawing/graphics_path.hpp"
+#include "api/drawing/image_attributes.hpp"
 #include "api/drawing/matrix.hpp"
 #include "api/image/raster_image.hpp"
 #include "gen/interop/brushes/brushes/hatch_brush_model.hpp"
@@ -18,6 +19,7 @@
 #include "gen/interop/drawing/color_blend_model.hpp"
 #include "gen/interop/drawing/graphics_path_model.hpp"
 #include "gen/interop/drawing/hatch_style_model.hpp"
+#include "gen/interop/drawing/image_attributes_model.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/matrix_order_model.hpp"
 #include "gen/interop/drawing/wrap_mode_model.hpp"
@@ -27,6 +29,7 @@
 #include "gen/interop/geometry/rectangle_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 
 #include <cmath>
 
@@ -69,6 +72,13 @@ ed::BlendCurve blend_shape(float focus, float scale, bool sigma_bell) {
     return sigma_bell ? ed::sigma_bell_blend(focus, scale) : ed::triangular_blend(focus, scale);
 }
 
+// A deep clone: every state of the brushes is a value, so the copy shares
+// nothing with the original that either may change.
+template <class B>
+std::shared_ptr<Brush> copy_of(const BrushModel& model) {
+    return std::make_shared<B>(static_cast<const B&>(model));
+}
+
 }  // namespace
 
 ed::Rgba rgba_of(const ed::Color& c) {
@@ -77,6 +87,9 @@ ed::Rgba rgba_of(const ed::Color& c) {
 
 // ------------------------------------------------------------ SolidBrush
 
+std::shared_ptr<Brush> SolidBrushModel::clone() const {
+    return copy_of<SolidBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> SolidBrushModel::make_paint(const Affine&) const {
     return std::make_unique<ed::SolidPaint>(rgba_of(color));
 }
@@ -98,6 +111,9 @@ void SolidBrush::set_Color(const Color& v) {
 
 // ------------------------------------------------------------ HatchBrush
 
+std::shared_ptr<Brush> HatchBrushModel::clone() const {
+    return copy_of<HatchBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> HatchBrushModel::make_paint(const Affine&) const {
     return std::make_unique<ed::HatchPaint>(style, rgba_of(foreground), rgba_of(background));
 }
@@ -184,12 +200,20 @@ bool TransformBrush::get_IsTransformChanged() {
 
 namespace {
 
+// The attributes, when given, adjust the image's colours as drawing the
+// image would, before the brush takes its pixels.
 std::shared_ptr<TextureBrush> texture_of(const std::shared_ptr<Image>& image, ed::WrapMode wrap,
-                                         const std::optional<ed::RectangleF>& part) {
+                                         const std::optional<ed::RectangleF>& part,
+                                         const std::shared_ptr<ImageAttributes>& attributes = nullptr) {
     if (!image) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'image')");
     auto* raster = dynamic_cast<RasterImageModel*>(image.get());
     if (!raster) throw engine::NotSupportedException("Textures are made of raster images.");
-    ed::TextureImage pixels = ed::texture_from_raster(raster->raster().pixels());
+    ed::TextureImage pixels = [&] {
+        if (!attributes) return ed::texture_from_raster(raster->raster().pixels());
+        engine::Raster rgba = engine::imaging::convert(raster->raster().pixels(), engine::PixelFormat::rgba8());
+        attributes->apply(rgba);
+        return ed::texture_from_raster(rgba);
+    }();
     ed::RectangleF rect(0, 0, static_cast<float>(pixels.width), static_cast<float>(pixels.height));
     if (part) {
         const int x = static_cast<int>(std::floor(part->x())), y = static_cast<int>(std::floor(part->y()));
@@ -202,6 +226,7 @@ std::shared_ptr<TextureBrush> texture_of(const std::shared_ptr<Image>& image, ed
     b->texture = std::move(pixels);
     b->rectangle = rect;
     b->wrap = wrap;
+    b->attributes = attributes;
     return b;
 }
 
@@ -211,6 +236,9 @@ ed::RectangleF float_rect(const Rectangle& r) {
 
 }  // namespace
 
+std::shared_ptr<Brush> TextureBrushModel::clone() const {
+    return copy_of<TextureBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> TextureBrushModel::make_paint(const Affine& world) const {
     return std::make_unique<ed::TexturePaint>(texture, wrap, to_device(world));
 }
@@ -235,6 +263,19 @@ std::shared_ptr<TextureBrush> TextureBrush::ctor_003_TextureBrush(const std::sha
 std::shared_ptr<TextureBrush> TextureBrush::ctor_004_TextureBrush(const std::shared_ptr<Image>& image,
                                                                   const RectangleF& destination_rectangle) {
     return texture_of(image, ed::WrapMode::Tile, destination_rectangle.value);
+}
+std::shared_ptr<TextureBrush> TextureBrush::ctor_005_TextureBrush(const std::shared_ptr<Image>& image,
+                                                                  const RectangleF& destination_rectangle,
+                                                                  const std::shared_ptr<ImageAttributes>& image_attributes) {
+    return texture_of(image, ed::WrapMode::Tile, destination_rectangle.value, image_attributes);
+}
+std::shared_ptr<TextureBrush> TextureBrush::ctor_007_TextureBrush(const std::shared_ptr<Image>& image,
+                                                                  const Rectangle& destination_rectangle,
+                                                                  const std::shared_ptr<ImageAttributes>& image_attributes) {
+    return texture_of(image, ed::WrapMode::Tile, float_rect(destination_rectangle), image_attributes);
+}
+std::shared_ptr<ImageAttributes> TextureBrush::get_ImageAttributes() {
+    return attributes;
 }
 std::shared_ptr<TextureBrush> TextureBrush::ctor_006_TextureBrush(const std::shared_ptr<Image>& image,
                                                                   const Rectangle& destination_rectangle) {
@@ -299,6 +340,9 @@ void LinearGradientBrushBase::set_GammaCorrection(bool v) {
 
 // ---------------------------------------------------- LinearGradientBrush
 
+std::shared_ptr<Brush> LinearGradientBrushModel::clone() const {
+    return copy_of<LinearGradientBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> LinearGradientBrushModel::make_paint(const Affine& world) const {
     ed::Ramp ramp;
     ramp.start = rgba_of(start);
@@ -393,6 +437,9 @@ void LinearGradientBrush::set_Blend(const std::shared_ptr<Blend>& v) {
     stops.reset();
 }
 
+std::shared_ptr<Brush> LinearMulticolorGradientBrushModel::clone() const {
+    return copy_of<LinearMulticolorGradientBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> LinearMulticolorGradientBrushModel::make_paint(const Affine& world) const {
     ed::Ramp ramp;
     ramp.stops = required_stops(stops);
@@ -540,6 +587,8 @@ std::shared_ptr<LinearMulticolorGradientBrush> LinearMulticolorGradientBrush::ct
 void PathGradientBrushBaseModel::set_boundary(std::vector<Vec2> points) {
     if (points.size() < 2) throw engine::ArgumentException("A path gradient needs at least two points.");
     center = ed::polygon_centroid(points);
+    outline = ed::Path{};
+    outline.add_polygon(points);
     boundary = std::move(points);
 }
 
@@ -547,6 +596,12 @@ std::shared_ptr<Array<PointF>> PathGradientBrushBase::get_PathPoints() {
     std::vector<PointF> out;
     for (const Vec2& p : boundary) out.push_back(point_f(p));
     return std::make_shared<Array<PointF>>(std::move(out));
+}
+// A new path each time: changing it leaves the brush as it is.
+std::shared_ptr<GraphicsPath> PathGradientBrushBase::get_GraphicsPath() {
+    auto p = std::make_shared<GraphicsPath>();
+    p->path = outline;
+    return p;
 }
 PointF PathGradientBrushBase::get_CenterPoint() {
     return point_f(center);
@@ -564,6 +619,9 @@ void PathGradientBrushBase::set_FocusScales(const PointF& v) {
 
 // ------------------------------------------------------ PathGradientBrush
 
+std::shared_ptr<Brush> PathGradientBrushModel::clone() const {
+    return copy_of<PathGradientBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> PathGradientBrushModel::make_paint(const Affine& world) const {
     ed::PathGradient g;
     g.boundary = boundary;
@@ -591,6 +649,9 @@ void PathGradientBrush::set_Blend(const std::shared_ptr<Blend>& v) {
     stops.reset();
 }
 
+std::shared_ptr<Brush> PathMulticolorGradientBrushModel::clone() const {
+    return copy_of<PathMulticolorGradientBrush>(*this);
+}
 std::unique_ptr<ed::PaintSource> PathMulticolorGradientBrushModel::make_paint(const Affine& world) const {
     ed::PathGradient g;
     g.boundary = boundary;
@@ -617,6 +678,7 @@ std::shared_ptr<B> path_brush_of(const std::shared_ptr<GraphicsPath>& path) {
     for (const auto& line : outline.flatten(0.25)) points.insert(points.end(), line.points.begin(), line.points.end());
     auto b = std::make_shared<B>();
     b->set_boundary(std::move(points));
+    b->outline = outline;
     b->wrap = ed::WrapMode::Clamp;
     return b;
 }

@@ -13,6 +13,7 @@ namespace vemora::interop::api::brushes {
 class LinearGradientBrushModel : public gen::LinearGradientBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
 
     engine::drawing::Color start = engine::drawing::Color::from_argb(255, 0, 0, 0);
     engine::drawing::Color end = engine::drawing::Color::from_argb(255, 255, 255, 255);
@@ -25,6 +26,7 @@ public:
 class LinearMulticolorGradientBrushModel : public gen::LinearMulticolorGradientBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
     std::optional<engine::drawing::ColorStops> stops;
 };
 

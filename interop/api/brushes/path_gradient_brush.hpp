@@ -13,6 +13,7 @@ namespace vemora::interop::api::brushes {
 class PathGradientBrushModel : public gen::PathGradientBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
 
     engine::drawing::Color center_color = engine::drawing::Color::from_argb(255, 0, 0, 0);
     std::vector<engine::drawing::Color> surround{engine::drawing::Color::from_argb(255, 255, 255, 255)};
@@ -26,6 +27,7 @@ public:
 class PathMulticolorGradientBrushModel : public gen::PathMulticolorGradientBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
     std::optional<engine::drawing::ColorStops> stops;
 };
 

@@ -4,6 +4,7 @@
 
 #include "gen/interop/brushes/brushes/path_gradient_brush_base_base.hpp"
 #include "vemora/engine/drawing/brush_paint.hpp"
+#include "vemora/engine/drawing/path.hpp"
 
 namespace vemora::interop::api::brushes {
 
@@ -13,6 +14,9 @@ public:
     void set_boundary(std::vector<engine::drawing::Vec2> points);
 
     std::vector<engine::drawing::Vec2> boundary;
+    // The outline the brush was made of: the path given, or the points
+    // as a closed polygon.
+    engine::drawing::Path outline;
     engine::drawing::Vec2 center;
     float focus_x = 0, focus_y = 0;
 };

@@ -11,12 +11,14 @@ namespace vemora::interop::api::brushes {
 class SolidBrushModel : public gen::SolidBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
     engine::drawing::Color color = engine::drawing::Color::from_argb(255, 0, 0, 0);
 };
 
 class HatchBrushModel : public gen::HatchBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
     engine::drawing::Color foreground = engine::drawing::Color::from_argb(255, 0, 0, 0);
     engine::drawing::Color background = engine::drawing::Color::from_argb(255, 255, 255, 255);
     std::int32_t style = 0;

@@ -10,11 +10,14 @@ namespace vemora::interop::api::brushes {
 class TextureBrushModel : public gen::TextureBrushBase {
 public:
     std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const override;
+    std::shared_ptr<Brush> clone() const override;
 
     std::shared_ptr<Image> image;
     // The pixels the brush paints (the image's rectangle, colour-adjusted).
     engine::drawing::TextureImage texture;
     engine::drawing::RectangleF rectangle;
+    // What adjusted the pixels when made (kept as given; none: null).
+    std::shared_ptr<ImageAttributes> attributes;
 };
 
 }  // namespace vemora::interop::api::brushes

@@ -17,6 +17,28 @@ PenType BrushModel::pen_type() const {
     throw engine::NotImplementedException("Brush.pen_type: this brush has no pen type.");
 }
 
+std::unique_ptr<engine::drawing::PaintSource> BrushModel::paint(const engine::drawing::Affine& world) const {
+    return engine::drawing::faded(make_paint(world), opacity);
+}
+
+std::shared_ptr<Brush> BrushModel::clone() const {
+    throw engine::NotImplementedException("Brush.DeepClone: this brush cannot be copied.");
+}
+
+std::shared_ptr<Brush> Brush::call_000_DeepClone() {
+    return clone();
+}
+float Brush::get_Opacity() {
+    return opacity;
+}
+// The share of the brush's colours a fill lays down: 0 paints nothing, 1
+// paints them as they are.
+void Brush::set_Opacity(float v) {
+    if (!(v >= 0.0f && v <= 1.0f))
+        throw engine::ArgumentOutOfRangeException("The opacity must lie between 0 and 1. (Parameter 'value')");
+    opacity = v;
+}
+
 const BrushModel& required_brush(const std::shared_ptr<Brush>& brush) {
     if (!brush) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'brush')");
     if (brush->is_disposed()) object_disposed(*brush);

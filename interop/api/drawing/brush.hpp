@@ -16,6 +16,8 @@
 
 namespace vemora::interop::api {
 
+class Brush;
+
 class BrushModel : public gen::BrushBase {
 public:
     // The colours this brush paints, for a fill whose user space maps to
@@ -24,6 +26,12 @@ public:
     virtual std::unique_ptr<engine::drawing::PaintSource> make_paint(const engine::drawing::Affine& world) const;
     // The PenType of a pen made from this brush (raising by default too).
     virtual PenType pen_type() const;
+    // What a fill paints: the brush's colours weighed by its opacity.
+    std::unique_ptr<engine::drawing::PaintSource> paint(const engine::drawing::Affine& world) const;
+    // A copy of the whole brush, of its own class (raising by default).
+    virtual std::shared_ptr<Brush> clone() const;
+
+    float opacity = 1.0f;
 };
 
 // The brush of a Brush argument (ArgumentNullException for null,

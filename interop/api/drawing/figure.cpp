@@ -55,14 +55,24 @@ RectangleF bounds_rectangle(const ed::Path& path, const std::shared_ptr<Matrix>&
                                      static_cast<float>(b.height)));
 }
 
+RectangleF FigureModel::bounds_through(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
+    return bounds_rectangle(path(), matrix, pen);
+}
+void FigureModel::transform_through(const std::shared_ptr<Matrix>& transform) {
+    static_cast<Figure&>(*this).call_000_Transform(transform);
+}
+RectangleF FigureModel::own_bounds() {
+    return bounds_rectangle(path(), nullptr, nullptr);
+}
+
 std::shared_ptr<Figure> Figure::ctor_000_Figure() {
     return std::make_shared<Figure>();
 }
 RectangleF Figure::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_rectangle(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF Figure::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_rectangle(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 void Figure::call_000_AddShape(const std::shared_ptr<Shape>& shape) {
     shapes.push_back(required_shape(shape));
@@ -95,7 +105,7 @@ std::shared_ptr<Array<std::shared_ptr<Shape>>> Figure::get_Shapes() {
     return std::make_shared<Array<std::shared_ptr<Shape>>>(shapes);
 }
 RectangleF Figure::get_Bounds() {
-    return bounds_rectangle(path(), nullptr, nullptr);
+    return own_bounds();
 }
 bool Figure::get_IsClosed() {
     return closed;

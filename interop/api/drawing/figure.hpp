@@ -21,6 +21,11 @@ public:
     // The shapes' outlines, each continuing the subpath before it (its
     // first point joined by a line), the last closed when the figure is.
     engine::drawing::Path path() const;
+
+    // The figure's own GetBounds, Transform and Bounds.
+    RectangleF bounds_through(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) override;
+    void transform_through(const std::shared_ptr<Matrix>& transform) override;
+    RectangleF own_bounds() override;
 };
 
 }  // namespace vemora::interop::api

@@ -223,7 +223,7 @@ void GraphicsModel::flush() {
 void GraphicsModel::fill(const std::shared_ptr<Brush>& brush, const Path& user_path, FillRule rule,
                          const engine::drawing::Region* within, std::optional<bool> smooth) {
     const Affine d = device();
-    const auto source = required_brush(brush).make_paint(d);
+    const auto source = required_brush(brush).paint(d);
     const Path device_path = user_path.transformed(d);
     paint(
         [&](Raster& r, PaintOptions& o) {
@@ -616,7 +616,7 @@ void Graphics::call_000_FillRegion(const std::shared_ptr<Brush>& brush, const st
     engine::drawing::Region area = engine_region(region, "region");
     const Affine d = device();
     area.transform(d);
-    const auto source = required_brush(brush).make_paint(d);
+    const auto source = required_brush(brush).paint(d);
     paint([&](Raster& r, PaintOptions& o) {
         engine::drawing::Region reach = area;
         if (clip) reach.combine(engine::drawing::RegionOp::Intersect, *clip);
@@ -673,6 +673,12 @@ bool Graphics::get_IsInBeginUpdateCall() {
 }
 std::shared_ptr<Image> Graphics::get_Image() {
     return image;
+}
+std::shared_ptr<ImageOptionsBase> Graphics::get_PaintableImageOptions() {
+    return paintable_options;
+}
+void Graphics::set_PaintableImageOptions(const std::shared_ptr<ImageOptionsBase>& v) {
+    paintable_options = v;
 }
 CompositingQuality Graphics::get_CompositingQuality() {
     return compositing_quality;

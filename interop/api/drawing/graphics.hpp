@@ -39,6 +39,7 @@
 namespace vemora::interop::api {
 
 class ImageAttributes;
+class ImageOptionsBase;
 class Font;
 class StringFormat;
 
@@ -47,6 +48,10 @@ public:
     std::shared_ptr<Image> image;
     std::shared_ptr<engine::image::RasterImage> surface;
     std::shared_ptr<engine::image::LayerImage> layer;  // when the surface is a layer
+    // The options a vector image would be rasterised with when drawn; the
+    // caller's object, kept as given (none: null). Drawing takes raster
+    // images only, so nothing reads them yet.
+    std::shared_ptr<ImageOptionsBase> paintable_options;
     double offset_x = 0, offset_y = 0;
     engine::drawing::Affine world;
     GraphicsUnit page_unit = GraphicsUnit::PIXEL;

@@ -268,6 +268,16 @@ void GraphicsPath::call_001_AddPath(const std::shared_ptr<GraphicsPath>& adding_
     path.add_path(required_path(adding_path, "addingPath").geometry(), connect);
 }
 
+RectangleF GraphicsPathModel::bounds_through(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
+    return static_cast<GraphicsPath&>(*this).call_001_GetBounds(matrix, pen);
+}
+void GraphicsPathModel::transform_through(const std::shared_ptr<Matrix>& transform) {
+    static_cast<GraphicsPath&>(*this).call_000_Transform(transform);
+}
+RectangleF GraphicsPathModel::own_bounds() {
+    return static_cast<GraphicsPath&>(*this).get_Bounds();
+}
+
 RectangleF GraphicsPath::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
     return box_of(geometry().transformed(engine_matrix(matrix)));
 }

@@ -29,6 +29,11 @@ public:
     // Takes the figures' outlines into the path's own.
     void bake();
 
+    // The path's own GetBounds, Transform and Bounds.
+    RectangleF bounds_through(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) override;
+    void transform_through(const std::shared_ptr<Matrix>& transform) override;
+    RectangleF own_bounds() override;
+
     engine::drawing::FillRule rule() const {
         return fill_mode == FillMode::WINDING ? engine::drawing::FillRule::NonZero : engine::drawing::FillRule::EvenOdd;
     }

@@ -183,20 +183,7 @@ engine::drawing::StrokeStyle PenModel::style(double scale) const {
 std::unique_ptr<engine::drawing::PaintSource> PenModel::paint(const Affine& world) const {
     if (brush) {
         // The pen's opacity weighs the brush's colours.
-        struct Faded final : engine::drawing::PaintSource {
-            std::unique_ptr<engine::drawing::PaintSource> inner;
-            float opacity;
-            void colors(int x, int y, int count, engine::drawing::Rgba* out) const override {
-                inner->colors(x, y, count, out);
-                for (int i = 0; i < count; ++i) out[i][3] *= opacity;
-            }
-        };
-        auto inner = required_brush(brush).make_paint(world);
-        if (opacity >= 1.0f) return inner;
-        auto faded = std::make_unique<Faded>();
-        faded->inner = std::move(inner);
-        faded->opacity = opacity;
-        return faded;
+        return engine::drawing::faded(required_brush(brush).paint(world), opacity);
     }
     return std::make_unique<engine::drawing::SolidPaint>(engine::drawing::Rgba{
         color.r() / 255.0f, color.g() / 255.0f, color.b() / 255.0f, color.a() / 255.0f * opacity});

@@ -18,11 +18,17 @@ public:
     // Moves the shape's points (what its own Transform does), for figures
     // and paths that hold shapes of any class.
     virtual void transform_by(const engine::drawing::Affine& m);
+    // The centre the shape's class reports (raising by default).
+    virtual engine::drawing::Vec2 center() const;
+    // Whether the outline has any segment.
+    virtual bool has_segments() const { return !path().empty(); }
+
+    // The bounds of the outline, and its transform by transform_by.
+    RectangleF bounds_through(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) override;
+    void transform_through(const std::shared_ptr<Matrix>& transform) override;
+    RectangleF own_bounds() override;
 };
 
-class Matrix;
-class Pen;
-class RectangleF;
 class ShapeSegment;
 
 // The segments of an outline as the segment classes.

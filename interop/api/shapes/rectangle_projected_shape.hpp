@@ -10,6 +10,7 @@ class RectangleProjectedShapeModel : public gen::RectangleProjectedShapeBase {
 public:
     engine::drawing::Path path() const override { return geometry.path(); }
     void transform_by(const engine::drawing::Affine& m) override { geometry.transform(m); }
+    engine::drawing::Vec2 center() const override { return geometry.center(); }
     engine::drawing::ProjectedShape geometry;
 };
 

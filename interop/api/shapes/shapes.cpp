@@ -100,11 +100,6 @@ std::shared_ptr<Array<PointF>> point_array(const std::vector<Vec2>& points) {
     return std::make_shared<Array<PointF>>(std::move(out));
 }
 
-RectangleF bounds_through(const ed::Path& path, const std::shared_ptr<Matrix>& matrix,
-                          const std::shared_ptr<Pen>& pen) {
-    return bounds_rectangle(path, matrix, pen);
-}
-
 ed::Affine matrix_of(const std::shared_ptr<Matrix>& transform) {
     if (!transform) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'transform')");
     return *transform->object;
@@ -133,11 +128,11 @@ const ed::RectangleF kEmpty(0, 0, 0, 0);
 // ------------------------------------------------ RectangleProjectedShape
 
 RectangleF RectangleProjectedShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF RectangleProjectedShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix,
                                                        const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 void RectangleProjectedShape::call_000_Transform(const std::shared_ptr<Matrix>& transform) {
     geometry.transform(matrix_of(transform));
@@ -236,10 +231,10 @@ std::shared_ptr<ArcShape> ArcShape::ctor_002_ArcShape(const RectangleF& rectangl
     return s;
 }
 RectangleF ArcShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF ArcShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 void ArcShape::call_000_Reverse() {
     geometry.reversed = !geometry.reversed;
@@ -284,10 +279,10 @@ engine::drawing::Path TextShapeModel::path() const {
     return out;
 }
 RectangleF TextShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF TextShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> TextShape::get_Segments() {
     return segments_of(path());
@@ -339,13 +334,13 @@ void TextShape::set_TextFormat(const std::shared_ptr<StringFormat>& v) {
 PointF TextShape::get_Center() {
     return point_f(geometry.center());
 }
+RectangleF TextShapeModel::own_bounds() {
+    ed::ProjectedShape box = geometry;
+    box.kind = ed::ProjectedKind::Rectangle;
+    return rect_f(ed::path_bounds(box.path(), ed::Affine{}));
+}
 RectangleF TextShape::get_Bounds() {
-    const ed::Path frame = [&] {
-        ed::ProjectedShape box = geometry;
-        box.kind = ed::ProjectedKind::Rectangle;
-        return box.path();
-    }();
-    return rect_f(ed::path_bounds(frame, ed::Affine{}));
+    return own_bounds();
 }
 
 // -------------------------------------------------------------- polygon
@@ -361,10 +356,10 @@ std::shared_ptr<PolygonShape> PolygonShape::ctor_002_PolygonShape(const std::sha
     return ordered<PolygonShape>(ed::OrderedKind::Polygon, points, is_closed);
 }
 RectangleF PolygonShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF PolygonShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 void PolygonShape::call_000_Reverse() {
     geometry.reverse();
@@ -394,7 +389,7 @@ std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> PolygonShape::get_Segments
     return segments_of(path());
 }
 bool PolygonShape::get_HasSegments() {
-    return geometry.points.size() > 1;
+    return has_segments();
 }
 PointF PolygonShape::get_StartPoint() {
     return point_f(geometry.start_point());
@@ -418,10 +413,10 @@ std::shared_ptr<BezierShape> BezierShape::ctor_002_BezierShape(const std::shared
     return ordered<BezierShape>(ed::OrderedKind::Bezier, points, is_closed);
 }
 RectangleF BezierShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF BezierShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 RectangleF BezierShape::get_Bounds() {
     return rect_f(ed::path_bounds(path(), ed::Affine{}));
@@ -433,7 +428,7 @@ std::shared_ptr<Array<std::shared_ptr<ShapeSegment>>> BezierShape::get_Segments(
     return segments_of(path());
 }
 bool BezierShape::get_HasSegments() {
-    return geometry.points.size() > 1;
+    return has_segments();
 }
 PointF BezierShape::get_EndPoint() {
     return point_f(geometry.end_point());
@@ -462,10 +457,10 @@ std::shared_ptr<CurveShape> CurveShape::ctor_004_CurveShape(const std::shared_pt
     return s;
 }
 RectangleF CurveShape::call_000_GetBounds(const std::shared_ptr<Matrix>& matrix) {
-    return bounds_through(path(), matrix, nullptr);
+    return bounds_through(matrix, nullptr);
 }
 RectangleF CurveShape::call_001_GetBounds(const std::shared_ptr<Matrix>& matrix, const std::shared_ptr<Pen>& pen) {
-    return bounds_through(path(), matrix, pen);
+    return bounds_through(matrix, pen);
 }
 float CurveShape::get_Tension() {
     return static_cast<float>(geometry.tension);

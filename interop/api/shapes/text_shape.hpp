@@ -9,6 +9,8 @@ namespace vemora::interop::api::shapes {
 class TextShapeModel : public gen::TextShapeBase {
 public:
     engine::drawing::Path path() const override;
+    // The layout rectangle's bounds, as its own Bounds.
+    RectangleF own_bounds() override;
     String text;
     std::shared_ptr<Font> font;
     std::shared_ptr<StringFormat> format;

@@ -10,6 +10,7 @@
 #include "vemora/engine/raster.hpp"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,20 @@ public:
 private:
     Rgba color_;
 };
+
+// Another source's colours with their alpha weighed by an opacity in
+// [0, 1] (a brush's or a pen's own opacity).
+class FadedPaint final : public PaintSource {
+public:
+    FadedPaint(std::unique_ptr<PaintSource> inner, float opacity) : inner_(std::move(inner)), opacity_(opacity) {}
+    void colors(int x, int y, int count, Rgba* out) const override;
+
+private:
+    std::unique_ptr<PaintSource> inner_;
+    float opacity_;
+};
+// The source itself at full opacity, else wrapped in a FadedPaint.
+std::unique_ptr<PaintSource> faded(std::unique_ptr<PaintSource> inner, float opacity);
 
 enum class CompositeMode : std::uint8_t {
     SourceOver,  // blend the covered paint over the pixels
