@@ -150,6 +150,7 @@ class ReadTest(Fixture):
                     self.assertFalse(layer.is_images_dimmed)
                     self.assertEqual(layer.dim_value, 50)
                     self.assertEqual(layer.color_index, index)
+                    self.assertEqual(layer.color_number, index)
                     self.assertEqual((layer.red, layer.green, layer.blue), rgb)
             self.assertEqual(len(first.raster_images), 0)
             (raster,) = second.raster_images
@@ -158,6 +159,8 @@ class ReadTest(Fixture):
             self.assertIsInstance(raster.width, float)
             self.assertEqual((raster.width, raster.height), (24.0, 12.0))
             self.assertEqual(raster.angle, 0.0)
+            self.assertIsInstance(raster.left_bottom_shift, float)
+            self.assertEqual(raster.left_bottom_shift, 0.0)
             rect = raster.image_rectangle
             self.assertEqual((rect.width, rect.height), (4, 2))
             pixels = list(raster.pixels)
@@ -295,6 +298,39 @@ class EditTest(Fixture):
             (raster,) = first.raster_images
             self.assertEqual((raster.offset_x, raster.offset_y, raster.width), (20.0, 62.0, 24.0))
             self.assertEqual(list(raster.pixels), list(back.layers[1].raster_images[0].pixels))
+
+    def test_color_number_is_written_back(self):
+        out = os.path.join(self.dir, "colors.ai")
+        with load(self.path) as image:
+            first, second = image.layers
+            first.color_number = 5
+            second.color_index = -1
+            self.assertEqual(first.color_index, 5)
+            self.assertEqual(second.color_number, -1)
+            with self.assertRaises(OverflowError):
+                first.color_number = 2 ** 31
+            with self.assertRaises(TypeError):
+                first.color_number = "5"
+            self.assertEqual(first.color_number, 5)
+            image.save(out)
+        with open(out, "rb") as f:
+            text = f.read().decode("latin-1")
+        self.assertIn("1 1 1 1 0 0 5 255 0 0 0 50 Lb", text)
+        self.assertIn("1 1 0 1 0 0 -1 0 255 0 0 50 Lb", text)
+        with load(out) as back:
+            self.assertEqual([layer.color_number for layer in back.layers], [5, -1])
+
+    def test_left_bottom_shift_of_a_slanted_raster(self):
+        # The 4x2 image's left side runs from (20, 62) down by 2 * (c, d):
+        # c = -3 moves its lower end 6 points right, c = 3 six points left.
+        for c, shift in ((-3, 6.0), (3, -6.0), (0, 0.0)):
+            with self.subTest(c=c):
+                data = make_ai().replace(b"[6 0 0 6 20 62]", b"[6 0 %d 6 20 62]" % c)
+                with open(self.path, "wb") as f:
+                    f.write(data)
+                with load(self.path) as image:
+                    raster = image.layers[1].raster_images[0]
+                    self.assertEqual(raster.left_bottom_shift, shift)
 
     def test_new_document(self):
         image = ai.AiImage()

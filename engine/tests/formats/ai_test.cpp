@@ -77,6 +77,32 @@ TEST(AiDocument, OutOfRangeLayerNumbersSaturate) {
     EXPECT_EQ(red.dim_value, std::numeric_limits<int>::max());
 }
 
+TEST(AiDocument, RasterLeftBottomShiftFollowsThePlacement) {
+    // A 4x2 image: the lower left corner is the upper left one moved by
+    // -2 * (c, d); the shift is that move along the width (a, b).
+    struct Case {
+        std::array<double, 6> matrix;
+        double shift;
+    } cases[] = {
+        {{1, 0, 0, 1, 5, 5}, 0},     // square
+        {{1, 0, -0.5, 1, 5, 5}, 1},  // slanted: the bottom stands one point right
+        {{1, 0, 0.5, 1, 5, 5}, -1},  // and one point left
+        {{0, 2, -3, 0, 5, 5}, 0},    // turned a quarter, still square
+        {{0, 2, 1, 1, 5, 5}, -2},    // turned and slanted: -2 * (0,2).(1,1) / 2
+        {{0, 0, 1, 1, 5, 5}, 0},     // no width: no direction to measure along
+    };
+    for (const Case& c : cases) {
+        PlacedRaster r;
+        r.width = 4;
+        r.height = 2;
+        r.matrix = c.matrix;
+        EXPECT_DOUBLE_EQ(r.left_bottom_shift(), c.shift) << c.matrix[0] << " " << c.matrix[2];
+    }
+    std::string text(kDocument);
+    text.replace(text.find("[1 0 0 1 12 8]"), 14, "[1 0 -2 1 12 8]");
+    EXPECT_DOUBLE_EQ(parsed(text).layers[1]->rasters[0]->left_bottom_shift(), 2);
+}
+
 TEST(AiDocument, WritesBackUnchangedAndEdited) {
     Document doc = parsed(kDocument);
     EXPECT_EQ(text_of(doc.write()), std::string(kDocument));

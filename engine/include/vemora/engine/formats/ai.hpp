@@ -72,12 +72,18 @@ struct PlacedRaster {
     double placed_height() const;
     // Degrees, counter-clockwise as PostScript turns.
     double angle() const;
+    // How far the image's lower left corner stands from below its upper
+    // left one along the image's width, in points: the slant of a skewed
+    // placement (zero when the sides are square); positive to the right.
+    double left_bottom_shift() const;
     // Writes the image as a file stores it.
     std::string write() const;
 };
 
 struct Layer {
-    // The Lb operands in order; a file may write fewer.
+    // The Lb operands in order; a file may write fewer. The colour index
+    // is the number of the layer's colour in the application's list of
+    // layer colours; red, green and blue give the colour itself.
     bool shown = true, preview = true, enabled = true, printed = true, dimmed = false, multi_layer_masks = false;
     int color_index = 0, red = 79, green = 128, blue = 255;
     bool is_template = false;
