@@ -179,8 +179,9 @@ struct RenderOptions {
 // their corner forms, closed by h H), fills and strokes (f F s S b B, n N
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
-// (q Q) and placed raster images. Operators it does not draw are passed
-// over with their operands.
+// (q Q), placed raster images, and the setup's linear and radial gradients
+// filling paths through gradient instances (Bb Bh Bg BB). Operators it does
+// not draw are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
 
 }  // namespace vemora::engine::formats::ai
