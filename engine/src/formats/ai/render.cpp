@@ -281,7 +281,9 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
                              composite::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
                 }
                 nums.clear();
-            } else if (t.kind != Token::Comment) {
+            } else {
+                // Other operators and comments (the sampled ramp of %_Br)
+                // end what went before.
                 nums.clear();
             }
         }
