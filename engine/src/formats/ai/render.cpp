@@ -377,7 +377,8 @@ private:
     drawing::Vec2 device(double x, double y) const { return page_.apply(state_.ctm.apply({x, y})); }
 
     void op(const std::string& name) {
-        double a[8];
+        // Room for the longest operand list (Bg).
+        double a[10];
         auto gray = [](double g) { return drawing::Rgba{float(g), float(g), float(g), 1}; };
         auto cmyk = [&](const double* v) {
             auto rgb = cmyk_to_rgb(v[0], v[1], v[2], v[3]);
