@@ -4,6 +4,7 @@ with their Lb flags, paths, colours and a placed raster image), read through
 the section model, drawn and compared with Ghostscript's rendering, edited,
 saved and read again; and what a disposed document's sections do."""
 
+import math
 import os
 import re
 import shutil
@@ -150,6 +151,7 @@ class ReadTest(Fixture):
                     self.assertFalse(layer.is_images_dimmed)
                     self.assertEqual(layer.dim_value, 50)
                     self.assertEqual(layer.color_index, index)
+                    self.assertEqual(layer.color_number, index)
                     self.assertEqual((layer.red, layer.green, layer.blue), rgb)
             self.assertEqual(len(first.raster_images), 0)
             (raster,) = second.raster_images
@@ -158,6 +160,8 @@ class ReadTest(Fixture):
             self.assertIsInstance(raster.width, float)
             self.assertEqual((raster.width, raster.height), (24.0, 12.0))
             self.assertEqual(raster.angle, 0.0)
+            self.assertIsInstance(raster.left_bottom_shift, float)
+            self.assertEqual(raster.left_bottom_shift, 0.0)
             rect = raster.image_rectangle
             self.assertEqual((rect.width, rect.height), (4, 2))
             pixels = list(raster.pixels)
@@ -240,15 +244,18 @@ class RasterizeTest(Fixture):
         return out
 
     def test_page_matches_ghostscript(self):
-        for hidden in (False, True):
-            with self.subTest(hidden_second=hidden):
-                data = make_ai(hidden_second=hidden)
+        # (case, our file, the file Ghostscript draws)
+        gradients, twin = make_gradient_ai()
+        cases = [("shapes", make_ai(), make_ai()), ("second layer hidden", make_ai(True), make_ai(True)),
+                 ("gradient fills", gradients, twin)]
+        for name, data, theirs in cases:
+            with self.subTest(name):
                 with open(self.path, "wb") as f:
                     f.write(data)
                 ours = os.path.join(self.dir, "ours.png")
                 with load(self.path) as image:
                     image.save(ours, PngOptions())
-                self.assertLessEqual(mean_error(ours, self.gs_render(data)), 2.0)
+                self.assertLessEqual(mean_error(ours, self.gs_render(theirs)), 2.0)
 
     def test_hiding_a_layer_redraws_the_page(self):
         ours = os.path.join(self.dir, "ours.png")
@@ -263,6 +270,84 @@ class RasterizeTest(Fixture):
             self.assertEqual((image.width, image.height), (40, 32))
             image.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE)
             self.assertEqual((image.width, image.height), (32, 40))
+
+
+# Gradients: (name, radial, stops as (ramp %, midpoint %, style, colour
+# operands)), kept in the setup as the format does (stops listed from the
+# end of the ramp) and filled by gradient instances in the script: the
+# path's fill waits for the instance's Bg. Colour operands are those of
+# the style: 0 gray, 3 c m y k r g b.
+GRADIENTS = [
+    ("Sunset", False, [(0, 50, 3, (0, 0, 0, 0, 1, 0, 0)), (40, 30, 3, (0, 0, 0, 0, 1, 1, 0)),
+                       (100, 50, 3, (0, 0, 0, 0, 0, 0, 1))]),
+    ("Glow", True, [(0, 50, 0, (1,)), (100, 50, 0, (0,))]),
+]
+# (gradient, path, Bh operands or None, Bg operands after the name)
+GRADIENT_FILLS = [
+    ("Sunset", "4 4 m 40 4 l 40 30 l 4 30 l", None, (4, 17, 20, 72, 0.5, 0, 0, 1, 2, 0)),
+    ("Glow", "44 34 m 76 34 l 76 60 l 44 60 l", (3, 2, 0, 0), (60, 47, 0, 12, 1, 0, 0, 1, 0, 0)),
+]
+
+
+def fmt(values):
+    return " ".join("%g" % v for v in values)
+
+
+def stop_rgb(style, values):
+    return (values[0],) * 3 if style == 0 else values[-3:]
+
+
+def ps_ramp(stops):
+    """The ramp as a PostScript function: each stretch between stops made
+    of two straight parts that meet half mixed at its midpoint."""
+    stops = sorted(stops)
+    funcs, bounds = [], []
+    for (l0, m0, s0, v0), (l1, _, s1, v1) in zip(stops, stops[1:]):
+        c0, c1 = stop_rgb(s0, v0), stop_rgb(s1, v1)
+        half = tuple((a + b) / 2.0 for a, b in zip(c0, c1))
+        mid = (l0 + m0 / 100.0 * (l1 - l0)) / 100.0
+        for a, b in ((c0, half), (half, c1)):
+            funcs.append("<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>" % (fmt(a), fmt(b)))
+        bounds += [mid, l1 / 100.0]
+    return ("<< /FunctionType 3 /Domain [0 1] /Functions [%s] /Bounds [%s] /Encode [%s] >>"
+            % (" ".join(funcs), fmt(bounds[:-1]), fmt([0, 1] * len(funcs))))
+
+
+def make_gradient_ai():
+    """A page with a linear and a radial gradient fill, and the same page
+    for Ghostscript with each gradient written out as a shading."""
+    base = make_ai().decode("latin-1")
+    setup = ""
+    for name, radial, stops in GRADIENTS:
+        setup += "%%AI5_BeginGradient: (%s)\n(%s) %d %d Bd\n[\n" % (name, name, int(radial), len(stops))
+        for ramp, mid, style, values in reversed(stops):
+            setup += "%s %d %g %g %%_Bs\n" % (fmt(values), style, mid, ramp)
+        setup += "BD\n%AI5_EndGradient\n"
+    ai_body, gs_body = "", ""
+    for name, path, hilight, bg in GRADIENT_FILLS:
+        ai_body += "1 Bb\n%s f\n" % path
+        if hilight:
+            ai_body += fmt(hilight) + " Bh\n"
+        ai_body += "(%s) %s Bg\n0 BB\n" % (name, fmt(bg))
+        radial = dict((g[0], g[1]) for g in GRADIENTS)[name]
+        x, y, angle, length = bg[:4]
+        if radial:
+            fx, fy = x + hilight[0], y + hilight[1]
+            coords = "%s 0 %s %s" % (fmt((fx, fy)), fmt((x, y)), fmt((length,)))
+        else:
+            t = math.radians(angle)
+            coords = fmt((x, y, x + length * math.cos(t), y + length * math.sin(t)))
+        ramp = ps_ramp(dict((g[0], g[2]) for g in GRADIENTS)[name])
+        gs_body += ("%s h gsave clip [%s] concat << /ShadingType %d /ColorSpace /DeviceRGB /Coords [%s] "
+                    "/Extend [true true] /Function %s >> shfill grestore newpath\n"
+                    % (path, fmt(bg[4:]), 3 if radial else 2, coords, ramp))
+    layer = "%AI5_BeginLayer\n1 1 1 1 0 0 0 79 128 255 0 50 Lb\n(Gradients) Ln\n{}%AI5_EndLayer--\n"
+    start = base.index("%AI5_BeginLayer")
+    end = base.index("%%PageTrailer")
+    ai = base[:start] + layer.format(ai_body) + base[end:]
+    ai = ai.replace("%%EndSetup", setup + "%%EndSetup")
+    gs = base[:start] + layer.format(gs_body) + base[end:]
+    return ai.encode("latin-1"), gs.encode("latin-1")
 
 
 class EditTest(Fixture):
@@ -295,6 +380,39 @@ class EditTest(Fixture):
             (raster,) = first.raster_images
             self.assertEqual((raster.offset_x, raster.offset_y, raster.width), (20.0, 62.0, 24.0))
             self.assertEqual(list(raster.pixels), list(back.layers[1].raster_images[0].pixels))
+
+    def test_color_number_is_written_back(self):
+        out = os.path.join(self.dir, "colors.ai")
+        with load(self.path) as image:
+            first, second = image.layers
+            first.color_number = 5
+            second.color_index = -1
+            self.assertEqual(first.color_index, 5)
+            self.assertEqual(second.color_number, -1)
+            with self.assertRaises(OverflowError):
+                first.color_number = 2 ** 31
+            with self.assertRaises(TypeError):
+                first.color_number = "5"
+            self.assertEqual(first.color_number, 5)
+            image.save(out)
+        with open(out, "rb") as f:
+            text = f.read().decode("latin-1")
+        self.assertIn("1 1 1 1 0 0 5 255 0 0 0 50 Lb", text)
+        self.assertIn("1 1 0 1 0 0 -1 0 255 0 0 50 Lb", text)
+        with load(out) as back:
+            self.assertEqual([layer.color_number for layer in back.layers], [5, -1])
+
+    def test_left_bottom_shift_of_a_slanted_raster(self):
+        # The 4x2 image's left side runs from (20, 62) down by 2 * (c, d):
+        # c = -3 moves its lower end 6 points right, c = 3 six points left.
+        for c, shift in ((-3, 6.0), (3, -6.0), (0, 0.0)):
+            with self.subTest(c=c):
+                data = make_ai().replace(b"[6 0 0 6 20 62]", b"[6 0 %d 6 20 62]" % c)
+                with open(self.path, "wb") as f:
+                    f.write(data)
+                with load(self.path) as image:
+                    raster = image.layers[1].raster_images[0]
+                    self.assertEqual(raster.left_bottom_shift, shift)
 
     def test_new_document(self):
         image = ai.AiImage()

@@ -77,6 +77,32 @@ TEST(AiDocument, OutOfRangeLayerNumbersSaturate) {
     EXPECT_EQ(red.dim_value, std::numeric_limits<int>::max());
 }
 
+TEST(AiDocument, RasterLeftBottomShiftFollowsThePlacement) {
+    // A 4x2 image: the lower left corner is the upper left one moved by
+    // -2 * (c, d); the shift is that move along the width (a, b).
+    struct Case {
+        std::array<double, 6> matrix;
+        double shift;
+    } cases[] = {
+        {{1, 0, 0, 1, 5, 5}, 0},     // square
+        {{1, 0, -0.5, 1, 5, 5}, 1},  // slanted: the bottom stands one point right
+        {{1, 0, 0.5, 1, 5, 5}, -1},  // and one point left
+        {{0, 2, -3, 0, 5, 5}, 0},    // turned a quarter, still square
+        {{0, 2, 1, 1, 5, 5}, -2},    // turned and slanted: -2 * (0,2).(1,1) / 2
+        {{0, 0, 1, 1, 5, 5}, 0},     // no width: no direction to measure along
+    };
+    for (const Case& c : cases) {
+        PlacedRaster r;
+        r.width = 4;
+        r.height = 2;
+        r.matrix = c.matrix;
+        EXPECT_DOUBLE_EQ(r.left_bottom_shift(), c.shift) << c.matrix[0] << " " << c.matrix[2];
+    }
+    std::string text(kDocument);
+    text.replace(text.find("[1 0 0 1 12 8]"), 14, "[1 0 -2 1 12 8]");
+    EXPECT_DOUBLE_EQ(parsed(text).layers[1]->rasters[0]->left_bottom_shift(), 2);
+}
+
 TEST(AiDocument, WritesBackUnchangedAndEdited) {
     Document doc = parsed(kDocument);
     EXPECT_EQ(text_of(doc.write()), std::string(kDocument));
@@ -114,6 +140,59 @@ TEST(AiDocument, DrawsShownLayers) {
     // The raster's first pixel stands at (12, 8) down to (13, 7): row 2.
     const std::uint8_t* chip = page.row(2) + 12 * 4;
     EXPECT_EQ((std::array<int, 3>{chip[0], chip[1], chip[2]}), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST(AiDocument, GradientFillsOfTheSetup) {
+    // A 20x10 page filled by a gradient instance; "Ramp" runs from black
+    // to white across the page, "Dot" from white in its centre to black.
+    const std::string setup =
+        "%%BeginSetup\r\n%AI5_BeginGradient: (Ramp)\r\n(Ramp) 0 2 Bd\r\n[\r\n1 0 50 100 %_Bs\r\n0 0 50 0 %_Bs\r\n"
+        "BD\r\n%AI5_EndGradient\r\n%AI5_BeginGradient: (Dot)\r\n(Dot) 1 2 Bd\r\n[\r\n0 0 50 100 %_Bs\r\n"
+        "0 0 0 0 1 1 1 3 50 0 %_Bs\r\nBD\r\n%AI5_EndGradient\r\n%%EndSetup\r\n";
+    const std::string page = "0 0 m 20 0 l 20 10 l 0 10 l";
+    struct Case {
+        const char* name;
+        std::string script;
+        int left, right;  // gray at (2, 5) and (17, 5)
+    } cases[] = {
+        {"path before its gradient", "1 Bb\r\n" + page + " f\r\n(Ramp) 0 5 0 20 1 0 0 1 0 0 Bg\r\n0 BB\r\n", 32, 223},
+        {"gradient before its path", "1 Bb\r\n(Ramp) 0 5 0 20 1 0 0 1 0 0 Bg\r\n" + page + " f\r\n0 BB\r\n", 32, 223},
+        {"turned by its angle", "1 Bb\r\n" + page + " f\r\n(Ramp) 20 5 180 20 1 0 0 1 0 0 Bg\r\n0 BB\r\n", 223, 32},
+        {"scaled by its matrix", "1 Bb\r\n" + page + " f\r\n(Ramp) 0 5 0 40 0.5 0 0 1 0 0 Bg\r\n0 BB\r\n", 32, 223},
+        // Radius 5 about (10, 5): (2, 5) and (17, 5) lie beyond it.
+        {"radial", "1 Bb\r\n" + page + " f\r\n(Dot) 10 5 0 5 1 0 0 1 0 0 Bg\r\n0 BB\r\n", 0, 0},
+        {"unknown gradient", "0.5 g\r\n1 Bb\r\n" + page + " f\r\n(None) 0 5 0 20 1 0 0 1 0 0 Bg\r\n0 BB\r\n", 128, 128},
+        {"colour after the instance", "1 Bb\r\n(Ramp) 0 5 0 20 1 0 0 1 0 0 Bg\r\n0 BB\r\n0.5 g\r\n" + page + " f\r\n",
+         128, 128},
+        {"no length", "0.5 g\r\n1 Bb\r\n" + page + " f\r\n(Ramp) 0 5 0 0 1 0 0 1 0 0 Bg\r\n0 BB\r\n", 128, 128},
+    };
+    for (const Case& c : cases) {
+        std::string text(kDocument);
+        text.replace(text.find("%%BeginSetup\r\n%%EndSetup\r\n"), 26, setup);
+        const std::size_t body = text.find("1 0 0 Xa");
+        text.replace(body, text.find("%AI5_EndLayer", body) - body, c.script);
+        const Raster out = render(parsed(text));
+        EXPECT_NEAR(out.row(5)[2 * 4], c.left, 2) << c.name;
+        EXPECT_NEAR(out.row(5)[17 * 4], c.right, 2) << c.name;
+        EXPECT_EQ(out.row(5)[17 * 4 + 3], 255) << c.name;
+        if (std::string(c.name) == "radial") {
+            // Pixel (10, 4) has its centre 0.707 from the gradient's:
+            // a seventh of the way out to black.
+            EXPECT_NEAR(out.row(4)[10 * 4], 219, 2) << c.name;
+        }
+    }
+    // Broken gradient blocks draw as if absent.
+    for (const char* broken : {"%AI5_BeginGradient: (Ramp)\r\n(Ramp) 0 2 Bd\r\n[\r\n",
+                               "%AI5_BeginGradient: (Ramp)\r\n[\r\n1 0 50 100 %_Bs\r\nBD\r\n",
+                               "%AI5_BeginGradient: (Ramp)\r\n(Ramp) 0 2 Bd\r\n[\r\n1e400 9 -1e300 %_Bs\r\n%_Bs\r\n"}) {
+        std::string text(kDocument);
+        text.replace(text.find("%%EndSetup"), 0, broken);
+        const std::size_t body = text.find("1 0 0 Xa");
+        text.replace(body, text.find("%AI5_EndLayer", body) - body,
+                     "0.5 g\r\n1 Bb\r\n" + page + " f\r\n(Ramp) 0 5 0 20 1 0 0 1 0 0 Bg\r\n0 BB\r\n");
+        const Raster out = render(parsed(text));
+        EXPECT_NEAR(out.row(5)[2 * 4], 128, 2) << broken;
+    }
 }
 
 TEST(AiDocument, MalformedFilesAreRefused) {

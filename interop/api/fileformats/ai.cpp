@@ -291,6 +291,8 @@ VEMORA_AI_LAYER_FLAG(IsImagesDimmed, dimmed)
 VEMORA_AI_LAYER_FLAG(HasMultiLayerMasks, multi_layer_masks)
 VEMORA_AI_LAYER_INT(DimValue, dim_value)
 VEMORA_AI_LAYER_INT(ColorIndex, color_index)
+// The colour number and the colour index are the one Lb operand.
+VEMORA_AI_LAYER_INT(ColorNumber, color_index)
 VEMORA_AI_LAYER_INT(Red, red)
 VEMORA_AI_LAYER_INT(Green, green)
 VEMORA_AI_LAYER_INT(Blue, blue)
@@ -340,6 +342,9 @@ double AiRasterImageSection::get_Width() {
 }
 double AiRasterImageSection::get_Angle() {
     return raster().angle();
+}
+double AiRasterImageSection::get_LeftBottomShift() {
+    return raster().left_bottom_shift();
 }
 double AiRasterImageSection::get_Height() {
     return raster().placed_height();

@@ -261,6 +261,14 @@ double PlacedRaster::placed_height() const {
 double PlacedRaster::angle() const {
     return std::atan2(matrix[1], matrix[0]) * 180 / std::numbers::pi;
 }
+double PlacedRaster::left_bottom_shift() const {
+    // Image space has v up with the first row at the top, so the lower
+    // left corner is (0, -height): placed, it is -height * (c, d) from the
+    // upper left one, measured here along the width's direction (a, b).
+    const double across = std::hypot(matrix[0], matrix[1]);
+    if (across == 0 || !std::isfinite(across)) return 0;
+    return -height * (matrix[0] * matrix[2] + matrix[1] * matrix[3]) / across;
+}
 
 std::string PlacedRaster::write() const {
     if (!text.empty()) return text;

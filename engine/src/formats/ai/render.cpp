@@ -4,6 +4,8 @@
 
 #include "script.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/drawing/brush_paint.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/error.hpp"
@@ -11,7 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <numbers>
+#include <optional>
 
 namespace vemora::engine::formats::ai {
 
@@ -187,6 +193,10 @@ namespace {
 
 struct State {
     drawing::Rgba fill{0, 0, 0, 1}, stroke{0, 0, 0, 1};
+    // A gradient fill (Bg) in place of the fill colour, until a colour is
+    // set again.
+    std::shared_ptr<const drawing::PaintSource> fill_gradient;
+    std::optional<drawing::Rgba> fill_outside;
     drawing::StrokeStyle style;
     drawing::FillRule rule = drawing::FillRule::NonZero;
     // Page units onto the page (cm of a PDF page; a script leaves it be).
@@ -197,6 +207,97 @@ struct State {
     mutable std::shared_ptr<const drawing::ClipMask> mask;
     int clip_depth = 0;
 };
+
+// A gradient of the setup: %AI5_BeginGradient, then "(name) type count
+// Bd", its stops as "colour style midpoint ramp-point %_Bs" lines and BD.
+// Stop colours by style: 0 gray, 1 c m y k, 2 c m y k (name) tint,
+// 3 c m y k r g b, 4 c m y k r g b (name) tint. Ramp points and
+// midpoints are percentages; a stop's midpoint lies between it and the
+// next stop along the ramp.
+struct GradientDefinition {
+    bool radial = false;
+    composite::Gradient ramp;
+};
+
+constexpr std::size_t kMaxGradientStops = 1024;
+
+std::map<std::string, GradientDefinition> read_gradients(std::string_view setup) {
+    std::map<std::string, GradientDefinition> out;
+    std::size_t at = 0;
+    while ((at = setup.find("%AI5_BeginGradient", at)) != std::string_view::npos) {
+        std::size_t end = setup.find("%AI5_EndGradient", at);
+        if (end == std::string_view::npos) end = setup.size();
+        std::string_view block = setup.substr(at, end - at);
+        at = end;
+        std::string name;
+        GradientDefinition def;
+        struct Stop {
+            double ramp, midpoint;
+            composite::GradientColor color;
+        };
+        std::vector<Stop> stops;
+        std::vector<double> nums;
+        std::string last_string;
+        bool have_name = false;
+        for (const Token& t : tokenize(block, true)) {
+            if (t.kind == Token::Number) {
+                if (nums.size() < 64) nums.push_back(t.number);
+            } else if (t.kind == Token::String) {
+                last_string = t.text;
+            } else if (t.kind == Token::Name && t.text == "Bd") {
+                if (nums.size() >= 2) {
+                    def.radial = nums[nums.size() - 2] == 1;
+                    name = last_string;
+                    have_name = true;
+                }
+                nums.clear();
+            } else if (t.kind == Token::Comment && t.text.starts_with("%_Bs")) {
+                if (nums.size() >= 4 && stops.size() < kMaxGradientStops) {
+                    const double ramp = nums[nums.size() - 1], mid = nums[nums.size() - 2];
+                    const int style = static_cast<int>(nums[nums.size() - 3]);
+                    const double* v = nums.data();
+                    const std::size_t n = nums.size() - 3;
+                    // A custom colour's tint follows its name; its numbers
+                    // before the name are the colour.
+                    const double tint = (style == 2 || style == 4) && n >= 1 ? std::clamp(v[n - 1], 0.0, 1.0) : 0;
+                    const std::size_t k = (style == 2 || style == 4) ? n - std::min<std::size_t>(n, 1) : n;
+                    std::optional<std::array<double, 3>> rgb;
+                    if (style == 0 && k >= 1) {
+                        const double g = std::clamp(v[k - 1], 0.0, 1.0);
+                        rgb = {g, g, g};
+                    } else if ((style == 1 || style == 2) && k >= 4) {
+                        const double* c = v + k - 4;
+                        const double keep = 1 - tint;
+                        rgb = cmyk_to_rgb(c[0] * keep, c[1] * keep, c[2] * keep, c[3] * keep);
+                    } else if ((style == 3 || style == 4) && k >= 3) {
+                        const double* c = v + k - 3;
+                        const double keep = 1 - tint;
+                        rgb = {1 - (1 - std::clamp(c[0], 0.0, 1.0)) * keep, 1 - (1 - std::clamp(c[1], 0.0, 1.0)) * keep,
+                               1 - (1 - std::clamp(c[2], 0.0, 1.0)) * keep};
+                    }
+                    if (rgb && std::isfinite(ramp) && std::isfinite(mid))
+                        stops.push_back(
+                            {std::clamp(ramp / 100, 0.0, 1.0), std::clamp(mid / 100, 0.0, 1.0),
+                             composite::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
+                }
+                nums.clear();
+            } else {
+                // Other operators and comments (the sampled ramp of %_Br)
+                // end what went before.
+                nums.clear();
+            }
+        }
+        if (!have_name || stops.empty()) continue;
+        std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.ramp < b.ramp; });
+        def.ramp.smoothness = 0;
+        def.ramp.interpolation = composite::GradientInterpolation::Classic;
+        for (std::size_t i = 0; i < stops.size(); ++i)
+            def.ramp.color_stops.push_back({stops[i].ramp, i > 0 ? stops[i - 1].midpoint : 0.5, stops[i].color});
+        def.ramp.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
+        out.insert_or_assign(std::move(name), std::move(def));
+    }
+    return out;
+}
 
 constexpr int kMaxClipDepth = 64;
 
@@ -211,6 +312,7 @@ public:
         page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
         paint_.antialias = options.antialias;
+        gradients_ = read_gradients(doc.setup);
     }
 
     // Runs a script; raster images come from their comment blocks.
@@ -247,8 +349,10 @@ public:
                         array_start_ = numbers_.size();
                     else if (t.kind != Token::String)
                         numbers_.clear();
-                    else
+                    else {
                         strings_after_ = numbers_.size();
+                        last_string_ = t.text;
+                    }
                     break;
                 case Token::ArrayEnd:
                     break;
@@ -273,7 +377,8 @@ private:
     drawing::Vec2 device(double x, double y) const { return page_.apply(state_.ctm.apply({x, y})); }
 
     void op(const std::string& name) {
-        double a[8];
+        // Room for the longest operand list (Bg).
+        double a[10];
         auto gray = [](double g) { return drawing::Rgba{float(g), float(g), float(g), 1}; };
         auto cmyk = [&](const double* v) {
             auto rgb = cmyk_to_rgb(v[0], v[1], v[2], v[3]);
@@ -314,11 +419,29 @@ private:
             }
         } else if (is_paint(name)) {
             paint_op(name);
+        } else if (name == "Bb") {
+            // A gradient instance: what its painting operators paint waits
+            // for its gradient (Bg), or for its end.
+            numbers_.clear();
+            if (gradient_instance_ < 1024) ++gradient_instance_;
+        } else if (name == "Bh") {
+            if (take(4, a)) highlight_ = drawing::Vec2{a[0], a[1]};
+        } else if (name == "Bg") {
+            if (take(10, a)) gradient_fill(last_string_, a);
+            highlight_.reset();
+        } else if (name == "BB") {
+            numbers_.clear();
+            if (gradient_instance_ > 0 && --gradient_instance_ == 0) {
+                paint_deferred();
+                state_.fill_gradient.reset();
+            }
         } else if (name == "g") {
+            state_.fill_gradient.reset();
             if (take(1, a)) state_.fill = gray(a[0]);
         } else if (name == "G") {
             if (take(1, a)) state_.stroke = gray(a[0]);
         } else if (name == "k") {
+            state_.fill_gradient.reset();
             if (take(4, a)) state_.fill = cmyk(a);
         } else if (name == "K") {
             if (take(4, a)) state_.stroke = cmyk(a);
@@ -326,16 +449,19 @@ private:
             // c m y k (name) tint x: the custom colour at its tint.
             double tint = 0;
             if (numbers_.size() >= 5 && strings_after_ == numbers_.size() - 1) take(1, &tint);
+            if (name == "x") state_.fill_gradient.reset();
             if (take(4, a)) {
                 for (int k = 0; k < 4; ++k) a[k] *= 1 - std::clamp(tint, 0.0, 1.0);
                 (name == "x" ? state_.fill : state_.stroke) = cmyk(a);
             }
         } else if (name == "Xa" || name == "XA" || name == "rg" || name == "RG") {
             bool fill = name == "Xa" || name == "rg";
+            if (fill) state_.fill_gradient.reset();
             if (take(3, a)) (fill ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
         } else if (name == "sc" || name == "scn" || name == "SC" || name == "SCN") {
             // A PDF colour: its operand count tells the space.
             drawing::Rgba& target = name[0] == 's' ? state_.fill : state_.stroke;
+            if (name[0] == 's') state_.fill_gradient.reset();
             if (numbers_.size() >= 4 && take(4, a))
                 target = cmyk(a);
             else if (numbers_.size() == 3 && take(3, a))
@@ -405,7 +531,14 @@ private:
         bool fill = op == 'f' || op == 'F' || op == 'b' || op == 'B';
         bool stroke = op == 's' || op == 'S' || op == 'b' || op == 'B';
         const bool even_odd = name.size() > 1 && name[1] == '*';
-        paint(fill, stroke, even_odd ? drawing::FillRule::EvenOdd : state_.rule);
+        const drawing::FillRule rule = even_odd ? drawing::FillRule::EvenOdd : state_.rule;
+        if (gradient_instance_ > 0 && fill && !state_.fill_gradient && !path_.empty()) {
+            // Painted when the instance's gradient comes (or at its end).
+            paint_deferred();
+            deferred_ = Deferred{path_, fill, stroke, rule};
+        } else {
+            paint(fill, stroke, rule);
+        }
         // Past a depth no file reaches, further clips are not taken: each
         // one makes every later drawing test the whole chain.
         if (clip_rule_ && state_.clip_depth < kMaxClipDepth) {
@@ -417,6 +550,75 @@ private:
         }
         clip_rule_.reset();
         path_ = drawing::Path();
+    }
+
+    // (name) x-origin y-origin angle length a b c d tx ty Bg: the named
+    // gradient from the origin along the angle (degrees) for the length, a
+    // radial one out to that radius from its highlight (Bh, from the
+    // origin), all through the matrix. It fills what the instance painted
+    // before it and what is filled after it, up to the instance's end.
+    void gradient_fill(const std::string& name, const double* a) {
+        auto found = gradients_.find(name);
+        if (found == gradients_.end()) return;
+        const GradientDefinition& def = found->second;
+        const drawing::Affine place{a[4], a[5], a[6], a[7], a[8], a[9]};
+        const drawing::Affine to_device = place.then(state_.ctm).then(page_);
+        const double length = a[3];
+        if (!to_device.invertible() || !(std::fabs(length) > 1e-9) || !std::isfinite(length)) return;
+        const composite::GradientTable table = composite::sample(def.ramp, 256);
+        const auto entry = [&](std::size_t i) {
+            const float* e = table.entry(i);
+            return drawing::Rgba{e[0], e[1], e[2], e[3]};
+        };
+        drawing::ColorStops stops;
+        const std::size_t last = table.size - 1;
+        for (std::size_t i = 0; i <= last; ++i) {
+            const float at = static_cast<float>(i) / static_cast<float>(last);
+            // A path gradient runs from its boundary (0) in to its centre.
+            stops.colors.push_back(entry(def.radial ? last - i : i));
+            stops.positions.push_back(at);
+        }
+        const drawing::Vec2 origin{a[0], a[1]};
+        std::shared_ptr<const drawing::PaintSource> source;
+        std::optional<drawing::Rgba> outside;
+        if (def.radial) {
+            drawing::PathGradient g;
+            const double r = std::fabs(length);
+            constexpr int kSides = 128;
+            for (int k = 0; k < kSides; ++k) {
+                const double turn = 2 * std::numbers::pi * k / kSides;
+                // The polygon's sides reach the circle halfway along.
+                const double reach = r / std::cos(std::numbers::pi / kSides);
+                g.boundary.push_back({origin.x + reach * std::cos(turn), origin.y + reach * std::sin(turn)});
+            }
+            drawing::Vec2 centre = origin;
+            if (highlight_ && std::hypot(highlight_->x, highlight_->y) < r)
+                centre = {origin.x + highlight_->x, origin.y + highlight_->y};
+            g.center = centre;
+            g.stops = std::move(stops);
+            source = std::make_shared<drawing::PathGradientPaint>(std::move(g), drawing::WrapMode::Clamp, to_device);
+            outside = entry(last);
+        } else {
+            const double turn = a[2] * std::numbers::pi / 180;
+            drawing::Ramp ramp;
+            ramp.stops = std::move(stops);
+            drawing::LinearGeometry line{origin,
+                                         {origin.x + length * std::cos(turn), origin.y + length * std::sin(turn)}};
+            source = std::make_shared<drawing::LinearGradientPaint>(line, std::move(ramp), drawing::WrapMode::Clamp,
+                                                                    to_device);
+        }
+        state_.fill_gradient = std::move(source);
+        state_.fill_outside = outside;
+        paint_deferred();
+    }
+
+    // Paints what a gradient instance held back, with the fill as it is now.
+    void paint_deferred() {
+        if (!deferred_) return;
+        std::swap(path_, deferred_->path);
+        paint(deferred_->fill, deferred_->stroke, deferred_->rule);
+        std::swap(path_, deferred_->path);
+        deferred_.reset();
     }
 
     // The clip's coverage of the raster (null when nothing clips).
@@ -444,7 +646,14 @@ private:
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         if (fill) {
             drawing::Path closed = path_;
-            drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
+            if (state_.fill_gradient) {
+                // Beyond its circle a radial gradient holds its last colour.
+                if (state_.fill_outside)
+                    drawing::fill_path(target_, closed, drawing::SolidPaint(*state_.fill_outside), options);
+                drawing::fill_path(target_, closed, *state_.fill_gradient, options);
+            } else {
+                drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
+            }
         }
         if (stroke) {
             drawing::StrokeStyle style = state_.style;
@@ -518,6 +727,16 @@ private:
     std::optional<drawing::FillRule> clip_rule_;
     int compound_ = 0;
     std::optional<std::string> compound_op_;
+    std::string last_string_;
+    std::map<std::string, GradientDefinition> gradients_;
+    int gradient_instance_ = 0;
+    std::optional<drawing::Vec2> highlight_;
+    struct Deferred {
+        drawing::Path path;
+        bool fill, stroke;
+        drawing::FillRule rule;
+    };
+    std::optional<Deferred> deferred_;
 };
 
 }  // namespace

@@ -72,12 +72,18 @@ struct PlacedRaster {
     double placed_height() const;
     // Degrees, counter-clockwise as PostScript turns.
     double angle() const;
+    // How far the image's lower left corner stands from below its upper
+    // left one along the image's width, in points: the slant of a skewed
+    // placement (zero when the sides are square); positive to the right.
+    double left_bottom_shift() const;
     // Writes the image as a file stores it.
     std::string write() const;
 };
 
 struct Layer {
-    // The Lb operands in order; a file may write fewer.
+    // The Lb operands in order; a file may write fewer. The colour index
+    // is the number of the layer's colour in the application's list of
+    // layer colours; red, green and blue give the colour itself.
     bool shown = true, preview = true, enabled = true, printed = true, dimmed = false, multi_layer_masks = false;
     int color_index = 0, red = 79, green = 128, blue = 255;
     bool is_template = false;
@@ -173,8 +179,9 @@ struct RenderOptions {
 // their corner forms, closed by h H), fills and strokes (f F s S b B, n N
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
-// (q Q) and placed raster images. Operators it does not draw are passed
-// over with their operands.
+// (q Q), placed raster images, and the setup's linear and radial gradients
+// filling paths through gradient instances (Bb Bh Bg BB). Operators it does
+// not draw are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
 
 }  // namespace vemora::engine::formats::ai
