@@ -387,12 +387,8 @@ void XmpPackage::call_000_SetXmpTypeValue(const String& key, const std::shared_p
     if (!value) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     // A structured value becomes a structure of its fields; writing its XML
     // as text would store markup as characters.
-    if (auto* structure = dynamic_cast<types::complex::ComplexTypeBaseModel*>(value.get())) {
-        ex::Element e;
-        structure->write_into(e);
-        ex::Element& property = package.set(required(key, "key"));
-        property.attributes = std::move(e.attributes);
-        property.children = std::move(e.children);
+    if (auto* structure = dynamic_cast<types::complex::StructureFields*>(value.get())) {
+        set_structure(*this, required(key, "key"), structure);
         return;
     }
     // The value's own XMP text becomes the property's simple value; it is
@@ -461,6 +457,14 @@ void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_pt
         return;
     }
     ex::set_container(p.package.set(key), ex::Container::Alt, value->entries);
+}
+
+void set_structure(XmpPackageModel& p, std::string_view key, types::complex::StructureFields* value) {
+    if (!value) {
+        p.package.remove(key);
+        return;
+    }
+    value->write_into(p.package.set(key));
 }
 
 void put_package(std::vector<std::shared_ptr<XmpPackage>>& packages, const std::shared_ptr<XmpPackage>& package) {

@@ -11,6 +11,9 @@
 namespace vemora::interop::api::xmp {
 
 class LangAlt;
+namespace types::complex {
+class StructureFields;
+}
 
 class XmpPackageModel : public gen::XmpPackageBase, public IEnumerable {
 public:
@@ -22,12 +25,13 @@ public:
 
 // How the schema packages write their standard properties: a text (a null
 // text removes the property), an RDF container of texts, a language
-// alternative.
+// alternative, a structure of a value's fields (a null value removes it).
 void set_text(XmpPackageModel& p, std::string_view key, const String& value);
 void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::Container kind, const String& one);
 void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::Container kind,
                const std::shared_ptr<Array<String>>& items);
 void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_ptr<LangAlt>& value);
+void set_structure(XmpPackageModel& p, std::string_view key, types::complex::StructureFields* value);
 
 // The XMP text of a .NET DateTime: a UTC time ends in Z, a local one in its
 // offset, one of no kind has no zone.

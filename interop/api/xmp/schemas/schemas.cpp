@@ -1,14 +1,22 @@
 // The schema packages (Dublin Core, PDF, XMP basic, Photoshop, rights
-// management): each setter writes
-// its standard property in the container the schema gives it.
+// management, media management, dynamic media): each setter writes its
+// standard property in the container the schema gives it.
 #include "gen/interop/xmp/schemas/xmp/schemas/dublincore/dublin_core_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/pdf/pdf_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/layer_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/photoshop/photoshop_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmpbaseschema/xmp_basic_package_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/audio_channel_type_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/audio_sample_type_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/project_link_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/time_format_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/time_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/timecode_model.hpp"
+#include "gen/interop/xmp/schemas/xmp/schemas/xmpdm/xmp_dynamic_media_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmpmm/xmp_media_management_package_model.hpp"
 #include "gen/interop/xmp/schemas/xmp/schemas/xmprm/xmp_rights_management_package_model.hpp"
 #include "gen/interop/xmp/types/complex/xmp/types/complex/resourceref/resource_ref_model.hpp"
+#include "gen/interop/xmp/types/derived/xmp/types/derived/rational_model.hpp"
 #include "gen/interop/xmp/xmp/lang_alt_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_element_base_model.hpp"
 #include "vemora/engine/error.hpp"
@@ -362,13 +370,286 @@ void XmpMediaManagementPackage::call_000_AddValue(const String& key, const Strin
 }
 void XmpMediaManagementPackage::call_000_SetDerivedFrom(
     const std::shared_ptr<types::complex::resourceref::ResourceRef>& resource_ref) {
-    if (!resource_ref) {
-        package.remove("DerivedFrom");
-        return;
-    }
-    resource_ref->write_into(package.set("DerivedFrom"));
+    set_structure(*this, "DerivedFrom", resource_ref.get());
 }
 
 }  // namespace schemas::xmpmm
+
+namespace schemas::xmpdm {
+
+namespace {
+
+// The closed choices as the XMP specification spells them.
+template <class T>
+std::shared_ptr<T> choice(std::string_view text) {
+    auto v = std::make_shared<T>();
+    v->text = std::string(text);
+    return v;
+}
+
+void set_choice(XmpPackageModel& p, std::string_view key, const std::string* text) {
+    set_text(p, key, text ? String(*text) : String());
+}
+
+constexpr std::string_view kProjectTypes[] = {"movie", "still", "audio", "custom"};
+
+}  // namespace
+
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_Mono() {
+    return choice<AudioChannelType>("Mono");
+}
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_Stereo() {
+    return choice<AudioChannelType>("Stereo");
+}
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_Audio51() {
+    return choice<AudioChannelType>("5.1");
+}
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_Audio71() {
+    return choice<AudioChannelType>("7.1");
+}
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_Audio16Channel() {
+    return choice<AudioChannelType>("16 Channel");
+}
+std::shared_ptr<AudioChannelType> AudioChannelType::getsa_OtherChannel() {
+    return choice<AudioChannelType>("Other");
+}
+
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Sample8Int() {
+    return choice<AudioSampleType>("8Int");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Sample16Int() {
+    return choice<AudioSampleType>("16Int");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Sample24Int() {
+    return choice<AudioSampleType>("24Int");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Sample32Int() {
+    return choice<AudioSampleType>("32Int");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Sample32Float() {
+    return choice<AudioSampleType>("32Float");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Compressed() {
+    return choice<AudioSampleType>("Compressed");
+}
+std::shared_ptr<AudioSampleType> AudioSampleType::getsa_Packed() {
+    return choice<AudioSampleType>("Packed");
+}
+
+bool TimeFormat::call_000_Equals(const std::shared_ptr<TimeFormat>& other) {
+    return other && equals(*other);
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode24() {
+    return choice<TimeFormat>("24Timecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode25() {
+    return choice<TimeFormat>("25Timecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_DropTimecode2997() {
+    return choice<TimeFormat>("2997DropTimecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_NonDropTimecode2997() {
+    return choice<TimeFormat>("2997NonDropTimecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode30() {
+    return choice<TimeFormat>("30Timecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode50() {
+    return choice<TimeFormat>("50Timecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_DropTimecode5994() {
+    return choice<TimeFormat>("5994DropTimecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_NonDropTimecode5994() {
+    return choice<TimeFormat>("5994NonDropTimecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode60() {
+    return choice<TimeFormat>("60Timecode");
+}
+std::shared_ptr<TimeFormat> TimeFormat::getsa_Timecode23976() {
+    return choice<TimeFormat>("23976Timecode");
+}
+
+// The structures' fields are xmpDM fields.
+ProjectLinkModel::ProjectLinkModel() : StructureFields("xmpDM", ex::ns::xmp_dm) {}
+void ProjectLinkModel::sync_fields() {
+    const auto i = static_cast<std::size_t>(kind);
+    // A value outside the enumeration is written as no type.
+    set_field("type", i < std::size(kProjectTypes) ? String(std::string(kProjectTypes[i])) : String());
+}
+
+std::shared_ptr<ProjectLink> ProjectLink::ctor_000_ProjectLink() {
+    return std::make_shared<ProjectLink>();
+}
+String ProjectLink::call_000_GetXmpRepresentation() {
+    return fields_xml();
+}
+String ProjectLink::get_Path() {
+    return text("path");
+}
+void ProjectLink::set_Path(const String& v) {
+    set_field("path", v);
+}
+ProjectType ProjectLink::get_Type() {
+    return kind;
+}
+void ProjectLink::set_Type(ProjectType v) {
+    kind = v;
+}
+
+TimeModel::TimeModel() : StructureFields("xmpDM", ex::ns::xmp_dm) {}
+// The scale is written as it stands when the time is, so a scale changed
+// after it was given is written changed.
+void TimeModel::sync_fields() {
+    fields.clear();
+    set_field("scale", scale ? scale->call_000_GetXmpRepresentation() : String());
+    set_field("value", String(std::to_string(value)));
+}
+
+std::shared_ptr<Time> Time::ctor_000_Time(const std::shared_ptr<types::derived::Rational>& scale, int32_t value) {
+    auto t = std::make_shared<Time>();
+    t->scale = scale, t->value = value;
+    return t;
+}
+String Time::call_000_GetXmpRepresentation() {
+    return fields_xml();
+}
+std::shared_ptr<types::derived::Rational> Time::get_Scale() {
+    return scale;
+}
+void Time::set_Scale(const std::shared_ptr<types::derived::Rational>& v) {
+    scale = v;
+}
+int32_t Time::get_Value() {
+    return value;
+}
+void Time::set_Value(int32_t v) {
+    value = v;
+}
+
+TimecodeModel::TimecodeModel() : StructureFields("xmpDM", ex::ns::xmp_dm) {}
+void TimecodeModel::sync_fields() {
+    fields.clear();
+    set_field("timeFormat", format ? String(format->text) : String());
+    set_field("timeValue", time_value);
+}
+
+std::shared_ptr<Timecode> Timecode::ctor_000_Timecode(const std::shared_ptr<TimeFormat>& format,
+                                                      const String& time_value) {
+    auto t = std::make_shared<Timecode>();
+    t->set_Format(format);
+    t->set_TimeValue(time_value);
+    return t;
+}
+String Timecode::call_000_GetXmpRepresentation() {
+    return fields_xml();
+}
+bool Timecode::call_000_Equals(const std::shared_ptr<Timecode>& other) {
+    if (!other) return false;
+    const bool same_format = format && other->format ? format->equals(*other->format) : !format && !other->format;
+    return same_format && other->time_value == time_value;
+}
+std::shared_ptr<TimeFormat> Timecode::get_Format() {
+    return format;
+}
+void Timecode::set_Format(const std::shared_ptr<TimeFormat>& v) {
+    format = v;
+}
+String Timecode::get_TimeValue() {
+    return time_value;
+}
+void Timecode::set_TimeValue(const String& v) {
+    // Refused when set, not when the packet is written.
+    if (v) (void)ex::escape_text(*v);
+    time_value = v;
+}
+
+XmpDynamicMediaPackageModel::XmpDynamicMediaPackageModel() {
+    init(*this, "xmpDM", ex::ns::xmp_dm);
+}
+
+std::shared_ptr<XmpDynamicMediaPackage> XmpDynamicMediaPackage::ctor_000_XmpDynamicMediaPackage() {
+    return std::make_shared<XmpDynamicMediaPackage>();
+}
+void XmpDynamicMediaPackage::call_000_AddValue(const String& key, const String& value) {
+    set_text(*this, required(key, "key"), String(required(value, "value")));
+}
+void XmpDynamicMediaPackage::call_000_SetAbsPeakAudioFilePath(const String& uri) {
+    set_text(*this, "absPeakAudioFilePath", uri);
+}
+void XmpDynamicMediaPackage::call_000_SetAlblum(const String& album) {
+    set_text(*this, "album", album);
+}
+void XmpDynamicMediaPackage::call_000_SetAltTapeName(const String& alt_tape_name) {
+    set_text(*this, "altTapeName", alt_tape_name);
+}
+void XmpDynamicMediaPackage::call_000_SetAltTimeCode(const std::shared_ptr<Timecode>& timecode) {
+    set_structure(*this, "altTimecode", timecode.get());
+}
+void XmpDynamicMediaPackage::call_000_SetArtist(const String& artist) {
+    set_text(*this, "artist", artist);
+}
+void XmpDynamicMediaPackage::call_000_SetAudioChannelType(const std::shared_ptr<AudioChannelType>& audio_channel_type) {
+    set_choice(*this, "audioChannelType", audio_channel_type ? &audio_channel_type->text : nullptr);
+}
+void XmpDynamicMediaPackage::call_000_SetAudioSampleRate(int32_t rate) {
+    set_text(*this, "audioSampleRate", std::to_string(rate));
+}
+void XmpDynamicMediaPackage::call_000_SetAudioSampleType(const std::shared_ptr<AudioSampleType>& audio_sample_type) {
+    set_choice(*this, "audioSampleType", audio_sample_type ? &audio_sample_type->text : nullptr);
+}
+void XmpDynamicMediaPackage::call_000_SetCameraAngle(const String& camera_angle) {
+    set_text(*this, "cameraAngle", camera_angle);
+}
+void XmpDynamicMediaPackage::call_000_SetCameraLabel(const String& camera_label) {
+    set_text(*this, "cameraLabel", camera_label);
+}
+void XmpDynamicMediaPackage::call_000_SetCameraMove(const String& camera_move) {
+    set_text(*this, "cameraMove", camera_move);
+}
+void XmpDynamicMediaPackage::call_000_SetClient(const String& client) {
+    set_text(*this, "client", client);
+}
+void XmpDynamicMediaPackage::call_000_SetComment(const String& comment) {
+    set_text(*this, "comment", comment);
+}
+void XmpDynamicMediaPackage::call_000_SetComposer(const String& composer) {
+    set_text(*this, "composer", composer);
+}
+void XmpDynamicMediaPackage::call_000_SetDirector(const String& director) {
+    set_text(*this, "director", director);
+}
+void XmpDynamicMediaPackage::call_000_SetDirectorPhotography(const String& director_photography) {
+    set_text(*this, "directorPhotography", director_photography);
+}
+void XmpDynamicMediaPackage::call_000_SetDuration(const std::shared_ptr<Time>& duration) {
+    set_structure(*this, "duration", duration.get());
+}
+void XmpDynamicMediaPackage::call_000_SetEngineer(const String& engineer) {
+    set_text(*this, "engineer", engineer);
+}
+void XmpDynamicMediaPackage::call_000_SetFileDataRate(const std::shared_ptr<types::derived::Rational>& rate) {
+    set_text(*this, "fileDataRate", rate ? rate->call_000_GetXmpRepresentation() : String());
+}
+void XmpDynamicMediaPackage::call_000_SetGenre(const String& genre) {
+    set_text(*this, "genre", genre);
+}
+void XmpDynamicMediaPackage::call_000_SetGood(bool good) {
+    set_text(*this, "good", std::string(good ? "True" : "False"));
+}
+void XmpDynamicMediaPackage::call_000_SetInstrument(const String& instrument) {
+    set_text(*this, "instrument", instrument);
+}
+void XmpDynamicMediaPackage::call_000_SetIntroTime(const std::shared_ptr<Time>& intro_time) {
+    set_structure(*this, "introTime", intro_time.get());
+}
+void XmpDynamicMediaPackage::call_000_SetKey(const String& key) {
+    set_text(*this, "key", key);
+}
+void XmpDynamicMediaPackage::call_000_SetLogComment(const String& comment) {
+    set_text(*this, "logComment", comment);
+}
+
+}  // namespace schemas::xmpdm
 
 }  // namespace vemora::interop::api::xmp

@@ -24,7 +24,7 @@ String XmpTypeBase::call_000_GetXmpRepresentation() {
 
 namespace complex {
 
-ex::Element& ComplexTypeBaseModel::slot(std::string_view local) {
+ex::Element& StructureFields::slot(std::string_view local) {
     for (ex::Element& e : fields)
         if (e.local == local) {
             e.attributes.clear(), e.children.clear(), e.text.clear();
@@ -35,13 +35,13 @@ ex::Element& ComplexTypeBaseModel::slot(std::string_view local) {
     return e;
 }
 
-const ex::Element* ComplexTypeBaseModel::field(std::string_view local) const {
+const ex::Element* StructureFields::field(std::string_view local) const {
     for (const ex::Element& e : fields)
         if (e.local == local) return &e;
     return nullptr;
 }
 
-void ComplexTypeBaseModel::set_field(std::string_view local, const String& text) {
+void StructureFields::set_field(std::string_view local, const String& text) {
     if (!text) {
         std::erase_if(fields, [&](const ex::Element& e) { return e.local == local; });
         return;
@@ -51,7 +51,7 @@ void ComplexTypeBaseModel::set_field(std::string_view local, const String& text)
     slot(local).text = *text;
 }
 
-void ComplexTypeBaseModel::set_field(std::string_view local, ex::Container kind,
+void StructureFields::set_field(std::string_view local, ex::Container kind,
                                      const std::shared_ptr<Array<String>>& items) {
     if (!items) {
         std::erase_if(fields, [&](const ex::Element& e) { return e.local == local; });
@@ -66,12 +66,12 @@ void ComplexTypeBaseModel::set_field(std::string_view local, ex::Container kind,
     ex::set_container(slot(local), kind, entries);
 }
 
-void ComplexTypeBaseModel::set_field(std::string_view local, const ComplexTypeBaseModel* value) {
+void StructureFields::set_field(std::string_view local, const StructureFields* value) {
     if (!value) {
         std::erase_if(fields, [&](const ex::Element& e) { return e.local == local; });
         return;
     }
-    auto& copy = const_cast<ComplexTypeBaseModel&>(*value);
+    auto& copy = const_cast<StructureFields&>(*value);
     ex::Element structure;
     copy.write_into(structure);
     ex::Element& e = slot(local);
@@ -79,13 +79,13 @@ void ComplexTypeBaseModel::set_field(std::string_view local, const ComplexTypeBa
     e.children = std::move(structure.children);
 }
 
-String ComplexTypeBaseModel::text(std::string_view local) const {
+String StructureFields::text(std::string_view local) const {
     const ex::Element* e = field(local);
     if (!e) return std::nullopt;
     return e->text;
 }
 
-std::shared_ptr<Array<String>> ComplexTypeBaseModel::items(std::string_view local) const {
+std::shared_ptr<Array<String>> StructureFields::items(std::string_view local) const {
     const ex::Element* e = field(local);
     if (!e) return nullptr;
     std::vector<String> out;
@@ -94,14 +94,14 @@ std::shared_ptr<Array<String>> ComplexTypeBaseModel::items(std::string_view loca
     return std::make_shared<Array<String>>(std::move(out));
 }
 
-std::string ComplexTypeBaseModel::fields_xml() {
+std::string StructureFields::fields_xml() {
     sync_fields();
     std::string out;
     for (const ex::Element& e : fields) out += ex::element_xml(e);
     return out;
 }
 
-void ComplexTypeBaseModel::write_into(ex::Element& property) {
+void StructureFields::write_into(ex::Element& property) {
     sync_fields();
     property.text.clear();
     property.attributes = {{"rdf", "parseType", std::string(ex::ns::rdf), "Resource"}};

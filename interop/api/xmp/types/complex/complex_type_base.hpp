@@ -12,11 +12,14 @@
 
 namespace vemora::interop::api::xmp::types::complex {
 
-class ComplexTypeBaseModel : public gen::ComplexTypeBaseBase {
+// The fields of one XMP structure, kept as the XML elements the packet
+// holds under the prefix and namespace of the structure's type. The
+// structured values share it, whatever their Python base.
+class StructureFields {
 public:
-    ComplexTypeBaseModel() = default;
-    ComplexTypeBaseModel(std::string_view prefix, std::string_view ns)
-        : prefix(std::string(prefix)), ns(std::string(ns)) {}
+    StructureFields() = default;
+    StructureFields(std::string_view prefix, std::string_view ns) : prefix(std::string(prefix)), ns(std::string(ns)) {}
+    virtual ~StructureFields() = default;
 
     String prefix, ns;
     std::vector<engine::formats::xmp::Element> fields;
@@ -27,7 +30,7 @@ public:
     void set_field(std::string_view local, engine::formats::xmp::Container kind,
                    const std::shared_ptr<Array<String>>& items);
     // A field holding another structure; null removes it.
-    void set_field(std::string_view local, const ComplexTypeBaseModel* value);
+    void set_field(std::string_view local, const StructureFields* value);
     const engine::formats::xmp::Element* field(std::string_view local) const;
     // The text of a simple field, null when it is not set.
     String text(std::string_view local) const;
@@ -44,6 +47,12 @@ protected:
     // written.
     virtual void sync_fields() {}
     engine::formats::xmp::Element& slot(std::string_view local);
+};
+
+class ComplexTypeBaseModel : public gen::ComplexTypeBaseBase, public StructureFields {
+public:
+    ComplexTypeBaseModel() = default;
+    ComplexTypeBaseModel(std::string_view prefix, std::string_view ns) : StructureFields(prefix, ns) {}
 };
 
 }  // namespace vemora::interop::api::xmp::types::complex
