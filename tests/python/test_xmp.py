@@ -837,6 +837,28 @@ class PsdTest(TempDirTest):
         with PsdImage(io.BytesIO(written)) as again:
             self.assertIn("edited &amp; saved", again.xmp_data.get_package(pk.namespace_uri).get_xml_value())
 
+    def test_packet_of_the_save_options_is_written_for_that_file(self):
+        """A packet given in PsdOptions goes into the saved file, whatever
+        the document holds, and the document keeps its own."""
+        path, data = next(psd_with_xmp())
+        w = xmp.XmpPacketWrapper()
+        dc = DublinCorePackage()
+        dc.set_title("Given <in> the options")
+        w.add_package(dc)
+        with PsdImage(io.BytesIO(data)) as image:
+            own = image.xmp_data.get_package(image.xmp_data.packages[0].namespace_uri).get_xml_value()
+            options = psd.imageoptions.PsdOptions()
+            options.xmp_data = w
+            out = io.BytesIO()
+            image.save(out, options)
+            self.assertEqual(image.xmp_data.get_package(image.xmp_data.packages[0].namespace_uri).get_xml_value(),
+                             own)
+            plain = io.BytesIO()
+            image.save(plain)
+            self.assertEqual(plain.getvalue(), data)
+        with PsdImage(io.BytesIO(out.getvalue())) as again:
+            self.assertIn("Given &lt;in&gt; the options", again.xmp_data.get_package(DC).get_xml_value())
+
 
 if __name__ == "__main__":
     unittest.main()

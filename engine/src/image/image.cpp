@@ -1126,12 +1126,15 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         std::optional<psd::TaggedBlock> text_engine;
         std::size_t text_engine_at = 0;
         const psd::FourCC txt2 = psd::fourcc("Txt2");
-        if (o->resources || o->update_metadata) own_resources = document_->resources();
+        const bool own_xmp = !o->xmp_data.empty();
+        if (o->resources || o->update_metadata || own_xmp) own_resources = document_->resources();
         if (o->resources) document_->resources().items() = *o->resources;
-        if (o->update_metadata) {
+        if (o->update_metadata || own_xmp) {
+            // The options' packet, else the document's.
             const psd::ImageResource* xmp = document_->resources().find(psd::resource_id::xmp);
-            document_->resources().set_data(psd::resource_id::xmp,
-                                            saved_xmp(*o, xmp ? xmp->data : std::vector<std::uint8_t>{}));
+            const std::vector<std::uint8_t> packet =
+                own_xmp ? o->xmp_data : xmp ? xmp->data : std::vector<std::uint8_t>{};
+            document_->resources().set_data(psd::resource_id::xmp, saved_xmp(*o, packet));
         }
         if (o->drop_text_engine_data)
             if (const psd::TaggedBlock* b = document_->global_blocks().find(txt2)) {
