@@ -347,7 +347,7 @@ struct LegacyRecord {
                 return d;
             case 1:
                 d.class_id = "HSBC";
-                d.set("H   ", DValue::of_unit_float(psd::fourcc("#Ang"), c[0] * 360 / 65536));
+                d.set("H   ", DValue::of_unit_float(psd::fourcc("#Ang"), c[0] * 360 / 65535));
                 d.set("Strt", DValue::of_double(c[1] * 100 / 65535));
                 d.set("Brgh", DValue::of_double(c[2] * 100 / 65535));
                 return d;
@@ -359,14 +359,15 @@ struct LegacyRecord {
                 d.set("Blck", DValue::of_double(100 - c[3] * 100 / 65535));
                 return d;
             case 7: {
-                auto s16 = [](double v) { return static_cast<double>(static_cast<std::int16_t>(v)); };
+                // a and b are signed.
+                auto s16 = [&](std::size_t i) { return static_cast<std::int16_t>(u16(at + 2 + 2 * i)) / 100.0; };
                 d.class_id = "LbCl";
                 d.set("Lmnc", DValue::of_double(c[0] / 100));
-                d.set("A   ", DValue::of_double(s16(c[1]) / 100));
-                d.set("B   ", DValue::of_double(s16(c[2]) / 100));
+                d.set("A   ", DValue::of_double(s16(1)));
+                d.set("B   ", DValue::of_double(s16(2)));
                 return d;
             }
-            case 8:
+            case 8:  // 0..10000 as the amount of black
                 d.class_id = "Grsc";
                 d.set("Gry ", DValue::of_double(c[0] / 100));
                 return d;
