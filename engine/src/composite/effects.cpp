@@ -3,6 +3,8 @@
 // not grow with the size), distances an exact Euclidean transform.
 #include "effects.hpp"
 
+#include "distance.hpp"
+
 #include "plan.hpp"
 
 #include "vemora/engine/composite/effect_bounds.hpp"
@@ -172,7 +174,6 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     const Descriptor* grad = e.object("Grad");
     if (!grad || !cx.rgb) return false;
     p.geometry = parse_gradient_geometry(e);
-    if (p.geometry.type == GradientType::ShapeBurst) return false;
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
     p.gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
     return true;
@@ -274,7 +275,8 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             return color("hglC", p.color) && color("sdwC", p.shadow_color);
         }
         case FxKind::GradientOverlay:
-            return gradient(e, cx, p);
+            // A shape burst runs across a stroke's width; an overlay has none.
+            return gradient(e, cx, p) && p.geometry.type != GradientType::ShapeBurst;
         case FxKind::PatternOverlay:
             return pattern(e, cx, p);
     }
@@ -309,6 +311,179 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
             }
         }
     }
+    return out;
+}
+
+namespace {
+
+using DValue = psd::descriptor::Value;
+
+// The legacy block's fields, read at offsets into one record's body.
+struct LegacyRecord {
+    std::span<const std::uint8_t> body;
+
+    bool has(std::size_t at, std::size_t n) const { return at <= body.size() && n <= body.size() - at; }
+    std::uint8_t u8(std::size_t at) const { return body[at]; }
+    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>((body[at] << 8) | body[at + 1]); }
+    // Fixed point, 16.16.
+    double fixed(std::size_t at) const {
+        const std::uint32_t v = (std::uint32_t(u16(at)) << 16) | u16(at + 2);
+        return static_cast<double>(static_cast<std::int32_t>(v)) / 65536.0;
+    }
+    double opacity(std::size_t at) const { return u8(at) * 100.0 / 255.0; }
+
+    // A colour space and four components, as a colour descriptor.
+    std::optional<Descriptor> color(std::size_t at) const {
+        const std::uint16_t space = u16(at);
+        double c[4];
+        for (int i = 0; i < 4; ++i) c[i] = u16(at + 2 + 2 * static_cast<std::size_t>(i));
+        Descriptor d;
+        switch (space) {
+            case 0:
+                d.class_id = "RGBC";
+                d.set("Rd  ", DValue::of_double(c[0] / 257));
+                d.set("Grn ", DValue::of_double(c[1] / 257));
+                d.set("Bl  ", DValue::of_double(c[2] / 257));
+                return d;
+            case 1:
+                d.class_id = "HSBC";
+                d.set("H   ", DValue::of_unit_float(psd::fourcc("#Ang"), c[0] * 360 / 65535));
+                d.set("Strt", DValue::of_double(c[1] * 100 / 65535));
+                d.set("Brgh", DValue::of_double(c[2] * 100 / 65535));
+                return d;
+            case 2:  // 0 is full ink
+                d.class_id = "CMYC";
+                d.set("Cyn ", DValue::of_double(100 - c[0] * 100 / 65535));
+                d.set("Mgnt", DValue::of_double(100 - c[1] * 100 / 65535));
+                d.set("Ylw ", DValue::of_double(100 - c[2] * 100 / 65535));
+                d.set("Blck", DValue::of_double(100 - c[3] * 100 / 65535));
+                return d;
+            case 7: {
+                // a and b are signed.
+                auto s16 = [&](std::size_t i) { return static_cast<std::int16_t>(u16(at + 2 + 2 * i)) / 100.0; };
+                d.class_id = "LbCl";
+                d.set("Lmnc", DValue::of_double(c[0] / 100));
+                d.set("A   ", DValue::of_double(s16(1)));
+                d.set("B   ", DValue::of_double(s16(2)));
+                return d;
+            }
+            case 8:  // 0..10000 as the amount of black
+                d.class_id = "Grsc";
+                d.set("Gry ", DValue::of_double(c[0] / 100));
+                return d;
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // The blend key after a signature, as the mode's enumeration value.
+    DValue mode(std::size_t at) const {
+        const auto key = static_cast<BlendMode>((std::uint32_t(u16(at + 4)) << 16) | u16(at + 6));
+        const auto name = psd::descriptor::blend_mode_name_of(key);
+        return DValue::of_enum("BlnM", name ? *name : psd::descriptor::Identifier("Nrml"));
+    }
+};
+
+DValue pixels(double v) {
+    return DValue::of_unit_float(psd::fourcc("#Pxl"), v);
+}
+DValue percent_value(double v) {
+    return DValue::of_unit_float(psd::fourcc("#Prc"), v);
+}
+DValue angle_value(double v) {
+    return DValue::of_unit_float(psd::fourcc("#Ang"), v);
+}
+
+// One record as the descriptor of its kind; false when it is cut short.
+bool legacy_effect(const std::string& key, const LegacyRecord& r, Descriptor& e) {
+    // A colour in no space a descriptor names stays out: the effect is
+    // then reported, not drawn.
+    auto color = [&](std::string_view item, std::size_t at) {
+        if (auto c = r.color(at)) e.set(psd::descriptor::Identifier(item), DValue::of_object(std::move(*c)));
+        return true;
+    };
+    e.class_id = "null";
+    e.set("present", DValue::of_bool(true));
+    if (key == "dsdw" || key == "isdw") {
+        if (!r.has(0, 41)) return false;
+        e.class_id = key == "dsdw" ? "DrSh" : "IrSh";
+        e.set("enab", DValue::of_bool(r.u8(38) != 0));
+        e.set("Md  ", r.mode(30));
+        e.set("Opct", percent_value(r.opacity(40)));
+        e.set("uglg", DValue::of_bool(r.u8(39) != 0));
+        e.set("lagl", angle_value(r.fixed(12)));
+        e.set("Dstn", pixels(r.fixed(16)));
+        e.set("blur", pixels(r.fixed(4)));
+        return color("Clr ", 20);
+    }
+    if (key == "oglw" || key == "iglw") {
+        if (!r.has(0, 32)) return false;
+        e.class_id = key == "oglw" ? "OrGl" : "IrGl";
+        e.set("enab", DValue::of_bool(r.u8(30) != 0));
+        e.set("Md  ", r.mode(22));
+        e.set("Opct", percent_value(r.opacity(31)));
+        e.set("blur", pixels(r.fixed(4)));
+        // An inner glow lights the edge unless the record says the centre.
+        if (key == "iglw" && r.has(32, 1)) e.set("glwS", DValue::of_enum("IGSr", r.u8(32) ? "SrcE" : "SrcC"));
+        return color("Clr ", 12);
+    }
+    if (key == "bevl") {
+        if (!r.has(0, 58)) return false;
+        e.class_id = "ebbl";
+        static constexpr const char* styles[] = {"InrB", "OtrB", "InrB", "Embs", "PlEb", "strokeEmboss"};
+        const std::uint8_t style = r.u8(52);
+        e.set("enab", DValue::of_bool(r.u8(55) != 0));
+        e.set("bvlS", DValue::of_enum("BESl", psd::descriptor::Identifier(style < 6 ? styles[style] : "InrB")));
+        e.set("bvlD", DValue::of_enum("BESs", r.u8(57) ? "Out " : "In  "));
+        e.set("hglM", r.mode(16));
+        e.set("hglO", percent_value(r.opacity(53)));
+        e.set("sdwM", r.mode(24));
+        e.set("sdwO", percent_value(r.opacity(54)));
+        e.set("uglg", DValue::of_bool(r.u8(56) != 0));
+        e.set("lagl", angle_value(r.fixed(4)));
+        e.set("blur", pixels(r.fixed(12)));
+        return color("hglC", 32) && color("sdwC", 42);
+    }
+    if (key == "sofi") {
+        if (!r.has(0, 24)) return false;
+        e.class_id = "SoFi";
+        e.set("enab", DValue::of_bool(r.u8(23) != 0));
+        e.set("Md  ", r.mode(4));
+        e.set("Opct", percent_value(r.opacity(22)));
+        return color("Clr ", 12);
+    }
+    return false;
+}
+
+}  // namespace
+
+Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
+    Descriptor out;
+    out.set("Scl ", percent_value(100));
+    bool master = true;
+    // u16 version, u16 count, then per record: signature, key, u32 size, body.
+    std::size_t at = 4;
+    while (at + 12 <= bytes.size()) {
+        const std::string key(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+        const std::size_t size = (std::size_t(bytes[at + 8]) << 24) | (std::size_t(bytes[at + 9]) << 16) |
+                                 (std::size_t(bytes[at + 10]) << 8) | bytes[at + 11];
+        const std::size_t body = at + 12;
+        if (size > bytes.size() - body) break;
+        const LegacyRecord r{bytes.subspan(body, size)};
+        if (key == "cmnS") {
+            if (r.has(4, 1)) master = r.u8(4) != 0;
+        } else {
+            static const std::pair<const char*, const char*> items[] = {{"dsdw", "DrSh"}, {"isdw", "IrSh"},
+                                                                        {"oglw", "OrGl"}, {"iglw", "IrGl"},
+                                                                        {"bevl", "ebbl"}, {"sofi", "SoFi"}};
+            for (const auto& [k, item] : items) {
+                Descriptor e;
+                if (key == k && legacy_effect(key, r, e)) out.set(item, DValue::of_object(std::move(e)));
+            }
+        }
+        at = body + size;
+    }
+    out.set("masterFXSwitch", DValue::of_bool(master));
     return out;
 }
 
@@ -460,48 +635,6 @@ void blur(Plane& p, int px, int py, double size) {
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
 
-// Squared Euclidean distance transform along one line (lower envelope of
-// parabolas); `at`, when given, takes the index of each nearest feature.
-void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z, int* at = nullptr) {
-    v.resize(static_cast<std::size_t>(n));
-    z.resize(static_cast<std::size_t>(n) + 1);
-    constexpr float inf = std::numeric_limits<float>::max();
-    int k = 0;
-    v[0] = 0;
-    z[0] = -inf;
-    z[1] = inf;
-    for (int q = 1; q < n; ++q) {
-        float s;
-        for (;;) {
-            const int p = v[static_cast<std::size_t>(k)];
-            s = ((f[q] + float(q) * q) - (f[p] + float(p) * p)) / (2.0f * (q - p));
-            if (s <= z[static_cast<std::size_t>(k)] && k > 0) {
-                --k;
-                continue;
-            }
-            break;
-        }
-        if (s <= z[static_cast<std::size_t>(k)]) {
-            v[0] = q;
-            z[0] = -inf;
-            z[1] = inf;
-            k = 0;
-            continue;
-        }
-        ++k;
-        v[static_cast<std::size_t>(k)] = q;
-        z[static_cast<std::size_t>(k)] = s;
-        z[static_cast<std::size_t>(k) + 1] = inf;
-    }
-    k = 0;
-    for (int q = 0; q < n; ++q) {
-        while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
-        const int p = v[static_cast<std::size_t>(k)];
-        d[q] = float(q - p) * (q - p) + f[p];
-        if (at) at[q] = p;
-    }
-}
-
 // Distance from each pixel to the nearest pixel where `inside` holds;
 // `nearest`, when given, takes the shape's value at that pixel (how far
 // into it an antialiased edge lies).
@@ -509,28 +642,12 @@ Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
-    std::vector<float> f(static_cast<std::size_t>(std::max(d.w, d.h))), g(f.size());
-    std::vector<int> v, column(f.size());
-    std::vector<float> z;
-    // The nearest feature's column along each row, then its row.
-    std::vector<int> row_at(nearest ? d.v.size() : 0);
-    for (int y = 0; y < d.h; ++y) {
-        float* row = d.v.data() + static_cast<std::size_t>(y) * d.w;
-        std::copy(row, row + d.w, f.begin());
-        edt_line(f.data(), row, d.w, v, z, nearest ? row_at.data() + static_cast<std::size_t>(y) * d.w : nullptr);
-    }
-    if (nearest) *nearest = Plane(d.w, d.h);
-    for (int x = 0; x < d.w; ++x) {
-        for (int y = 0; y < d.h; ++y) f[static_cast<std::size_t>(y)] = d.at(x, y);
-        edt_line(f.data(), g.data(), d.h, v, z, nearest ? column.data() : nullptr);
-        for (int y = 0; y < d.h; ++y) {
-            d.at(x, y) = std::sqrt(g[static_cast<std::size_t>(y)]);
-            if (nearest) {
-                const int ny = column[static_cast<std::size_t>(y)];
-                const int nx = row_at[static_cast<std::size_t>(ny) * d.w + x];
-                nearest->at(x, y) = shape.at(nx, ny);
-            }
-        }
+    std::vector<int> at;
+    squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
+    for (float& v : d.v) v = std::sqrt(v);
+    if (nearest) {
+        *nearest = Plane(d.w, d.h);
+        for (std::size_t i = 0; i < d.v.size(); ++i) nearest->v[i] = shape.v[static_cast<std::size_t>(at[i])];
     }
     return d;
 }
@@ -600,7 +717,8 @@ struct Painter {
             for (auto& c : colors) planes.push_back(c.data());
             std::vector<float> alpha(n);
             if (e.gradient)
-                render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(), stride);
+                render_gradient(*e.gradient, e.geometry, area, planes, alpha.data(), stride,
+                                e.geometry.type == GradientType::ShapeBurst ? burst(e, p, over_area).data() : nullptr);
             else
                 tile_pattern(*e.pattern, e.placement, area, planes, alpha.data(), stride);
             crop(e, p, seed, over_area);
@@ -611,6 +729,26 @@ struct Painter {
         crop(e, p, seed, over_area);
         coat({mode, opacity, &color, out.data(), nullptr, used});
     }
+
+    // Shape burst positions over the area: the distance in from the outer
+    // edge of what the effect covers together with the layer (a stroke's
+    // outline), across the effect's size.
+    const std::vector<float>& burst(const FxParams& e, const Plane& p, bool over_area) {
+        const int ox = area.left - padded.left, oy = area.top - padded.top;
+        Plane outline = shape;
+        if (!over_area)
+            for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
+        const std::vector<float> t =
+            shape_burst_positions(outline.v.data(), outline.w, outline.h, e.geometry.scale * std::max(1.0, e.size));
+        const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+        positions.resize(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                positions[static_cast<std::size_t>(y) * w + x] =
+                    t[static_cast<std::size_t>(y + oy) * outline.w + static_cast<std::size_t>(x + ox)];
+        return positions;
+    }
+    std::vector<float> positions;
 
     void crop(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
         const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
@@ -862,7 +1000,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
             std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
         }
-        Painter painter{s, local, area, coat, {}, {}, {}};
+        Painter painter{s, local, area, coat, {}, {}, {}, {}};
         switch (e.kind) {
             case FxKind::DropShadow:
                 painter.shadow(e, false);

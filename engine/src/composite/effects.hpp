@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,13 @@ struct FxContext {
 // cannot be effects. Effects switched off (or all of them, by the master
 // switch) give nothing.
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
+
+// The old fixed-layout effects block ('lrFX') as the effects descriptor of
+// newer files, for layers that keep no other: drop and inner shadow, outer
+// and inner glow, bevel and colour overlay, with the settings those
+// records hold (the rest at their defaults). Records cut short are left
+// out; a colour in no space a descriptor names is left out of its effect.
+Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes);
 
 enum class FxStage : std::uint8_t { Below, Above };
 

@@ -1,11 +1,14 @@
 #include "vemora/engine/composite/gradient.hpp"
 
+#include "distance.hpp"
+
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace vemora::engine::composite {
@@ -464,6 +467,95 @@ GradientTable sample(const Gradient& gradient, std::size_t n, int channels, cons
         return table;
     }
     return sample_solid(gradient, n, channels, &to_space);
+}
+
+namespace detail {
+
+namespace {
+
+// Squared Euclidean distance transform along one line (lower envelope of
+// parabolas); `at`, when given, takes the index of each nearest feature.
+void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<float>& z, int* at) {
+    v.resize(static_cast<std::size_t>(n));
+    z.resize(static_cast<std::size_t>(n) + 1);
+    constexpr float inf = std::numeric_limits<float>::max();
+    int k = 0;
+    v[0] = 0;
+    z[0] = -inf;
+    z[1] = inf;
+    for (int q = 1; q < n; ++q) {
+        float s;
+        for (;;) {
+            const int p = v[static_cast<std::size_t>(k)];
+            s = ((f[q] + float(q) * q) - (f[p] + float(p) * p)) / (2.0f * (q - p));
+            if (s <= z[static_cast<std::size_t>(k)] && k > 0) {
+                --k;
+                continue;
+            }
+            break;
+        }
+        if (s <= z[static_cast<std::size_t>(k)]) {
+            v[0] = q;
+            z[0] = -inf;
+            z[1] = inf;
+            k = 0;
+            continue;
+        }
+        ++k;
+        v[static_cast<std::size_t>(k)] = q;
+        z[static_cast<std::size_t>(k)] = s;
+        z[static_cast<std::size_t>(k) + 1] = inf;
+    }
+    k = 0;
+    for (int q = 0; q < n; ++q) {
+        while (z[static_cast<std::size_t>(k) + 1] < static_cast<float>(q)) ++k;
+        const int p = v[static_cast<std::size_t>(k)];
+        d[q] = float(q - p) * (q - p) + f[p];
+        if (at) at[q] = p;
+    }
+}
+
+}  // namespace
+
+void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
+    if (width <= 0 || height <= 0) return;
+    std::vector<float> f(static_cast<std::size_t>(std::max(width, height))), g(f.size());
+    std::vector<int> v, column(f.size());
+    std::vector<float> z;
+    // The nearest feature's column along each row, then its row.
+    std::vector<int> row_at(nearest ? plane.size() : 0);
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        float* row = plane.data() + static_cast<std::size_t>(y) * w;
+        std::copy(row, row + width, f.begin());
+        edt_line(f.data(), row, width, v, z, nearest ? row_at.data() + static_cast<std::size_t>(y) * w : nullptr);
+    }
+    if (nearest) nearest->assign(plane.size(), 0);
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) f[static_cast<std::size_t>(y)] = plane[static_cast<std::size_t>(y) * w + x];
+        edt_line(f.data(), g.data(), height, v, z, nearest ? column.data() : nullptr);
+        for (int y = 0; y < height; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            plane[i] = g[static_cast<std::size_t>(y)];
+            if (nearest) {
+                const std::size_t ny = static_cast<std::size_t>(column[static_cast<std::size_t>(y)]);
+                (*nearest)[i] = static_cast<int>(ny * w) + row_at[ny * w + x];
+            }
+        }
+    }
+}
+
+}  // namespace detail
+
+std::vector<float> shape_burst_positions(const float* coverage, int width, int height, double reach) {
+    if (width <= 0 || height <= 0) return {};
+    std::vector<float> d(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < d.size(); ++i) d[i] = coverage[i] >= 0.5f ? 1e12f : 0.0f;
+    detail::squared_distance_transform(d, width, height);
+    // A pixel next to the edge lies half a pixel inside it.
+    const double r = std::isfinite(reach) && reach > 1e-6 ? reach : 1e-6;
+    for (float& v : d) v = v > 0 ? static_cast<float>(clamp01((std::sqrt(v) - 0.5) / r)) : 0.0f;
+    return d;
 }
 
 GradientGeometry parse_gradient_geometry(const Descriptor& fill) {

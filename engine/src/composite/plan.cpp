@@ -64,38 +64,6 @@ bool is_smart_object(const Layer& l) {
     return has_block(l, {"SoLd", "SoLE", "PlLd", "plLd"});
 }
 
-// Names of the effects switched on in the legacy effects block, for
-// layers that have no other.
-std::vector<std::string> legacy_effects(const Layer& l) {
-    std::vector<std::string> out;
-    const psd::TaggedBlock* legacy = l.blocks().find(fourcc("lrFX"));
-    if (!legacy) return out;
-    // u16 version, u16 count, then per effect: signature, key, u32 size, body.
-    const auto& p = legacy->data;
-    auto u32 = [&](std::size_t at) {
-        return (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16) | (std::uint32_t(p[at + 2]) << 8) |
-               p[at + 3];
-    };
-    static const std::map<std::string, std::pair<std::size_t, const char*>> enabled_at = {
-        {"dsdw", {38, "drop shadow"}}, {"isdw", {38, "inner shadow"}},     {"oglw", {30, "outer glow"}},
-        {"iglw", {30, "inner glow"}},  {"bevl", {55, "bevel and emboss"}}, {"sofi", {23, "color overlay"}},
-    };
-    std::size_t at = 4;
-    std::vector<std::string> found;
-    bool master = true;
-    while (at + 12 <= p.size()) {
-        const std::string key(reinterpret_cast<const char*>(&p[at + 4]), 4);
-        const std::size_t size = u32(at + 8), body = at + 12;
-        if (size > p.size() - body) break;
-        if (key == "cmnS" && size > 4) master = p[body + 4] != 0;
-        if (auto it = enabled_at.find(key);
-            it != enabled_at.end() && it->second.first < size && p[body + it->second.first])
-            found.push_back(it->second.second);
-        at = body + size;
-    }
-    return master ? found : std::vector<std::string>{};
-}
-
 std::string quoted(const Layer& l) {
     return "layer '" + l.name() + "'";
 }
@@ -172,40 +140,40 @@ struct Builder {
         return detail::color_in_document(color, doc, plan.channels);
     }
 
-    // The effects of the object-based block (or the legacy one's names,
-    // which are not drawn).
+    // The effects of the object-based block, or of the legacy one where
+    // the layer keeps no other.
     void effects(Node& n, const psd::Layer& l) {
-        for (const char* key : {"lmfx", "lfx2", "lfxs"}) {
-            const psd::TaggedBlock* b = l.blocks().find(fourcc(key));
-            if (!b) continue;
-            if (!doc.effects_loaded()) {
-                note(n, quoted(l) + ": layer effects not loaded, not rendered");
-                return;
-            }
-            FxContext context;
-            if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_angle))
-                context.global_angle = r->value;
-            if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_altitude))
-                context.global_altitude = r->value;
-            context.color = [this](const Descriptor& c) { return color_in_document(c); };
-            context.rgb = doc.color_mode() == psd::ColorMode::RGB;
-            context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
-                const auto found = find_pattern(doc, pattern_id(e));
-                if (!found) return nullptr;
-                try {
-                    return std::make_shared<const PatternImage>(pattern_image(*found));
-                } catch (const Exception&) {
-                    return nullptr;  // unreadable pixels, or a mode or depth not decoded
-                }
-            };
-            context.layer_box = l.bounds();
-            context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
-            LayerEffects fx = parse_layer_effects(parse_versioned_descriptor(b->data, 4), context);
-            for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
-            if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));
+        const psd::TaggedBlock* b = nullptr;
+        for (const char* key : {"lmfx", "lfx2", "lfxs"})
+            if (!b) b = l.blocks().find(fourcc(key));
+        const psd::TaggedBlock* legacy = b ? nullptr : l.blocks().find(fourcc("lrFX"));
+        if (!b && !legacy) return;
+        if (!doc.effects_loaded()) {
+            note(n, quoted(l) + ": layer effects not loaded, not rendered");
             return;
         }
-        for (const std::string& e : legacy_effects(l)) note(n, quoted(l) + ": " + e + " effect not rendered");
+        FxContext context;
+        if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_angle))
+            context.global_angle = r->value;
+        if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_altitude))
+            context.global_altitude = r->value;
+        context.color = [this](const Descriptor& c) { return color_in_document(c); };
+        context.rgb = doc.color_mode() == psd::ColorMode::RGB;
+        context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
+            const auto found = find_pattern(doc, pattern_id(e));
+            if (!found) return nullptr;
+            try {
+                return std::make_shared<const PatternImage>(pattern_image(*found));
+            } catch (const Exception&) {
+                return nullptr;  // unreadable pixels, or a mode or depth not decoded
+            }
+        };
+        context.layer_box = l.bounds();
+        context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+        LayerEffects fx = parse_layer_effects(
+            b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
+        for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
+        if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));
     }
 
     void masks(Node& n, const psd::Layer& l, bool shape_in_pixels) {

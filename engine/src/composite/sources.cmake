@@ -23,4 +23,5 @@ set_source_files_properties(
   ${CMAKE_CURRENT_LIST_DIR}/compositor.cpp
   PROPERTIES COMPILE_OPTIONS "-O3;-ffinite-math-only;-fno-signed-zeros")
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp PROPERTIES COMPILE_OPTIONS "-O3")
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/effects.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/effects.cpp ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3")

@@ -8,6 +8,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
+#include "../psd/support/corpus.hpp"
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
@@ -482,5 +483,210 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
             EXPECT_NEAR(at(r, 14, 6)[1], 0.6 * 255, 4);
             EXPECT_EQ(at(r, 15, 6), (Pixel{0, 0, 0, 255}));
         }
+    }
+}
+
+TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
+    // A black-to-white shape burst across a 4 px stroke of a square: from
+    // the stroke's outer edge (dark) to its inner edge (light), reversed
+    // on request, the same in any band.
+    namespace ts = vemora::engine::testing;
+    const dsc::Descriptor grad =
+        ts::stops_gradient({ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                           {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)});
+    auto draw = [&](const char* style, bool reverse, int band_rows) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "blue", {0, 0, 24, 24}, {0, 0, 255, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+        s.remove("Clr ");
+        s.set("Styl", dsc::Value::of_enum("FStl", style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "GrFl"));
+        s.set("Sz  ", pixels(4));
+        s.set("Grad", dsc::Value::of_object(grad));
+        s.set("Type", dsc::Value::of_enum("GrdT", dsc::Identifier::string("shapeburst")));
+        s.set("Rvrs", dsc::Value::of_bool(reverse));
+        s.set("Scl ", percent(100));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        composite::CompositeOptions o;
+        if (band_rows) o.band_rows = band_rows;
+        const Compositor c(d, o);
+        EXPECT_TRUE(c.report().empty());
+        return c.render();
+    };
+    struct Case {
+        const char* style;
+        int outer, inner;  // the stroke's outermost and innermost column on row 12
+    };
+    for (const Case c : {Case{"OutF", 4, 7}, Case{"InsF", 8, 11}, Case{"CtrF", 6, 9}}) {
+        SCOPED_TRACE(c.style);
+        const Raster r = draw(c.style, false, 0);
+        // Gray, growing inwards by the distance: 1/8, 3/8, 5/8, 7/8 of the way.
+        for (int x = c.outer; x <= c.inner; ++x) {
+            const Pixel p = at(r, x, 12);
+            EXPECT_EQ(p[0], p[2]) << x;
+            EXPECT_NEAR(p[1], (2 * (x - c.outer) + 1) * 255 / 8.0, 2) << x;
+        }
+        // The same on every side of the square.
+        EXPECT_EQ(at(r, 12, c.outer), at(r, c.outer, 12));
+        EXPECT_EQ(at(r, 23 - c.outer, 12), at(r, c.outer, 12));
+        EXPECT_EQ(at(r, 0, 0), (Pixel{0, 0, 255, 255}));
+        const Raster reversed = draw(c.style, true, 0);
+        EXPECT_NEAR(at(reversed, c.outer, 12)[1], 255 - at(r, c.outer, 12)[1], 1);
+        for (int rows : {1, 5}) {
+            const Raster banded = draw(c.style, false, rows);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) ASSERT_EQ(at(banded, x, y), at(r, x, y)) << rows << ": " << x << "," << y;
+        }
+    }
+    // An overlay has no width to run across: reported, not drawn.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
+    overlay.set("Grad", dsc::Value::of_object(grad));
+    overlay.set("Type", dsc::Value::of_enum("GrdT", dsc::Identifier::string("shapeburst")));
+    set_effects(*red, {{"GrFl", std::move(overlay)}});
+    const std::vector<std::string> expected = {"layer 'red': gradient overlay effect not rendered"};
+    EXPECT_EQ(Compositor(d).report(), expected);
+}
+
+namespace {
+
+// The old effects block: a header, then records of (key, body).
+std::vector<std::uint8_t> legacy_block(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& records) {
+    std::vector<std::uint8_t> out = {0, 0, 0, static_cast<std::uint8_t>(records.size())};
+    for (const auto& [key, body] : records) {
+        out.insert(out.end(), {'8', 'B', 'I', 'M'});
+        out.insert(out.end(), key.begin(), key.end());
+        const auto n = static_cast<std::uint32_t>(body.size());
+        out.insert(out.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                               static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
+
+void put_fixed(std::vector<std::uint8_t>& b, int v) {
+    b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 0, 0});
+}
+
+// A colour structure: space, then four 16-bit components.
+void put_color(std::vector<std::uint8_t>& b, std::uint16_t space, std::array<std::uint16_t, 3> c) {
+    b.insert(b.end(), {static_cast<std::uint8_t>(space >> 8), static_cast<std::uint8_t>(space)});
+    for (std::uint16_t v : c) b.insert(b.end(), {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)});
+    b.insert(b.end(), {0, 0});
+}
+
+void put_mode(std::vector<std::uint8_t>& b, const char* key) {
+    b.insert(b.end(), {'8', 'B', 'I', 'M'});
+    b.insert(b.end(), key, key + 4);
+}
+
+// A version 2 drop shadow of `color`: hard-edged, normal, opaque, lit
+// from `angle` (its own) at `distance`.
+std::vector<std::uint8_t> legacy_shadow(int angle, int distance, std::uint16_t space = 0,
+                                        std::array<std::uint16_t, 3> color = {0, 0, 0}) {
+    std::vector<std::uint8_t> b = {0, 0, 0, 2};
+    put_fixed(b, 0);  // blur
+    put_fixed(b, 0);  // intensity
+    put_fixed(b, angle);
+    put_fixed(b, distance);
+    put_color(b, space, color);
+    put_mode(b, "norm");
+    b.insert(b.end(), {1, 0, 255});  // enabled, own angle, opacity
+    put_color(b, space, color);
+    return b;
+}
+
+std::vector<std::uint8_t> legacy_common(bool visible) {
+    return {0, 0, 0, 0, static_cast<std::uint8_t>(visible), 0, 0};
+}
+
+}  // namespace
+
+TEST(LayerEffects, TheOldEffectsBlockDrawsWhereNoOtherIs) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
+        bool with_newer;  // an object-based block (effects switched off) beside it
+        Pixel below;      // under the square, where a shadow from above falls
+        std::vector<std::string> report;
+    };
+    const Pixel dark = {0, 0, 0, 255}, white = {255, 255, 255, 255};
+    std::vector<std::uint8_t> cut = legacy_shadow(90, 3);
+    cut.resize(30);
+    const std::vector<Case> cases = {
+        {"shadow", {{"cmnS", legacy_common(true)}, {"dsdw", legacy_shadow(90, 3)}}, false, dark, {}},
+        {"switched off", {{"cmnS", legacy_common(false)}, {"dsdw", legacy_shadow(90, 3)}}, false, white, {}},
+        {"newer block wins", {{"dsdw", legacy_shadow(90, 3)}}, true, white, {}},
+        {"gray, as ink", {{"dsdw", legacy_shadow(90, 3, 8, {10000, 0, 0})}}, false, dark, {}},
+        {"unknown colour space",
+         {{"dsdw", legacy_shadow(90, 3, 3, {0, 0, 0})}},
+         false,
+         white,
+         {"layer 'red': drop shadow effect not rendered"}},
+        {"cut short", {{"dsdw", cut}}, false, white, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        red->blocks().set_data(fourcc("lrFX"), legacy_block(c.records));
+        if (c.with_newer) set_effects(*red, {{"DrSh", shadow("DrSh", 90, 3, 0)}}, false);
+        const std::vector<std::uint8_t> kept = red->blocks().find(fourcc("lrFX"))->data;
+        const Compositor comp(d);
+        const Raster r = comp.render();
+        EXPECT_EQ(at(r, 5, 10), c.below);
+        EXPECT_EQ(at(r, 5, 5), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(at(r, 1, 1), white);
+        EXPECT_EQ(comp.report(), c.report);
+        // Drawing leaves the block as it was.
+        EXPECT_EQ(red->blocks().find(fourcc("lrFX"))->data, kept);
+    }
+}
+
+TEST(LayerEffects, TheOldEffectsBlockDrawsAsTheNewerOne) {
+    // Photoshop writes both blocks; read from the old one alone, each
+    // layer whose effects it can hold draws as from the newer one.
+    const std::string path = (vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string();
+    Document original;
+    try {
+        original = Document::open(path);
+    } catch (const Exception&) {
+        GTEST_SKIP() << "no corpus at " << path;
+    }
+    for (const char* name : {"drop shadow", "inner shadow", "inner outer glow", "bevel"}) {
+        SCOPED_TRACE(name);
+        auto only = [&](const char* keep) {
+            Document d = original;
+            bool found = false;
+            for (Layer& l : d.layers()) {
+                const bool it = l.name() == name;
+                found = found || it;
+                l.set_visible(it || l.name() == "Background");
+                if (it) l.blocks().remove(fourcc(keep == std::string("lrFX") ? "lfx2" : "lrFX"));
+            }
+            EXPECT_TRUE(found);
+            return d;
+        };
+        const Document newer = only("lfx2"), older = only("lrFX");
+        const Compositor a(newer), b(older);
+        EXPECT_TRUE(b.report().empty()) << b.report().front();
+        const Raster ra = a.render(), rb = b.render();
+        ASSERT_EQ(ra.width(), rb.width());
+        double sum = 0, worst = 0;
+        std::size_t n = 0;
+        for (int y = 0; y < static_cast<int>(ra.height()); ++y)
+            for (int x = 0; x < static_cast<int>(ra.width()); ++x) {
+                const Pixel p = at(ra, x, y), q = at(rb, x, y);
+                for (int ch = 0; ch < 4; ++ch) {
+                    const double diff =
+                        std::abs(int(p[static_cast<std::size_t>(ch)]) - int(q[static_cast<std::size_t>(ch)]));
+                    sum += diff, worst = std::max(worst, diff), ++n;
+                }
+            }
+        // What the old block cannot hold (a glow's range, a shadow's
+        // spread) moves some pixels; on average they stay within a level.
+        EXPECT_LT(sum / static_cast<double>(n), 1.0) << "max " << worst;
     }
 }

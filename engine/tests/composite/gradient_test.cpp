@@ -360,3 +360,49 @@ TEST(Gradient, AGradientMapRecordAsADescriptorAndBack) {
     not_one.class_id = "RGBC";
     EXPECT_THROW(set_gradient(back, not_one), FormatException);
 }
+
+TEST(Gradient, ShapeBurstRunsByTrueDistanceFromTheEdge) {
+    // A 9 x 9 square inside an 11 x 11 plane: 0 outside, the edge pixels
+    // half a pixel in, the centre 4.5 pixels in (the whole reach).
+    std::vector<float> square(121, 0.0f);
+    for (int y = 1; y < 10; ++y)
+        for (int x = 1; x < 10; ++x) square[static_cast<std::size_t>(y * 11 + x)] = 1;
+    const std::vector<float> t = shape_burst_positions(square.data(), 11, 11, 4.5);
+    auto at = [&](const std::vector<float>& v, int w, int x, int y) { return v[static_cast<std::size_t>(y * w + x)]; };
+    struct Case {
+        int x, y;
+        double position;
+    };
+    for (const Case c : {Case{0, 5, 0}, Case{1, 5, 0.5 / 4.5}, Case{1, 1, 0.5 / 4.5}, Case{3, 5, 2.5 / 4.5},
+                         Case{5, 5, 1}, Case{9, 5, 0.5 / 4.5}, Case{5, 10, 0}})
+        EXPECT_NEAR(at(t, 11, c.x, c.y), c.position, 1e-5) << c.x << "," << c.y;
+    // Distances are Euclidean, not counted in steps: with one clear pixel
+    // in the corner, the pixel 3 across and 4 down lies 5 away.
+    std::vector<float> full(64, 1.0f);
+    full[0] = 0;
+    const std::vector<float> u = shape_burst_positions(full.data(), 8, 8, 9);
+    EXPECT_NEAR(at(u, 8, 3, 4), 0.5, 1e-5);
+    EXPECT_NEAR(at(u, 8, 7, 7), std::min(1.0, (std::sqrt(98.0) - 0.5) / 9), 1e-5);
+    // Half-covered pixels count as outside; a smaller scale saturates sooner.
+    std::vector<float> soft = square;
+    for (int x = 1; x < 10; ++x) soft[static_cast<std::size_t>(11 + x)] = 0.4f;
+    EXPECT_NEAR(at(shape_burst_positions(soft.data(), 11, 11, 4.5), 11, 5, 2), 0.5 / 4.5, 1e-5);
+    EXPECT_NEAR(at(shape_burst_positions(square.data(), 11, 11, 2.25), 11, 3, 5), 1, 1e-5);
+    EXPECT_TRUE(shape_burst_positions(square.data(), 0, 11, 1).empty());
+}
+
+TEST(Gradient, ShapeBurstPositionsFeedTheRenderer) {
+    // The renderer reads a shape burst's positions as given, reversed on
+    // request, whatever the box and angle.
+    GradientGeometry geo;
+    geo.type = GradientType::ShapeBurst;
+    geo.angle = 33;
+    geo.box = {0, 0, 1, 5};
+    const std::vector<float> burst = {0, 0.25f, 0.5f, 0.75f, 1};
+    std::vector<float> out(5);
+    gradient_positions(geo, geo.box, out.data(), 5, burst.data());
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(out[i], burst[i]);
+    geo.reverse = true;
+    gradient_positions(geo, geo.box, out.data(), 5, burst.data());
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(out[i], 1 - burst[i]);
+}

@@ -157,6 +157,13 @@ struct GradientGeometry {
     psd::Rect box;  // the rectangle the gradient spans, document pixels
 };
 
+// The positions of a shape burst over a `width` x `height` plane of
+// coverage (row-major): each covered pixel's exact Euclidean distance in
+// from the coverage's edge over `reach` (the scale applied), 0..1; 0
+// outside the coverage. The plane's border counts as inside: a shape cut
+// by it keeps its distances from the edges it has.
+std::vector<float> shape_burst_positions(const float* coverage, int width, int height, double reach);
+
 // The placement items of a fill, overlay or stroke descriptor ("Type",
 // "Angl", "Scl ", "Ofst", "Rvrs", "Dthr", "Algn"); `box` is left empty.
 GradientGeometry parse_gradient_geometry(const psd::descriptor::Descriptor& fill);
