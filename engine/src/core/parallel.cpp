@@ -251,6 +251,10 @@ void post_task(std::function<void()> task, bool ahead) {
     pool().post([token = t_cancellation, task = std::move(task)] { with_cancellation(token, task); }, ahead);
 }
 
+bool inside_pool_body() {
+    return t_inside_pool;
+}
+
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
     if (count == 0) return;
     if (count == 1 || t_inside_pool || worker_count() == 1) {

@@ -171,7 +171,14 @@ struct ParallelDeflate::Block {
 };
 
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
-    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)) {}
+    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), inline_(inside_pool_body()) {}
+
+void ParallelDeflate::spawn(std::function<void()> task, bool ahead) {
+    if (inline_)
+        task();
+    else
+        post_task(std::move(task), ahead);
+}
 
 ParallelDeflate::~ParallelDeflate() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -207,7 +214,7 @@ void ParallelDeflate::launch_ready(std::unique_lock<std::mutex>& lock) {
         const bool decides = block->decides;
         lock.unlock();
         try {
-            post_task([this, block] { run(block); }, decides);
+            spawn([this, block] { run(block); }, decides);
         } catch (...) {
             lock.lock();
             --running_;
@@ -352,7 +359,7 @@ void ParallelDeflate::decide(std::size_t group, std::vector<std::uint8_t> sample
         changed_.notify_all();
     };
     try {
-        post_task(std::move(task), true);
+        spawn(std::move(task), true);
     } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         --running_;
@@ -384,7 +391,7 @@ void ParallelDeflate::resolve(std::size_t group, std::unique_lock<std::mutex>& l
     for (const std::shared_ptr<Block>& b : again) {
         lock.unlock();
         try {
-            post_task([this, b] { recompress(b); }, false);
+            spawn([this, b] { recompress(b); }, false);
         } catch (...) {
             lock.lock();
             if (!error_) error_ = std::current_exception();

@@ -94,6 +94,10 @@ private:
     // for zlib; called with the lock.
     void resolve(std::size_t group, std::unique_lock<std::mutex>& lock);
     void recompress(const std::shared_ptr<Block>& block);
+    // Queues a task of the stream for the workers, or, for a stream
+    // written inside a pool body, runs it here: the writer waits for its
+    // blocks, and the workers may all be writers.
+    void spawn(std::function<void()> task, bool ahead);
     // Hands the finished blocks at the front to the sink; called with the lock.
     void sink_ready(std::unique_lock<std::mutex>& lock);
     void wait_idle(std::unique_lock<std::mutex>& lock);
@@ -103,6 +107,7 @@ private:
     int strategy_;
     Sink sink_;
     std::shared_ptr<BufferPool> buffers_ = std::make_shared<BufferPool>();
+    bool inline_;  // written inside a pool body: every task runs where it is started
     bool started_ = false;
     std::size_t submitted_ = 0;
     std::uint32_t adler_ = 1;               // of the blocks sunk

@@ -96,4 +96,9 @@ void run_async(std::function<void()> task);
 // wait on. Without pool threads it runs here and now.
 void post_task(std::function<void()> task, bool ahead);
 
+// True on a thread inside a pool body (a worker's task or item, or a
+// parallel_for caller inside its own items): work it queues and then waits
+// for may find no worker free to run it.
+bool inside_pool_body();
+
 }  // namespace vemora::engine
