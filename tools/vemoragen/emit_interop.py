@@ -368,7 +368,9 @@ class InteropEmitter:
             named = names is True or (names and p.keyword in names)
             # A keyword that C++ reserves gets a trailing underscore.
             name = p.keyword + "_" if p.keyword in CXX_KEYWORDS else p.keyword
-            return ("%s %s" % (self.model_param(p.word, ns), name)) if named else self.model_param(p.word, ns)
+            # By reference: the model reads the in-value and leaves the out-value.
+            ty = self.model_param(p.word, ns) + ("&" if p.by_ref else "")
+            return ("%s %s" % (ty, name)) if named else ty
         args = ", ".join(param(p) for p in params)
         name = ("%s::%s" % (owner, key)) if owner else key
         return "%s %s(%s)" % (self.model_result(result, ns), name, args)
@@ -746,7 +748,21 @@ class InteropEmitter:
         decl = ", ".join("%s %s" % (a, n) for a, n in zip(args, names))
         out_arg = result_plan(self.api, result).out_record if kind != "ctor" else ""
         first = 0 if (static or kind == "ctor") else 1
-        unpacked = [self.unpack(p.word, names[first + i]) for i, p in enumerate(params)]
+        # A by-reference parameter takes two native arguments: its in-value
+        # and where its out-value goes. The model works on a local copy,
+        # written out once the member returns.
+        unpacked, before, after = [], [], []
+        slot = first
+        for i, p in enumerate(params):
+            if p.by_ref:
+                local = "ref%d" % i
+                before.append("auto %s = %s;" % (local, self.unpack(p.word, names[slot])))
+                after.append("*%s = static_cast<%s>(%s);" % (names[slot + 1], args[slot], local))
+                unpacked.append(local)
+                slot += 2
+            else:
+                unpacked.append(self.unpack(p.word, names[slot]))
+                slot += 1
         model = self.cx(t)
         if t.kind == "interface":
             target = "interface_self<%s>(p0)." % model
@@ -762,6 +778,11 @@ class InteropEmitter:
             packed = ["return box(%s);" % expr] if t.is_value else ["return class_result(%s);" % expr]
         else:
             packed = self.pack(result, expr)
+        if before:
+            if result == "void":
+                packed = before + packed + after
+            else:
+                packed = before + ["auto&& r = %s;" % expr] + after + self.pack(result, "r")
         if out_arg:
             # the out record is the last native argument
             packed = [line.replace(", out)", ", %s)" % names[-1]) for line in packed]
