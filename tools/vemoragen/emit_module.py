@@ -771,7 +771,9 @@ class ModuleEmitter:
         argument (runtime/template.hpp)."""
         word = p.word
         kind, type_ref = "kOther", "nullptr"
-        if word in SCALARS:
+        if p.by_ref:
+            pass  # a list, whatever its element: the by-reference converter decides
+        elif word in SCALARS:
             kind = SCALAR_ARG_KINDS.get(word, "kOther")
         elif is_array(word):
             kind = "kArray"

@@ -23,7 +23,8 @@ BY_REF = ALPHA.replace(
     "  property Minor: int32\n",
     "  property Minor: int32\n"
     "  method Bounds (ref stage: Stage, flag: bool, ref count: int32) model\n"
-    "  method Peek (ref count: int32) -> int32 => count++\n") + ENUM
+    "  method Peek (ref count: int32) -> int32 => count++\n"
+    "  method Peek (flag: bool) -> int32 => flag\n") + ENUM
 
 MODEL = fixture_text("models/api/one/alpha.cpp").replace(
     "}  // namespace vemora::interop::api::alpha",
@@ -63,6 +64,8 @@ class ByReferenceTest(unittest.TestCase):
         self.assertIn("fn_converter(&fn_conv_py_parbyref_to_clr_parbyref), &a2_ref", module)
         self.assertLess(module.index("fn_push_parbyref_outvalue(a0_ref.list, *outs[0])"),
                         module.index("fn_push_parbyref_outvalue(a2_ref.list, *outs[1])"))
+        # Overload dispatch cannot tell a list's fit from its element type.
+        self.assertIn('{"count", PyShArgKind::kOther, nullptr}', module)
         interop = files["gen/interop/one/alpha.cpp"]
         self.assertIn("*p2 = static_cast<int32_t>(ref0); *p5 = static_cast<int32_t>(ref2);", interop)
         # A result is made before the out-value is written, and returned after.
