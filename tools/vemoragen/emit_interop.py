@@ -237,7 +237,7 @@ class InteropEmitter:
     # the type. Value results are the exception: a value crosses whole, so
     # the unit includes the model of a value type it returns.
 
-    CONVERSIONS = ("arg", "result", "array_arg", "array_result")
+    CONVERSIONS = ("arg", "result", "array_arg", "array_result", "array_write_back")
 
     def conversion(self, t, what):
         """The name of a type's conversion `what`, noted as used by the unit
@@ -256,6 +256,8 @@ class InteropEmitter:
             return "std::shared_ptr<Array<%s>> %s(const VariantArg* arg)" % (element, name)
         if what == "array_result":
             return "void* %s(const std::shared_ptr<Array<%s>>& array)" % (name, element)
+        if what == "array_write_back":
+            return "void %s(const VariantArg* arg, const std::shared_ptr<Array<%s>>& array)" % (name, element)
         if t.kind == "struct":
             return "const %s& %s(const VariantArg* arg)" % (t.name, name)
         if t.kind == "interface":
@@ -272,6 +274,8 @@ class InteropEmitter:
             return "return array_arg<Array<%s>>(arg);" % element
         if what == "array_result":
             return "return class_result(array);"
+        if what == "array_write_back":
+            return "write_back_array_arg(arg, array);"
         if t.kind == "struct":
             return "return value_arg<%s>(arg);" % t.name
         if t.kind == "interface":
@@ -760,6 +764,14 @@ class InteropEmitter:
                 after.append("*%s = static_cast<%s>(%s);" % (names[slot + 1], args[slot], local))
                 unpacked.append(local)
                 slot += 2
+            elif p.writes_back:
+                local = "arr%d" % i
+                before.append("auto %s = %s;" % (local, self.unpack(p.word, names[slot])))
+                e = self.api.word_type(element_of(p.word))
+                back = self.conversion(e, "array_write_back") if e is not None else "write_back_array_arg"
+                after.append("%s(%s, %s);" % (back, names[slot], local))
+                unpacked.append(local)
+                slot += 1
             else:
                 unpacked.append(self.unpack(p.word, names[slot]))
                 slot += 1

@@ -19,6 +19,9 @@ class Param:
     # Passed by reference: the caller hands a list whose first item goes in
     # and receives the value .NET gives back.
     by_ref: bool = False
+    # An array given as a Python list gets the array's elements back into
+    # the list once the member returns.
+    writes_back: bool = False
 
     def __post_init__(self):
         self.written = self.written or self.word

@@ -46,11 +46,14 @@ def _params(text, where):
             raise DescriptionError(where, "parameter %r is not 'keyword: word'" % item)
         keyword = keyword.strip()
         by_ref = keyword.startswith("ref ")
-        if by_ref:
-            keyword = keyword[4:].strip()
+        writes_back = keyword.startswith("inout ")
+        if by_ref or writes_back:
+            keyword = keyword.split(None, 1)[1].strip()
         if not re.match(r"^\w+$", keyword):
-            raise DescriptionError(where, "parameter %r is not '[ref] keyword: word'" % item)
-        params.append(Param(keyword, word.strip(), by_ref=by_ref))
+            raise DescriptionError(where, "parameter %r is not '[ref|inout] keyword: word'" % item)
+        if writes_back and not word.strip().endswith("[]"):
+            raise DescriptionError(where, "only an array parameter is written back (%r)" % item)
+        params.append(Param(keyword, word.strip(), by_ref=by_ref, writes_back=writes_back))
     return params
 
 

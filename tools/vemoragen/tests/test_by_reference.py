@@ -24,7 +24,8 @@ BY_REF = ALPHA.replace(
     "  property Minor: int32\n"
     "  method Bounds (ref stage: Stage, flag: bool, ref count: int32) model\n"
     "  method Peek (ref count: int32) -> int32 => count++\n"
-    "  method Peek (flag: bool) -> int32 => flag\n") + ENUM
+    "  method Peek (flag: bool) -> int32 => flag\n"
+    "  method Fill (inout counts: int32[]) => counts->items.assign(counts->items.size(), value.major)\n") + ENUM
 
 MODEL = fixture_text("models/api/one/alpha.cpp").replace(
     "}  // namespace vemora::interop::api::alpha",
@@ -72,10 +73,22 @@ class ByReferenceTest(unittest.TestCase):
         self.assertIn("auto&& r = self_of<::vemora::interop::api::alpha::Version>(p0).call_000_Peek(ref0); "
                       "*p2 = static_cast<int32_t>(ref0); return r;", interop)
 
+    def test_array_written_back(self):
+        files = self.generated(self.fixture())
+        t = next(t for t in self.fixture().api().types if t.name == "Version")
+        fill = next(a for a in t.attempts if a.clr_name == "Fill")
+        self.assertEqual([(p.keyword, p.writes_back) for p in fill.params], [("counts", True)])
+        # The model works on the array read from the list; the list gets
+        # its elements back after the call.
+        interop = files["gen/interop/one/alpha.cpp"]
+        self.assertRegex(interop, r"auto arr0 = [^;]*\(p1\); [^;]*call_000_Fill\(arr0\); "
+                                  r"write_back_array_arg\(p1, arr0\);")
+
     def test_refused_words(self):
         for line, message in (("  ctor (ref major: int32)\n", "a constructor takes no parameter by reference"),
                               ("  method Swap (ref other: Version)\n", "Version cannot be passed by reference"),
-                              ("  method Swap (ref a b: int32)\n", "is not '\\[ref\\] keyword: word'")):
+                              ("  method Swap (inout other: int32)\n", "only an array parameter is written back"),
+                              ("  method Swap (ref a b: int32)\n", "is not '\\[ref\\|inout\\] keyword: word'")):
             with self.subTest(line=line):
                 f = self.fixture(api=ALPHA + line, model=fixture_text("models/api/one/alpha.cpp"))
                 with self.assertRaisesRegex(DescriptionError, message):
