@@ -557,6 +557,17 @@ int32_t list_reader(PyObject* list, int32_t index, typename S::Kind::Arg* out) {
     return S::Kind::convert(item, out) ? 0 : -1;
 }
 
+// The list writer: item `index` of the list becomes the element `value`
+// (an array argument given as a list gets the array's elements back).
+template <class S>
+int32_t list_writer(PyObject* list, int32_t index, typename S::Kind::Out* value) {
+    PyObject* item = S::Kind::result(*value);
+    if (!item) return callback_status::Failed;
+    if (PyList_SetItem(list, index, item) < 0)  // takes the item even when it fails
+        return PyErr_ExceptionMatches(PyExc_IndexError) ? callback_status::IndexError : callback_status::Failed;
+    return 0;
+}
+
 // The sequence reader: the converted value may point into the item, which
 // .NET keeps (and releases) once it has the value.
 template <class S>

@@ -86,6 +86,18 @@ class MatrixTest(unittest.TestCase):
         for p, (x, y) in zip(pts, expected):
             self.assertAlmostEqual(p.x, x, places=5)
             self.assertAlmostEqual(p.y, y, places=5)
+        # A list gets the transformed points back in its items; a tuple,
+        # which cannot take them, is left as it was.
+        listed = [PointF(1, 0), PointF(0, 2)]
+        m.transform_points(listed)
+        self.assertEqual(len(listed), 2)
+        for p, (x, y) in zip(listed, expected):
+            self.assertIs(type(p), PointF)
+            self.assertAlmostEqual(p.x, x, places=5)
+            self.assertAlmostEqual(p.y, y, places=5)
+        kept = (PointF(1, 0),)
+        m.transform_points(kept)
+        self.assertEqual((kept[0].x, kept[0].y), (1, 0))
         self.assertTrue(Matrix.equals(Matrix(1, 2, 3, 4, 5, 6), Matrix(1, 2, 3, 4, 5, 6)))
         self.assertFalse(Matrix.equals(Matrix(1, 2, 3, 4, 5, 6), Matrix()))
         self.assertTrue(Matrix.equals(None, None))

@@ -303,6 +303,38 @@ class CustomLineCapTest(Surface, unittest.TestCase):
         self.assertLess(at(b, 40, 29), 128)
         self.assertEqual(at(b, 10, 29), 255)  # the start keeps its flat cap
 
+    def test_stroke_caps_come_back_in_lists(self):
+        cap = CustomLineCap(GraphicsPath([self._triangle()]), None)
+        cap.set_stroke_caps(LineCap.ROUND, LineCap.SQUARE)
+        # Each list receives its value at index 0: appended to an empty list,
+        # replacing a None or a value passed in; later items stay.
+        for start, end, start_after, end_after in (
+                ([], [], [LineCap.ROUND], [LineCap.SQUARE]),
+                ([None], [None, 7], [LineCap.ROUND], [LineCap.SQUARE, 7]),
+                ([LineCap.FLAT, "x"], [LineCap.TRIANGLE], [LineCap.ROUND, "x"], [LineCap.SQUARE])):
+            with self.subTest(start=start, end=end):
+                self.assertIsNone(cap.get_stroke_caps(start, end))
+                self.assertEqual((start, end), (start_after, end_after))
+                self.assertIs(type(start[0]), LineCap)
+        ends = []
+        cap.get_stroke_caps(end_cap=ends, start_cap=ends)
+        self.assertEqual(ends, [LineCap.SQUARE])  # appended, then replaced
+
+        class Listed(list):
+            pass
+
+        for start, end, text in (((), [], "argument should be empty list or list contains default value, not 'tuple'"),
+                                 ([], None, "argument should be empty list or list contains default value, not 'NoneType'"),
+                                 (Listed(), [], "not 'Listed'"),
+                                 ([2], [], "can't build LineCap value from 'int'")):
+            with self.subTest(start=start, end=end):
+                untouched = [LineCap.FLAT]
+                with self.assertRaisesRegex(TypeError, text):
+                    cap.get_stroke_caps(start, untouched) if end == [] else cap.get_stroke_caps(start, end)
+                self.assertEqual(untouched, [LineCap.FLAT])
+        with self.assertRaises(TypeError):
+            cap.get_stroke_caps([])
+
     @staticmethod
     def _triangle():
         figure = Figure()

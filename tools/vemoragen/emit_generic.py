@@ -268,8 +268,8 @@ class GenericEmitter:
         out.append("bool wrpPygn_bltp_%s_array_is_not_valid(std::string* msg);" % e.id)
         if e.reader is not None:
             out.append("int wrpPygn_conv_py_to_clr_array_%s(PyObject* object, VariantArg* out);" % e.id)
-            for which in ("pylist", "pyseq"):
-                out.append("extern void* const m_pygn_%s_%s_callbacks[1];" % (which, e.id))
+            for which, entries in (("pylist", 2), ("pyseq", 1)):
+                out.append("extern void* const m_pygn_%s_%s_callbacks[%d];" % (which, e.id, entries))
         return "\n".join(out) + "\n"
 
     # ------------------------------------------------------ module source
@@ -348,9 +348,15 @@ class GenericEmitter:
                        'PyObject** item, %s* out) {' % (e.id, arg))
             out.append("    return gn::sequence_reader<%s>(sequence, index, item, out);" % spec)
             out.append("}")
-            for which in ("pylist", "pyseq"):
-                out.append("void* const m_pygn_%s_%s_callbacks[1] = {reinterpret_cast<void*>(&fn_clbk_%s_%s_get_item)};"
-                           % (which, e.id, which, e.id))
+            out.append('extern "C" int32_t fn_clbk_pylist_%s_set_item(PyObject* list, int32_t index, %s::Kind::Out* '
+                       'value) {' % (e.id, spec))
+            out.append("    return gn::list_writer<%s>(list, index, value);" % spec)
+            out.append("}")
+            # A list's table: its reader, then its writer.
+            out.append("void* const m_pygn_pylist_%s_callbacks[2] = {reinterpret_cast<void*>(&fn_clbk_pylist_%s_get_item), "
+                       "reinterpret_cast<void*>(&fn_clbk_pylist_%s_set_item)};" % (e.id, e.id, e.id))
+            out.append("void* const m_pygn_pyseq_%s_callbacks[1] = {reinterpret_cast<void*>(&fn_clbk_pyseq_%s_get_item)};"
+                       % (e.id, e.id))
         return out
 
     def callback_table(self):
@@ -426,7 +432,8 @@ class GenericEmitter:
         if e.type is not None:
             # The conversions of the type's arrays that the delegates units
             # naming them declare (they do not compile the element's model).
-            whats = (["array_arg"] if e.reader is not None else []) + (["array_result"] if e.has_types else [])
+            whats = (["array_arg", "array_write_back"] if e.reader is not None else []) + (
+                ["array_result"] if e.has_types else [])
             if whats:
                 out += ["", "namespace %s {" % cxx_namespace(e.type.namespace), ""]
                 out += self.interop.conversion_definitions(e.type, whats)

@@ -237,7 +237,7 @@ class InteropEmitter:
     # the type. Value results are the exception: a value crosses whole, so
     # the unit includes the model of a value type it returns.
 
-    CONVERSIONS = ("arg", "result", "array_arg", "array_result")
+    CONVERSIONS = ("arg", "result", "array_arg", "array_result", "array_write_back")
 
     def conversion(self, t, what):
         """The name of a type's conversion `what`, noted as used by the unit
@@ -256,6 +256,8 @@ class InteropEmitter:
             return "std::shared_ptr<Array<%s>> %s(const VariantArg* arg)" % (element, name)
         if what == "array_result":
             return "void* %s(const std::shared_ptr<Array<%s>>& array)" % (name, element)
+        if what == "array_write_back":
+            return "void %s(const VariantArg* arg, const std::shared_ptr<Array<%s>>& array)" % (name, element)
         if t.kind == "struct":
             return "const %s& %s(const VariantArg* arg)" % (t.name, name)
         if t.kind == "interface":
@@ -272,6 +274,8 @@ class InteropEmitter:
             return "return array_arg<Array<%s>>(arg);" % element
         if what == "array_result":
             return "return class_result(array);"
+        if what == "array_write_back":
+            return "write_back_array_arg(arg, array);"
         if t.kind == "struct":
             return "return value_arg<%s>(arg);" % t.name
         if t.kind == "interface":
@@ -368,7 +372,9 @@ class InteropEmitter:
             named = names is True or (names and p.keyword in names)
             # A keyword that C++ reserves gets a trailing underscore.
             name = p.keyword + "_" if p.keyword in CXX_KEYWORDS else p.keyword
-            return ("%s %s" % (self.model_param(p.word, ns), name)) if named else self.model_param(p.word, ns)
+            # By reference: the model reads the in-value and leaves the out-value.
+            ty = self.model_param(p.word, ns) + ("&" if p.by_ref else "")
+            return ("%s %s" % (ty, name)) if named else ty
         args = ", ".join(param(p) for p in params)
         name = ("%s::%s" % (owner, key)) if owner else key
         return "%s %s(%s)" % (self.model_result(result, ns), name, args)
@@ -746,7 +752,29 @@ class InteropEmitter:
         decl = ", ".join("%s %s" % (a, n) for a, n in zip(args, names))
         out_arg = result_plan(self.api, result).out_record if kind != "ctor" else ""
         first = 0 if (static or kind == "ctor") else 1
-        unpacked = [self.unpack(p.word, names[first + i]) for i, p in enumerate(params)]
+        # A by-reference parameter takes two native arguments: its in-value
+        # and where its out-value goes. The model works on a local copy,
+        # written out once the member returns.
+        unpacked, before, after = [], [], []
+        slot = first
+        for i, p in enumerate(params):
+            if p.by_ref:
+                local = "ref%d" % i
+                before.append("auto %s = %s;" % (local, self.unpack(p.word, names[slot])))
+                after.append("*%s = static_cast<%s>(%s);" % (names[slot + 1], args[slot], local))
+                unpacked.append(local)
+                slot += 2
+            elif p.writes_back:
+                local = "arr%d" % i
+                before.append("auto %s = %s;" % (local, self.unpack(p.word, names[slot])))
+                e = self.api.word_type(element_of(p.word))
+                back = self.conversion(e, "array_write_back") if e is not None else "write_back_array_arg"
+                after.append("%s(%s, %s);" % (back, names[slot], local))
+                unpacked.append(local)
+                slot += 1
+            else:
+                unpacked.append(self.unpack(p.word, names[slot]))
+                slot += 1
         model = self.cx(t)
         if t.kind == "interface":
             target = "interface_self<%s>(p0)." % model
@@ -762,6 +790,11 @@ class InteropEmitter:
             packed = ["return box(%s);" % expr] if t.is_value else ["return class_result(%s);" % expr]
         else:
             packed = self.pack(result, expr)
+        if before:
+            if result == "void":
+                packed = before + packed + after
+            else:
+                packed = before + ["auto&& r = %s;" % expr] + after + self.pack(result, "r")
         if out_arg:
             # the out record is the last native argument
             packed = [line.replace(", out)", ", %s)" % names[-1]) for line in packed]

@@ -4,7 +4,8 @@ holding only what other files use of it, and the module initialisers."""
 import os
 
 from .naming import snake, type_file_stem
-from .plan import element_id, generic_header, param_plan, result_plan
+from .model import DescriptionError
+from .plan import byref_word_ok, element_id, generic_header, param_natives, param_plan, result_plan
 from .resolve import INTEROP_INTERFACES, builtin_keys
 from .words import ENUM_UNDERLYING, RECORDS, SCALARS, is_array
 
@@ -286,10 +287,10 @@ class ModuleEmitter:
         """(key, return type, argument types) of every member, in binding order."""
         sig = {}
         for a in t.ctors:
-            sig[a.key] = ("void*", [param_plan(self.api, p.word).native for p in a.params])
+            sig[a.key] = ("void*", [n for p in a.params for n in param_natives(self.api, p)])
         for a in t.own_attempts():
             rp = result_plan(self.api, a.result)
-            args = ([] if a.static else ["void*"]) + [param_plan(self.api, p.word).native for p in a.params]
+            args = ([] if a.static else ["void*"]) + [n for p in a.params for n in param_natives(self.api, p)]
             if rp.out_record:
                 args.append(rp.out_record + "*")
             sig[a.key] = (rp.native, args)
@@ -386,6 +387,15 @@ class ModuleEmitter:
             pp = param_plan(self.api, p.word)
             n = "a%d" % i
             lines.append(indent + pp.decl.replace("{n}", n))
+            if p.by_ref:
+                # The list's first item (or the type's default) goes in; .NET
+                # writes the out-value into its own slot.
+                lines.append(indent + pp.decl.replace("{n}", n + "_out"))
+                lines.append("%sPyParamByRef %s_ref{nullptr, fn_converter(&%s), %s};" %
+                             (indent, n, pp.converter, pp.address.replace("{n}", n)))
+                parse_args.append("fn_converter(&fn_conv_py_parbyref_to_clr_parbyref), &%s_ref" % n)
+                passed += [pp.passed.replace("{n}", n), "&%s_out" % n]
+                continue
             parse_args.append("fn_converter(&%s), %s" % (pp.converter, pp.address.replace("{n}", n)))
             passed.append(pp.passed.replace("{n}", n))
         fmt = "O&" * len(params)
@@ -449,6 +459,35 @@ class ModuleEmitter:
                     "%s%s;" % (indent, call.with_out()),
                     "%sreturn fn_result_interface_collection(out, &%s);" % (indent, declared)]
         raise AssertionError(k)
+
+    def byref_result_code(self, a, call, indent="    "):
+        """The call of an attempt with by-reference parameters: the result is
+        made first; then every out-value is converted, and only when all are,
+        each is stored into its list (item 0 replaced, or appended to an
+        empty list)."""
+        refs = [(i, p) for i, p in enumerate(a.params) if p.by_ref]
+        for _, p in refs:
+            if not byref_word_ok(self.api, p.word):
+                raise DescriptionError(a.where, "%s cannot be passed by reference" % p.written)
+        out = ["%sPyShRef result([&]() -> PyObject* {" % indent]
+        out += self.result_code(a.result, call, indent + "    ")
+        out.append("%s}());" % indent)
+        out.append("%sif (!result) return nullptr;" % indent)
+        out.append("%sPyTrPyObjStack<%d> outs;" % (indent, len(refs)))
+        for k, (i, p) in enumerate(refs):
+            v = "a%d_out" % i
+            if p.word in SCALARS:
+                build = SCALARS[p.word].builder.format(v=v)
+            else:
+                build = "wrpPy_conv_clr_to_py_%s(%s)" % (self.api.word_type(p.word).tag, v)
+            out.append("%s*outs[%d] = %s;" % (indent, k, build))
+            out.append("%sif (!*outs[%d]) return nullptr;" % (indent, k))
+        for k, (i, p) in enumerate(refs):
+            out.append("%souts.advance();" % indent)
+            out.append("%sif (fn_push_parbyref_outvalue(a%d_ref.list, *outs[%d]) < 0) return nullptr;" %
+                       (indent, i, k))
+        out.append("%sreturn result.release();" % indent)
+        return out
 
     def call(self, t, key, args):
         return ProxyCall(self.proxy(t), key, args)
@@ -693,7 +732,11 @@ class ModuleEmitter:
             lines, passed = self.parse_block(a.params, "error_value")
             out += lines
             call_args = ([] if a.static else ["h"]) + passed
-            out += self.result_code(a.result, self.call(a.owner, a.key, call_args))
+            call = self.call(a.owner, a.key, call_args)
+            if any(p.by_ref for p in a.params):
+                out += self.byref_result_code(a, call)
+            else:
+                out += self.result_code(a.result, call)
             out.append("}")
             if a.exported:
                 out.append("namespace {")
@@ -728,7 +771,9 @@ class ModuleEmitter:
         argument (runtime/template.hpp)."""
         word = p.word
         kind, type_ref = "kOther", "nullptr"
-        if word in SCALARS:
+        if p.by_ref:
+            pass  # a list, whatever its element: the by-reference converter decides
+        elif word in SCALARS:
             kind = SCALAR_ARG_KINDS.get(word, "kOther")
         elif is_array(word):
             kind = "kArray"

@@ -16,6 +16,12 @@ class Param:
     keyword: str
     word: str                # resolved: a scalar or record word, or a type's full name (arrays: "...[]")
     written: str = ""        # as the description writes it (messages quote this)
+    # Passed by reference: the caller hands a list whose first item goes in
+    # and receives the value .NET gives back.
+    by_ref: bool = False
+    # An array given as a Python list gets the array's elements back into
+    # the list once the member returns.
+    writes_back: bool = False
 
     def __post_init__(self):
         self.written = self.written or self.word

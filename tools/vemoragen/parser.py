@@ -44,7 +44,16 @@ def _params(text, where):
         keyword, sep, word = item.partition(":")
         if not sep or not keyword.strip() or not word.strip():
             raise DescriptionError(where, "parameter %r is not 'keyword: word'" % item)
-        params.append(Param(keyword.strip(), word.strip()))
+        keyword = keyword.strip()
+        by_ref = keyword.startswith("ref ")
+        writes_back = keyword.startswith("inout ")
+        if by_ref or writes_back:
+            keyword = keyword.split(None, 1)[1].strip()
+        if not re.match(r"^\w+$", keyword):
+            raise DescriptionError(where, "parameter %r is not '[ref|inout] keyword: word'" % item)
+        if writes_back and not word.strip().endswith("[]"):
+            raise DescriptionError(where, "only an array parameter is written back (%r)" % item)
+        params.append(Param(keyword, word.strip(), by_ref=by_ref, writes_back=writes_back))
     return params
 
 
@@ -153,7 +162,10 @@ def _body_line(t, line, where):
         m = _SIGNATURE.match(rest)
         if not m or m.group("name") or m.group("result"):
             raise DescriptionError(where, "expected 'ctor (params)'")
-        t.ctors.append(Attempt(t.name, _params(m.group("params"), where), "void", True, where, body=body))
+        params = _params(m.group("params"), where)
+        if any(p.by_ref for p in params):
+            raise DescriptionError(where, "a constructor takes no parameter by reference")
+        t.ctors.append(Attempt(t.name, params, "void", True, where, body=body))
     elif head in ("method", "static") and not rest.startswith(("property ", "field ")):
         rest, (body,) = _behaviour(rest, where)
         exported = blocking = False

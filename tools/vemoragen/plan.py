@@ -65,6 +65,22 @@ def param_plan(api, word):
     raise KeyError("type %s cannot be a parameter" % t.name)
 
 
+def byref_word_ok(api, word):
+    """By reference go the words that cross as one plain value: scalars and
+    enumerations."""
+    if word in SCALARS:
+        return True
+    t = api.word_type(word)
+    return t is not None and t.is_enum
+
+
+def param_natives(api, p):
+    """The C types of a parameter as it crosses: a by-reference parameter
+    passes its in-value and the address .NET writes the out-value to."""
+    native = param_plan(api, p.word).native
+    return [native, native + "*"] if p.by_ref else [native]
+
+
 @dataclass
 class ResultPlan:
     native: str        # the C return type, "void" when the result comes through an out record
@@ -102,7 +118,7 @@ def result_plan(api, word):
 def native_signature(api, t, attempt_or_member, params, result_word, instance):
     """(return type, [argument types]) of a member's native function."""
     rp = result_plan(api, result_word)
-    args = (["void*"] if instance else []) + [param_plan(api, p.word).native for p in params]
+    args = (["void*"] if instance else []) + [n for p in params for n in param_natives(api, p)]
     if rp.out_record:
         args.append(rp.out_record + "*")
     return rp.native, args

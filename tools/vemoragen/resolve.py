@@ -267,7 +267,8 @@ def _member_signatures(t):
     and result of an attempt, the word and writability of a property."""
     out = {}
     for a in t.attempts:
-        out[a.key] = (a.where, "(%s) -> %s" % (", ".join(p.word for p in a.params), a.result))
+        out[a.key] = (a.where, "(%s) -> %s" % (", ".join(("ref " if p.by_ref else "inout " if p.writes_back else "") + p.word
+                                            for p in a.params), a.result))
     for p in t.properties:
         out[p.get_key] = (p.where, p.word)
         if p.writable:

@@ -120,6 +120,11 @@ void CustomLineCap::call_000_SetStrokeCaps(LineCap start_cap, LineCap end_cap) {
     stroke_start_cap = checked_base(start_cap);
     stroke_end_cap = checked_base(end_cap);
 }
+// The caps set for the stroke path; the values passed in are not read.
+void CustomLineCap::call_000_GetStrokeCaps(LineCap& start_cap, LineCap& end_cap) {
+    start_cap = stroke_start_cap;
+    end_cap = stroke_end_cap;
+}
 std::shared_ptr<GraphicsPath> CustomLineCap::get_FillPath() {
     return path_of(fill, fill_rule, has_fill);
 }

@@ -270,6 +270,27 @@ class BehaviourTest(unittest.TestCase):
             bad.api()
 
 
+def syntax_check(fixture, module=False):
+    """Generates the fixture's code and compiles one side of it (with the
+    hand-written models of Alpha on the interop side)."""
+    out = os.path.join(fixture.root, "out")
+    from vemoragen.__main__ import write
+    write(out, generate(fixture.api_root, fixture.models_root)[1])
+    includes = [os.path.join(ROOT, "include"), os.path.join(ROOT, "interop", "include"),
+                os.path.join(ROOT, "interop"), os.path.join(ROOT, "engine", "include"), out,
+                os.path.join(fixture.root, "models")]
+    sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
+               os.path.join(out, "gen", "interop", "two", "beta.cpp"),
+               os.path.join(fixture.models_root, "one", "alpha.cpp")]
+    if module:
+        # The module's side of both types, and the modules they register in.
+        includes = [os.path.join(ROOT, "runtime"), os.path.join(out, "gen", "module"),
+                    sysconfig.get_paths()["include"]]
+        sources = [os.path.join(out, "gen", "module", f) for f in ("one/alpha.cpp", "two/beta.cpp", "modules.cpp")]
+    return subprocess.run([os.environ["VEMORA_CXX"], "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] +
+                          ["-I" + i for i in includes] + sources, capture_output=True, text=True)
+
+
 @unittest.skipUnless(os.environ.get("VEMORA_CXX"), "needs the compiler (VEMORA_CXX, set by CTest)")
 class BuildTest(unittest.TestCase):
     """The generated interop code of the two Version types compiles, and a
@@ -281,22 +302,7 @@ class BuildTest(unittest.TestCase):
             model_cpp = model_cpp.replace("ctor_001_Version", "ctor_001_Verison")
         fixture = Fixture(model_files={"one/alpha.cpp": model_cpp})
         self.addCleanup(fixture.close)
-        out = os.path.join(fixture.root, "out")
-        from vemoragen.__main__ import write
-        write(out, generate(fixture.api_root, fixture.models_root)[1])
-        includes = [os.path.join(ROOT, "include"), os.path.join(ROOT, "interop", "include"),
-                    os.path.join(ROOT, "interop"), os.path.join(ROOT, "engine", "include"), out,
-                    os.path.join(fixture.root, "models")]
-        sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
-                   os.path.join(out, "gen", "interop", "two", "beta.cpp"),
-                   os.path.join(fixture.models_root, "one", "alpha.cpp")]
-        if module:
-            # The module's side of both types, and the modules they register in.
-            includes = [os.path.join(ROOT, "runtime"), os.path.join(out, "gen", "module"),
-                        sysconfig.get_paths()["include"]]
-            sources = [os.path.join(out, "gen", "module", f) for f in ("one/alpha.cpp", "two/beta.cpp", "modules.cpp")]
-        return subprocess.run([os.environ["VEMORA_CXX"], "-std=c++20", "-fsyntax-only", "-Wall", "-Wextra", "-Werror"] +
-                              ["-I" + i for i in includes] + sources, capture_output=True, text=True)
+        return syntax_check(fixture, module)
 
     def test_generated_models_compile(self):
         result = self.compile()

@@ -698,4 +698,27 @@ std::shared_ptr<A> array_arg(const VariantArg* arg) {
     return array;
 }
 
+// After the call: an array argument that came as a Python list gets the
+// array's elements back into the list, item by item, through the module's
+// list writer; any other argument is left alone.
+template <class A>
+void write_back_array_arg(const VariantArg* arg, const std::shared_ptr<A>& array) {
+    if (!arg || arg->tag != variant_tags::ColPyObject || !array) return;
+    using T = typename A::element_type;
+    using Traits = ElementTraits<T>;
+    static const int position = reader_position(ElementName<T>::full_name());
+    void* table = element_reader(position);
+    if (!table)
+        throw engine::NotSupportedException(std::string("The module writes no Python lists of ") +
+                                            ElementName<T>::full_name() + ".");
+    auto write = reinterpret_cast<std::int32_t (*)(PyRef, std::int32_t, typename Traits::Out*)>(
+        static_cast<void* const*>(table)[1]);
+    for (std::size_t i = 0; i < array->items.size(); ++i) {
+        typename Traits::Out out{};
+        Traits::to_out(array->items[i], &out);
+        std::int32_t code = write(arg->value, static_cast<std::int32_t>(i), &out);
+        if (code != 0) throw_python_error(code);
+    }
+}
+
 }  // namespace vemora::interop
