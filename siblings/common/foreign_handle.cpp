@@ -13,6 +13,7 @@ using CreateDelegate = int32_t (*)(const char* assembly, const char* type_key, c
                                    void** delegate);
 using FreeInstance = void (*)(void* handle);
 using ToStringOfObj = int32_t (*)(void* handle, PyObject** text);
+using GetStateOfObj = int32_t (*)(void* handle, PyObject** text);
 
 struct Member {
     const char* type_key;
@@ -21,6 +22,7 @@ struct Member {
 
 constexpr Member kFreeInstance{"Vemora.Drelon.Interop.ExchangeHost", "FreeInstance"};
 constexpr Member kToStringOfObj{"Vemora.Drelon.Interop.ObjectHost", "ToStringOfObj"};
+constexpr Member kGetStateOfObj{"Vemora.Sketra.Interop.DrawingHost", "GetStateOfObj"};
 
 // The binder of the wrapper library when the library is loaded; never loads it.
 CreateDelegate find_create_delegate() {
@@ -77,6 +79,7 @@ private:
 
 LazyDelegate<FreeInstance> free_instance{kFreeInstance};
 LazyDelegate<ToStringOfObj> to_string_of_obj{kToStringOfObj};
+LazyDelegate<GetStateOfObj> get_state_of_obj{kGetStateOfObj};
 
 HandleObject* as_holder(PyObject* self) { return reinterpret_cast<HandleObject*>(self); }
 
@@ -137,6 +140,34 @@ PyTypeObject handle_type(const char* name, const char* doc, PyTypeObject* base) 
     return type;
 }
 
+PyObject* object_state(PyObject* holder) {
+    GetStateOfObj get_state = get_state_of_obj.get();
+    if (!get_state) {
+        return nullptr;
+    }
+    PyObject* raw = nullptr;
+    if (get_state(as_holder(holder)->handle, &raw) != 1 || !raw) {
+        if (!PyErr_Occurred()) {
+            PyErr_Format(PyExc_RuntimeError, "the drawing service gave no state for a %s object",
+                         Py_TYPE(holder)->tp_name);
+        }
+        return nullptr;
+    }
+    PyRef text{raw};
+    // The state is a literal of plain values: nothing in it is evaluated.
+    PyRef ast{PyImport_ImportModule("ast")};
+    if (!ast) {
+        return nullptr;
+    }
+    PyRef state{PyObject_CallMethod(ast.get(), "literal_eval", "O", text.get())};
+    if (state && !PyDict_Check(state.get())) {
+        PyErr_Format(PyExc_TypeError, "the drawing service gave a %s object as the state of a %s object",
+                     Py_TYPE(state.get())->tp_name, Py_TYPE(holder)->tp_name);
+        return nullptr;
+    }
+    return state.release();
+}
+
 PyObject* wrap_handle(PyTypeObject* type, void* handle) {
     if (!handle) {
         Py_RETURN_NONE;
@@ -147,8 +178,7 @@ PyObject* wrap_handle(PyTypeObject* type, void* handle) {
     }
     HandleObject* holder = PyObject_New(HandleObject, type);
     if (!holder) {
-        release(handle);
-        return nullptr;
+        return nullptr;  // the handle stays the caller's
     }
     holder->handle = handle;
     return reinterpret_cast<PyObject*>(holder);
