@@ -13,7 +13,6 @@ using CreateDelegate = int32_t (*)(const char* assembly, const char* type_key, c
                                    void** delegate);
 using FreeInstance = void (*)(void* handle);
 using ToStringOfObj = int32_t (*)(void* handle, PyObject** text);
-using GetStateOfObj = int32_t (*)(void* handle, PyObject** text);
 
 struct Member {
     const char* type_key;
@@ -79,7 +78,7 @@ private:
 
 LazyDelegate<FreeInstance> free_instance{kFreeInstance};
 LazyDelegate<ToStringOfObj> to_string_of_obj{kToStringOfObj};
-LazyDelegate<GetStateOfObj> get_state_of_obj{kGetStateOfObj};
+LazyDelegate<ToStringOfObj> get_state_of_obj{kGetStateOfObj};
 
 HandleObject* as_holder(PyObject* self) { return reinterpret_cast<HandleObject*>(self); }
 
@@ -96,27 +95,31 @@ void holder_dealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyObject* holder_str(PyObject* self) {
-    ToStringOfObj to_string = to_string_of_obj.get();
-    if (!to_string) {
+// The str a text member of a platform service gives for the holder's
+// object: "the <service> gave no <what> for a <type> object" when it gives
+// none, TypeError when it gives anything but a str.
+PyObject* service_text(ToStringOfObj member, PyObject* self, const char* service, const char* what) {
+    if (!member) {
         return nullptr;
     }
     PyObject* text = nullptr;
-    if (to_string(as_holder(self)->handle, &text) != 1 || !text) {
+    if (member(as_holder(self)->handle, &text) != 1 || !text) {
         if (!PyErr_Occurred()) {
-            PyErr_Format(PyExc_RuntimeError, "the object service gave no text for a %s object",
+            PyErr_Format(PyExc_RuntimeError, "the %s gave no %s for a %s object", service, what,
                          Py_TYPE(self)->tp_name);
         }
         return nullptr;
     }
     if (!PyUnicode_Check(text)) {
-        PyErr_Format(PyExc_TypeError, "the object service gave a %s object as the text of a %s object",
-                     Py_TYPE(text)->tp_name, Py_TYPE(self)->tp_name);
+        PyErr_Format(PyExc_TypeError, "the %s gave a %s object as the %s of a %s object", service,
+                     Py_TYPE(text)->tp_name, what, Py_TYPE(self)->tp_name);
         Py_DECREF(text);
         return nullptr;
     }
     return text;
 }
+
+PyObject* holder_str(PyObject* self) { return service_text(to_string_of_obj.get(), self, "object service", "text"); }
 
 // The object's own text where the object service gives one; a repr that
 // raises would break every traceback that shows the holder.
@@ -141,19 +144,10 @@ PyTypeObject handle_type(const char* name, const char* doc, PyTypeObject* base) 
 }
 
 PyObject* object_state(PyObject* holder) {
-    GetStateOfObj get_state = get_state_of_obj.get();
-    if (!get_state) {
+    PyRef text{service_text(get_state_of_obj.get(), holder, "drawing service", "state")};
+    if (!text) {
         return nullptr;
     }
-    PyObject* raw = nullptr;
-    if (get_state(as_holder(holder)->handle, &raw) != 1 || !raw) {
-        if (!PyErr_Occurred()) {
-            PyErr_Format(PyExc_RuntimeError, "the drawing service gave no state for a %s object",
-                         Py_TYPE(holder)->tp_name);
-        }
-        return nullptr;
-    }
-    PyRef text{raw};
     // The state is a literal of plain values: nothing in it is evaluated.
     PyRef ast{PyImport_ImportModule("ast")};
     if (!ast) {
