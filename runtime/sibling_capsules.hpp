@@ -4,6 +4,8 @@
 
 #include "pysh.hpp"
 
+#include "../siblings/include/vemora/sketra/records.h"
+
 using PyShConvPyToClr = int (*)(PyObject* object, void* out);
 using PyShConvClrToPy = PyObject* (*)(void* value);
 using PyShConvClrEnumToPy = PyObject* (*)(int32_t value);

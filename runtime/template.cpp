@@ -305,6 +305,12 @@ PyObject* fn_result_handle(void* handle, PyTypeObject* type) {
     return fn_conv_clr_clsobj_to_py_clsobj(handle, type);
 }
 
+PyObject* fn_result_sibling(void* handle, PyShConvClrToPy convert) {
+    PyObject* result = PyErr_Occurred() ? nullptr : convert(handle);
+    if (!result && handle) ExchangeHost::get_instance().free_instance(handle);
+    return result;
+}
+
 PyObject* fn_result_interface(const PyObjectOutArg& out, PyTypeObject* type) {
     if (PyErr_Occurred()) {
         if (out.handle) ExchangeHost::get_instance().free_instance(out.handle);
@@ -453,7 +459,7 @@ PyObject* fn_builtin_type_of(const PyShBuiltins& b) {
     void* out = nullptr;
     int32_t status = b.type_of(&out);
     if (status == 0 && PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    return fn_result_sibling(out, wrpPyl_convcaps_clr_to_py_C08ECFAB_Type);
 }
 
 PyObject* fn_builtin_cast_to(const PyShBuiltins& b, PyObject* x) {
@@ -537,6 +543,7 @@ PyObject* fn_builtin_cast_from(const PyShBuiltins& b, PyObject* self, PyObject* 
     if (code == -1) return failed_status("the cast");
     if (code == 0) return cast_result(0, nullptr);
     PyObject* object = wrpPyl_convcaps_clr_to_py_359C4ED8_Object(out);
+    if (!object && out) ExchangeHost::get_instance().free_instance(out);
     if (!object) return PyErr_Occurred() ? nullptr : cast_result(code, nullptr);
     return cast_result(code, object);
 }
@@ -665,7 +672,7 @@ PyObject* fn_enum_builtin_type_of(const PyShEnumBuiltins& b) {
     if (b.invalidate()) return nullptr;
     void* out = nullptr;
     if (b.type_of(&out) == 0 && PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    return fn_result_sibling(out, wrpPyl_convcaps_clr_to_py_C08ECFAB_Type);
 }
 
 namespace {

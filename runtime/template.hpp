@@ -116,6 +116,12 @@ PyShConverter fn_converter(F* f) {
     return reinterpret_cast<PyShConverter>(f);
 }
 
+// The sibling drawing module's GraphicsUnit read by its own converter into
+// an int32, as an "O&" converter of its own (the capsule's is a variable).
+inline int fn_conv_py_sketra_graphics_unit(PyObject* object, int32_t* value) {
+    return wrpPyl_convcaps_py_to_clr_0C3D3D49_GraphicsUnit(object, value);
+}
+
 // Refuses deleting a property before any conversion.
 int fn_refuse_delete(PyObject* value, const char* name);
 
@@ -128,6 +134,9 @@ PyObject* fn_result_void();
 PyObject* fn_result_str(PyObject* result);
 PyObject* fn_result_bytes(PyObject* result);
 PyObject* fn_result_handle(void* handle, PyTypeObject* type);
+// A handle .NET made for a sibling module, through that module's converter;
+// when the call failed or the converter refuses, the handle is released.
+PyObject* fn_result_sibling(void* handle, PyShConvClrToPy convert);
 PyObject* fn_result_interface(const PyObjectOutArg& out, PyTypeObject* type);
 PyObject* fn_result_collection(const PyCollectionArg& out, PyTypeObject* type);
 PyObject* fn_result_interface_collection(const PyCollectionArg& out, PyTypeObject* type);

@@ -95,7 +95,9 @@ PyObject* get_type(PyObject* self, bool value_type) {
     int32_t status =
         value_type ? objects.get_stc_type(fn_handle_of(self), &out) : objects.get_obj_type(fn_handle_of(self), &out);
     if (status == 0 && PyErr_Occurred()) return nullptr;
-    return wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    PyObject* type = wrpPyl_convcaps_clr_to_py_C08ECFAB_Type(out);
+    if (!type && out) ExchangeHost::get_instance().free_instance(out);
+    return type;
 }
 
 }  // namespace

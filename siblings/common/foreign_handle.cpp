@@ -21,6 +21,7 @@ struct Member {
 
 constexpr Member kFreeInstance{"Vemora.Drelon.Interop.ExchangeHost", "FreeInstance"};
 constexpr Member kToStringOfObj{"Vemora.Drelon.Interop.ObjectHost", "ToStringOfObj"};
+constexpr Member kGetStateOfObj{"Vemora.Sketra.Interop.DrawingHost", "GetStateOfObj"};
 
 // The binder of the wrapper library when the library is loaded; never loads it.
 CreateDelegate find_create_delegate() {
@@ -77,6 +78,7 @@ private:
 
 LazyDelegate<FreeInstance> free_instance{kFreeInstance};
 LazyDelegate<ToStringOfObj> to_string_of_obj{kToStringOfObj};
+LazyDelegate<ToStringOfObj> get_state_of_obj{kGetStateOfObj};
 
 HandleObject* as_holder(PyObject* self) { return reinterpret_cast<HandleObject*>(self); }
 
@@ -93,27 +95,31 @@ void holder_dealloc(PyObject* self) {
     Py_TYPE(self)->tp_free(self);
 }
 
-PyObject* holder_str(PyObject* self) {
-    ToStringOfObj to_string = to_string_of_obj.get();
-    if (!to_string) {
+// The str a text member of a platform service gives for the holder's
+// object: "the <service> gave no <what> for a <type> object" when it gives
+// none, TypeError when it gives anything but a str.
+PyObject* service_text(ToStringOfObj member, PyObject* self, const char* service, const char* what) {
+    if (!member) {
         return nullptr;
     }
     PyObject* text = nullptr;
-    if (to_string(as_holder(self)->handle, &text) != 1 || !text) {
+    if (member(as_holder(self)->handle, &text) != 1 || !text) {
         if (!PyErr_Occurred()) {
-            PyErr_Format(PyExc_RuntimeError, "the object service gave no text for a %s object",
+            PyErr_Format(PyExc_RuntimeError, "the %s gave no %s for a %s object", service, what,
                          Py_TYPE(self)->tp_name);
         }
         return nullptr;
     }
     if (!PyUnicode_Check(text)) {
-        PyErr_Format(PyExc_TypeError, "the object service gave a %s object as the text of a %s object",
-                     Py_TYPE(text)->tp_name, Py_TYPE(self)->tp_name);
+        PyErr_Format(PyExc_TypeError, "the %s gave a %s object as the %s of a %s object", service,
+                     Py_TYPE(text)->tp_name, what, Py_TYPE(self)->tp_name);
         Py_DECREF(text);
         return nullptr;
     }
     return text;
 }
+
+PyObject* holder_str(PyObject* self) { return service_text(to_string_of_obj.get(), self, "object service", "text"); }
 
 // The object's own text where the object service gives one; a repr that
 // raises would break every traceback that shows the holder.
@@ -137,6 +143,25 @@ PyTypeObject handle_type(const char* name, const char* doc, PyTypeObject* base) 
     return type;
 }
 
+PyObject* object_state(PyObject* holder) {
+    PyRef text{service_text(get_state_of_obj.get(), holder, "drawing service", "state")};
+    if (!text) {
+        return nullptr;
+    }
+    // The state is a literal of plain values: nothing in it is evaluated.
+    PyRef ast{PyImport_ImportModule("ast")};
+    if (!ast) {
+        return nullptr;
+    }
+    PyRef state{PyObject_CallMethod(ast.get(), "literal_eval", "O", text.get())};
+    if (state && !PyDict_Check(state.get())) {
+        PyErr_Format(PyExc_TypeError, "the drawing service gave a %s object as the state of a %s object",
+                     Py_TYPE(state.get())->tp_name, Py_TYPE(holder)->tp_name);
+        return nullptr;
+    }
+    return state.release();
+}
+
 PyObject* wrap_handle(PyTypeObject* type, void* handle) {
     if (!handle) {
         Py_RETURN_NONE;
@@ -147,8 +172,7 @@ PyObject* wrap_handle(PyTypeObject* type, void* handle) {
     }
     HandleObject* holder = PyObject_New(HandleObject, type);
     if (!holder) {
-        release(handle);
-        return nullptr;
+        return nullptr;  // the handle stays the caller's
     }
     holder->handle = handle;
     return reinterpret_cast<PyObject*>(holder);

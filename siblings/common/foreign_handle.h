@@ -20,9 +20,14 @@ struct HandleObject {
 PyTypeObject handle_type(const char* name, const char* doc, PyTypeObject* base = nullptr);
 
 // A new holder of the type that takes over the handle, None for a null
-// handle. Raises RuntimeError when the handle could not be released later
+// handle; on failure the handle stays the caller's, to release. Raises
+// RuntimeError when the handle could not be released later
 // (the wrapper library is not loaded or lacks the release member).
 PyObject* wrap_handle(PyTypeObject* type, void* handle);
+
+// The values the holder's object was made with, as a new dict, which the
+// platform's drawing service gives for the drawing objects it makes.
+PyObject* object_state(PyObject* holder);
 
 // Lends the handle of an instance of the type (a null handle for None) to
 // a call; anything else raises TypeError "can't build <Name> value from".

@@ -9,21 +9,51 @@ namespace {
 using siblings::capsule_slot;
 using siblings::handle_type;
 
-constexpr char kDoc[] = "A .NET drawing object held by its handle; made by vemora.psd, not by Python code.";
+constexpr char kDoc[] =
+    "A .NET drawing object held by its handle; made by vemora.psd, not by Python code. The values it was made "
+    "with read as attributes (matrix.elements, pen.width, bitmap.pixels).";
 
-PyTypeObject region_type = handle_type("vemora.sketra.Region", kDoc);
-PyTypeObject pen_type = handle_type("vemora.sketra.Pen", kDoc);
-PyTypeObject image_type = handle_type("vemora.sketra.Image", kDoc);
-PyTypeObject bitmap_type = handle_type("vemora.sketra.Bitmap", kDoc, &image_type);
-PyTypeObject font_type = handle_type("vemora.sketra.Font", kDoc);
-PyTypeObject string_format_type = handle_type("vemora.sketra.StringFormat", kDoc);
-PyTypeObject brush_type = handle_type("vemora.sketra.Brush", kDoc);
-PyTypeObject matrix_type = handle_type("vemora.sketra.drawing2d.Matrix", kDoc);
-PyTypeObject color_blend_type = handle_type("vemora.sketra.drawing2d.ColorBlend", kDoc);
-PyTypeObject graphics_path_type = handle_type("vemora.sketra.drawing2d.GraphicsPath", kDoc);
-PyTypeObject image_attributes_type = handle_type("vemora.sketra.imaging.ImageAttributes", kDoc);
-PyTypeObject color_matrix_type = handle_type("vemora.sketra.imaging.ColorMatrix", kDoc);
-PyTypeObject color_map_type = handle_type("vemora.sketra.imaging.ColorMap", kDoc);
+// Attributes of the type first, then the object's state; a name in neither
+// keeps the usual AttributeError.
+PyObject* drawing_getattro(PyObject* self, PyObject* name) {
+    PyObject* found = PyObject_GenericGetAttr(self, name);
+    if (found || !PyErr_ExceptionMatches(PyExc_AttributeError)) {
+        return found;
+    }
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    siblings::PyRef state{siblings::object_state(self)};
+    PyObject* item = state ? PyDict_GetItemWithError(state.get(), name) : nullptr;  // borrowed
+    if (item || PyErr_Occurred()) {
+        Py_XDECREF(type);
+        Py_XDECREF(value);
+        Py_XDECREF(traceback);
+        Py_XINCREF(item);
+        return item;
+    }
+    PyErr_Restore(type, value, traceback);
+    return nullptr;
+}
+
+PyTypeObject drawing_type(const char* name, PyTypeObject* base = nullptr) {
+    PyTypeObject type = handle_type(name, kDoc, base);
+    type.tp_getattro = drawing_getattro;
+    return type;
+}
+
+PyTypeObject region_type = drawing_type("vemora.sketra.Region");
+PyTypeObject pen_type = drawing_type("vemora.sketra.Pen");
+PyTypeObject image_type = drawing_type("vemora.sketra.Image");
+PyTypeObject bitmap_type = drawing_type("vemora.sketra.Bitmap", &image_type);
+PyTypeObject font_type = drawing_type("vemora.sketra.Font");
+PyTypeObject string_format_type = drawing_type("vemora.sketra.StringFormat");
+PyTypeObject brush_type = drawing_type("vemora.sketra.Brush");
+PyTypeObject matrix_type = drawing_type("vemora.sketra.drawing2d.Matrix");
+PyTypeObject color_blend_type = drawing_type("vemora.sketra.drawing2d.ColorBlend");
+PyTypeObject graphics_path_type = drawing_type("vemora.sketra.drawing2d.GraphicsPath");
+PyTypeObject image_attributes_type = drawing_type("vemora.sketra.imaging.ImageAttributes");
+PyTypeObject color_matrix_type = drawing_type("vemora.sketra.imaging.ColorMatrix");
+PyTypeObject color_map_type = drawing_type("vemora.sketra.imaging.ColorMap");
 
 // Most drawing classes only come back from .NET: element 1 alone.
 template <PyTypeObject& Type>

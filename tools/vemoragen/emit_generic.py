@@ -21,7 +21,7 @@ from .emit_module import ModuleEmitter
 from .model import DescriptionError
 from .naming import cxx_namespace
 from .plan import generic_header
-from .words import SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
+from .words import SCALAR_ELEMENT_IDS, SCALARS, SIBLINGS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
 MODULE = "vemora.psd._drelon._generic"
@@ -185,6 +185,8 @@ class GenericEmitter:
     def _element_id(self, word, t):
         if word in SCALAR_ELEMENT_IDS:
             return SCALAR_ELEMENT_IDS[word]
+        if word + "[]" in SIBLINGS:
+            return SIBLINGS[word + "[]"].converter
         other = self.api.word_type(word)
         if other is None:
             raise DescriptionError(t.where, "no element kind for arrays of %s" % word)

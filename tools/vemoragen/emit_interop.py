@@ -15,7 +15,7 @@ from .resolve import builtin_keys
 # Python keywords that C++ reserves (parameter names of the models).
 CXX_KEYWORDS = {"template", "class", "new", "delete", "operator", "this", "union", "default", "private",
                 "public", "protected", "register", "namespace", "typename", "virtual", "friend", "explicit"}
-from .words import ENUM_UNDERLYING, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, SCALARS, SIBLINGS, element_of, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
 
@@ -129,8 +129,13 @@ class InteropEmitter:
             return "DateTimeValue"
         if word == "guid":
             return "GuidValue"
-        if word == "sketra.Bitmap":
-            return "ObjectRef"
+        if word in SIBLINGS:
+            sibling = SIBLINGS[word]
+            if sibling.kind == "value":
+                return sibling.record  # written into the caller's record
+            if sibling.kind == "enum":
+                return "int32_t"
+            return "ObjectRef"  # a drawing object (or an array of them) the sibling wraps
         if is_array(word):
             return "std::shared_ptr<%s>" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -210,7 +215,12 @@ class InteropEmitter:
             return ["datetime_result(%s, out);" % expr]
         if word == "guid":
             return ["guid_result(%s, out);" % expr]
-        if word == "sketra.Bitmap":
+        if word in SIBLINGS:
+            kind = SIBLINGS[word].kind
+            if kind == "value":
+                return ["record_result(%s, out);" % expr]
+            if kind == "enum":
+                return ["return %s;" % expr]
             return ["return class_result(%s);" % expr]
         if is_array(word):
             e = self.api.word_type(element_of(word))

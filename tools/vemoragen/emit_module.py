@@ -7,7 +7,7 @@ from .naming import snake, type_file_stem
 from .model import DescriptionError
 from .plan import byref_word_ok, element_id, generic_header, param_natives, param_plan, result_plan
 from .resolve import INTEROP_INTERFACES, builtin_keys
-from .words import ENUM_UNDERLYING, RECORDS, SCALARS, is_array
+from .words import ENUM_UNDERLYING, RECORDS, SCALARS, SIBLINGS, is_array
 
 HEADER = "// Generated from the API description; do not edit.\n"
 
@@ -18,6 +18,8 @@ SCALAR_ARG_KINDS = {
     "bool": "kBool", "char": "kChar",
     # A timedelta is told from other arguments only by converting it.
     "timespan": "kOther",
+    # The sibling module's converter decides what it takes.
+    "sketra.GraphicsUnit": "kOther",
 }
 RECORD_ARG_KINDS = {
     "str": "kStr", "path": "kPath", "bytes": "kBytes", "buffer": "kBuffer", "object": "kVariant", "stream": "kStream",
@@ -445,9 +447,20 @@ class ModuleEmitter:
                     "%s%s::get_instance().%s(%s);" % (indent, proxy, key, ", ".join(args + ["out"])),
                     "%sif (fn_call_failed()) return nullptr;" % indent,
                     "%sreturn fn_conv_clr_guid_to_py_uuid(out);" % indent]
-        if k == "bitmap":
-            return ["%svoid* r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
-                    "%sreturn wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap(r);" % indent]
+        if k == "sibling":
+            # The sibling's wrapper takes the handle over, a null one included.
+            return ["%sreturn fn_result_sibling(%s, %s);" % (indent, call, SIBLINGS[word].converter)]
+        if k == "sibling_enum":
+            return ["%sint32_t r = %s;" % (indent, call), "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn %s(r);" % (indent, SIBLINGS[word].converter)]
+        if k == "sibling_value":
+            # Zero-filled, so that the sibling never reads bytes .NET left unwritten.
+            return ["%s%s out{};" % (indent, rp.out_record), "%s%s;" % (indent, call.with_out()),
+                    "%sif (fn_call_failed()) return nullptr;" % indent,
+                    "%sreturn %s(&out);" % (indent, SIBLINGS[word].converter)]
+        if k == "sibling_array":
+            return ["%sreturn fn_result_handle(%s, &wrpPygn_tyds_%s_ArrayWrapper);" %
+                    (indent, call, SIBLINGS[word].converter)]
         if k == "stream":
             return ["%sPyCollectionArg out{0, nullptr, 0};" % indent,
                     "%s%s;" % (indent, call.with_out()),

@@ -2,7 +2,7 @@
 
 from dataclasses import dataclass
 
-from .words import ENUM_UNDERLYING, RECORDS, SCALAR_ELEMENT_IDS, SCALARS, element_of, is_array
+from .words import ENUM_UNDERLYING, RECORDS, SCALAR_ELEMENT_IDS, SCALARS, SIBLINGS, element_of, is_array
 
 
 @dataclass
@@ -18,6 +18,8 @@ class ParamPlan:
 def element_id(api, word):
     if word in SCALAR_ELEMENT_IDS:
         return SCALAR_ELEMENT_IDS[word]
+    if word + "[]" in SIBLINGS:
+        return SIBLINGS[word + "[]"].converter
     t = api.word_type(word)
     if t is None:
         raise KeyError("no generic element identifier for %r" % word)
@@ -103,8 +105,15 @@ def result_plan(api, word):
         return ResultPlan("void", "int64_t", "datetime")
     if word == "guid":
         return ResultPlan("void", "uint8_t", "guid")
-    if word == "sketra.Bitmap":
-        return ResultPlan("void*", "", "bitmap")
+    if word in SIBLINGS:
+        sibling = SIBLINGS[word]
+        if sibling.kind == "value":
+            return ResultPlan("void", sibling.record, "sibling_value")
+        if sibling.kind == "enum":
+            return ResultPlan("int32_t", "", "sibling_enum")
+        if sibling.kind == "array":
+            return ResultPlan("void*", "", "sibling_array")
+        return ResultPlan("void*", "", "sibling")
     if is_array(word):
         return ResultPlan("void*", "", "array")
     t = api.word_type(word)

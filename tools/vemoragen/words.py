@@ -27,6 +27,9 @@ SCALARS = {s.word: s for s in [
     Scalar("double", "double", "fn_conv_py_float_to_clr_double", "PyFloat_FromDouble({v})", "double"),
     Scalar("char", "uint16_t", "fn_conv_py_string_to_clr_char", "fn_conv_clr_char_to_py_string({v})", "char16_t"),
     # System.TimeSpan: a timedelta, crossing as 100-nanosecond ticks.
+    # The sibling drawing module's GraphicsUnit, read by its own converter
+    # into the int32 value .NET takes (an argument only).
+    Scalar("sketra.GraphicsUnit", "int32_t", "fn_conv_py_sketra_graphics_unit", "", "int32_t"),
     Scalar("timespan", "int64_t", "fn_conv_py_datetimedelta_to_clr_timespan",
            "fn_conv_clr_timespan_to_py_datetimedelta({v})", "int64_t"),
 ]}
@@ -51,6 +54,43 @@ RECORDS = {
 # out area receives) and a bitmap of the sibling drawing module (a handle
 # its capsule converter wraps).
 RESULT_WORDS = {"datetime", "sketra.Bitmap", "guid"}
+
+
+@dataclass(frozen=True)
+class Sibling:
+    word: str
+    kind: str              # handle, value (a record filled through an out area), enum (int32) or array
+    converter: str         # the capsule's .NET-to-Python element; for arrays the element identifier
+    record: str = ""       # the value record of vemora/sketra/records.h
+
+
+# Results made by the converters of the sibling drawing module vemora.sketra:
+# a handle it wraps, a value record it reads, an int32 enumeration value or
+# a generic array whose elements its converters read.
+SIBLINGS = {s.word: s for s in [
+    Sibling("sketra.Bitmap", "handle", "wrpPyl_convcaps_clr_to_py_0C548EAB_Bitmap"),
+    Sibling("sketra.Brush", "handle", "wrpPyl_convcaps_clr_to_py_318BC93D_Brush"),
+    Sibling("sketra.ColorBlend", "handle", "wrpPyl_convcaps_clr_to_py_CB134F16_ColorBlend"),
+    Sibling("sketra.ColorMap", "handle", "wrpPyl_convcaps_clr_to_py_9AB10FD3_ColorMap"),
+    Sibling("sketra.ColorMatrix", "handle", "wrpPyl_convcaps_clr_to_py_BD0F1185_ColorMatrix"),
+    Sibling("sketra.Font", "handle", "wrpPyl_convcaps_clr_to_py_440538F9_Font"),
+    Sibling("sketra.GraphicsPath", "handle", "wrpPyl_convcaps_clr_to_py_9FD5C346_GraphicsPath"),
+    Sibling("sketra.ImageAttributes", "handle", "wrpPyl_convcaps_clr_to_py_832AD8F2_ImageAttributes"),
+    Sibling("sketra.Image", "handle", "wrpPyl_convcaps_clr_to_py_38F75AAE_Image"),
+    Sibling("sketra.Matrix", "handle", "wrpPyl_convcaps_clr_to_py_7C71CA59_Matrix"),
+    Sibling("sketra.Pen", "handle", "wrpPyl_convcaps_clr_to_py_7C757331_Pen"),
+    Sibling("sketra.Region", "handle", "wrpPyl_convcaps_clr_to_py_E74D7825_Region"),
+    Sibling("sketra.StringFormat", "handle", "wrpPyl_convcaps_clr_to_py_69488E53_StringFormat"),
+    Sibling("sketra.Color", "value", "wrpPyl_convcaps_clr_to_py_52DA2AC5_Color", "ShlColorObject"),
+    Sibling("sketra.PointF", "value", "wrpPyl_convcaps_clr_to_py_EDE1485C_PointF", "ShlPointFObject"),
+    Sibling("sketra.Rectangle", "value", "wrpPyl_convcaps_clr_to_py_56D518C3_Rectangle", "ShlRectangleObject"),
+    Sibling("sketra.RectangleF", "value", "wrpPyl_convcaps_clr_to_py_9003D9E4_RectangleF", "ShlRectangleFObject"),
+    Sibling("sketra.RotateFlipType", "enum", "wrpPyl_convcaps_clr_to_py_A553C1D8_RotateFlipType"),
+    Sibling("sketra.Color[]", "array", "ADFCB9C9"),
+    Sibling("sketra.ColorMap[]", "array", "8D7E2A03"),
+    Sibling("sketra.PointF[]", "array", "2A1D6ECF"),
+]}
+RESULT_WORDS |= set(SIBLINGS)
 
 # A System.Guid: a uuid.UUID, crossing as its 16 bytes in the order of
 # `bytes_le`; a result is filled into a 16-byte out area.

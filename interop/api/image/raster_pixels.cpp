@@ -14,6 +14,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/pixel_access.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
+#include "vemora/interop/drawing.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -204,34 +205,11 @@ void RasterImage::call_000_SaveCmykPixels(const Rectangle& rectangle, const std:
 
 // ------------------------------------------------------------- to_bitmap
 
-namespace {
-
-const TypeInfo kDrawingImageType{"System.Drawing.Image", TypeInfo::Kind::Class, &kObjectType};
-const TypeInfo kBitmapType{"System.Drawing.Bitmap", TypeInfo::Kind::Class, &kDrawingImageType};
-
-// A drawing bitmap of 32-bit ARGB pixels: a copy of the image as it was
-// when it was made, which later edits of the image do not reach.
-class DrawingBitmap final : public Object {
-public:
-    DrawingBitmap(std::int32_t width, std::int32_t height, std::vector<std::int32_t> pixels)
-        : width_(width), height_(height), pixels_(std::move(pixels)) {}
-    const TypeInfo& type() const override { return kBitmapType; }
-    std::int32_t width() const { return width_; }
-    std::int32_t height() const { return height_; }
-    const std::vector<std::int32_t>& pixels() const { return pixels_; }
-
-private:
-    std::int32_t width_, height_;
-    std::vector<std::int32_t> pixels_;
-};
-
-}  // namespace
-
 ObjectRef RasterImage::call_000_ToBitmap() {
     const EngineImage& image = engine_of(*this);
     const ed::Rectangle all(0, 0, image.width(), image.height());
-    return std::make_shared<DrawingBitmap>(image.width(), image.height(),
-                                           ei::load_argb32(image.pixels(), all, *colors_of(image)));
+    // A copy of the image as it is now, which later edits do not reach.
+    return make_drawing_bitmap(image.width(), image.height(), ei::load_argb32(image.pixels(), all, *colors_of(image)));
 }
 
 // ---------------------------------------------------------- partial loads

@@ -18,6 +18,7 @@
 #include "vemora/interop/records.hpp"
 #include "vemora/interop/streams.hpp"
 #include "vemora/interop/text.hpp"
+#include "vemora/sketra/records.h"  // the sibling drawing module's value records
 
 #include <array>
 #include <chrono>
@@ -88,6 +89,12 @@ inline GuidValue guid_arg(const std::uint8_t* bytes) {
 }
 inline void guid_result(const GuidValue& value, std::uint8_t* out) {
     for (std::size_t i = 0; i < value.size(); ++i) out[i] = value[i];
+}
+
+// A value record of the sibling drawing module, written into the caller's.
+template <class Record>
+void record_result(const Record& value, Record* out) {
+    *out = value;
 }
 
 template <class Derived>

@@ -18,8 +18,8 @@
  *
  * Handles are opaque .NET handles. Element 1 of a handle type takes over
  * the handle (the new wrapper releases it) and answers None for a null
- * handle; element 0 and element 2 lend the wrapper's handle, which stays
- * owned by the wrapper. The value records are in vemora/sketra/records.h. */
+ * handle; when it fails, the handle stays the caller's. Element 0 and
+ * element 2 lend the wrapper's handle, which stays owned by the wrapper. The value records are in vemora/sketra/records.h. */
 #ifndef VEMORA_SIBLINGS_CAPSULES_H
 #define VEMORA_SIBLINGS_CAPSULES_H
 
