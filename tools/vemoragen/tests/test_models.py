@@ -277,7 +277,8 @@ def syntax_check(fixture, module=False):
     from vemoragen.__main__ import write
     write(out, generate(fixture.api_root, fixture.models_root)[1])
     includes = [os.path.join(ROOT, "include"), os.path.join(ROOT, "interop", "include"),
-                os.path.join(ROOT, "interop"), os.path.join(ROOT, "engine", "include"), out,
+                os.path.join(ROOT, "siblings", "include"), os.path.join(ROOT, "interop"),
+                os.path.join(ROOT, "engine", "include"), out,
                 os.path.join(fixture.root, "models")]
     sources = [os.path.join(out, "gen", "interop", "one", "alpha.cpp"),
                os.path.join(out, "gen", "interop", "two", "beta.cpp"),
