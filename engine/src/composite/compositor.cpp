@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 namespace vemora::engine::composite {
 
@@ -139,38 +142,158 @@ private:
     SampleType type_;
 };
 
+struct Slot {
+    std::unique_ptr<Worker> worker;
+    Tile tile;
+    std::vector<std::uint8_t> scratch;
+};
+
+// What compositing a band needs, shared with the tasks that composite the
+// bands of a window ahead of the reader.
+struct Bands {
+    Bands(std::shared_ptr<const Compositor::Plan> p, const Node* s, psd::Rect r, bool native, SampleType type)
+        : plan(std::move(p)), solo(s), region(r), output(*plan, native, type) {}
+
+    std::shared_ptr<const Compositor::Plan> plan;
+    const Node* solo;
+    psd::Rect region;
+    Output output;
+    int band = 64;
+    std::size_t row_bytes = 0;
+
+    std::mutex slots_mutex;
+    std::vector<std::unique_ptr<Slot>> free_slots;  // a worker each, made once
+
+    std::unique_ptr<Slot> take_slot() {
+        {
+            std::lock_guard<std::mutex> lock(slots_mutex);
+            if (!free_slots.empty()) {
+                std::unique_ptr<Slot> s = std::move(free_slots.back());
+                free_slots.pop_back();
+                return s;
+            }
+        }
+        auto s = std::make_unique<Slot>();
+        s->worker = std::make_unique<Worker>(*plan);
+        return s;
+    }
+    void give_slot(std::unique_ptr<Slot> s) {
+        std::lock_guard<std::mutex> lock(slots_mutex);
+        free_slots.push_back(std::move(s));
+    }
+};
+
+// Output rows [top, top + rows) composited band by band, by any number of
+// threads at once: each takes the next band not yet taken.
+struct Window {
+    int top = 0, rows = 0, bands = 0;
+    std::vector<std::uint8_t> cache;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable idle;
+    int active = 0;  // threads inside work()
+    std::exception_ptr error;
+};
+
+void render_band(Bands& b, Window& w, int i, Slot& s) {
+    const int y0 = w.top + i * b.band, y1 = std::min(w.top + w.rows, y0 + b.band);
+    const psd::Rect area{b.region.top + y0, b.region.left, b.region.top + y1, b.region.right};
+    s.tile.reset(area, b.plan->channels);
+    if (b.solo)
+        s.worker->composite_solo(*b.solo, s.tile);
+    else
+        s.worker->composite_document(s.tile);
+    for (int y = 0; y < y1 - y0; ++y)
+        b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(y0 - w.top + y) * b.row_bytes, s.scratch);
+}
+
+// Composites bands of the window until none is left; the first error stops
+// the bands not yet taken.
+void work(Bands& b, Window& w) {
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.next.load(std::memory_order_relaxed) >= w.bands) return;
+        ++w.active;
+    }
+    std::unique_ptr<Slot> s;
+    std::exception_ptr failed;
+    try {
+        for (int i = w.next.fetch_add(1, std::memory_order_relaxed); i < w.bands;
+             i = w.next.fetch_add(1, std::memory_order_relaxed)) {
+            check_cancelled();
+            if (!s) s = b.take_slot();
+            render_band(b, w, i, *s);
+        }
+    } catch (...) {
+        failed = std::current_exception();
+        w.next.store(w.bands, std::memory_order_relaxed);
+    }
+    if (s) b.give_slot(std::move(s));
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (failed && !w.error) w.error = failed;
+    if (--w.active == 0) w.idle.notify_all();
+}
+
+// Waits until no thread composites bands of the window.
+void wait_idle(Window& w) {
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.idle.wait(lock, [&] { return w.active == 0; });
+}
+
 class CompositeRows final : public RowSource {
 public:
     CompositeRows(std::shared_ptr<const Compositor::Plan> plan, const Node* solo, psd::Rect region, bool native,
                   SampleType type)
-        : plan_(std::move(plan)), solo_(solo), region_(region), output_(*plan_, native, type) {
-        const int w = std::max<int>(1, static_cast<int>(region_.width()));
-        band_ = plan_->options.band_rows > 0 ? plan_->options.band_rows : std::clamp(32768 / w, 1, 256);
+        : bands_(std::make_shared<Bands>(std::move(plan), solo, region, native, type)) {
+        const Compositor::Plan& p = *bands_->plan;
+        const int w = std::max<int>(1, static_cast<int>(region.width()));
+        int band = p.options.band_rows > 0 ? p.options.band_rows : std::clamp(32768 / w, 1, 256);
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
         // long as every worker still has a band of its own.
-        if (plan_->options.band_rows <= 0 && plan_->effect_reach > 0) {
-            const int h = static_cast<int>(region_.height());
+        if (p.options.band_rows <= 0 && p.effect_reach > 0) {
+            const int h = static_cast<int>(region.height());
             const int shared = (h + static_cast<int>(slots_) - 1) / static_cast<int>(slots_);
-            band_ = std::max(band_, std::min({256, 2 * plan_->effect_reach, shared}));
+            band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
         }
+        bands_->band = band;
+        bands_->row_bytes = bands_->output.pixel_size() * static_cast<std::size_t>(region.width());
+        // With workers, the window after the one being read is composited
+        // meanwhile: both share the memory one window would have.
+        ahead_allowed_ = slots_ > 1;
+        if (ahead_allowed_) window_bytes_ /= 2;
     }
 
-    int width() const override { return static_cast<int>(region_.width()); }
-    int height() const override { return static_cast<int>(region_.height()); }
-    PixelFormat format() const override { return output_.format(); }
+    ~CompositeRows() override {
+        // Tasks still queued find no band left; the ones inside a band
+        // finish it before the document may go.
+        for (const std::shared_ptr<Window>& w : {ahead_, current_}) {
+            if (!w) continue;
+            w->next.store(w->bands, std::memory_order_relaxed);
+            wait_idle(*w);
+        }
+        std::lock_guard<std::mutex> lock(bands_->slots_mutex);
+        bands_->free_slots.clear();
+    }
+
+    int width() const override { return static_cast<int>(bands_->region.width()); }
+    int height() const override { return static_cast<int>(bands_->region.height()); }
+    PixelFormat format() const override { return bands_->output.format(); }
 
     void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
         if (y < 0 || count < 0 || y > height() - count)
             throw ArgumentOutOfRangeException("Rows " + std::to_string(y) + ".." + std::to_string(y + count) +
                                               " are outside the image.");
-        const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
+        const std::size_t rb = bands_->row_bytes;
+        const int band = bands_->band;
         while (count > 0) {
-            if (y < first_ || y >= first_ + rows_) render_window(y / band_ * band_, y % band_ + count);
-            const int n = std::min(count, first_ + rows_ - y);
+            if (!current_ || y < current_->top || y >= current_->top + current_->rows)
+                load_window(y / band * band, y % band + count);
+            const Window& w = *current_;
+            const int n = std::min(count, w.top + w.rows - y);
             for (int i = 0; i < n; ++i)
                 std::memcpy(dst + static_cast<std::size_t>(i) * dst_stride,
-                            cache_.data() + static_cast<std::size_t>(y - first_ + i) * rb, rb);
+                            w.cache.data() + static_cast<std::size_t>(y - w.top + i) * rb, rb);
             dst += static_cast<std::size_t>(n) * dst_stride;
             y += n;
             count -= n;
@@ -178,61 +301,63 @@ public:
     }
 
 private:
-    struct Slot {
-        std::unique_ptr<Worker> worker;
-        Tile tile;
-        std::vector<std::uint8_t> scratch;
-    };
-
     // Output rows a window holds at most.
-    std::size_t window_bytes = buffer_budget(std::size_t(16) << 20);
+    std::size_t window_bytes_ = buffer_budget(std::size_t(16) << 20);
 
-    // Composites a window of bands from row `top` on in parallel: the rows
-    // asked for, but at least a few bands per worker, so that a round ends
-    // with little waiting for the last band. Each worker takes the next band
-    // not yet taken, with a slot of its own.
-    void render_window(int top, int asked) {
-        const int h = height();
-        const std::size_t rb = output_.pixel_size() * static_cast<std::size_t>(width());
+    // A window of bands from row `top` on, its bands queued for `helpers`
+    // workers: the rows asked for, but at least a few bands per worker, so
+    // that a round ends with little waiting for the last band.
+    std::shared_ptr<Window> start(int top, int asked, std::size_t helpers) {
+        const int h = height(), band = bands_->band;
+        const std::size_t rb = bands_->row_bytes;
         const int budget =
-            static_cast<int>(std::min<std::size_t>(window_bytes / std::max<std::size_t>(rb, 1), 1 << 20));
-        const int least = 4 * static_cast<int>(slots_) * band_;
-        first_ = top;
-        const int rows = std::max(std::min(std::max(asked, least), budget), band_);
-        rows_ = std::min(h - top, (rows + band_ - 1) / band_ * band_);
-        const int bands = (rows_ + band_ - 1) / band_;
-        const std::size_t tasks = std::min<std::size_t>(slots_, static_cast<std::size_t>(bands));
-        if (slot_states_.size() < tasks) slot_states_.resize(tasks);
-        cache_.resize(rb * static_cast<std::size_t>(rows_));
-        std::atomic<int> next{0};
-        parallel_for(tasks, [&](std::size_t t) {
-            Slot& s = slot_states_[t];
-            if (!s.worker) s.worker = std::make_unique<Worker>(*plan_);
-            for (int i = next.fetch_add(1, std::memory_order_relaxed); i < bands;
-                 i = next.fetch_add(1, std::memory_order_relaxed)) {
-                check_cancelled();
-                const int y0 = top + i * band_, y1 = std::min(top + rows_, y0 + band_);
-                const psd::Rect area{region_.top + y0, region_.left, region_.top + y1, region_.right};
-                s.tile.reset(area, plan_->channels);
-                if (solo_)
-                    s.worker->composite_solo(*solo_, s.tile);
-                else
-                    s.worker->composite_document(s.tile);
-                for (int y = 0; y < y1 - y0; ++y)
-                    output_.row(s.tile, y, cache_.data() + static_cast<std::size_t>(y0 - top + y) * rb, s.scratch);
-            }
-        });
+            static_cast<int>(std::min<std::size_t>(window_bytes_ / std::max<std::size_t>(rb, 1), 1 << 20));
+        const int least = 4 * static_cast<int>(slots_) * band;
+        const int rows = std::max(std::min(std::max(asked, least), budget), band);
+        auto w = std::make_shared<Window>();
+        w->top = top;
+        w->rows = std::min(h - top, (rows + band - 1) / band * band);
+        w->bands = (w->rows + band - 1) / band;
+        w->cache.swap(spare_);
+        w->cache.resize(rb * static_cast<std::size_t>(w->rows));
+        const std::size_t tasks = std::min<std::size_t>(helpers, static_cast<std::size_t>(w->bands));
+        // Ahead of the tasks queued: what waits on these rows (an encoder's
+        // blocks) is queued behind them.
+        for (std::size_t t = 0; t < tasks; ++t)
+            post_task([bands = bands_, w] { work(*bands, *w); }, true);
+        return w;
     }
 
-    std::shared_ptr<const Compositor::Plan> plan_;
-    const Node* solo_;
-    psd::Rect region_;
-    Output output_;
-    int band_ = 64;
+    // Makes the window from row `top` on the current one, composited, and
+    // starts the one after it.
+    void load_window(int top, int asked) {
+        std::shared_ptr<Window> w;
+        if (ahead_ && ahead_->top == top) {
+            w = std::move(ahead_);
+        } else {
+            if (ahead_) {
+                // Not the rows read next: its bands are dropped.
+                ahead_->next.store(ahead_->bands, std::memory_order_relaxed);
+                wait_idle(*ahead_);
+                ahead_.reset();
+            }
+            w = start(top, asked, slots_ - 1);  // and this thread
+        }
+        // This thread takes part, then waits for the bands others took.
+        work(*bands_, *w);
+        wait_idle(*w);
+        if (w->error) std::rethrow_exception(w->error);
+        if (current_) spare_.swap(current_->cache);
+        current_ = std::move(w);
+        const int after = current_->top + current_->rows;
+        if (ahead_allowed_ && after < height()) ahead_ = start(after, current_->rows, slots_ - 1);
+    }
+
+    std::shared_ptr<Bands> bands_;
     unsigned slots_ = 1;
-    std::vector<Slot> slot_states_;
-    int first_ = 0, rows_ = 0;
-    std::vector<std::uint8_t> cache_;
+    bool ahead_allowed_ = false;
+    std::shared_ptr<Window> current_, ahead_;
+    std::vector<std::uint8_t> spare_;  // the cache of the window before, for the next
 };
 
 psd::Rect canvas_of(const psd::Document& d) {

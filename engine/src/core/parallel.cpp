@@ -76,10 +76,16 @@ public:
 
     std::size_t threads() const { return workers_.size(); }
 
-    void post(std::function<void()> task) {
+    void post(std::function<void()> task, bool ahead) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(std::move(task));
+            if (ahead) {
+                // Behind the tasks queued ahead before, in their order.
+                tasks_.insert(tasks_.begin() + static_cast<std::ptrdiff_t>(ahead_), std::move(task));
+                ++ahead_;
+            } else {
+                tasks_.push_back(std::move(task));
+            }
         }
         wake_.notify_one();
     }
@@ -113,6 +119,7 @@ private:
             if (queue_.empty()) {
                 std::function<void()> task = std::move(tasks_.front());
                 tasks_.pop_front();
+                if (ahead_ > 0) --ahead_;
                 lock.unlock();
                 try {
                     task();
@@ -141,6 +148,7 @@ private:
     std::condition_variable done_;
     std::deque<Job*> queue_;
     std::deque<std::function<void()>> tasks_;
+    std::size_t ahead_ = 0;  // tasks at the front of tasks_ queued ahead
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };
@@ -228,11 +236,23 @@ void set_worker_count(unsigned count) {
 }
 
 void run_async(std::function<void()> task) {
-    if (t_inside_pool || worker_count() == 1 || pool().threads() == 0) {
+    if (t_inside_pool) {
         task();
         return;
     }
-    pool().post([token = t_cancellation, task = std::move(task)] { with_cancellation(token, task); });
+    post_task(std::move(task), false);
+}
+
+void post_task(std::function<void()> task, bool ahead) {
+    if (worker_count() == 1 || pool().threads() == 0) {
+        task();
+        return;
+    }
+    pool().post([token = t_cancellation, task = std::move(task)] { with_cancellation(token, task); }, ahead);
+}
+
+bool inside_pool_body() {
+    return t_inside_pool;
 }
 
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {

@@ -106,25 +106,36 @@ void zlib_piece(int level, int strategy, std::span<const std::uint8_t> dictionar
 namespace {
 
 // Slices spread over the block (or all of a small one), so that one kind of
-// content in one place does not decide for all, compressed both ways.
-bool zlib_wins(int level, int strategy, const std::vector<std::uint8_t>& input) {
-    std::vector<std::uint8_t> sample, fast, strong;
-    if (input.size() <= kSample) {
-        sample = input;
-    } else {
-        for (std::size_t k = 0; k < kSlices; ++k) {
-            const std::size_t at = (2 * k + 1) * input.size() / (2 * kSlices);
-            const std::size_t n = std::min(kSample / kSlices, input.size() - at);
-            sample.insert(sample.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
-                          input.begin() + static_cast<std::ptrdiff_t>(at + n));
-        }
+// content in one place does not decide for all.
+std::vector<std::uint8_t> sample_of(const std::vector<std::uint8_t>& input) {
+    if (input.size() <= kSample) return input;
+    std::vector<std::uint8_t> sample;
+    sample.reserve(kSample);
+    for (std::size_t k = 0; k < kSlices; ++k) {
+        const std::size_t at = (2 * k + 1) * input.size() / (2 * kSlices);
+        const std::size_t n = std::min(kSample / kSlices, input.size() - at);
+        sample.insert(sample.end(), input.begin() + static_cast<std::ptrdiff_t>(at),
+                      input.begin() + static_cast<std::ptrdiff_t>(at + n));
     }
+    return sample;
+}
+
+// The sample compressed both ways.
+bool zlib_wins(int level, int strategy, const std::vector<std::uint8_t>& sample) {
     if (sample.empty()) return false;
+    std::vector<std::uint8_t> fast, strong;
     libdeflate_piece(libdeflate_level(level), sample, fast);
     zlib_piece(level, strategy, {}, sample, strong);
     // libdeflate while within 1% of zlib: it is the faster one, except on
     // content that shrinks to a few per cent, where zlib is fast too.
     return strong.size() * 101 < fast.size() * 100 || strong.size() * 16 < sample.size();
+}
+
+// zlib primed with the last 32 KiB of `window`.
+void zlib_block(int level, int strategy, const std::vector<std::uint8_t>& window,
+                const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& out) {
+    const std::size_t keep = std::min(window.size(), kWindow);
+    zlib_piece(level, strategy, {window.data() + window.size() - keep, keep}, input, out);
 }
 
 }  // namespace
@@ -146,9 +157,11 @@ void BufferPool::give(std::vector<std::uint8_t>&& buffer) {
 
 struct ParallelDeflate::Block {
     std::size_t group = 0;
-    int verdict = -1;  // as known when submitted
+    int verdict = -1;      // as known when submitted
+    bool decides = false;  // the first block of a group not yet decided
     bool follows = false;
-    std::vector<std::uint8_t> window;  // given when the block does not follow
+    std::vector<std::uint8_t> window;  // given when the block does not follow; kept while parked
+    std::vector<std::uint8_t> input;   // kept while parked
     std::vector<std::uint8_t> output;
     std::vector<std::uint8_t> tail;  // the last 32 KiB of the input
     Prepare prepare;                 // until the block starts
@@ -158,13 +171,18 @@ struct ParallelDeflate::Block {
 };
 
 ParallelDeflate::ParallelDeflate(int level, int strategy, Sink sink)
-    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)) {}
+    : level_(std::clamp(level, 0, 9)), strategy_(strategy), sink_(std::move(sink)), inline_(inside_pool_body()) {}
+
+void ParallelDeflate::spawn(std::function<void()> task, bool ahead) {
+    if (inline_)
+        task();
+    else
+        post_task(std::move(task), ahead);
+}
 
 ParallelDeflate::~ParallelDeflate() {
     std::unique_lock<std::mutex> lock(mutex_);
     closing_ = true;  // what the sink writes to may be going
-    for (std::shared_ptr<Block>& b : waiting_) ready_.push_back(std::move(b));
-    waiting_.clear();
     wait_for(lock, [&] { return running_ == 0 && !sinking_; });
 }
 
@@ -191,9 +209,12 @@ void ParallelDeflate::launch_ready(std::unique_lock<std::mutex>& lock) {
     while (!ready_.empty()) {
         std::shared_ptr<Block> block = std::move(ready_.front());
         ready_.pop_front();
+        // A group's first block, which starts its choice of compressor,
+        // goes ahead of the blocks queued before it.
+        const bool decides = block->decides;
         lock.unlock();
         try {
-            run_async([this, block] { run(block); });
+            spawn([this, block] { run(block); }, decides);
         } catch (...) {
             lock.lock();
             --running_;
@@ -230,19 +251,19 @@ void ParallelDeflate::submit(Prepare prepare, bool follows) {
     if (verdicts_.size() <= block->group) verdicts_.resize(block->group + 1, -1);
     if (level_ == 0) verdicts_[block->group] = 1;  // stored either way
     block->verdict = verdicts_[block->group];
+    block->decides = index % group_blocks == 0 && block->verdict < 0;
     queue_.push_back(block);
     ++running_;
-    // The first block of a group decides for it; the others wait, without
-    // holding up the blocks after them, and start once it has decided.
-    if (index % group_blocks != 0 && block->verdict < 0) {
-        waiting_.push_back(block);
-        return;
-    }
     ready_.push_back(block);
     launch_ready(lock);
     if (error_) std::rethrow_exception(error_);
 }
 
+// A block whose group has not chosen yet is compressed by libdeflate, the
+// usual winner, while the sample of the group's first block is compressed
+// both ways on another worker; a block done before the choice is made waits
+// with its input (parked) and is compressed again by zlib if zlib wins. The
+// stream is the bytes it would be had every block waited for the choice.
 void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
     Prepare prepare = std::move(block->prepare);
     {
@@ -252,59 +273,156 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
             prepare = nullptr;
             block->done = true;
             --running_;
+            if (block->decides) resolve(block->group, lock);  // no choice comes
             changed_.notify_all();
             return;
         }
     }
     std::exception_ptr failed;
+    bool deciding = false, parked = false;
     std::vector<std::uint8_t> input = buffers_->take(), window = buffers_->take();
     try {
         block->output = buffers_->take();
         prepare(input, block->follows && block->verdict != 1 ? &window : nullptr);
         prepare = nullptr;  // the rows it held
         if (!block->follows) window.swap(block->window);
-        if (block->verdict < 0) {
-            block->verdict = level_ > 0 && zlib_wins(level_, strategy_, input) ? 0 : 1;
-            std::lock_guard<std::mutex> lock(mutex_);
-            verdicts_[block->group] = static_cast<signed char>(block->verdict);
-            release_waiting(block->group);
-        }
-        if (block->verdict == 1) {
-            libdeflate_piece(libdeflate_level(level_), input, block->output);
-        } else {
-            const std::size_t keep = std::min(window.size(), kWindow);
-            zlib_piece(level_, strategy_, {window.data() + window.size() - keep, keep}, input, block->output);
-        }
         block->size = input.size();
         block->adler = libdeflate_adler32(1, input.data(), input.size());
         const std::size_t keep = std::min(input.size(), kWindow);
         block->tail.assign(input.end() - static_cast<std::ptrdiff_t>(keep), input.end());
+        if (block->decides) {
+            decide(block->group, level_ > 0 ? sample_of(input) : std::vector<std::uint8_t>{});
+            deciding = true;
+        }
+        int verdict = block->verdict;
+        if (verdict < 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            verdict = verdicts_[block->group];
+        }
+        if (verdict < 0) {
+            libdeflate_piece(libdeflate_level(level_), input, block->output);
+            std::lock_guard<std::mutex> lock(mutex_);
+            verdict = verdicts_[block->group];
+            if (verdict < 0 && !error_ && !closing_) {
+                block->input = std::move(input);
+                block->window = std::move(window);
+                parked_.push_back(block);
+                parked = true;
+            }
+        } else if (verdict == 1) {
+            libdeflate_piece(libdeflate_level(level_), input, block->output);
+        }
+        if (verdict == 0) zlib_block(level_, strategy_, window, input, block->output);
     } catch (...) {
         failed = std::current_exception();
     }
-    buffers_->give(std::move(input));
-    buffers_->give(std::move(window));
+    if (!parked) {
+        buffers_->give(std::move(input));
+        buffers_->give(std::move(window));
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (failed && !error_) error_ = failed;
-    // A first block that failed before deciding leaves its group waiting:
-    // those blocks only end now.
-    if (failed) release_waiting(block->group);
-    block->done = true;
-    --running_;
-    sink_ready(lock);
+    // A first block that failed before its choice began leaves the blocks
+    // parked for it: they only end now.
+    if (failed && block->decides && !deciding) resolve(block->group, lock);
+    if (!parked) {
+        block->done = true;
+        --running_;
+        sink_ready(lock);
+    }
     changed_.notify_all();
 }
 
-void ParallelDeflate::release_waiting(std::size_t group) {
-    for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if ((*it)->group == group) {
-            (*it)->verdict = verdicts_[group];
-            ready_.push_back(std::move(*it));
-            it = waiting_.erase(it);
-        } else {
-            ++it;
-        }
+void ParallelDeflate::decide(std::size_t group, std::vector<std::uint8_t> sample) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++running_;
     }
+    auto task = [this, group, sample = std::move(sample)] {
+        std::exception_ptr failed;
+        signed char verdict = 1;
+        try {
+            bool skip;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                skip = error_ || closing_;
+            }
+            if (!skip && level_ > 0 && zlib_wins(level_, strategy_, sample)) verdict = 0;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (failed && !error_) error_ = failed;
+        if (!failed) verdicts_[group] = verdict;
+        --running_;
+        resolve(group, lock);
+        changed_.notify_all();
+    };
+    try {
+        spawn(std::move(task), true);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
+        throw;
+    }
+}
+
+void ParallelDeflate::resolve(std::size_t group, std::unique_lock<std::mutex>& lock) {
+    const signed char verdict = verdicts_[group];
+    std::vector<std::shared_ptr<Block>> again;
+    for (auto it = parked_.begin(); it != parked_.end();) {
+        if ((*it)->group != group) {
+            ++it;
+            continue;
+        }
+        const std::shared_ptr<Block> b = std::move(*it);
+        it = parked_.erase(it);
+        if (verdict == 0 && !error_ && !closing_) {
+            again.push_back(b);
+            continue;
+        }
+        // libdeflate's output stands (or nothing more is written).
+        buffers_->give(std::move(b->input));
+        buffers_->give(std::move(b->window));
+        b->done = true;
+        --running_;
+    }
+    changed_.notify_all();
+    for (const std::shared_ptr<Block>& b : again) {
+        lock.unlock();
+        try {
+            spawn([this, b] { recompress(b); }, false);
+        } catch (...) {
+            lock.lock();
+            if (!error_) error_ = std::current_exception();
+            b->done = true;
+            --running_;
+            continue;
+        }
+        lock.lock();
+    }
+    sink_ready(lock);
+}
+
+void ParallelDeflate::recompress(const std::shared_ptr<Block>& block) {
+    std::exception_ptr failed;
+    try {
+        bool skip;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            skip = error_ || closing_;
+        }
+        if (!skip) zlib_block(level_, strategy_, block->window, block->input, block->output);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    buffers_->give(std::move(block->input));
+    buffers_->give(std::move(block->window));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failed && !error_) error_ = failed;
+    block->done = true;
+    --running_;
+    sink_ready(lock);
     changed_.notify_all();
 }
 

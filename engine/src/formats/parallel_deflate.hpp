@@ -82,14 +82,22 @@ private:
     struct Block;
     void run(const std::shared_ptr<Block>& block);
     // Starts the blocks in ready_ on the pool; called with the lock, from
-    // the submitting thread only (from a worker they would run inline).
+    // the submitting thread.
     void launch_ready(std::unique_lock<std::mutex>& lock);
     // Waits until done(), starting the blocks that become ready meanwhile.
     template <class Done>
     void wait_for(std::unique_lock<std::mutex>& lock, Done done);
-    // Hands the blocks waiting for their group's choice to the submitting
-    // thread; called with the lock.
-    void release_waiting(std::size_t group);
+    // Compresses `sample` both ways on a worker, ahead of the blocks
+    // queued, and makes the group's choice from it.
+    void decide(std::size_t group, std::vector<std::uint8_t> sample);
+    // Ends the blocks of the group parked for its choice, or queues them
+    // for zlib; called with the lock.
+    void resolve(std::size_t group, std::unique_lock<std::mutex>& lock);
+    void recompress(const std::shared_ptr<Block>& block);
+    // Queues a task of the stream for the workers, or, for a stream
+    // written inside a pool body, runs it here: the writer waits for its
+    // blocks, and the workers may all be writers.
+    void spawn(std::function<void()> task, bool ahead);
     // Hands the finished blocks at the front to the sink; called with the lock.
     void sink_ready(std::unique_lock<std::mutex>& lock);
     void wait_idle(std::unique_lock<std::mutex>& lock);
@@ -99,6 +107,7 @@ private:
     int strategy_;
     Sink sink_;
     std::shared_ptr<BufferPool> buffers_ = std::make_shared<BufferPool>();
+    bool inline_;  // written inside a pool body: every task runs where it is started
     bool started_ = false;
     std::size_t submitted_ = 0;
     std::uint32_t adler_ = 1;               // of the blocks sunk
@@ -112,7 +121,7 @@ private:
     bool closing_ = false;
     std::exception_ptr error_;
     std::vector<signed char> verdicts_;            // per group: 1 libdeflate, 0 zlib, -1 not yet known
-    std::vector<std::shared_ptr<Block>> waiting_;  // for their group's choice
+    std::vector<std::shared_ptr<Block>> parked_;   // compressed, for their group's choice
     std::deque<std::shared_ptr<Block>> ready_;     // to be started, in order
 };
 

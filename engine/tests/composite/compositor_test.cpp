@@ -804,3 +804,27 @@ TEST(Compositor, PngOfTheCompositeIsTheSameOnAnyNumberOfThreads) {
         }
     }
 }
+
+// The rows after the ones read are composited ahead on the workers: an
+// interrupted read stops them too, and reaches the reader as the
+// interruption.
+TEST(Compositor, AnInterruptedReadStopsTheRowsCompositedAhead) {
+    Document d = rgb_document(40, 400);
+    solid(d, "colour", {0, 0, 400, 40}, {10, 200, 30, 255});
+    composite::CompositeOptions small;
+    small.band_rows = 2;
+    for (unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        set_worker_count(threads);
+        auto token = std::make_shared<CancellationToken>();
+        CancellationScope scope(token);
+        auto rows = Compositor(d, small).rows();
+        std::vector<std::uint8_t> got(4 * 40 * 10);
+        rows->read_rows(0, 10, got.data(), 4 * 40);
+        EXPECT_EQ(got[1], 200);
+        token->cancel();
+        EXPECT_THROW(rows->read_rows(390, 10, got.data(), 4 * 40), OperationInterruptedException);
+        rows.reset();
+        set_worker_count(0);
+    }
+}

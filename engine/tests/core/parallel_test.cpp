@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -137,4 +139,47 @@ TEST(Cancellation, QueuedTasksRunUnderTheirCallersToken) {
     }
     while (!done) std::this_thread::yield();
     EXPECT_TRUE(matched.load());
+}
+
+// With every worker held, tasks queued ahead run before the task queued
+// before them, in the order they were queued ahead.
+TEST(Tasks, TasksQueuedAheadRunBeforeTheOnesWaiting) {
+    const unsigned workers = vemora::engine::worker_count() - 1;  // the pool's threads
+    if (workers == 0) GTEST_SKIP() << "no pool threads here";
+    struct State {
+        std::atomic<unsigned> started{0}, ended{0};
+        std::atomic<int> freed{0};  // blockers allowed to end
+        std::mutex mutex;
+        std::vector<char> order;
+    };
+    auto s = std::make_shared<State>();
+    for (unsigned i = 0; i < workers; ++i)
+        vemora::engine::post_task(
+            [s, i] {
+                s->started++;
+                while (s->freed.load() <= static_cast<int>(i)) std::this_thread::yield();
+                s->ended++;
+            },
+            false);
+    while (s->started.load() < workers) std::this_thread::yield();
+    auto record = [s](char c) {
+        return [s, c] {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->order.push_back(c);
+        };
+    };
+    vemora::engine::post_task(record('c'), false);
+    vemora::engine::post_task(record('a'), true);
+    vemora::engine::post_task(record('b'), true);
+    s->freed = 1;  // one worker takes the queue in its order
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            if (s->order.size() == 3) break;
+        }
+        std::this_thread::yield();
+    }
+    s->freed = static_cast<int>(workers);
+    while (s->ended.load() < workers) std::this_thread::yield();
+    EXPECT_EQ(std::string(s->order.begin(), s->order.end()), "abc");
 }

@@ -6,6 +6,7 @@
 #include "formats/zlib_walk.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
+#include "vemora/engine/parallel.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include <gtest/gtest.h>
@@ -125,6 +126,52 @@ TEST(ParallelDeflate, GroupsSwitchingCompressorFormOneStream) {
         ASSERT_EQ(uncompress(out.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
         EXPECT_EQ(n, all.size());
         EXPECT_TRUE(out == all);
+    }
+}
+
+// Blocks of a group start before the group has chosen its compressor and
+// are compressed again where zlib wins: the stream is the same bytes as on
+// one thread, where each choice is made before the blocks after it start.
+// Each group opens with a large block (a slow choice) before small ones.
+TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
+    std::vector<std::shared_ptr<Bytes>> blocks, befores;
+    std::mt19937 rng(5);
+    Bytes all;
+    for (std::size_t i = 0; i < 3 * ParallelDeflate::group_blocks + 2; ++i) {
+        const std::size_t group = i / ParallelDeflate::group_blocks;
+        const bool first = i % ParallelDeflate::group_blocks == 0;
+        blocks.push_back(std::make_shared<Bytes>(content(group % 2 ? 3 : 2, first ? 900000 : 6000 + rng() % 9000, rng)));
+        befores.push_back(std::make_shared<Bytes>(
+            all.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 40000)), all.end()));
+        all.insert(all.end(), blocks.back()->begin(), blocks.back()->end());
+    }
+    std::optional<Bytes> first;
+    for (unsigned threads : {1u, 8u, 3u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        vemora::engine::set_worker_count(threads);
+        Bytes stream;
+        {
+            ParallelDeflate deflate(6, Z_FILTERED,
+                                    [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
+            for (std::size_t i = 0; i < blocks.size(); ++i)
+                deflate.submit(
+                    [block = blocks[i], before = befores[i]](Bytes& input, Bytes* window) {
+                        input = *block;
+                        if (window) *window = *before;
+                    },
+                    i > 0);
+            deflate.finish();
+        }
+        vemora::engine::set_worker_count(0);
+        if (!first) {
+            Bytes out(all.size());
+            uLongf n = static_cast<uLongf>(out.size());
+            ASSERT_EQ(uncompress(out.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+            EXPECT_TRUE(n == all.size() && out == all);
+            first = std::move(stream);
+        } else {
+            EXPECT_TRUE(stream == *first) << stream.size() << " bytes against " << first->size();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 using namespace vemora::engine;
 using namespace vemora::engine::formats;
@@ -238,6 +239,31 @@ TEST(PngEncode, SameBytesOnAnyNumberOfThreads) {
             }
         }
     }
+}
+
+// Images encoded inside the bodies of a parallel loop, every worker
+// writing one at once: each stream is written on its own thread, with
+// more blocks than it may hold in flight, and none waits for a worker.
+TEST(PngEncode, EncodesInsidePoolBodiesFinish) {
+    set_worker_count(2);  // few blocks in flight for each stream
+    const Raster source = sample_image(1500, 1000, PixelFormat::rgba8(), 3);
+    const std::size_t count = 2 * std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::vector<std::uint8_t>> files(count);
+    try {
+        parallel_for(count, [&](std::size_t i) {
+            MemoryStream out;
+            RasterRowSource rows = borrow_rows(source);
+            encode(rows, out, PngOptions{});
+            files[i] = out.take_bytes();
+        });
+    } catch (...) {
+        set_worker_count(0);
+        throw;
+    }
+    set_worker_count(0);
+    MemoryStream in(files.front());
+    EXPECT_EQ(differing_samples(decode_png(in).raster, source), 0u);
+    for (const auto& f : files) EXPECT_TRUE(f == files.front());
 }
 
 struct DecodeCase {

@@ -90,4 +90,15 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& bod
 // runs here and now.
 void run_async(std::function<void()> task);
 
+// As run_async, but queued from inside a pool body too (nothing waits for
+// it there, so nesting cannot deadlock); `ahead` puts it before the tasks
+// still waiting, behind the ones queued ahead before it: for a task others
+// wait on. Without pool threads it runs here and now.
+void post_task(std::function<void()> task, bool ahead);
+
+// True on a thread inside a pool body (a worker's task or item, or a
+// parallel_for caller inside its own items): work it queues and then waits
+// for may find no worker free to run it.
+bool inside_pool_body();
+
 }  // namespace vemora::engine
