@@ -271,9 +271,11 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (error_ || closing_) {
             prepare = nullptr;
+            // The stream may go once running_ reaches 0, and resolve()
+            // lets go of the lock: this block counts until it is done.
+            if (block->decides) resolve(block->group, lock);  // no choice comes
             block->done = true;
             --running_;
-            if (block->decides) resolve(block->group, lock);  // no choice comes
             changed_.notify_all();
             return;
         }
@@ -354,8 +356,11 @@ void ParallelDeflate::decide(std::size_t group, std::vector<std::uint8_t> sample
         std::unique_lock<std::mutex> lock(mutex_);
         if (failed && !error_) error_ = failed;
         if (!failed) verdicts_[group] = verdict;
-        --running_;
+        // resolve() lets go of the lock to queue the blocks zlib does again,
+        // which may all end meanwhile: the choice counts among the running
+        // until it is done with the stream.
         resolve(group, lock);
+        --running_;
         changed_.notify_all();
     };
     try {

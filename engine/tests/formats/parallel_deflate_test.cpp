@@ -175,6 +175,41 @@ TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
     }
 }
 
+// The task that makes a group's choice hands the blocks zlib must do again
+// to the workers; they may all end before it is done with the stream, so
+// the stream may not go until it is. Streams made and dropped one after the
+// other, each with groups that zlib wins (under the address sanitizer a
+// late touch of a stream gone is a use after scope).
+TEST(ParallelDeflate, AStreamWaitsForTheTaskThatMadeItsChoice) {
+    std::mt19937 rng(9);
+    std::vector<Bytes> blocks;
+    for (std::size_t i = 0; i < 2 * ParallelDeflate::group_blocks; ++i)
+        blocks.push_back(content(i / ParallelDeflate::group_blocks % 2 ? 3 : 2, 4000 + rng() % 4000, rng));
+    Bytes all;
+    for (const Bytes& b : blocks) all.insert(all.end(), b.begin(), b.end());
+    vemora::engine::set_worker_count(8);
+    for (int round = 0; round < 30; ++round) {
+        Bytes stream;
+        {
+            ParallelDeflate deflate(6, Z_FILTERED,
+                                    [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
+            for (std::size_t i = 0; i < blocks.size(); ++i)
+                deflate.submit(
+                    [&blocks, i](Bytes& input, Bytes* window) {
+                        input = blocks[i];
+                        if (window) *window = blocks[i - 1];
+                    },
+                    i > 0);
+            deflate.finish();
+        }
+        Bytes out(all.size());
+        uLongf n = static_cast<uLongf>(out.size());
+        ASSERT_EQ(uncompress(out.data(), &n, stream.data(), static_cast<uLong>(stream.size())), Z_OK) << round;
+        ASSERT_TRUE(n == all.size() && out == all) << round;
+    }
+    vemora::engine::set_worker_count(0);
+}
+
 namespace {
 
 // Rows of a simple pattern, until a row where reading fails.
