@@ -65,7 +65,8 @@ LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
         }
         f.file_size = r.u64();
     } else if (f.kind == link_kind::alias) {
-        r.skip(8);
+        const std::vector<std::uint8_t> kept = r.bytes(8);
+        std::copy(kept.begin(), kept.end(), f.alias_bytes.begin());
     } else {
         if (f.data_length > r.remaining())
             r.fail("the embedded file of " + std::to_string(f.data_length) + " bytes does not fit");
@@ -105,7 +106,7 @@ std::vector<std::uint8_t> encode_linked_file(const LinkedFile& f) {
         }
         w.u64(f.file_size);
     } else if (f.kind == link_kind::alias) {
-        w.zeros(8);
+        w.bytes(f.alias_bytes);
     } else {
         w.bytes(f.data);
     }

@@ -61,6 +61,7 @@ TEST(LinkedFiles, EveryFieldOfEachKindIsWrittenAndReadBack) {
     alias.kind = link_kind::alias;
     alias.data.clear();
     alias.data_length = 0;
+    alias.alias_bytes = {'8', 'B', 'P', 'S', 0, 1, 0, 0};  // kept as read, not zeroed
     LinkedFile old = embedded_png();
     old.version = 4;  // no child id, mod time nor lock
     old.child_doc_id.reset();
@@ -87,6 +88,7 @@ TEST(LinkedFiles, EveryFieldOfEachKindIsWrittenAndReadBack) {
             EXPECT_EQ(g.date, f.date);
             EXPECT_EQ(g.file_size, f.file_size);
             EXPECT_EQ(g.data, f.data);
+            EXPECT_EQ(g.alias_bytes, f.alias_bytes);
             EXPECT_EQ(g.child_doc_id, f.child_doc_id);
             EXPECT_EQ(g.asset_mod_time, f.asset_mod_time);
             EXPECT_EQ(g.asset_locked_state, f.asset_locked_state);

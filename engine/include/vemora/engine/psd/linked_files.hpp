@@ -11,6 +11,7 @@
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/types.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +49,7 @@ struct LinkedFile {
     std::optional<LinkDate> date;                             // liFE, version 4 on
     std::uint64_t file_size = 0;                              // liFE
     std::vector<std::uint8_t> data;                           // liFD: the embedded file
+    std::array<std::uint8_t, 8> alias_bytes{};                // liFA: the eight bytes it keeps
     std::optional<std::u16string> child_doc_id;               // version 5 on
     std::optional<double> asset_mod_time;                     // version 6 on
     std::optional<std::uint8_t> asset_locked_state;           // version 7 on
