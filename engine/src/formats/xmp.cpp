@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -604,6 +605,125 @@ std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std:
         }
     }
     return out;
+}
+
+namespace {
+
+// Days from 1970-01-01 to a civil date (Howard Hinnant's algorithm).
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+bool leap_year(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// Reads exactly `n` decimal digits at `at`.
+bool digits(std::string_view s, std::size_t& at, std::size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = s[at + i];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    at += n;
+    return true;
+}
+
+bool expect(std::string_view s, std::size_t& at, char c) {
+    if (at >= s.size() || s[at] != c) return false;
+    ++at;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Date> parse_date(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    Date date;
+    std::size_t at = 0;
+    int year = 0, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+    if (!digits(text, at, 4, year)) return std::nullopt;
+    date.precision = Date::Precision::Year;
+    if (at < text.size()) {
+        if (!expect(text, at, '-') || !digits(text, at, 2, month)) return std::nullopt;
+        date.precision = Date::Precision::Month;
+    }
+    if (at < text.size()) {
+        if (!expect(text, at, '-') || !digits(text, at, 2, day)) return std::nullopt;
+        date.precision = Date::Precision::Day;
+    }
+    if (at < text.size()) {
+        if (!expect(text, at, 'T') || !digits(text, at, 2, hour) || !expect(text, at, ':') ||
+            !digits(text, at, 2, minute))
+            return std::nullopt;
+        date.precision = Date::Precision::Minute;
+        if (at < text.size() && text[at] == ':') {
+            ++at;
+            if (!digits(text, at, 2, second)) return std::nullopt;
+            date.precision = Date::Precision::Second;
+            if (at < text.size() && text[at] == '.') {
+                ++at;
+                std::int64_t fraction = 0, scale = 10000000;
+                std::size_t count = 0;
+                for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++count) {
+                    // Digits beyond the 100-ns unit are read and dropped.
+                    if (scale > 1) scale /= 10, fraction += (text[at] - '0') * scale;
+                }
+                if (count == 0) return std::nullopt;
+                date.fraction = fraction;
+                date.precision = Date::Precision::Fraction;
+            }
+        }
+        if (at < text.size()) {
+            if (text[at] == 'Z') {
+                ++at;
+                date.offset_minutes = 0;
+            } else if (text[at] == '+' || text[at] == '-') {
+                const int sign = text[at++] == '-' ? -1 : 1;
+                int zh = 0, zm = 0;
+                if (!digits(text, at, 2, zh) || !expect(text, at, ':') || !digits(text, at, 2, zm) || zh > 23 ||
+                    zm > 59)
+                    return std::nullopt;
+                date.offset_minutes = sign * (zh * 60 + zm);
+            }
+        }
+        if (at != text.size()) return std::nullopt;
+    }
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return std::nullopt;
+    const int month_days = kDays[month - 1] + (month == 2 && leap_year(year) ? 1 : 0);
+    if (day < 1 || day > month_days || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    date.seconds = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+                   hour * 3600 + minute * 60 + second;
+    return date;
+}
+
+std::string date_text(const Date& date) {
+    const std::int32_t* zone = date.offset_minutes ? &*date.offset_minutes : nullptr;
+    std::string full = iso8601_date(date.seconds, date.fraction, zone);
+    // "YYYY-MM-DDThh:mm:ss" with the fraction and zone after it.
+    switch (date.precision) {
+    case Date::Precision::Year:
+        return full.substr(0, 4);
+    case Date::Precision::Month:
+        return full.substr(0, 7);
+    case Date::Precision::Day:
+        return full.substr(0, 10);
+    case Date::Precision::Minute:
+        return full.substr(0, 16) + full.substr(19);  // a minute's date has no seconds or fraction
+    case Date::Precision::Second:
+    case Date::Precision::Fraction:
+        break;
+    }
+    return full;
 }
 
 std::string_view standard_prefix(std::string_view n) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 using namespace vemora::engine;
@@ -233,4 +234,45 @@ TEST(Xmp, GuidText) {
     for (const char* bad : {"", "uuid:", "12345678-9abc-def0-1234-56789abcdef", "12345678x9abc-def0-1234-56789abcdef0",
                             "g2345678-9abc-def0-1234-56789abcdef0", "uuid:1234"})
         EXPECT_FALSE(parse_guid_text(bad)) << bad;
+}
+
+TEST(Xmp, DatesReadInEveryFormXmpAllowsAndWriteBackAsGiven) {
+    struct Case {
+        const char* text;
+        std::int64_t seconds;
+        std::int64_t fraction;
+        std::optional<std::int32_t> zone;
+        Date::Precision precision;
+    };
+    // 2026-12-20 is day 20807 after 1970-01-01.
+    constexpr std::int64_t day = 20807 * 86400LL;
+    const Case cases[] = {
+        {"2026", 20454 * 86400LL, 0, std::nullopt, Date::Precision::Year},
+        {"2026-12", 20788 * 86400LL, 0, std::nullopt, Date::Precision::Month},
+        {"2026-12-20", day, 0, std::nullopt, Date::Precision::Day},
+        {"2026-12-20T10:15Z", day + 36900, 0, 0, Date::Precision::Minute},
+        {"2026-12-20T10:15:30+01:30", day + 36930, 0, 90, Date::Precision::Second},
+        {"2026-12-20T10:15:30", day + 36930, 0, std::nullopt, Date::Precision::Second},
+        {"2026-12-20T10:15:30.25-05:00", day + 36930, 2500000, -300, Date::Precision::Fraction},
+        {"1969-12-31T23:59:59Z", -1, 0, 0, Date::Precision::Second},
+        {"2024-02-29", 19782 * 86400LL, 0, std::nullopt, Date::Precision::Day},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Date> d = parse_date(c.text);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->seconds, c.seconds);
+        EXPECT_EQ(d->fraction, c.fraction);
+        EXPECT_EQ(d->offset_minutes, c.zone);
+        EXPECT_EQ(d->precision, c.precision);
+        EXPECT_EQ(date_text(*d), c.text);
+    }
+    // Digits beyond 100 ns are dropped; whitespace around the text is allowed.
+    EXPECT_EQ(parse_date(" 2026-12-20T10:15:30.123456789Z\n")->fraction, 1234567);
+    for (const char* bad : {"", "26", "2026-1", "2026-13", "2025-02-29", "2026-12-20T24:00", "2026-12-20T10",
+                            "2026-12-20T10:15:30.", "2026-12-20T10:15+0100", "2026-12-20 10:15", "2026-12-20Z",
+                            "2026-12-20T10:15:30Zjunk"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(parse_date(bad));
+    }
 }

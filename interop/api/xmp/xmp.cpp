@@ -16,6 +16,9 @@
 #include "gen/interop/xmp/xmp/xmp_trailer_pi_model.hpp"
 #include "vemora/engine/error.hpp"
 
+#include <charconv>
+#include <cmath>
+
 namespace vemora::interop::api::xmp {
 
 namespace ex = engine::formats::xmp;
@@ -421,6 +424,14 @@ std::string xmp_date_text(const DateTimeValue& d) {
         zone = &offset;
     }
     return ex::iso8601_date(seconds, fraction, zone);
+}
+
+std::string xmp_real_text(float v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v < 0 ? "-Infinity" : "Infinity";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    return std::string(buf, r.ptr);
 }
 
 void set_text(XmpPackageModel& p, std::string_view key, const String& value) {

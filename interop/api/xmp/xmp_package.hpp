@@ -36,5 +36,12 @@ void set_structure(XmpPackageModel& p, std::string_view key, types::complex::Str
 // The XMP text of a .NET DateTime: a UTC time ends in Z, a local one in its
 // offset, one of no kind has no zone.
 std::string xmp_date_text(const DateTimeValue& d);
+// The XMP text of a Real: the shortest decimal that reads back as the same
+// single-precision number ("NaN", "Infinity", "-Infinity" for the others).
+std::string xmp_real_text(float v);
+// The XMP text of a Boolean.
+inline const char* xmp_bool_text(bool v) {
+    return v ? "True" : "False";
+}
 
 }  // namespace vemora::interop::api::xmp

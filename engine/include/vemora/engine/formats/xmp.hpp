@@ -129,6 +129,25 @@ void set_container(Element& property, Container kind, const std::vector<std::pai
 // minutes or none for a time without zone.
 std::string iso8601_date(std::int64_t seconds, std::int64_t fraction, const std::int32_t* offset_minutes);
 
+// A date as XMP writes it: ISO 8601 in one of the forms XMP allows, from the
+// year alone to fractions of a second, with a zone when a time is given.
+struct Date {
+    // How much of the date the text gave.
+    enum class Precision { Year, Month, Day, Minute, Second, Fraction };
+    std::int64_t seconds = 0;   // since 1970-01-01 on the clock of the zone
+    std::int64_t fraction = 0;  // 100-ns units within the second
+    std::optional<std::int32_t> offset_minutes;  // none: no zone given
+    Precision precision = Precision::Second;
+};
+// Reads "YYYY", "YYYY-MM", "YYYY-MM-DD", "YYYY-MM-DDThh:mm", "...:ss" or
+// "...:ss.s+" with an optional zone ("Z", "+hh:mm", "-hh:mm") after a time;
+// surrounding whitespace is allowed. Anything else (or an impossible date)
+// gives none.
+std::optional<Date> parse_date(std::string_view text);
+// The text of a date at its precision: a date read by parse_date is written
+// back as it was given (fraction digits trimmed of trailing zeros).
+std::string date_text(const Date& date);
+
 // Pieces of a packet, as the value objects render them.
 std::string header_pi(std::string_view packet_id);
 std::string trailer_pi(bool writable);
