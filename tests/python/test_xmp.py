@@ -699,9 +699,12 @@ class CarrierTest(TempDirTest):
                     "Marked": True, "Owner": ["O1", "O2"], "WebStatement": "http://example.com/rights",
                     "Certificate": "http://example.com/cert", "UsageTerms": "Use freely"}
         image = self.load(self.photo())
+        jp2 = psd.imageoptions.Jpeg2000Options()
+        jp2.codec = psd.fileformats.jpeg2000.Jpeg2000Codec.JP2
         for name, options in (("ps.jpg", JpegOptions()), ("ps.png", PngOptions()),
                               ("ps.tif", TiffOptions(TiffExpectedFormat.DEFAULT)),
-                              ("ps.pdf", psd.imageoptions.PdfOptions())):
+                              ("ps.pdf", psd.imageoptions.PdfOptions()), ("ps.gif", psd.imageoptions.GifOptions()),
+                              ("ps.jp2", jp2)):
             options.xmp_data = w
             image.save(self.path(name), options)
             seen = exiftool_xmp(self.path(name))
