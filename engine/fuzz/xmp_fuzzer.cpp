@@ -1,5 +1,5 @@
-// XMP packets read from any bytes: what parses is written again and must
-// read back to the same packages.
+// XMP packets, identifiers and dates read from any bytes: what parses is
+// written again and must read back the same.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/xmp.hpp"
 
@@ -14,6 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto id = parse_guid_text(std::string_view(reinterpret_cast<const char*>(data), size))) {
         const auto again = parse_guid_text(id->prefix + guid_text(id->guid));
         if (!again || again->guid != id->guid || again->prefix != id->prefix) __builtin_trap();
+    }
+    // The bytes as a date: one that parses reads back the same from the
+    // text written for it, at the same precision.
+    if (auto date = parse_date(std::string_view(reinterpret_cast<const char*>(data), size))) {
+        const auto again = parse_date(date_text(*date));
+        if (!again || again->seconds != date->seconds || again->fraction != date->fraction ||
+            again->offset_minutes != date->offset_minutes || again->precision != date->precision)
+            __builtin_trap();
     }
     Packet packet;
     try {
