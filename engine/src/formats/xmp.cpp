@@ -720,7 +720,10 @@ std::string date_text(const Date& date) {
     case Date::Precision::Minute:
         return full.substr(0, 16) + full.substr(19);  // a minute's date has no seconds or fraction
     case Date::Precision::Second:
+        break;
     case Date::Precision::Fraction:
+        // A fraction given as zeros is kept as one.
+        if (date.fraction == 0) full.insert(19, ".0");
         break;
     }
     return full;

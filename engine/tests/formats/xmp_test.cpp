@@ -256,6 +256,7 @@ TEST(Xmp, DatesReadInEveryFormXmpAllowsAndWriteBackAsGiven) {
         {"2026-12-20T10:15:30.25-05:00", day + 36930, 2500000, -300, Date::Precision::Fraction},
         {"1969-12-31T23:59:59Z", -1, 0, 0, Date::Precision::Second},
         {"2024-02-29", 19782 * 86400LL, 0, std::nullopt, Date::Precision::Day},
+        {"2026-12-20T10:15:30.0", day + 36930, 0, std::nullopt, Date::Precision::Fraction},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

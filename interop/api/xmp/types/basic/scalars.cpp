@@ -49,7 +49,7 @@ ex::Date date_of(const DateTimeValue& v) {
     if (v.kind == DateTimeValue::Kind::Utc) d.offset_minutes = 0;
     if (v.kind == DateTimeValue::Kind::Local)
         d.offset_minutes = static_cast<std::int32_t>(v.offset_ticks / kTicksPerMinute);
-    d.precision = ex::Date::Precision::Fraction;
+    d.precision = d.fraction > 0 ? ex::Date::Precision::Fraction : ex::Date::Precision::Second;
     return d;
 }
 
