@@ -562,6 +562,22 @@ class CarrierTest(TempDirTest):
         self.assertEqual(len(w.packages), w.packages_count)
         self.assertGreaterEqual(w.packages_count, 3)
 
+    @unittest.skipUnless(HAVE_EXEMPI, "needs exempi")
+    def test_reads_what_exempi_wrote(self):
+        path = self.photo()
+        for prop, value in (("dc:title", "Made & <by> exempi"), ("photoshop:City", "Oslo"),
+                            ("xmp:Rating", "4"), ("xmpRights:Marked", "True")):
+            outside.run(["exempi", "-w", "-s", prop, "-v", value, path])
+        w = self.load(path).xmp_data
+        for ns, prop, xml in ((DC, "dc:title", '<rdf:li xml:lang="x-default">Made &amp; &lt;by&gt; exempi</rdf:li>'),
+                              (PHOTOSHOP, "photoshop:City", "<photoshop:City>Oslo</photoshop:City>"),
+                              (XMP_BASIC, "xmp:Rating", "<xmp:Rating>4</xmp:Rating>"),
+                              (RIGHTS, "xmpRights:Marked", "<xmpRights:Marked>True</xmpRights:Marked>")):
+            with self.subTest(prop=prop):
+                package = w.get_package(ns)
+                self.assertTrue(package.contains_key(prop))
+                self.assertIn(xml, package.get_xml_value())
+
     def edited(self, source):
         image = self.load(source)
         w = image.xmp_data
