@@ -870,9 +870,15 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     o.channel_bits_count = d.depth();
     o.channels_count = d.header().channels;
     o.version = d.version();
-    if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
-        resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
-        o.resolution_settings = resolution_;
+    // A resolution block too short to read leaves the image at no stated
+    // resolution rather than refusing the whole document: the block keeps
+    // its bytes, and whoever reads it is told what is wrong with it.
+    try {
+        if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
+            resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
+            o.resolution_settings = resolution_;
+        }
+    } catch (const PsdImageResourceException&) {
     }
     if (const psd::ImageResource* xmp = d.resources().find(psd::resource_id::xmp)) metadata_.xmp_data = xmp->data;
     metadata_.icc_profile = d.icc_profile();
