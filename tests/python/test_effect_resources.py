@@ -140,6 +140,19 @@ class OutsideComparison(unittest.TestCase):
         out = outside.run([PSD_TOOLS_PYTHON, "-c", PSD_TOOLS_DUMP % KEYS_TEXT] + cls.files, timeout=600)
         cls.expected = json.loads(out.decode("utf-8"))
 
+    def compare_color(self, r, c, where):
+        """A fill's colour against psd-tools' colour descriptor: RGB and grey
+        read as colours, other colour spaces refused."""
+        if "Rd  " in c:
+            self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
+        elif "Gry " in c:
+            # Grey is stored as the percentage of ink: 0 is white.
+            grey = int(round((100 - c["Gry "]) * 255 / 100))
+            self.assertEqual(rgb(r.color), (grey, grey, grey), where)
+        else:
+            with self.assertRaises(RuntimeError, msg=where):
+                r.color
+
     def compare(self, key, r, want, where):
         if key in (b"clbl",):
             self.assertEqual(r.blend_clipped_elements, bool(want), where)
@@ -152,16 +165,7 @@ class OutsideComparison(unittest.TestCase):
         elif key in (b"lfx2", b"lfxs", b"lmfx"):
             self.assertEqual(r.descriptor_version, want["descriptor_version"], where)
         elif key == b"SoCo":
-            c = want["Clr "]
-            if "Rd  " in c:
-                self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
-            elif "Gry " in c:
-                # Grey is stored as the percentage of ink: 0 is white.
-                grey = int(round((100 - c["Gry "]) * 255 / 100))
-                self.assertEqual(rgb(r.color), (grey, grey, grey), where)
-            else:
-                with self.assertRaises(RuntimeError, msg=where):
-                    r.color
+            self.compare_color(r, want["Clr "], where)
         elif key == b"PtFl":
             self.assertEqual(r.pattern_name, want["Ptrn"]["Nm  "], where)
             self.assertEqual(r.pattern_id, want["Ptrn"]["Idnt"], where)
@@ -194,16 +198,7 @@ class OutsideComparison(unittest.TestCase):
                 with self.assertRaises(RuntimeError, msg=where):
                     r.color
             else:
-                c = min(stops, key=lambda s: s.get("Lctn", 0))["Clr "]
-                if "Rd  " in c:
-                    self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")),
-                                     where)
-                elif "Gry " in c:
-                    grey = int(round((100 - c["Gry "]) * 255 / 100))
-                    self.assertEqual(rgb(r.color), (grey, grey, grey), where)
-                else:
-                    with self.assertRaises(RuntimeError, msg=where):
-                        r.color
+                self.compare_color(r, min(stops, key=lambda s: s.get("Lctn", 0))["Clr "], where)
         elif key in (b"FXid", b"FEid"):
             self.assertEqual(r.version, want["version"], where)
             masks = r.filter_effect_masks
