@@ -13,6 +13,7 @@
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/text_render.hpp"
@@ -1122,6 +1123,8 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         psd::SaveOptions save;
         save.compression = o->compression;
         save.version = o->version;
+        // The active frame's stored states say what the records show now.
+        psd::animation::store_followed_states(*document_);
         // Readers that show the merged image see the layers as they are now.
         if (merged_stale_ || o->refresh_merged) {
             psd::refresh_merged(*document_, o->refresh_merged);
