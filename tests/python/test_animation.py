@@ -165,6 +165,31 @@ class TimelineEditTest(unittest.TestCase):
             kept = f0.layer_states[1]
             self.assertEqual((kept.position_offset.x, kept.enabled), (-38, True))
 
+    def test_record_edits_are_the_active_frames(self):
+        # The records show the active frame (1): a layer edited through its
+        # record is so in that frame's state, also once saved, while frame 0
+        # keeps its own settings and switching to it and back goes from the
+        # edit.
+        with PsdImage(OFFSET) as image:
+            layer = image.layers[1]
+            layer.opacity = 100
+            layer.is_visible = False
+            state = image.timeline.frames[1].layer_states[1]
+            self.assertAlmostEqual(state.opacity, 100 / 2.55)
+            self.assertFalse(state.enabled)
+            data = saved(image)
+        with PsdImage(io.BytesIO(data)) as back:
+            t = back.timeline
+            f0, f1 = t.frames
+            self.assertAlmostEqual(f1.layer_states[1].opacity, 100 / 2.55)
+            self.assertFalse(f1.layer_states[1].enabled)
+            self.assertEqual((f0.layer_states[1].opacity, f0.layer_states[1].enabled), (100.0, True))
+            layer = back.layers[1]
+            t.switch_active_frame(0)
+            self.assertEqual((layer.opacity, layer.is_visible), (255, True))
+            t.switch_active_frame(1)
+            self.assertEqual((layer.opacity, layer.is_visible), (100, False))
+
     def test_frames_replaced_reordered_and_refused(self):
         with PsdImage(OFFSET) as image:
             t = image.timeline

@@ -140,6 +140,19 @@ class OutsideComparison(unittest.TestCase):
         out = outside.run([PSD_TOOLS_PYTHON, "-c", PSD_TOOLS_DUMP % KEYS_TEXT] + cls.files, timeout=600)
         cls.expected = json.loads(out.decode("utf-8"))
 
+    def compare_color(self, r, c, where):
+        """A fill's colour against psd-tools' colour descriptor: RGB and grey
+        read as colours, other colour spaces refused."""
+        if "Rd  " in c:
+            self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
+        elif "Gry " in c:
+            # Grey is stored as the percentage of ink: 0 is white.
+            grey = int(round((100 - c["Gry "]) * 255 / 100))
+            self.assertEqual(rgb(r.color), (grey, grey, grey), where)
+        else:
+            with self.assertRaises(RuntimeError, msg=where):
+                r.color
+
     def compare(self, key, r, want, where):
         if key in (b"clbl",):
             self.assertEqual(r.blend_clipped_elements, bool(want), where)
@@ -152,16 +165,7 @@ class OutsideComparison(unittest.TestCase):
         elif key in (b"lfx2", b"lfxs", b"lmfx"):
             self.assertEqual(r.descriptor_version, want["descriptor_version"], where)
         elif key == b"SoCo":
-            c = want["Clr "]
-            if "Rd  " in c:
-                self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
-            elif "Gry " in c:
-                # Grey is stored as the percentage of ink: 0 is white.
-                grey = int(round((100 - c["Gry "]) * 255 / 100))
-                self.assertEqual(rgb(r.color), (grey, grey, grey), where)
-            else:
-                with self.assertRaises(RuntimeError, msg=where):
-                    r.color
+            self.compare_color(r, want["Clr "], where)
         elif key == b"PtFl":
             self.assertEqual(r.pattern_name, want["Ptrn"]["Nm  "], where)
             self.assertEqual(r.pattern_id, want["Ptrn"]["Idnt"], where)
@@ -188,6 +192,13 @@ class OutsideComparison(unittest.TestCase):
             self.assertEqual(r.interpolation_method,
                              InterpolationMethod(fourcc(method[1].encode("latin-1"))) if method
                              else InterpolationMethod.CLASSIC, where)
+            # The fill's colour is that of the stop nearest the start.
+            stops = [s for s in want["Grad"].get("Clrs", []) if "Clr " in s]
+            if want["Grad"]["GrdF"][1] == "ClNs" or not stops:
+                with self.assertRaises(RuntimeError, msg=where):
+                    r.color
+            else:
+                self.compare_color(r, min(stops, key=lambda s: s.get("Lctn", 0))["Clr "], where)
         elif key in (b"FXid", b"FEid"):
             self.assertEqual(r.version, want["version"], where)
             masks = r.filter_effect_masks
@@ -262,6 +273,7 @@ class EditsSaveAndReadBack(unittest.TestCase):
         ("psdtools/gradient-fill.psd", b"GdFl", "reverse", True),
         ("psdtools/gradient-fill.psd", b"GdFl", "gradient_name", "Edited"),
         ("psdtools/gradient-fill.psd", b"GdFl", "interpolation_method", InterpolationMethod.PERCEPTUAL),
+        ("psdtools/gradient-fill.psd", b"GdFl", "color", None),
     ]
 
     def setUp(self):
@@ -413,6 +425,24 @@ class Constructors(unittest.TestCase):
         self.assertEqual((g.angle, g.gradient_type, g.gradient_mode), (90.0, GradientType.LINEAR, "CstS"))
         with self.assertRaises(TypeError):
             lr.GdFlResource(1)
+        # A new gradient runs from black to white; its colour is where it
+        # starts, and setting it recolours that stop only.
+        self.assertEqual(rgb(g.color), (0, 0, 0))
+        g.color = Color.from_argb(255, 200, 10, 20)
+        self.assertEqual(rgb(g.color), (200, 10, 20))
+        points = list(g.color_points)
+        self.assertEqual([(p.location, p.median_point_location) for p in points], [(0, 50), (4096, 50)])
+        self.assertEqual(points[0].raw_color.get_as_int() & 0xFFFFFFFF, 0xFFC80A14)
+        self.assertEqual(points[1].raw_color.get_as_int() & 0xFFFFFFFF, 0xFFFFFFFF)
+        # The stop nearest the start counts, wherever it stands in the list.
+        g.color_points = [points[1], points[0]]
+        self.assertEqual(rgb(g.color), (200, 10, 20))
+        g.color_points = []
+        with self.assertRaises(RuntimeError):
+            g.color
+        g.gradient_mode = "ClNs"
+        with self.assertRaises(RuntimeError):
+            g.color = Color.from_argb(255, 1, 2, 3)
         f = lr.FXidResource(fourcc(b"FXid"), 3, [])
         self.assertEqual((f.version, len(f.filter_effect_masks)), (3, 0))
         with self.assertRaises(RuntimeError):

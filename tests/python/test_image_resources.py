@@ -574,6 +574,38 @@ class NewBlockTest(unittest.TestCase):
             with self.assertRaisesRegex(RuntimeError, "image resource 1062"):
                 block.scale
 
+    def test_a_short_resolution_block_leaves_the_document_readable(self):
+        # The resolution block claims and holds 6 of its 16 bytes: the
+        # document opens, reading its resolution names the block, and a
+        # save keeps the block's bytes.
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "short.psd")
+        with PsdImage(RICH) as image:
+            image.save(path)
+        with open(path, "rb") as fh:
+            doc = bytearray(fh.read())
+        at = doc.index(b"8BIM\x03\xed")
+        size_at = at + 6 + ((doc[at + 6] + 2) & ~1)
+        size = struct.unpack(">I", doc[size_at:size_at + 4])[0]
+        kept = bytes(doc[size_at + 4:size_at + 4 + 6])
+        doc = doc[:size_at] + struct.pack(">I", 6) + kept + doc[size_at + 4 + size:]
+        length_at = 26 + 4 + struct.unpack(">I", doc[26:30])[0]
+        total = struct.unpack(">I", doc[length_at:length_at + 4])[0]
+        doc[length_at:length_at + 4] = struct.pack(">I", total - (size - 6))
+        with open(path, "wb") as fh:
+            fh.write(doc)
+        out = os.path.join(folder, "again.psd")
+        with PsdImage(path) as image:
+            self.assertEqual((image.width, image.height), (500, 500))
+            for name in ("horizontal_resolution", "vertical_resolution"):
+                with self.subTest(member=name):
+                    with self.assertRaisesRegex(RuntimeError, "image resource 1005"):
+                        getattr(image, name)
+            image.save(out)
+        with open(out, "rb") as fh:
+            written = fh.read()
+        self.assertIn(b"8BIM\x03\xed" + bytes(doc[at + 6:size_at]) + struct.pack(">I", 6) + kept, written)
+
 
 if __name__ == "__main__":
     unittest.main()

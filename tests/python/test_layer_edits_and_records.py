@@ -157,6 +157,28 @@ class ResourceEditsRedraw(unittest.TestCase):
         with reopened(image) as back:
             self.assertEqual(composite(back)[0][0], 0)
 
+    def test_gradient_fill_colour_through_the_resource(self):
+        # A red gradient fading out from its start: recoloured blue at the
+        # start, its most opaque pixels turn blue, also once saved. The
+        # resource outlives the layer wrapper it came from, and the document
+        # is still drawn anew.
+        path = os.path.join(CORPUS, "psdtools", "layers-minimal", "gradient-fill.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+
+        def most_opaque(image):
+            return max(argb(v) for v in image.load_argb_32_pixels(image.bounds))
+
+        with PsdImage(path) as image:
+            self.assertEqual(most_opaque(image)[1:], (255, 0, 0))
+            block = [r for r in image.layers[0].resources if r.key == fourcc(b"GdFl")][0]
+            lr.GdFlResource._cast_as(block).value.color = psd.Color.from_argb(255, 0, 0, 255)
+            a, r, g, b = most_opaque(image)
+            self.assertGreater(b, 200, "the layer is drawn anew")
+            self.assertLess(r, 55)
+            with reopened(image) as back:
+                self.assertEqual(most_opaque(back), (a, r, g, b))
+
 
 class FilterEffectMasks(unittest.TestCase):
 

@@ -186,6 +186,42 @@ class TestGradientMapSettings(TmpDir):
         image.__exit__(None, None, None)
 
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+    def test_expansion_count_of_a_noise_map(self):
+        # Only the gradient map's record stores an expansion count: a noise
+        # gradient seen through the layer reads and sets it there, psd-tools
+        # reads the saved value; a gradient kept as a descriptor refuses.
+        out = self.path("noise.psd")
+        image = self.white_document()
+        layer = image.add_gradient_map_adjustment_layer()
+        settings = layer.gradient_settings
+        settings.gradient = gradient.NoiseGradient()
+        noise = gradient.NoiseGradient._cast_to(settings.gradient).value
+        grdm = layers.layerresources.GrdmResource
+        record = next(grdm._cast_as(r).value for r in layer.resources if grdm._cast_as(r).value is not None)
+        self.assertEqual(noise.expansion_count, record.expansion_count)
+        noise.expansion_count = 3
+        self.assertEqual((noise.expansion_count, record.expansion_count), (3, 3))
+        with self.assertRaises(OverflowError):
+            noise.expansion_count = 40000
+        self.assertEqual(noise.expansion_count, 3)
+        # Photoshop writes 2, and psd-tools reads no other value.
+        noise.expansion_count = 2
+        image.save(out)
+        image.__exit__(None, None, None)
+        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
+g = list(doc)[-1].tagged_blocks.get_data(Tag.GRADIENT_MAP)
+print(json.dumps([g.mode, g.expansion]))
+""", out)
+        self.assertEqual(theirs, [1, 2])
+        apart = fs.GradientMapSettings()
+        apart.gradient = gradient.NoiseGradient()
+        for own in (gradient.NoiseGradient(), gradient.NoiseGradient._cast_to(apart.gradient).value):
+            with self.assertRaisesRegex(RuntimeError, "NotSupportedException"):
+                own.expansion_count
+            with self.assertRaisesRegex(RuntimeError, "NotSupportedException"):
+                own.expansion_count = 2
+
+    @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
     def test_settings_assigned_saved_and_read_by_psd_tools(self):
         out = self.path("map.psd")
         image = self.white_document()

@@ -13,6 +13,7 @@
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/text_render.hpp"
@@ -870,9 +871,15 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     o.channel_bits_count = d.depth();
     o.channels_count = d.header().channels;
     o.version = d.version();
-    if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
-        resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
-        o.resolution_settings = resolution_;
+    // A resolution block too short to read leaves the image at no stated
+    // resolution rather than refusing the whole document: the block keeps
+    // its bytes, and whoever reads it is told what is wrong with it.
+    try {
+        if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
+            resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
+            o.resolution_settings = resolution_;
+        }
+    } catch (const PsdImageResourceException&) {
     }
     if (const psd::ImageResource* xmp = d.resources().find(psd::resource_id::xmp)) metadata_.xmp_data = xmp->data;
     metadata_.icc_profile = d.icc_profile();
@@ -1116,6 +1123,8 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         psd::SaveOptions save;
         save.compression = o->compression;
         save.version = o->version;
+        // The active frame's stored states say what the records show now.
+        psd::animation::store_followed_states(*document_);
         // Readers that show the merged image see the layers as they are now.
         if (merged_stale_ || o->refresh_merged) {
             psd::refresh_merged(*document_, o->refresh_merged);

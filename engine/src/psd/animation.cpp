@@ -155,6 +155,21 @@ bool same_layer_states(const Timeline& a, const Timeline& b, std::int32_t id) {
     return true;
 }
 
+// A state's percentage as the 0..255 of layer records.
+std::uint8_t byte(double percent) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(percent, 0.0, 100.0) * 2.55));
+}
+
+// Gives state `s` the visibility, opacity, fill opacity and blend mode of
+// the layer's record where the two differ, in the record's precision.
+void follow_record(const Layer& layer, LayerState& s) {
+    if (s.enabled() != layer.visible()) s.set_enabled(layer.visible());
+    if (byte(s.opacity()) != layer.opacity()) s.set_opacity(layer.opacity() / 2.55);
+    if (byte(s.fill_opacity()) != layer.fill_opacity()) s.set_fill_opacity(layer.fill_opacity() / 2.55);
+    if (s.blend_mode() != layer.blend_mode() && descriptor::blend_mode_name_of(layer.blend_mode()))
+        s.set_blend_mode(layer.blend_mode());
+}
+
 // Gives a layer record the settings of state `s`, where it holds those of
 // state `base` now: only what differs between the two changes, so that
 // what the states do not say stays as the record has it.
@@ -175,9 +190,6 @@ void apply_state(const Document& doc, Layer& layer, const LayerState& s, const L
                                                      return std::pair{x + dx, y + dy};
                                                  }});
     }
-    auto byte = [](double percent) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(percent, 0.0, 100.0) * 2.55));
-    };
     if (s.enabled() != base.enabled()) layer.set_visible(s.enabled());
     if (s.opacity() != base.opacity()) layer.set_opacity(byte(s.opacity()));
     if (s.fill_opacity() != base.fill_opacity())
@@ -347,7 +359,37 @@ void Timeline::switch_active_frame(std::int32_t index) {
     active_frame = index;
 }
 
+// The layer records hold the active frame's settings: a record edited
+// since the states were stored is what that frame shows, so its state
+// follows the record (Photoshop stores it so when it saves).
 Timeline Timeline::read(const Document& doc) {
+    Timeline t = read_as_stored(doc);
+    t.follow_records(doc);
+    return t;
+}
+
+void Timeline::follow_records(const Document& doc) {
+    if (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()) return;
+    for (LayerState& s : frames[active_frame].layer_states)
+        for (const Layer& layer : doc.layers())
+            if (layer.layer_id() == static_cast<std::uint32_t>(s.layer_id)) {
+                follow_record(layer, s);
+                break;
+            }
+}
+
+void store_followed_states(Document& doc) {
+    if (!animation_resource(doc)) return;
+    try {
+        Timeline::read(doc).write(doc);
+    } catch (const FormatException&) {
+        // Animation data that does not read is saved as it came.
+    } catch (const ArgumentException&) {
+        // So is one that names layers or frames twice or not at all.
+    }
+}
+
+Timeline Timeline::read_as_stored(const Document& doc) {
     Timeline t;
     const ImageResource* res = animation_resource(doc);
     if (!res) return t;
@@ -404,7 +446,9 @@ Timeline Timeline::read(const Document& doc) {
 }
 
 void Timeline::write(Document& doc) const {
-    const Timeline stored = read(doc);
+    const Timeline stored = read_as_stored(doc);
+    Timeline shown = stored;
+    shown.follow_records(doc);
     if (same_as(stored)) return;
     if (!frames.empty() && (active_frame < 0 || static_cast<std::size_t>(active_frame) >= frames.size()))
         throw ArgumentOutOfRangeException("The active frame " + std::to_string(active_frame) + " is not a frame.");
@@ -513,11 +557,12 @@ void Timeline::write(Document& doc) const {
     }
 
     // The records show the active frame: they take its settings where it
-    // is another frame now, or its states changed.
+    // is another frame now, or its states changed. What they hold now is
+    // the stored active frame as the records have it.
     if (!frames.empty()) {
         const Frame* old =
-            stored.active_frame >= 0 && static_cast<std::size_t>(stored.active_frame) < stored.frames.size()
-                ? &stored.frames[stored.active_frame]
+            shown.active_frame >= 0 && static_cast<std::size_t>(shown.active_frame) < shown.frames.size()
+                ? &shown.frames[shown.active_frame]
                 : nullptr;
         const Frame& now = frames[active_frame];
         if (!old || !old->same_as(now)) apply_frame(doc, now, old);

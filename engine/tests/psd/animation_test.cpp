@@ -183,6 +183,49 @@ TEST_F(AnimationCorpus, TheRecordsFollowTheActiveFrame) {
     EXPECT_TRUE(fx.layers()[1].blocks().find(fourcc("lfx2")));
 }
 
+TEST_F(AnimationCorpus, TheActiveFramesStatesFollowEditedRecords) {
+    Document doc = Document::open(path("animation-offset").string());
+    // Untouched, the states agree with the records and nothing is written.
+    store_followed_states(doc);
+    EXPECT_EQ(saved(doc), file_bytes(path("animation-offset")));
+
+    // Layer 2 made 100/255 opaque, multiplied and hidden in its record: the
+    // active frame (1) shows that, frame 0 keeps its own settings.
+    Layer& layer = doc.layers()[1];
+    layer.set_opacity(100);
+    layer.set_blend_mode(BlendMode::Multiply);
+    layer.set_visible(false);
+    const Timeline t = Timeline::read(doc);
+    const LayerState* active = t.frames[1].state_of(2);
+    ASSERT_TRUE(active);
+    EXPECT_NEAR(active->opacity(), 100 / 2.55, 1e-9);
+    EXPECT_EQ(active->blend_mode(), BlendMode::Multiply);
+    EXPECT_FALSE(active->enabled());
+    EXPECT_EQ(t.frames[0].state_of(2)->opacity(), 100);
+    EXPECT_TRUE(t.frames[0].state_of(2)->enabled());
+    // Frame 0 is drawn with its own settings, not the record's.
+    Document first = t.frame_document(doc, 0);
+    EXPECT_EQ(first.layers()[1].opacity(), 255);
+    EXPECT_TRUE(first.layers()[1].visible());
+    EXPECT_EQ(first.layers()[1].blend_mode(), BlendMode::Normal);
+
+    // Stored before a save, they are read back so; switching frames then
+    // goes from the edited settings.
+    store_followed_states(doc);
+    Document again = reopened(doc);
+    Timeline back = Timeline::read(again);
+    EXPECT_TRUE(back.same_as(t));
+    EXPECT_EQ(again.layers()[1].opacity(), 100);
+    back.switch_active_frame(0);
+    back.write(again);
+    EXPECT_EQ(again.layers()[1].opacity(), 255);
+    EXPECT_TRUE(again.layers()[1].visible());
+    back.switch_active_frame(1);
+    back.write(again);
+    EXPECT_EQ(again.layers()[1].opacity(), 100);
+    EXPECT_FALSE(again.layers()[1].visible());
+}
+
 // A pixel of the RGBA8 raster.
 std::array<int, 4> px(const Raster& r, int x, int y) {
     const std::uint8_t* p = r.row(y) + static_cast<std::size_t>(x) * 4;

@@ -66,6 +66,8 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    std::optional<std::int16_t> expansion_count() const override { return parent_->expansion_count(); }
+    bool set_expansion_count(std::int16_t v) override { return parent_->set_expansion_count(v); }
 
 private:
     Site parent_;

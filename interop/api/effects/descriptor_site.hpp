@@ -53,6 +53,11 @@ public:
     // Something of that document the descriptor refers to (a pattern)
     // changed: what shows the descriptor is drawn anew.
     virtual void document_changed() {}
+    // The expansion count of the binary gradient record the descriptor
+    // stands for (a gradient map's grdm record). A gradient kept as a
+    // descriptor stores none: nullopt, and a set is refused (false).
+    virtual std::optional<std::int16_t> expansion_count() const { return std::nullopt; }
+    virtual bool set_expansion_count(std::int16_t) { return false; }
 };
 using Site = std::shared_ptr<DescriptorSite>;
 

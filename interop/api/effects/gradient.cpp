@@ -295,6 +295,26 @@ void set_limit_color(st::Site& site, const char* key, double when_absent, NoiseC
 
 }  // namespace
 
+// The expansion count is a field of the gradient map's binary record (the
+// count of the field groups after the stops); a gradient kept as a
+// descriptor, in a fill, an effect or on its own, stores none.
+namespace {
+
+[[noreturn]] void no_expansion_count() {
+    throw engine::NotSupportedException(
+        "The gradient is kept in a descriptor, which stores no expansion count; a gradient map's record has one.");
+}
+
+}  // namespace
+
+int16_t NoiseGradient::get_ExpansionCount() {
+    if (const std::optional<std::int16_t> n = site->expansion_count()) return *n;
+    no_expansion_count();
+}
+void NoiseGradient::set_ExpansionCount(int16_t v) {
+    if (!site->set_expansion_count(v)) no_expansion_count();
+}
+
 std::shared_ptr<core::rawcolor::RawColor> NoiseGradient::get_MinimumColor() {
     return limit_color(site->read(), "Mnm ", 0, get_ColorModel());
 }

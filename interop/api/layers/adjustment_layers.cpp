@@ -564,6 +564,15 @@ public:
             apply_settings(d, b);
         });
     }
+    // The record's own field, which its gradient's descriptor lacks.
+    std::optional<std::int16_t> expansion_count() const override {
+        return static_cast<std::int16_t>(layer_->read(kGrdm, epsd::parse_gradient_map).expansion_count);
+    }
+    bool set_expansion_count(std::int16_t v) override {
+        layer_->edit(kGrdm, epsd::parse_gradient_map,
+                     [&](epsd::GradientMapBlock& b) { b.expansion_count = static_cast<std::uint16_t>(v); });
+        return true;
+    }
 
 private:
     std::shared_ptr<GradientMapLayer> layer_;

@@ -236,6 +236,50 @@ std::shared_ptr<gr::NoiseGradient> noise_gradient_of(GdFlResource& r) {
 
 }  // namespace
 
+namespace {
+
+// The colour stop the gradient starts from: the one nearest location 0,
+// the first of them in the list on a tie. Refused for a noise gradient,
+// whose colours are its limits, and for a gradient without stops.
+std::size_t starting_stop(const desc::Descriptor& g) {
+    if (st::enum_of(g, "GrdF") == std::optional<std::string>("ClNs"))
+        throw engine::InvalidOperationException(
+            "A noise gradient has no colour stops; its colours are its minimum and maximum colours.");
+    const desc::Value* list = g.find("Clrs");
+    std::optional<std::size_t> best;
+    double at = 0;
+    if (list && list->type == desc::type::list)
+        for (std::size_t i = 0; i < list->list.size(); ++i) {
+            const desc::Value& stop = list->list[i];
+            if (!stop.object || !stop.object->object("Clr ")) continue;
+            const double location = stop.object->number("Lctn", 0);
+            if (!best || location < at) {
+                best = i;
+                at = location;
+            }
+        }
+    if (!best) throw engine::InvalidOperationException("The gradient has no colour stop.");
+    return *best;
+}
+
+}  // namespace
+
+// The fill's colour is the colour its gradient starts from, as a gradient
+// fill made from the foreground colour starts from it; setting it recolours
+// that stop and keeps its place, its midpoint and the other stops.
+Color GdFlResource::get_Color() {
+    const desc::Descriptor g = solid_gradient_of(*this)->site->read();
+    const std::size_t i = starting_stop(g);
+    return Color(st::color_of(*g.find("Clrs")->list[i].object->object("Clr ")));
+}
+void GdFlResource::set_Color(const Color& v) {
+    solid_gradient_of(*this)->site->edit([&](desc::Descriptor& g) {
+        desc::Descriptor& stop = *g.find("Clrs")->list[starting_stop(g)].object;
+        stop.set("Clr ", desc::Value::of_object(st::rgb_descriptor(v.value)));
+        stop.set("Type", desc::Value::of_enum("Clry", "UsrS"));
+    });
+}
+
 // A noise gradient's limits, as its colour model's components; a gradient
 // of stops reads as the limits a new noise gradient has.
 std::shared_ptr<core::rawcolor::RawColor> GdFlResource::get_MinimumColor() {

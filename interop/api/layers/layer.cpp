@@ -52,9 +52,20 @@ void LayerModel::appearance_changed() {
 }
 
 std::function<void()> LayerModel::shown_changed() const {
-    std::weak_ptr<Engine> image = layer_image_ref();
-    return [image] {
-        if (auto held = image.lock()) held->appearance_changed();
+    const std::shared_ptr<Engine> now = layer_image_ref();
+    std::weak_ptr<Engine> image = now;
+    std::weak_ptr<engine::image::PsdImage> owner = now ? now->owner() : nullptr;
+    std::weak_ptr<engine::psd::Layer> record = now ? now->record_ref() : nullptr;
+    return [image, owner, record] {
+        if (auto held = image.lock()) return held->appearance_changed();
+        // The layer's image went with its last wrapper while a resource of
+        // its record lives on: the document the record is still in is
+        // drawn anew.
+        const auto doc = owner.lock();
+        const auto rec = record.lock();
+        if (!doc || !rec) return;
+        for (const engine::psd::Layer& l : doc->document()->layers())
+            if (&l == rec.get()) return doc->layers_changed();
     };
 }
 

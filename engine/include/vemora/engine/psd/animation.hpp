@@ -93,7 +93,10 @@ public:
     std::vector<Frame> frames;
 
     // The document's animation; a timeline without frames when it has
-    // none. Throws FormatException when the stored data does not parse.
+    // none. The active frame's states show what the layer records hold
+    // (visibility, opacity, fill opacity, blend mode) where a record was
+    // edited since they were stored. Throws FormatException when the
+    // stored data does not parse.
     static Timeline read(const Document& document);
     // Stores the animation in the document: the resource, and the metadata
     // of every layer a state names (layers without a state in any frame
@@ -120,9 +123,20 @@ public:
                         const composite::CompositeOptions& options = {}) const;
 
 private:
+    // The animation exactly as stored, and the active frame's states given
+    // the records' settings.
+    static Timeline read_as_stored(const Document& document);
+    void follow_records(const Document& document);
+
     // Kept from reading: the resource's descriptor, for what is not modelled.
     descriptor::Descriptor stored_;
 };
+
+// Before a save: the stored states of the active frame take the settings
+// the layer records were given since (Timeline::read); a document whose
+// states agree with its records, or whose animation data does not read,
+// is left as it is.
+void store_followed_states(Document& document);
 
 // Whether an image resource is the animation resource: a plug-in resource
 // whose data starts with 'mani'.
