@@ -721,5 +721,110 @@ class SmartObjectEditsTest(unittest.TestCase):
             with self.assertRaises(RuntimeError):
                 provider.convert_to_smart_object([])
 
+
+# psd-tools' reading of a document's smart objects: per smart-object layer
+# its name, bounds, and its linked file's id, name, type and data (hex).
+PSD_TOOLS_SMART = """
+import json, logging, sys
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+out = []
+for layer in PSDImage.open(sys.argv[1]).descendants():
+    if layer.kind != 'smartobject':
+        continue
+    so = layer.smart_object
+    out.append({'bbox': list(layer.bbox), 'id': so.unique_id, 'filename': so.filename,
+                'type': so.filetype, 'data': bytes(so.data).hex(), 'kind': so.kind})
+print(json.dumps(out))
+"""
+
+
+@unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
+class NewSmartObjectLayerTest(unittest.TestCase):
+    """SmartObjectLayer(stream): a layer of no document whose embedded
+    contents are the stream's file, and its linked-file record going with it
+    into the documents it is added to."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        with open(CANVAS, "rb") as f:
+            self.canvas = f.read()
+
+    def ids(self, image):
+        return [f.unique_id for _, r in link_resources(image) for f in r]
+
+    def test_contents_of_any_format_drawn_at_their_size(self):
+        with open(PLAIN, "rb") as f:
+            document = f.read()
+        with PsdImage(PLAIN) as inner:
+            inner_size = (inner.width, inner.height)
+        for data, size in ((self.canvas, None), (document, inner_size)):
+            with self.subTest(signature=data[:4]):
+                with so.SmartObjectLayer(io.BytesIO(data)) as layer:
+                    self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+                    self.assertEqual(bytes(layer.contents), data)
+                    with layer.load_contents(None) as loaded:
+                        want = size or (loaded.width, loaded.height)
+                        self.assertEqual((loaded.width, loaded.height), want)
+                    self.assertEqual((layer.left, layer.top, layer.width, layer.height), (0, 0) + want)
+                    s = smart_resource(layer)
+                    self.assertEqual((round(s.width), round(s.height)), want)
+                    self.assertEqual(list(s.transform_matrix), [0, 0, want[0], 0, want[0], want[1], 0, want[1]])
+                    # The layer shows its contents: drawn anew, nothing moves.
+                    before = layer_pixels(layer)
+                    self.assertTrue(any(p[3] for p in before[4][:5000]))
+                    layer.update_modified_content()
+                    self.assertLessEqual(mean_error(before, layer_pixels(layer)), 0.5)
+
+    def test_bad_streams_are_refused(self):
+        for bad, error in ((None, RuntimeError), (io.BytesIO(b"abc"), RuntimeError), (io.BytesIO(b""), RuntimeError),
+                           (CANVAS, TypeError)):
+            with self.subTest(stream=bad):
+                with self.assertRaises(error):
+                    so.SmartObjectLayer(bad)
+        with self.assertRaises(TypeError):
+            so.SmartObjectLayer()
+
+    def test_added_layers_bring_their_contents_under_fresh_ids(self):
+        out = os.path.join(self.tmp.name, "added.psd")
+        with PsdImage(PLAIN) as image:
+            before = self.ids(image)
+            first = so.SmartObjectLayer(io.BytesIO(self.canvas))
+            second = so.SmartObjectLayer(io.BytesIO(self.canvas))
+            own_id = smart_resource(first).unique_id
+            image.add_layer(first)
+            group = image.add_layer_group("Group", 0, True)
+            group.add_layer(second)
+            ids = self.ids(image)
+            self.assertEqual(ids[:len(before)], before)
+            self.assertEqual(len(ids), len(before) + 2)
+            self.assertEqual(len(set(ids)), len(ids))
+            self.assertNotIn(own_id, ids)
+            for layer in (first, second):
+                self.assertIn(smart_resource(layer).unique_id, ids[len(before):])
+                self.assertEqual(bytes(layer.contents), self.canvas)
+                self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+            image.save(out)
+            # A copy into another document takes the contents along too.
+            with PsdImage(PLAIN) as other:
+                other.add_layer(image.layers[-1])
+                copied = so.SmartObjectLayer._cast_as(other.layers[-1]).value
+                self.assertEqual(bytes(copied.contents), self.canvas)
+                self.assertEqual(len(self.ids(other)), len(before) + 1)
+        with PsdImage(out) as again:
+            made = [so.SmartObjectLayer._cast_as(l).value for l in again.layers if smart_resource(l) is not None]
+            self.assertEqual(sum(bytes(l.contents) == self.canvas for l in made), 2)
+        if HAVE_PSD_TOOLS:
+            read = outside.pillow_json(PSD_TOOLS_SMART, out)
+            added = [r for r in read if r["data"] == self.canvas.hex()]
+            self.assertEqual(len(added), 2)
+            with so.SmartObjectLayer(io.BytesIO(self.canvas)) as probe:
+                size = [probe.width, probe.height]
+            for r in added:
+                self.assertEqual((r["kind"], r["type"], r["filename"]), ("data", "png", "contents.png"))
+                self.assertEqual(r["bbox"][2:], size)
+                self.assertIn(uuid.UUID(r["id"]), ids)
+
 if __name__ == "__main__":
     unittest.main()

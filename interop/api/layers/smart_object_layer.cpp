@@ -142,6 +142,16 @@ void SmartObjectLayerModel::replace_with(std::vector<std::uint8_t> bytes, epsd::
     render();
 }
 
+// A new smart-object layer, in no document yet, whose embedded contents are
+// the stream's file from its position on.
+std::shared_ptr<SmartObjectLayer> SmartObjectLayer::ctor_000_SmartObjectLayer(const StreamRef& stream) {
+    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    while (const std::size_t n = stream->read(chunk, sizeof chunk)) bytes.insert(bytes.end(), chunk, chunk + n);
+    return std::make_shared<SmartObjectLayer>(engine::image::smart_object_of_contents(std::move(bytes)));
+}
+
 void SmartObjectLayer::call_000_ReplaceContents(const std::shared_ptr<Image>& image) {
     if (!image) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'image')");
     const auto* raster = dynamic_cast<const engine::image::RasterImage*>(&image->image());
