@@ -614,6 +614,36 @@ class SmartObjectEditsTest(unittest.TestCase):
             self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
             self.assertLessEqual(mean_error(before, layer_pixels(layer)), 2)
 
+    def test_bent_warp_styles_draw_the_layer(self):
+        warp = psd.fileformats.psd.layers.warp
+        out = self.path("bent.psd")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            before = layer_pixels(layer)
+            frame = layer.contents_bounds
+            s = smart_resource(layer)
+            w, h = round(s.width), round(s.height)
+            for style in (warp.WarpStyles.BULGE, warp.WarpStyles.TWIST, warp.WarpStyles.ARC):
+                with self.subTest(style=style):
+                    settings = warp.WarpSettings([], psd.Rectangle(0, 0, w, h), style)
+                    settings.value = 60
+                    layer.warp_settings = settings
+                    self.assertEqual((layer.warp_settings.style, layer.warp_settings.value), (style, 60))
+                    self.assertGreater(mean_error(before, layer_pixels(layer)), 5)
+                    # The placement frames the warped contents' patch: they
+                    # lie within it.
+                    self.assertGreaterEqual(layer.left, frame.x - 1)
+                    self.assertGreaterEqual(layer.top, frame.y - 1)
+                    self.assertLessEqual(layer.left + layer.width, frame.x + frame.width + 1)
+                    self.assertLessEqual(layer.top + layer.height, frame.y + frame.height + 1)
+            drawn = layer_pixels(layer)
+            image.save(out)
+        with PsdImage(out) as again:
+            layer = smart_layers(again)[0]
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.ARC)
+            layer.update_modified_content()
+            self.assertLessEqual(mean_error(drawn, layer_pixels(layer)), 0.5)
+
     def test_linked_and_embedded_again(self):
         out = self.path("linked.psd")
         target = self.path("contents.png")
