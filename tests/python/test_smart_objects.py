@@ -677,6 +677,35 @@ class SmartObjectEditsTest(unittest.TestCase):
             files = psd_tools_reading(out)["files"]
             self.assertEqual([(f["kind"], f["data"]) for f in files], [("liFD", before.hex())])
 
+    def test_linked_files_resolve_from_the_document_folder(self):
+        first = self.path("first")
+        os.makedirs(os.path.join(first, "art"))
+        doc = os.path.join(first, "doc.psd")
+        with PsdImage(PLAIN) as image:
+            image.save(doc)
+        with PsdImage(doc) as image:
+            layer = smart_layers(image)[0]
+            before = bytes(layer.contents)
+            layer.convert_to_linked(os.path.join(first, "art", "contents.png"))
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual(source.relative_path, os.path.join("art", "contents.png"))
+            image.save(doc)
+        # The folder moves: the full path is stale, the relative one holds
+        # from the document's folder (not from the working folder).
+        moved = self.path("moved")
+        os.rename(first, moved)
+        self.assertFalse(os.path.exists(os.path.join("art", "contents.png")))
+        with PsdImage(os.path.join(moved, "doc.psd")) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.content_type, so.SmartObjectType.AVAILABLE_LINKED)
+            self.assertEqual(bytes(layer.contents), before)
+        os.remove(os.path.join(moved, "art", "contents.png"))
+        with PsdImage(os.path.join(moved, "doc.psd")) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.content_type, so.SmartObjectType.UNAVAILABLE_LINKED)
+            with self.assertRaisesRegex(RuntimeError, "FileNotFoundException"):
+                layer.contents
+
     def test_relinked_to_another_file(self):
         with PsdImage(PLAIN) as image:
             layer = smart_layers(image)[0]

@@ -47,12 +47,12 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 }
 
 // A record that links `path`: its name, full and relative paths (relative
-// to the working folder, from which relative paths are resolved), size
-// and modification date.
-void link_to(epsd::LinkedFile& file, const fs::path& path) {
+// to `folder`, the document's, when given, else to the working folder:
+// where relative paths are resolved from), size and modification date.
+void link_to(epsd::LinkedFile& file, const fs::path& path, const fs::path& folder) {
     std::error_code ec;
     const fs::path full = fs::absolute(path, ec);
-    const fs::path rel = fs::relative(full, fs::current_path(ec), ec);
+    const fs::path rel = fs::relative(full, folder.empty() ? fs::current_path(ec) : folder, ec);
     file.kind = epsd::link_kind::external;
     file.data.clear();
     file.data_length = 0;
@@ -285,7 +285,7 @@ void SmartObjectLayer::call_000_ConvertToLinked(const String& linked_path) {
         if (!out) throw engine::IOException("Cannot write '" + *linked_path + "'.");
     }
     epsd::LinkedFile file = f.file;
-    link_to(file, fs::path(*linked_path));
+    link_to(file, fs::path(*linked_path), document_folder());
     store_file(std::move(file), f);
 }
 
@@ -297,7 +297,7 @@ void SmartObjectLayer::call_000_RelinkToFile(const String& linked_path) {
     const std::pair<int, int> size = contents_size(read_file(*linked_path));
     Found f = required_linked_file();
     epsd::LinkedFile file = f.file;
-    link_to(file, fs::path(*linked_path));
+    link_to(file, fs::path(*linked_path), document_folder());
     file.file_type = file_type_of_path(fs::path(*linked_path));
     store_file(std::move(file), f);
     edit_smart([&](edesc::Descriptor& d) { set_size(d, size); }, true);

@@ -37,6 +37,9 @@ protected:
     };
     std::optional<Found> linked_file() const;
     Found required_linked_file() const;
+    // The folder of the file the layer's document was loaded from (absolute);
+    // empty when it was not loaded from a file.
+    std::filesystem::path document_folder() const;
     // The contents' bytes: the embedded file, or the linked file read from
     // its path (only on this explicit request).
     std::vector<std::uint8_t> content_bytes() const;
