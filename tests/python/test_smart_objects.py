@@ -637,6 +637,20 @@ class SmartObjectEditsTest(unittest.TestCase):
                     self.assertLessEqual(layer.left + layer.width, frame.x + frame.width + 1)
                     self.assertLessEqual(layer.top + layer.height, frame.y + frame.height + 1)
             drawn = layer_pixels(layer)
+            # The quality cuts the patch into cells: turbo's few cells
+            # show, excellent's many draw what normal draws, within a level.
+            quality = {}
+            for q in (warp.RenderQuality.TURBO, warp.RenderQuality.NORMAL, warp.RenderQuality.EXCELLENT):
+                settings = layer.warp_settings
+                settings.render_quality = q
+                layer.warp_settings = settings
+                quality[q] = layer_pixels(layer)
+            self.assertEqual(quality[warp.RenderQuality.NORMAL], drawn)
+            self.assertGreater(mean_error(quality[warp.RenderQuality.TURBO], drawn), 5)
+            self.assertLessEqual(mean_error(quality[warp.RenderQuality.EXCELLENT], drawn), 1)
+            # Files keep no quality: a redraw cuts the patch as its size asks.
+            layer.update_modified_content()
+            drawn = layer_pixels(layer)
             image.save(out)
         with PsdImage(out) as again:
             layer = smart_layers(again)[0]

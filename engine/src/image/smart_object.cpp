@@ -21,7 +21,8 @@
 
 namespace vemora::engine::image {
 
-void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents) {
+void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents,
+                         int subdivision) {
     const psd::TaggedBlock* b = record.blocks().find(psd::fourcc("SoLd"));
     if (!b) b = record.blocks().find(psd::fourcc("SoLE"));
     if (!b) throw InvalidOperationException("The layer holds no smart-object record.");
@@ -43,7 +44,7 @@ void render_smart_object(const psd::Document& document, psd::Layer& record, std:
     std::optional<imaging::BezierMesh> mesh;
     if (const psd::descriptor::Descriptor* w = s.descriptor.object("warp"); w && !psd::warp::is_identity(*w))
         mesh = psd::warp::envelope(*w);
-    imaging::Placed placed = imaging::place_contents(rgba, quad, mesh ? &*mesh : nullptr);
+    imaging::Placed placed = imaging::place_contents(rgba, quad, mesh ? &*mesh : nullptr, subdivision);
     if (const psd::descriptor::Descriptor* fx = s.descriptor.object("filterFX")) apply_smart_filters(*fx, placed);
 
     psd::Rect bounds;

@@ -120,7 +120,8 @@ epsd::FourCC file_type_of_path(const fs::path& path) {
     return epsd::fourcc(type.c_str());
 }
 
-void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw) {
+void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw,
+                                       int subdivision) {
     const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;
     const std::vector<std::uint8_t> before =
         record().blocks().find(key) ? record().blocks().find(key)->data : std::vector<std::uint8_t>();
@@ -132,7 +133,7 @@ void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descripto
         return;
     }
     try {
-        render();
+        render(subdivision);
     } catch (...) {
         record().blocks().set_data(key, before);
         throw;
@@ -358,7 +359,7 @@ void SmartObjectLayer::set_WarpSettings(const std::shared_ptr<warp::WarpSettings
                 epsd::warp::set_perspective_other(*w, 0);
             }
         },
-        true);
+        true, v ? warp::subdivision_of(v->render_quality()) : 0);
 }
 
 // The box of the corners the contents are placed on, in document pixels.

@@ -115,8 +115,8 @@ std::vector<std::uint8_t> SmartObjectLayerModel::content_bytes() const {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void SmartObjectLayerModel::render() {
-    engine::image::render_smart_object(*document(), record(), content_bytes());
+void SmartObjectLayerModel::render(int subdivision) {
+    engine::image::render_smart_object(*document(), record(), content_bytes(), subdivision);
     record_changed();
 }
 

@@ -21,7 +21,10 @@ class LayerImage;
 // Throws InvalidOperationException for a record without a smart-object
 // record or transform, the decoders' exceptions for contents no decoder
 // reads, and NotImplementedException for a warp the engine cannot shape.
-void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents);
+// A warp is cut into `subdivision` cells a patch side (0: as the size of
+// the result asks).
+void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents,
+                         int subdivision = 0);
 
 // A smart-object layer record made of the layers at `indices` (pixel
 // layers of `document`): their appearance together, over the box of their
