@@ -845,10 +845,11 @@ class NewSmartObjectLayerTest(unittest.TestCase):
                     self.assertEqual((round(s.width), round(s.height)), want)
                     self.assertEqual(list(s.transform_matrix), [0, 0, want[0], 0, want[0], want[1], 0, want[1]])
                     # The layer shows its contents: drawn anew, nothing moves.
-                    before = layer_pixels(layer)
-                    self.assertTrue(any(p[3] for p in before[4][:5000]))
+                    whole = psd.Rectangle(0, 0, layer.width, layer.height)
+                    before = list(layer.load_argb_32_pixels(whole))
+                    self.assertTrue(any(p & 0xFF000000 for p in before[:5000]))
                     layer.update_modified_content()
-                    self.assertLessEqual(mean_error(before, layer_pixels(layer)), 0.5)
+                    self.assertEqual(list(layer.load_argb_32_pixels(whole)), before)
 
     def test_bad_streams_are_refused(self):
         for bad, error in ((None, RuntimeError), (io.BytesIO(b"abc"), RuntimeError), (io.BytesIO(b""), RuntimeError),
@@ -860,44 +861,51 @@ class NewSmartObjectLayerTest(unittest.TestCase):
             so.SmartObjectLayer()
 
     def test_added_layers_bring_their_contents_under_fresh_ids(self):
+        with PsdImage(PLAIN) as image:
+            self.small = bytes(smart_layers(image)[0].contents)  # a small PNG
         out = os.path.join(self.tmp.name, "added.psd")
         with PsdImage(PLAIN) as image:
             before = self.ids(image)
-            first = so.SmartObjectLayer(io.BytesIO(self.canvas))
-            second = so.SmartObjectLayer(io.BytesIO(self.canvas))
+            first = so.SmartObjectLayer(io.BytesIO(self.small))
+            second = so.SmartObjectLayer(io.BytesIO(self.small))
             own_id = smart_resource(first).unique_id
             image.add_layer(first)
             group = image.add_layer_group("Group", 0, True)
             group.add_layer(second)
+            third = so.SmartObjectLayer(io.BytesIO(self.small))
+            image.layers = [third] + list(image.layers)
             ids = self.ids(image)
             self.assertEqual(ids[:len(before)], before)
-            self.assertEqual(len(ids), len(before) + 2)
+            self.assertEqual(len(ids), len(before) + 3)
             self.assertEqual(len(set(ids)), len(ids))
             self.assertNotIn(own_id, ids)
-            for layer in (first, second):
+            for layer in (first, second, third):
                 self.assertIn(smart_resource(layer).unique_id, ids[len(before):])
-                self.assertEqual(bytes(layer.contents), self.canvas)
+                self.assertEqual(bytes(layer.contents), self.small)
                 self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
             image.save(out)
             # A copy into another document takes the contents along too.
             with PsdImage(PLAIN) as other:
-                other.add_layer(image.layers[-1])
+                other.add_layer(first)
                 copied = so.SmartObjectLayer._cast_as(other.layers[-1]).value
-                self.assertEqual(bytes(copied.contents), self.canvas)
+                self.assertEqual(bytes(copied.contents), self.small)
                 self.assertEqual(len(self.ids(other)), len(before) + 1)
         with PsdImage(out) as again:
             made = [so.SmartObjectLayer._cast_as(l).value for l in again.layers if smart_resource(l) is not None]
-            self.assertEqual(sum(bytes(l.contents) == self.canvas for l in made), 2)
+            # The document's own smart object shows the same file.
+            self.assertEqual(sum(bytes(l.contents) == self.small for l in made), 1 + 3)
         if HAVE_PSD_TOOLS:
             read = outside.pillow_json(PSD_TOOLS_SMART, out)
-            added = [r for r in read if r["data"] == self.canvas.hex()]
-            self.assertEqual(len(added), 2)
-            with so.SmartObjectLayer(io.BytesIO(self.canvas)) as probe:
+            added = [r for r in read if uuid.UUID(r["id"]) not in before]
+            self.assertEqual(len(added), 3)
+            with so.SmartObjectLayer(io.BytesIO(self.small)) as probe:
                 size = [probe.width, probe.height]
             for r in added:
+                self.assertEqual(r["data"], self.small.hex())
                 self.assertEqual((r["kind"], r["type"], r["filename"]), ("data", "png", "contents.png"))
                 self.assertEqual(r["bbox"][2:], size)
                 self.assertIn(uuid.UUID(r["id"]), ids)
+
 
 if __name__ == "__main__":
     unittest.main()
