@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -294,7 +295,13 @@ const FitWeights& fit_weights() {
 // widths from top to bottom.
 imaging::BezierMesh styled_envelope(const d::Descriptor& warp, const Bounds& over) {
     const std::string name = style_name(warp);
-    const double bend = value(warp) / 100, across = perspective(warp) / 100, down = perspective_other(warp) / 100;
+    // Percentages, within the -100 to 100 the styles are made for.
+    const auto share = [](double v, const char* what) {
+        if (!std::isfinite(v)) throw FormatException(std::string("The warp's ") + what + " is not a number.");
+        return std::clamp(v, -100.0, 100.0) / 100;
+    };
+    const double bend = share(value(warp), "bend"), across = share(perspective(warp), "horizontal distortion"),
+                 down = share(perspective_other(warp), "vertical distortion");
     const bool vertical = rotate(warp) == Rotate::Vertical;
     const double w = over.width(), h = over.height();
     constexpr int n = kFitSamples;

@@ -262,6 +262,22 @@ TEST(Warp, ArcBendsRoundACircle) {
     }
 }
 
+// Bends and distortions past 100% shape as 100% does; values that are no
+// number are refused.
+TEST(Warp, BentStylesOutOfRange) {
+    const warp::Bounds over{0, 0, 100, 300};
+    const imaging::BezierMesh full = warp::envelope(bent("warpBulge", 100, over, warp::Rotate::Horizontal, -100, 100));
+    const imaging::BezierMesh past = warp::envelope(bent("warpBulge", 1e300, over, warp::Rotate::Horizontal, -1e9, 250));
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_DOUBLE_EQ(full.points[k].x, past.points[k].x);
+        EXPECT_DOUBLE_EQ(full.points[k].y, past.points[k].y);
+    }
+    const double nan = std::nan("");
+    EXPECT_THROW(warp::envelope(bent("warpBulge", nan, over)), FormatException);
+    EXPECT_THROW(warp::envelope(bent("warpBulge", 10, over, warp::Rotate::Horizontal, nan)), FormatException);
+    EXPECT_THROW(warp::envelope(bent("warpBulge", 10, over, warp::Rotate::Horizontal, 0, INFINITY)), FormatException);
+}
+
 // Turned vertical, a style is the horizontal one on the frame turned a
 // quarter: its points are those of the transposed frame, axes swapped.
 TEST(Warp, VerticalStylesSwapTheAxes) {
