@@ -241,11 +241,15 @@ class LinkedFilesTest(unittest.TestCase):
         fe.file_size = 2 ** 33
         import datetime
         fe.date = datetime.datetime(2024, 3, 15, 10, 30, 12)
+        self.assertEqual((fe.element_ref, fe.adobe_stock_id, fe.adobe_stock_license_state), (None, None, None))
+        fe.adobe_stock_id = "123"
         lnke = lr.LnkeResource([fe, lr.LiFeDataSource()])
         self.assertEqual(lnke.data_source_count, 2)
         back = lnke[0]
         self.assertEqual((back.full_path, back.relative_path, back.file_size), ("/art/b.psd", "art/b.psd", 2 ** 33))
         self.assertEqual(back.date, datetime.datetime(2024, 3, 15, 10, 30, 12))
+        self.assertEqual((back.adobe_stock_id, back.element_name), ("123", None))
+        self.assertIsNone(lnke[1].adobe_stock_id)
         self.assertNotEqual(lnke[1].unique_id, lr.LiFeDataSource().unique_id)  # fresh ids
         self.assertEqual(list(lr.Lnk2Resource()), [])
         self.assertEqual(lr.Lnk3Resource.TYPE_TOOL_KEY, fourcc(b"lnk3"))
@@ -547,6 +551,39 @@ class PlacedMeshTest(unittest.TestCase):
             self.assertEqual((s.left, s.top, s.right, s.bottom), (1.0, 2.0, 31.0, 42.0))
 
 
+# psd-tools' reading of the descriptors of the external linked-file
+# records: key -> text (an enumerated item by its value). With a second
+# argument, it then stores an enumerated licence state in each of them and
+# saves the document there.
+PSD_TOOLS_LINKED_ITEMS = """
+import json, logging, sys
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+from psd_tools.psd.descriptor import Enumerated
+
+image = PSDImage.open(sys.argv[1])
+blocks = image._record.layer_and_mask_information.tagged_blocks
+out = []
+for tag in (Tag.LINKED_LAYER1, Tag.LINKED_LAYER2, Tag.LINKED_LAYER3, Tag.LINKED_LAYER_EXTERNAL):
+    b = blocks.get(tag) if blocks is not None else None
+    for it in (b.data if b is not None else []):
+        if it.kind.value != b'liFE':
+            continue
+        items = {}
+        for k, v in it.linked_file.items():
+            k = k.decode('latin1') if isinstance(k, bytes) else str(k)
+            v = v.enum if hasattr(v, 'enum') else getattr(v, 'value', v)
+            items[k] = v.decode('latin1') if isinstance(v, bytes) else v if isinstance(v, (str, int, float)) else str(v)
+        out.append(items)
+        if len(sys.argv) > 2:
+            it.linked_file[b'adobeStockLicenseState'] = Enumerated(b'AdobeStockLicenseState', b'Licensed')
+if len(sys.argv) > 2:
+    image.save(sys.argv[2])
+print(json.dumps(out))
+"""
+
+
 @unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
 class SmartObjectEditsTest(unittest.TestCase):
     """Contents, source, frame and warp of a smart-object layer set from
@@ -690,6 +727,51 @@ class SmartObjectEditsTest(unittest.TestCase):
         if HAVE_PSD_TOOLS:
             files = psd_tools_reading(out)["files"]
             self.assertEqual([(f["kind"], f["data"]) for f in files], [("liFD", before.hex())])
+
+    def test_library_element_and_stock_fields_of_a_linked_file(self):
+        out = self.path("stock.psd")
+        fields = ("element_ref", "element_name", "adobe_stock_id", "adobe_stock_license_state")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            before = bytes(layer.contents)
+            layer.convert_to_linked(self.path("contents.png"))
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(source, f) for f in fields], [None] * 4)
+            source.element_ref = "cloud-asset://library/7f3e"
+            source.element_name = "Logo \u00e9"
+            source.adobe_stock_id = "123456789"
+            source.element_name = None  # removed again
+            source.element_name = None  # nothing left to remove
+            source.adobe_stock_id = "987654321"  # replaced
+            with self.assertRaises(AttributeError):
+                source.adobe_stock_license_state = "Licensed"
+            again = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(again, f) for f in fields],
+                             ["cloud-asset://library/7f3e", None, "987654321", None])
+            image.save(out)
+        with PsdImage(out) as image:
+            layer = smart_layers(image)[0]
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(source, f) for f in fields],
+                             ["cloud-asset://library/7f3e", None, "987654321", None])
+            self.assertEqual(source.full_path, self.path("contents.png"))
+            self.assertEqual(bytes(layer.contents), before)
+            source.element_name = "Logo \u00e9"
+            image.save(out)
+        if not HAVE_PSD_TOOLS:
+            return
+        licensed = self.path("licensed.psd")
+        items = outside.pillow_json(PSD_TOOLS_LINKED_ITEMS, out, licensed)
+        self.assertEqual(len(items), 1)
+        self.assertEqual({k: text(items[0].get(k)) for k in ("elementRef", "elementName", "adobeStockId", "fullPath")},
+                         {"elementRef": "cloud-asset://library/7f3e", "elementName": "Logo \u00e9",
+                          "adobeStockId": "987654321", "fullPath": self.path("contents.png")})
+        self.assertNotIn("adobeStockLicenseState", items[0])
+        # An enumerated licence state reads as its value.
+        with PsdImage(licensed) as image:
+            source = lr.LiFeDataSource._cast_as(smart_layers(image)[0].contents_source).value
+            self.assertEqual(source.adobe_stock_license_state, "Licensed")
+            self.assertEqual(source.element_name, "Logo \u00e9")
 
     def test_linked_files_resolve_from_the_document_folder(self):
         first = self.path("first")
