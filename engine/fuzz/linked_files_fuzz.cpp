@@ -24,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto again = encode_linked_files(files);
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
-    for (const LinkedFile& f : files.files) (void)f.linked_text("fullPath");
+    for (const LinkedFile& f : files.files) {
+        (void)f.linked_text("fullPath");
+        (void)f.linked_item_text("adobeStockLicenseState");
+    }
     return 0;
 }

@@ -190,7 +190,7 @@ class PsdLoadOptionsTest(unittest.TestCase):
         mesh = [psd.PointF(left + 20 + width * i / 3.0, top + 10 + height * j / 3.0)
                 for j in range(4) for i in range(4)]
         # (allow_warp_repaint, warp, drawn anew by an edit)
-        for allow, kind, repainted in [(True, "flag", None), (False, "flag", False), (False, None, True),
+        for allow, kind, repainted in [(True, "flag", True), (False, "flag", False), (False, None, True),
                                        (True, "mesh", True), (False, "mesh", False)]:
             with self.subTest(allow_warp_repaint=allow, warp=kind):
                 options = PsdLoadOptions()
@@ -199,7 +199,6 @@ class PsdLoadOptionsTest(unittest.TestCase):
                 with Image.load(TEXT, options) as loaded:
                     image = PsdImage._cast_to(loaded).value
                     layer = first_text_layer(image)
-                    text = layer.text
                     if kind == "flag":
                         settings = layer.warp_settings
                         settings.style = warp.WarpStyles.FLAG
@@ -209,17 +208,12 @@ class PsdLoadOptionsTest(unittest.TestCase):
                         layer.warp_settings = warp.WarpSettings(mesh, Rectangle(left, top, width, height),
                                                                 warp.WarpStyles.CUSTOM)
                     before = (where(layer), argb(layer))
-                    if repainted is None:
-                        # A bent style the engine cannot shape yet is said,
-                        # and the layer stays as it was.
-                        with self.assertRaisesRegex(RuntimeError, "NotImplementedException.*warpFlag"):
-                            layer.update_text(words)
-                        self.assertEqual((where(layer), argb(layer)), before)
-                        self.assertEqual(layer.text, text)
-                        continue
                     layer.update_text(words)
                     after = (where(layer), argb(layer))
                     self.assertEqual(before != after, repainted)
+                    if kind == "flag" and repainted:
+                        # The flag waves the new words: not their flat drawing.
+                        self.assertNotEqual(after[1], flat[1])
                     if kind == "mesh" and repainted:
                         self.assertEqual(after[0], (left + 20, top + 10, width, height))
                         self.assertEqual(len(after[1]), len(flat[1]))
@@ -285,12 +279,17 @@ class PsdLoadOptionsTest(unittest.TestCase):
             layer.warp_settings = settings
             stored = (where(layer), argb(layer))
             image.save(source, PsdOptions())
+        # A style of no name the engine knows, in place of the flag's.
+        with open(source, "rb") as f:
+            data = f.read()
+        self.assertIn(b"warpFlag", data)
+        with open(source, "wb") as f:
+            f.write(data.replace(b"warpFlag", b"warpZzzz"))
         options = PsdLoadOptions()
         options.allow_non_changed_layer_repaint = True
         with Image.load(source, options) as loaded:
             image = PsdImage._cast_to(loaded).value
             layer = next(TextLayer._cast_as(l).value for l in image.layers if TextLayer._cast_as(l).value is not None)
-            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.FLAG)
             self.assertEqual((where(layer), argb(layer)), stored)
 
     def test_read_only_documents_refuse_psd_saves(self):

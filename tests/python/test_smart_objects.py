@@ -241,11 +241,15 @@ class LinkedFilesTest(unittest.TestCase):
         fe.file_size = 2 ** 33
         import datetime
         fe.date = datetime.datetime(2024, 3, 15, 10, 30, 12)
+        self.assertEqual((fe.element_ref, fe.adobe_stock_id, fe.adobe_stock_license_state), (None, None, None))
+        fe.adobe_stock_id = "123"
         lnke = lr.LnkeResource([fe, lr.LiFeDataSource()])
         self.assertEqual(lnke.data_source_count, 2)
         back = lnke[0]
         self.assertEqual((back.full_path, back.relative_path, back.file_size), ("/art/b.psd", "art/b.psd", 2 ** 33))
         self.assertEqual(back.date, datetime.datetime(2024, 3, 15, 10, 30, 12))
+        self.assertEqual((back.adobe_stock_id, back.element_name), ("123", None))
+        self.assertIsNone(lnke[1].adobe_stock_id)
         self.assertNotEqual(lnke[1].unique_id, lr.LiFeDataSource().unique_id)  # fresh ids
         self.assertEqual(list(lr.Lnk2Resource()), [])
         self.assertEqual(lr.Lnk3Resource.TYPE_TOOL_KEY, fourcc(b"lnk3"))
@@ -547,6 +551,39 @@ class PlacedMeshTest(unittest.TestCase):
             self.assertEqual((s.left, s.top, s.right, s.bottom), (1.0, 2.0, 31.0, 42.0))
 
 
+# psd-tools' reading of the descriptors of the external linked-file
+# records: key -> text (an enumerated item by its value). With a second
+# argument, it then stores an enumerated licence state in each of them and
+# saves the document there.
+PSD_TOOLS_LINKED_ITEMS = """
+import json, logging, sys
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+from psd_tools.psd.descriptor import Enumerated
+
+image = PSDImage.open(sys.argv[1])
+blocks = image._record.layer_and_mask_information.tagged_blocks
+out = []
+for tag in (Tag.LINKED_LAYER1, Tag.LINKED_LAYER2, Tag.LINKED_LAYER3, Tag.LINKED_LAYER_EXTERNAL):
+    b = blocks.get(tag) if blocks is not None else None
+    for it in (b.data if b is not None else []):
+        if it.kind.value != b'liFE':
+            continue
+        items = {}
+        for k, v in it.linked_file.items():
+            k = k.decode('latin1') if isinstance(k, bytes) else str(k)
+            v = v.enum if hasattr(v, 'enum') else getattr(v, 'value', v)
+            items[k] = v.decode('latin1') if isinstance(v, bytes) else v if isinstance(v, (str, int, float)) else str(v)
+        out.append(items)
+        if len(sys.argv) > 2:
+            it.linked_file[b'adobeStockLicenseState'] = Enumerated(b'AdobeStockLicenseState', b'Licensed')
+if len(sys.argv) > 2:
+    image.save(sys.argv[2])
+print(json.dumps(out))
+"""
+
+
 @unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
 class SmartObjectEditsTest(unittest.TestCase):
     """Contents, source, frame and warp of a smart-object layer set from
@@ -614,6 +651,50 @@ class SmartObjectEditsTest(unittest.TestCase):
             self.assertEqual(layer.warp_settings.style, warp.WarpStyles.NONE)
             self.assertLessEqual(mean_error(before, layer_pixels(layer)), 2)
 
+    def test_bent_warp_styles_draw_the_layer(self):
+        warp = psd.fileformats.psd.layers.warp
+        out = self.path("bent.psd")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            before = layer_pixels(layer)
+            frame = layer.contents_bounds
+            s = smart_resource(layer)
+            w, h = round(s.width), round(s.height)
+            for style in (warp.WarpStyles.BULGE, warp.WarpStyles.TWIST, warp.WarpStyles.ARC):
+                with self.subTest(style=style):
+                    settings = warp.WarpSettings([], psd.Rectangle(0, 0, w, h), style)
+                    settings.value = 60
+                    layer.warp_settings = settings
+                    self.assertEqual((layer.warp_settings.style, layer.warp_settings.value), (style, 60))
+                    self.assertGreater(mean_error(before, layer_pixels(layer)), 5)
+                    # The placement frames the warped contents' patch: they
+                    # lie within it.
+                    self.assertGreaterEqual(layer.left, frame.x - 1)
+                    self.assertGreaterEqual(layer.top, frame.y - 1)
+                    self.assertLessEqual(layer.left + layer.width, frame.x + frame.width + 1)
+                    self.assertLessEqual(layer.top + layer.height, frame.y + frame.height + 1)
+            drawn = layer_pixels(layer)
+            # The quality cuts the patch into cells: turbo's few cells
+            # show, excellent's many draw what normal draws, within a level.
+            quality = {}
+            for q in (warp.RenderQuality.TURBO, warp.RenderQuality.NORMAL, warp.RenderQuality.EXCELLENT):
+                settings = layer.warp_settings
+                settings.render_quality = q
+                layer.warp_settings = settings
+                quality[q] = layer_pixels(layer)
+            self.assertEqual(quality[warp.RenderQuality.NORMAL], drawn)
+            self.assertGreater(mean_error(quality[warp.RenderQuality.TURBO], drawn), 5)
+            self.assertLessEqual(mean_error(quality[warp.RenderQuality.EXCELLENT], drawn), 1)
+            # Files keep no quality: a redraw cuts the patch as its size asks.
+            layer.update_modified_content()
+            drawn = layer_pixels(layer)
+            image.save(out)
+        with PsdImage(out) as again:
+            layer = smart_layers(again)[0]
+            self.assertEqual(layer.warp_settings.style, warp.WarpStyles.ARC)
+            layer.update_modified_content()
+            self.assertLessEqual(mean_error(drawn, layer_pixels(layer)), 0.5)
+
     def test_linked_and_embedded_again(self):
         out = self.path("linked.psd")
         target = self.path("contents.png")
@@ -646,6 +727,80 @@ class SmartObjectEditsTest(unittest.TestCase):
         if HAVE_PSD_TOOLS:
             files = psd_tools_reading(out)["files"]
             self.assertEqual([(f["kind"], f["data"]) for f in files], [("liFD", before.hex())])
+
+    def test_library_element_and_stock_fields_of_a_linked_file(self):
+        out = self.path("stock.psd")
+        fields = ("element_ref", "element_name", "adobe_stock_id", "adobe_stock_license_state")
+        with PsdImage(PLAIN) as image:
+            layer = smart_layers(image)[0]
+            before = bytes(layer.contents)
+            layer.convert_to_linked(self.path("contents.png"))
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(source, f) for f in fields], [None] * 4)
+            source.element_ref = "cloud-asset://library/7f3e"
+            source.element_name = "Logo \u00e9"
+            source.adobe_stock_id = "123456789"
+            source.element_name = None  # removed again
+            source.element_name = None  # nothing left to remove
+            source.adobe_stock_id = "987654321"  # replaced
+            with self.assertRaises(AttributeError):
+                source.adobe_stock_license_state = "Licensed"
+            again = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(again, f) for f in fields],
+                             ["cloud-asset://library/7f3e", None, "987654321", None])
+            image.save(out)
+        with PsdImage(out) as image:
+            layer = smart_layers(image)[0]
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual([getattr(source, f) for f in fields],
+                             ["cloud-asset://library/7f3e", None, "987654321", None])
+            self.assertEqual(source.full_path, self.path("contents.png"))
+            self.assertEqual(bytes(layer.contents), before)
+            source.element_name = "Logo \u00e9"
+            image.save(out)
+        if not HAVE_PSD_TOOLS:
+            return
+        licensed = self.path("licensed.psd")
+        items = outside.pillow_json(PSD_TOOLS_LINKED_ITEMS, out, licensed)
+        self.assertEqual(len(items), 1)
+        self.assertEqual({k: text(items[0].get(k)) for k in ("elementRef", "elementName", "adobeStockId", "fullPath")},
+                         {"elementRef": "cloud-asset://library/7f3e", "elementName": "Logo \u00e9",
+                          "adobeStockId": "987654321", "fullPath": self.path("contents.png")})
+        self.assertNotIn("adobeStockLicenseState", items[0])
+        # An enumerated licence state reads as its value.
+        with PsdImage(licensed) as image:
+            source = lr.LiFeDataSource._cast_as(smart_layers(image)[0].contents_source).value
+            self.assertEqual(source.adobe_stock_license_state, "Licensed")
+            self.assertEqual(source.element_name, "Logo \u00e9")
+
+    def test_linked_files_resolve_from_the_document_folder(self):
+        first = self.path("first")
+        os.makedirs(os.path.join(first, "art"))
+        doc = os.path.join(first, "doc.psd")
+        with PsdImage(PLAIN) as image:
+            image.save(doc)
+        with PsdImage(doc) as image:
+            layer = smart_layers(image)[0]
+            before = bytes(layer.contents)
+            layer.convert_to_linked(os.path.join(first, "art", "contents.png"))
+            source = lr.LiFeDataSource._cast_as(layer.contents_source).value
+            self.assertEqual(source.relative_path, os.path.join("art", "contents.png"))
+            image.save(doc)
+        # The folder moves: the full path is stale, the relative one holds
+        # from the document's folder (not from the working folder).
+        moved = self.path("moved")
+        os.rename(first, moved)
+        self.assertFalse(os.path.exists(os.path.join("art", "contents.png")))
+        with PsdImage(os.path.join(moved, "doc.psd")) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.content_type, so.SmartObjectType.AVAILABLE_LINKED)
+            self.assertEqual(bytes(layer.contents), before)
+        os.remove(os.path.join(moved, "art", "contents.png"))
+        with PsdImage(os.path.join(moved, "doc.psd")) as image:
+            layer = smart_layers(image)[0]
+            self.assertEqual(layer.content_type, so.SmartObjectType.UNAVAILABLE_LINKED)
+            with self.assertRaisesRegex(RuntimeError, "FileNotFoundException"):
+                layer.contents
 
     def test_relinked_to_another_file(self):
         with PsdImage(PLAIN) as image:
@@ -720,6 +875,119 @@ class SmartObjectEditsTest(unittest.TestCase):
                 provider.convert_to_smart_object([len(image.layers)])
             with self.assertRaises(RuntimeError):
                 provider.convert_to_smart_object([])
+
+
+# psd-tools' reading of a document's smart objects: per smart-object layer
+# its name, bounds, and its linked file's id, name, type and data (hex).
+PSD_TOOLS_SMART = """
+import json, logging, sys
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+out = []
+for layer in PSDImage.open(sys.argv[1]).descendants():
+    if layer.kind != 'smartobject':
+        continue
+    so = layer.smart_object
+    out.append({'bbox': list(layer.bbox), 'id': so.unique_id, 'filename': so.filename,
+                'type': so.filetype, 'data': bytes(so.data).hex(), 'kind': so.kind})
+print(json.dumps(out))
+"""
+
+
+@unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
+class NewSmartObjectLayerTest(unittest.TestCase):
+    """SmartObjectLayer(stream): a layer of no document whose embedded
+    contents are the stream's file, and its linked-file record going with it
+    into the documents it is added to."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+        with open(CANVAS, "rb") as f:
+            self.canvas = f.read()
+
+    def ids(self, image):
+        return [f.unique_id for _, r in link_resources(image) for f in r]
+
+    def test_contents_of_any_format_drawn_at_their_size(self):
+        with open(PLAIN, "rb") as f:
+            document = f.read()
+        with PsdImage(PLAIN) as inner:
+            inner_size = (inner.width, inner.height)
+        for data, size in ((self.canvas, None), (document, inner_size)):
+            with self.subTest(signature=data[:4]):
+                with so.SmartObjectLayer(io.BytesIO(data)) as layer:
+                    self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+                    self.assertEqual(bytes(layer.contents), data)
+                    with layer.load_contents(None) as loaded:
+                        want = size or (loaded.width, loaded.height)
+                        self.assertEqual((loaded.width, loaded.height), want)
+                    self.assertEqual((layer.left, layer.top, layer.width, layer.height), (0, 0) + want)
+                    s = smart_resource(layer)
+                    self.assertEqual((round(s.width), round(s.height)), want)
+                    self.assertEqual(list(s.transform_matrix), [0, 0, want[0], 0, want[0], want[1], 0, want[1]])
+                    # The layer shows its contents: drawn anew, nothing moves.
+                    whole = psd.Rectangle(0, 0, layer.width, layer.height)
+                    before = list(layer.load_argb_32_pixels(whole))
+                    self.assertTrue(any(p & 0xFF000000 for p in before[:5000]))
+                    layer.update_modified_content()
+                    self.assertEqual(list(layer.load_argb_32_pixels(whole)), before)
+
+    def test_bad_streams_are_refused(self):
+        for bad, error in ((None, RuntimeError), (io.BytesIO(b"abc"), RuntimeError), (io.BytesIO(b""), RuntimeError),
+                           (CANVAS, TypeError)):
+            with self.subTest(stream=bad):
+                with self.assertRaises(error):
+                    so.SmartObjectLayer(bad)
+        with self.assertRaises(TypeError):
+            so.SmartObjectLayer()
+
+    def test_added_layers_bring_their_contents_under_fresh_ids(self):
+        with PsdImage(PLAIN) as image:
+            self.small = bytes(smart_layers(image)[0].contents)  # a small PNG
+        out = os.path.join(self.tmp.name, "added.psd")
+        with PsdImage(PLAIN) as image:
+            before = self.ids(image)
+            first = so.SmartObjectLayer(io.BytesIO(self.small))
+            second = so.SmartObjectLayer(io.BytesIO(self.small))
+            own_id = smart_resource(first).unique_id
+            image.add_layer(first)
+            group = image.add_layer_group("Group", 0, True)
+            group.add_layer(second)
+            third = so.SmartObjectLayer(io.BytesIO(self.small))
+            image.layers = [third] + list(image.layers)
+            ids = self.ids(image)
+            self.assertEqual(ids[:len(before)], before)
+            self.assertEqual(len(ids), len(before) + 3)
+            self.assertEqual(len(set(ids)), len(ids))
+            self.assertNotIn(own_id, ids)
+            for layer in (first, second, third):
+                self.assertIn(smart_resource(layer).unique_id, ids[len(before):])
+                self.assertEqual(bytes(layer.contents), self.small)
+                self.assertEqual(layer.content_type, so.SmartObjectType.EMBEDDED)
+            image.save(out)
+            # A copy into another document takes the contents along too.
+            with PsdImage(PLAIN) as other:
+                other.add_layer(first)
+                copied = so.SmartObjectLayer._cast_as(other.layers[-1]).value
+                self.assertEqual(bytes(copied.contents), self.small)
+                self.assertEqual(len(self.ids(other)), len(before) + 1)
+        with PsdImage(out) as again:
+            made = [so.SmartObjectLayer._cast_as(l).value for l in again.layers if smart_resource(l) is not None]
+            # The document's own smart object shows the same file.
+            self.assertEqual(sum(bytes(l.contents) == self.small for l in made), 1 + 3)
+        if HAVE_PSD_TOOLS:
+            read = outside.pillow_json(PSD_TOOLS_SMART, out)
+            added = [r for r in read if uuid.UUID(r["id"]) not in before]
+            self.assertEqual(len(added), 3)
+            with so.SmartObjectLayer(io.BytesIO(self.small)) as probe:
+                size = [probe.width, probe.height]
+            for r in added:
+                self.assertEqual(r["data"], self.small.hex())
+                self.assertEqual((r["kind"], r["type"], r["filename"]), ("data", "png", "contents.png"))
+                self.assertEqual(r["bbox"][2:], size)
+                self.assertIn(uuid.UUID(r["id"]), ids)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -94,11 +94,29 @@ class WarpSettingsTest(unittest.TestCase):
             with self.subTest(style):
                 s = WarpSettings([], Rectangle(0, 0, 30, 60), style)
                 self.assertEqual(coords(s.mesh_points), coords(grid(0, 0, 30, 60)))
+
+    def test_bent_styles_give_their_patch(self):
         bent = WarpSettings([], Rectangle(0, 0, 30, 60), WarpStyles.ARC)
         bent.value = 50
-        # The bent styles' shapes are not made yet: said, not guessed.
-        with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-            bent.mesh_points
+        points = coords(bent.mesh_points)
+        self.assertEqual(len(points), 16)
+        self.assertNotEqual(points, coords(grid(0, 0, 30, 60)))
+        # Bowed up in the middle, left and right mirrored.
+        self.assertLess(points[1][1], points[0][1])
+        for j in range(4):
+            for i in range(4):
+                p, q = points[4 * j + i], points[4 * j + 3 - i]
+                self.assertAlmostEqual(p[0], 30 - q[0], places=3)
+                self.assertAlmostEqual(p[1], q[1], places=3)
+        # Turned vertical: the same bend on the frame turned a quarter.
+        turned = WarpSettings([], Rectangle(0, 0, 60, 30), WarpStyles.ARC)
+        turned.value = 50
+        turned.rotate = WarpRotates.VERTICAL
+        t = coords(turned.mesh_points)
+        for j in range(4):
+            for i in range(4):
+                self.assertAlmostEqual(t[4 * j + i][0], points[4 * i + j][1], places=3)
+                self.assertAlmostEqual(t[4 * j + i][1], points[4 * i + j][0], places=3)
 
     def test_from_descriptor_structures(self):
         style = tts.EnumeratedDescriptorStructure(ClassID("warpStyle"), ClassID("warpStyle"), ClassID("warpArc"))

@@ -5,6 +5,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -160,6 +161,7 @@ void LayerImage::detach() {
         static_cast<std::uint32_t>(std::max<std::int64_t>(1, b.height())), from.color_mode(), from.depth(),
         psd::color_channel_count(from.color_mode(), from.header().channels) + 1, from.version()));
     doc->color_mode_data() = from.color_mode_data();
+    carry_linked_files(from, *doc, *record_);
     doc->layers().push_back(record_);
     document_ = std::move(doc);
     owner_.reset();
@@ -332,6 +334,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     layer->sync();
     if (layer->document() == document_) return this->layer(layer->record_ref());
     if (layer->is_standalone()) {
+        carry_linked_files(*layer->document(), *document_, *layer->record_ref());
         convert_record(*layer->document(), *document_, *layer->record_ref());
         layer->record_ref()->set_depth(document_->depth());
         layer_views_.push_back(layer);
@@ -341,6 +344,7 @@ std::shared_ptr<LayerImage> PsdImage::adopt(const std::shared_ptr<LayerImage>& l
     }
     // A layer of another document stays there; this one takes a copy.
     auto copy = std::make_shared<psd::Layer>(*layer->record_ref());
+    carry_linked_files(*layer->document(), *document_, *copy);
     convert_record(*layer->document(), *document_, *copy);
     copy->set_depth(document_->depth());
     return this->layer(copy);

@@ -21,7 +21,8 @@
 
 namespace vemora::engine::image {
 
-void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents) {
+void render_smart_object(const psd::Document& document, psd::Layer& record, std::span<const std::uint8_t> contents,
+                         int subdivision) {
     const psd::TaggedBlock* b = record.blocks().find(psd::fourcc("SoLd"));
     if (!b) b = record.blocks().find(psd::fourcc("SoLE"));
     if (!b) throw InvalidOperationException("The layer holds no smart-object record.");
@@ -43,7 +44,7 @@ void render_smart_object(const psd::Document& document, psd::Layer& record, std:
     std::optional<imaging::BezierMesh> mesh;
     if (const psd::descriptor::Descriptor* w = s.descriptor.object("warp"); w && !psd::warp::is_identity(*w))
         mesh = psd::warp::envelope(*w);
-    imaging::Placed placed = imaging::place_contents(rgba, quad, mesh ? &*mesh : nullptr);
+    imaging::Placed placed = imaging::place_contents(rgba, quad, mesh ? &*mesh : nullptr, subdivision);
     if (const psd::descriptor::Descriptor* fx = s.descriptor.object("filterFX")) apply_smart_filters(*fx, placed);
 
     psd::Rect bounds;
@@ -99,16 +100,7 @@ psd::Layer smart_object_of_layers(psd::Document& document, std::span<const std::
     file.file_type = psd::fourcc("png ");
     file.data = embedded_png(pixels);
     file.data_length = file.data.size();
-    psd::FourCC files_key = psd::fourcc("lnk2");
-    for (const char* k : {"lnk2", "lnk3", "lnkD"})
-        if (document.global_blocks().find(psd::fourcc(k))) {
-            files_key = psd::fourcc(k);
-            break;
-        }
-    psd::LinkedFiles files;
-    if (const psd::TaggedBlock* b = document.global_blocks().find(files_key)) files = psd::parse_linked_files(b->data);
-    files.files.push_back(file);
-    document.global_blocks().set_data(files_key, psd::encode_linked_files(files));
+    add_linked_file(document, file);
 
     double resolution = 72;
     if (auto info = document.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info))
@@ -128,6 +120,134 @@ psd::Layer smart_object_of_layers(psd::Document& document, std::span<const std::
     made.blocks().set_data(psd::fourcc("SoLd"), psd::encode_smart_object(record));
     render_smart_object(document, made, file.data);
     return made;
+}
+
+namespace {
+
+struct ContentsKind {
+    std::initializer_list<std::uint8_t> signature;
+    const char* type;
+    const char16_t* extension;
+};
+
+// PSB before PSD: they share the signature up to the version.
+const ContentsKind kContentsKinds[] = {
+    {{0x89, 'P', 'N', 'G'}, "png ", u".png"},     {{0xFF, 0xD8, 0xFF}, "JPEG", u".jpg"},
+    {{'8', 'B', 'P', 'S', 0, 2}, "8BPB", u".psb"}, {{'8', 'B', 'P', 'S'}, "8BPS", u".psd"},
+    {{'I', 'I', '*', 0}, "TIFF", u".tif"},         {{'M', 'M', 0, '*'}, "TIFF", u".tif"},
+    {{'G', 'I', 'F', '8'}, "GIFf", u".gif"},       {{'B', 'M'}, "BMPp", u".bmp"},
+};
+
+const ContentsKind* contents_kind(std::span<const std::uint8_t> b) {
+    for (const ContentsKind& k : kContentsKinds)
+        if (b.size() >= k.signature.size() && std::equal(k.signature.begin(), k.signature.end(), b.begin())) return &k;
+    return nullptr;
+}
+
+// The records of `from` by id, read once.
+std::optional<psd::LinkedFile> linked_file_of(const psd::Document& from, const std::string& id) {
+    for (const psd::TaggedBlock& b : from.global_blocks().items()) {
+        if (!psd::is_linked_files_key(b.key)) continue;
+        for (psd::LinkedFile& f : psd::parse_linked_files(b.data).files)
+            if (f.unique_id == id) return std::move(f);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<psd::FourCC> contents_file_type(std::span<const std::uint8_t> bytes) {
+    const ContentsKind* k = contents_kind(bytes);
+    if (!k) return std::nullopt;
+    return psd::fourcc(k->type);
+}
+
+psd::FourCC linked_files_key(const psd::Document& document, psd::FourCC kind) {
+    if (kind == psd::link_kind::external) return psd::fourcc("lnkE");
+    for (const char* k : {"lnk2", "lnk3", "lnkD"})
+        if (document.global_blocks().find(psd::fourcc(k))) return psd::fourcc(k);
+    return psd::fourcc("lnk2");
+}
+
+void add_linked_file(psd::Document& document, psd::LinkedFile file) {
+    psd::TaggedBlocks& blocks = document.global_blocks();
+    const psd::FourCC key = linked_files_key(document, file.kind);
+    file.keep_padding = false;
+    psd::LinkedFiles files;
+    if (const psd::TaggedBlock* b = blocks.find(key)) files = psd::parse_linked_files(b->data);
+    files.files.push_back(std::move(file));
+    blocks.set_data(key, psd::encode_linked_files(files));
+}
+
+void carry_linked_files(const psd::Document& from, psd::Document& to, psd::Layer& record) {
+    for (const char* key : {"SoLd", "SoLE"}) {
+        const psd::TaggedBlock* b = record.blocks().find(psd::fourcc(key));
+        if (!b) continue;
+        psd::SmartObjectRecord s = psd::parse_smart_object(b->data);
+        const psd::descriptor::Value* idnt = s.descriptor.find("Idnt");
+        if (!idnt) continue;
+        const std::u16string old_text = idnt->plain_text();
+        std::string old_id;
+        for (char16_t c : old_text) old_id += static_cast<char>(c);
+        std::optional<psd::LinkedFile> file = linked_file_of(from, old_id);
+        if (!file) continue;
+        file->unique_id = psd::new_unique_id();
+        const std::string fresh = file->unique_id;
+        add_linked_file(to, std::move(*file));
+        std::u16string fresh_text(fresh.begin(), fresh.end());
+        s.descriptor.set("Idnt", psd::descriptor::Value::of_text(fresh_text));
+        record.blocks().set_data(psd::fourcc(key), psd::encode_smart_object(s));
+        // The placed-layer record names the same file.
+        for (const char* placed : {"PlLd", "plLd"}) {
+            const psd::TaggedBlock* p = record.blocks().find(psd::fourcc(placed));
+            if (!p) continue;
+            psd::PlacedLayerRecord r = psd::parse_placed_layer(p->data);
+            if (r.unique_id != old_id) continue;
+            r.unique_id = fresh;
+            record.blocks().set_data(psd::fourcc(placed), psd::encode_placed_layer(r));
+        }
+    }
+}
+
+std::shared_ptr<LayerImage> smart_object_of_contents(std::vector<std::uint8_t> contents) {
+    const ContentsKind* kind = contents_kind(contents);
+    if (!kind) throw NotSupportedException("The contents are of no image format a smart object embeds.");
+    double width = 0, height = 0, resolution = 72;
+    {
+        auto stream = std::make_shared<MemoryStream>(contents, false);
+        const std::shared_ptr<Image> decoded = load(stream);
+        width = decoded->width();
+        height = decoded->height();
+        if (const auto* raster = dynamic_cast<const RasterImage*>(decoded.get()))
+            if (raster->resolution().horizontal_resolution > 0) resolution = raster->resolution().horizontal_resolution;
+    }
+    if (!(width > 0) || !(height > 0)) throw ImageLoadException("The contents have no pixels to place.");
+
+    psd::LinkedFile file;
+    file.kind = psd::link_kind::embedded;
+    file.unique_id = psd::new_unique_id();
+    file.original_file_name = std::u16string(u"contents") + kind->extension + u'\0';
+    file.file_type = psd::fourcc(kind->type);
+    file.data = std::move(contents);
+    file.data_length = file.data.size();
+
+    psd::SmartObjectRecord placed;
+    placed.version = 5;
+    placed.descriptor = psd::new_smart_object_descriptor(file.unique_id, psd::new_unique_id(), width, height,
+                                                         resolution, {0, 0, width, 0, width, height, 0, height});
+    placed.descriptor.set("warp", psd::descriptor::Value::of_object(
+                                      psd::warp::make(psd::warp::Style::None, psd::warp::Bounds{0, 0, height, width})));
+    psd::Layer record;
+    record.blending_ranges().present = true;
+    record.blending_ranges().channels.resize(3);
+    record.set_bounds(psd::Rect{0, 0, static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)});
+    record.blocks().set_data(psd::fourcc("SoLd"), psd::encode_smart_object(placed));
+    const psd::Document drawn_in = psd::Document::create(static_cast<std::uint32_t>(width),
+                                                         static_cast<std::uint32_t>(height), psd::ColorMode::RGB, 8, 4);
+    render_smart_object(drawn_in, record, file.data);
+    std::shared_ptr<LayerImage> image = LayerImage::standalone(std::move(record));
+    add_linked_file(*image->document(), std::move(file));
+    return image;
 }
 
 std::vector<std::uint8_t> embedded_png(const Raster& pixels) {

@@ -36,6 +36,26 @@ void LinkedFile::set_linked_text(std::string_view key, std::u16string_view text)
     keep_padding = false;
 }
 
+std::optional<std::u16string> LinkedFile::linked_item_text(std::string_view key) const {
+    if (!linked_descriptor) return std::nullopt;
+    const descriptor::Value* v = linked_descriptor->find(key);
+    if (!v) return std::nullopt;
+    if (v->type == descriptor::type::text) return v->plain_text();
+    if (v->type == descriptor::type::enumerated) {
+        // Enumeration values are stored as single bytes.
+        std::u16string id;
+        for (const char c : v->id2.text) id += static_cast<char16_t>(static_cast<unsigned char>(c));
+        return id;
+    }
+    return std::nullopt;
+}
+
+bool LinkedFile::remove_linked_item(std::string_view key) {
+    if (!linked_descriptor || !linked_descriptor->remove(key)) return false;
+    keep_padding = false;
+    return true;
+}
+
 LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
     ByteReader r(record, "a linked-file record");
     LinkedFile f;

@@ -2,9 +2,12 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vemora::engine::psd::warp {
 
@@ -185,6 +188,169 @@ bool is_identity(const d::Descriptor& warp) {
     return value(warp) == 0 && perspective(warp) == 0 && perspective_other(warp) == 0;
 }
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The arc: the frame bent round a circle through `bend` half turns, the
+// rows arcs about one centre and the columns its radii (the middle row
+// keeps its length), scaled back to the frame's width and centred in it.
+drawing::Vec2 arc_point(double u, double v, double w, double h, double bend) {
+    double turn = bend * kPi;
+    if (std::abs(turn) < 1e-9) return {u * w, v * h};
+    const bool down = turn < 0;
+    turn = std::abs(turn);
+    const double along = down ? 1 - v : v;
+    const double outer = w / turn + h / 2;
+    const double r = outer - along * h, phi = (u - 0.5) * turn;
+    const double x = r * std::sin(phi), y = outer - r * std::cos(phi);
+    const double half = outer * std::sin(turn / 2);
+    const double bottom = outer - (outer - h) * std::cos(turn / 2);
+    const double k = (w / 2) / half;
+    const double out_y = h / 2 + k * (y - bottom / 2);
+    return {w / 2 + k * x, down ? h - out_y : out_y};
+}
+
+// Where a style carries the point at parameters (u, v) of a w x h frame at
+// the origin (y down), bent by `bend` (-1 to 1). Positive bends bow the
+// edges up or out, as Photoshop's styles do.
+drawing::Vec2 styled_point(std::string_view style, double u, double v, double w, double h, double bend) {
+    const double s = 2 * u - 1, t = 2 * v - 1;  // -1 to 1 across and down
+    const double x = u * w, y = v * h;
+    const double bow = 1 - s * s;  // 0 at the sides, 1 in the middle
+    const double b = bend;
+    if (style == "warpArc") return arc_point(u, v, w, h, b);
+    if (style == "warpArcLower") return {x, y + b * h / 2 * bow * v};
+    if (style == "warpArcUpper") return {x, y - b * h / 2 * bow * (1 - v)};
+    if (style == "warpArch") return {x, y - b * h / 2 * bow};
+    if (style == "warpBulge") return {x, y + b * h / 2 * bow * t};
+    // The shells: one edge arcs, and the other draws in.
+    if (style == "warpShellLower") return {w / 2 + (x - w / 2) * (1 - b / 2 * (1 - v)), y + b * h / 2 * bow * v};
+    if (style == "warpShellUpper") return {w / 2 + (x - w / 2) * (1 - b / 2 * v), y - b * h / 2 * bow * (1 - v)};
+    if (style == "warpFlag") return {x, y - b * h / 4 * std::sin(2 * kPi * u)};
+    // The wave's rows run a quarter period apart from top to bottom.
+    if (style == "warpWave") return {x, y - b * h / 4 * std::sin(2 * kPi * u + kPi / 2 * v)};
+    // The fish: its height swells in the left half and narrows in the right.
+    if (style == "warpFish") return {x, h / 2 + (y - h / 2) * (1 + b / 2 * std::sin(2 * kPi * u))};
+    if (style == "warpRise") return {x, y + b * h / 2 * std::cos(kPi * u)};
+    if (style == "warpFisheye") {
+        const double grow = b / 2 * (1 - (s * s + t * t) / 2);
+        return {x + (x - w / 2) * grow, y + (y - h / 2) * grow};
+    }
+    if (style == "warpInflate") return {x + b * w / 4 * s * (1 - t * t), y + b * h / 4 * t * bow};
+    if (style == "warpSqueeze") return {x - b * w / 4 * s * (1 - t * t), y + b * h / 4 * t * bow};
+    if (style == "warpTwist") {
+        // Turned about the centre, by a quarter turn there and not at all
+        // at the corners.
+        const double a = b * kPi / 2 * (1 - std::sqrt((s * s + t * t) / 2));
+        const double dx = x - w / 2, dy = y - h / 2;
+        return {w / 2 + dx * std::cos(a) - dy * std::sin(a), h / 2 + dx * std::sin(a) + dy * std::cos(a)};
+    }
+    throw NotImplementedException("The warp style '" + std::string(style) + "' cannot be rendered yet.");
+}
+
+// The least-squares fit of a cubic's four control points to values at
+// kFitSamples evenly spaced parameters from 0 to 1: control point i is the
+// sum over k of weight[i][k] times value k. Cubics are met exactly.
+constexpr int kFitSamples = 13;
+using FitWeights = std::array<std::array<double, kFitSamples>, 4>;
+
+const FitWeights& fit_weights() {
+    static const FitWeights weights = [] {
+        // A: the Bernstein weights at the samples; the fit is (A^T A)^-1 A^T.
+        double a[kFitSamples][4];
+        for (int k = 0; k < kFitSamples; ++k) {
+            const double t = double(k) / (kFitSamples - 1), r = 1 - t;
+            a[k][0] = r * r * r, a[k][1] = 3 * t * r * r, a[k][2] = 3 * t * t * r, a[k][3] = t * t * t;
+        }
+        double m[4][8] = {};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                for (int k = 0; k < kFitSamples; ++k) m[i][j] += a[k][i] * a[k][j];
+            m[i][4 + i] = 1;
+        }
+        for (int c = 0; c < 4; ++c) {  // Gauss-Jordan; A^T A is positive definite
+            const double pivot = m[c][c];
+            for (double& x : m[c]) x /= pivot;
+            for (int r = 0; r < 4; ++r)
+                if (r != c) {
+                    const double f = m[r][c];
+                    for (int j = 0; j < 8; ++j) m[r][j] -= f * m[c][j];
+                }
+        }
+        FitWeights w{};
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < kFitSamples; ++k)
+                for (int j = 0; j < 4; ++j) w[i][k] += m[i][4 + j] * a[k][j];
+        return w;
+    }();
+    return weights;
+}
+
+// The 4 x 4 Bezier patch of a bent style over `over`: the patch nearest
+// (least squares) to the style's points on a fine grid of the frame; the
+// vertical styles are the horizontal ones on the frame turned a quarter.
+// The distortions then narrow one side and widen the other: horizontal
+// distortion the heights from left to right, vertical distortion the
+// widths from top to bottom.
+imaging::BezierMesh styled_envelope(const d::Descriptor& warp, const Bounds& over) {
+    const std::string name = style_name(warp);
+    // Percentages, within the -100 to 100 the styles are made for.
+    const auto share = [](double v, const char* what) {
+        if (!std::isfinite(v)) throw FormatException(std::string("The warp's ") + what + " is not a number.");
+        return std::clamp(v, -100.0, 100.0) / 100;
+    };
+    const double bend = share(value(warp), "bend"), across = share(perspective(warp), "horizontal distortion"),
+                 down = share(perspective_other(warp), "vertical distortion");
+    const bool vertical = rotate(warp) == Rotate::Vertical;
+    const double w = over.width(), h = over.height();
+    constexpr int n = kFitSamples;
+    std::vector<drawing::Vec2> at(static_cast<std::size_t>(n * n));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
+            drawing::Vec2 p;
+            if (vertical) {
+                const drawing::Vec2 q = styled_point(name, v, u, h, w, bend);
+                p = {q.y, q.x};
+            } else {
+                p = styled_point(name, u, v, w, h, bend);
+            }
+            p.y = h / 2 + (p.y - h / 2) * (1 + across * (2 * p.x / w - 1));
+            p.x = w / 2 + (p.x - w / 2) * (1 + down * (2 * p.y / h - 1));
+            at[static_cast<std::size_t>(n * j + i)] = p;
+        }
+    const FitWeights& fit = fit_weights();
+    // Along the rows first, then down the columns.
+    std::vector<drawing::Vec2> rows(static_cast<std::size_t>(4 * n));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < 4; ++i) {
+            drawing::Vec2 c{0, 0};
+            for (int k = 0; k < n; ++k) {
+                const drawing::Vec2& p = at[static_cast<std::size_t>(n * j + k)];
+                c.x += fit[i][k] * p.x;
+                c.y += fit[i][k] * p.y;
+            }
+            rows[static_cast<std::size_t>(4 * j + i)] = c;
+        }
+    imaging::BezierMesh mesh;
+    mesh.columns = mesh.rows = 4;
+    mesh.points.resize(16);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            drawing::Vec2 c{0, 0};
+            for (int k = 0; k < n; ++k) {
+                const drawing::Vec2& p = rows[static_cast<std::size_t>(4 * k + i)];
+                c.x += fit[j][k] * p.x;
+                c.y += fit[j][k] * p.y;
+            }
+            mesh.points[static_cast<std::size_t>(4 * j + i)] = {over.left + c.x, over.top + c.y};
+        }
+    return mesh;
+}
+
+}  // namespace
+
 imaging::BezierMesh envelope(const d::Descriptor& warp, const Bounds& over) {
     if (!(over.width() > 0) || !(over.height() > 0)) throw ArgumentException("The warp's bounds are empty.");
     const std::optional<Style> s = style(warp);
@@ -206,8 +372,8 @@ imaging::BezierMesh envelope(const d::Descriptor& warp, const Bounds& over) {
         }
         return mesh;
     }
-    if (s && is_identity(warp)) return imaging::BezierMesh::identity(over.left, over.top, over.width(), over.height());
-    throw NotImplementedException("The warp style '" + style_name(warp) + "' cannot be rendered yet.");
+    if (is_identity(warp)) return imaging::BezierMesh::identity(over.left, over.top, over.width(), over.height());
+    return styled_envelope(warp, over);
 }
 
 imaging::BezierMesh envelope(const d::Descriptor& warp) {

@@ -100,6 +100,67 @@ TEST(LinkedFiles, EveryFieldOfEachKindIsWrittenAndReadBack) {
     EXPECT_EQ(external_psd().linked_text("Nm  "), u"");
 }
 
+// The library-element and stock items of an external record's descriptor:
+// read as text (an enumerated licence state by its value), removed and
+// replaced, with the record's length following; a record read and not
+// edited writes back to its own bytes.
+TEST(LinkedFiles, ElementAndStockItemsReadWriteAndRemove) {
+    LinkedFile f = external_psd();
+    f.set_linked_text("elementRef", u"cloud-asset://lib/7f3e");
+    f.set_linked_text("elementName", u"Logo");
+    f.set_linked_text("adobeStockId", u"123456789");
+    f.linked_descriptor->set(descriptor::Identifier::string("adobeStockLicenseState"),
+                             descriptor::Value::of_enum(descriptor::Identifier::string("AdobeStockLicenseState"),
+                                                        descriptor::Identifier::string("Licensed")));
+    LinkedFiles block;
+    block.files = {f, external_psd()};
+    const Bytes bytes = encode_linked_files(block);
+    LinkedFiles back = parse_linked_files(bytes);
+    ASSERT_EQ(back.files.size(), 2u);
+    EXPECT_EQ(encode_linked_files(back), bytes);
+    struct Case {
+        const char* key;
+        std::optional<std::u16string> first, second;
+    };
+    for (const Case& c : {Case{"elementRef", u"cloud-asset://lib/7f3e", std::nullopt},
+                          Case{"elementName", u"Logo", std::nullopt}, Case{"adobeStockId", u"123456789", std::nullopt},
+                          Case{"adobeStockLicenseState", u"Licensed", std::nullopt},
+                          Case{"fullPath", u"/work/art/outside.psd", u"/work/art/outside.psd"},
+                          Case{"descVersion", std::nullopt, std::nullopt}}) {  // an integer item
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(back.files[0].linked_item_text(c.key), c.first);
+        EXPECT_EQ(back.files[1].linked_item_text(c.key), c.second);
+    }
+
+    // Edits: one removed, one replaced, one added to the second record.
+    EXPECT_TRUE(back.files[0].remove_linked_item("elementName"));
+    EXPECT_FALSE(back.files[0].remove_linked_item("elementName"));
+    back.files[0].set_linked_text("adobeStockLicenseState", u"Unlicensed");
+    back.files[1].set_linked_text("adobeStockId", u"42");
+    const Bytes edited = encode_linked_files(back);
+    const LinkedFiles again = parse_linked_files(edited);
+    ASSERT_EQ(again.files.size(), 2u);
+    EXPECT_EQ(again.files[0].linked_item_text("elementName"), std::nullopt);
+    EXPECT_EQ(again.files[0].linked_item_text("elementRef"), u"cloud-asset://lib/7f3e");
+    EXPECT_EQ(again.files[0].linked_item_text("adobeStockLicenseState"), u"Unlicensed");
+    EXPECT_EQ(again.files[1].linked_item_text("adobeStockId"), u"42");
+    EXPECT_EQ(again.files[1].linked_text("fullPath"), u"/work/art/outside.psd");
+    EXPECT_EQ(again.files[1].file_size, external_psd().file_size);
+    EXPECT_EQ(again.files[1].date, external_psd().date);
+    EXPECT_EQ(encode_linked_files(again), edited);
+    EXPECT_EQ(edited.size() % 4, 0u);
+
+    // A record without a descriptor gets one when an item is set, none
+    // when one is removed.
+    LinkedFile bare = external_psd();
+    bare.linked_descriptor.reset();
+    EXPECT_FALSE(bare.remove_linked_item("adobeStockId"));
+    EXPECT_FALSE(bare.linked_descriptor.has_value());
+    bare.set_linked_text("adobeStockId", u"7");
+    block.files = {bare};
+    EXPECT_EQ(parse_linked_files(encode_linked_files(block)).files.at(0).linked_item_text("adobeStockId"), u"7");
+}
+
 TEST(LinkedFiles, TheEmbeddedDataLengthFollowsTheData) {
     LinkedFile f = embedded_png();
     f.data_length = 999;  // stale: the writer counts the data

@@ -125,7 +125,197 @@ TEST(Warp, IdentityEnvelopes) {
     d::Descriptor arc = warp::make(warp::Style::Arc, {0, 0, 10, 10});
     warp::set_value(arc, 50);
     EXPECT_FALSE(warp::is_identity(arc));
-    EXPECT_THROW(warp::envelope(arc), NotImplementedException);
+    d::Descriptor unknown = arc;
+    unknown.set(d::Identifier::string("warpStyle"),
+                d::Value::of_enum(d::Identifier::string("warpStyle"), d::Identifier::string("warpSpiral")));
+    EXPECT_THROW(warp::envelope(unknown), NotImplementedException);
+}
+
+// The bent styles, by the descriptor's names (the shells and the fisheye
+// have no member in the object model).
+const char* const kBentStyles[] = {"warpArc",        "warpArcLower", "warpArcUpper", "warpArch", "warpBulge",
+                                   "warpShellLower", "warpShellUpper", "warpFlag",   "warpWave", "warpFish",
+                                   "warpRise",       "warpFisheye",  "warpInflate",  "warpSqueeze", "warpTwist"};
+
+d::Descriptor bent(const char* style, double bend, const warp::Bounds& over, warp::Rotate rotate = warp::Rotate::Horizontal,
+                   double across = 0, double down = 0) {
+    d::Descriptor w = warp::make(warp::Style::None, over);
+    w.set(d::Identifier::string("warpStyle"),
+          d::Value::of_enum(d::Identifier::string("warpStyle"), d::Identifier::string(style)));
+    warp::set_value(w, bend);
+    warp::set_rotate(w, rotate);
+    warp::set_perspective(w, across);
+    warp::set_perspective_other(w, down);
+    return w;
+}
+
+const imaging::Vec2& at(const imaging::BezierMesh& m, int i, int j) {
+    return m.points[static_cast<std::size_t>(4 * j + i)];
+}
+
+// Every bent style is one cubic patch over its bounds; bent by almost
+// nothing it is the grid at thirds.
+TEST(Warp, BentStylesAlmostUnbentAreTheGrid) {
+    for (const char* style : kBentStyles) {
+        SCOPED_TRACE(style);
+        const imaging::BezierMesh m = warp::envelope(bent(style, 1e-9, {10, 20, 110, 320}));
+        ASSERT_TRUE(m.valid());
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(at(m, i, j).x, 20 + 100.0 * i, 1e-5);
+                EXPECT_NEAR(at(m, i, j).y, 10 + 100.0 * j / 3, 1e-5);
+            }
+    }
+}
+
+// Left and right mirror each other in the symmetric styles; the flag and
+// the rise move the two halves oppositely; the twist turns the frame about
+// its centre, so opposite points stand opposite.
+TEST(Warp, BentStylesKeepTheirSymmetry) {
+    enum Kind { Mirror, Opposite, Central };
+    const std::pair<const char*, Kind> cases[] = {
+        {"warpArc", Mirror},        {"warpArcLower", Mirror},   {"warpArcUpper", Mirror}, {"warpArch", Mirror},
+        {"warpBulge", Mirror},      {"warpShellLower", Mirror}, {"warpShellUpper", Mirror}, {"warpFisheye", Mirror},
+        {"warpInflate", Mirror},    {"warpSqueeze", Mirror},    {"warpFlag", Opposite},   {"warpRise", Opposite},
+        {"warpTwist", Central}};
+    const double w = 300, h = 100;
+    for (const auto& [style, kind] : cases)
+        for (double bend : {-70.0, 40.0}) {
+            SCOPED_TRACE(std::string(style) + " " + std::to_string(bend));
+            const imaging::BezierMesh m = warp::envelope(bent(style, bend, {0, 0, h, w}));
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const imaging::Vec2 p = at(m, i, j);
+                    const imaging::Vec2 q = kind == Central ? at(m, 3 - i, 3 - j) : at(m, 3 - i, j);
+                    EXPECT_NEAR(p.x, w - q.x, 1e-6);
+                    if (kind == Mirror) EXPECT_NEAR(p.y, q.y, 1e-6);
+                    if (kind == Opposite) EXPECT_NEAR(p.y - 100.0 * j / 3, 100.0 * j / 3 - q.y, 1e-6);
+                    if (kind == Central) EXPECT_NEAR(p.y, h - q.y, 1e-6);
+                }
+        }
+}
+
+// Styles of quadratic bows are met exactly by their patch: the arch
+// lifts both edges by half the height times the bend, the bulge parts
+// them, the lower and upper arcs move one edge only; the corners stay.
+TEST(Warp, BentStylesKnownPoints) {
+    struct Case {
+        const char* style;
+        double top_middle, bottom_middle;
+    };
+    const Case cases[] = {{"warpArch", -25, 75},
+                          {"warpBulge", -25, 125},
+                          {"warpArcLower", 0, 125},
+                          {"warpArcUpper", -25, 100},
+                          {"warpInflate", -12.5, 112.5},
+                          {"warpSqueeze", -12.5, 112.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const imaging::BezierMesh m = warp::envelope(bent(c.style, 50, {0, 0, 100, 300}));
+        EXPECT_NEAR(m.evaluate(0.5, 0).x, 150, 1e-9);
+        EXPECT_NEAR(m.evaluate(0.5, 0).y, c.top_middle, 1e-9);
+        EXPECT_NEAR(m.evaluate(0.5, 1).y, c.bottom_middle, 1e-9);
+        for (auto [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
+            EXPECT_NEAR(m.evaluate(u, v).x, 300 * u, 1e-9);
+            EXPECT_NEAR(m.evaluate(u, v).y, 100 * v, 1e-9);
+        }
+    }
+    // The squeeze draws the sides in where the inflate pushes them out.
+    EXPECT_NEAR(warp::envelope(bent("warpInflate", 50, {0, 0, 100, 300})).evaluate(0, 0.5).x, -37.5, 1e-9);
+    EXPECT_NEAR(warp::envelope(bent("warpSqueeze", 50, {0, 0, 100, 300})).evaluate(0, 0.5).x, 37.5, 1e-9);
+    // The distortions: a horizontal one of 50% halves the left edge and
+    // grows the right by half; a vertical one does so to the top and bottom.
+    const imaging::BezierMesh across = warp::envelope(bent("warpArch", 0, {0, 0, 100, 300}, warp::Rotate::Horizontal, 50));
+    EXPECT_NEAR(at(across, 0, 0).y, 25, 1e-9);
+    EXPECT_NEAR(at(across, 0, 3).y, 75, 1e-9);
+    EXPECT_NEAR(at(across, 3, 0).y, -25, 1e-9);
+    EXPECT_NEAR(at(across, 3, 3).y, 125, 1e-9);
+    const imaging::BezierMesh down = warp::envelope(bent("warpArch", 0, {0, 0, 100, 300}, warp::Rotate::Horizontal, 0, -50));
+    EXPECT_NEAR(at(down, 0, 0).x, -75, 1e-9);
+    EXPECT_NEAR(at(down, 3, 3).x, 225, 1e-9);
+}
+
+// The arc bends the rows round one centre: its top edge keeps near the
+// circle through three of its points (one cubic patch only comes near a
+// circle), and at a full bend the frame becomes half a ring as wide as the
+// bounds.
+TEST(Warp, ArcBendsRoundACircle) {
+    for (double bend : {30.0, 100.0, -60.0}) {
+        SCOPED_TRACE(bend);
+        const imaging::BezierMesh m = warp::envelope(bent("warpArc", bend, {0, 0, 100, 300}));
+        const imaging::Vec2 a = m.evaluate(0, 0), b = m.evaluate(0.5, 0), c = m.evaluate(1, 0);
+        // The centre on the middle's vertical, as far from a as from b.
+        const double cy = (a.x * a.x - 2 * a.x * b.x + b.x * b.x + a.y * a.y - b.y * b.y) / (2 * (a.y - b.y));
+        const double r = std::abs(b.y - cy);
+        for (double u : {0.1, 0.25, 0.4, 0.6, 0.75, 0.9}) {
+            const imaging::Vec2 p = m.evaluate(u, 0);
+            EXPECT_NEAR(std::hypot(p.x - b.x, p.y - cy), r, (bend == 100 ? 0.035 : 0.01) * r);
+        }
+        EXPECT_NEAR(c.y, a.y, 1e-6);
+        EXPECT_NEAR(a.x, 300 - c.x, 1e-6);
+        if (bend > 0) EXPECT_LT(b.y, a.y);  // bowed up
+        if (bend < 0) EXPECT_GT(m.evaluate(0.5, 1).y, m.evaluate(0, 1).y);  // bowed down
+        if (bend == 100) {
+            EXPECT_NEAR(a.x, 0, 0.02 * 300);
+            EXPECT_NEAR(b.y - a.y, -150, 0.03 * 150);  // a half circle of half the width's radius
+        }
+    }
+}
+
+// Bends and distortions past 100% shape as 100% does; values that are no
+// number are refused.
+TEST(Warp, BentStylesOutOfRange) {
+    const warp::Bounds over{0, 0, 100, 300};
+    const imaging::BezierMesh full = warp::envelope(bent("warpBulge", 100, over, warp::Rotate::Horizontal, -100, 100));
+    const imaging::BezierMesh past = warp::envelope(bent("warpBulge", 1e300, over, warp::Rotate::Horizontal, -1e9, 250));
+    for (std::size_t k = 0; k < 16; ++k) {
+        EXPECT_DOUBLE_EQ(full.points[k].x, past.points[k].x);
+        EXPECT_DOUBLE_EQ(full.points[k].y, past.points[k].y);
+    }
+    const double nan = std::nan("");
+    EXPECT_THROW(warp::envelope(bent("warpBulge", nan, over)), FormatException);
+    EXPECT_THROW(warp::envelope(bent("warpBulge", 10, over, warp::Rotate::Horizontal, nan)), FormatException);
+    EXPECT_THROW(warp::envelope(bent("warpBulge", 10, over, warp::Rotate::Horizontal, 0, INFINITY)), FormatException);
+}
+
+// Turned vertical, a style is the horizontal one on the frame turned a
+// quarter: its points are those of the transposed frame, axes swapped.
+TEST(Warp, VerticalStylesSwapTheAxes) {
+    for (const char* style : kBentStyles) {
+        SCOPED_TRACE(style);
+        const imaging::BezierMesh v = warp::envelope(bent(style, 45, {0, 0, 100, 300}, warp::Rotate::Vertical));
+        const imaging::BezierMesh h = warp::envelope(bent(style, 45, {0, 0, 300, 100}));
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(at(v, i, j).x, at(h, j, i).y, 1e-9);
+                EXPECT_NEAR(at(v, i, j).y, at(h, j, i).x, 1e-9);
+            }
+    }
+}
+
+// A flag drawn: a white frame placed through the warp waves, its top edge
+// up by a quarter of the height times the bend over the first quarter and
+// down as much over the third.
+TEST(Warp, FlagDrawn) {
+    const int w = 240, h = 80;
+    Raster white(w, h, PixelFormat::rgba8());
+    std::fill(white.bytes().begin(), white.bytes().end(), std::uint8_t{255});
+    const imaging::BezierMesh m = warp::envelope(bent("warpFlag", 40, {0, 0, double(h), double(w)}));
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (const imaging::Vec2& p : m.points)
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    const imaging::Placed placed = imaging::place_contents(white, {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}}, &m);
+    // The first row of the column at x whose alpha is at least half.
+    auto top_edge = [&](int x) {
+        for (int y = 0; y < placed.pixels.height(); ++y)
+            if (placed.pixels.row(y)[4 * (x - placed.left) + 3] >= 128) return y + placed.top;
+        return 1 << 20;
+    };
+    const double lift = 0.4 * h / 4;  // the sine's height at a quarter of the way
+    EXPECT_NEAR(top_edge(w / 4), -lift, 2.5);
+    EXPECT_NEAR(top_edge(3 * w / 4), lift, 2.5);
+    EXPECT_NEAR(top_edge(w / 2), 0, 1.5);
+    EXPECT_NEAR(top_edge(2), 0, 1.5);
 }
 
 // The placed layer's block: its descriptor after the 'soLD' key and version.
@@ -262,10 +452,14 @@ TEST(Warp, TextDrawnThroughItsWarp) {
     EXPECT_EQ(same.bounds, flat.bounds);
     EXPECT_TRUE(std::ranges::equal(same.rgba.bytes(), flat.rgba.bytes()));
 
-    TypeToolBlock bent = block;
-    bent.warp = warp::make(warp::Style::Flag, {0, 0, 1, 1});
-    warp::set_value(bent.warp, 30);
-    EXPECT_THROW(text::render(bent, td, W, H), NotImplementedException);
+    // A bent style is drawn: the flag moves the text, within its width.
+    TypeToolBlock flag = block;
+    flag.warp = warp::make(warp::Style::Flag, {double(flat.bounds.top), double(flat.bounds.left),
+                                               double(flat.bounds.bottom), double(flat.bounds.right)});
+    warp::set_value(flag.warp, 30);
+    const text::RenderedText waved = text::render(flag, td, W, H);
+    EXPECT_FALSE(waved.bounds == flat.bounds && std::ranges::equal(waved.rgba.bytes(), flat.rgba.bytes()));
+    EXPECT_LE(std::abs((waved.bounds.right - waved.bounds.left) - (flat.bounds.right - flat.bounds.left)), 2);
 }
 
 }  // namespace

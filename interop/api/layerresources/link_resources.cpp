@@ -131,6 +131,20 @@ void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) 
 constexpr std::int64_t kTicksPerSecond = 10000000;
 constexpr std::int64_t kTicksPerDay = 86400 * kTicksPerSecond;
 
+String optional_linked_text(const epsd::LinkedFile& f, std::string_view key) {
+    const std::optional<std::u16string> text = f.linked_item_text(key);
+    if (!text) return std::nullopt;
+    return utf16_to_utf8(*text);
+}
+void set_optional_linked_text(LinkDataSourceModel& m, std::string_view key, const String& v) {
+    if (!v) {
+        if (m.record().remove_linked_item(key)) m.changed();
+        return;
+    }
+    m.record().set_linked_text(key, utf8_to_utf16(*v));
+    m.changed();
+}
+
 }  // namespace
 
 GuidValue guid_of_text(const std::string& text) {
@@ -350,6 +364,30 @@ String LiFeDataSource::get_RelativePath() {
 void LiFeDataSource::set_RelativePath(const String& v) {
     record().set_linked_text("relPath", utf8_to_utf16(v.value_or("")));
     changed();
+}
+
+// The library-element and stock items: absent reads as None, None removes
+// the item, any other text adds or replaces a text item.
+String LiFeDataSource::get_ElementRef() {
+    return optional_linked_text(record(), "elementRef");
+}
+void LiFeDataSource::set_ElementRef(const String& v) {
+    set_optional_linked_text(*this, "elementRef", v);
+}
+String LiFeDataSource::get_ElementName() {
+    return optional_linked_text(record(), "elementName");
+}
+void LiFeDataSource::set_ElementName(const String& v) {
+    set_optional_linked_text(*this, "elementName", v);
+}
+String LiFeDataSource::get_AdobeStockId() {
+    return optional_linked_text(record(), "adobeStockId");
+}
+void LiFeDataSource::set_AdobeStockId(const String& v) {
+    set_optional_linked_text(*this, "adobeStockId", v);
+}
+String LiFeDataSource::get_AdobeStockLicenseState() {
+    return optional_linked_text(record(), "adobeStockLicenseState");
 }
 
 // ------------------------------------------------------------ blocks

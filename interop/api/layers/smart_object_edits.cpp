@@ -16,6 +16,7 @@
 #include "gen/interop/psd/fileformats/psd/smart_object_provider_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
+#include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/psd/warp.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -38,24 +39,6 @@ namespace {
 
 constexpr epsd::FourCC kSoLd = epsd::fourcc("SoLd");
 constexpr epsd::FourCC kSoLE = epsd::fourcc("SoLE");
-constexpr epsd::FourCC kLnkE = epsd::fourcc("lnkE");
-constexpr epsd::FourCC kLnk2 = epsd::fourcc("lnk2");
-
-// The file type a record names for contents of these bytes, by their
-// signature; nullopt for bytes no decoder of the engine knows.
-std::optional<epsd::FourCC> file_type_of(const std::vector<std::uint8_t>& b) {
-    auto starts = [&](std::initializer_list<std::uint8_t> sig) {
-        return b.size() >= sig.size() && std::equal(sig.begin(), sig.end(), b.begin());
-    };
-    if (starts({0x89, 'P', 'N', 'G'})) return epsd::fourcc("png ");
-    if (starts({0xFF, 0xD8, 0xFF})) return epsd::fourcc("JPEG");
-    if (starts({'8', 'B', 'P', 'S', 0, 2})) return epsd::fourcc("8BPB");
-    if (starts({'8', 'B', 'P', 'S'})) return epsd::fourcc("8BPS");
-    if (starts({'I', 'I', '*', 0}) || starts({'M', 'M', 0, '*'})) return epsd::fourcc("TIFF");
-    if (starts({'G', 'I', 'F', '8'})) return epsd::fourcc("GIFf");
-    if (starts({'B', 'M'})) return epsd::fourcc("BMPp");
-    return std::nullopt;
-}
 
 std::vector<std::uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,12 +47,12 @@ std::vector<std::uint8_t> read_file(const std::string& path) {
 }
 
 // A record that links `path`: its name, full and relative paths (relative
-// to the working folder, from which relative paths are resolved), size
-// and modification date.
-void link_to(epsd::LinkedFile& file, const fs::path& path) {
+// to `folder`, the document's, when given, else to the working folder:
+// where relative paths are resolved from), size and modification date.
+void link_to(epsd::LinkedFile& file, const fs::path& path, const fs::path& folder) {
     std::error_code ec;
     const fs::path full = fs::absolute(path, ec);
-    const fs::path rel = fs::relative(full, fs::current_path(ec), ec);
+    const fs::path rel = fs::relative(full, folder.empty() ? fs::current_path(ec) : folder, ec);
     file.kind = epsd::link_kind::external;
     file.data.clear();
     file.data_length = 0;
@@ -137,7 +120,8 @@ epsd::FourCC file_type_of_path(const fs::path& path) {
     return epsd::fourcc(type.c_str());
 }
 
-void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw) {
+void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descriptor&)>& edit, bool redraw,
+                                       int subdivision) {
     const epsd::FourCC key = record().blocks().find(kSoLd) ? kSoLd : kSoLE;
     const std::vector<std::uint8_t> before =
         record().blocks().find(key) ? record().blocks().find(key)->data : std::vector<std::uint8_t>();
@@ -149,7 +133,7 @@ void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descripto
         return;
     }
     try {
-        render();
+        render(subdivision);
     } catch (...) {
         record().blocks().set_data(key, before);
         throw;
@@ -159,15 +143,7 @@ void SmartObjectLayerModel::edit_smart(const std::function<void(edesc::Descripto
 void SmartObjectLayerModel::store_file(epsd::LinkedFile file, const std::optional<Found>& old) {
     epsd::Document& doc = *document();
     epsd::TaggedBlocks& blocks = doc.global_blocks();
-    const bool embedded = file.kind != epsd::link_kind::external;
-    epsd::FourCC target = embedded ? 0 : kLnkE;
-    if (embedded)
-        for (const char* k : {"lnk2", "lnk3", "lnkD"})
-            if (blocks.find(epsd::fourcc(k))) {
-                target = epsd::fourcc(k);
-                break;
-            }
-    if (!target) target = kLnk2;
+    const epsd::FourCC target = engine::image::linked_files_key(doc, file.kind);
     file.keep_padding = false;
     if (old && old->block->key == target) {
         epsd::LinkedFiles files = epsd::parse_linked_files(old->block->data);
@@ -184,10 +160,7 @@ void SmartObjectLayerModel::store_file(epsd::LinkedFile file, const std::optiona
         else
             blocks.set_data(from, epsd::encode_linked_files(files));
     }
-    epsd::LinkedFiles files;
-    if (const epsd::TaggedBlock* b = blocks.find(target)) files = epsd::parse_linked_files(b->data);
-    files.files.push_back(std::move(file));
-    blocks.set_data(target, epsd::encode_linked_files(files));
+    engine::image::add_linked_file(doc, std::move(file));
 }
 
 std::shared_ptr<SmartObjectLayer> SmartObjectLayerModel::copy_layer(bool own_contents) {
@@ -226,7 +199,7 @@ std::shared_ptr<SmartObjectLayer> SmartObjectLayerModel::copy_layer(bool own_con
 void SmartObjectLayer::set_Contents(const Bytes& v) {
     if (v.is_null()) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     std::vector<std::uint8_t> bytes(v.data, v.data + v.length);
-    const std::optional<epsd::FourCC> type = file_type_of(bytes);
+    const std::optional<epsd::FourCC> type = engine::image::contents_file_type(bytes);
     if (!type) throw engine::NotSupportedException("The contents are of no image format the engine reads.");
     const Found f = required_linked_file();
     std::u16string name = f.file.original_file_name;
@@ -313,7 +286,7 @@ void SmartObjectLayer::call_000_ConvertToLinked(const String& linked_path) {
         if (!out) throw engine::IOException("Cannot write '" + *linked_path + "'.");
     }
     epsd::LinkedFile file = f.file;
-    link_to(file, fs::path(*linked_path));
+    link_to(file, fs::path(*linked_path), document_folder());
     store_file(std::move(file), f);
 }
 
@@ -325,7 +298,7 @@ void SmartObjectLayer::call_000_RelinkToFile(const String& linked_path) {
     const std::pair<int, int> size = contents_size(read_file(*linked_path));
     Found f = required_linked_file();
     epsd::LinkedFile file = f.file;
-    link_to(file, fs::path(*linked_path));
+    link_to(file, fs::path(*linked_path), document_folder());
     file.file_type = file_type_of_path(fs::path(*linked_path));
     store_file(std::move(file), f);
     edit_smart([&](edesc::Descriptor& d) { set_size(d, size); }, true);
@@ -386,7 +359,7 @@ void SmartObjectLayer::set_WarpSettings(const std::shared_ptr<warp::WarpSettings
                 epsd::warp::set_perspective_other(*w, 0);
             }
         },
-        true);
+        true, v ? warp::subdivision_of(v->render_quality()) : 0);
 }
 
 // The box of the corners the contents are placed on, in document pixels.

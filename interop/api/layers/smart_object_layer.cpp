@@ -3,6 +3,7 @@
 #include "api/layers/smart_object_layer.hpp"
 
 #include "api/image/image.hpp"
+#include "api/psd/psd_image.hpp"
 #include "gen/interop/image/image_model.hpp"
 #include "gen/interop/image/load_options_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/li_fd_data_source_model.hpp"
@@ -10,6 +11,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/link_data_source_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_layer_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartobjects/smart_object_type_model.hpp"
+#include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
@@ -48,12 +50,20 @@ std::string text_of(const epsd::descriptor::Descriptor& d, std::string_view key)
 }
 
 // The path of a linked file that exists: its full path, else its relative
-// one (taken from the working folder: the document's own is not known).
-std::optional<std::string> existing_path(const epsd::LinkedFile& f) {
-    for (const char* key : {"fullPath", "relPath"}) {
-        const std::string p = utf16_to_utf8(f.linked_text(key));
+// one taken from the document's folder (when the document came from a
+// file), else from the working folder.
+std::optional<std::string> existing_path(const epsd::LinkedFile& f, const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> tried;
+    const std::string full = utf16_to_utf8(f.linked_text("fullPath"));
+    const std::filesystem::path rel(utf16_to_utf8(f.linked_text("relPath")));
+    if (!full.empty()) tried.emplace_back(full);
+    if (!rel.empty()) {
+        if (!folder.empty() && rel.is_relative()) tried.push_back(folder / rel);
+        tried.push_back(rel);
+    }
+    for (const std::filesystem::path& p : tried) {
         std::error_code ec;
-        if (!p.empty() && std::filesystem::is_regular_file(p, ec)) return p;
+        if (std::filesystem::is_regular_file(p, ec)) return p.string();
     }
     return std::nullopt;
 }
@@ -86,10 +96,18 @@ SmartObjectLayerModel::Found SmartObjectLayerModel::required_linked_file() const
     return std::move(*f);
 }
 
+std::filesystem::path SmartObjectLayerModel::document_folder() const {
+    const std::shared_ptr<PsdImage> doc = owner();
+    if (!doc || doc->psd().source_path().empty()) return {};
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(doc->psd().source_path(), ec);
+    return ec ? std::filesystem::path() : file.parent_path();
+}
+
 std::vector<std::uint8_t> SmartObjectLayerModel::content_bytes() const {
     const Found f = required_linked_file();
     if (f.file.kind == epsd::link_kind::embedded) return f.file.data;
-    const std::optional<std::string> path = existing_path(f.file);
+    const std::optional<std::string> path = existing_path(f.file, document_folder());
     if (!path)
         throw engine::FileNotFoundException("The linked file '" + utf16_to_utf8(f.file.linked_text("fullPath")) +
                                             "' of the smart object is not found.");
@@ -97,8 +115,8 @@ std::vector<std::uint8_t> SmartObjectLayerModel::content_bytes() const {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void SmartObjectLayerModel::render() {
-    engine::image::render_smart_object(*document(), record(), content_bytes());
+void SmartObjectLayerModel::render(int subdivision) {
+    engine::image::render_smart_object(*document(), record(), content_bytes(), subdivision);
     record_changed();
 }
 
@@ -140,6 +158,16 @@ void SmartObjectLayerModel::replace_with(std::vector<std::uint8_t> bytes, epsd::
     document()->global_blocks().set_data(files_key, epsd::encode_linked_files(files));
     record().blocks().set_data(key, epsd::encode_smart_object(s));
     render();
+}
+
+// A new smart-object layer, in no document yet, whose embedded contents are
+// the stream's file from its position on.
+std::shared_ptr<SmartObjectLayer> SmartObjectLayer::ctor_000_SmartObjectLayer(const StreamRef& stream) {
+    if (!stream) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'stream')");
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[1 << 16];
+    while (const std::size_t n = stream->read(chunk, sizeof chunk)) bytes.insert(bytes.end(), chunk, chunk + n);
+    return std::make_shared<SmartObjectLayer>(engine::image::smart_object_of_contents(std::move(bytes)));
 }
 
 void SmartObjectLayer::call_000_ReplaceContents(const std::shared_ptr<Image>& image) {
@@ -211,7 +239,7 @@ SmartObjectType SmartObjectLayer::get_ContentType() {
     const Found f = required_linked_file();
     if (f.file.kind == epsd::link_kind::embedded) return SmartObjectType::EMBEDDED;
     if (f.file.kind == epsd::link_kind::alias) return SmartObjectType::LIBRARY_LINK;
-    return existing_path(f.file) ? SmartObjectType::AVAILABLE_LINKED : SmartObjectType::UNAVAILABLE_LINKED;
+    return existing_path(f.file, document_folder()) ? SmartObjectType::AVAILABLE_LINKED : SmartObjectType::UNAVAILABLE_LINKED;
 }
 
 ByteArray SmartObjectLayer::get_Contents() {

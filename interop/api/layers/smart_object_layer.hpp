@@ -37,6 +37,9 @@ protected:
     };
     std::optional<Found> linked_file() const;
     Found required_linked_file() const;
+    // The folder of the file the layer's document was loaded from (absolute);
+    // empty when it was not loaded from a file.
+    std::filesystem::path document_folder() const;
     // The contents' bytes: the embedded file, or the linked file read from
     // its path (only on this explicit request).
     std::vector<std::uint8_t> content_bytes() const;
@@ -45,12 +48,14 @@ protected:
     // the record. The frame stays; the layer is drawn anew.
     void replace_with(std::vector<std::uint8_t> bytes, engine::psd::FourCC file_type, const std::u16string& name,
                       bool only_this);
-    // Draws the layer from its contents through its placement.
-    void render();
+    // Draws the layer from its contents through its placement; a warp is
+    // cut into `subdivision` cells a patch side (0: as its size asks).
+    void render(int subdivision = 0);
     // The layer's smart-object block, edited and written back; with
     // `redraw` the layer is drawn anew, and a drawing that fails puts the
     // block back as it was before the error goes on.
-    void edit_smart(const std::function<void(engine::psd::descriptor::Descriptor&)>& edit, bool redraw);
+    void edit_smart(const std::function<void(engine::psd::descriptor::Descriptor&)>& edit, bool redraw,
+                    int subdivision = 0);
     // Puts `file` into the document's block for its kind (embedded records
     // in the first of 'lnk2', 'lnk3', 'lnkD', else a new 'lnk2'; linked ones
     // in 'lnkE'), in place of the record found at `old` when given. A block

@@ -25,6 +25,7 @@ class WarpSettingsModel : public EngineObject<gen::WarpSettingsBase, WarpState> 
 public:
     using EngineObject::EngineObject;
     engine::psd::descriptor::Descriptor& warp() const { return *object->descriptor; }
+    std::int32_t render_quality() const { return object->render_quality; }
     void changed() const {
         if (object->written) object->written(*object->descriptor);
     }

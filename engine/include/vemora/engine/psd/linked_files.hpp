@@ -67,7 +67,14 @@ struct LinkedFile {
     // The linked descriptor's text fields ("fullPath", "relPath", "Nm  ",
     // "originalPath", ...) without their NUL; empty when absent.
     std::u16string linked_text(std::string_view key) const;
+    // Sets a text item, making the descriptor when the record has none.
     void set_linked_text(std::string_view key, std::u16string_view text);
+    // An item of the linked descriptor as text: a text item's text without
+    // its NUL, an enumerated item's value; nullopt when there is no such
+    // item or it is of another type.
+    std::optional<std::u16string> linked_item_text(std::string_view key) const;
+    // Removes the item; false (and nothing changed) when there was none.
+    bool remove_linked_item(std::string_view key);
 };
 
 struct LinkedFiles {

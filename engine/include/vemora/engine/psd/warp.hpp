@@ -86,8 +86,12 @@ descriptor::Descriptor make(Style style, const Bounds& bounds, const std::vector
 // The envelope of the warp over `over` (its bounds when it has them):
 // the identity grid for no warp and for any style bent by nothing; the
 // custom mesh as its points lie (a grid of 3n + 1 by 3m + 1 points, else
-// FormatException). Throws NotImplementedException for the bent styles
-// the engine cannot shape yet.
+// FormatException); for the bent styles (the shells and the fisheye
+// included) one cubic patch of the style's shape, with its bend, its
+// horizontal and vertical distortions (each -100 to 100, beyond that as at
+// the end; no number is a FormatException) and its direction. Throws
+// NotImplementedException for a bent style of a name the engine does not
+// know.
 imaging::BezierMesh envelope(const descriptor::Descriptor& warp, const Bounds& over);
 imaging::BezierMesh envelope(const descriptor::Descriptor& warp);
 
