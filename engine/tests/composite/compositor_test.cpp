@@ -721,15 +721,53 @@ TEST(CompositorAdjustments, BlendModesOfAdjustments) {
     expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
 }
 
+TEST(CompositorAdjustments, ColourAdjustmentsInCmykAndLabDocuments) {
+    // Desaturating a CMYK document evens its C, M and Y and keeps its black;
+    // darkening a Lab document to -100 lightness leaves black.
+    HueSaturationBlock gray;
+    gray.ranges = default_hue_ranges();
+    gray.master = {0, -100, 0};
+    Document cmyk = Document::create(1, 1, ColorMode::CMYK, 8, 4);
+    Layer& l = cmyk.add_layer("magenta", {0, 0, 1, 1});
+    const std::uint8_t stored[4] = {255, 0, 255, 200};
+    for (int c = 0; c < 4; ++c) l.set_channel(static_cast<std::int16_t>(c), {1, 1, 8}, {stored[c]});
+    l.set_channel(channel_id::transparency, {1, 1, 8}, {255});
+    adjustment(cmyk, "hue2", encode(gray));
+    const Compositor c(cmyk);
+    EXPECT_TRUE(c.report().empty());
+    const Raster r = read_all(*c.native_rows());
+    const std::uint8_t* p = r.row(0);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_EQ(p[3], 55) << "black kept";
+
+    HueSaturationBlock dark;
+    dark.ranges = default_hue_ranges();
+    dark.master = {0, 0, -100};
+    for (int depth : {8, 16}) {
+        Document lab = Document::create(1, 1, ColorMode::Lab, depth, 3);
+        Layer& b = lab.add_layer("light", {0, 0, 1, 1});
+        const PlaneFormat f{1, 1, depth};
+        const std::vector<std::vector<std::uint8_t>> planes =
+            depth == 8 ? std::vector<std::vector<std::uint8_t>>{{200}, {160}, {100}, {255}}
+                       : std::vector<std::vector<std::uint8_t>>{{0, 0xc8}, {0, 0xa0}, {0, 0x64}, {0xff, 0xff}};  // native order
+        for (int ch = 0; ch < 3; ++ch) b.set_channel(static_cast<std::int16_t>(ch), f, planes[ch]);
+        b.set_channel(channel_id::transparency, f, planes[3]);
+        adjustment(lab, "hue2", encode(dark));
+        const Compositor k(lab);
+        EXPECT_TRUE(k.report().empty());
+        expect_near(at(k.render(), 0, 0), {0, 0, 0, 255}, 1, "Lab at " + std::to_string(depth) + " bits");
+    }
+}
+
 TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
-    Document d = Document::create(1, 1, ColorMode::Lab, 8, 3);
+    Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
     solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
-    HueSaturationBlock h;
-    h.ranges = default_hue_ranges();
-    adjustment(d, "hue2", encode(h));
+    adjustment(d, "clrL", {0, 1});  // colour lookup: not applied
     const Compositor c(d);
     ASSERT_EQ(c.report().size(), 1u);
-    EXPECT_NE(c.report()[0].find("hue/saturation not rendered in this colour mode"), std::string::npos);
+    EXPECT_NE(c.report()[0].find("adjustment layer not rendered"), std::string::npos);
     Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
     adjustment(g, "selc", {0, 1, 0});  // cut short
     EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);
