@@ -741,27 +741,49 @@ inline Float4 load4(const float* p) {
     return v;
 }
 
-void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
+// The lattice read at one colour.
+inline Float4 lut_at(const float* t, float red, float green, float blue) {
     constexpr int side = PreparedAdjustment::State::lut_side;
     constexpr std::size_t sb = 4, sg = sb * side, sr = sg * side;
+    float fr, fg, fb;
+    const int r = lattice(red, side, fr), g = lattice(green, side, fg), b = lattice(blue, side, fb);
+    const float* c =
+        t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
+    const Float4 c000 = load4(c), c001 = load4(c + sb), c010 = load4(c + sg), c011 = load4(c + sg + sb);
+    const Float4 c100 = load4(c + sr), c101 = load4(c + sr + sb), c110 = load4(c + sr + sg),
+                 c111 = load4(c + sr + sg + sb);
+    const Float4 c00 = c000 + (c001 - c000) * fb, c01 = c010 + (c011 - c010) * fb;
+    const Float4 c10 = c100 + (c101 - c100) * fb, c11 = c110 + (c111 - c110) * fb;
+    const Float4 c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
+    return c0 + (c1 - c0) * fr;
+}
+
+void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
     float* p0 = rows.planes[0];
     float* p1 = rows.planes[1];
     float* p2 = rows.planes[2];
     const float* t = lut.data();
     for (std::size_t i = 0; i < rows.count; ++i) {
-        float fr, fg, fb;
-        const int r = lattice(p0[i], side, fr), g = lattice(p1[i], side, fg), b = lattice(p2[i], side, fb);
-        const float* c =
-            t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
-        const Float4 c000 = load4(c), c001 = load4(c + sb), c010 = load4(c + sg), c011 = load4(c + sg + sb);
-        const Float4 c100 = load4(c + sr), c101 = load4(c + sr + sb), c110 = load4(c + sr + sg),
-                     c111 = load4(c + sr + sg + sb);
-        const Float4 c00 = c000 + (c001 - c000) * fb, c01 = c010 + (c011 - c010) * fb;
-        const Float4 c10 = c100 + (c101 - c100) * fb, c11 = c110 + (c111 - c110) * fb;
-        const Float4 c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
-        const Float4 o = c0 + (c1 - c0) * fr;
+        const Float4 o = lut_at(t, p0[i], p1[i], p2[i]);
         p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
     }
+}
+
+// A value's index on the grid of `top` steps, as apply() finds it.
+inline int grid_index(float v, int top) {
+    const float x = v * static_cast<float>(top) + 0.5f;
+    return x >= static_cast<float>(top) ? top : x > 0 ? static_cast<int>(x) : 0;
+}
+
+bool separable(const PreparedAdjustment::State& s) {
+    return !s.pixel && !s.threshold && s.lut.empty();
+}
+
+bool lattice_only(const PreparedAdjustment::State& s) {
+    if (!s.pixel || s.lut.empty() || s.threshold) return false;
+    for (const std::vector<float>& t : s.tables)
+        if (!t.empty()) return false;
+    return true;
 }
 
 }  // namespace
@@ -833,6 +855,56 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
                 for (int k = 0; k < m; ++k) rows.planes[static_cast<std::size_t>(k)][i] = static_cast<float>(c[k]);
         }
     }
+}
+
+PreparedAdjustment::PreparedAdjustment() : state_(std::make_unique<State>()) {}
+
+std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjustment& first,
+                                                             const PreparedAdjustment& then) {
+    const State &a = *first.state_, &b = *then.state_;
+    if (!a.grid || a.grid != b.grid || a.channels != b.channels || a.lab != b.lab || a.cmyk != b.cmyk) return nullptr;
+    if (!first.unsupported_.empty() || !then.unsupported_.empty()) return nullptr;
+    std::unique_ptr<PreparedAdjustment> out(new PreparedAdjustment());
+    State& s = *out->state_;
+    s.channels = a.channels, s.grid = a.grid, s.lab = a.lab, s.cmyk = a.cmyk, s.lab_scale = a.lab_scale;
+    const int top = a.grid;
+    const float step = 1.0f / static_cast<float>(top);
+    if (separable(a) && separable(b)) {
+        // Table after table, through the grid value the first one gives.
+        for (std::size_t c = 0; c < static_cast<std::size_t>(a.channels); ++c) {
+            const std::vector<float>&t1 = a.tables[c], &t2 = b.tables[c];
+            if (t1.empty() && t2.empty()) continue;
+            std::vector<float>& t = s.tables[c];
+            t.resize(static_cast<std::size_t>(top) + 1);
+            for (int i = 0; i <= top; ++i) {
+                const float v = t1.empty() ? static_cast<float>(i) * step : t1[static_cast<std::size_t>(i)];
+                const int k = grid_index(v, top);
+                t[static_cast<std::size_t>(i)] = t2.empty() ? static_cast<float>(k) * step : t2[static_cast<std::size_t>(k)];
+            }
+        }
+    } else if (lattice_only(a) && lattice_only(b)) {
+        // Each lattice colour of the first, put on the grid, read in the
+        // second's lattice: at the lattice points this is the second
+        // applied to the first's result.
+        s.pixel = [p1 = a.pixel, p2 = b.pixel, top](double* c) {
+            p1(c);
+            for (int i = 0; i < 3; ++i) c[i] = std::round(clamp01(c[i]) * top) / top;
+            p2(c);
+        };
+        s.lut.resize(a.lut.size());
+        for (std::size_t i = 0; i + 4 <= a.lut.size(); i += 4) {
+            float v[3];
+            for (std::size_t k = 0; k < 3; ++k) v[k] = static_cast<float>(grid_index(a.lut[i + k], top)) * step;
+            const Float4 o = lut_at(b.lut.data(), v[0], v[1], v[2]);
+            for (std::size_t k = 0; k < 3; ++k) s.lut[i + k] = o[k];
+        }
+    } else {
+        return nullptr;
+    }
+    if (!first.approximation_.empty() || !then.approximation_.empty())
+        out->approximation_ = first.approximation_ + (first.approximation_.empty() || then.approximation_.empty() ? "" : ", ") +
+                              then.approximation_;
+    return out;
 }
 
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {

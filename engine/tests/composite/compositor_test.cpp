@@ -2,6 +2,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -758,6 +760,61 @@ TEST(CompositorAdjustments, ColourAdjustmentsInCmykAndLabDocuments) {
         const Compositor k(lab);
         EXPECT_TRUE(k.report().empty());
         expect_near(at(k.render(), 0, 0), {0, 0, 0, 255}, 1, "Lab at " + std::to_string(depth) + " bits");
+    }
+}
+
+TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
+    // Adjustments straight over each other are applied as one; the result
+    // is each applied in turn, rounded to 8 bits after each. A masked one
+    // in the middle breaks the run.
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    Layer& base = d.add_layer("base", {0, 0, 16, 16});
+    const PlaneFormat f{16, 16, 8};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<std::uint8_t> p(f.plane_bytes());
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>((i * (c + 3) * 7) % 256);
+        base.set_channel(static_cast<std::int16_t>(c), f, std::move(p));
+    }
+    base.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+    LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    HueSaturationBlock hue;
+    hue.ranges = default_hue_ranges();
+    hue.master = {30, 20, -10};
+    const std::vector<imaging::AdjustmentSettings> chain = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
+                                                            imaging::InvertSettings{}};
+    adjustment(d, "post", encode(PosterizeBlock{6, {0, 0}}));
+    adjustment(d, "levl", encode(levels));
+    adjustment(d, "hue2", encode(hue));
+    adjustment(d, "hue2", encode(hue));
+    adjustment(d, "nvrt", {});
+    for (bool broken : {false, true}) {
+        if (broken) {
+            LayerMask m;
+            m.bounds = {0, 0, 16, 16};
+            d.layers()[2].mask() = m;
+            d.layers()[2].set_channel(channel_id::user_mask, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+        }
+        const Raster r = Compositor(d).render();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                std::array<float, 3> v;
+                for (int c = 0; c < 3; ++c)
+                    v[static_cast<std::size_t>(c)] =
+                        base.channel(static_cast<std::int16_t>(c))->pixels()[static_cast<std::size_t>(y * 16 + x)] /
+                        255.0f;
+                for (const auto& s : chain) {
+                    imaging::PixelRows rows;
+                    rows.channels = 3, rows.count = 1;
+                    for (std::size_t c = 0; c < 3; ++c) rows.planes[c] = &v[c];
+                    imaging::apply_adjustment(s, rows, ColorMode::RGB, 8);
+                    for (float& s : v) s = std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f) / 255.0f;
+                }
+                const Pixel want{static_cast<int>(std::lround(v[0] * 255)), static_cast<int>(std::lround(v[1] * 255)),
+                                 static_cast<int>(std::lround(v[2] * 255)), 255};
+                expect_near(at(r, x, y), want, 1, (broken ? "broken run " : "run ") + std::to_string(x) + "," +
+                                                      std::to_string(y));
+            }
     }
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -387,4 +389,83 @@ TEST(Adjustments, SelectiveColorRecordRoundTrips) {
     EXPECT_EQ(again.method, 1);
     EXPECT_EQ(again.corrections[3], (std::array<std::int16_t, 4>{-20, 40, 0, 100}));
     EXPECT_EQ(psd::encode(again), bytes);
+}
+
+namespace {
+
+// Each sample put on the 8-bit grid, as the compositor rounds after a layer.
+void on_grid(std::vector<float>& plane) {
+    for (float& v : plane) v = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
+}
+
+struct Planes {
+    std::array<std::vector<float>, 3> p;
+    PixelRows rows() {
+        PixelRows r;
+        r.channels = 3;
+        r.count = p[0].size();
+        for (std::size_t c = 0; c < 3; ++c) r.planes[c] = p[c].data();
+        return r;
+    }
+};
+
+// Every 8-bit colour on a coarse cube, lattice points and colours between them.
+Planes cube() {
+    Planes out;
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) {
+                out.p[0].push_back(r / 255.0f), out.p[1].push_back(g / 255.0f), out.p[2].push_back(b / 255.0f);
+            }
+    return out;
+}
+
+}  // namespace
+
+TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    psd::HueSaturationBlock hue;
+    hue.ranges = psd::default_hue_ranges();
+    hue.master = {30, 20, -10};
+    psd::VibranceSettings vibrance;
+    vibrance.vibrance = 40;
+    psd::SelectiveColorBlock selective;
+    selective.corrections[1] = {10, -20, 0, 5};
+    struct Case {
+        std::string name;
+        AdjustmentSettings first, then;
+        float tolerance;  // tables fold exactly; lattices up to their interpolation
+    } cases[] = {
+        {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
+        {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
+        {"hue/saturation, vibrance", hue, vibrance, 1.5f},
+        {"vibrance, selective colour", vibrance, selective, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedAdjustment a(c.first, ColorMode::RGB, 8), b(c.then, ColorMode::RGB, 8);
+        const std::unique_ptr<PreparedAdjustment> both = PreparedAdjustment::fold(a, b);
+        ASSERT_TRUE(both);
+        Planes one = cube(), two = cube();
+        a.apply(one.rows());
+        for (auto& p : one.p) on_grid(p);
+        b.apply(one.rows());
+        both->apply(two.rows());
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            on_grid(one.p[ch]), on_grid(two.p[ch]);
+            float worst = 0;
+            for (std::size_t i = 0; i < one.p[ch].size(); ++i)
+                worst = std::max(worst, std::fabs(one.p[ch][i] - two.p[ch][i]) * 255.0f);
+            EXPECT_LE(worst, c.tolerance) << "channel " << ch;
+        }
+    }
+    // Tables and a lattice, a threshold, or floats do not fold.
+    const PreparedAdjustment tone(levels, ColorMode::RGB, 8), colour(hue, ColorMode::RGB, 8);
+    const PreparedAdjustment threshold(psd::ThresholdBlock{128, {0, 0}}, ColorMode::RGB, 8);
+    EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
+    EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
+    EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
+                                          PreparedAdjustment(levels, ColorMode::RGB, 32)));
 }

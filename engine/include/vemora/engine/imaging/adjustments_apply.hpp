@@ -61,9 +61,18 @@ public:
 
     void apply(const PixelRows& rows) const;
 
+    // One adjustment doing what `first` and then `then` do, with each
+    // sample put on the depth's grid between them (as a compositor rounds
+    // after each layer); null when the two do not fold into one. Tables
+    // fold exactly; two colour lattices fold into one that is exact at its
+    // points. Tables do not fold into a lattice: a steep or bent tone would
+    // lose levels between the lattice points.
+    static std::unique_ptr<PreparedAdjustment> fold(const PreparedAdjustment& first, const PreparedAdjustment& then);
+
     struct State;
 
 private:
+    PreparedAdjustment();
     std::unique_ptr<State> state_;
     std::string unsupported_, approximation_;
 };
