@@ -469,3 +469,50 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
                                           PreparedAdjustment(levels, ColorMode::RGB, 32)));
 }
+
+TEST(Adjustments, EveryKindAppliesInEveryModeAndDepth) {
+    // Each of the seventeen changes a coloured pixel in each colour mode at
+    // each depth Photoshop has for it (32 bits: RGB and gray). In gray a
+    // neutral pixel has no colour for vibrance, black and white or the
+    // reds of selective colour to act on, and a photo filter that keeps
+    // luminosity keeps its gray.
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    psd::ExposureBlock exposure;
+    exposure.exposure = 0.5f;
+    std::vector<std::pair<std::string, AdjustmentSettings>> kinds = {
+        {"invert", InvertSettings{}},
+        {"threshold", psd::ThresholdBlock{128, {0, 0}}},
+        {"posterize", psd::PosterizeBlock{3, {0, 0}}},
+        {"levels", levels},
+        {"curves", curve({{0, 0}, {100, 160}, {255, 255}})},
+        {"legacy brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, true, false}},
+        {"brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, false, false}},
+    };
+    for (auto& k : colour_changes()) kinds.push_back(k);
+    const std::vector<std::string> need_colour = {"vibrance", "black and white", "selective color", "photo filter"};
+    struct Mode {
+        ColorMode mode;
+        int channels;
+        std::vector<int> depths;
+    } modes[] = {{ColorMode::RGB, 3, {8, 16, 32}},
+                 {ColorMode::Grayscale, 1, {8, 16, 32}},
+                 {ColorMode::CMYK, 4, {8, 16}},
+                 {ColorMode::Lab, 3, {8, 16}}};
+    for (const Mode& m : modes)
+        for (int depth : m.depths)
+            for (const auto& [name, s] : kinds) {
+                SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits, mode " + std::to_string(int(m.mode)));
+                EXPECT_TRUE(PreparedAdjustment(s, m.mode, depth).unsupported().empty());
+                if (m.mode == ColorMode::Grayscale &&
+                    std::find(need_colour.begin(), need_colour.end(), name) != need_colour.end())
+                    continue;
+                // A red (in Lab: lightness 59, a +42, b +22).
+                const Color in = m.mode == ColorMode::Lab ? Color{150, 170, 150, 0} : Color{180, 90, 60, 40};
+                const Color out = apply1(s, in, m.mode, depth);
+                float moved = 0;
+                for (int c = 0; c < m.channels; ++c)
+                    moved = std::max(moved, std::fabs(out[static_cast<std::size_t>(c)] - in[static_cast<std::size_t>(c)]));
+                EXPECT_GT(moved, 1.0f);
+            }
+}
