@@ -574,7 +574,7 @@ int mode_channels(ColorMode m) {
 
 }  // namespace
 
-PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth)
+PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth, bool lattice)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.channels = mode_channels(mode);
@@ -697,7 +697,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
     if (s.via_rgb) s.pixel_channels = 1;
     // Through Lab the function bends too much between lattice points
     // (a few levels in dark colours): it is computed for each pixel.
-    if (s.pixel && s.grid && !s.via_rgb && !lab_via_rgb && s.pixel_channels == 3) {
+    if (lattice && s.pixel && s.grid && !s.via_rgb && !lab_via_rgb && s.pixel_channels == 3) {
         constexpr int side = State::lut_side;
         s.lut.resize(std::size_t{side} * side * side * 4);
         float* out = s.lut.data();
@@ -908,7 +908,9 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
 }
 
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {
-    PreparedAdjustment(settings, mode, depth).apply(rows);
+    // Below this many pixels the lattice (65^3 colours) costs more than it saves.
+    constexpr std::size_t lattice_from = 1 << 16;
+    PreparedAdjustment(settings, mode, depth, rows.count >= lattice_from).apply(rows);
 }
 
 }  // namespace vemora::engine::imaging

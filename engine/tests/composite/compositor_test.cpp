@@ -781,8 +781,10 @@ TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
     HueSaturationBlock hue;
     hue.ranges = default_hue_ranges();
     hue.master = {30, 20, -10};
-    const std::vector<imaging::AdjustmentSettings> chain = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
-                                                            imaging::InvertSettings{}};
+    const std::vector<imaging::AdjustmentSettings> settings = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
+                                                               imaging::InvertSettings{}};
+    std::vector<std::unique_ptr<imaging::PreparedAdjustment>> chain;
+    for (const auto& s : settings) chain.push_back(std::make_unique<imaging::PreparedAdjustment>(s, ColorMode::RGB, 8));
     adjustment(d, "post", encode(PosterizeBlock{6, {0, 0}}));
     adjustment(d, "levl", encode(levels));
     adjustment(d, "hue2", encode(hue));
@@ -803,11 +805,11 @@ TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
                     v[static_cast<std::size_t>(c)] =
                         base.channel(static_cast<std::int16_t>(c))->pixels()[static_cast<std::size_t>(y * 16 + x)] /
                         255.0f;
-                for (const auto& s : chain) {
+                for (const auto& a : chain) {
                     imaging::PixelRows rows;
                     rows.channels = 3, rows.count = 1;
                     for (std::size_t c = 0; c < 3; ++c) rows.planes[c] = &v[c];
-                    imaging::apply_adjustment(s, rows, ColorMode::RGB, 8);
+                    a->apply(rows);
                     for (float& s : v) s = std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f) / 255.0f;
                 }
                 const Pixel want{static_cast<int>(std::lround(v[0] * 255)), static_cast<int>(std::lround(v[1] * 255)),

@@ -47,7 +47,9 @@ struct PixelRows {
 // built once), then applied to any number of rows, from any thread.
 class PreparedAdjustment {
 public:
-    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth);
+    // `lattice` false: colour adjustments are computed for each pixel,
+    // for a few pixels, where sampling the lattice costs more than it saves.
+    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth, bool lattice = true);
     ~PreparedAdjustment();
     PreparedAdjustment(const PreparedAdjustment&) = delete;
     PreparedAdjustment& operator=(const PreparedAdjustment&) = delete;
@@ -77,7 +79,7 @@ private:
     std::string unsupported_, approximation_;
 };
 
-// Prepares and applies in one call.
+// Prepares and applies in one call (without the lattice for few pixels).
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, psd::ColorMode mode, int depth);
 
 }  // namespace vemora::engine::imaging
