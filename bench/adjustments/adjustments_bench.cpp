@@ -1,6 +1,7 @@
 // Measures what adjustment layers cost the compositor: a 4000 x 3000 RGB
 // document of a few painted layers, composited alone and then with one
-// adjustment layer of each kind the compositor applies, on all cores.
+// adjustment layer of each kind the compositor applies (brightness and
+// contrast both legacy and current), on all cores.
 // Prints both times and their ratio.
 //
 //   adjustments_bench [WIDTH HEIGHT]
@@ -54,6 +55,10 @@ void add_adjustments(Document& d) {
     curves.set_channel(0, ch);
     adjustment(d, "curv", encode(curves));
     adjustment(d, "brit", encode(BrightnessContrastBlock{20, 30, 127, 0, {0}}));
+    DescriptorBlock current = new_descriptor_block(fourcc("CgEd"));
+    current.body.set("Brgh", descriptor::Value::of_integer(25));
+    current.body.set("Cntr", descriptor::Value::of_integer(15));
+    adjustment(d, "CgEd", encode(current));
     ExposureBlock exposure;
     exposure.exposure = 0.5f, exposure.gamma = 1.1f;
     adjustment(d, "expA", encode(exposure));
@@ -78,6 +83,15 @@ void add_adjustments(Document& d) {
     SelectiveColorBlock selective;
     selective.corrections[1] = {10, -20, 0, 5};
     adjustment(d, "selc", encode(selective));
+    GradientMapBlock map;
+    map.color_stops.resize(2);
+    map.color_stops[1].location = 4096;
+    map.color_stops[1].color = {65535, 50000, 20000, 0};
+    map.transparency_stops.resize(2);
+    map.transparency_stops[0].opacity = map.transparency_stops[1].opacity = 255;
+    map.transparency_stops[1].location = 4096;
+    map.interpolation = 4096;
+    adjustment(d, "grdm", encode(map));
 }
 
 Document make(int w, int h, bool adjusted) {

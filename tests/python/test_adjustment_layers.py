@@ -424,6 +424,31 @@ class TestEditsAndChecks(TmpDir):
         self.assertEqual(composite(), bytes((0, 0, 0, 255)))
         del invert
 
+    def test_colour_adjustments_apply_in_every_colour_mode(self):
+        P = psd.fileformats.psd
+        modes = [(P.ColorModes.RGB, 3), (P.ColorModes.CMYK, 4), (P.ColorModes.LAB, 3), (P.ColorModes.GRAYSCALE, 1)]
+        for mode, channels in modes:
+            for depth in (8, 16):
+                with self.subTest(mode=mode, depth=depth), \
+                        P.PsdImage(4, 3, None, mode, depth, channels, 1, P.CompressionMethod.RAW) as image:
+                    image.add_layer(plane_layer(Rectangle(0, 0, 4, 3), (200, 40, 60)))
+                    composite = lambda: rgba_of_argb(image.load_argb_32_pixels(Rectangle(0, 0, 1, 1)))
+                    before = composite()
+                    hue = image.add_hue_saturation_adjustment_layer()
+                    hue.saturation = -100
+                    gray = composite()
+                    # Grayscale has nothing to desaturate; the others turn gray.
+                    self.assertLessEqual(max(gray[:3]) - min(gray[:3]), 3, bytes(gray))
+                    if mode != P.ColorModes.GRAYSCALE:
+                        self.assertGreater(max(before[:3]) - min(before[:3]), 100)
+                    hue.saturation = 0
+                    hue.lightness = -100
+                    self.assertLessEqual(max(composite()[:3]), 3)
+                    hue.lightness = 0
+                    # A mixer at its defaults changes nothing.
+                    image.add_channel_mixer_adjustment_layer()
+                    self.assertEqual(bytes(composite()), bytes(before))
+
     def test_merge_layer_to_checks_its_argument(self):
         image = PsdImage(8, 8)
         layer = image.add_invert_adjustment_layer()

@@ -369,6 +369,16 @@ class TestLayerFilters(unittest.TestCase):
         if outside.HAVE_PSD_TOOLS:
             self.assertEqual(ours, outside.pillow_json(PSD_TOOLS_FILTERS, BLUR))
 
+    def test_no_filter_is_a_renderer(self):
+        # No class implements the renderer interface: a filter does not
+        # cast to it, so its render has no object to be called on.
+        renderer = sf.rendering.ISmartFilterRenderer
+        with PsdImage(BLUR) as image:
+            for f in self.smart_layer(image).smart_filters.filters:
+                with self.subTest(filter=f.name):
+                    self.assertFalse(renderer._is_assignable(f))
+                    self.assertIsNone(renderer._cast_as(f).value)
+
     def test_drawing_again_gives_the_stored_pixels_and_edits_change_them(self):
         with PsdImage(BLUR) as image:
             layer = self.smart_layer(image)

@@ -10,8 +10,10 @@ namespace {
 class AdjustmentContent final : public LayerContent {
 public:
     AdjustmentContent(const imaging::AdjustmentSettings& settings, psd::ColorMode mode, int depth)
-        : prepared_(settings, mode, depth) {}
-    const imaging::PreparedAdjustment& prepared() const { return prepared_; }
+        : prepared_(std::make_shared<imaging::PreparedAdjustment>(settings, mode, depth)) {}
+    explicit AdjustmentContent(std::shared_ptr<const imaging::PreparedAdjustment> prepared)
+        : prepared_(std::move(prepared)) {}
+    const imaging::PreparedAdjustment& prepared() const { return *prepared_; }
 
     Kind kind() const override { return Kind::Adjustment; }
     psd::Rect bounds() const override { return {}; }
@@ -21,11 +23,11 @@ public:
         rows.channels = std::min(tile.color_channels(), 16);
         rows.count = tile.plane_size();
         for (int c = 0; c < rows.channels; ++c) rows.planes[static_cast<std::size_t>(c)] = tile.plane(c);
-        prepared_.apply(rows);
+        prepared_->apply(rows);
     }
 
 private:
-    imaging::PreparedAdjustment prepared_;
+    std::shared_ptr<const imaging::PreparedAdjustment> prepared_;
 };
 
 }  // namespace
@@ -50,6 +52,15 @@ std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, 
     }
     approximation = content->prepared().approximation();
     return content;
+}
+
+std::shared_ptr<const LayerContent> fold_adjustments(const LayerContent& first, const LayerContent& then) {
+    const auto* a = dynamic_cast<const AdjustmentContent*>(&first);
+    const auto* b = dynamic_cast<const AdjustmentContent*>(&then);
+    if (!a || !b) return nullptr;
+    std::shared_ptr<const imaging::PreparedAdjustment> both = imaging::PreparedAdjustment::fold(a->prepared(), b->prepared());
+    if (!both) return nullptr;
+    return std::make_shared<AdjustmentContent>(std::move(both));
 }
 
 }  // namespace vemora::engine::composite::detail

@@ -15,4 +15,9 @@ namespace vemora::engine::composite::detail {
 std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
                                                        std::string& why, std::string& approximation);
 
+// One content applying adjustment content `first` and then `then` (the
+// colour on the depth's grid between them), or null when the two do not
+// fold into one.
+std::shared_ptr<const LayerContent> fold_adjustments(const LayerContent& first, const LayerContent& then);
+
 }  // namespace vemora::engine::composite::detail

@@ -375,10 +375,36 @@ struct Builder {
         return out;
     }
 
+    // An adjustment whose colour simply replaces the colour beneath.
+    static bool plain_adjustment(const Node& n) {
+        return n.visible && n.kind == Node::Kind::Adjustment && n.content && !n.has_masks() && !n.blend_if &&
+               n.excluded_channels.empty() && n.mode == BlendMode::Normal && n.opacity * n.fill >= 1 &&
+               n.clipped.empty() && n.extent == everywhere;
+    }
+
+    // Runs of plain adjustments that fold into one are applied at once.
+    static void fold_runs(std::vector<Node>& nodes) {
+        for (std::size_t i = 0; i < nodes.size();) {
+            Node& n = nodes[i];
+            std::size_t j = i + 1;
+            if (plain_adjustment(n)) {
+                std::shared_ptr<const LayerContent> run = n.content;
+                for (; j < nodes.size() && plain_adjustment(nodes[j]); ++j) {
+                    std::shared_ptr<const LayerContent> both = fold_adjustments(*run, *nodes[j].content);
+                    if (!both) break;
+                    run = std::move(both);
+                }
+                if (j - i > 1) n.run = std::move(run), n.run_length = j - i;
+            }
+            i = j;
+        }
+    }
+
     // Extents, bottom-up, and the by-layer index.
     void finish(Node& n) {
         for (Node& c : n.children) finish(c);
         for (Node& c : n.clipped) finish(c);
+        fold_runs(n.children);
         psd::Rect e;
         switch (n.kind) {
             case Node::Kind::Pixels:
@@ -442,6 +468,7 @@ void Compositor::Plan::build() {
         roots = b.siblings(doc.layer_tree());
     }
     for (detail::Node& n : roots) b.finish(n);
+    Builder::fold_runs(roots);
     for (const detail::Node& n : roots) b.collect_notes(n);
 }
 

@@ -69,6 +69,11 @@ struct Node {
     std::optional<BlendIf> blend_if;
     std::vector<int> excluded_channels;  // channels the layer does not change
     std::shared_ptr<const LayerContent> content;
+    // Adjustments that apply plainly (no mask, full opacity, Normal, nothing
+    // clipped): this one and the next run_length - 1 siblings folded into
+    // one content, `run`.
+    std::shared_ptr<const LayerContent> run;
+    std::size_t run_length = 1;
     std::array<const psd::Channel*, 16> color{};  // colour planes (null: zeros)
     const psd::Channel* alpha = nullptr;          // null: opaque
     bool unmatte = false;                         // the merged image: colour stored over white

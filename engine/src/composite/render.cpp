@@ -458,8 +458,18 @@ void Worker::content(const Node& n, Tile& s, Backdrops backdrops, bool& fill_don
 }
 
 void Worker::composite_list(const std::vector<Node>& nodes, Tile& acc, Backdrops backdrops) {
-    for (const Node& n : nodes)
-        if (n.visible) composite_node(n, acc, backdrops, false);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        if (!n.visible) continue;
+        if (n.run && !acc.area().empty()) {
+            // A run of plain adjustments, folded into one.
+            n.run->adjust(acc);
+            quantize(acc, acc.area(), plan_.precision);
+            i += n.run_length - 1;
+            continue;
+        }
+        composite_node(n, acc, backdrops, false);
+    }
 }
 
 void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool solo) {

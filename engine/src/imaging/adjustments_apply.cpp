@@ -3,8 +3,10 @@
 // Tonal adjustments (invert, posterize, levels, curves, brightness and
 // contrast, exposure) are one function per channel, turned into a table
 // for 8 and 16-bit documents. The others mix the channels of a pixel and
-// are computed on RGB values in double; a grayscale document takes its
-// gray as R = G = B and keeps the luminosity of the result.
+// are computed on RGB values in double: a grayscale document takes its
+// gray as R = G = B and keeps the luminosity of the result; a CMYK
+// document gives its stored C, M and Y (1 = no ink) as R, G and B and
+// keeps its black; a Lab document goes to sRGB and back.
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 
 #include "vemora/engine/composite/gradient.hpp"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -217,17 +220,23 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             return;
         }
         // The ranges' changes (weighed by how far the pixel's hue lies in
-        // each) come first, then the master's; a range's lightness acts in
-        // proportion to the pixel's chroma, as neutral pixels have no hue.
+        // each) come first, then the master's. A range's lightness moves
+        // the channels toward the largest one (lighter) or the smallest
+        // (darker), so that at -100 or +100 the colour turns to the gray of
+        // that channel and neutral pixels, which have no hue, stay.
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
-            const double chroma = std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
             double h = 0, s = 0, l = 0;
             for (const psd::HueRange& r : ranges) {
                 const double k = psd::hue_range_coefficient(r, hue);
                 h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
             }
-            change(c, h, s, l * chroma);
+            change(c, h, s, 0);
+            if (l != 0) {
+                l = std::clamp(l, -1.0, 1.0);
+                const double toward = l > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
+                for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(l);
+            }
         }
         change(c, mh, ms, ml);
     };
@@ -330,24 +339,84 @@ Pixel channel_mixer(const psd::ChannelMixerBlock& b, int n, bool ink) {
     };
 }
 
-double to_srgb(double v) {
-    v = clamp01(v);
-    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+// The sRGB curve, mirrored below zero so that colours outside the gamut
+// come back unchanged.
+double encode_srgb(double v) {
+    const double a = std::fabs(v);
+    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return v < 0 ? -e : e;
+}
+double decode_srgb(double v) {
+    const double a = std::fabs(v);
+    const double d = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return v < 0 ? -d : d;
 }
 
-// An XYZ colour (D50, Y = 1 for white) as sRGB.
-void xyz_to_rgb(double x, double y, double z, double* c) {
-    // The sRGB primaries adapted to D50 (Bradford).
-    const double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
-    const double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
-    const double b = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
-    c[0] = to_srgb(r), c[1] = to_srgb(g), c[2] = to_srgb(b);
+// The sRGB primaries adapted to D50 (Bradford): XYZ to linear RGB.
+constexpr double xyz_to_linear[3][3] = {{3.1338561, -1.6168667, -0.4906146},
+                                        {-0.9787684, 1.9161415, 0.0334540},
+                                        {0.0719453, -0.2289914, 1.4052427}};
+constexpr double white_x = 0.9642, white_z = 0.8249;  // D50
+
+// An XYZ colour (D50, Y = 1 for white) as sRGB, clipped to it or not.
+void xyz_to_rgb(double x, double y, double z, double* c, bool clip = true) {
+    for (int i = 0; i < 3; ++i) {
+        const double v = xyz_to_linear[i][0] * x + xyz_to_linear[i][1] * y + xyz_to_linear[i][2] * z;
+        c[i] = encode_srgb(clip ? clamp01(v) : v);
+    }
 }
 
-void lab_to_rgb(double l, double a, double b, double* c) {
+void lab_to_rgb(double l, double a, double b, double* c, bool clip = true) {
     const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
     auto f = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
-    xyz_to_rgb(0.9642 * f(fx), f(fy), 0.8249 * f(fz), c);
+    xyz_to_rgb(white_x * f(fx), f(fy), white_z * f(fz), c, clip);
+}
+
+// The inverse of lab_to_rgb (unclipped): L 0..100, a and b about -128..127.
+void rgb_to_lab(const double* c, double* lab) {
+    // The inverse of the matrix above, computed once.
+    static const std::array<std::array<double, 3>, 3> m = [] {
+        const auto& a = xyz_to_linear;
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        std::array<std::array<double, 3>, 3> inv{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+                inv[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                    (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+            }
+        return inv;
+    }();
+    double lin[3];
+    for (int i = 0; i < 3; ++i) lin[i] = decode_srgb(c[i]);
+    double xyz[3];
+    for (std::size_t i = 0; i < 3; ++i) xyz[i] = m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2];
+    auto f = [](double t) {
+        constexpr double e = 6.0 / 29;
+        return t > e * e * e ? std::cbrt(t) : t / (3 * e * e) + 4.0 / 29;
+    };
+    const double fx = f(xyz[0] / white_x), fy = f(xyz[1]), fz = f(xyz[2] / white_z);
+    lab[0] = 116 * fy - 16, lab[1] = 500 * (fx - fy), lab[2] = 200 * (fy - fz);
+}
+
+// A pixel function on RGB made to work on encoded Lab (L 0..1, a and b
+// `scale` units per 1, neutral at 128 units): through sRGB and back. A
+// colour outside sRGB is adjusted as its nearest in it, and keeps the
+// rest of its distance, so that settings that change nothing keep it.
+Pixel through_lab(Pixel inner, double scale) {
+    return [inner = std::move(inner), scale](double* c) {
+        double rgb[3];
+        lab_to_rgb(c[0] * 100, c[1] * scale - 128, c[2] * scale - 128, rgb, false);
+        double in[4] = {clamp01(rgb[0]), clamp01(rgb[1]), clamp01(rgb[2]), 0}, out[4];
+        std::copy(in, in + 4, out);
+        inner(out);
+        for (int i = 0; i < 3; ++i) rgb[i] += out[i] - in[i];
+        double lab[3];
+        rgb_to_lab(rgb, lab);
+        c[0] = lab[0] / 100, c[1] = (lab[1] + 128) / scale, c[2] = (lab[2] + 128) / scale;
+    };
 }
 
 // Photo filter: the colour seen through a filter of the given colour and
@@ -474,15 +543,19 @@ struct PreparedAdjustment::State {
     std::array<std::vector<float>, 16> tables;
     // Otherwise the pixel function (on RGB, or the mode's own channels).
     Pixel pixel;
-    bool via_rgb = false;  // gray documents: R = G = B in, luminosity out
+    int pixel_channels = 3;  // the planes it reads and writes
+    bool via_rgb = false;    // gray documents: R = G = B in, luminosity out
     // For three-channel 8 and 16-bit documents the pixel function sampled
     // on a lattice of lut_side^3 colours, read back by trilinear
-    // interpolation: the function costs far more than the lookup.
+    // interpolation: the function costs far more than the lookup. Each
+    // entry takes four floats (the last unused), so that one lattice point
+    // is one vector.
     std::vector<float> lut;
     static constexpr int lut_side = 65;
     // Threshold: white from this luminosity (0..1) on.
     std::optional<double> threshold;
     bool lab = false, cmyk = false;
+    double lab_scale = 255;  // Lab: units of a and b per 1
 };
 
 namespace {
@@ -501,13 +574,14 @@ int mode_channels(ColorMode m) {
 
 }  // namespace
 
-PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth)
+PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth, bool lattice)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.channels = mode_channels(mode);
     s.grid = depth == 32 ? 0 : depth == 16 ? 32768 : 255;
     s.lab = mode == ColorMode::Lab;
     s.cmyk = mode == ColorMode::CMYK;
+    s.lab_scale = depth == 8 ? 255.0 : 65535.0 / 256.0;
     const bool rgb = mode == ColorMode::RGB, gray = s.channels == 1;
     const int n = s.channels;
     auto all = [&](const Tone& t) {
@@ -524,14 +598,13 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
             s.tones[static_cast<std::size_t>(c)] = compose(r < records ? tone_of(r) : Tone{}, m);
         }
     };
-    auto colour_only = [&](const char* what) {
-        if (rgb) return true;
-        if (gray) {
-            s.via_rgb = true;
-            return true;
-        }
-        unsupported_ = std::string(what) + " not rendered in this colour mode";
-        return false;
+    // Colour adjustments work on RGB: gray and Lab documents go through
+    // it, CMYK ones give their C, M and Y planes.
+    bool lab_via_rgb = false;
+    auto colour = [&](Pixel p) {
+        s.pixel = std::move(p);
+        if (gray) s.via_rgb = true;
+        lab_via_rgb = s.lab;
     };
 
     std::visit(
@@ -541,7 +614,6 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 all([](double x) { return 1 - x; });
             } else if constexpr (std::is_same_v<T, psd::ThresholdBlock>) {
                 s.threshold = std::clamp<int>(v.level, 1, 255) / 255.0;
-                if (s.lab) unsupported_ = "threshold not rendered in this colour mode";
             } else if constexpr (std::is_same_v<T, psd::PosterizeBlock>) {
                 const int levels = std::clamp<int>(v.levels, 2, 255);
                 // Photoshop divides the integer scale into equal steps:
@@ -570,38 +642,40 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 else
                     all(t);
             } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
+                Tone t = exposure_tone(v, depth == 32);
                 if (rgb || gray)
-                    all(exposure_tone(v, depth == 32));
-                else
-                    unsupported_ = "exposure not rendered in this colour mode";
+                    all(t);
+                else if (t)  // on the colour as RGB, kept in range as the tables keep it
+                    colour([t = std::move(t), clip = depth != 32](double* c) {
+                        for (int i = 0; i < 3; ++i) c[i] = clip ? clamp01(t(c[i])) : t(c[i]);
+                    });
             } else if constexpr (std::is_same_v<T, psd::HueSaturationBlock>) {
-                if (colour_only("hue/saturation")) s.pixel = hue_saturation(v);
+                colour(hue_saturation(v));
             } else if constexpr (std::is_same_v<T, psd::VibranceSettings>) {
-                if (colour_only("vibrance")) {
-                    s.pixel = vibrance(v);
-                    if (v.vibrance) approximation_ = "vibrance approximated";
-                }
+                colour(vibrance(v));
+                if (v.vibrance) approximation_ = "vibrance approximated";
             } else if constexpr (std::is_same_v<T, psd::ColorBalanceBlock>) {
-                if (colour_only("color balance")) {
-                    s.pixel = color_balance(v);
-                    approximation_ = "color balance approximated";
-                }
+                colour(color_balance(v));
+                approximation_ = "color balance approximated";
             } else if constexpr (std::is_same_v<T, psd::BlackWhiteSettings>) {
-                if (colour_only("black and white")) s.pixel = black_white(v);
+                colour(black_white(v));
             } else if constexpr (std::is_same_v<T, psd::ChannelMixerBlock>) {
-                if (rgb || gray || s.cmyk)
-                    s.pixel = channel_mixer(v, n, s.cmyk);
-                else
-                    unsupported_ = "channel mixer not rendered in this colour mode";
-            } else if constexpr (std::is_same_v<T, psd::PhotoFilterBlock>) {
-                if (colour_only("photo filter")) {
-                    s.pixel = photo_filter(v);
-                    approximation_ = "photo filter approximated";
+                if (s.cmyk) {  // mixes the four inks
+                    s.pixel = channel_mixer(v, 4, true);
+                    s.pixel_channels = 4;
+                } else if (gray) {  // the gray row alone
+                    s.pixel = channel_mixer(v, 1, false);
+                    s.pixel_channels = 1;
+                } else {
+                    colour(channel_mixer(v, 3, false));
                 }
+            } else if constexpr (std::is_same_v<T, psd::PhotoFilterBlock>) {
+                colour(photo_filter(v));
+                approximation_ = "photo filter approximated";
             } else if constexpr (std::is_same_v<T, psd::SelectiveColorBlock>) {
-                if (colour_only("selective color")) s.pixel = selective_color(v);
+                colour(selective_color(v));
             } else if constexpr (std::is_same_v<T, psd::GradientMapBlock>) {
-                if (colour_only("gradient map")) s.pixel = gradient_map(v);
+                colour(gradient_map(v));
             }
         },
         settings);
@@ -619,13 +693,17 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
             for (int i = 0; i <= s.grid; ++i)
                 table[static_cast<std::size_t>(i)] = static_cast<float>(clamp01(t(double(i) / s.grid)));
         }
-    if (s.pixel && s.grid && !s.via_rgb && n == 3) {
+    if (s.pixel && lab_via_rgb) s.pixel = through_lab(std::move(s.pixel), s.lab_scale);
+    if (s.via_rgb) s.pixel_channels = 1;
+    // Through Lab the function bends too much between lattice points
+    // (a few levels in dark colours): it is computed for each pixel.
+    if (lattice && s.pixel && s.grid && !s.via_rgb && !lab_via_rgb && s.pixel_channels == 3) {
         constexpr int side = State::lut_side;
-        s.lut.resize(std::size_t{side} * side * side * 3);
+        s.lut.resize(std::size_t{side} * side * side * 4);
         float* out = s.lut.data();
         for (int r = 0; r < side; ++r)
             for (int g = 0; g < side; ++g)
-                for (int b = 0; b < side; ++b, out += 3) {
+                for (int b = 0; b < side; ++b, out += 4) {
                     double c[4] = {double(r) / (side - 1), double(g) / (side - 1), double(b) / (side - 1), 0};
                     s.pixel(c);
                     for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(clamp01(c[k]));
@@ -654,29 +732,58 @@ inline int lattice(float v, int side, float& f) {
     return i;
 }
 
-void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
+// Four floats computed side by side (the compiler's vector extension).
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The lattice read at one colour.
+inline Float4 lut_at(const float* t, float red, float green, float blue) {
     constexpr int side = PreparedAdjustment::State::lut_side;
-    constexpr std::size_t sb = 3, sg = sb * side, sr = sg * side;
+    constexpr std::size_t sb = 4, sg = sb * side, sr = sg * side;
+    float fr, fg, fb;
+    const int r = lattice(red, side, fr), g = lattice(green, side, fg), b = lattice(blue, side, fb);
+    const float* c =
+        t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
+    const Float4 c000 = load4(c), c001 = load4(c + sb), c010 = load4(c + sg), c011 = load4(c + sg + sb);
+    const Float4 c100 = load4(c + sr), c101 = load4(c + sr + sb), c110 = load4(c + sr + sg),
+                 c111 = load4(c + sr + sg + sb);
+    const Float4 c00 = c000 + (c001 - c000) * fb, c01 = c010 + (c011 - c010) * fb;
+    const Float4 c10 = c100 + (c101 - c100) * fb, c11 = c110 + (c111 - c110) * fb;
+    const Float4 c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
+    return c0 + (c1 - c0) * fr;
+}
+
+void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
     float* p0 = rows.planes[0];
     float* p1 = rows.planes[1];
     float* p2 = rows.planes[2];
     const float* t = lut.data();
     for (std::size_t i = 0; i < rows.count; ++i) {
-        float fr, fg, fb;
-        const int r = lattice(p0[i], side, fr), g = lattice(p1[i], side, fg), b = lattice(p2[i], side, fb);
-        const float* c =
-            t + static_cast<std::size_t>(r) * sr + static_cast<std::size_t>(g) * sg + static_cast<std::size_t>(b) * sb;
-        float o[3];
-        for (std::size_t k = 0; k < 3; ++k) {
-            const float c00 = c[k] + (c[k + sb] - c[k]) * fb;
-            const float c01 = c[k + sg] + (c[k + sg + sb] - c[k + sg]) * fb;
-            const float c10 = c[k + sr] + (c[k + sr + sb] - c[k + sr]) * fb;
-            const float c11 = c[k + sr + sg] + (c[k + sr + sg + sb] - c[k + sr + sg]) * fb;
-            const float c0 = c00 + (c01 - c00) * fg, c1 = c10 + (c11 - c10) * fg;
-            o[k] = c0 + (c1 - c0) * fr;
-        }
+        const Float4 o = lut_at(t, p0[i], p1[i], p2[i]);
         p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
     }
+}
+
+// A value's index on the grid of `top` steps, as apply() finds it.
+inline int grid_index(float v, int top) {
+    const float x = v * static_cast<float>(top) + 0.5f;
+    return x >= static_cast<float>(top) ? top : x > 0 ? static_cast<int>(x) : 0;
+}
+
+bool separable(const PreparedAdjustment::State& s) {
+    return !s.pixel && !s.threshold && s.lut.empty();
+}
+
+bool lattice_only(const PreparedAdjustment::State& s) {
+    if (!s.pixel || s.lut.empty() || s.threshold) return false;
+    for (const std::vector<float>& t : s.tables)
+        if (!t.empty()) return false;
+    return true;
 }
 
 }  // namespace
@@ -702,7 +809,15 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
             for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<float>(t(p[i]));
         }
     }
-    if (s.threshold) {
+    if (s.threshold && s.lab && n == 3) {
+        // Lab: by lightness, to white or black without colour.
+        const double level = *s.threshold;
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool white = rows.planes[0][i] + 1e-7 >= level;
+            rows.planes[0][i] = white ? 1.0f : 0.0f;
+            rows.planes[1][i] = rows.planes[2][i] = static_cast<float>(128.0 / s.lab_scale);
+        }
+    } else if (s.threshold) {
         const double level = *s.threshold;
         for (std::size_t i = 0; i < count; ++i) {
             double v;
@@ -722,27 +837,80 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
             for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
         }
     }
-    if (!s.lut.empty() && n == 3) {
+    const int m = std::min(n, s.pixel_channels);
+    if (!s.lut.empty() && m == 3) {
         apply_lut(s.lut, rows);
-    } else if (s.pixel) {
+    } else if (s.pixel && m == s.pixel_channels) {
         for (std::size_t i = 0; i < count; ++i) {
             double c[4];
             if (s.via_rgb) {
                 c[0] = c[1] = c[2] = rows.planes[0][i];
             } else {
-                for (int k = 0; k < n; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
+                for (int k = 0; k < m; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
             }
             s.pixel(c);
             if (s.via_rgb)
                 rows.planes[0][i] = static_cast<float>(clamp01(luma(c)));
             else
-                for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = static_cast<float>(c[k]);
+                for (int k = 0; k < m; ++k) rows.planes[static_cast<std::size_t>(k)][i] = static_cast<float>(c[k]);
         }
     }
 }
 
+PreparedAdjustment::PreparedAdjustment() : state_(std::make_unique<State>()) {}
+
+std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjustment& first,
+                                                             const PreparedAdjustment& then) {
+    const State &a = *first.state_, &b = *then.state_;
+    if (!a.grid || a.grid != b.grid || a.channels != b.channels || a.lab != b.lab || a.cmyk != b.cmyk) return nullptr;
+    if (!first.unsupported_.empty() || !then.unsupported_.empty()) return nullptr;
+    std::unique_ptr<PreparedAdjustment> out(new PreparedAdjustment());
+    State& s = *out->state_;
+    s.channels = a.channels, s.grid = a.grid, s.lab = a.lab, s.cmyk = a.cmyk, s.lab_scale = a.lab_scale;
+    const int top = a.grid;
+    const float step = 1.0f / static_cast<float>(top);
+    if (separable(a) && separable(b)) {
+        // Table after table, through the grid value the first one gives.
+        for (std::size_t c = 0; c < static_cast<std::size_t>(a.channels); ++c) {
+            const std::vector<float>&t1 = a.tables[c], &t2 = b.tables[c];
+            if (t1.empty() && t2.empty()) continue;
+            std::vector<float>& t = s.tables[c];
+            t.resize(static_cast<std::size_t>(top) + 1);
+            for (int i = 0; i <= top; ++i) {
+                const float v = t1.empty() ? static_cast<float>(i) * step : t1[static_cast<std::size_t>(i)];
+                const int k = grid_index(v, top);
+                t[static_cast<std::size_t>(i)] = t2.empty() ? static_cast<float>(k) * step : t2[static_cast<std::size_t>(k)];
+            }
+        }
+    } else if (lattice_only(a) && lattice_only(b)) {
+        // Each lattice colour of the first, put on the grid, read in the
+        // second's lattice: at the lattice points this is the second
+        // applied to the first's result.
+        s.pixel = [p1 = a.pixel, p2 = b.pixel, top](double* c) {
+            p1(c);
+            for (int i = 0; i < 3; ++i) c[i] = std::round(clamp01(c[i]) * top) / top;
+            p2(c);
+        };
+        s.lut.resize(a.lut.size());
+        for (std::size_t i = 0; i + 4 <= a.lut.size(); i += 4) {
+            float v[3];
+            for (std::size_t k = 0; k < 3; ++k) v[k] = static_cast<float>(grid_index(a.lut[i + k], top)) * step;
+            const Float4 o = lut_at(b.lut.data(), v[0], v[1], v[2]);
+            for (std::size_t k = 0; k < 3; ++k) s.lut[i + k] = o[k];
+        }
+    } else {
+        return nullptr;
+    }
+    if (!first.approximation_.empty() || !then.approximation_.empty())
+        out->approximation_ = first.approximation_ + (first.approximation_.empty() || then.approximation_.empty() ? "" : ", ") +
+                              then.approximation_;
+    return out;
+}
+
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {
-    PreparedAdjustment(settings, mode, depth).apply(rows);
+    // Below this many pixels the lattice (65^3 colours) costs more than it saves.
+    constexpr std::size_t lattice_from = 1 << 16;
+    PreparedAdjustment(settings, mode, depth, rows.count >= lattice_from).apply(rows);
 }
 
 }  // namespace vemora::engine::imaging

@@ -87,8 +87,9 @@ const std::map<std::string, std::string> drawn_known = {
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
      "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
-    {"psdtools/adjustments/huesaturation_lightness_rgb.psd", "hue ranges with lightness changes and unusual borders"},
-    {"psdtools/adjustments/huesaturation_saturation_rgb.psd", "hue ranges with saturation changes and unusual borders"},
+    {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
+     "overlapping hue ranges with saturation changes: Photoshop does not add them (two raising ranges give about "
+     "the larger, a raising and a lowering one over the same hues about the raising one), not matched"},
 };
 
 // Files checked a second time with their shape layers drawn from their

@@ -2,6 +2,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
+#include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -721,15 +723,110 @@ TEST(CompositorAdjustments, BlendModesOfAdjustments) {
     expect_near(at(Compositor(d).render(), 0, 0), {255, 255, 255, 255}, 0, "normal");
 }
 
+TEST(CompositorAdjustments, ColourAdjustmentsInCmykAndLabDocuments) {
+    // Desaturating a CMYK document evens its C, M and Y and keeps its black;
+    // darkening a Lab document to -100 lightness leaves black.
+    HueSaturationBlock gray;
+    gray.ranges = default_hue_ranges();
+    gray.master = {0, -100, 0};
+    Document cmyk = Document::create(1, 1, ColorMode::CMYK, 8, 4);
+    Layer& l = cmyk.add_layer("magenta", {0, 0, 1, 1});
+    const std::uint8_t stored[4] = {255, 0, 255, 200};
+    for (int c = 0; c < 4; ++c) l.set_channel(static_cast<std::int16_t>(c), {1, 1, 8}, {stored[c]});
+    l.set_channel(channel_id::transparency, {1, 1, 8}, {255});
+    adjustment(cmyk, "hue2", encode(gray));
+    const Compositor c(cmyk);
+    EXPECT_TRUE(c.report().empty());
+    const Raster r = read_all(*c.native_rows());
+    const std::uint8_t* p = r.row(0);
+    EXPECT_NEAR(p[0], 128, 1);
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_EQ(p[3], 55) << "black kept";
+
+    HueSaturationBlock dark;
+    dark.ranges = default_hue_ranges();
+    dark.master = {0, 0, -100};
+    for (int depth : {8, 16}) {
+        Document lab = Document::create(1, 1, ColorMode::Lab, depth, 3);
+        Layer& b = lab.add_layer("light", {0, 0, 1, 1});
+        const PlaneFormat f{1, 1, depth};
+        const std::vector<std::vector<std::uint8_t>> planes =
+            depth == 8 ? std::vector<std::vector<std::uint8_t>>{{200}, {160}, {100}, {255}}
+                       : std::vector<std::vector<std::uint8_t>>{{0, 0xc8}, {0, 0xa0}, {0, 0x64}, {0xff, 0xff}};  // native order
+        for (int ch = 0; ch < 3; ++ch) b.set_channel(static_cast<std::int16_t>(ch), f, planes[ch]);
+        b.set_channel(channel_id::transparency, f, planes[3]);
+        adjustment(lab, "hue2", encode(dark));
+        const Compositor k(lab);
+        EXPECT_TRUE(k.report().empty());
+        expect_near(at(k.render(), 0, 0), {0, 0, 0, 255}, 1, "Lab at " + std::to_string(depth) + " bits");
+    }
+}
+
+TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
+    // Adjustments straight over each other are applied as one; the result
+    // is each applied in turn, rounded to 8 bits after each. A masked one
+    // in the middle breaks the run.
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    Layer& base = d.add_layer("base", {0, 0, 16, 16});
+    const PlaneFormat f{16, 16, 8};
+    for (int c = 0; c < 3; ++c) {
+        std::vector<std::uint8_t> p(f.plane_bytes());
+        for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>((i * (c + 3) * 7) % 256);
+        base.set_channel(static_cast<std::int16_t>(c), f, std::move(p));
+    }
+    base.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+    LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    HueSaturationBlock hue;
+    hue.ranges = default_hue_ranges();
+    hue.master = {30, 20, -10};
+    const std::vector<imaging::AdjustmentSettings> settings = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
+                                                               imaging::InvertSettings{}};
+    std::vector<std::unique_ptr<imaging::PreparedAdjustment>> chain;
+    for (const auto& s : settings) chain.push_back(std::make_unique<imaging::PreparedAdjustment>(s, ColorMode::RGB, 8));
+    adjustment(d, "post", encode(PosterizeBlock{6, {0, 0}}));
+    adjustment(d, "levl", encode(levels));
+    adjustment(d, "hue2", encode(hue));
+    adjustment(d, "hue2", encode(hue));
+    adjustment(d, "nvrt", {});
+    for (bool broken : {false, true}) {
+        if (broken) {
+            LayerMask m;
+            m.bounds = {0, 0, 16, 16};
+            d.layers()[2].mask() = m;
+            d.layers()[2].set_channel(channel_id::user_mask, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+        }
+        const Raster r = Compositor(d).render();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                std::array<float, 3> v;
+                for (int c = 0; c < 3; ++c)
+                    v[static_cast<std::size_t>(c)] =
+                        base.channel(static_cast<std::int16_t>(c))->pixels()[static_cast<std::size_t>(y * 16 + x)] /
+                        255.0f;
+                for (const auto& a : chain) {
+                    imaging::PixelRows rows;
+                    rows.channels = 3, rows.count = 1;
+                    for (std::size_t c = 0; c < 3; ++c) rows.planes[c] = &v[c];
+                    a->apply(rows);
+                    for (float& s : v) s = std::round(std::clamp(s, 0.0f, 1.0f) * 255.0f) / 255.0f;
+                }
+                const Pixel want{static_cast<int>(std::lround(v[0] * 255)), static_cast<int>(std::lround(v[1] * 255)),
+                                 static_cast<int>(std::lround(v[2] * 255)), 255};
+                expect_near(at(r, x, y), want, 1, (broken ? "broken run " : "run ") + std::to_string(x) + "," +
+                                                      std::to_string(y));
+            }
+    }
+}
+
 TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
-    Document d = Document::create(1, 1, ColorMode::Lab, 8, 3);
+    Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
     solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
-    HueSaturationBlock h;
-    h.ranges = default_hue_ranges();
-    adjustment(d, "hue2", encode(h));
+    adjustment(d, "clrL", {0, 1});  // colour lookup: not applied
     const Compositor c(d);
     ASSERT_EQ(c.report().size(), 1u);
-    EXPECT_NE(c.report()[0].find("hue/saturation not rendered in this colour mode"), std::string::npos);
+    EXPECT_NE(c.report()[0].find("adjustment layer not rendered"), std::string::npos);
     Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
     adjustment(g, "selc", {0, 1, 0});  // cut short
     EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);

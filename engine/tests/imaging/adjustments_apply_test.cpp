@@ -1,11 +1,14 @@
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 
+#include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,13 +233,122 @@ TEST(Adjustments, SelectiveColorRelativeAndAbsolute) {
     EXPECT_LT(apply1(black, {64, 64, 64, 0})[0], 64);
 }
 
-TEST(Adjustments, ColourAdjustmentsRefuseModesTheyDoNotKnow) {
+TEST(Adjustments, HueRangeLightnessMovesTowardTheGrayOfAChannel) {
+    // Reds at -100 lightness take a red to the gray of its smallest channel,
+    // at +100 to that of its largest; half way, half the way; neutral
+    // pixels, which have no hue, stay.
     psd::HueSaturationBlock b;
-    b.master = {0, 0, -100};
-    const PreparedAdjustment lab(b, ColorMode::Lab, 8);
-    EXPECT_FALSE(lab.unsupported().empty());
-    expect_color(apply1(b, {200, 100, 50, 0}, ColorMode::Lab), {200, 100, 50, 0}, 0, "left as it was");
-    EXPECT_TRUE(PreparedAdjustment(b, ColorMode::RGB, 8).unsupported().empty());
+    b.ranges = psd::default_hue_ranges();
+    struct Case {
+        int lightness;
+        Color in, out;
+    } cases[] = {
+        {-100, {200, 50, 80, 0}, {50, 50, 50, 0}},    {100, {200, 50, 80, 0}, {200, 200, 200, 0}},
+        {-50, {200, 50, 80, 0}, {125, 50, 65, 0}},    {50, {200, 50, 80, 0}, {200, 125, 140, 0}},
+        {-100, {128, 128, 128, 0}, {128, 128, 128, 0}}, {100, {0, 200, 0, 0}, {0, 200, 0, 0}},  // green: no red
+    };
+    for (const Case& c : cases) {
+        b.ranges[0].lightness = static_cast<std::int16_t>(c.lightness);
+        expect_color(apply1(b, c.in), c.out, 0.6f, "reds at " + std::to_string(c.lightness));
+    }
+}
+
+namespace {
+
+// Colour adjustments with a visible effect, one of each kind.
+std::vector<std::pair<std::string, AdjustmentSettings>> colour_changes() {
+    psd::HueSaturationBlock hue;
+    hue.ranges = psd::default_hue_ranges();
+    hue.master = {40, -30, 10};
+    psd::VibranceSettings vibrance;
+    vibrance.vibrance = 50, vibrance.saturation = -20;
+    psd::ColorBalanceBlock balance;
+    balance.ranges[1] = {30, -20, 10};
+    psd::PhotoFilterBlock filter;
+    filter.density = 60, filter.components = {30000, 20000, 5000, 0};
+    psd::SelectiveColorBlock selective;
+    selective.corrections[1] = {-40, 20, 0, 10};
+    psd::GradientMapBlock map;
+    map.color_stops.resize(2);
+    map.color_stops[1].location = 4096;
+    map.color_stops[1].color = {65535, 40000, 0, 0};
+    map.transparency_stops.resize(2);
+    map.transparency_stops[0].opacity = map.transparency_stops[1].opacity = 255;
+    map.transparency_stops[1].location = 4096;
+    map.interpolation = 4096;
+    psd::ExposureBlock exposure;
+    exposure.exposure = 0.7f, exposure.gamma = 1.2f;
+    return {
+        {"hue/saturation", hue},
+        {"vibrance", vibrance},
+        {"color balance", balance},
+        {"black and white", psd::BlackWhiteSettings{}},
+        {"channel mixer", mixer({{60, 40, 0, 0, 0}, {0, 100, 0, 0, 0}, {20, 0, 80, 0, 0}})},
+        {"photo filter", filter},
+        {"selective color", selective},
+        {"gradient map", map},
+        {"exposure", exposure},
+    };
+}
+
+}  // namespace
+
+TEST(Adjustments, ColourAdjustmentsApplyInCmykAndLab) {
+    // CMYK: the stored C, M and Y (1 = no ink) are taken as R, G and B and
+    // the black is kept. Lab: through sRGB, so a colour given as Lab
+    // (encoded by LittleCMS) comes back as the RGB answer.
+    const std::vector<Color> pixels = {{200, 60, 90, 0}, {30, 160, 220, 0}, {128, 128, 128, 0}, {250, 240, 20, 0}};
+    for (const auto& [name, s] : colour_changes())
+        for (int depth : {8, 16, 32})
+            for (const Color& p : pixels) {
+                SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits");
+                EXPECT_TRUE(PreparedAdjustment(s, ColorMode::CMYK, depth).unsupported().empty());
+                EXPECT_TRUE(PreparedAdjustment(s, ColorMode::Lab, depth).unsupported().empty());
+                // The lattice of 8 and 16-bit documents is read back by
+                // interpolation: a level apart at most.
+                const float tolerance = depth == 32 ? 0.05f : 1.0f;
+                const Color want = apply1(s, p, ColorMode::RGB, depth);
+                const Color cmyk = apply1(s, {p[0], p[1], p[2], 77}, ColorMode::CMYK, depth);
+                expect_color(cmyk, {want[0], want[1], want[2], 77}, tolerance, "CMYK", 4);
+                if (depth == 32) continue;  // Lab documents have 8 or 16 bits
+                const auto lab = color::srgb_to_lab(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                                                    static_cast<std::uint8_t>(p[2]));
+                // a and b in levels of 255: 16-bit documents have 256 steps a unit.
+                const double scale = depth == 8 ? 1.0 : 255.0 * 256.0 / 65535.0;
+                const Color encoded{static_cast<float>(lab[0] * 2.55), static_cast<float>((lab[1] + 128) * scale),
+                                    static_cast<float>((lab[2] + 128) * scale), 0};
+                const Color out = apply1(s, encoded, ColorMode::Lab, depth);
+                const auto rgb = color::lab_to_srgb(out[0] / 2.55, out[1] / scale - 128, out[2] / scale - 128);
+                expect_color({float(rgb[0]), float(rgb[1]), float(rgb[2]), 0}, want, 1.6f, "Lab");
+            }
+}
+
+TEST(Adjustments, IdentitySettingsLeaveCmykAndLabUnchanged) {
+    const std::vector<Color> pixels = {{0, 0, 0, 0}, {255, 255, 255, 255}, {12, 200, 99, 40}, {128, 64, 250, 200}};
+    for (const auto& [name, s] : identities())
+        for (ColorMode mode : {ColorMode::CMYK, ColorMode::Lab})
+            for (int depth : {8, 16, 32})
+                for (const Color& p : pixels) {
+                    if (mode == ColorMode::Lab && depth == 32) continue;  // Lab has 8 or 16 bits
+                    SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits, mode " + std::to_string(int(mode)));
+                    // Lab goes through sRGB: a colour outside it comes back
+                    // as it was, up to the lattice of 8 and 16-bit documents.
+                    const float tolerance = mode == ColorMode::Lab ? 0.6f : depth == 32 ? 1e-3f : 0.01f;
+                    expect_color(apply1(s, p, mode, depth), p, tolerance, "identity", mode == ColorMode::CMYK ? 4 : 3);
+                }
+}
+
+TEST(Adjustments, ThresholdAndExposureInLab) {
+    // Lab: threshold by lightness, to black or white without colour.
+    const psd::ThresholdBlock t{128, {0, 0}};
+    expect_color(apply1(t, {140, 200, 60, 0}, ColorMode::Lab), {255, 128, 128, 0}, 1e-3f, "light to white");
+    expect_color(apply1(t, {100, 200, 60, 0}, ColorMode::Lab), {0, 128, 128, 0}, 1e-3f, "dark to black");
+    // Exposure of a neutral stays neutral and gets lighter.
+    psd::ExposureBlock e;
+    e.exposure = 1;
+    const Color lighter = apply1(e, {128, 128, 128, 0}, ColorMode::Lab);
+    EXPECT_GT(lighter[0], 150);
+    expect_color(lighter, {lighter[0], 128, 128, 0}, 0.6f, "still neutral");
 }
 
 TEST(Adjustments, SettingsComeFromTheLayerBlocks) {
@@ -277,4 +389,130 @@ TEST(Adjustments, SelectiveColorRecordRoundTrips) {
     EXPECT_EQ(again.method, 1);
     EXPECT_EQ(again.corrections[3], (std::array<std::int16_t, 4>{-20, 40, 0, 100}));
     EXPECT_EQ(psd::encode(again), bytes);
+}
+
+namespace {
+
+// Each sample put on the 8-bit grid, as the compositor rounds after a layer.
+void on_grid(std::vector<float>& plane) {
+    for (float& v : plane) v = std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;
+}
+
+struct Planes {
+    std::array<std::vector<float>, 3> p;
+    PixelRows rows() {
+        PixelRows r;
+        r.channels = 3;
+        r.count = p[0].size();
+        for (std::size_t c = 0; c < 3; ++c) r.planes[c] = p[c].data();
+        return r;
+    }
+};
+
+// Every 8-bit colour on a coarse cube, lattice points and colours between them.
+Planes cube() {
+    Planes out;
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) {
+                out.p[0].push_back(r / 255.0f), out.p[1].push_back(g / 255.0f), out.p[2].push_back(b / 255.0f);
+            }
+    return out;
+}
+
+}  // namespace
+
+TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    psd::HueSaturationBlock hue;
+    hue.ranges = psd::default_hue_ranges();
+    hue.master = {30, 20, -10};
+    psd::VibranceSettings vibrance;
+    vibrance.vibrance = 40;
+    psd::SelectiveColorBlock selective;
+    selective.corrections[1] = {10, -20, 0, 5};
+    struct Case {
+        std::string name;
+        AdjustmentSettings first, then;
+        float tolerance;  // tables fold exactly; lattices up to their interpolation
+    } cases[] = {
+        {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
+        {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
+        {"hue/saturation, vibrance", hue, vibrance, 1.5f},
+        {"vibrance, selective colour", vibrance, selective, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PreparedAdjustment a(c.first, ColorMode::RGB, 8), b(c.then, ColorMode::RGB, 8);
+        const std::unique_ptr<PreparedAdjustment> both = PreparedAdjustment::fold(a, b);
+        ASSERT_TRUE(both);
+        Planes one = cube(), two = cube();
+        a.apply(one.rows());
+        for (auto& p : one.p) on_grid(p);
+        b.apply(one.rows());
+        both->apply(two.rows());
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            on_grid(one.p[ch]), on_grid(two.p[ch]);
+            float worst = 0;
+            for (std::size_t i = 0; i < one.p[ch].size(); ++i)
+                worst = std::max(worst, std::fabs(one.p[ch][i] - two.p[ch][i]) * 255.0f);
+            EXPECT_LE(worst, c.tolerance) << "channel " << ch;
+        }
+    }
+    // Tables and a lattice, a threshold, or floats do not fold.
+    const PreparedAdjustment tone(levels, ColorMode::RGB, 8), colour(hue, ColorMode::RGB, 8);
+    const PreparedAdjustment threshold(psd::ThresholdBlock{128, {0, 0}}, ColorMode::RGB, 8);
+    EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
+    EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
+    EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
+                                          PreparedAdjustment(levels, ColorMode::RGB, 32)));
+}
+
+TEST(Adjustments, EveryKindAppliesInEveryModeAndDepth) {
+    // Each of the seventeen changes a coloured pixel in each colour mode at
+    // each depth Photoshop has for it (32 bits: RGB and gray). In gray a
+    // neutral pixel has no colour for vibrance, black and white or the
+    // reds of selective colour to act on, and a photo filter that keeps
+    // luminosity keeps its gray.
+    psd::LevelsBlock levels;
+    levels.records[0] = {10, 240, 5, 250, 120};
+    psd::ExposureBlock exposure;
+    exposure.exposure = 0.5f;
+    std::vector<std::pair<std::string, AdjustmentSettings>> kinds = {
+        {"invert", InvertSettings{}},
+        {"threshold", psd::ThresholdBlock{128, {0, 0}}},
+        {"posterize", psd::PosterizeBlock{3, {0, 0}}},
+        {"levels", levels},
+        {"curves", curve({{0, 0}, {100, 160}, {255, 255}})},
+        {"legacy brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, true, false}},
+        {"brightness/contrast", psd::BrightnessContrastSettings{1, 30, 20, 127, false, false, false}},
+    };
+    for (auto& k : colour_changes()) kinds.push_back(k);
+    const std::vector<std::string> need_colour = {"vibrance", "black and white", "selective color", "photo filter"};
+    struct Mode {
+        ColorMode mode;
+        int channels;
+        std::vector<int> depths;
+    } modes[] = {{ColorMode::RGB, 3, {8, 16, 32}},
+                 {ColorMode::Grayscale, 1, {8, 16, 32}},
+                 {ColorMode::CMYK, 4, {8, 16}},
+                 {ColorMode::Lab, 3, {8, 16}}};
+    for (const Mode& m : modes)
+        for (int depth : m.depths)
+            for (const auto& [name, s] : kinds) {
+                SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits, mode " + std::to_string(int(m.mode)));
+                EXPECT_TRUE(PreparedAdjustment(s, m.mode, depth).unsupported().empty());
+                if (m.mode == ColorMode::Grayscale &&
+                    std::find(need_colour.begin(), need_colour.end(), name) != need_colour.end())
+                    continue;
+                // A red (in Lab: lightness 59, a +42, b +22).
+                const Color in = m.mode == ColorMode::Lab ? Color{150, 170, 150, 0} : Color{180, 90, 60, 40};
+                const Color out = apply1(s, in, m.mode, depth);
+                float moved = 0;
+                for (int c = 0; c < m.channels; ++c)
+                    moved = std::max(moved, std::fabs(out[static_cast<std::size_t>(c)] - in[static_cast<std::size_t>(c)]));
+                EXPECT_GT(moved, 1.0f);
+            }
 }

@@ -47,7 +47,9 @@ struct PixelRows {
 // built once), then applied to any number of rows, from any thread.
 class PreparedAdjustment {
 public:
-    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth);
+    // `lattice` false: colour adjustments are computed for each pixel,
+    // for a few pixels, where sampling the lattice costs more than it saves.
+    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth, bool lattice = true);
     ~PreparedAdjustment();
     PreparedAdjustment(const PreparedAdjustment&) = delete;
     PreparedAdjustment& operator=(const PreparedAdjustment&) = delete;
@@ -61,14 +63,23 @@ public:
 
     void apply(const PixelRows& rows) const;
 
+    // One adjustment doing what `first` and then `then` do, with each
+    // sample put on the depth's grid between them (as a compositor rounds
+    // after each layer); null when the two do not fold into one. Tables
+    // fold exactly; two colour lattices fold into one that is exact at its
+    // points. Tables do not fold into a lattice: a steep or bent tone would
+    // lose levels between the lattice points.
+    static std::unique_ptr<PreparedAdjustment> fold(const PreparedAdjustment& first, const PreparedAdjustment& then);
+
     struct State;
 
 private:
+    PreparedAdjustment();
     std::unique_ptr<State> state_;
     std::string unsupported_, approximation_;
 };
 
-// Prepares and applies in one call.
+// Prepares and applies in one call (without the lattice for few pixels).
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, psd::ColorMode mode, int depth);
 
 }  // namespace vemora::engine::imaging
