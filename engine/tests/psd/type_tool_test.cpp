@@ -414,6 +414,39 @@ TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
     EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
 }
 
+// Scaled text that runs hundreds of document widths past a small document
+// (an underlined long line, as an edit of a tiny layer makes it) is drawn
+// where it shows, and the part in the document is what a shorter text that
+// also leaves the document draws there.
+TEST(TextRender, TextFarPastASmallDocument) {
+    auto draw = [](std::size_t count) {
+        const std::u16string text(count, u'm');
+        const auto data = tx::default_engine_data(text, u"DejaVuSans", 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {2, 0, 0, 2, 4, 16}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        doc.portions()[0].style().set("Underline", tx::Node::boolean_of(true));
+        doc.apply();
+        return tx::render(block, doc, 40, 20);
+    };
+    const tx::RenderedText far = draw(800), near = draw(6);
+    ASSERT_FALSE(far.bounds.empty());
+    EXPECT_LE(far.bounds.right, 80);
+    EXPECT_GE(far.bounds.left, 0);
+    auto at = [](const tx::RenderedText& r, int x, int y) -> const std::uint8_t* {
+        if (x < r.bounds.left || x >= r.bounds.right || y < r.bounds.top || y >= r.bounds.bottom) return nullptr;
+        return r.rgba.row(static_cast<int>(y - r.bounds.top)) + 4 * (x - r.bounds.left);
+    };
+    long inked = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint8_t *a = at(far, x, y), *b = at(near, x, y);
+            const int fa = a ? a[3] : 0, na = b ? b[3] : 0;
+            EXPECT_EQ(fa, na) << x << "," << y;
+            inked += fa;
+        }
+    EXPECT_GT(inked, 255 * 40);
+}
+
 namespace {
 
 // The box of a rendering's pixels of at least a quarter alpha, in document
