@@ -743,6 +743,36 @@ class TypeToolResources(unittest.TestCase):
                 self.assertEqual(list(text_engine_resource(image).get_text_data()), want)
         self.assertEqual(list(lr.Txt2Resource().get_text_data()), [])
 
+    def test_add_text_record(self):
+        # A new text object after those of the document: its index comes
+        # back, its text reads back (line breaks as paragraph ends) and is
+        # saved with the document.
+        full = os.path.join(CORPUS, "agpsd/text-carriage-return/src.psd")
+        if not os.path.exists(full):
+            self.skipTest("no corpus")
+        with PsdImage(full) as image:
+            r = text_engine_resource(image)
+            before = list(r.get_text_data())
+            self.assertEqual(r.add_text_record("Added\nline", psd.RectangleF(10, 20, 100, 50)), len(before))
+            self.assertEqual(r.add_text_record("Point", psd.RectangleF(0, 0, 0, 0)), len(before) + 1)
+            self.assertEqual(list(r.get_text_data()), before + ["Added\rline", "Point"])
+            with self.assertRaises(TypeError):
+                r.add_text_record("x", None)
+            with self.assertRaises(RuntimeError):
+                r.add_text_record(None, psd.RectangleF(0, 0, 1, 1))
+            with self.assertRaises(RuntimeError):
+                r.add_text_record("x", psd.RectangleF(0, 0, -5, 1))
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                self.assertEqual(list(text_engine_resource(image).get_text_data()),
+                                 before + ["Added\rline", "Point"])
+        finally:
+            os.unlink(out)
+        fresh = lr.Txt2Resource()
+        self.assertEqual(fresh.add_text_record("One", psd.RectangleF(0, 0, 10, 10)), 0)
+        self.assertEqual(list(fresh.get_text_data()), ["One"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,6 +88,90 @@ TEST(EngineData, TextObjectsInBothKeyForms) {
                            "x\x00\r\x00y\x00\r) >> >> << /1 5 >> ] >>"s));
     EXPECT_EQ(tx::text_objects(numbered), (std::vector<std::u16string>{u"x\ry"}));
     EXPECT_TRUE(tx::text_objects(tx::parse(bytes_of("<< /1 << /1 7 >> >>"))).empty());
+}
+
+// A text object added to a document's 'Txt2' data: made like the first
+// object in the data's own key form, its runs cover the new text, its frame
+// is the box (four straight Bezier sides) or a point; the objects that were
+// there stay as they were; the data reads back.
+TEST(EngineData, AddedTextObjects) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        std::vector<std::string_view> objects, frames, runs, length;
+    };
+    const Case cases[] = {
+        {"agpsd/text-simple2/src.psd", {"1", "1"}, {"0", "8", "0"}, {"0", "5"}, {"0", "1"}},
+        {"psdtools/text.psd",
+         {"DocumentObjects", "TextObjects"},
+         {"DocumentResources", "TextFrameSet", "Resources"},
+         {"Model", "StyleRun"},
+         {"RunArray", "Length"}},
+    };
+    auto at = [](const tx::Node& n, const std::vector<std::string_view>& path) {
+        const tx::Node* p = &n;
+        for (std::string_view k : path) p = p && p->is_dict() ? p->find(k) : nullptr;
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Document d = Document::open((fs::path(corpus_root()) / c.file).string());
+        const TaggedBlock* b = d.global_blocks().find(fourcc("Txt2"));
+        ASSERT_NE(b, nullptr);
+        tx::EngineData data = tx::parse(b->data);
+        const std::vector<std::u16string> before = tx::text_objects(data);
+        const tx::Node* objects = at(data.root, c.objects);
+        ASSERT_TRUE(objects && objects->is_array());
+        const std::vector<std::uint8_t> first = tx::write(objects->items.front().value);
+        const std::size_t frames = at(data.root, c.frames)->items.size();
+
+        const std::int32_t index = tx::add_text_object(data, u"New text\rtwo", {10, 20, 110, 70});
+        EXPECT_EQ(index, static_cast<std::int32_t>(before.size()));
+        const tx::EngineData back = tx::parse(tx::write(data));
+        std::vector<std::u16string> after = before;
+        after.push_back(u"New text\rtwo");
+        EXPECT_EQ(tx::text_objects(back), after);
+        objects = at(back.root, c.objects);
+        EXPECT_EQ(tx::write(objects->items.front().value), first);
+        const tx::Node& added = objects->items.back().value;
+        const tx::Node* runs = at(added, c.runs);
+        ASSERT_NE(runs, nullptr);
+        const tx::Node* run_array = at(*runs, {c.length[0]});
+        ASSERT_TRUE(run_array && run_array->is_array());
+        ASSERT_EQ(run_array->items.size(), 1u);
+        EXPECT_EQ(at(run_array->items[0].value, {c.length[1]})->number, 13);
+        // The frame it stands in.
+        const tx::Node* frame_list = at(back.root, c.frames);
+        ASSERT_EQ(frame_list->items.size(), frames + 1);
+        const bool named = c.objects[0] == "DocumentObjects";
+        const tx::Node* link = at(added, {named ? "View" : "1", named ? "Frames" : "0"});
+        ASSERT_TRUE(link && link->items.size() == 1);
+        EXPECT_EQ(at(link->items[0].value, {named ? "Resource" : "0"})->number, double(frames));
+        const tx::Node& frame = *at(frame_list->items.back().value, {named ? "Resource" : "0"});
+        const tx::Node* points = at(frame, {named ? "Bezier" : "1", named ? "Points" : "0"});
+        ASSERT_TRUE(points && points->items.size() == 32);
+        const double want[] = {10, 20, 10, 20, 110, 20, 110, 20};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(points->items[i].value.number, want[i]) << i;
+        EXPECT_EQ(points->items[16].value.number, 110);
+        EXPECT_EQ(points->items[17].value.number, 70);
+        EXPECT_EQ(at(frame, {named ? "Data" : "2", named ? "Type" : "0"})->number, 1);
+
+        // Point text: a frame without a box type.
+        EXPECT_EQ(tx::add_text_object(data, u"p", {0, 0, 0, 0}), index + 1);
+        const tx::Node& pf = *at(at(data.root, c.frames)->items.back().value, {named ? "Resource" : "0"});
+        EXPECT_EQ(at(pf, {named ? "Data" : "2", named ? "Type" : "0"}), nullptr);
+        EXPECT_THROW(tx::add_text_object(data, u"x", {10, 0, 5, 0}), ArgumentException);
+        EXPECT_THROW(tx::add_text_object(data, u"x", {0, 0, std::nan(""), 1}), ArgumentException);
+    }
+    // Data without objects gets the named form and the default sheets.
+    tx::EngineData empty = tx::parse(bytes_of("\n\n<<\n>>"));
+    EXPECT_EQ(tx::add_text_object(empty, u"Only", {0, 0, 50, 20}), 0);
+    const tx::EngineData back = tx::parse(tx::write(empty));
+    EXPECT_EQ(tx::text_objects(back), std::vector<std::u16string>{u"Only"});
+    EXPECT_NE(back.root.at({"DocumentObjects", "TextObjects"}), nullptr);
+    // Text objects that are not a list are refused.
+    tx::EngineData odd = tx::parse(bytes_of(" /DocumentObjects << /TextObjects 5 >>"));
+    EXPECT_THROW(tx::add_text_object(odd, u"x", {0, 0, 1, 1}), FormatException);
 }
 
 TEST(EngineData, EditsWriteInPhotoshopsForm) {

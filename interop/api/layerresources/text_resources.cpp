@@ -5,6 +5,8 @@
 
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/structures.hpp"
+#include "api/layers/text.hpp"
+#include "gen/interop/geometry/rectangle_f_model.hpp"
 #include "gen/interop/image/stream_container_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/txt_2_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_info_6_resource_model.hpp"
@@ -266,6 +268,19 @@ std::shared_ptr<Array<String>> Txt2Resource::call_000_GetTextData() {
     for (const std::u16string& t : epsd::text::text_objects(epsd::text::parse(block().data)))
         out->items.push_back(utf16_to_utf8(t));
     return out;
+}
+// A new text object of `text` in a frame of `bounds` (a point where they
+// have no size); its index comes back, as a text layer's record names it.
+int32_t Txt2Resource::call_000_AddTextRecord(const String& text, const RectangleF& bounds) {
+    if (!text) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'text')");
+    const engine::drawing::RectangleF& r = bounds.value;
+    epsd::text::EngineData data = epsd::text::parse(block().data);
+    const double l = r.x(), t = r.y();
+    const std::int32_t index =
+        epsd::text::add_text_object(data, api::fileformats::psd::layers::text::paragraph_text(text),
+                                    {l, t, l + double(r.width()), t + double(r.height())});
+    rb::store(*this, epsd::text::write(data));
+    return index;
 }
 int32_t Txt2Resource::getsa_TypeToolKey() {
     return rb::key_code(kTxt2);
