@@ -1,5 +1,5 @@
-// Fuzzes the engine-data parser and the type-tool record: any bytes as
-// engine data text and as a 'TySh' record. Engine exceptions are the
+// Fuzzes the engine-data parser and the type-tool records: any bytes as
+// engine data text, as a 'TySh' record and as a legacy 'tySh' record. Engine exceptions are the
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
 // Parsed text also goes through the text model and an edit of it, and
@@ -59,11 +59,29 @@ void record(std::span<const std::uint8_t> bytes) {
     (void)b.plain_text();
 }
 
+void legacy_record(std::span<const std::uint8_t> bytes) {
+    LegacyTypeToolBlock b;
+    try {
+        b = parse_legacy_type_tool(bytes);
+    } catch (const Exception&) {
+        return;
+    }
+    const auto again = encode(b);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    // An edit of the entries, written and read again.
+    if (!b.fonts.empty()) b.fonts.front().design_vector.push_back(1);
+    if (!b.styles.empty()) b.styles.pop_back();
+    b.lines.push_back({});
+    const LegacyTypeToolBlock back = parse_legacy_type_tool(encode(b));
+    if (back.lines.size() != b.lines.size() || back.styles.size() != b.styles.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     engine_data(bytes);
     record(bytes);
+    legacy_record(bytes);
     return 0;
 }

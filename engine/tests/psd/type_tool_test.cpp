@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace vemora::engine;
@@ -359,6 +360,123 @@ TEST(TypeTool, RecordsOfAnyBytesAreRefusedCleanly) {
 
 // Text drawn from its data: ink on and above the baseline from the
 // origin, in the fill colour, justified around the origin.
+namespace {
+
+// Big-endian bytes of a hand-made legacy type tool record.
+struct Fixture {
+    Bytes b;
+    void u8(int v) { b.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(int v) { u8(v >> 8), u8(v); }
+    void u32(std::int64_t v) { u16(static_cast<int>(v >> 16) & 0xFFFF), u16(static_cast<int>(v) & 0xFFFF); }
+    void f64(double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, 8);
+        u32(static_cast<std::int64_t>(v >> 32)), u32(static_cast<std::int64_t>(v & 0xFFFFFFFFu));
+    }
+    void pascal(std::string_view s) {
+        u8(static_cast<int>(s.size()));
+        for (char c : s) u8(c);
+    }
+};
+
+// Two fonts (the second with two design axes), two styles, the text "Hi"
+// in one line, a red colour, anti-aliased; two bytes of padding.
+Bytes legacy_record(int font_version) {
+    Fixture f;
+    f.u16(1);
+    for (double v : {1.0, 0.0, 0.0, 1.0, 12.5, 40.0}) f.f64(v);
+    f.u16(font_version);
+    f.u16(2);
+    f.u16(1), f.u32(1), f.pascal("Helvetica"), f.pascal("Helvetica"), f.pascal("Regular"), f.u16(0), f.u32(0);
+    f.u16(2), f.u32(2), f.pascal("MyriadMM"), f.pascal("Myriad"), f.pascal("Bold"), f.u16(3), f.u32(2);
+    f.u32(400), f.u32(-7);
+    f.u16(2);
+    for (int i = 0; i < 2; ++i) {
+        f.u16(i), f.u16(1 + i), f.u32(24 + i), f.u32(-5), f.u32(10), f.u32(28), f.u32(-2);
+        f.u8(1);
+        if (font_version <= 5) f.u8(7);
+        f.u8(i);
+    }
+    f.u16(0), f.u32(65536), f.u32(2), f.u32(12), f.u32(40), f.u32(0), f.u32(2);
+    f.u16(1);
+    f.u32(2), f.u16(0), f.u16(1), f.u16('H'), f.u16(0);
+    f.u16(0), f.u16(65535), f.u16(0), f.u16(0), f.u16(0);
+    f.u8(1);
+    f.u16(0);
+    return f.b;
+}
+
+}  // namespace
+
+// The legacy record is read into its fields and written back byte for
+// byte; an edit writes what it says; truncated records are refused with
+// the offset.
+TEST(TypeTool, LegacyRecordRoundTrip) {
+    for (int font_version : {6, 5}) {
+        SCOPED_TRACE(font_version);
+        const Bytes in = legacy_record(font_version);
+        const LegacyTypeToolBlock b = parse_legacy_type_tool(in);
+        EXPECT_EQ(encode(b), in);
+        EXPECT_EQ(b.version, 1);
+        EXPECT_EQ(b.transform[4], 12.5);
+        EXPECT_EQ(b.font_version, font_version);
+        ASSERT_EQ(b.fonts.size(), 2u);
+        EXPECT_EQ(b.fonts[0].name, "Helvetica");
+        EXPECT_EQ(b.fonts[1].family, "Myriad");
+        EXPECT_EQ(b.fonts[1].style, "Bold");
+        EXPECT_EQ(b.fonts[1].script, 3);
+        EXPECT_EQ(b.fonts[1].design_vector, (std::vector<std::int32_t>{400, -7}));
+        ASSERT_EQ(b.styles.size(), 2u);
+        EXPECT_EQ(b.styles[1].face_mark, 2);
+        EXPECT_EQ(b.styles[1].size, 25);
+        EXPECT_EQ(b.styles[0].tracking, -5);
+        EXPECT_EQ(b.styles[0].leading, 28);
+        EXPECT_EQ(b.styles[0].base_shift, -2);
+        EXPECT_EQ(b.styles[0].auto_kern, 1);
+        EXPECT_EQ(b.styles[1].rotate, 1);
+        EXPECT_EQ(b.styles[0].old_flag, font_version <= 5 ? 7 : 0);
+        EXPECT_EQ(b.scale_factor, 65536);
+        EXPECT_EQ(b.character_count, 2);
+        EXPECT_EQ(b.horizontal_placement, 12);
+        EXPECT_EQ(b.selection_end, 2);
+        ASSERT_EQ(b.lines.size(), 1u);
+        EXPECT_EQ(b.lines[0].char_count, 2);
+        EXPECT_EQ(b.lines[0].alignment, 1);
+        EXPECT_EQ(b.lines[0].character, u'H');
+        EXPECT_EQ(b.color[0], -1);
+        EXPECT_EQ(b.anti_alias, 1);
+        EXPECT_EQ(b.tail, (Bytes{0, 0}));
+
+        LegacyTypeToolBlock e = b;
+        e.fonts[0].name = "Times";
+        e.styles.pop_back();
+        e.lines[0].character = u'W';
+        const LegacyTypeToolBlock back = parse_legacy_type_tool(encode(e));
+        EXPECT_EQ(back.fonts[0].name, "Times");
+        EXPECT_EQ(back.styles.size(), 1u);
+        EXPECT_EQ(back.lines[0].character, u'W');
+        EXPECT_EQ(encode(back.fonts[1]).size(), 2u + 4 + 9 + 7 + 5 + 2 + 4 + 8);
+        EXPECT_EQ(encode(back.styles[0], true).size(), 27u);
+        EXPECT_EQ(encode(back.lines[0]).size(), 12u);
+        e.fonts[0].name = std::string(256, 'x');
+        EXPECT_THROW(encode(e), ArgumentException);
+
+        // Every cut before the anti-alias byte is refused, naming where.
+        for (std::size_t n = 0; n + 2 < in.size(); ++n) {
+            try {
+                (void)parse_legacy_type_tool(std::span(in.data(), n));
+                ADD_FAILURE() << "a record of " << n << " bytes was read";
+            } catch (const ImageLoadException& ex) {
+                EXPECT_NE(std::string(ex.what()).find("at byte"), std::string::npos) << ex.what();
+            }
+        }
+    }
+    // Counts the bytes cannot hold are refused before anything is made.
+    Bytes huge = legacy_record(6);
+    huge[52] = 0xFF, huge[53] = 0xFF;
+    EXPECT_THROW(parse_legacy_type_tool(huge), ImageLoadException);
+}
+
 TEST(TextRender, PointTextLandsAtItsOrigin) {
     const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
     const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
