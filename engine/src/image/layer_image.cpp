@@ -441,7 +441,10 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
             "Writing pixels into a layer supports RGB, grayscale, CMYK and Lab documents only.");
     const bool gray = mode == psd::ColorMode::Grayscale;
     const PixelFormat native{gray ? ColorModel::Gray : ColorModel::RGB, true, type};
-    const Raster px = imaging::convert(rgba, native);
+    // Pixels already in the document's form are split as they are.
+    Raster converted;
+    if (!(rgba.format() == native)) converted = imaging::convert(rgba, native);
+    const Raster& px = rgba.format() == native ? rgba : converted;
     const int w = px.width(), h = px.height();
     psd::Rect b = record.bounds();
     b.right = b.left + w;
@@ -456,6 +459,10 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* src = px.row(y);
             std::uint8_t* dst = bytes.data() + static_cast<std::size_t>(y) * w * sample;
+            if (sample == 1) {
+                for (int x = 0; x < w; ++x) dst[x] = src[static_cast<std::size_t>(x) * channels + c];
+                continue;
+            }
             for (int x = 0; x < w; ++x)
                 std::memcpy(dst + static_cast<std::size_t>(x) * sample,
                             src + (static_cast<std::size_t>(x) * channels + c) * sample, sample);
