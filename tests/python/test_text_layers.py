@@ -680,6 +680,33 @@ def text_engine_resource(image):
     return None
 
 
+# What psd-tools reads of a saved document's text engine block: the texts
+# of its objects, the last frame and the last object's frame index.
+PSD_TOOLS_TXT2 = r"""
+import json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+def plain(v):
+    if hasattr(v, 'items'):
+        return {str(plain(k)): plain(x) for k, x in v.items()}
+    if isinstance(v, bytes):
+        return v.decode('latin-1')
+    if v is None or isinstance(v, (str, bool, int, float)):
+        return v
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return [plain(x) for x in v]
+
+data = PSDImage.open(sys.argv[1])._record.layer_and_mask_information.tagged_blocks.get_data(Tag.TEXT_ENGINE_DATA)
+objects = data['DocumentObjects']['TextObjects']
+print(json.dumps({'texts': [str(plain(o['Model']['Text'])) for o in objects],
+                  'frame': plain(data['DocumentResources']['TextFrameSet']['Resources'][-1]['Resource']),
+                  'link': plain(objects[-1]['View']['Frames'][0]['Resource'])}))
+"""
+
+
 def legacy_type_tool_record():
     """A legacy type tool record (no corpus file has one): two fonts (the
     second with two design axes), two styles, "Hi" in one line, red,
@@ -884,6 +911,21 @@ class TypeToolResources(unittest.TestCase):
                                  before + ["Added\rline", "Point"])
         finally:
             os.unlink(out)
+        if outside.HAVE_PSD_TOOLS:
+            # psd-tools reads the object and its frame of a named-key block.
+            named = os.path.join(CORPUS, "psdtools/text.psd")
+            with PsdImage(named) as image:
+                r = text_engine_resource(image)
+                self.assertEqual(r.add_text_record("Two\nlines", psd.RectangleF(10, 20, 100, 50)), 1)
+                out = saved(image)
+            try:
+                theirs = outside.pillow_json(PSD_TOOLS_TXT2, out)
+            finally:
+                os.unlink(out)
+            self.assertEqual(theirs["texts"], ["Line 1\rLine 2\rLine 3 and text\r", "Two\rlines\r"])
+            self.assertEqual(theirs["frame"]["Bezier"]["Points"][:8], [10, 20, 10, 20, 110, 20, 110, 20])
+            self.assertEqual(theirs["frame"]["Data"]["Type"], 1)
+            self.assertEqual(theirs["link"], 1)
         fresh = lr.Txt2Resource()
         self.assertEqual(fresh.add_text_record("One", psd.RectangleF(0, 0, 10, 10)), 0)
         self.assertEqual(list(fresh.get_text_data()), ["One"])
