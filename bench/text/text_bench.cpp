@@ -84,8 +84,7 @@ int main() {
             b.text.set(descriptor::Identifier("Txt "), descriptor::Value::of_text(d.text()));
             const tx::RenderedText r = tx::render(b, d, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
             layer.blocks().set_data(fourcc("TySh"), encode(b));
-            layer.set_bounds(r.bounds);
-            image::write_layer_pixels(doc, layer, r.rgba);
+            image::write_layer_pixels(doc, layer, r.rgba, r.bounds);
         };
         // The font is found and opened once per process, before the edit (a
         // word drawn); the first edit then draws every glyph of its text, and
