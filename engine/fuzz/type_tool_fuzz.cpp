@@ -3,7 +3,7 @@
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
 // Parsed text also goes through the text model and an edit of it, and
-// the list of text objects.
+// the list of text objects with one added.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
@@ -27,8 +27,15 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     }
     const auto again = text::write(d);
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
-    // The texts of a document's text objects, as 'Txt2' engine data.
-    (void)text::text_objects(d);
+    // The texts of a document's text objects, as 'Txt2' engine data, and
+    // one more added.
+    const std::size_t objects = text::text_objects(d).size();
+    try {
+        text::EngineData more = d;
+        (void)text::add_text_object(more, u"x", {0, 0, 10, 5});
+        if (text::text_objects(text::parse(text::write(more))).size() != objects + 1) std::abort();
+    } catch (const Exception&) {
+    }
     try {
         text::TextDocument doc(d);
         (void)doc.fonts();
