@@ -1,10 +1,14 @@
 // Re-renders a paragraph text layer whose text wraps into 100 lines at
 // 24 pt in Arial (drawn with its metric twin), as an edit of the text does:
 // engine data parsed into the text model, shaping, line breaking, outlines
-// and coverage into RGBA pixels. Pango and cairo draw the same text in the
+// and coverage into RGBA pixels; and first, before any glyph is drawn, a
+// 500-word paragraph from the edit of its text to the layer's new pixels,
+// against the goal of 50 ms. Pango and cairo draw the same text in the
 // same box for comparison when Debian's Python bindings of Pango are
 // installed; both times and their ratio are printed.
 #include "support/measure.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
@@ -58,6 +62,45 @@ TypeToolBlock paragraph_layer(const std::u16string& u) {
 }  // namespace
 
 int main() {
+    // An edit of a 500-word paragraph layer of a document, as `update_text`
+    // makes it: the record and its engine data read, the text replaced by one
+    // portion, the engine data and the record written back, the text drawn
+    // and the layer's channels replaced by the new pixels.
+    {
+        Document doc = Document::create(1100, 1000);
+        const std::string before = prose(480);
+        Layer& layer = doc.add_layer("text", Rect{0, 0, 1000, 1100});
+        layer.blocks().set_data(fourcc("TySh"),
+                                encode(paragraph_layer(std::u16string(before.begin(), before.end()))));
+        const std::string after = prose(500);
+        const std::u16string edited(after.begin(), after.end());
+        auto edit = [&] {
+            TypeToolBlock b = parse_type_tool(layer.blocks().find(fourcc("TySh"))->data);
+            tx::TextDocument d(tx::parse(*b.engine_data()));
+            tx::Portion p = d.make_portion(d.portions().empty() ? nullptr : &d.portions().front(), edited);
+            d.portions().assign(1, std::move(p));
+            d.apply();
+            b.set_engine_data(tx::write(d.data()));
+            b.text.set(descriptor::Identifier("Txt "), descriptor::Value::of_text(d.text()));
+            const tx::RenderedText r = tx::render(b, d, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
+            layer.blocks().set_data(fourcc("TySh"), encode(b));
+            image::write_layer_pixels(doc, layer, r.rgba, r.bounds);
+        };
+        // The font is found and opened once per process, before the edit (a
+        // word drawn); the first edit then draws every glyph of its text, and
+        // the next ones find most of them drawn at their phases already.
+        {
+            const TypeToolBlock word = paragraph_layer(u"text");
+            (void)tx::render(word, tx::TextDocument(tx::parse(*word.engine_data())), 100, 100);
+        }
+        const auto t = vemora::bench::Clock::now();
+        edit();
+        const double first = vemora::bench::ms_since(t);
+        const double again = best_ms(5, edit);
+        std::printf("engine: 500 words, 24 pt, from the edit to the layer's pixels: first %.1f ms, again %.1f ms "
+                    "(goal 50)\n", first, again);
+    }
+
     std::string text;
     int lines = 0;
     // Grow the text until it wraps into 100 lines.

@@ -1,9 +1,9 @@
-// Fuzzes the engine-data parser and the type-tool record: any bytes as
-// engine data text and as a 'TySh' record. Engine exceptions are the
+// Fuzzes the engine-data parser and the type-tool records: any bytes as
+// engine data text, as a 'TySh' record and as a legacy 'tySh' record. Engine exceptions are the
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
 // Parsed text also goes through the text model and an edit of it, and
-// the list of text objects.
+// the list of text objects with one added.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
@@ -27,8 +27,15 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     }
     const auto again = text::write(d);
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
-    // The texts of a document's text objects, as 'Txt2' engine data.
-    (void)text::text_objects(d);
+    // The texts of a document's text objects, as 'Txt2' engine data, and
+    // one more added.
+    const std::size_t objects = text::text_objects(d).size();
+    try {
+        text::EngineData more = d;
+        (void)text::add_text_object(more, u"x", {0, 0, 10, 5});
+        if (text::text_objects(text::parse(text::write(more))).size() != objects + 1) std::abort();
+    } catch (const Exception&) {
+    }
     try {
         text::TextDocument doc(d);
         (void)doc.fonts();
@@ -59,11 +66,29 @@ void record(std::span<const std::uint8_t> bytes) {
     (void)b.plain_text();
 }
 
+void legacy_record(std::span<const std::uint8_t> bytes) {
+    LegacyTypeToolBlock b;
+    try {
+        b = parse_legacy_type_tool(bytes);
+    } catch (const Exception&) {
+        return;
+    }
+    const auto again = encode(b);
+    if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
+    // An edit of the entries, written and read again.
+    if (!b.fonts.empty()) b.fonts.front().design_vector.push_back(1);
+    if (!b.styles.empty()) b.styles.pop_back();
+    b.lines.push_back({});
+    const LegacyTypeToolBlock back = parse_legacy_type_tool(encode(b));
+    if (back.lines.size() != b.lines.size() || back.styles.size() != b.styles.size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
     engine_data(bytes);
     record(bytes);
+    legacy_record(bytes);
     return 0;
 }

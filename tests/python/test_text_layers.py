@@ -8,6 +8,7 @@ import glob
 import io
 import json
 import os
+import struct
 import tempfile
 import unittest
 
@@ -661,6 +662,10 @@ class TextStyleRendering(unittest.TestCase):
 lr = layers.layerresources
 
 
+def fourcc(key):
+    return struct.unpack(">i", key)[0]
+
+
 def type_tool_resource(layer):
     for r in layer.resources:
         if r.key == lr.TypeToolInfo6Resource.TYPE_TOOL_KEY:
@@ -672,6 +677,62 @@ def text_engine_resource(image):
     for r in image.global_layer_resources:
         if r.key == lr.Txt2Resource.TYPE_TOOL_KEY:
             return lr.Txt2Resource._cast_as(r).value
+    return None
+
+
+# What psd-tools reads of a saved document's text engine block: the texts
+# of its objects, the last frame and the last object's frame index.
+PSD_TOOLS_TXT2 = r"""
+import json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+from psd_tools.constants import Tag
+
+def plain(v):
+    if hasattr(v, 'items'):
+        return {str(plain(k)): plain(x) for k, x in v.items()}
+    if isinstance(v, bytes):
+        return v.decode('latin-1')
+    if v is None or isinstance(v, (str, bool, int, float)):
+        return v
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return [plain(x) for x in v]
+
+data = PSDImage.open(sys.argv[1])._record.layer_and_mask_information.tagged_blocks.get_data(Tag.TEXT_ENGINE_DATA)
+objects = data['DocumentObjects']['TextObjects']
+print(json.dumps({'texts': [str(plain(o['Model']['Text'])) for o in objects],
+                  'frame': plain(data['DocumentResources']['TextFrameSet']['Resources'][-1]['Resource']),
+                  'link': plain(objects[-1]['View']['Frames'][0]['Resource'])}))
+"""
+
+
+def legacy_type_tool_record():
+    """A legacy type tool record (no corpus file has one): two fonts (the
+    second with two design axes), two styles, "Hi" in one line, red,
+    anti-aliased, padded to a multiple of four bytes as layer blocks are."""
+    def pascal(s):
+        return struct.pack(">B", len(s)) + s
+    out = struct.pack(">h6d", 1, 1.0, 0.0, 0.0, 1.0, 12.5, 40.0)
+    out += struct.pack(">hH", 6, 2)
+    out += struct.pack(">hi", 1, 1) + pascal(b"Helvetica") + pascal(b"Helvetica") + pascal(b"Regular")
+    out += struct.pack(">hI", 0, 0)
+    out += struct.pack(">hi", 2, 2) + pascal(b"Myriad\xa5MM") + pascal(b"Myriad") + pascal(b"Bold")
+    out += struct.pack(">hIii", 3, 2, 400, -7)
+    out += struct.pack(">H", 2)
+    for i in range(2):
+        out += struct.pack(">hhiiiiiBB", i, 1 + i, 24 + i, -5, 10, 28, -2, 1, i)
+    out += struct.pack(">hiiiiiiH", 0, 65536, 2, 12, 40, 0, 2, 1)
+    out += struct.pack(">ihhHh", 2, 0, 1, ord("H"), 0)
+    out += struct.pack(">hhhhhB", 0, -1, 0, 0, 0, 1) + b"\x00" * 3
+    return out
+
+
+def resource_of_kind(layer, kind):
+    for r in layer.resources:
+        cast = kind._cast_as(r).value
+        if cast is not None:
+            return cast
     return None
 
 
@@ -742,6 +803,132 @@ class TypeToolResources(unittest.TestCase):
             with self.subTest(file=path), PsdImage(full) as image:
                 self.assertEqual(list(text_engine_resource(image).get_text_data()), want)
         self.assertEqual(list(lr.Txt2Resource().get_text_data()), [])
+
+    def test_legacy_record(self):
+        # Read into its members, saved with the document byte for byte when
+        # nothing changed, and edited through them.
+        fixture = legacy_type_tool_record()
+        with PsdImage(16, 16) as image:
+            layer = image.add_regular_layer()
+            u = lr.UnknownResource(fourcc(b"8BIM"), fourcc(b"tySh"))
+            u.data = fixture
+            layer.resources = list(layer.resources) + [u]
+            out = saved(image)
+        try:
+            with open(out, "rb") as f:
+                self.assertIn(b"8BIMtySh" + struct.pack(">I", len(fixture)) + fixture, f.read())
+            with PsdImage(out) as image:
+                r = resource_of_kind(image.layers[-1], lr.TypeToolInfoResource)
+                self.assertIsNotNone(r)
+                self.assertEqual((r.version, r.font_version, r.fonts_count, r.styles_count, r.line_count),
+                                 (1, 6, 2, 2, 1))
+                self.assertEqual(list(r.transform_matrix), [1, 0, 0, 1, 12.5, 40])
+                fonts = list(r.fonts)
+                self.assertEqual([(f.mark_value, f.font_type_data, f.font_name, f.font_family, f.font_style,
+                                   f.script_value, f.design_axes, f.design_vector_value) for f in fonts],
+                                 [(1, 1, "Helvetica", "Helvetica", "Regular", 0, 0, 0),
+                                  (2, 2, "Myriad\xa5MM", "Myriad", "Bold", 3, 2, 400)])
+                self.assertEqual(fonts[1].length, 2 + 4 + 10 + 7 + 5 + 2 + 4 + 8)
+                styles = list(r.styles)
+                self.assertEqual([(s.mark_value, s.face_mark_value, s.size_value, s.tracking_value,
+                                   s.kerning_value, s.leading_value, s.base_shift_value, s.auto_kern,
+                                   s.rotate_down) for s in styles],
+                                 [(0, 1, 24, -5, 10, 28, -2, True, False), (1, 2, 25, -5, 10, 28, -2, True, True)])
+                self.assertEqual((r.type_value, r.scale_factor, r.character_count, r.horizontal_placement,
+                                  r.vertical_placement, r.selection_start, r.selection_end),
+                                 (0, 65536, 2, 12, 40, 0, 2))
+                self.assertEqual([l.char for l in r.lines], ["H"])
+                self.assertEqual((r.color_space_value, r.r_component, r.g_component, r.b_component,
+                                  r.a_component), (0, -1, 0, 0, 0))
+                self.assertEqual(r.length, len(fixture))
+                stream = io.BytesIO()
+                r.save(psd.StreamContainer(stream), 1)
+                self.assertEqual(stream.getvalue(), b"8BIMtySh" + struct.pack(">I", len(fixture)) + fixture)
+
+                # Edits: a scalar, a font's name, one style less, a new line.
+                r.horizontal_placement = 30
+                fonts[0].font_name = "Times"
+                r.fonts = fonts
+                r.styles = styles[:1]
+                line = lr.TypeToolLineInfo()
+                line.char = "i"
+                r.lines = list(r.lines) + [line]
+                r.g_component = 200
+                with self.assertRaises(RuntimeError):
+                    r.fonts = None
+                with self.assertRaises(RuntimeError):
+                    r.transform_matrix = [1, 2]
+                with self.assertRaises(RuntimeError):
+                    fonts[0].font_name = "\u4e2d"
+                with self.assertRaises(AttributeError):
+                    r.fonts_count = 3
+                again = saved(image)
+            with PsdImage(again) as image:
+                r = resource_of_kind(image.layers[-1], lr.TypeToolInfoResource)
+                self.assertEqual(r.horizontal_placement, 30)
+                self.assertEqual([f.font_name for f in r.fonts], ["Times", "Myriad\xa5MM"])
+                self.assertEqual(r.styles_count, 1)
+                self.assertEqual([l.char for l in r.lines], ["H", "i"])
+                self.assertEqual(r.g_component, 200)
+            os.unlink(again)
+        finally:
+            os.unlink(out)
+        # A new record: empty, as Photoshop 5 would start one.
+        r = lr.TypeToolInfoResource()
+        self.assertEqual((r.version, r.font_version, r.fonts_count, len(r.styles), r.line_count), (1, 6, 0, 0, 0))
+        self.assertEqual(list(r.transform_matrix), [1, 0, 0, 1, 0, 0])
+        font = lr.TypeToolFontInfo()
+        font.design_axes = 3
+        font.design_vector_value = 9
+        self.assertEqual((font.design_axes, font.design_vector_value, font.length), (3, 9, 2 + 4 + 3 + 2 + 4 + 12))
+        stream = io.BytesIO()
+        lr.TypeToolStyleInfo().save(psd.StreamContainer(stream), 1)
+        self.assertEqual(len(stream.getvalue()), 26)
+
+    def test_add_text_record(self):
+        # A new text object after those of the document: its index comes
+        # back, its text reads back (line breaks as paragraph ends) and is
+        # saved with the document.
+        full = os.path.join(CORPUS, "agpsd/text-carriage-return/src.psd")
+        if not os.path.exists(full):
+            self.skipTest("no corpus")
+        with PsdImage(full) as image:
+            r = text_engine_resource(image)
+            before = list(r.get_text_data())
+            self.assertEqual(r.add_text_record("Added\nline", psd.RectangleF(10, 20, 100, 50)), len(before))
+            self.assertEqual(r.add_text_record("Point", psd.RectangleF(0, 0, 0, 0)), len(before) + 1)
+            self.assertEqual(list(r.get_text_data()), before + ["Added\rline", "Point"])
+            with self.assertRaises(TypeError):
+                r.add_text_record("x", None)
+            with self.assertRaises(RuntimeError):
+                r.add_text_record(None, psd.RectangleF(0, 0, 1, 1))
+            with self.assertRaises(RuntimeError):
+                r.add_text_record("x", psd.RectangleF(0, 0, -5, 1))
+            out = saved(image)
+        try:
+            with PsdImage(out) as image:
+                self.assertEqual(list(text_engine_resource(image).get_text_data()),
+                                 before + ["Added\rline", "Point"])
+        finally:
+            os.unlink(out)
+        if outside.HAVE_PSD_TOOLS:
+            # psd-tools reads the object and its frame of a named-key block.
+            named = os.path.join(CORPUS, "psdtools/text.psd")
+            with PsdImage(named) as image:
+                r = text_engine_resource(image)
+                self.assertEqual(r.add_text_record("Two\nlines", psd.RectangleF(10, 20, 100, 50)), 1)
+                out = saved(image)
+            try:
+                theirs = outside.pillow_json(PSD_TOOLS_TXT2, out)
+            finally:
+                os.unlink(out)
+            self.assertEqual(theirs["texts"], ["Line 1\rLine 2\rLine 3 and text\r", "Two\rlines\r"])
+            self.assertEqual(theirs["frame"]["Bezier"]["Points"][:8], [10, 20, 10, 20, 110, 20, 110, 20])
+            self.assertEqual(theirs["frame"]["Data"]["Type"], 1)
+            self.assertEqual(theirs["link"], 1)
+        fresh = lr.Txt2Resource()
+        self.assertEqual(fresh.add_text_record("One", psd.RectangleF(0, 0, 10, 10)), 0)
+        self.assertEqual(list(fresh.get_text_data()), ["One"])
 
 
 if __name__ == "__main__":

@@ -1226,8 +1226,7 @@ bool repaint_text_layers(psd::Document& doc, bool warped_too) {
         } catch (const FormatException&) {
             continue;  // a custom warp whose mesh is no grid
         }
-        l.set_bounds(r.bounds);
-        write_layer_pixels(doc, l, r.rgba);
+        write_layer_pixels(doc, l, r.rgba, r.bounds);
         any = true;
     }
     return any;

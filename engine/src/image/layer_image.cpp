@@ -422,6 +422,14 @@ std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage
 // ------------------------------------------------------------ pixels
 
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba) {
+    const psd::Rect& at = record.bounds();
+    write_layer_pixels(document, record, rgba, psd::Rect{at.top, at.left, at.top + rgba.height(), at.left + rgba.width()});
+}
+
+void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba,
+                        const psd::Rect& bounds) {
+    if (bounds.width() != rgba.width() || bounds.height() != rgba.height())
+        throw ArgumentException("The layer's new bounds are not of its pixels' size.");
     const psd::ColorMode mode = document.color_mode();
     const int depth = document.depth();
     const SampleType type = sample_type_of(depth);
@@ -434,10 +442,8 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         if (cmyk) profiles.target = document.icc_profile();
         const Raster native =
             imaging::convert_any(rgba, PixelFormat{cmyk ? ColorModel::CMYK : ColorModel::Lab, true, type}, profiles);
-        const psd::Rect& at = record.bounds();
         record.set_depth(depth);
-        psd::store_layer_pixels(record, psd::Rect{at.top, at.left, at.top + native.height(), at.left + native.width()},
-                                native);
+        psd::store_layer_pixels(record, bounds, native);
         return;
     }
     if (mode != psd::ColorMode::RGB && mode != psd::ColorMode::Grayscale)
@@ -445,13 +451,12 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
             "Writing pixels into a layer supports RGB, grayscale, CMYK and Lab documents only.");
     const bool gray = mode == psd::ColorMode::Grayscale;
     const PixelFormat native{gray ? ColorModel::Gray : ColorModel::RGB, true, type};
-    const Raster px = imaging::convert(rgba, native);
+    // Pixels already in the document's form are split as they are.
+    Raster converted;
+    if (!(rgba.format() == native)) converted = imaging::convert(rgba, native);
+    const Raster& px = rgba.format() == native ? rgba : converted;
     const int w = px.width(), h = px.height();
-    psd::Rect b = record.bounds();
-    b.right = b.left + w;
-    b.bottom = b.top + h;
     record.set_depth(depth);
-    if (!(record.bounds() == b)) record.set_bounds(b);
     const psd::PlaneFormat plane{w, h, depth};
     const std::size_t sample = sample_size(type);
     const int channels = native.channels();
@@ -460,6 +465,10 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* src = px.row(y);
             std::uint8_t* dst = bytes.data() + static_cast<std::size_t>(y) * w * sample;
+            if (sample == 1) {
+                for (int x = 0; x < w; ++x) dst[x] = src[static_cast<std::size_t>(x) * channels + c];
+                continue;
+            }
             for (int x = 0; x < w; ++x)
                 std::memcpy(dst + static_cast<std::size_t>(x) * sample,
                             src + (static_cast<std::size_t>(x) * channels + c) * sample, sample);
@@ -471,8 +480,12 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
     for (const psd::Channel& ch : record.channels())
         if (ch.id() >= channels - 1) extra.push_back(ch.id());
     for (std::int16_t id : extra) record.remove_channel(id);
-    for (int c = 0; c < channels - 1; ++c) record.set_channel(static_cast<std::int16_t>(c), plane, plane_of(c));
-    record.set_channel(psd::channel_id::transparency, plane, plane_of(channels - 1));
+    // The old pixels of the channels written are not carried to the new
+    // bounds: they are replaced whole.
+    std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> planes;
+    for (int c = 0; c < channels - 1; ++c) planes.emplace_back(static_cast<std::int16_t>(c), plane_of(c));
+    planes.emplace_back(psd::channel_id::transparency, plane_of(channels - 1));
+    psd::store_layer_planes(record, bounds, std::move(planes));
 }
 
 }  // namespace vemora::engine::image

@@ -52,8 +52,7 @@ void render_smart_object(const psd::Document& document, psd::Layer& record, std:
     bounds.top = placed.top;
     bounds.right = placed.left + placed.pixels.width();
     bounds.bottom = placed.top + placed.pixels.height();
-    record.set_bounds(bounds);
-    write_layer_pixels(document, record, placed.pixels);
+    write_layer_pixels(document, record, placed.pixels, bounds);
 }
 
 psd::Layer smart_object_of_layers(psd::Document& document, std::span<const std::size_t> indices) {

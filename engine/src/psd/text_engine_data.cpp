@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace vemora::engine::psd::text {
 
@@ -409,20 +410,149 @@ std::vector<std::uint8_t> write(const EngineData& data) {
     return {out.begin(), out.end()};
 }
 
+namespace {
+
+// The keys of a document's text objects and frames, as older files name
+// them and as newer ones number them.
+struct ObjectKeys {
+    std::string_view resources, frame_set, frame_list, documents, objects;
+    std::string_view model, text, view, frames, resource, rendered, strikes;
+    std::string_view run_array, length, bezier, points, frame_data, frame_type;
+};
+constexpr ObjectKeys kNamedKeys{"DocumentResources", "TextFrameSet", "Resources", "DocumentObjects", "TextObjects",
+                                "Model", "Text", "View", "Frames", "Resource", "RenderedData", "Strikes",
+                                "RunArray", "Length", "Bezier", "Points", "Data", "Type"};
+constexpr ObjectKeys kNumberedKeys{"0", "8", "0", "1", "1", "0", "0", "1", "0",
+                                   "0", "1", "2", "0", "1", "1", "0", "2", "0"};
+
+// Numbered data has no named top entries; data with neither form (a block
+// made empty) takes the names.
+const ObjectKeys& keys_of(const EngineData& data) {
+    const bool named = data.root.find(kNamedKeys.documents) || data.root.find(kNamedKeys.resources) ||
+                       !(data.root.find(kNumberedKeys.documents) || data.root.find(kNumberedKeys.resources));
+    return named ? kNamedKeys : kNumberedKeys;
+}
+
+// The value of `key` in `parent`, made (empty, of `kind`) when missing;
+// a value of another kind is refused.
+Node& member(Node& parent, std::string_view key, Node::Kind kind) {
+    if (Node* n = parent.find(key)) {
+        if (n->kind != kind) throw FormatException("The text engine data's /" + std::string(key) + " is of another kind.");
+        return *n;
+    }
+    return parent.set(key, kind == Node::Kind::Array ? Node::array() : Node::dict());
+}
+
+// A run array keeps its first run, which then covers `length` code units.
+void one_run(Node& holder, const ObjectKeys& k, std::size_t length) {
+    Node* runs = holder.is_dict() ? holder.find(k.run_array) : nullptr;
+    if (!runs || !runs->is_array() || runs->items.empty() || !runs->items.front().value.is_dict()) return;
+    runs->items.resize(1);
+    Node& run = runs->items.front().value;
+    if (Node* n = run.find(k.length); n && n->kind == Node::Kind::Number)
+        n->set_number(static_cast<double>(length));
+    else
+        run.set(k.length, Node::integer(static_cast<std::int64_t>(length)));
+}
+
+// One run of `length` code units whose data holds `sheet` (a style or
+// paragraph sheet, named and empty).
+Node run_of(std::string_view sheet, std::size_t length) {
+    Node holder = Node::dict();
+    Node& run = holder.set("RunArray", Node::array()).push(Node::dict());
+    Node& named = run.set("RunData", Node::dict()).set(sheet, Node::dict());
+    named.set("Name", Node::string_of(u""));
+    named.set("Features", Node::dict());
+    run.set("Length", Node::integer(static_cast<std::int64_t>(length)));
+    return holder;
+}
+
+}  // namespace
+
 std::vector<std::u16string> text_objects(const EngineData& data) {
     std::vector<std::u16string> out;
-    const Node* objects = data.root.at({"DocumentObjects", "TextObjects"});
-    const bool named = objects != nullptr;
-    if (!named) objects = data.root.at({"1", "1"});
+    const ObjectKeys& k = keys_of(data);
+    const Node* objects = data.root.at({k.documents, k.objects});
     if (!objects || !objects->is_array()) return out;
     for (const Element& e : objects->items) {
-        const Node* text = named ? e.value.at({"Model", "Text"}) : e.value.at({"0", "0"});
+        const Node* text = e.value.at({k.model, k.text});
         if (!text || text->kind != Node::Kind::String) continue;
         std::u16string s = text->string;
         if (!s.empty() && s.back() == u'\r') s.pop_back();
         out.push_back(std::move(s));
     }
     return out;
+}
+
+std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box) {
+    for (double v : box)
+        if (!std::isfinite(v)) throw ArgumentException("The text frame's bounds must be finite numbers.");
+    const auto [l, t, r, b] = box;
+    if (r < l || b < t) throw ArgumentException("The text frame's bounds must not be negative in size.");
+    std::u16string content(text);
+    if (content.empty() || content.back() != u'\r') content += u'\r';
+    const ObjectKeys& k = keys_of(data);
+    if (!data.root.is_dict()) throw FormatException("The text engine data holds no dictionary.");
+
+    // The frame: its four sides as Bezier segments whose handles lie on
+    // their ends (a box), or one point at the origin (point text).
+    Node& frames = member(member(member(data.root, k.resources, Node::Kind::Dict), k.frame_set, Node::Kind::Dict),
+                          k.frame_list, Node::Kind::Array);
+    const bool point = r == l && b == t;
+    Node points = Node::array();
+    if (point) {
+        for (int i = 0; i < 8; ++i) points.push(Node::real(0));
+    } else {
+        const double corners[5][2] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
+        for (int side = 0; side < 4; ++side)
+            for (int at : {0, 0, 1, 1})
+                for (double v : corners[side + at]) points.push(Node::real(v));
+    }
+    Node frame = frames.items.empty() || !frames.items.front().value.is_dict() ? Node::dict()
+                                                                                : frames.items.front().value;
+    Node& resource = member(frame, k.resource, Node::Kind::Dict);
+    member(resource, k.bezier, Node::Kind::Dict).set(k.points, std::move(points));
+    Node& frame_data = member(resource, k.frame_data, Node::Kind::Dict);
+    if (point && frame_data.find(k.frame_type))
+        frame_data.remove(k.frame_type);  // point text, as Photoshop leaves the type out
+    else if (!point)
+        frame_data.set(k.frame_type, Node::integer(1));
+    const std::size_t frame_index = frames.items.size();
+    frames.push(std::move(frame));
+
+    // The object: made like the first one, else with the default sheets.
+    Node& objects = member(member(data.root, k.documents, Node::Kind::Dict), k.objects, Node::Kind::Array);
+    Node object = Node::dict();
+    if (!objects.items.empty() && objects.items.front().value.is_dict()) {
+        object = objects.items.front().value;
+        Node& model = member(object, k.model, Node::Kind::Dict);
+        model.set(k.text, Node::string_of(content));
+        for (Entry& e : model.entries) one_run(e.value, k, content.size());
+        Node& view = member(object, k.view, Node::Kind::Dict);
+        if (Node* rendered = view.find(k.rendered)) one_run(*rendered, k, content.size());
+        // The glyphs the first object was drawn with are not this text's.
+        if (Node* strikes = view.find(k.strikes); strikes && strikes->is_array()) strikes->items.clear();
+    } else {
+        // Runs of the default sheets, in the named form; numbered data
+        // without an object to follow gets the text alone.
+        Node& model = object.set(k.model, Node::dict());
+        model.set(k.text, Node::string_of(content));
+        if (&k == &kNamedKeys) {
+            model.set("ParagraphRun", run_of("ParagraphSheet", content.size()));
+            model.set("StyleRun", run_of("StyleSheet", content.size()));
+        }
+        object.set(k.view, Node::dict());
+    }
+    Node& view = member(object, k.view, Node::Kind::Dict);
+    Node& on = member(view, k.frames, Node::Kind::Array);
+    Node link = on.items.empty() || !on.items.front().value.is_dict() ? Node::dict() : on.items.front().value;
+    link.set(k.resource, Node::integer(static_cast<std::int64_t>(frame_index)));
+    on.items.clear();
+    on.push(std::move(link));
+    if (objects.items.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw InvalidOperationException("The text engine data holds too many text objects.");
+    objects.push(std::move(object));
+    return static_cast<std::int32_t>(objects.items.size() - 1);
 }
 
 }  // namespace vemora::engine::psd::text

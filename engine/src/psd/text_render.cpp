@@ -131,12 +131,14 @@ drawing::FontFace resolve(const std::string& name, std::vector<std::string>& sub
     return resolve_styled(name, style_of(name), substitutions, false);
 }
 
+struct KeptGlyph;
+
 struct Glyph {
     std::vector<PathRecord> records;  // one shape: the glyph's contours
     std::array<std::uint8_t, 4> argb{};
-    // A glyph whose coverage is kept (its index among the kept ones, or
-    // -1), and where the corner of its frame falls in the document.
-    int kept = -1;
+    // A glyph whose coverage is kept (or null), and where the corner of its
+    // frame falls in the document.
+    const KeptGlyph* kept = nullptr;
     long left = 0, top = 0;
 };
 
@@ -148,11 +150,12 @@ struct KeptKey {
     FT_Face face;
     unsigned glyph;
     double size, hscale, vscale;
-    bool italic, bold;
+    bool italic, bold, aliased;
     int phase_x, phase_y;
     friend bool operator<(const KeptKey& a, const KeptKey& b) {
-        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.phase_x, a.phase_y) <
-               std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold, b.phase_x, b.phase_y);
+        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.aliased, a.phase_x,
+                        a.phase_y) < std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold,
+                                              b.aliased, b.phase_x, b.phase_y);
     }
 };
 struct KeptGlyph {
@@ -161,6 +164,22 @@ struct KeptGlyph {
     std::vector<float> coverage;  // of the extent, row by row
 };
 constexpr int kPhases = 16;
+
+// The kept coverage outlives a rendering: an edit of a text draws its
+// glyphs again, mostly at phases drawn before. Faces live for the process,
+// so their handles name them safely. Used under the faces' lock only; it is
+// emptied before a rendering when it has grown past its budget, so that
+// what a rendering holds stays valid while it draws.
+struct KeptGlyphs {
+    std::map<KeptKey, KeptGlyph> glyphs;
+    std::size_t bytes = 0;
+};
+constexpr std::size_t kKeptBudget = std::size_t{48} << 20;
+
+KeptGlyphs& kept_glyphs() {
+    static KeptGlyphs* k = new KeptGlyphs();  // kept for the process, as the faces
+    return *k;
+}
 
 // The outline of a glyph as path records in document fractions.
 struct OutlineSink {
@@ -206,6 +225,47 @@ int cubic_to(const FT_Vector* c0, const FT_Vector* c1, const FT_Vector* to, void
     return 0;
 }
 
+// Ink is cut at a margin of the document's size around it (see
+// render_flat), and path records hold document fractions as 8.24 fixed
+// point, so outlines keep to the margin: a contour that lies wholly beyond
+// it adds nothing there and is left out; one that crosses it from far off
+// (an underline of a long line) is clipped to a frame a little larger, when
+// it is straight, and left out when it is a curve more than a hundred times
+// the document's size.
+constexpr double kMarginLow = -1, kMarginHigh = 2;
+constexpr double kRecordLimit = 100;
+
+using Contour = std::vector<std::array<PathPoint, 3>>;
+
+// The contour's anchors clipped to the square [lo, hi]² (Sutherland and
+// Hodgman), as straight knots.
+Contour clipped_straight(const Contour& k, double lo, double hi) {
+    std::vector<PathPoint> poly;
+    for (const auto& knot : k) poly.push_back(knot[1]);
+    for (int side = 0; side < 4 && !poly.empty(); ++side) {
+        const bool on_x = side < 2;
+        const double edge = side % 2 == 0 ? lo : hi;
+        auto inside = [&](const PathPoint& p) {
+            const double v = on_x ? p.x : p.y;
+            return side % 2 == 0 ? v >= edge : v <= edge;
+        };
+        std::vector<PathPoint> next;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const PathPoint a = poly[i], b = poly[(i + 1) % poly.size()];
+            if (inside(a)) next.push_back(a);
+            if (inside(a) != inside(b)) {
+                const double va = on_x ? a.x : a.y, vb = on_x ? b.x : b.y;
+                const double t = (edge - va) / (vb - va);
+                next.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+            }
+        }
+        poly = std::move(next);
+    }
+    Contour out;
+    for (const PathPoint& p : poly) out.push_back({p, p, p});
+    return out;
+}
+
 std::vector<PathRecord> records_of(OutlineSink& sink) {
     std::vector<PathRecord> out;
     bool first = true;
@@ -214,6 +274,18 @@ std::vector<PathRecord> records_of(OutlineSink& sink) {
         if (k.size() > 1 && k.back()[1].x == k.front()[1].x && k.back()[1].y == k.front()[1].y) {
             k.front()[0] = k.back()[0];
             k.pop_back();
+        }
+        double l = kRecordLimit, t = kRecordLimit, r = -kRecordLimit, b = -kRecordLimit;
+        bool straight = true;
+        for (const auto& knot : k)
+            for (const PathPoint& p : knot) {
+                l = std::min(l, p.x), r = std::max(r, p.x), t = std::min(t, p.y), b = std::max(b, p.y);
+                straight = straight && p.x == knot[1].x && p.y == knot[1].y;
+            }
+        if (!(r >= kMarginLow && l <= kMarginHigh && b >= kMarginLow && t <= kMarginHigh)) continue;
+        if (l < -kRecordLimit || t < -kRecordLimit || r > kRecordLimit || b > kRecordLimit) {
+            if (!straight) continue;
+            k = clipped_straight(k, kMarginLow - 1, kMarginHigh + 1);
         }
         if (k.size() < 2 || k.size() > 65535) continue;
         PathRecord len = PathRecord::length(true, static_cast<std::uint16_t>(k.size()),
@@ -420,8 +492,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     }
 
     std::vector<Glyph> glyphs;
-    std::vector<KeptGlyph> kept;
-    std::map<KeptKey, int> kept_index;
+    KeptGlyphs& kept = kept_glyphs();
+    if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
     const bool plain_frame = !vertical && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
     std::size_t at = 0;
@@ -488,17 +560,20 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // of a column stands upright; with it (the standard vertical
                 // Roman alignment), only those of the upright scripts.
                 const bool across = style_number(doc, *p, "BaselineDirection", 2) == 2;
+                const bool italic = style_flag(doc, *p, "FauxItalic", false);
+                const bool bold = style_flag(doc, *p, "FauxBold", false);
+                const bool underline = style_flag(doc, *p, "Underline", false);
+                const bool strike = style_flag(doc, *p, "Strikethrough", false);
+                const std::array<std::uint8_t, 4> argb = fill_of(doc, *p);
+                line.reserve(line.size() + n);
                 for (unsigned g = 0; g < n; ++g) {
                     const std::size_t cluster = i + info[g].cluster;
                     const bool upright = vertical && (across || upright_in_columns(chars[cluster].c));
                     if (g == 0 || info[g].cluster != info[g - 1].cluster) pen += kerning;
                     const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
-                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale,
-                                    style_flag(doc, *p, "FauxItalic", false), style_flag(doc, *p, "FauxBold", false),
-                                    style_flag(doc, *p, "Underline", false),
-                                    style_flag(doc, *p, "Strikethrough", false), upright, fill_of(doc, *p), cluster,
-                                    advance});
+                                    shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
+                                    strike, upright, argb, cluster, advance});
                     pen += advance;
                 }
                 ascent = std::max(ascent, nominal * ascent_of(face));
@@ -632,10 +707,10 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     phase_y = static_cast<int>(std::lround((oy - frame_y) * kPhases));
                     if (phase_x == kPhases) ++frame_x, phase_x = 0;
                     if (phase_y == kPhases) ++frame_y, phase_y = 0;
-                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, phase_x, phase_y};
-                    if (auto it = kept_index.find(key); it != kept_index.end()) {
-                        const KeptGlyph& k = kept[static_cast<std::size_t>(it->second)];
-                        glyphs.push_back({{}, g.argb, it->second, frame_x - k.pad, frame_y - k.pad});
+                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aliased, phase_x, phase_y};
+                    if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
+                        const KeptGlyph& k = it->second;
+                        glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
                         continue;
                     }
                 }
@@ -688,10 +763,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         mask.render(k.extent, k.coverage.data(), static_cast<std::size_t>(k.extent.width()));
                         for (float& v : k.coverage) v = edge_of(v);
                     }
-                    const int index = static_cast<int>(kept.size());
-                    kept.push_back(std::move(k));
-                    kept_index[key] = index;
-                    glyphs.push_back({{}, g.argb, index, frame_x - pad, frame_y - pad});
+                    kept.bytes += sizeof(KeptGlyph) + sizeof(KeptKey) + k.coverage.size() * sizeof(float);
+                    const KeptGlyph& held = kept.glyphs.emplace(key, std::move(k)).first->second;
+                    glyphs.push_back({{}, g.argb, &held, frame_x - pad, frame_y - pad});
                     continue;
                 }
                 glyphs.push_back(std::move(glyph));
@@ -711,8 +785,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // Where a glyph's coverage can be above 0, in the document.
     auto extent_of = [&](std::size_t gi) {
         const Glyph& g = glyphs[gi];
-        if (g.kept < 0) return masks[gi].extent();
-        Rect e = kept[static_cast<std::size_t>(g.kept)].extent;
+        if (!g.kept) return masks[gi].extent();
+        Rect e = g.kept->extent;
         if (e.empty()) return Rect{};
         const auto dx = static_cast<std::int32_t>(g.left), dy = static_cast<std::int32_t>(g.top);
         e.top += dy, e.bottom += dy, e.left += dx, e.right += dx;
@@ -721,7 +795,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     masks.reserve(glyphs.size());
     for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
         const Glyph& g = glyphs[gi];
-        if (g.kept < 0) {
+        if (!g.kept) {
             masks.emplace_back(g.records, W, H);
         } else {
             masks.emplace_back();
@@ -744,19 +818,21 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
     out.bounds = box;
     out.rgba = Raster(bw, bh, PixelFormat::rgba8());
-    std::vector<float> cov(static_cast<std::size_t>(bw) * bh);
+    // One glyph's coverage at a time: as large as the largest glyph's area.
+    std::vector<float> cov;
     for (std::size_t gi = 0; gi < glyphs.size(); ++gi) {
         const Rect e = extent_of(gi);
         Rect a{std::max(e.top, box.top), std::max(e.left, box.left), std::min(e.bottom, box.bottom),
                std::min(e.right, box.right)};
         if (a.empty()) continue;
         const int aw = static_cast<int>(a.width()), ah = static_cast<int>(a.height());
-        const bool kept_glyph = glyphs[gi].kept >= 0;
+        if (cov.size() < static_cast<std::size_t>(aw) * ah) cov.resize(static_cast<std::size_t>(aw) * ah);
+        const bool kept_glyph = glyphs[gi].kept != nullptr;
         if (!kept_glyph) {
             masks[gi].render(a, cov.data(), static_cast<std::size_t>(aw));
         } else {
             // The kept coverage, from where the area starts in its frame.
-            const KeptGlyph& k = kept[static_cast<std::size_t>(glyphs[gi].kept)];
+            const KeptGlyph& k = *glyphs[gi].kept;
             const long kw = k.extent.width();
             const long fx = a.left - glyphs[gi].left - k.extent.left, fy = a.top - glyphs[gi].top - k.extent.top;
             for (int y = 0; y < ah; ++y)

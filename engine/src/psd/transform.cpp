@@ -781,6 +781,11 @@ void store_layer_pixels(Layer& layer, const Rect& bounds, const Raster& pixels) 
     store_layer(layer, bounds, pixels);
 }
 
+void store_layer_planes(Layer& layer, const Rect& bounds,
+                        std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> planes) {
+    replace_layer_pixels(layer, bounds, std::move(planes));
+}
+
 void scale_layer_masks(Document& d, Layer& layer, const Rect& from, const Rect& to,
                        const imaging::ResizeSettings& settings) {
     if (from.empty() || to.empty()) return;

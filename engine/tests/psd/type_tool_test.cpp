@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 using namespace vemora::engine;
@@ -87,6 +89,90 @@ TEST(EngineData, TextObjectsInBothKeyForms) {
                            "x\x00\r\x00y\x00\r) >> >> << /1 5 >> ] >>"s));
     EXPECT_EQ(tx::text_objects(numbered), (std::vector<std::u16string>{u"x\ry"}));
     EXPECT_TRUE(tx::text_objects(tx::parse(bytes_of("<< /1 << /1 7 >> >>"))).empty());
+}
+
+// A text object added to a document's 'Txt2' data: made like the first
+// object in the data's own key form, its runs cover the new text, its frame
+// is the box (four straight Bezier sides) or a point; the objects that were
+// there stay as they were; the data reads back.
+TEST(EngineData, AddedTextObjects) {
+    if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
+    struct Case {
+        const char* file;
+        std::vector<std::string_view> objects, frames, runs, length;
+    };
+    const Case cases[] = {
+        {"agpsd/text-simple2/src.psd", {"1", "1"}, {"0", "8", "0"}, {"0", "5"}, {"0", "1"}},
+        {"psdtools/text.psd",
+         {"DocumentObjects", "TextObjects"},
+         {"DocumentResources", "TextFrameSet", "Resources"},
+         {"Model", "StyleRun"},
+         {"RunArray", "Length"}},
+    };
+    auto at = [](const tx::Node& n, const std::vector<std::string_view>& path) {
+        const tx::Node* p = &n;
+        for (std::string_view k : path) p = p && p->is_dict() ? p->find(k) : nullptr;
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Document d = Document::open((fs::path(corpus_root()) / c.file).string());
+        const TaggedBlock* b = d.global_blocks().find(fourcc("Txt2"));
+        ASSERT_NE(b, nullptr);
+        tx::EngineData data = tx::parse(b->data);
+        const std::vector<std::u16string> before = tx::text_objects(data);
+        const tx::Node* objects = at(data.root, c.objects);
+        ASSERT_TRUE(objects && objects->is_array());
+        const std::vector<std::uint8_t> first = tx::write(objects->items.front().value);
+        const std::size_t frames = at(data.root, c.frames)->items.size();
+
+        const std::int32_t index = tx::add_text_object(data, u"New text\rtwo", {10, 20, 110, 70});
+        EXPECT_EQ(index, static_cast<std::int32_t>(before.size()));
+        const tx::EngineData back = tx::parse(tx::write(data));
+        std::vector<std::u16string> after = before;
+        after.push_back(u"New text\rtwo");
+        EXPECT_EQ(tx::text_objects(back), after);
+        objects = at(back.root, c.objects);
+        EXPECT_EQ(tx::write(objects->items.front().value), first);
+        const tx::Node& added = objects->items.back().value;
+        const tx::Node* runs = at(added, c.runs);
+        ASSERT_NE(runs, nullptr);
+        const tx::Node* run_array = at(*runs, {c.length[0]});
+        ASSERT_TRUE(run_array && run_array->is_array());
+        ASSERT_EQ(run_array->items.size(), 1u);
+        EXPECT_EQ(at(run_array->items[0].value, {c.length[1]})->number, 13);
+        // The frame it stands in.
+        const tx::Node* frame_list = at(back.root, c.frames);
+        ASSERT_EQ(frame_list->items.size(), frames + 1);
+        const bool named = c.objects[0] == "DocumentObjects";
+        const tx::Node* link = at(added, {named ? "View" : "1", named ? "Frames" : "0"});
+        ASSERT_TRUE(link && link->items.size() == 1);
+        EXPECT_EQ(at(link->items[0].value, {named ? "Resource" : "0"})->number, double(frames));
+        const tx::Node& frame = *at(frame_list->items.back().value, {named ? "Resource" : "0"});
+        const tx::Node* points = at(frame, {named ? "Bezier" : "1", named ? "Points" : "0"});
+        ASSERT_TRUE(points && points->items.size() == 32);
+        const double want[] = {10, 20, 10, 20, 110, 20, 110, 20};
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(points->items[i].value.number, want[i]) << i;
+        EXPECT_EQ(points->items[16].value.number, 110);
+        EXPECT_EQ(points->items[17].value.number, 70);
+        EXPECT_EQ(at(frame, {named ? "Data" : "2", named ? "Type" : "0"})->number, 1);
+
+        // Point text: a frame without a box type.
+        EXPECT_EQ(tx::add_text_object(data, u"p", {0, 0, 0, 0}), index + 1);
+        const tx::Node& pf = *at(at(data.root, c.frames)->items.back().value, {named ? "Resource" : "0"});
+        EXPECT_EQ(at(pf, {named ? "Data" : "2", named ? "Type" : "0"}), nullptr);
+        EXPECT_THROW(tx::add_text_object(data, u"x", {10, 0, 5, 0}), ArgumentException);
+        EXPECT_THROW(tx::add_text_object(data, u"x", {0, 0, std::nan(""), 1}), ArgumentException);
+    }
+    // Data without objects gets the named form and the default sheets.
+    tx::EngineData empty = tx::parse(bytes_of("\n\n<<\n>>"));
+    EXPECT_EQ(tx::add_text_object(empty, u"Only", {0, 0, 50, 20}), 0);
+    const tx::EngineData back = tx::parse(tx::write(empty));
+    EXPECT_EQ(tx::text_objects(back), std::vector<std::u16string>{u"Only"});
+    EXPECT_NE(back.root.at({"DocumentObjects", "TextObjects"}), nullptr);
+    // Text objects that are not a list are refused.
+    tx::EngineData odd = tx::parse(bytes_of(" /DocumentObjects << /TextObjects 5 >>"));
+    EXPECT_THROW(tx::add_text_object(odd, u"x", {0, 0, 1, 1}), FormatException);
 }
 
 TEST(EngineData, EditsWriteInPhotoshopsForm) {
@@ -274,6 +360,123 @@ TEST(TypeTool, RecordsOfAnyBytesAreRefusedCleanly) {
 
 // Text drawn from its data: ink on and above the baseline from the
 // origin, in the fill colour, justified around the origin.
+namespace {
+
+// Big-endian bytes of a hand-made legacy type tool record.
+struct Fixture {
+    Bytes b;
+    void u8(int v) { b.push_back(static_cast<std::uint8_t>(v)); }
+    void u16(int v) { u8(v >> 8), u8(v); }
+    void u32(std::int64_t v) { u16(static_cast<int>(v >> 16) & 0xFFFF), u16(static_cast<int>(v) & 0xFFFF); }
+    void f64(double d) {
+        std::uint64_t v;
+        std::memcpy(&v, &d, 8);
+        u32(static_cast<std::int64_t>(v >> 32)), u32(static_cast<std::int64_t>(v & 0xFFFFFFFFu));
+    }
+    void pascal(std::string_view s) {
+        u8(static_cast<int>(s.size()));
+        for (char c : s) u8(c);
+    }
+};
+
+// Two fonts (the second with two design axes), two styles, the text "Hi"
+// in one line, a red colour, anti-aliased; two bytes of padding.
+Bytes legacy_record(int font_version) {
+    Fixture f;
+    f.u16(1);
+    for (double v : {1.0, 0.0, 0.0, 1.0, 12.5, 40.0}) f.f64(v);
+    f.u16(font_version);
+    f.u16(2);
+    f.u16(1), f.u32(1), f.pascal("Helvetica"), f.pascal("Helvetica"), f.pascal("Regular"), f.u16(0), f.u32(0);
+    f.u16(2), f.u32(2), f.pascal("MyriadMM"), f.pascal("Myriad"), f.pascal("Bold"), f.u16(3), f.u32(2);
+    f.u32(400), f.u32(-7);
+    f.u16(2);
+    for (int i = 0; i < 2; ++i) {
+        f.u16(i), f.u16(1 + i), f.u32(24 + i), f.u32(-5), f.u32(10), f.u32(28), f.u32(-2);
+        f.u8(1);
+        if (font_version <= 5) f.u8(7);
+        f.u8(i);
+    }
+    f.u16(0), f.u32(65536), f.u32(2), f.u32(12), f.u32(40), f.u32(0), f.u32(2);
+    f.u16(1);
+    f.u32(2), f.u16(0), f.u16(1), f.u16('H'), f.u16(0);
+    f.u16(0), f.u16(65535), f.u16(0), f.u16(0), f.u16(0);
+    f.u8(1);
+    f.u16(0);
+    return f.b;
+}
+
+}  // namespace
+
+// The legacy record is read into its fields and written back byte for
+// byte; an edit writes what it says; truncated records are refused with
+// the offset.
+TEST(TypeTool, LegacyRecordRoundTrip) {
+    for (int font_version : {6, 5}) {
+        SCOPED_TRACE(font_version);
+        const Bytes in = legacy_record(font_version);
+        const LegacyTypeToolBlock b = parse_legacy_type_tool(in);
+        EXPECT_EQ(encode(b), in);
+        EXPECT_EQ(b.version, 1);
+        EXPECT_EQ(b.transform[4], 12.5);
+        EXPECT_EQ(b.font_version, font_version);
+        ASSERT_EQ(b.fonts.size(), 2u);
+        EXPECT_EQ(b.fonts[0].name, "Helvetica");
+        EXPECT_EQ(b.fonts[1].family, "Myriad");
+        EXPECT_EQ(b.fonts[1].style, "Bold");
+        EXPECT_EQ(b.fonts[1].script, 3);
+        EXPECT_EQ(b.fonts[1].design_vector, (std::vector<std::int32_t>{400, -7}));
+        ASSERT_EQ(b.styles.size(), 2u);
+        EXPECT_EQ(b.styles[1].face_mark, 2);
+        EXPECT_EQ(b.styles[1].size, 25);
+        EXPECT_EQ(b.styles[0].tracking, -5);
+        EXPECT_EQ(b.styles[0].leading, 28);
+        EXPECT_EQ(b.styles[0].base_shift, -2);
+        EXPECT_EQ(b.styles[0].auto_kern, 1);
+        EXPECT_EQ(b.styles[1].rotate, 1);
+        EXPECT_EQ(b.styles[0].old_flag, font_version <= 5 ? 7 : 0);
+        EXPECT_EQ(b.scale_factor, 65536);
+        EXPECT_EQ(b.character_count, 2);
+        EXPECT_EQ(b.horizontal_placement, 12);
+        EXPECT_EQ(b.selection_end, 2);
+        ASSERT_EQ(b.lines.size(), 1u);
+        EXPECT_EQ(b.lines[0].char_count, 2);
+        EXPECT_EQ(b.lines[0].alignment, 1);
+        EXPECT_EQ(b.lines[0].character, u'H');
+        EXPECT_EQ(b.color[0], -1);
+        EXPECT_EQ(b.anti_alias, 1);
+        EXPECT_EQ(b.tail, (Bytes{0, 0}));
+
+        LegacyTypeToolBlock e = b;
+        e.fonts[0].name = "Times";
+        e.styles.pop_back();
+        e.lines[0].character = u'W';
+        const LegacyTypeToolBlock back = parse_legacy_type_tool(encode(e));
+        EXPECT_EQ(back.fonts[0].name, "Times");
+        EXPECT_EQ(back.styles.size(), 1u);
+        EXPECT_EQ(back.lines[0].character, u'W');
+        EXPECT_EQ(encode(back.fonts[1]).size(), 2u + 4 + 9 + 7 + 5 + 2 + 4 + 8);
+        EXPECT_EQ(encode(back.styles[0], true).size(), 27u);
+        EXPECT_EQ(encode(back.lines[0]).size(), 12u);
+        e.fonts[0].name = std::string(256, 'x');
+        EXPECT_THROW(encode(e), ArgumentException);
+
+        // Every cut before the anti-alias byte is refused, naming where.
+        for (std::size_t n = 0; n + 2 < in.size(); ++n) {
+            try {
+                (void)parse_legacy_type_tool(std::span(in.data(), n));
+                ADD_FAILURE() << "a record of " << n << " bytes was read";
+            } catch (const ImageLoadException& ex) {
+                EXPECT_NE(std::string(ex.what()).find("at byte"), std::string::npos) << ex.what();
+            }
+        }
+    }
+    // Counts the bytes cannot hold are refused before anything is made.
+    Bytes huge = legacy_record(6);
+    huge[52] = 0xFF, huge[53] = 0xFF;
+    EXPECT_THROW(parse_legacy_type_tool(huge), ImageLoadException);
+}
+
 TEST(TextRender, PointTextLandsAtItsOrigin) {
     const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
     const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4});
@@ -412,6 +615,39 @@ TEST(TextRender, UnderlineStrikethroughAndFauxBold) {
     EXPECT_GT(ink_of(bold), ink_of(plain) * 11 / 10);
     EXPECT_LE(std::abs(bold.bounds.left - plain.bounds.left), 3);
     EXPECT_LE(std::abs(bold.bounds.bottom - plain.bounds.bottom), 3);
+}
+
+// Scaled text that runs hundreds of document widths past a small document
+// (an underlined long line, as an edit of a tiny layer makes it) is drawn
+// where it shows, and the part in the document is what a shorter text that
+// also leaves the document draws there.
+TEST(TextRender, TextFarPastASmallDocument) {
+    auto draw = [](std::size_t count) {
+        const std::u16string text(count, u'm');
+        const auto data = tx::default_engine_data(text, u"DejaVuSans", 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {2, 0, 0, 2, 4, 16}, {0, -16, 40, 4});
+        tx::TextDocument doc(data);
+        doc.portions()[0].style().set("Underline", tx::Node::boolean_of(true));
+        doc.apply();
+        return tx::render(block, doc, 40, 20);
+    };
+    const tx::RenderedText far = draw(800), near = draw(6);
+    ASSERT_FALSE(far.bounds.empty());
+    EXPECT_LE(far.bounds.right, 80);
+    EXPECT_GE(far.bounds.left, 0);
+    auto at = [](const tx::RenderedText& r, int x, int y) -> const std::uint8_t* {
+        if (x < r.bounds.left || x >= r.bounds.right || y < r.bounds.top || y >= r.bounds.bottom) return nullptr;
+        return r.rgba.row(static_cast<int>(y - r.bounds.top)) + 4 * (x - r.bounds.left);
+    };
+    long inked = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const std::uint8_t *a = at(far, x, y), *b = at(near, x, y);
+            const int fa = a ? a[3] : 0, na = b ? b[3] : 0;
+            EXPECT_EQ(fa, na) << x << "," << y;
+            inked += fa;
+        }
+    EXPECT_GT(inked, 255 * 40);
 }
 
 namespace {

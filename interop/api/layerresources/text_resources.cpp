@@ -5,9 +5,17 @@
 
 #include "api/layerresources/layer_property_resources.hpp"
 #include "api/layerresources/structures.hpp"
+#include "api/layers/text.hpp"
+#include "gen/interop/geometry/rectangle_f_model.hpp"
 #include "gen/interop/image/stream_container_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/txt_2_resource_model.hpp"
+#include "api/image/stream_container.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_font_info_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_info_6_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_info_resource_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_line_info_model.hpp"
+#include "gen/interop/layerresources/fileformats/psd/layers/layerresources/type_tool_style_info_model.hpp"
+#include "vemora/engine/stream_container.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
@@ -25,10 +33,12 @@ namespace {
 
 constexpr epsd::FourCC kTySh = epsd::fourcc("TySh");
 constexpr epsd::FourCC kTxt2 = epsd::fourcc("Txt2");
+constexpr epsd::FourCC kLegacyTySh = epsd::fourcc("tySh");
 
 const bool kinds_registered = rb::register_kinds({
     {kTySh, &make_layer_resource<TypeToolInfo6Resource>},
     {kTxt2, &make_layer_resource<Txt2Resource>},
+    {kLegacyTySh, &make_layer_resource<TypeToolInfoResource>},
 });
 
 epsd::TypeToolBlock record_of(const LayerResourceModel& r) {
@@ -267,8 +277,271 @@ std::shared_ptr<Array<String>> Txt2Resource::call_000_GetTextData() {
         out->items.push_back(utf16_to_utf8(t));
     return out;
 }
+// A new text object of `text` in a frame of `bounds` (a point where they
+// have no size); its index comes back, as a text layer's record names it.
+int32_t Txt2Resource::call_000_AddTextRecord(const String& text, const RectangleF& bounds) {
+    if (!text) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'text')");
+    const engine::drawing::RectangleF& r = bounds.value;
+    epsd::text::EngineData data = epsd::text::parse(block().data);
+    const double l = r.x(), t = r.y();
+    const std::int32_t index =
+        epsd::text::add_text_object(data, api::fileformats::psd::layers::text::paragraph_text(text),
+                                    {l, t, l + double(r.width()), t + double(r.height())});
+    rb::store(*this, epsd::text::write(data));
+    return index;
+}
 int32_t Txt2Resource::getsa_TypeToolKey() {
     return rb::key_code(kTxt2);
+}
+
+// ------------------------------------------------------------ tySh
+
+engine::psd::LegacyTypeToolBlock TypeToolInfoResourceModel::record() const {
+    return epsd::parse_legacy_type_tool(block().data);
+}
+void TypeToolInfoResourceModel::store(std::vector<std::uint8_t> bytes) {
+    rb::store(*this, std::move(bytes));
+}
+
+namespace {
+
+// The record's entries as copies, and a list of copies written back.
+template <class Item, class Entry, class Make>
+std::shared_ptr<Array<std::shared_ptr<Item>>> entries_of(const std::vector<Entry>& in, Make make) {
+    std::vector<std::shared_ptr<Item>> out;
+    for (const Entry& e : in) out.push_back(std::make_shared<Item>(make(e)));
+    return std::make_shared<Array<std::shared_ptr<Item>>>(std::move(out));
+}
+template <class Item, class Entry, class Take>
+std::vector<Entry> entries_from(const std::shared_ptr<Array<std::shared_ptr<Item>>>& v, const char* what, Take take) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    if (v->items.size() > 0x7FFF)
+        throw engine::ArgumentOutOfRangeException(std::string("The record holds at most 32767 ") + what + ".");
+    std::vector<Entry> out;
+    for (const auto& item : v->items) {
+        if (!item) throw engine::ArgumentNullException(std::string("An item of the ") + what + " is null.");
+        out.push_back(take(*item->object));
+    }
+    return out;
+}
+
+// Font names are Pascal strings of Mac Roman bytes, read one character per
+// byte (the Latin-1 reading of each byte) and written back so.
+String name_of(const std::string& bytes) {
+    std::u16string u;
+    for (char c : bytes) u += static_cast<char16_t>(static_cast<std::uint8_t>(c));
+    return utf16_to_utf8(u);
+}
+std::string name_from(const String& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    std::string out;
+    for (char16_t c : utf8_to_utf16(*v)) {
+        if (c > 0xFF) throw engine::ArgumentException("A font name holds one-byte characters only. (Parameter 'value')");
+        out += static_cast<char>(c);
+    }
+    if (out.size() > 255) throw engine::ArgumentException("A font name holds at most 255 characters. (Parameter 'value')");
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<TypeToolInfoResource> TypeToolInfoResource::ctor_000_TypeToolInfoResource() {
+    return rb::made<TypeToolInfoResource>(rb::block_of(kLegacyTySh, epsd::encode(epsd::LegacyTypeToolBlock{})));
+}
+void TypeToolInfoResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container,
+                                         int32_t psd_version) {
+    LayerResource::call_000_Save(stream_container, psd_version);
+}
+int32_t TypeToolInfoResource::get_Length() {
+    return LayerResource::get_Length();
+}
+int16_t TypeToolInfoResource::get_Version() {
+    return record().version;
+}
+void TypeToolInfoResource::set_Version(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.version = v; });
+}
+std::shared_ptr<Array<double>> TypeToolInfoResource::get_TransformMatrix() {
+    const auto t = record().transform;
+    return std::make_shared<Array<double>>(std::vector<double>(t.begin(), t.end()));
+}
+void TypeToolInfoResource::set_TransformMatrix(const std::shared_ptr<Array<double>>& v) {
+    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
+    if (v->items.size() != 6)
+        throw engine::ArgumentException("A transform matrix has six values, not " + std::to_string(v->items.size()) +
+                                        ".");
+    edit([&](epsd::LegacyTypeToolBlock& b) { std::copy(v->items.begin(), v->items.end(), b.transform.begin()); });
+}
+int16_t TypeToolInfoResource::get_FontVersion() {
+    return record().font_version;
+}
+// The style entries hold one byte more up to font version 5: the entries
+// are written again in the new version's form.
+void TypeToolInfoResource::set_FontVersion(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.font_version = v; });
+}
+int16_t TypeToolInfoResource::get_FontsCount() {
+    return static_cast<int16_t>(record().fonts.size());
+}
+std::shared_ptr<Array<std::shared_ptr<TypeToolFontInfo>>> TypeToolInfoResource::get_Fonts() {
+    return entries_of<TypeToolFontInfo>(record().fonts, [](const epsd::LegacyFontInfo& f) {
+        return std::make_shared<epsd::LegacyFontInfo>(f);
+    });
+}
+void TypeToolInfoResource::set_Fonts(const std::shared_ptr<Array<std::shared_ptr<TypeToolFontInfo>>>& v) {
+    auto fonts = entries_from<TypeToolFontInfo, epsd::LegacyFontInfo>(v, "fonts", [](const auto& f) { return f; });
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.fonts = std::move(fonts); });
+}
+int16_t TypeToolInfoResource::get_StylesCount() {
+    return static_cast<int16_t>(record().styles.size());
+}
+std::shared_ptr<Array<std::shared_ptr<TypeToolStyleInfo>>> TypeToolInfoResource::get_Styles() {
+    const epsd::LegacyTypeToolBlock b = record();
+    return entries_of<TypeToolStyleInfo>(b.styles, [&](const epsd::LegacyStyleInfo& s) {
+        return std::make_shared<LegacyStyleEntry>(LegacyStyleEntry{s, b.styles_hold_old_flag()});
+    });
+}
+void TypeToolInfoResource::set_Styles(const std::shared_ptr<Array<std::shared_ptr<TypeToolStyleInfo>>>& v) {
+    auto styles = entries_from<TypeToolStyleInfo, epsd::LegacyStyleInfo>(
+        v, "styles", [](const LegacyStyleEntry& e) { return e.info; });
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.styles = std::move(styles); });
+}
+int16_t TypeToolInfoResource::get_TypeValue() {
+    return record().type;
+}
+void TypeToolInfoResource::set_TypeValue(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.type = v; });
+}
+int32_t TypeToolInfoResource::get_ScaleFactor() {
+    return record().scale_factor;
+}
+void TypeToolInfoResource::set_ScaleFactor(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.scale_factor = v; });
+}
+int32_t TypeToolInfoResource::get_CharacterCount() {
+    return record().character_count;
+}
+void TypeToolInfoResource::set_CharacterCount(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.character_count = v; });
+}
+int32_t TypeToolInfoResource::get_HorizontalPlacement() {
+    return record().horizontal_placement;
+}
+void TypeToolInfoResource::set_HorizontalPlacement(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.horizontal_placement = v; });
+}
+int32_t TypeToolInfoResource::get_VerticalPlacement() {
+    return record().vertical_placement;
+}
+void TypeToolInfoResource::set_VerticalPlacement(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.vertical_placement = v; });
+}
+int32_t TypeToolInfoResource::get_SelectionStart() {
+    return record().selection_start;
+}
+void TypeToolInfoResource::set_SelectionStart(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.selection_start = v; });
+}
+int32_t TypeToolInfoResource::get_SelectionEnd() {
+    return record().selection_end;
+}
+void TypeToolInfoResource::set_SelectionEnd(int32_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.selection_end = v; });
+}
+int16_t TypeToolInfoResource::get_LineCount() {
+    return static_cast<int16_t>(record().lines.size());
+}
+std::shared_ptr<Array<std::shared_ptr<TypeToolLineInfo>>> TypeToolInfoResource::get_Lines() {
+    return entries_of<TypeToolLineInfo>(record().lines, [](const epsd::LegacyLineInfo& l) {
+        return std::make_shared<epsd::LegacyLineInfo>(l);
+    });
+}
+void TypeToolInfoResource::set_Lines(const std::shared_ptr<Array<std::shared_ptr<TypeToolLineInfo>>>& v) {
+    auto lines = entries_from<TypeToolLineInfo, epsd::LegacyLineInfo>(v, "lines", [](const auto& l) { return l; });
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.lines = std::move(lines); });
+}
+int16_t TypeToolInfoResource::get_ColorSpaceValue() {
+    return record().color_space;
+}
+void TypeToolInfoResource::set_ColorSpaceValue(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.color_space = v; });
+}
+int16_t TypeToolInfoResource::get_RComponent() {
+    return record().color[0];
+}
+void TypeToolInfoResource::set_RComponent(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.color[0] = v; });
+}
+int16_t TypeToolInfoResource::get_GComponent() {
+    return record().color[1];
+}
+void TypeToolInfoResource::set_GComponent(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.color[1] = v; });
+}
+int16_t TypeToolInfoResource::get_BComponent() {
+    return record().color[2];
+}
+void TypeToolInfoResource::set_BComponent(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.color[2] = v; });
+}
+int16_t TypeToolInfoResource::get_AComponent() {
+    return record().color[3];
+}
+void TypeToolInfoResource::set_AComponent(int16_t v) {
+    edit([&](epsd::LegacyTypeToolBlock& b) { b.color[3] = v; });
+}
+
+// ------------------------------------------------------------ entries
+
+void TypeToolFontInfo::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container) {
+    container_arg(stream_container, "streamContainer").write(epsd::encode(*object));
+}
+String TypeToolFontInfo::get_FontName() {
+    return name_of(object->name);
+}
+void TypeToolFontInfo::set_FontName(const String& v) {
+    object->name = name_from(v);
+}
+String TypeToolFontInfo::get_FontFamily() {
+    return name_of(object->family);
+}
+void TypeToolFontInfo::set_FontFamily(const String& v) {
+    object->family = name_from(v);
+}
+String TypeToolFontInfo::get_FontStyle() {
+    return name_of(object->style);
+}
+void TypeToolFontInfo::set_FontStyle(const String& v) {
+    object->style = name_from(v);
+}
+// The number of design axes; a new count keeps the values it still holds
+// and adds zeros.
+int32_t TypeToolFontInfo::get_DesignAxes() {
+    return static_cast<int32_t>(object->design_vector.size());
+}
+void TypeToolFontInfo::set_DesignAxes(int32_t v) {
+    if (v < 0 || v > 0xFFFF)
+        throw engine::ArgumentOutOfRangeException("A font has from 0 to 65535 design axes. (Parameter 'value')");
+    object->design_vector.resize(static_cast<std::size_t>(v));
+}
+// The design vector's first value (0 without axes); setting it gives a font
+// without axes one.
+int32_t TypeToolFontInfo::get_DesignVectorValue() {
+    return object->design_vector.empty() ? 0 : object->design_vector.front();
+}
+void TypeToolFontInfo::set_DesignVectorValue(int32_t v) {
+    if (object->design_vector.empty()) object->design_vector.push_back(v);
+    else object->design_vector.front() = v;
+}
+
+// A style entry as its record holds it; `psd_version` does not change it.
+void TypeToolStyleInfo::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    (void)psd_version;
+    container_arg(stream_container, "streamContainer").write(epsd::encode(object->info, object->old_flag));
+}
+void TypeToolLineInfo::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
+    (void)psd_version;
+    container_arg(stream_container, "streamContainer").write(epsd::encode(*object));
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources

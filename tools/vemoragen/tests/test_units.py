@@ -52,9 +52,25 @@ class UnitsTest(unittest.TestCase):
         self.assertIn("gen/interop/geometry/point.cpp", changed)
         self.assertFalse([f for f in changed if f.endswith(".hpp") and f.startswith("gen/module/")])
 
+    def drop_classes(self, relpath, names):
+        # Leaves out the described classes of `names` (and the comments
+        # above them) from a file of the copy.
+        path = os.path.join(self.api, relpath)
+        with open(path, encoding="utf-8") as fh:
+            paragraphs = fh.read().split("\n\n")
+        kept = [p for p in paragraphs
+                if not any(line.startswith("class ") and line.split()[1] in names for line in p.splitlines())]
+        self.assertLess(len(kept), len(paragraphs))
+        with open(path, "w", encoding="utf-8") as fh:
+            fh.write("\n\n".join(kept))
+
     def test_the_units_follow_the_files_not_their_types(self):
         # The build lists the units when it is configured: describing a type
         # in a file that exists, even one an element kind waits for, adds none.
+        # The line entries of the legacy type-tool record (and the record
+        # that lists them) are left out, so that their element kind waits.
+        self.drop_classes(os.path.join("layerresources", "text_resources.api"),
+                          {"TypeToolInfoResource", "TypeToolLineInfo"})
         _, before = generate(self.api, MODELS)
         path = os.path.join(self.api, "geometry", "point.api")
         with open(path, "a", encoding="utf-8") as fh:

@@ -115,5 +115,9 @@ private:
 // bounds take the raster's size at their top left corner. RGB, grayscale,
 // CMYK and Lab documents; NotSupportedException for others.
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba);
+// The same at `bounds` (of the raster's size), where the record moves: the
+// old pixels of the channels written are not carried there first.
+void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba,
+                        const psd::Rect& bounds);
 
 }  // namespace vemora::engine::image

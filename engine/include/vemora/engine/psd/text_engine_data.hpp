@@ -6,6 +6,7 @@
 // byte; values that are set are written in the form Photoshop writes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -112,6 +113,17 @@ std::vector<std::uint8_t> write(const Node& node);
 // name the keys (/DocumentObjects /TextObjects [ << /Model << /Text ...),
 // newer ones number them (/1 /1 [ << /0 << /0 ...); both are read.
 std::vector<std::u16string> text_objects(const EngineData& data);
+
+// Adds a text object to a document's 'Txt2' engine data: `text` (closed by
+// '\r' when it is not) in a new text frame, a box of `box` (left, top,
+// right, bottom, in the text's own units) or a point where the box has no
+// size. The object is made like the first one the data holds (whose first
+// style and paragraph runs then cover the whole text, and whose drawn glyphs
+// are left out), else of the default sheets; its keys take the data's form.
+// Returns the new object's index, the one a text layer's 'TextIndex' names.
+// Throws ArgumentException on a box of negative size or of non-finite
+// values, FormatException when the data's text objects are not a list.
+std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box);
 
 // The number as Photoshop writes it: "0.0", ".5", "-1.25", "60.0".
 std::string format_real(double v);

@@ -56,6 +56,13 @@ void resize(Document& document, int width, int height, const imaging::ResizeSett
 // CMYK counts ink) and depth as its colour and transparency channels at
 // `bounds`; colour channels the model lacks go.
 void store_layer_pixels(Layer& layer, const Rect& bounds, const Raster& pixels);
+// Moves the layer to `bounds` with new planes (native samples of the
+// bounds' size) for the given colour and transparency channels, which keep
+// their place in the channel list (a new transparency channel goes first);
+// the old pixels of those channels are not carried over, the other
+// channels' are, as a move keeps them.
+void store_layer_planes(Layer& layer, const Rect& bounds,
+                        std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> planes);
 // One layer's pixels went from `from` to `to` (document coordinates) by a
 // resize with `settings`: its user masks are scaled alike about the
 // layer's top left, and so are the points of its vector mask.

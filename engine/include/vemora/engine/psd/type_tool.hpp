@@ -57,6 +57,64 @@ TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view p
 TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> encode(const TypeToolBlock& block);
 
+// 'tySh': the type tool's record of Photoshop 5.0 and 5.5, which later
+// versions read and keep but no longer write. Every field is kept as read,
+// so a record that is not edited encodes to its bytes.
+struct LegacyFontInfo {
+    std::int16_t mark = 0;
+    std::int32_t font_type = 0;
+    // Pascal strings (a length byte and Mac Roman bytes).
+    std::string name, family, style;
+    std::int16_t script = 0;
+    std::vector<std::int32_t> design_vector;  // one value per design axis
+};
+
+struct LegacyStyleInfo {
+    std::int16_t mark = 0, face_mark = 0;
+    std::int32_t size = 0, tracking = 0, kerning = 0, leading = 0, base_shift = 0;
+    std::uint8_t auto_kern = 0;
+    // A byte that records of font versions up to 5 hold between the two flags.
+    std::uint8_t old_flag = 0;
+    std::uint8_t rotate = 0;
+};
+
+struct LegacyLineInfo {
+    std::int32_t char_count = 0;
+    std::int16_t orientation = 0, alignment = 0;
+    std::uint16_t character = 0;  // a UTF-16 code unit
+    std::int16_t style = 0;
+};
+
+struct LegacyTypeToolBlock {
+    std::int16_t version = 1;
+    std::array<double, 6> transform{1, 0, 0, 1, 0, 0};  // xx, xy, yx, yy, tx, ty
+    std::int16_t font_version = 6;
+    std::vector<LegacyFontInfo> fonts;
+    std::vector<LegacyStyleInfo> styles;
+    std::int16_t type = 0;
+    std::int32_t scale_factor = 0, character_count = 0, horizontal_placement = 0, vertical_placement = 0,
+                 selection_start = 0, selection_end = 0;
+    std::vector<LegacyLineInfo> lines;
+    std::int16_t color_space = 0;
+    std::array<std::int16_t, 4> color{};
+    std::uint8_t anti_alias = 0;
+    // What follows the record (padding), as read.
+    std::vector<std::uint8_t> tail;
+
+    // Whether the style records hold the byte of font versions up to 5.
+    bool styles_hold_old_flag() const { return font_version <= 5; }
+};
+
+// Throws ImageLoadException naming the byte where the bytes stop being a
+// record (too short, or counts that the bytes cannot hold).
+LegacyTypeToolBlock parse_legacy_type_tool(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode(const LegacyTypeToolBlock& block);
+// One entry as the record holds it. Names longer than 255 bytes are
+// refused (ArgumentException).
+std::vector<std::uint8_t> encode(const LegacyFontInfo& font);
+std::vector<std::uint8_t> encode(const LegacyStyleInfo& style, bool old_flag);
+std::vector<std::uint8_t> encode(const LegacyLineInfo& line);
+
 namespace text {
 
 struct FontInfo {
