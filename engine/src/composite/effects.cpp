@@ -979,13 +979,30 @@ struct Painter {
 
 }  // namespace
 
+FxStage stage_of(FxKind kind) {
+    switch (kind) {
+        case FxKind::DropShadow:
+        case FxKind::OuterGlow:
+            return FxStage::Below;
+        case FxKind::Stroke:
+        case FxKind::BevelEmboss:
+            return FxStage::Above;
+        default:
+            return FxStage::Interior;
+    }
+}
+
+bool has_stage(const LayerEffects& fx, FxStage stage) {
+    return std::any_of(fx.effects.begin(), fx.effects.end(),
+                       [stage](const FxParams& e) { return stage_of(e.kind) == stage; });
+}
+
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
                    const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
     for (const FxParams& e : fx.effects) {
-        const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
-        if (below != (stage == FxStage::Below)) continue;
+        if (stage_of(e.kind) != stage) continue;
         // Each effect works on the area grown by its own reach only.
         psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
         if (e.kind == FxKind::DropShadow) {

@@ -168,7 +168,9 @@ struct Builder {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
             }
         };
-        context.layer_box = l.bounds();
+        // What aligns with a shape layer spans its outline, not its pixels'
+        // antialiased margin.
+        context.layer_box = shape_box(doc, l, true).value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);

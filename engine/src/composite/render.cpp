@@ -574,7 +574,28 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
-        blend(s, work, spec);
+        if (has_stage(*n.effects, FxStage::Interior)) {
+            // The interior effects colour what the layer covers as if it
+            // covered it wholly (so that none of the layer's own colour
+            // shows through a partly covered edge), and the layer's shape
+            // then fades the result in.
+            const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
+            std::vector<float> cover(s.plane_size());
+            for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
+                std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
+                                static_cast<std::size_t>(a.left - padded.left),
+                            w, cover.data() + y * w);
+            float* al = s.alpha();
+            for (std::size_t i = 0; i < cover.size(); ++i)
+                al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
+            Tile& inside = lease.take(a, channels);
+            copy_area(work, inside, a);
+            blend(s, inside, spec);
+            draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+            fade_in(work, inside, a, 1, cover.data());
+        } else {
+            blend(s, work, spec);
+        }
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
@@ -649,10 +670,19 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
 }
 
 void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
-                          const psd::Rect& a, Tile& work) {
-    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
+                          const psd::Rect& a, Tile& work, const float* cover) {
+    std::vector<float> scaled;
+    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& shaped) {
         // Only where the coat covers anything: elsewhere it changes nothing.
-        if (coat.used.empty()) return;
+        if (shaped.used.empty()) return;
+        FxCoat coat = shaped;
+        if (cover) {
+            // Coverage within the layer's shape, as a share of it.
+            scaled.assign(shaped.coverage, shaped.coverage + a.width() * a.height());
+            for (std::size_t i = 0; i < scaled.size(); ++i)
+                scaled[i] = cover[i] > 0 ? std::min(1.0f, scaled[i] / cover[i]) : 0.0f;
+            coat.coverage = scaled.data();
+        }
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
         const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         if (!coat.colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
