@@ -9,6 +9,7 @@
 
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -461,15 +462,9 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
     Descriptor out;
     out.set("Scl ", percent_value(100));
     bool master = true;
-    // u16 version, u16 count, then per record: signature, key, u32 size, body.
-    std::size_t at = 4;
-    while (at + 12 <= bytes.size()) {
-        const std::string key(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
-        const std::size_t size = (std::size_t(bytes[at + 8]) << 24) | (std::size_t(bytes[at + 9]) << 16) |
-                                 (std::size_t(bytes[at + 10]) << 8) | bytes[at + 11];
-        const std::size_t body = at + 12;
-        if (size > bytes.size() - body) break;
-        const LegacyRecord r{bytes.subspan(body, size)};
+    for (const psd::LegacyEffectRecord& rec : psd::legacy_effect_records(bytes)) {
+        const std::string& key = rec.key;
+        const LegacyRecord r{bytes.subspan(rec.offset, rec.size)};
         if (key == "cmnS") {
             if (r.has(4, 1)) master = r.u8(4) != 0;
         } else {
@@ -481,7 +476,6 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
                 if (key == k && legacy_effect(key, r, e)) out.set(item, DValue::of_object(std::move(e)));
             }
         }
-        at = body + size;
     }
     out.set("masterFXSwitch", DValue::of_bool(master));
     return out;
@@ -755,14 +749,19 @@ struct Painter {
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         out.resize(static_cast<std::size_t>(w) * h);
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const float raw = p.at(x + ox, y + oy);
-                float v = raw > 0 ? std::min(raw, 1.0f) : 0.0f;
-                if (e.noise > 0) v *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
-                out[static_cast<std::size_t>(y) * w + x] = v;
-                if (v > 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
-            }
+        for (int y = 0; y < h; ++y) {
+            const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
+            float* o = out.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
+            if (e.noise > 0)
+                for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
+            // What the row covers, for the box outside which nothing is.
+            int first = 0, last = w;
+            while (first < w && !(o[first] > 0)) ++first;
+            if (first == w) continue;
+            while (!(o[last - 1] > 0)) --last;
+            x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
+        }
         used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};
     }
     psd::Rect used;

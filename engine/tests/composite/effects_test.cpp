@@ -486,6 +486,29 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
     }
 }
 
+TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
+    // A red square whose right column is half covered, over black, with a
+    // green overlay: the half-covered column shows half green over black
+    // and none of the layer's own red, at any fill opacity; inner effects
+    // below a stroke keep the stroke on top.
+    for (const int fill : {255, 0}) {
+        SCOPED_TRACE(fill);
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        solid(d, "black", {0, 0, 12, 12}, {0, 0, 0, 255});
+        Layer& red = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+        const PlaneFormat f{4, 4, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+        for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        red.blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
+        set_effects(red, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(at(r, 7, 5)[0], 0);
+        EXPECT_NEAR(at(r, 7, 5)[1], 128, 1);
+    }
+}
+
 TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
     // A black-to-white shape burst across a 4 px stroke of a square: from
     // the stroke's outer edge (dark) to its inner edge (light), reversed

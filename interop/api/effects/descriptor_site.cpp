@@ -66,6 +66,7 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     Site parent_;
@@ -85,6 +86,7 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     desc::Descriptor* item(desc::Descriptor& p) const {
@@ -112,6 +114,7 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     // A stop removed from its gradient leaves its views without an
@@ -171,6 +174,7 @@ public:
     }
     std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
     void document_changed() override { image_->appearance_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return &image_->record().blocks(); }
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {

@@ -53,6 +53,10 @@ public:
     // Something of that document the descriptor refers to (a pattern)
     // changed: what shows the descriptor is drawn anew.
     virtual void document_changed() {}
+    // The tagged blocks of the layer record the descriptor lives in (its
+    // other blocks, such as the legacy effects record); null when it lives
+    // in no layer.
+    virtual engine::psd::TaggedBlocks* layer_blocks() const { return nullptr; }
 };
 using Site = std::shared_ptr<DescriptorSite>;
 
