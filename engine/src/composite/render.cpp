@@ -721,30 +721,22 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
     // the same equations as any layer, without a tile of that colour.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
-    std::vector<float> qs(static_cast<std::size_t>(w)), aos(qs.size());
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            float* q = qs.data();
-            float* ao = aos.data();
             for (int x = 0; x < w; ++x) {
-                q[x] = cov[x] * coat.opacity;
-                ao[x] = q[x] + da[x] - q[x] * da[x];
-            }
-            // Channel by channel, where the coat covers anything.
-            for (int c = 0; c < n; ++c) {
-                const float cs = (*coat.color)[static_cast<std::size_t>(c)];
-                float* cb = dst.c[c];
-                for (int x = 0; x < w; ++x) {
-                    const float qx = q[x], ab = da[x];
-                    const float v = (qx * (1 - ab) * cs + qx * ab * op(cb[x], cs) + (1 - qx) * ab * cb[x]) / ao[x];
-                    cb[x] = qx > 0 ? v : cb[x];
+                const float q = cov[x] * coat.opacity;
+                if (q <= 0) continue;
+                const float ab = da[x], ao = q + ab - q * ab;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
+                    dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
                 }
+                da[x] = ao;
             }
-            for (int x = 0; x < w; ++x) da[x] = q[x] > 0 ? ao[x] : da[x];
         }
         return 0;
     });
