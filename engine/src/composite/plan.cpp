@@ -231,6 +231,7 @@ struct Builder {
         n.opacity = l.opacity() / 255.0f;
         n.fill = l.fill_opacity() / 255.0f;
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
+        n.interior_as_group = l.blend_flag(fourcc("infx"), false);
         n.transparency_shapes = l.blend_flag(fourcc("tsly"), true);
         if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;

@@ -589,10 +589,25 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
             for (std::size_t i = 0; i < cover.size(); ++i)
                 al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
             Tile& inside = lease.take(a, channels);
-            copy_area(work, inside, a);
-            blend(s, inside, spec);
-            draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
-            fade_in(work, inside, a, 1, cover.data());
+            if (n.interior_as_group) {
+                // Blended as a group: the layer's pixels and its interior
+                // effects make one layer of their own, which the fill
+                // opacity and the blend mode then take together.
+                inside.clear();
+                BlendSpec own;
+                own.precision = spec.precision;
+                own.cmyk = spec.cmyk;
+                blend(s, inside, own);
+                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+                float* ia = inside.alpha();
+                for (std::size_t i = 0; i < cover.size(); ++i) ia[i] *= cover[i];
+                blend(inside, work, spec);
+            } else {
+                copy_area(work, inside, a);
+                blend(s, inside, spec);
+                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+                fade_in(work, inside, a, 1, cover.data());
+            }
         } else {
             blend(s, work, spec);
         }

@@ -507,6 +507,22 @@ TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
         EXPECT_EQ(at(r, 7, 5)[0], 0);
         EXPECT_NEAR(at(r, 7, 5)[1], 128, 1);
     }
+    {
+        // Blending interior effects as a group ('infx'): the fill opacity
+        // fades the overlay with the layer, and the stroke stays whole.
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        stroke.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        stroke.set("Sz  ", pixels(1));
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 0, 0))}, {"FrFX", std::move(stroke)}});
+        red->blocks().set(ByteValueBlock{fourcc("iOpa"), 51});
+        red->blocks().set(ByteValueBlock{fourcc("infx"), 1});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{204, 204, 204, 255}));  // 20% black over white
+        EXPECT_EQ(at(r, 3, 5), (Pixel{0, 0, 255, 255}));
+    }
 }
 
 TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
