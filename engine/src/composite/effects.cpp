@@ -483,13 +483,72 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+// Planes are made and dropped many times over while the effects of one
+// area are drawn: their storage goes back to a pool kept for that drawing
+// (on its thread) and is taken again, rather than asked of the system
+// and zeroed page by page each time.
+struct PlanePool {
+    std::vector<std::vector<float>> free;
+};
+thread_local PlanePool* plane_pool = nullptr;
+
+std::vector<float> plane_storage(std::size_t n, float fill) {
+    if (!plane_pool || plane_pool->free.empty()) return std::vector<float>(n, fill);
+    std::vector<std::vector<float>>& f = plane_pool->free;
+    // The smallest that holds n, or else the largest.
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const bool fits = f[i].capacity() >= n, picked_fits = f[pick].capacity() >= n;
+        if (fits ? !picked_fits || f[i].capacity() < f[pick].capacity()
+                 : !picked_fits && f[i].capacity() > f[pick].capacity())
+            pick = i;
+    }
+    std::vector<float> v = std::move(f[pick]);
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(pick));
+    v.assign(n, fill);
+    return v;
+}
+
+void release_storage(std::vector<float>& v) {
+    if (plane_pool && v.capacity() > 0) plane_pool->free.push_back(std::move(v));
+}
+
+// Makes `pool` the one planes on this thread use while it lives.
+struct UsePlanePool {
+    PlanePool* before;
+    explicit UsePlanePool(PlanePool& pool) : before(plane_pool) { plane_pool = &pool; }
+    ~UsePlanePool() { plane_pool = before; }
+    UsePlanePool(const UsePlanePool&) = delete;
+    UsePlanePool& operator=(const UsePlanePool&) = delete;
+};
+
 // A plane of floats over a rectangle.
 struct Plane {
     int w = 0, h = 0;
     std::vector<float> v;
     Plane() = default;
     Plane(int width, int height, float fill = 0)
-        : w(width), h(height), v(static_cast<std::size_t>(width) * height, fill) {}
+        : w(width), h(height), v(plane_storage(static_cast<std::size_t>(width) * height, fill)) {}
+    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size(), 0.0f)) {
+        std::copy(o.v.begin(), o.v.end(), v.begin());
+    }
+    Plane(Plane&& o) noexcept = default;
+    Plane& operator=(const Plane& o) {
+        if (this != &o) {
+            w = o.w, h = o.h;
+            v.assign(o.v.begin(), o.v.end());
+        }
+        return *this;
+    }
+    Plane& operator=(Plane&& o) noexcept {
+        if (this != &o) {
+            release_storage(v);
+            w = o.w, h = o.h;
+            v = std::move(o.v);
+        }
+        return *this;
+    }
+    ~Plane() { release_storage(v); }
     float& at(int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; }
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
@@ -1000,6 +1059,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                    const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
+    PlanePool pool;
+    const UsePlanePool using_pool(pool);
     for (const FxParams& e : fx.effects) {
         if (stage_of(e.kind) != stage) continue;
         // Each effect works on the area grown by its own reach only.
