@@ -175,6 +175,13 @@ struct Builder {
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
+        // A layer at full fill in the normal mode hides its shadow as far
+        // as it covers it; knocking the shadow out as well would hide it
+        // twice over the layer's antialiased edge.
+        if (n.fill >= 1 && n.mode == BlendMode::Normal && n.knockout == Knockout::None && !n.blend_if &&
+            n.transparency_shapes)
+            for (FxParams& e : fx.effects)
+                if (e.kind == FxKind::DropShadow) e.knocks_out = false;
         if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));
     }
 

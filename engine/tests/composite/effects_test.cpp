@@ -79,6 +79,20 @@ Document square(Layer** red) {
     return d;
 }
 
+// The same square over `backdrop`, its right column half covered, at fill
+// opacity `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red) {
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
+    *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+    (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
+    (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
+    return d;
+}
+
 }  // namespace
 
 TEST(LayerEffects, DropShadowLandsAlongTheLight) {
@@ -489,19 +503,12 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
-    // and none of the layer's own red, at any fill opacity; inner effects
-    // below a stroke keep the stroke on top.
+    // and none of the layer's own red, at any fill opacity.
     for (const int fill : {255, 0}) {
         SCOPED_TRACE(fill);
-        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
-        solid(d, "black", {0, 0, 12, 12}, {0, 0, 0, 255});
-        Layer& red = solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
-        const PlaneFormat f{4, 4, 8};
-        std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
-        for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
-        red.set_channel(channel_id::transparency, f, std::move(alpha));
-        red.blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
-        set_effects(red, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+        Layer* red = nullptr;
+        Document d = edged_square({0, 0, 0, 255}, fill, &red);
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
         const Raster r = Compositor(d).render();
         EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
         EXPECT_EQ(at(r, 7, 5)[0], 0);
@@ -522,6 +529,30 @@ TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
         const Raster r = Compositor(d).render();
         EXPECT_EQ(at(r, 5, 5), (Pixel{204, 204, 204, 255}));  // 20% black over white
         EXPECT_EQ(at(r, 3, 5), (Pixel{0, 0, 255, 255}));
+    }
+}
+
+TEST(LayerEffects, TheLayerHidesItsShadowOnceOverAnAntialiasedEdge) {
+    // A red square with a half-covered right column and a black shadow one
+    // pixel to the right: under that column the shadow lies whole (it is
+    // the shadow of the full column before), so the column is half red,
+    // half shadow. At fill 0 the shadow stays knocked out inside the
+    // square.
+    for (const int fill : {255, 0}) {
+        SCOPED_TRACE(fill);
+        Layer* red = nullptr;
+        Document d = edged_square({255, 255, 255, 255}, fill, &red);
+        dsc::Descriptor s = shadow("DrSh", 180, 1, 0);
+        s.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+        set_effects(*red, {{"DrSh", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        if (fill == 255) {
+            EXPECT_NEAR(at(r, 7, 5)[0], 128, 1);
+            EXPECT_EQ(at(r, 7, 5)[1], 0);
+        } else {
+            EXPECT_EQ(at(r, 5, 5), (Pixel{255, 255, 255, 255}));
+        }
+        EXPECT_NEAR(at(r, 8, 5)[0], 127, 1);  // the shadow of the half-covered column
     }
 }
 
