@@ -781,7 +781,8 @@ struct Painter {
             return;
         }
         crop(e, p, seed, over_area);
-        coat({mode, opacity, &color, out.data(), nullptr, used});
+        coat({mode, opacity, &color, out.data(), nullptr, used,
+              e.kind == FxKind::BevelEmboss && e.bevel_style == 1});
     }
 
     // Shape burst positions over the area: the distance in from the outer

@@ -140,6 +140,9 @@ struct FxCoat {
     // `color`, when not null.
     const std::vector<std::vector<float>>* colors = nullptr;
     psd::Rect used;  // the part of the area outside which coverage is 0
+    // The coat colours the layer's own pixels only (an inner bevel): it
+    // changes their colour, not how far they cover.
+    bool within_shape = false;
 };
 
 // Computes the coats of one stage over `area` from the layer's shape over

@@ -574,17 +574,18 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
+        // The layer's shape over the area.
+        const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
+        std::vector<float> cover(s.plane_size());
+        for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
+            std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
+                            static_cast<std::size_t>(a.left - padded.left),
+                        w, cover.data() + y * w);
         if (has_stage(*n.effects, FxStage::Interior)) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
             // then fades the result in.
-            const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
-            std::vector<float> cover(s.plane_size());
-            for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
-                std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
-                                static_cast<std::size_t>(a.left - padded.left),
-                            w, cover.data() + y * w);
             float* al = s.alpha();
             for (std::size_t i = 0; i < cover.size(); ++i)
                 al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
@@ -611,7 +612,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         } else {
             blend(s, work, spec);
         }
-        draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
+        draw_effects(n, FxStage::Above, fx_shape, padded, a, work, cover.data());
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
         blend(s, acc, spec);
@@ -691,7 +692,12 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         // Only where the coat covers anything: elsewhere it changes nothing.
         if (shaped.used.empty()) return;
         FxCoat coat = shaped;
-        if (cover) {
+        if (coat.within_shape && cover && is_separable(coat.mode) && coat.mode != BlendMode::Dissolve &&
+            !coat.colors && !(plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4)) {
+            blend_within(coat, cover, a, work);
+            return;
+        }
+        if (cover && stage == FxStage::Interior) {
             // Coverage within the layer's shape, as a share of it.
             scaled.assign(shaped.coverage, shaped.coverage + a.width() * a.height());
             for (std::size_t i = 0; i < scaled.size(); ++i)
@@ -751,6 +757,32 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
                     dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
                 }
                 da[x] = ao;
+            }
+        }
+        return 0;
+    });
+}
+
+void Worker::blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work) {
+    // A coat over the layer's own pixels: each takes the coat's colour by
+    // the share of the pixel's shape the coat covers, as if the pixel were
+    // opaque, and covers as far as it did.
+    const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
+    const std::size_t from_w = static_cast<std::size_t>(a.width());
+    with_separable(coat.mode, plan_.precision, [&](auto op) {
+        Rows dst;
+        for (int y = coat.used.top; y < coat.used.bottom; ++y) {
+            dst.at(work, y, coat.used.left);
+            const std::size_t row = static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
+            const float* cov = coat.coverage + row;
+            const float* sh = cover + row;
+            for (int x = 0; x < w; ++x) {
+                if (!(cov[x] > 0) || !(sh[x] > 0) || !(dst.c[n][x] > 0)) continue;
+                const float q = std::min(1.0f, cov[x] / sh[x]) * coat.opacity;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
+                    dst.c[c][x] = cb + q * (op(cb, cs) - cb);
+                }
             }
         }
         return 0;

@@ -278,7 +278,7 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
     bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
     bevel.set("blur", pixels(4));
-    set_effects(*red2, {{"ebbl", std::move(bevel)}});
+    set_effects(*red2, {{"ebbl", bevel}});
     const Raster b = Compositor(d2).render();
     // Lit from above: the top edge brightens, the bottom darkens, the
     // flat middle and the outside keep their colour.
@@ -286,6 +286,19 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_LT(at(b, 12, 18)[0], 118);
     EXPECT_NEAR(at(b, 12, 12)[0], 128, 1);
     EXPECT_EQ(at(b, 12, 2), (Pixel{255, 255, 255, 255}));
+
+    // Over transparency the inner bevel colours the layer's partly covered
+    // edge and leaves its coverage as it was.
+    Document d3 = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    Layer& red3 = solid(d3, "red", {4, 4, 20, 20}, {128, 0, 0, 255});
+    const PlaneFormat f{16, 16, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(x)] = 128;
+    red3.set_channel(channel_id::transparency, f, std::move(alpha));
+    set_effects(red3, {{"ebbl", std::move(bevel)}});
+    const Raster t = Compositor(d3).render();
+    EXPECT_NEAR(at(t, 12, 4)[3], 128, 1);
+    EXPECT_GT(at(t, 12, 4)[0], 140);
 }
 
 TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
