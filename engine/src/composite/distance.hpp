@@ -10,10 +10,6 @@ namespace vemora::engine::composite::detail {
 // In place over a `width` x `height` plane, row-major: each value, 0 on a
 // feature and huge elsewhere, becomes the squared distance to the nearest
 // feature. `nearest`, when given, takes that feature's index in the plane.
-// With a `limit` (pixels), only distances up to it are exact: a value
-// beyond its square says the nearest feature lies beyond it (the index
-// then names some feature farther off).
-void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest = nullptr,
-                                int limit = 0);
+void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest = nullptr);
 
 }  // namespace vemora::engine::composite::detail

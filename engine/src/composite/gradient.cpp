@@ -563,8 +563,7 @@ void transpose(const T* in, T* out, int width, int height) {
 
 }  // namespace
 
-void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest,
-                                int limit) {
+void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
     if (width <= 0 || height <= 0) return;
     // Features and one value beyond any distance in the plane elsewhere (as
     // the callers mark them): the rows then need only scans.
@@ -587,36 +586,6 @@ void squared_distance_transform(std::vector<float>& plane, int width, int height
             feature_line(f.data(), row, width, at, left);
         else
             edt_line(f.data(), row, width, v, z, at);
-    }
-    if (limit > 0 && limit <= 32 && 2 * limit + 1 < height) {
-        // Only distances up to a short limit are asked for: each pixel
-        // looks at the rows that near, row by row in memory order (cheaper
-        // than the envelope while the rows are few), the upper row first
-        // on a tie as the envelope takes it.
-        const std::vector<float> rows = plane;
-        if (nearest) nearest->assign(plane.size(), 0);
-        for (int y = 0; y < height; ++y) {
-            float* out = plane.data() + static_cast<std::size_t>(y) * w;
-            int* at = nearest ? nearest->data() + static_cast<std::size_t>(y) * w : nullptr;
-            std::fill_n(out, w, std::numeric_limits<float>::max());
-            for (int r = std::max(0, y - limit); r <= std::min(height - 1, y + limit); ++r) {
-                const float* in = rows.data() + static_cast<std::size_t>(r) * w;
-                const float dy2 = static_cast<float>(r - y) * static_cast<float>(r - y);
-                if (at) {
-                    const int* from = row_at.data() + static_cast<std::size_t>(r) * w;
-                    const int base = r * width;
-                    for (std::size_t x = 0; x < w; ++x) {
-                        const float c = in[x] + dy2;
-                        const bool nearer = c < out[x];
-                        out[x] = nearer ? c : out[x];
-                        at[x] = nearer ? base + from[x] : at[x];
-                    }
-                } else {
-                    for (std::size_t x = 0; x < w; ++x) out[x] = std::min(out[x], in[x] + dy2);
-                }
-            }
-        }
-        return;
     }
     // The columns run as rows of the transposed plane, in memory order.
     std::vector<float> t(plane.size());

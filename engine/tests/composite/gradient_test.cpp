@@ -411,11 +411,10 @@ TEST(Gradient, ShapeBurstPositionsFeedTheRenderer) {
     for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(out[i], 1 - burst[i]);
 }
 
-TEST(DistanceTransform, ExactAndWithinALimit) {
+TEST(DistanceTransform, ExactAgainstEveryPair) {
     // Scattered features on a plane, against every pair measured: the
-    // squared distances agree (exactly, as whole numbers), each nearest
-    // index names a feature that near, and with a limit the distances up
-    // to it agree while those beyond stay beyond it.
+    // squared distances agree (exactly, as whole numbers), and each nearest
+    // index names a feature that near.
     const int w = 37, h = 29;
     std::vector<float> features(static_cast<std::size_t>(w) * h, 1e12f);
     std::uint32_t seed = 7;
@@ -433,21 +432,13 @@ TEST(DistanceTransform, ExactAndWithinALimit) {
                         float& t = truth[static_cast<std::size_t>(y) * w + x];
                         t = std::min(t, d);
                     }
-    for (const int limit : {0, 3, 6}) {
-        SCOPED_TRACE(limit);
-        std::vector<float> d = features;
-        std::vector<int> nearest;
-        vemora::engine::composite::detail::squared_distance_transform(d, w, h, &nearest, limit);
-        for (std::size_t i = 0; i < d.size(); ++i) {
-            const float cap = static_cast<float>(limit) * static_cast<float>(limit);
-            if (limit > 0 && truth[i] > cap) {
-                EXPECT_GT(d[i], cap);
-                continue;
-            }
-            ASSERT_EQ(d[i], truth[i]) << "at " << i;
-            const int n = nearest[i], x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
-            EXPECT_EQ(features[static_cast<std::size_t>(n)], 0.0f);
-            EXPECT_EQ(static_cast<float>((x - n % w) * (x - n % w) + (y - n / w) * (y - n / w)), truth[i]);
-        }
+    std::vector<float> d = features;
+    std::vector<int> nearest;
+    vemora::engine::composite::detail::squared_distance_transform(d, w, h, &nearest);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        ASSERT_EQ(d[i], truth[i]) << "at " << i;
+        const int n = nearest[i], x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+        EXPECT_EQ(features[static_cast<std::size_t>(n)], 0.0f);
+        EXPECT_EQ(static_cast<float>((x - n % w) * (x - n % w) + (y - n / w) * (y - n / w)), truth[i]);
     }
 }
