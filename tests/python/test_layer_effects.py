@@ -383,6 +383,50 @@ class TestNewEffects(TmpDir):
             self.assertIsNotNone(grad.settings.gradient)
 
 
+# The intensity psd-tools reads in each layer's legacy outer-glow record.
+PSD_TOOLS_GLOW_INTENSITY = PSD_TOOLS_PREAMBLE + r"""
+doc = PSDImage.open(sys.argv[1])
+out = []
+for r in records_of(doc):
+    fx = r.tagged_blocks.get_data(Tag.EFFECTS_LAYER) if r.tagged_blocks is not None else None
+    glow = [v for k, v in (fx or {}).items() if "OUTER_GLOW" in str(k)]
+    out.append(glow[0].intensity if glow else None)
+print(json.dumps(out))
+"""
+
+
+class TestOuterGlowIntensity(TmpDir):
+    @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+    @unittest.skipUnless(HAVE_CORPUS, "no corpus")
+    def test_read_and_written_in_the_legacy_record(self):
+        src = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
+        out = self.path("intensity.psd")
+        before = outside.pillow_json(PSD_TOOLS_GLOW_INTENSITY, src)
+        glow = fx.OuterGlowEffect
+        with PsdImage(src) as image:
+            # The layer whose style has an outer glow.
+            index, effect = next((i, e) for i, r in enumerate(records_of(image)) for e in r.blending_options.effects
+                                 if isinstance(e, glow))
+            self.assertIsNotNone(before[index])
+            self.assertEqual(effect.intensity, before[index])
+            effect.intensity = 37
+            self.assertEqual(effect.intensity, 37)
+            image.save(out)
+        with PsdImage(out) as image:
+            effect = next(e for e in records_of(image)[index].blending_options.effects if isinstance(e, glow))
+            self.assertEqual(effect.intensity, 37)
+        after = outside.pillow_json(PSD_TOOLS_GLOW_INTENSITY, out)
+        self.assertEqual(after[index], 37)
+        self.assertEqual([v for i, v in enumerate(after) if i != index], [v for i, v in enumerate(before) if i != index])
+
+    def test_a_layer_without_the_legacy_record_has_none(self):
+        with square_document() as image:
+            glow = image.layers[-1].blending_options.add_outer_glow()
+            for use in (lambda: glow.intensity, lambda: setattr(glow, "intensity", 5)):
+                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+                    use()
+
+
 class TestEffectBounds(unittest.TestCase):
     def test_the_layer_grown_by_how_far_each_effect_reaches(self):
         with square_document() as image:

@@ -9,6 +9,7 @@
 
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -461,15 +462,9 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
     Descriptor out;
     out.set("Scl ", percent_value(100));
     bool master = true;
-    // u16 version, u16 count, then per record: signature, key, u32 size, body.
-    std::size_t at = 4;
-    while (at + 12 <= bytes.size()) {
-        const std::string key(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
-        const std::size_t size = (std::size_t(bytes[at + 8]) << 24) | (std::size_t(bytes[at + 9]) << 16) |
-                                 (std::size_t(bytes[at + 10]) << 8) | bytes[at + 11];
-        const std::size_t body = at + 12;
-        if (size > bytes.size() - body) break;
-        const LegacyRecord r{bytes.subspan(body, size)};
+    for (const psd::LegacyEffectRecord& rec : psd::legacy_effect_records(bytes)) {
+        const std::string& key = rec.key;
+        const LegacyRecord r{bytes.subspan(rec.offset, rec.size)};
         if (key == "cmnS") {
             if (r.has(4, 1)) master = r.u8(4) != 0;
         } else {
@@ -481,7 +476,6 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
                 if (key == k && legacy_effect(key, r, e)) out.set(item, DValue::of_object(std::move(e)));
             }
         }
-        at = body + size;
     }
     out.set("masterFXSwitch", DValue::of_bool(master));
     return out;
@@ -489,13 +483,72 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+// Planes are made and dropped many times over while the effects of one
+// area are drawn: their storage goes back to a pool kept for that drawing
+// (on its thread) and is taken again, rather than asked of the system
+// and zeroed page by page each time.
+struct PlanePool {
+    std::vector<std::vector<float>> free;
+};
+thread_local PlanePool* plane_pool = nullptr;
+
+std::vector<float> plane_storage(std::size_t n, float fill) {
+    if (!plane_pool || plane_pool->free.empty()) return std::vector<float>(n, fill);
+    std::vector<std::vector<float>>& f = plane_pool->free;
+    // The smallest that holds n, or else the largest.
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < f.size(); ++i) {
+        const bool fits = f[i].capacity() >= n, picked_fits = f[pick].capacity() >= n;
+        if (fits ? !picked_fits || f[i].capacity() < f[pick].capacity()
+                 : !picked_fits && f[i].capacity() > f[pick].capacity())
+            pick = i;
+    }
+    std::vector<float> v = std::move(f[pick]);
+    f.erase(f.begin() + static_cast<std::ptrdiff_t>(pick));
+    v.assign(n, fill);
+    return v;
+}
+
+void release_storage(std::vector<float>& v) {
+    if (plane_pool && v.capacity() > 0) plane_pool->free.push_back(std::move(v));
+}
+
+// Makes `pool` the one planes on this thread use while it lives.
+struct UsePlanePool {
+    PlanePool* before;
+    explicit UsePlanePool(PlanePool& pool) : before(plane_pool) { plane_pool = &pool; }
+    ~UsePlanePool() { plane_pool = before; }
+    UsePlanePool(const UsePlanePool&) = delete;
+    UsePlanePool& operator=(const UsePlanePool&) = delete;
+};
+
 // A plane of floats over a rectangle.
 struct Plane {
     int w = 0, h = 0;
     std::vector<float> v;
     Plane() = default;
     Plane(int width, int height, float fill = 0)
-        : w(width), h(height), v(static_cast<std::size_t>(width) * height, fill) {}
+        : w(width), h(height), v(plane_storage(static_cast<std::size_t>(width) * height, fill)) {}
+    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size(), 0.0f)) {
+        std::copy(o.v.begin(), o.v.end(), v.begin());
+    }
+    Plane(Plane&& o) noexcept = default;
+    Plane& operator=(const Plane& o) {
+        if (this != &o) {
+            w = o.w, h = o.h;
+            v.assign(o.v.begin(), o.v.end());
+        }
+        return *this;
+    }
+    Plane& operator=(Plane&& o) noexcept {
+        if (this != &o) {
+            release_storage(v);
+            w = o.w, h = o.h;
+            v = std::move(o.v);
+        }
+        return *this;
+    }
+    ~Plane() { release_storage(v); }
     float& at(int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; }
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
@@ -727,7 +780,8 @@ struct Painter {
             return;
         }
         crop(e, p, seed, over_area);
-        coat({mode, opacity, &color, out.data(), nullptr, used});
+        coat({mode, opacity, &color, out.data(), nullptr, used,
+              e.kind == FxKind::BevelEmboss && e.bevel_style == 1});
     }
 
     // Shape burst positions over the area: the distance in from the outer
@@ -755,14 +809,19 @@ struct Painter {
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         out.resize(static_cast<std::size_t>(w) * h);
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const float raw = p.at(x + ox, y + oy);
-                float v = raw > 0 ? std::min(raw, 1.0f) : 0.0f;
-                if (e.noise > 0) v *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
-                out[static_cast<std::size_t>(y) * w + x] = v;
-                if (v > 0) x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = y + 1;
-            }
+        for (int y = 0; y < h; ++y) {
+            const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
+            float* o = out.data() + static_cast<std::size_t>(y) * w;
+            for (int x = 0; x < w; ++x) o[x] = in[x] > 0 ? std::min(in[x], 1.0f) : 0.0f;
+            if (e.noise > 0)
+                for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
+            // What the row covers, for the box outside which nothing is.
+            int first = 0, last = w;
+            while (first < w && !(o[first] > 0)) ++first;
+            if (first == w) continue;
+            while (!(o[last - 1] > 0)) --last;
+            x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
+        }
         used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};
     }
     psd::Rect used;
@@ -979,13 +1038,32 @@ struct Painter {
 
 }  // namespace
 
+FxStage stage_of(FxKind kind) {
+    switch (kind) {
+        case FxKind::DropShadow:
+        case FxKind::OuterGlow:
+            return FxStage::Below;
+        case FxKind::Stroke:
+        case FxKind::BevelEmboss:
+            return FxStage::Above;
+        default:
+            return FxStage::Interior;
+    }
+}
+
+bool has_stage(const LayerEffects& fx, FxStage stage) {
+    return std::any_of(fx.effects.begin(), fx.effects.end(),
+                       [stage](const FxParams& e) { return stage_of(e.kind) == stage; });
+}
+
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
                    const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
+    PlanePool pool;
+    const UsePlanePool using_pool(pool);
     for (const FxParams& e : fx.effects) {
-        const bool below = e.kind == FxKind::DropShadow || e.kind == FxKind::OuterGlow;
-        if (below != (stage == FxStage::Below)) continue;
+        if (stage_of(e.kind) != stage) continue;
         // Each effect works on the area grown by its own reach only.
         psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
         if (e.kind == FxKind::DropShadow) {

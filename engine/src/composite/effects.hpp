@@ -119,7 +119,16 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 // out; a colour in no space a descriptor names is left out of its effect.
 Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes);
 
-enum class FxStage : std::uint8_t { Below, Above };
+// Below the layer: shadows and outer glows. Interior: what colours the
+// layer's own pixels (overlays, satin, inner glow and shadow), drawn as if
+// the layer covered its pixels wholly, then faded in by its shape. Above:
+// strokes and bevels, over the layer with its interior.
+enum class FxStage : std::uint8_t { Below, Interior, Above };
+
+FxStage stage_of(FxKind kind);
+
+// Whether any effect is drawn at `stage`.
+bool has_stage(const LayerEffects& fx, FxStage stage);
 
 // One coat of colour to blend over the work tile: coverage over `area`.
 struct FxCoat {
@@ -131,6 +140,9 @@ struct FxCoat {
     // `color`, when not null.
     const std::vector<std::vector<float>>* colors = nullptr;
     psd::Rect used;  // the part of the area outside which coverage is 0
+    // The coat colours the layer's own pixels only (an inner bevel): it
+    // changes their colour, not how far they cover.
+    bool within_shape = false;
 };
 
 // Computes the coats of one stage over `area` from the layer's shape over

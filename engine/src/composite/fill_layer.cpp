@@ -130,11 +130,9 @@ private:
     PatternPlacement placement_;
 };
 
-// The box a fill aligned with its layer spans: the bounds of its shape's
-// points (rounded to whole pixels, as Photoshop places it), or the canvas
-// for a layer without a shape.
-psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
-    const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
+}  // namespace
+
+std::optional<psd::Rect> shape_box(const psd::Document& d, const psd::Layer& l, bool outward) {
     for (const char* key : {"vmsk", "vsms"})
         if (const auto vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key))) {
             double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
@@ -146,12 +144,24 @@ psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
                 }
             }
             if (!(left < right && top < bottom) || right - left > 1e7 || bottom - top > 1e7) break;
-            auto px = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e7, 1e7))); };
-            const psd::Rect box{px(top), px(left), px(bottom), px(right)};
+            auto px = [outward](double v, bool up) {
+                v = std::clamp(v, -1e7, 1e7);
+                return static_cast<std::int32_t>(outward ? (up ? std::ceil(v) : std::floor(v)) : std::lround(v));
+            };
+            const psd::Rect box{px(top, false), px(left, false), px(bottom, true), px(right, true)};
             if (!box.empty()) return box;
             break;
         }
-    return canvas;
+    return std::nullopt;
+}
+
+namespace {
+
+// The box a fill aligned with its layer spans: its shape's, or the canvas
+// for a layer without a shape.
+psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
+    return shape_box(d, l, false).value_or(
+        psd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())});
 }
 
 // The subpaths of path records in document pixels: closed ones closed,

@@ -19,6 +19,12 @@ namespace vemora::engine::composite::detail {
 std::optional<std::array<float, 16>> color_in_document(const psd::descriptor::Descriptor& color,
                                                        const psd::Document& document, int channels);
 
+// The bounds of a shape layer's outline points in whole pixels: rounded,
+// as Photoshop places a fill layer's gradient or pattern, or `outward` to
+// the pixels the bounds touch, as it places a layer effect's. None for a
+// layer without a vector mask.
+std::optional<psd::Rect> shape_box(const psd::Document& document, const psd::Layer& layer, bool outward);
+
 // Content for a gradient (GdFl) or pattern (PtFl) fill layer, over the
 // whole plane (its masks give it its shape), in the document's colour
 // space of `channels` colour channels. Null when the layer is neither or

@@ -517,32 +517,91 @@ void edt_line(const float* f, float* d, int n, std::vector<int>& v, std::vector<
 
 }  // namespace
 
+namespace {
+
+// The first pass over a line of features (0) and others: the squared
+// distance to the nearest feature, by a scan each way (the left one on a
+// tie, as the envelope takes it). A line without features keeps its
+// values, each its own nearest.
+bool feature_line(const float* f, float* d, int n, int* at, std::vector<int>& left) {
+    left.resize(static_cast<std::size_t>(n));
+    int last = -1;
+    for (int q = 0; q < n; ++q) {
+        if (f[q] == 0) last = q;
+        left[static_cast<std::size_t>(q)] = last;
+    }
+    if (last < 0) {
+        for (int q = 0; q < n; ++q) {
+            d[q] = f[q];
+            if (at) at[q] = q;
+        }
+        return true;
+    }
+    int next = -1;
+    for (int q = n - 1; q >= 0; --q) {
+        if (f[q] == 0) next = q;
+        const int l = left[static_cast<std::size_t>(q)];
+        const int p = l < 0 || (next >= 0 && next - q < q - l) ? next : l;
+        d[q] = static_cast<float>(q - p) * static_cast<float>(q - p);
+        if (at) at[q] = p;
+    }
+    return true;
+}
+
+// A blocked transpose of a `width` x `height` plane into `out`.
+template <typename T>
+void transpose(const T* in, T* out, int width, int height) {
+    constexpr int b = 32;
+    for (int y0 = 0; y0 < height; y0 += b)
+        for (int x0 = 0; x0 < width; x0 += b) {
+            const int y1 = std::min(height, y0 + b), x1 = std::min(width, x0 + b);
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    out[static_cast<std::size_t>(x) * height + y] = in[static_cast<std::size_t>(y) * width + x];
+        }
+}
+
+}  // namespace
+
 void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
     if (width <= 0 || height <= 0) return;
+    // Features and one value beyond any distance in the plane elsewhere (as
+    // the callers mark them): the rows then need only scans.
+    const auto other = std::find_if(plane.begin(), plane.end(), [](float v) { return v != 0; });
+    const float far = other == plane.end() ? 0.0f : *other;
+    const double span = static_cast<double>(std::max(width, height));
+    const bool binary = far >= 4 * span * span &&
+                        std::all_of(other, plane.end(), [far](float v) { return v == 0 || v == far; });
     std::vector<float> f(static_cast<std::size_t>(std::max(width, height))), g(f.size());
-    std::vector<int> v, column(f.size());
+    std::vector<int> v, column(f.size()), left;
     std::vector<float> z;
     // The nearest feature's column along each row, then its row.
     std::vector<int> row_at(nearest ? plane.size() : 0);
-    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
     for (int y = 0; y < height; ++y) {
         float* row = plane.data() + static_cast<std::size_t>(y) * w;
         std::copy(row, row + width, f.begin());
-        edt_line(f.data(), row, width, v, z, nearest ? row_at.data() + static_cast<std::size_t>(y) * w : nullptr);
+        int* at = nearest ? row_at.data() + static_cast<std::size_t>(y) * w : nullptr;
+        if (binary)
+            feature_line(f.data(), row, width, at, left);
+        else
+            edt_line(f.data(), row, width, v, z, at);
     }
+    // The columns run as rows of the transposed plane, in memory order.
+    std::vector<float> t(plane.size());
+    transpose(plane.data(), t.data(), width, height);
     if (nearest) nearest->assign(plane.size(), 0);
     for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) f[static_cast<std::size_t>(y)] = plane[static_cast<std::size_t>(y) * w + x];
-        edt_line(f.data(), g.data(), height, v, z, nearest ? column.data() : nullptr);
-        for (int y = 0; y < height; ++y) {
-            const std::size_t i = static_cast<std::size_t>(y) * w + x;
-            plane[i] = g[static_cast<std::size_t>(y)];
-            if (nearest) {
+        float* col = t.data() + static_cast<std::size_t>(x) * h;
+        std::copy(col, col + height, f.begin());
+        edt_line(f.data(), col, height, v, z, nearest ? column.data() : nullptr);
+        if (nearest)
+            for (int y = 0; y < height; ++y) {
                 const std::size_t ny = static_cast<std::size_t>(column[static_cast<std::size_t>(y)]);
-                (*nearest)[i] = static_cast<int>(ny * w) + row_at[ny * w + x];
+                (*nearest)[static_cast<std::size_t>(y) * w + x] = static_cast<int>(ny * w) + row_at[ny * w + x];
             }
-        }
     }
+    transpose(t.data(), plane.data(), height, width);
 }
 
 }  // namespace detail

@@ -168,11 +168,20 @@ struct Builder {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
             }
         };
-        context.layer_box = l.bounds();
+        // What aligns with a shape layer spans its outline, not its pixels'
+        // antialiased margin.
+        context.layer_box = shape_box(doc, l, true).value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
+        // A layer at full fill in the normal mode hides its shadow as far
+        // as it covers it; knocking the shadow out as well would hide it
+        // twice over the layer's antialiased edge.
+        if (n.fill >= 1 && n.mode == BlendMode::Normal && n.knockout == Knockout::None && !n.blend_if &&
+            n.transparency_shapes)
+            for (FxParams& e : fx.effects)
+                if (e.kind == FxKind::DropShadow) e.knocks_out = false;
         if (!fx.empty()) n.effects = std::make_shared<const LayerEffects>(std::move(fx));
     }
 
@@ -229,6 +238,7 @@ struct Builder {
         n.opacity = l.opacity() / 255.0f;
         n.fill = l.fill_opacity() / 255.0f;
         n.clip_as_group = l.blend_flag(fourcc("clbl"), true);
+        n.interior_as_group = l.blend_flag(fourcc("infx"), false);
         n.transparency_shapes = l.blend_flag(fourcc("tsly"), true);
         if (const auto k = l.blocks().get<psd::ByteValueBlock>(fourcc("knko")); k && k->value)
             n.knockout = k->value == 2 ? Knockout::Deep : Knockout::Shallow;

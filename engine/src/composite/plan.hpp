@@ -58,6 +58,7 @@ struct Node {
     float opacity = 1, fill = 1;
     Knockout knockout = Knockout::None;
     bool clip_as_group = true;        // clipping base: blend clipped layers as a group
+    bool interior_as_group = false;   // interior effects take the fill opacity and blend mode too
     bool transparency_shapes = true;  // tsly: the layer's transparency is its shape (off: it acts as fill)
     bool dissolve = false;
     psd::Rect bounds;            // where the pixels are

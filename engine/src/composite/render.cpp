@@ -584,8 +584,45 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
-        blend(s, work, spec);
-        draw_effects(n, FxStage::Above, fx_shape, padded, a, work);
+        // The layer's shape over the area.
+        const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
+        std::vector<float> cover(s.plane_size());
+        for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
+            std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
+                            static_cast<std::size_t>(a.left - padded.left),
+                        w, cover.data() + y * w);
+        if (has_stage(*n.effects, FxStage::Interior)) {
+            // The interior effects colour what the layer covers as if it
+            // covered it wholly (so that none of the layer's own colour
+            // shows through a partly covered edge), and the layer's shape
+            // then fades the result in.
+            float* al = s.alpha();
+            for (std::size_t i = 0; i < cover.size(); ++i)
+                al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
+            Tile& inside = lease.take(a, channels);
+            if (n.interior_as_group) {
+                // Blended as a group: the layer's pixels and its interior
+                // effects make one layer of their own, which the fill
+                // opacity and the blend mode then take together.
+                inside.clear();
+                BlendSpec own;
+                own.precision = spec.precision;
+                own.cmyk = spec.cmyk;
+                blend(s, inside, own);
+                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+                float* ia = inside.alpha();
+                for (std::size_t i = 0; i < cover.size(); ++i) ia[i] *= cover[i];
+                blend(inside, work, spec);
+            } else {
+                copy_area(work, inside, a);
+                blend(s, inside, spec);
+                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+                fade_in(work, inside, a, 1, cover.data());
+            }
+        } else {
+            blend(s, work, spec);
+        }
+        draw_effects(n, FxStage::Above, fx_shape, padded, a, work, cover.data());
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
         blend(s, acc, spec);
@@ -659,10 +696,24 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
 }
 
 void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
-                          const psd::Rect& a, Tile& work) {
-    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& coat) {
+                          const psd::Rect& a, Tile& work, const float* cover) {
+    std::vector<float> scaled;
+    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& shaped) {
         // Only where the coat covers anything: elsewhere it changes nothing.
-        if (coat.used.empty()) return;
+        if (shaped.used.empty()) return;
+        FxCoat coat = shaped;
+        if (coat.within_shape && cover && is_separable(coat.mode) && coat.mode != BlendMode::Dissolve &&
+            !coat.colors && !(plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4)) {
+            blend_within(coat, cover, a, work);
+            return;
+        }
+        if (cover && stage == FxStage::Interior) {
+            // Coverage within the layer's shape, as a share of it.
+            scaled.assign(shaped.coverage, shaped.coverage + a.width() * a.height());
+            for (std::size_t i = 0; i < scaled.size(); ++i)
+                scaled[i] = cover[i] > 0 ? std::min(1.0f, scaled[i] / cover[i]) : 0.0f;
+            coat.coverage = scaled.data();
+        }
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
         const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         if (!coat.colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
@@ -716,6 +767,32 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
                     dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
                 }
                 da[x] = ao;
+            }
+        }
+        return 0;
+    });
+}
+
+void Worker::blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work) {
+    // A coat over the layer's own pixels: each takes the coat's colour by
+    // the share of the pixel's shape the coat covers, as if the pixel were
+    // opaque, and covers as far as it did.
+    const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
+    const std::size_t from_w = static_cast<std::size_t>(a.width());
+    with_separable(coat.mode, plan_.precision, [&](auto op) {
+        Rows dst;
+        for (int y = coat.used.top; y < coat.used.bottom; ++y) {
+            dst.at(work, y, coat.used.left);
+            const std::size_t row = static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
+            const float* cov = coat.coverage + row;
+            const float* sh = cover + row;
+            for (int x = 0; x < w; ++x) {
+                if (!(cov[x] > 0) || !(sh[x] > 0) || !(dst.c[n][x] > 0)) continue;
+                const float q = std::min(1.0f, cov[x] / sh[x]) * coat.opacity;
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
+                    dst.c[c][x] = cb + q * (op(cb, cs) - cb);
+                }
             }
         }
         return 0;

@@ -55,9 +55,12 @@ private:
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    // `cover` is the shape over `a`: interior coverage is taken as a share
+    // of it, and coats within the shape colour the layer's pixels by it.
     void draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
-                      const psd::Rect& a, Tile& work);
+                      const psd::Rect& a, Tile& work, const float* cover = nullptr);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work);
+    void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);
     void load_pixels(const Node& n, Tile& s);

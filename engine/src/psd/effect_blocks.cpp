@@ -282,4 +282,18 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
     return std::move(out.bytes());
 }
 
+std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes) {
+    std::vector<LegacyEffectRecord> out;
+    std::size_t at = 4;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t size = (std::size_t(bytes[at + 8]) << 24) | (std::size_t(bytes[at + 9]) << 16) |
+                                 (std::size_t(bytes[at + 10]) << 8) | bytes[at + 11];
+        const std::size_t body = at + 12;
+        if (size > bytes.size() - body) break;
+        out.push_back({std::string(reinterpret_cast<const char*>(bytes.data() + at + 4), 4), body, size});
+        at = body + size;
+    }
+    return out;
+}
+
 }  // namespace vemora::engine::psd

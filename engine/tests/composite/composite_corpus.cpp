@@ -129,10 +129,8 @@ struct Result {
 // are judged by it too, and at least drawn_min_passing of them must be near.
 const std::map<std::string, std::string> effect_differences = {
     {"agpsd/effects/src.psd",
-     "a noise gradient overlay (its random ramp is not Photoshop's), satin and bevel shading drawn differently"},
-    {"psdtools/effects/shape-fx2.psd",
-     "a gradient overlay and a 4 px inside stroke on a polygon: along the stroke's edges and the ramp 9% of "
-     "samples stay more than 8 levels apart"},
+     "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
+     "within the bound: mean 1.02, 1.8% of samples more than 8 levels apart)"},
     {"psdtools/layer_comps.psd", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
     {"psdtools/layer_comps.psb", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
 };

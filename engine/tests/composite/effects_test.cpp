@@ -79,6 +79,20 @@ Document square(Layer** red) {
     return d;
 }
 
+// The same square over `backdrop`, its right column half covered, at fill
+// opacity `fill`.
+Document edged_square(Pixel backdrop, int fill, Layer** red) {
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "backdrop", {0, 0, 12, 12}, backdrop);
+    *red = &solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int y = 0; y < 4; ++y) alpha[static_cast<std::size_t>(y) * 4 + 3] = 128;
+    (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
+    (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
+    return d;
+}
+
 }  // namespace
 
 TEST(LayerEffects, DropShadowLandsAlongTheLight) {
@@ -264,7 +278,7 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
     bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
     bevel.set("blur", pixels(4));
-    set_effects(*red2, {{"ebbl", std::move(bevel)}});
+    set_effects(*red2, {{"ebbl", bevel}});
     const Raster b = Compositor(d2).render();
     // Lit from above: the top edge brightens, the bottom darkens, the
     // flat middle and the outside keep their colour.
@@ -272,6 +286,19 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_LT(at(b, 12, 18)[0], 118);
     EXPECT_NEAR(at(b, 12, 12)[0], 128, 1);
     EXPECT_EQ(at(b, 12, 2), (Pixel{255, 255, 255, 255}));
+
+    // Over transparency the inner bevel colours the layer's partly covered
+    // edge and leaves its coverage as it was.
+    Document d3 = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    Layer& red3 = solid(d3, "red", {4, 4, 20, 20}, {128, 0, 0, 255});
+    const PlaneFormat f{16, 16, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int x = 0; x < 16; ++x) alpha[static_cast<std::size_t>(x)] = 128;
+    red3.set_channel(channel_id::transparency, f, std::move(alpha));
+    set_effects(red3, {{"ebbl", std::move(bevel)}});
+    const Raster t = Compositor(d3).render();
+    EXPECT_NEAR(at(t, 12, 4)[3], 128, 1);
+    EXPECT_GT(at(t, 12, 4)[0], 140);
 }
 
 TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
@@ -483,6 +510,62 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
             EXPECT_NEAR(at(r, 14, 6)[1], 0.6 * 255, 4);
             EXPECT_EQ(at(r, 15, 6), (Pixel{0, 0, 0, 255}));
         }
+    }
+}
+
+TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
+    // A red square whose right column is half covered, over black, with a
+    // green overlay: the half-covered column shows half green over black
+    // and none of the layer's own red, at any fill opacity.
+    for (const int fill : {255, 0}) {
+        SCOPED_TRACE(fill);
+        Layer* red = nullptr;
+        Document d = edged_square({0, 0, 0, 255}, fill, &red);
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+        EXPECT_EQ(at(r, 7, 5)[0], 0);
+        EXPECT_NEAR(at(r, 7, 5)[1], 128, 1);
+    }
+    {
+        // Blending interior effects as a group ('infx'): the fill opacity
+        // fades the overlay with the layer, and the stroke stays whole.
+        Layer* red = nullptr;
+        Document d = square(&red);
+        dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        stroke.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        stroke.set("Sz  ", pixels(1));
+        set_effects(*red, {{"SoFi", effect("SoFi", rgb(0, 0, 0))}, {"FrFX", std::move(stroke)}});
+        red->blocks().set(ByteValueBlock{fourcc("iOpa"), 51});
+        red->blocks().set(ByteValueBlock{fourcc("infx"), 1});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 5, 5), (Pixel{204, 204, 204, 255}));  // 20% black over white
+        EXPECT_EQ(at(r, 3, 5), (Pixel{0, 0, 255, 255}));
+    }
+}
+
+TEST(LayerEffects, TheLayerHidesItsShadowOnceOverAnAntialiasedEdge) {
+    // A red square with a half-covered right column and a black shadow one
+    // pixel to the right: under that column the shadow lies whole (it is
+    // the shadow of the full column before), so the column is half red,
+    // half shadow. At fill 0 the shadow stays knocked out inside the
+    // square.
+    for (const int fill : {255, 0}) {
+        SCOPED_TRACE(fill);
+        Layer* red = nullptr;
+        Document d = edged_square({255, 255, 255, 255}, fill, &red);
+        dsc::Descriptor s = shadow("DrSh", 180, 1, 0);
+        s.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+        set_effects(*red, {{"DrSh", std::move(s)}});
+        const Raster r = Compositor(d).render();
+        if (fill == 255) {
+            EXPECT_NEAR(at(r, 7, 5)[0], 128, 1);
+            EXPECT_EQ(at(r, 7, 5)[1], 0);
+        } else {
+            EXPECT_EQ(at(r, 5, 5), (Pixel{255, 255, 255, 255}));
+        }
+        EXPECT_NEAR(at(r, 8, 5)[0], 127, 1);  // the shadow of the half-covered column
     }
 }
 

@@ -1,11 +1,15 @@
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "composite/distance.hpp"
 #include "support/descriptors.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 #include <numeric>
 
 using namespace vemora::engine;
@@ -405,4 +409,36 @@ TEST(Gradient, ShapeBurstPositionsFeedTheRenderer) {
     geo.reverse = true;
     gradient_positions(geo, geo.box, out.data(), 5, burst.data());
     for (std::size_t i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(out[i], 1 - burst[i]);
+}
+
+TEST(DistanceTransform, ExactAgainstEveryPair) {
+    // Scattered features on a plane, against every pair measured: the
+    // squared distances agree (exactly, as whole numbers), and each nearest
+    // index names a feature that near.
+    const int w = 37, h = 29;
+    std::vector<float> features(static_cast<std::size_t>(w) * h, 1e12f);
+    std::uint32_t seed = 7;
+    for (float& v : features) {
+        seed = seed * 1664525u + 1013904223u;
+        if (seed >> 28 == 0) v = 0;
+    }
+    std::vector<float> truth(features.size(), std::numeric_limits<float>::max());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int fy = 0; fy < h; ++fy)
+                for (int fx = 0; fx < w; ++fx)
+                    if (features[static_cast<std::size_t>(fy) * w + fx] == 0) {
+                        const float d = static_cast<float>((x - fx) * (x - fx) + (y - fy) * (y - fy));
+                        float& t = truth[static_cast<std::size_t>(y) * w + x];
+                        t = std::min(t, d);
+                    }
+    std::vector<float> d = features;
+    std::vector<int> nearest;
+    vemora::engine::composite::detail::squared_distance_transform(d, w, h, &nearest);
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        ASSERT_EQ(d[i], truth[i]) << "at " << i;
+        const int n = nearest[i], x = static_cast<int>(i) % w, y = static_cast<int>(i) / w;
+        EXPECT_EQ(features[static_cast<std::size_t>(n)], 0.0f);
+        EXPECT_EQ(static_cast<float>((x - n % w) * (x - n % w) + (y - n / w) * (y - n / w)), truth[i]);
+    }
 }

@@ -68,6 +68,7 @@ public:
     void document_changed() override { parent_->document_changed(); }
     std::optional<std::int16_t> expansion_count() const override { return parent_->expansion_count(); }
     bool set_expansion_count(std::int16_t v) override { return parent_->set_expansion_count(v); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     Site parent_;
@@ -87,6 +88,7 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     desc::Descriptor* item(desc::Descriptor& p) const {
@@ -114,6 +116,7 @@ public:
 
     std::shared_ptr<engine::psd::Document> document() const override { return parent_->document(); }
     void document_changed() override { parent_->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
 
 private:
     // A stop removed from its gradient leaves its views without an
@@ -173,6 +176,7 @@ public:
     }
     std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
     void document_changed() override { image_->appearance_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return &image_->record().blocks(); }
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {

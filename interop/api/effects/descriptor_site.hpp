@@ -58,6 +58,10 @@ public:
     // descriptor stores none: nullopt, and a set is refused (false).
     virtual std::optional<std::int16_t> expansion_count() const { return std::nullopt; }
     virtual bool set_expansion_count(std::int16_t) { return false; }
+    // The tagged blocks of the layer record the descriptor lives in (its
+    // other blocks, such as the legacy effects record); null when it lives
+    // in no layer.
+    virtual engine::psd::TaggedBlocks* layer_blocks() const { return nullptr; }
 };
 using Site = std::shared_ptr<DescriptorSite>;
 

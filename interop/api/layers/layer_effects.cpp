@@ -25,6 +25,7 @@
 #include "gen/interop/psd/fileformats/core/blending/blend_mode_model.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -546,6 +547,45 @@ int32_t OuterGlowEffect::get_Noise() {
 void OuterGlowEffect::set_Noise(int32_t v) {
     set_integer(*this, "Nose", v, "#Prc");
 }
+// The intensity: the whole number after the version and the blur in the
+// layer's legacy outer-glow record, which the lfx2 descriptor has no item
+// for.
+namespace {
+constexpr std::size_t kIntensityAt = 8;
+
+engine::psd::TaggedBlocks& legacy_glow_blocks(const EffectView& e, std::size_t& at) {
+    (void)e.site->read();  // an effect taken off its layer refuses here
+    engine::psd::TaggedBlocks* blocks = e.site->layer_blocks();
+    const engine::psd::TaggedBlock* b = blocks ? blocks->find(engine::psd::fourcc("lrFX")) : nullptr;
+    if (b)
+        for (const engine::psd::LegacyEffectRecord& r : engine::psd::legacy_effect_records(b->data))
+            if (r.key == "oglw" && r.size >= kIntensityAt + 4) {
+                at = r.offset + kIntensityAt;
+                return *blocks;
+            }
+    throw engine::InvalidOperationException(
+        "The layer keeps no legacy outer glow record ('oglw' in its 'lrFX' block), the only place an outer "
+        "glow's intensity is stored.");
+}
+}  // namespace
+
+int32_t OuterGlowEffect::get_Intensity() {
+    std::size_t at = 0;
+    const engine::psd::TaggedBlocks& blocks = legacy_glow_blocks(*this, at);
+    const std::vector<std::uint8_t>& d = blocks.find(engine::psd::fourcc("lrFX"))->data;
+    return static_cast<std::int32_t>((std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) |
+                                     (std::uint32_t(d[at + 2]) << 8) | std::uint32_t(d[at + 3]));
+}
+void OuterGlowEffect::set_Intensity(int32_t v) {
+    std::size_t at = 0;
+    engine::psd::TaggedBlocks& blocks = legacy_glow_blocks(*this, at);
+    std::vector<std::uint8_t> d = blocks.find(engine::psd::fourcc("lrFX"))->data;
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
+    blocks.set_data(engine::psd::fourcc("lrFX"), std::move(d));
+    site->document_changed();
+}
+
 // The soft technique ('SfBL') rather than the precise one ('PrBL').
 bool OuterGlowEffect::get_IsSoftBlend() {
     const std::optional<std::string> t = st::enum_of(site->read(), "GlwT");

@@ -123,4 +123,14 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block);
 // channels and the extra plane.
 std::uint64_t encoded_length(const FilterEffectMask& mask);
 
+// lrFX, the legacy effects block: a u16 version, a u16 count, then records
+// of a signature, a key ('cmnS', 'dsdw', 'oglw', ...), a u32 size and the
+// body. Each record's key and where its body lies in the block; a record
+// whose size runs past the block ends the list.
+struct LegacyEffectRecord {
+    std::string key;
+    std::size_t offset = 0, size = 0;
+};
+std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes);
+
 }  // namespace vemora::engine::psd
