@@ -221,10 +221,9 @@ class OptionFieldsTest(unittest.TestCase):
         p, j = PngOptions(), JpegOptions()
         # source, the buffer size hints and multi_page_options are real (test_runtime_options,
         # test_format_options); so is exif_data (test_exif), None for new options.
-        # page_rasterization_options and full_frame are real (test_multi_page_saves).
-        for read in [lambda: p.default_replacement_font]:
-            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-                read()
+        # page_rasterization_options and full_frame are real (test_multi_page_saves);
+        # default_replacement_font too (test_text_layers), None for new options.
+        self.assertIsNone(p.default_replacement_font)
         self.assertIsNone(j.exif_data)
         self.assertIsNone(p.vector_rasterization_options)  # real: test_ai_pdf_documents
 
