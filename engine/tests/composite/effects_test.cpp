@@ -648,16 +648,25 @@ TEST(LayerEffects, TheOldEffectsBlockDrawsWhereNoOtherIs) {
     }
 }
 
+namespace {
+
+// The corpus document with every kind of effect; nothing without the corpus.
+std::optional<Document> effects_document() {
+    try {
+        return Document::open((vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string());
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 TEST(LayerEffects, TheOldEffectsBlockDrawsAsTheNewerOne) {
     // Photoshop writes both blocks; read from the old one alone, each
     // layer whose effects it can hold draws as from the newer one.
-    const std::string path = (vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string();
-    Document original;
-    try {
-        original = Document::open(path);
-    } catch (const Exception&) {
-        GTEST_SKIP() << "no corpus at " << path;
-    }
+    const std::optional<Document> opened = effects_document();
+    if (!opened) GTEST_SKIP() << "no corpus";
+    const Document& original = *opened;
     for (const char* name : {"drop shadow", "inner shadow", "inner outer glow", "bevel"}) {
         SCOPED_TRACE(name);
         auto only = [&](const char* keep) {
@@ -695,13 +704,9 @@ TEST(LayerEffects, TheOldEffectsBlockDrawsAsTheNewerOne) {
 }
 
 TEST(LayerEffects, SpilledEffectBlocksDrawAndSaveAsInMemory) {
-    const std::string path = (vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string();
-    Document original;
-    try {
-        original = Document::open(path);
-    } catch (const Exception&) {
-        GTEST_SKIP() << "no corpus at " << path;
-    }
+    const std::optional<Document> opened = effects_document();
+    if (!opened) GTEST_SKIP() << "no corpus";
+    const Document& original = *opened;
     auto save = [](const Document& d) {
         MemoryStream out;
         d.save(out);
