@@ -183,9 +183,14 @@ DecodedImage<JpegOptions> decode_jpeg_ls(std::span<const std::uint8_t> bytes, co
     o.compression_type = JpegCompressionMode::JpegLs;
     std::map<int, std::vector<std::uint8_t>> icc_chunks;
     int icc_count = 0;
+    // CharLS 2.4 never returns from a stream that ends inside its scan:
+    // an end-of-image marker after the data stops it there.
+    std::vector<std::uint8_t> ended(bytes.begin(), bytes.end());
+    ended.push_back(0xFF);
+    ended.push_back(0xD9);
     try {
         charls::jpegls_decoder d;
-        d.source(bytes.data(), bytes.size());
+        d.source(ended.data(), ended.size());
         d.at_comment([&](const void* data, std::size_t size) {
             o.comment.append(static_cast<const char*>(data), size);
             result.metadata.comments.emplace_back(static_cast<const char*>(data), size);

@@ -437,9 +437,42 @@ TEST(JpegLsDecode, DamagedFilesAreRefused) {
     MemoryStream out;
     encode(smooth_image(32, 16, kRgb), out, o);
     std::vector<std::uint8_t> bytes(out.bytes().begin(), out.bytes().end());
-    for (std::size_t keep : {bytes.size() / 2, std::size_t{40}}) {
+    // Every cut, the ones inside the scan included (CharLS alone would not
+    // return from those).
+    for (std::size_t keep = 4; keep + 2 < bytes.size(); keep += 7) {
         MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)),
                         false);
         EXPECT_THROW(decode_jpeg(in), JpegLoadException) << keep;
+    }
+}
+
+// Changed bytes and cuts anywhere end in a decoded image or the format's
+// error, never in a decoder that does not return.
+TEST(JpegLsDecode, ChangedBytesEndInAnImageOrAnError) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (auto mode : {JpegLsInterleaveMode::None, JpegLsInterleaveMode::Line, JpegLsInterleaveMode::Sample}) {
+        JpegOptions o;
+        o.compression_type = JpegCompressionMode::JpegLs;
+        o.jpeg_ls_interleave_mode = mode;
+        MemoryStream out;
+        encode(smooth_image(37, 21, kRgb), out, o);
+        files.emplace_back(out.bytes().begin(), out.bytes().end());
+    }
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int i = 0; i < 600; ++i) {
+        std::vector<std::uint8_t> b = files[next() % files.size()];
+        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k) {
+            const std::size_t at = next() % b.size();
+            if (next() % 3 == 0)
+                b.resize(at + 1);
+            else
+                b[at] = static_cast<std::uint8_t>(next());
+        }
+        MemoryStream in(std::move(b), false);
+        try {
+            (void)decode_jpeg(in);
+        } catch (const JpegLoadException&) {
+        }
     }
 }
