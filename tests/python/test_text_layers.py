@@ -8,6 +8,7 @@ import glob
 import io
 import json
 import os
+import shutil
 import tempfile
 import unittest
 
@@ -501,6 +502,7 @@ class TextRendering(unittest.TestCase):
         options.default_replacement_font = "DejaVu Serif"
         self.assertEqual(options.clone().default_replacement_font, "DejaVu Serif")
         folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
 
         def output(font, replacement, kind):
             """The composite of a save of the text drawn in `font`."""
