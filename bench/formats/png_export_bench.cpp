@@ -9,17 +9,15 @@
 // `convert in.pam null:` (its reading alone, to separate the PNG writer's
 // share), and our encoder at level 6, its default (7, as ImageMagick's) and
 // level 9. Best times count.
+#include "formats/export_support.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
 using namespace vemora::engine;
@@ -27,45 +25,8 @@ using namespace vemora::engine::formats;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-// Smooth shapes, soft gradients and fine grain: compresses like a photo.
-Raster synthetic(int w, int h) {
-    Raster r(w, h, PixelFormat::rgba8());
-    std::mt19937 rng(42);
-    std::normal_distribution<float> grain(0.0f, 2.0f);
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* p = r.row(y);
-        for (int x = 0; x < w; ++x, p += 4) {
-            float fx = float(x) / w, fy = float(y) / h;
-            float v[3] = {
-                120 + 100 * std::sin(fx * 7 + std::cos(fy * 5)),
-                110 + 90 * std::cos(fy * 9 - fx * 3),
-                100 + 80 * std::sin((fx + fy) * 11) * std::cos(fx * 2),
-            };
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::clamp(v[c] + grain(rng), 0.0f, 255.0f));
-            p[3] = static_cast<std::uint8_t>(fx < 0.1f ? 255 * fx * 10 : 255);
-        }
-    }
-    return r;
-}
-
-void write_pam(const Raster& r, const fs::path& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P7\nWIDTH " << r.width() << "\nHEIGHT " << r.height() << "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
-    out.write(reinterpret_cast<const char*>(r.bytes().data()), static_cast<std::streamsize>(r.bytes().size()));
-}
-
-double seconds_of(const std::string& cmd) {
-    auto t0 = Clock::now();
-    if (std::system(cmd.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", cmd.c_str());
-        std::exit(1);
-    }
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-}  // namespace
+using vemora::bench::seconds_of;
+using vemora::bench::write_pam;
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "4096x3072";
@@ -84,7 +45,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "usage: %s [input.png | WIDTHxHEIGHT] [runs]\n", argv[0]);
             return 1;
         }
-        image = synthetic(w, h);
+        image = vemora::bench::synthetic_photo(w, h);
     }
     fs::path dir = fs::temp_directory_path() / ("vemora-bench-png-" + std::to_string(::getpid()));
     fs::create_directories(dir);

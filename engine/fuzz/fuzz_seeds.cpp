@@ -92,6 +92,10 @@ int main(int argc, char** argv) {
     seed(root / "jpeg", "progressive.jpg", rgb, j);
     j = {}, j.color_type = JpegCompressionColorMode::Grayscale;
     seed(root / "jpeg", "gray.jpg", rgb, j);
+    j = {}, j.compression_type = JpegCompressionMode::JpegLs, j.comment = "c";
+    seed(root / "jpeg", "lossless.jls", rgb, j);
+    j.jpeg_ls_allowed_lossy_error = 2, j.jpeg_ls_interleave_mode = JpegLsInterleaveMode::None;
+    seed(root / "jpeg", "near-lossless.jls", rgb, j);
     Jpeg2000Options k;
     seed(root / "jpeg2000", "lossless.j2k", rgba, k);
     k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};

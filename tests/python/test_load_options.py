@@ -104,14 +104,15 @@ class PsdLoadOptionsTest(unittest.TestCase):
         defaults = [("load_effects_resource", True), ("read_only_mode", False),
                     ("read_only_type", ReadOnlyMode.NONE), ("ignore_alpha_channel", False),
                     ("allow_warp_repaint", True), ("allow_non_changed_layer_repaint", False),
-                    ("ignore_text_layer_width_on_update", False)]
+                    ("ignore_text_layer_width_on_update", False), ("use_disk_for_load_effects_resource", False)]
         for name, value in defaults:
             with self.subTest(name=name):
                 self.assertEqual(getattr(options, name), value)
         for name, value in [("load_effects_resource", False), ("read_only_mode", True),
                             ("read_only_type", ReadOnlyMode.METADATA_EDIT), ("ignore_alpha_channel", True),
                             ("allow_warp_repaint", False), ("allow_non_changed_layer_repaint", True),
-                            ("ignore_text_layer_width_on_update", True)]:
+                            ("ignore_text_layer_width_on_update", True),
+                            ("use_disk_for_load_effects_resource", True)]:
             with self.subTest(name=name, value=value):
                 setattr(options, name, value)
                 self.assertEqual(getattr(options, name), value)
@@ -171,6 +172,36 @@ class PsdLoadOptionsTest(unittest.TestCase):
                     self.assertEqual(block_payloads(f.read(), b"lfx2"), block_payloads(original, b"lfx2"))
         # Without them the composite leaves the effects out.
         self.assertNotEqual(composites[True], composites[False])
+
+    @unittest.skipUnless(os.path.exists(EFFECTS), "corpus file missing")
+    def test_effects_kept_on_disk_draw_edit_and_save_as_in_memory(self):
+        lfx2 = struct.unpack(">i", b"lfx2")[0]
+        results = {}
+        for disk in (False, True):
+            with self.subTest(use_disk_for_load_effects_resource=disk):
+                options = PsdLoadOptions()
+                options.use_disk_for_load_effects_resource = disk
+                with Image.load(EFFECTS, options) as loaded:
+                    image = PsdImage._cast_to(loaded).value
+                    composite = argb(image)
+                    unedited = self.path("unedited-%s.psd" % disk)
+                    image.save(unedited, PsdOptions())
+                    layer = next(l for l in image.layers if any(r.key == lfx2 for r in l.resources))
+                    shadow = layer.blending_options.add_drop_shadow()
+                    shadow.distance = 9
+                    edited = self.path("edited-%s.psd" % disk)
+                    image.save(edited, PsdOptions())
+                    results[disk] = [composite, argb(image)]
+                for path in (unedited, edited):
+                    with open(path, "rb") as f:
+                        results[disk].append(f.read())
+        # The document reads, draws and saves the same either way.
+        for kept, spilled, what in zip(results[False], results[True], ["composite", "edited composite",
+                                                                       "save", "edited save"]):
+            with self.subTest(what=what):
+                self.assertTrue(kept == spilled)
+        with open(EFFECTS, "rb") as f:
+            self.assertEqual(block_payloads(results[True][2], b"lfx2"), block_payloads(f.read(), b"lfx2"))
 
     @unittest.skipUnless(os.path.exists(TEXT), "corpus file missing")
     def test_warped_text_keeps_its_pixels_without_warp_repaints(self):

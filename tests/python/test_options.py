@@ -221,10 +221,9 @@ class OptionFieldsTest(unittest.TestCase):
         p, j = PngOptions(), JpegOptions()
         # source, the buffer size hints and multi_page_options are real (test_runtime_options,
         # test_format_options); so is exif_data (test_exif), None for new options.
-        # page_rasterization_options and full_frame are real (test_multi_page_saves).
-        for read in [lambda: p.default_replacement_font]:
-            with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
-                read()
+        # page_rasterization_options and full_frame are real (test_multi_page_saves);
+        # default_replacement_font too (test_text_layers), None for new options.
+        self.assertIsNone(p.default_replacement_font)
         self.assertIsNone(j.exif_data)
         self.assertIsNone(p.vector_rasterization_options)  # real: test_ai_pdf_documents
 
@@ -359,6 +358,44 @@ class SaveThroughOptionsTest(TempDirTest):
         info = self.saved(g, "grey.jpg")
         self.assertEqual((info["mode"], info["progressive"]), ("L", False))
         self.assertGreater(min(info["quantization"]["0"]), 1)
+
+    def test_jpeg_ls(self):
+        # (fields, the largest error of a sample); read back by our decoder, which
+        # engine tests check against CharLS's own.
+        with Image.load(self.path("src.png")) as src:
+            raster = psd.RasterImage._cast_to(src).value
+            source = list(raster.load_argb_32_pixels(raster.bounds))
+        cases = [
+            ({}, 0),
+            ({"jpeg_ls_interleave_mode": JpegLsInterleaveMode.NONE}, 0),
+            ({"jpeg_ls_allowed_lossy_error": 4, "jpeg_ls_interleave_mode": JpegLsInterleaveMode.SAMPLE}, 4),
+        ]
+        for fields, bound in cases:
+            with self.subTest(fields=fields):
+                o = JpegOptions()
+                o.compression_type = JpegCompressionMode.JPEG_LS
+                o.color_type = JpegCompressionColorMode.RGB
+                o.comment = "lossless"
+                for k, v in fields.items():
+                    setattr(o, k, v)
+                out = self.path("out.jls")
+                self.image.save(out, o)
+                with Image.load(out) as back:
+                    kept = JpegOptions._cast_to(back.get_original_options()).value
+                    self.assertEqual(kept.compression_type, JpegCompressionMode.JPEG_LS)
+                    self.assertEqual(kept.jpeg_ls_allowed_lossy_error, o.jpeg_ls_allowed_lossy_error)
+                    self.assertEqual(kept.jpeg_ls_interleave_mode, o.jpeg_ls_interleave_mode)
+                    self.assertEqual(kept.comment, "lossless")
+                    raster = psd.RasterImage._cast_to(back).value
+                    pixels = list(raster.load_argb_32_pixels(raster.bounds))
+                worst = max(abs(((p >> s) & 255) - ((q >> s) & 255))
+                            for p, q in zip(pixels, source) for s in (0, 8, 16))
+                self.assertLessEqual(worst, bound)
+        o = JpegOptions()
+        o.compression_type = JpegCompressionMode.JPEG_LS
+        o.color_type = JpegCompressionColorMode.YCCK
+        with self.assertRaisesRegex(RuntimeError, "NotSupportedException.*YCCK"):
+            self.image.save(self.path("ycck.jls"), o)
 
     def test_jpeg_colour_profiles(self):
         press = "/usr/share/color/icc/ghostscript/default_cmyk.icc"

@@ -9,6 +9,7 @@ import io
 import json
 import os
 import struct
+import shutil
 import tempfile
 import unittest
 
@@ -492,6 +493,48 @@ class TextRendering(unittest.TestCase):
                 self.assertEqual(box_of(ink(layer)), after)
         finally:
             os.unlink(out)
+
+    def test_outputs_draw_a_missing_font_with_the_replacement_font(self):
+        path = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+        options = psd.imageoptions.PngOptions()
+        self.assertIsNone(options.default_replacement_font)
+        options.default_replacement_font = "DejaVu Serif"
+        self.assertEqual(options.clone().default_replacement_font, "DejaVu Serif")
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+
+        def output(font, replacement, kind):
+            """The composite of a save of the text drawn in `font`."""
+            with PsdImage(path) as image:
+                (layer,) = text_layers(image)
+                for item in layer.text_data.items:
+                    item.style.font_name = font
+                layer.text_data.update_layer_data()
+                drawn = ink(layer)
+                options = kind()
+                options.default_replacement_font = replacement
+                out = os.path.join(folder, "out")
+                image.save(out, options)
+                # The document keeps the text as it drew it.
+                self.assertEqual(ink(layer), drawn)
+            with psd.Image.load(out) as saved_image:
+                raster = psd.RasterImage._cast_to(saved_image).value
+                return list(raster.load_argb_32_pixels(raster.bounds))
+
+        missing, serif, sans = "QuuxMissing-Regular", "DejaVuSerif", "DejaVuSans"
+        for kind in (psd.imageoptions.PngOptions, psd.imageoptions.PsdOptions):
+            with self.subTest(kind=kind.__name__):
+                default = output(missing, None, kind)
+                replaced = output(missing, "DejaVu Serif", kind)
+                self.assertNotEqual(replaced, default)
+                # As if the text were set in the replacement font.
+                self.assertEqual(replaced, output(serif, None, kind))
+                # A replacement that is not installed leaves the default font.
+                self.assertEqual(output(missing, "Quux Not Installed", kind), default)
+                # An installed font needs no replacement.
+                self.assertEqual(output(sans, "DejaVu Serif", kind), output(sans, None, kind))
 
     def test_new_text_layer_is_drawn(self):
         with PsdImage(120, 40) as image:

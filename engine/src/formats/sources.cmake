@@ -14,6 +14,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/exif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_ls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pdf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/detect_format.cpp)

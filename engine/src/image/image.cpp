@@ -15,6 +15,7 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -1116,6 +1117,25 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
     if (o) check_psd_options(*o);
     if (o) check_writable();
     sync_layers();
+    // Text the default font stood in for is drawn with the options'
+    // replacement font, in a copy of the document that this output is
+    // written from.
+    if (const std::string& font = base_of(options).default_replacement_font; !font.empty() && !pixels_modified()) {
+        const bool any = std::any_of(document_->layers().begin(), document_->layers().end(), [](const psd::Layer& l) {
+            return l.text_fallback() && *l.text_fallback() == psd::drawn_text_hash(l);
+        });
+        auto drawn = any ? std::make_shared<psd::Document>(*document_) : nullptr;
+        if (drawn && redraw_fallback_text(*drawn, font)) {
+            PsdImage output(drawn);
+            output.merged_stale_ = true;
+            output.resolution_ = resolution_;
+            output.metadata_ = metadata_;
+            SaveOptions plain = options;
+            base_of(plain).default_replacement_font.clear();
+            output.encode(out, plain, bounds);
+            return;
+        }
+    }
     bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
     // The document itself, with its layers, while its pixels stand.
     if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&
@@ -1208,27 +1228,8 @@ namespace {
 // true when any was.
 // Documents of other modes than RGB and grayscale keep their pixels.
 bool repaint_text_layers(psd::Document& doc, bool warped_too) {
-    if (doc.color_mode() != psd::ColorMode::RGB && doc.color_mode() != psd::ColorMode::Grayscale) return false;
     bool any = false;
-    for (psd::Layer& l : doc.layers()) {
-        if (l.is_group() || l.is_section_divider()) continue;
-        const psd::TaggedBlock* b = l.blocks().find(psd::fourcc("TySh"));
-        if (!b) continue;
-        const psd::TypeToolBlock block = psd::parse_type_tool(b->data);
-        const std::vector<std::uint8_t>* data = block.engine_data();
-        if (!data || (!warped_too && !psd::warp::is_identity(block.warp))) continue;
-        const psd::text::TextDocument text(psd::text::parse(*data));
-        psd::text::RenderedText r;
-        try {
-            r = psd::text::render(block, text, static_cast<int>(doc.width()), static_cast<int>(doc.height()));
-        } catch (const NotImplementedException&) {
-            continue;
-        } catch (const FormatException&) {
-            continue;  // a custom warp whose mesh is no grid
-        }
-        write_layer_pixels(doc, l, r.rgba, r.bounds);
-        any = true;
-    }
+    for (psd::Layer& l : doc.layers()) any = draw_text_layer(doc, l, warped_too) || any;
     return any;
 }
 
@@ -1329,6 +1330,14 @@ struct Loader {
         const PsdLoadSettings& settings = options.psd;
         if (settings.ignore_alpha_channel) doc->drop_extra_channels();
         doc->set_effects_loaded(settings.load_effects);
+        std::string spill_fault;
+        if (settings.effects_on_disk) {
+            try {
+                doc->spill_effect_blocks(Cache::cache_folder());
+            } catch (const IOException& e) {
+                spill_fault = e.what();
+            }
+        }
         doc->set_warp_repaint_allowed(settings.allow_warp_repaint);
         doc->set_text_width_ignored_on_update(settings.ignore_text_layer_width_on_update);
         // The merged image shows the layers as they are drawn now.
@@ -1336,6 +1345,8 @@ struct Loader {
             psd::refresh_merged(*doc, true);
         auto image = std::make_shared<PsdImage>(std::move(doc));
         image->set_read_only(settings.effective_read_only());
+        if (!spill_fault.empty())
+            image->load_warnings_.push_back("The layer effects stay in memory: " + spill_fault);
         return image;
     }
 

@@ -7,8 +7,12 @@
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
+#include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
+#include "vemora/engine/psd/warp.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -486,6 +490,45 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
     for (int c = 0; c < channels - 1; ++c) planes.emplace_back(static_cast<std::int16_t>(c), plane_of(c));
     planes.emplace_back(psd::channel_id::transparency, plane_of(channels - 1));
     psd::store_layer_planes(record, bounds, std::move(planes));
+}
+
+void write_text_pixels(const psd::Document& document, psd::Layer& record, const psd::text::RenderedText& text) {
+    write_layer_pixels(document, record, text.rgba, text.bounds);
+    record.set_text_fallback(text.fell_back ? std::optional(psd::drawn_text_hash(record)) : std::nullopt);
+}
+
+bool draw_text_layer(psd::Document& document, psd::Layer& record, bool warped_too,
+                     const psd::text::RenderOptions& options) {
+    if (document.color_mode() != psd::ColorMode::RGB && document.color_mode() != psd::ColorMode::Grayscale)
+        return false;
+    if (record.is_group() || record.is_section_divider()) return false;
+    const psd::TaggedBlock* b = record.blocks().find(psd::fourcc("TySh"));
+    if (!b) return false;
+    const psd::TypeToolBlock block = psd::parse_type_tool(b->data);
+    const std::vector<std::uint8_t>* data = block.engine_data();
+    if (!data || (!warped_too && !psd::warp::is_identity(block.warp))) return false;
+    const psd::text::TextDocument text(psd::text::parse(*data));
+    psd::text::RenderedText r;
+    try {
+        r = psd::text::render(block, text, static_cast<int>(document.width()), static_cast<int>(document.height()),
+                              options);
+    } catch (const NotImplementedException&) {
+        return false;
+    } catch (const FormatException&) {
+        return false;  // a custom warp whose mesh is no grid
+    }
+    write_text_pixels(document, record, r);
+    return true;
+}
+
+bool redraw_fallback_text(psd::Document& document, const std::string& font) {
+    psd::text::RenderOptions options;
+    options.replacement_font = font;
+    bool any = false;
+    for (psd::Layer& l : document.layers())
+        if (l.text_fallback() && *l.text_fallback() == psd::drawn_text_hash(l))
+            any = draw_text_layer(document, l, true, options) || any;
+    return any;
 }
 
 }  // namespace vemora::engine::image

@@ -4,7 +4,14 @@
 
 #include "layout.hpp"
 
+#include "vemora/engine/error.hpp"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vemora::engine::psd {
 
@@ -250,8 +257,90 @@ std::vector<std::uint8_t> encode_block(const BlockValue& value) {
 TaggedBlock& TaggedBlocks::set_data(FourCC key, std::vector<std::uint8_t> data) {
     TaggedBlock& b = find_or_add(key);
     b.data = std::move(data);
+    b.spilled.reset();
     b.keep_layout = false;
     return b;
+}
+
+// ---- spill files ----------------------------------------------------------
+
+namespace {
+
+// Payloads are read back under one lock, so that readers of one document
+// on several threads never restore a block twice.
+std::mutex& restore_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+[[noreturn]] void throw_spill_error(const std::string& what) {
+    throw IOException(what + ": " + std::strerror(errno) + ".");
+}
+
+}  // namespace
+
+std::shared_ptr<SpillFile> SpillFile::create(const std::string& folder) {
+    std::string name = (folder.empty() ? std::string("/tmp") : folder) + "/vemora-blocks-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw_spill_error("The spill file for layer blocks cannot be made in " + folder);
+    ::unlink(name.c_str());
+    return std::shared_ptr<SpillFile>(new SpillFile(fd));
+}
+
+SpillFile::~SpillFile() {
+    ::close(fd_);
+}
+
+std::uint64_t SpillFile::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return end_;
+}
+
+std::shared_ptr<const SpilledPayload> SpillFile::write(std::span<const std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(end_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw_spill_error("A layer block cannot be written to its spill file");
+        done += static_cast<std::size_t>(n);
+    }
+    const std::uint64_t at = end_;
+    end_ += bytes.size();
+    // Each payload keeps the file open.
+    return std::make_shared<const SpilledPayload>(shared_from_this(), at, bytes.size());
+}
+
+std::vector<std::uint8_t> SpilledPayload::read() const {
+    std::vector<std::uint8_t> out(size_);
+    std::size_t done = 0;
+    while (done < size_) {
+        const ssize_t n = ::pread(file_->fd_, out.data() + done, size_ - done, static_cast<off_t>(offset_ + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw_spill_error("A layer block cannot be read back from its spill file");
+        done += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
+void TaggedBlocks::spill(std::span<const FourCC> keys, SpillFile& file) {
+    for (TaggedBlock& b : Base::items()) {
+        if (b.spilled || b.data.empty() || std::find(keys.begin(), keys.end(), b.key) == keys.end()) continue;
+        b.spilled = file.write(b.data);
+        std::vector<std::uint8_t>().swap(b.data);
+        spilled_ = true;
+    }
+}
+
+void TaggedBlocks::restore(TaggedBlock& b) {
+    std::lock_guard<std::mutex> lock(restore_mutex());
+    if (!b.spilled) return;
+    b.data = b.spilled->read();
+    b.spilled.reset();
+}
+
+void TaggedBlocks::restore_all() {
+    for (TaggedBlock& b : Base::items()) restore(b);
 }
 
 // ---- framing --------------------------------------------------------------
@@ -404,8 +493,12 @@ std::size_t write_block_header(ByteWriter& w, const TaggedBlock& b, const BlockF
 }
 
 void write_block(ByteWriter& w, const TaggedBlock& b, const BlockFraming& f) {
-    const std::size_t pad = write_block_header(w, b, f, b.data.size());
-    w.bytes(b.data);
+    const std::size_t pad = write_block_header(w, b, f, b.payload_size());
+    // A spilled payload is read for the writing only; it stays spilled.
+    if (b.spilled)
+        w.bytes(b.spilled->read());
+    else
+        w.bytes(b.data);
     w.zeros(pad);
 }
 

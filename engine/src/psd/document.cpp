@@ -432,6 +432,20 @@ std::vector<Channel>& Document::merged_mutable() {
     return merged_;
 }
 
+std::uint64_t Document::spill_effect_blocks(const std::string& folder) {
+    static constexpr FourCC keys[] = {fourcc("lfx2"), fourcc("lfxs"), fourcc("lmfx"), fourcc("lrFX")};
+    std::shared_ptr<SpillFile> file;
+    for (Layer& l : layers_) {
+        bool any = false;
+        for (const TaggedBlock& b : l.blocks().stored())
+            any = any || (!b.spilled && !b.data.empty() && std::find(std::begin(keys), std::end(keys), b.key) != std::end(keys));
+        if (!any) continue;
+        if (!file) file = SpillFile::create(folder);
+        l.blocks().spill(keys, *file);
+    }
+    return file ? file->size() : 0;
+}
+
 void Document::drop_extra_channels() {
     const int colors = color_channel_count(header_.color_mode, header_.channels);
     if (header_.channels <= colors) return;

@@ -70,8 +70,33 @@ std::uint32_t layer_blending_hash(const Layer& layer) {
     return h.value();
 }
 
+namespace {
+
+void content(Hash& h, const Layer& layer);
+
+}  // namespace
+
 std::uint32_t layer_content_hash(const Layer& layer) {
     Hash h;
+    content(h, layer);
+    return h.value();
+}
+
+std::uint32_t drawn_text_hash(const Layer& layer) {
+    Hash h;
+    content(h, layer);
+    if (const TaggedBlock* b = layer.blocks().find(fourcc("TySh"))) {
+        h.u64(b->data.size() + 1);
+        h.bytes(b->data.data(), b->data.size());
+    } else {
+        h.u64(0);
+    }
+    return h.value();
+}
+
+namespace {
+
+void content(Hash& h, const Layer& layer) {
     h.rect(layer.bounds());
     for (const Channel& c : layer.channels())
         if (c.id() >= channel_id::transparency) h.channel(c);
@@ -90,7 +115,8 @@ std::uint32_t layer_content_hash(const Layer& layer) {
     } else {
         h.u64(0);
     }
-    return h.value();
 }
+
+}  // namespace
 
 }  // namespace vemora::engine::psd

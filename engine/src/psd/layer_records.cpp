@@ -250,7 +250,7 @@ void write_extra_data(ByteWriter& w, const Layer& l, const BlockFraming& framing
     write_mask(w, l.mask());
     write_blending_ranges(w, l.blending_ranges());
     w.pascal(l.legacy_name(), l.name_unpadded() ? 1 : 4);
-    for (const TaggedBlock& b : l.blocks().items()) write_block(w, b, framing);
+    for (const TaggedBlock& b : l.blocks().stored()) write_block(w, b, framing);
     w.bytes(l.extra_tail());
 }
 

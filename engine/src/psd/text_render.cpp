@@ -95,11 +95,23 @@ drawing::FontStyle style_of(std::string_view name) {
     return static_cast<drawing::FontStyle>(style);
 }
 
+// What a text's fonts were resolved to.
+struct Resolved {
+    std::vector<std::string>& substitutions;
+    // The family drawn where nothing else stands in (empty: the default
+    // font), and whether the last resort was reached.
+    const std::string& replacement;
+    bool* fell_back = nullptr;
+};
+
 // The installed face for a font name in a style: the font itself (by
 // PostScript or family name), else a family with its metrics, else the
-// replacement the font settings name, else the default font.
-drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle style,
-                                 std::vector<std::string>& substitutions, bool family_name) {
+// replacements the font settings list for it, else the caller's
+// replacement, else what the font settings choose (an alternative, their
+// default font), else the default font.
+drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle style, Resolved& to,
+                                 bool family_name) {
+    std::vector<std::string>& substitutions = to.substitutions;
     auto& reg = drawing::FontRegistry::process();
     if (auto f = reg.find_font(name, style); f && (family_name || f->postscript_name == name)) return *f;
     std::optional<drawing::FontFace> found;
@@ -113,6 +125,14 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
             if (!found && !family.empty()) found = reg.find_font(family, style);
         break;
     }
+    if (!found) {
+        // The font settings' own replacements for the name come before the
+        // caller's; their alternatives and default font after it.
+        bool listed = false;
+        for (const std::string& r : reg.get_font_replacements(name)) listed = listed || reg.find_font(r, style);
+        if (!listed && to.fell_back) *to.fell_back = true;
+        if (!listed && !to.replacement.empty()) found = reg.find_font(to.replacement, style);
+    }
     if (!found)
         if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, style);
     for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
@@ -124,11 +144,11 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
     return *found;
 }
 
-drawing::FontFace resolve(const std::string& name, std::vector<std::string>& substitutions) {
+drawing::FontFace resolve(const std::string& name, Resolved& to) {
     if (auto f = drawing::FontRegistry::process().find_font(name, drawing::FontStyle::Regular);
         f && f->postscript_name == name)
         return *f;
-    return resolve_styled(name, style_of(name), substitutions, false);
+    return resolve_styled(name, style_of(name), to, false);
 }
 
 struct KeptGlyph;
@@ -471,7 +491,8 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                                ? std::string(fonts[static_cast<std::size_t>(index)].name.begin(),
                                              fonts[static_cast<std::size_t>(index)].name.end())
                                : std::string();
-        FT_Face face = f.open(resolve(name, out.substitutions));
+        Resolved to{out.substitutions, options.replacement_font, &out.fell_back};
+        FT_Face face = f.open(resolve(name, to));
         by_font[index] = face;
         return face;
     };
@@ -1018,7 +1039,9 @@ StringOutline string_outline(std::u16string_view text, const std::string& family
 
     Faces& f = faces();
     std::lock_guard lock(f.mutex);
-    const drawing::FontFace chosen = resolve_styled(family, face_style, out.substitutions, true);
+    const std::string no_replacement;
+    Resolved to{out.substitutions, no_replacement};
+    const drawing::FontFace chosen = resolve_styled(family, face_style, to, true);
     FT_Face face = f.open(chosen);
     if (!face) throw InvalidOperationException("The font file of " + chosen.family + " could not be opened.");
     const bool fake_bold = want_bold && !chosen.bold, fake_italic = want_italic && !chosen.italic;

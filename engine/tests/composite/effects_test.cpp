@@ -7,6 +7,7 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
+#include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
 #include "support/descriptors.hpp"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -728,16 +731,25 @@ TEST(LayerEffects, TheOldEffectsBlockDrawsWhereNoOtherIs) {
     }
 }
 
+namespace {
+
+// The corpus document with every kind of effect; nothing without the corpus.
+std::optional<Document> effects_document() {
+    try {
+        return Document::open((vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string());
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 TEST(LayerEffects, TheOldEffectsBlockDrawsAsTheNewerOne) {
     // Photoshop writes both blocks; read from the old one alone, each
     // layer whose effects it can hold draws as from the newer one.
-    const std::string path = (vemora::engine::testing::corpus_root() / "agpsd/effects/src.psd").string();
-    Document original;
-    try {
-        original = Document::open(path);
-    } catch (const Exception&) {
-        GTEST_SKIP() << "no corpus at " << path;
-    }
+    const std::optional<Document> opened = effects_document();
+    if (!opened) GTEST_SKIP() << "no corpus";
+    const Document& original = *opened;
     for (const char* name : {"drop shadow", "inner shadow", "inner outer glow", "bevel"}) {
         SCOPED_TRACE(name);
         auto only = [&](const char* keep) {
@@ -772,4 +784,60 @@ TEST(LayerEffects, TheOldEffectsBlockDrawsAsTheNewerOne) {
         // spread) moves some pixels; on average they stay within a level.
         EXPECT_LT(sum / static_cast<double>(n), 1.0) << "max " << worst;
     }
+}
+
+TEST(LayerEffects, SpilledEffectBlocksDrawAndSaveAsInMemory) {
+    const std::optional<Document> opened = effects_document();
+    if (!opened) GTEST_SKIP() << "no corpus";
+    const Document& original = *opened;
+    auto save = [](const Document& d) {
+        MemoryStream out;
+        d.save(out);
+        return out.take_bytes();
+    };
+    const std::vector<std::uint8_t> as_read = save(original);
+    const Raster drawn = Compositor(original).render();
+    const std::array<FourCC, 4> keys{fourcc("lfx2"), fourcc("lfxs"), fourcc("lmfx"), fourcc("lrFX")};
+    auto spilled_blocks = [&](const Document& d) {
+        std::size_t n = 0;
+        for (const Layer& l : d.layers())
+            for (const TaggedBlock& b : l.blocks().stored())
+                if (std::find(keys.begin(), keys.end(), b.key) != keys.end()) {
+                    EXPECT_EQ(b.data.empty(), b.spilled != nullptr);
+                    n += b.spilled ? 1 : 0;
+                }
+        return n;
+    };
+
+    Document d = original;
+    const std::uint64_t bytes = d.spill_effect_blocks(std::filesystem::temp_directory_path().string());
+    EXPECT_GT(bytes, 0u);
+    const std::size_t spilled = spilled_blocks(d);
+    EXPECT_GT(spilled, 4u);
+    // Saving reads them for the writing and leaves them where they are.
+    EXPECT_EQ(save(d), as_read);
+    EXPECT_EQ(spilled_blocks(d), spilled);
+    // A copy shares the file; drawing reads the blocks back.
+    const Document copy = d;
+    const Raster again = Compositor(copy).render();
+    ASSERT_EQ(again.bytes().size(), drawn.bytes().size());
+    EXPECT_TRUE(std::equal(again.bytes().begin(), again.bytes().end(), drawn.bytes().begin()));
+    EXPECT_LT(spilled_blocks(copy), spilled);
+    EXPECT_EQ(spilled_blocks(d), spilled);
+    for (const Layer& l : original.layers())
+        for (const FourCC key : keys)
+            if (const TaggedBlock* b = l.blocks().find(key)) {
+                bool seen = false;
+                for (const Layer& m : d.layers())
+                    if (m.name() == l.name() && m.blocks().find(key)) seen = m.blocks().find(key)->data == b->data;
+                EXPECT_TRUE(seen) << l.name();
+            }
+    EXPECT_EQ(spilled_blocks(d), 0u);
+    EXPECT_EQ(save(d), as_read);
+
+    // No file can be made: the blocks stay in memory.
+    Document e = original;
+    EXPECT_THROW(e.spill_effect_blocks("/nonexistent/vemora-spill"), IOException);
+    EXPECT_EQ(spilled_blocks(e), 0u);
+    EXPECT_EQ(save(e), as_read);
 }

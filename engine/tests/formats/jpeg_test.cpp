@@ -5,6 +5,8 @@
 #include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include <charls/charls.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -127,7 +129,22 @@ TEST(JpegEncode, RefusesWhatItCannotWrite) {
         EXPECT_THROW(encode(source, out, o), decltype(tag));
     };
     refuse([](JpegOptions& o) { o.compression_type = JpegCompressionMode::Lossless; }, NotSupportedException(""));
-    refuse([](JpegOptions& o) { o.compression_type = JpegCompressionMode::JpegLs; }, NotSupportedException(""));
+    auto ls = [](JpegOptions& o) { o.compression_type = JpegCompressionMode::JpegLs; };
+    refuse([&](JpegOptions& o) { ls(o), o.color_type = M::Ycck; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.horizontal_sampling = {2, 1, 1}; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.jpeg_ls_allowed_lossy_error = 128; }, ArgumentOutOfRangeException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.jpeg_ls_allowed_lossy_error = -1; }, ArgumentOutOfRangeException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.jpeg_ls_interleave_mode = static_cast<JpegLsInterleaveMode>(3); },
+           ArgumentException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.jpeg_ls_preset = JpegLsPresetCodingParameters{255, 9, 3, 0, 0}; },
+           ArgumentException(""));
+    refuse([&](JpegOptions& o) { ls(o), o.rd_opt_settings = RdOptimizerSettings{}; }, NotSupportedException(""));
+    refuse(
+        [&](JpegOptions& o) {
+            ls(o), o.jpeg_ls_interleave_mode = JpegLsInterleaveMode::Sample;
+            o.jpeg_ls_preset = JpegLsPresetCodingParameters{0, 0, 0, 0, 32};
+        },
+        NotSupportedException(""));
     refuse([](JpegOptions& o) { o.bits_per_channel = 12; }, NotSupportedException(""));
     refuse([](JpegOptions& o) { o.quality = 0; }, ArgumentOutOfRangeException(""));
     refuse([](JpegOptions& o) { o.quality = 101; }, ArgumentOutOfRangeException(""));
@@ -327,4 +344,135 @@ TEST(JpegBudget, ClearEnoughStopsTheSearch) {
     EXPECT_LT(a.bytes().size(), b.bytes().size());
     MemoryStream in(std::vector<std::uint8_t>(a.bytes().begin(), a.bytes().end()), false);
     EXPECT_GE(psnr(decode_jpeg(in).raster, source), RdOptimizerSettings::psnr_max - 0.01);
+}
+
+struct JpegLsCase {
+    const char* name;
+    M color;
+    JpegLsInterleaveMode interleave;
+    int near;
+    std::optional<JpegLsPresetCodingParameters> preset;
+};
+
+class JpegLs : public ::testing::TestWithParam<JpegLsCase> {};
+
+// CharLS's own decoder reads the frame, the loss bound, the interleaving,
+// the preset parameters and the SPIFF colour space we wrote; our decoder
+// gives them back with the pixels, each sample within the bound.
+TEST_P(JpegLs, CharLSReadsTheFieldsAndThePixelsStayWithinTheBound) {
+    const JpegLsCase& c = GetParam();
+    const PixelFormat f = c.color == M::Cmyk ? kCmyk : c.color == M::Grayscale ? kGray : kRgb;
+    const Raster source = smooth_image(67, 41, f);
+    JpegOptions o;
+    o.compression_type = JpegCompressionMode::JpegLs;
+    o.color_type = c.color;
+    o.jpeg_ls_interleave_mode = c.interleave;
+    o.jpeg_ls_allowed_lossy_error = c.near;
+    o.jpeg_ls_preset = c.preset;
+    o.comment = "kept";
+    o.resolution_settings = ResolutionSetting{150, 75};
+    o.xmp_data = {'<', 'x', '/', '>'};
+    o.exif_data = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0};
+    o.rgb_color_profile = o.cmyk_color_profile = std::vector<std::uint8_t>(70000, 7);  // three segments
+    MemoryStream out;
+    encode(source, out, o);
+    const std::vector<std::uint8_t> bytes(out.bytes().begin(), out.bytes().end());
+
+    const int components = c.color == M::Cmyk ? 4 : c.color == M::Grayscale ? 1 : 3;
+    charls::jpegls_decoder theirs(bytes, false);
+    ASSERT_TRUE(theirs.read_spiff_header());
+    theirs.read_header();
+    EXPECT_EQ(theirs.frame_info().width, 67u);
+    EXPECT_EQ(theirs.frame_info().height, 41u);
+    EXPECT_EQ(theirs.frame_info().bits_per_sample, 8);
+    EXPECT_EQ(theirs.frame_info().component_count, components);
+    EXPECT_EQ(theirs.near_lossless(0), c.near);
+    EXPECT_EQ(static_cast<int>(theirs.interleave_mode()),
+              components == 1 ? 0 : static_cast<int>(c.interleave));
+    const auto space = theirs.spiff_header().color_space;
+    EXPECT_EQ(space, components == 1   ? charls::spiff_color_space::grayscale
+                     : components == 3 ? charls::spiff_color_space::rgb
+                                       : charls::spiff_color_space::cmyk);
+    EXPECT_EQ(theirs.spiff_header().resolution_units, charls::spiff_resolution_units::dots_per_inch);
+    EXPECT_EQ(theirs.spiff_header().horizontal_resolution, 150u);
+    if (c.preset) EXPECT_EQ(theirs.preset_coding_parameters().threshold1, c.preset->threshold1);
+
+    MemoryStream in(std::vector<std::uint8_t>(bytes), false);
+    const DecodedImage<JpegOptions> d = decode_jpeg(in);
+    ASSERT_EQ(d.raster.format(), f);
+    int worst = 0;
+    for (int y = 0; y < source.height(); ++y)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(source.width() * components); ++i)
+            worst = std::max(worst, std::abs(int(d.raster.row(y)[i]) - int(source.row(y)[i])));
+    EXPECT_LE(worst, c.near);
+    EXPECT_EQ(d.options.compression_type, JpegCompressionMode::JpegLs);
+    EXPECT_EQ(d.options.jpeg_ls_allowed_lossy_error, c.near);
+    if (components > 1) EXPECT_EQ(d.options.jpeg_ls_interleave_mode, c.interleave);
+    EXPECT_EQ(d.options.jpeg_ls_preset.has_value(), c.preset.has_value());
+    EXPECT_EQ(d.options.comment, "kept");
+    EXPECT_EQ(d.metadata.xmp_data, o.xmp_data);
+    EXPECT_EQ(d.metadata.exif_data, o.exif_data);
+    EXPECT_EQ(d.metadata.icc_profile, components == 1 ? std::vector<std::uint8_t>{} : o.rgb_color_profile);
+    EXPECT_DOUBLE_EQ(d.resolution.horizontal_resolution, 150);
+    EXPECT_DOUBLE_EQ(d.resolution.vertical_resolution, 75);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JpegLs,
+    ::testing::Values(JpegLsCase{"gray", M::Grayscale, JpegLsInterleaveMode::None, 0, std::nullopt},
+                      JpegLsCase{"rgb_none", M::Rgb, JpegLsInterleaveMode::None, 0, std::nullopt},
+                      JpegLsCase{"rgb_line", M::Rgb, JpegLsInterleaveMode::Line, 0, std::nullopt},
+                      JpegLsCase{"ycbcr_sample_near", M::YCbCr, JpegLsInterleaveMode::Sample, 3, std::nullopt},
+                      JpegLsCase{"cmyk_line_near", M::Cmyk, JpegLsInterleaveMode::Line, 2, std::nullopt},
+                      JpegLsCase{"rgb_preset", M::Rgb, JpegLsInterleaveMode::Line, 1,
+                                 JpegLsPresetCodingParameters{255, 5, 9, 23, 32}},
+                      JpegLsCase{"rgb_sample_thresholds", M::Rgb, JpegLsInterleaveMode::Sample, 0,
+                                 JpegLsPresetCodingParameters{255, 4, 8, 22, 64}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Cut or damaged JPEG-LS data is refused with the format's error.
+TEST(JpegLsDecode, DamagedFilesAreRefused) {
+    JpegOptions o;
+    o.compression_type = JpegCompressionMode::JpegLs;
+    MemoryStream out;
+    encode(smooth_image(32, 16, kRgb), out, o);
+    std::vector<std::uint8_t> bytes(out.bytes().begin(), out.bytes().end());
+    // Every cut, the ones inside the scan included (CharLS alone would not
+    // return from those).
+    for (std::size_t keep = 4; keep + 2 < bytes.size(); keep += 7) {
+        MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(keep)),
+                        false);
+        EXPECT_THROW(decode_jpeg(in), JpegLoadException) << keep;
+    }
+}
+
+// Changed bytes and cuts anywhere end in a decoded image or the format's
+// error, never in a decoder that does not return.
+TEST(JpegLsDecode, ChangedBytesEndInAnImageOrAnError) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (auto mode : {JpegLsInterleaveMode::None, JpegLsInterleaveMode::Line, JpegLsInterleaveMode::Sample}) {
+        JpegOptions o;
+        o.compression_type = JpegCompressionMode::JpegLs;
+        o.jpeg_ls_interleave_mode = mode;
+        MemoryStream out;
+        encode(smooth_image(37, 21, kRgb), out, o);
+        files.emplace_back(out.bytes().begin(), out.bytes().end());
+    }
+    std::uint32_t state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
+    for (int i = 0; i < 600; ++i) {
+        std::vector<std::uint8_t> b = files[next() % files.size()];
+        for (int k = 1 + static_cast<int>(next() % 4); k > 0; --k) {
+            const std::size_t at = next() % b.size();
+            if (next() % 3 == 0)
+                b.resize(at + 1);
+            else
+                b[at] = static_cast<std::uint8_t>(next());
+        }
+        MemoryStream in(std::move(b), false);
+        try {
+            (void)decode_jpeg(in);
+        } catch (const JpegLoadException&) {
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/layer_hash.hpp"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,40 @@ TEST(LayerImage, PlanesMustFitTheBounds) {
     EXPECT_THROW(LayerImage::of_planes({0, 0, 2, 2}, four, three, four, "x"), ArgumentException);
     auto ok = LayerImage::of_planes({0, 0, 2, 2}, four, four, four, "x");
     EXPECT_EQ(ok->width(), 2);
+}
+
+TEST(TextLayers, TextTheDefaultFontStoodInForIsDrawnAgainWithAReplacement) {
+    // Myriad, the font of this text, has no free family with its metrics.
+    const auto image = open_case("text-simple2");
+    if (!image) GTEST_SKIP() << "no corpus";
+    psd::Document& doc = *image->document();
+    psd::Layer* text = nullptr;
+    for (psd::Layer& l : doc.layers())
+        if (l.blocks().find(psd::fourcc("TySh"))) text = &l;
+    ASSERT_TRUE(text);
+    EXPECT_FALSE(text->text_fallback());
+    // Photoshop's pixels are never drawn again.
+    EXPECT_FALSE(redraw_fallback_text(doc, "DejaVu Serif"));
+    ASSERT_TRUE(draw_text_layer(doc, *text, true));
+    ASSERT_TRUE(text->text_fallback());
+    const std::uint32_t drawn = psd::layer_content_hash(*text);
+    psd::Document copy = doc;
+    ASSERT_TRUE(redraw_fallback_text(copy, "DejaVu Serif"));
+    psd::Layer* serif = nullptr;
+    for (psd::Layer& l : copy.layers())
+        if (l.blocks().find(psd::fourcc("TySh"))) serif = &l;
+    EXPECT_NE(psd::layer_content_hash(*serif), drawn);
+    EXPECT_EQ(psd::layer_content_hash(*text), drawn);
+    // Drawn again it is the replacement's: a second pass changes nothing.
+    const std::uint32_t once = psd::layer_content_hash(*serif);
+    ASSERT_TRUE(redraw_fallback_text(copy, "DejaVu Serif"));
+    EXPECT_EQ(psd::layer_content_hash(*serif), once);
+    // Pixels changed since the text was drawn are kept.
+    const psd::Channel* alpha = text->channel(psd::channel_id::transparency);
+    ASSERT_TRUE(alpha);
+    std::vector<std::uint8_t> cleared(alpha->pixels().size(), 0);
+    text->set_channel(psd::channel_id::transparency, alpha->format(), cleared);
+    EXPECT_FALSE(redraw_fallback_text(doc, "DejaVu Serif"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ void ImageOptionsBaseModel::fill_base(engine::formats::ImageOptionsBase& out) co
     out.vector_rasterization.reset();
     if (vector_rasterization_) out.vector_rasterization = vector_rasterization_->rasterization();
     out.full_frame = full_frame_;
+    out.default_replacement_font = default_replacement_font_.value_or(std::string());
 }
 
 void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& in) {
@@ -42,6 +43,8 @@ void ImageOptionsBaseModel::take_base(const engine::formats::ImageOptionsBase& i
                             std::make_shared<engine::formats::ResolutionSetting>(in.resolution_settings));
     xmp_ = in.xmp_data.empty() ? nullptr : std::make_shared<xmp::XmpPacketWrapper>(in.xmp_data);
     full_frame_ = in.full_frame;
+    default_replacement_font_ =
+        in.default_replacement_font.empty() ? String() : String(in.default_replacement_font);
     palette_ = nullptr;
     if (!in.palette.empty()) {
         std::vector<std::int32_t> argb;
@@ -62,6 +65,14 @@ void ImageOptionsBaseModel::copy_base_from(const ImageOptionsBaseModel& other) {
     source_ = other.source_;
     buffer_size_hint_ = other.buffer_size_hint_;
     full_frame_ = other.full_frame_;
+    default_replacement_font_ = other.default_replacement_font_;
+}
+
+String ImageOptionsBase::get_DefaultReplacementFont() {
+    return default_replacement_font_;
+}
+void ImageOptionsBase::set_DefaultReplacementFont(const String& v) {
+    default_replacement_font_ = v;
 }
 
 bool ImageOptionsBase::get_FullFrame() {

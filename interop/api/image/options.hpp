@@ -65,6 +65,8 @@ protected:
     // The save's own buffer size hint (megabytes; 0: the image's).
     std::int32_t buffer_size_hint_ = 0;
     bool full_frame_ = true;
+    // None until set.
+    String default_replacement_font_;
 
 public:
     std::int32_t buffer_size_hint() const { return buffer_size_hint_; }

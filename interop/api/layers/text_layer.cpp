@@ -129,7 +129,7 @@ void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument&
     }
     record().blocks().set_data(kTySh, epsd::encode(b));
     substitutions_ = r.substitutions;
-    engine::image::write_layer_pixels(*d, record(), r.rgba, r.bounds);
+    engine::image::write_text_pixels(*d, record(), r);
     record_changed();
 }
 

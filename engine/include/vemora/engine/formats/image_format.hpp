@@ -146,6 +146,9 @@ struct ImageOptionsBase {
     // screen; false stores each as the box of its visible pixels, placed
     // on the screen, where the format can.
     bool full_frame = true;
+    // The family that text drawn for this output takes where a font is not
+    // installed and has no stand-in; empty: the default font.
+    std::string default_replacement_font;
 };
 
 // Opaque metadata blocks found in a file, kept as their bytes.

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo: baseline and progressive, grey, YCbCr, RGB,
 // CMYK and YCCK, chosen sampling factors, comments and the EXIF, XMP and
-// ICC blocks kept as opaque bytes.
+// ICC blocks kept as opaque bytes. JPEG-LS (lossless and near-lossless)
+// through CharLS: grey, RGB and CMYK at full resolution.
 #pragma once
 
 #include "vemora/engine/formats/image_format.hpp"
@@ -61,7 +62,7 @@ struct JpegOptions : ImageOptionsBase {
     // A save whose exif_data is empty writes the image's own EXIF data,
     // unless this is off.
     bool keep_image_exif = true;
-    JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless and JpegLs are refused
+    JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless is refused
     JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
     std::uint8_t bits_per_channel = 8;  // only 8
     std::int32_t quality = 75;          // 1..100
@@ -73,7 +74,9 @@ struct JpegOptions : ImageOptionsBase {
     // module's.
     std::vector<std::uint8_t> rgb_color_profile;
     std::vector<std::uint8_t> cmyk_color_profile;
-    // For JPEG-LS, which is refused; kept so the options read back.
+    // JPEG-LS: the largest error of a sample (NEAR; 0 is lossless), the
+    // interleaving of the components (one component has none), and preset
+    // parameters (their zeros are CharLS's defaults).
     std::int32_t jpeg_ls_allowed_lossy_error = 0;
     JpegLsInterleaveMode jpeg_ls_interleave_mode = JpegLsInterleaveMode::Line;
     std::optional<JpegLsPresetCodingParameters> jpeg_ls_preset;

@@ -66,6 +66,10 @@ struct PsdLoadSettings {
     // blocks stay bytes that are written back as read, and the composite
     // leaves the effects out.
     bool load_effects = true;
+    // The effect blocks' bytes wait in a file in the cache folder (see
+    // image/cache.hpp) until they are first reached, instead of memory.
+    // When no file can be made they stay in memory, with a load warning.
+    bool effects_on_disk = false;
     // read_only opens the document read-only (ReadOnlyMode::Default unless
     // read_only_type says otherwise); read_only_type alone does too.
     bool read_only = false;

@@ -19,8 +19,10 @@
 
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 
 #include <memory>
+#include <string>
 
 namespace vemora::engine::image {
 
@@ -119,5 +121,23 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
 // old pixels of the channels written are not carried there first.
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba,
                         const psd::Rect& bounds);
+
+// Writes text the engine drew (psd/text_render.hpp) into its layer: the
+// record takes the text's bounds and pixels, and notes whether the default
+// font stood in for one of its fonts (psd::Layer::text_fallback).
+void write_text_pixels(const psd::Document& document, psd::Layer& record, const psd::text::RenderedText& text);
+
+// Draws a text layer anew from its text and writes it in as
+// write_text_pixels does. False, the layer left as it was, when it holds no
+// text, when it is warped and `warped_too` is false, or when its warp is
+// one the engine cannot shape. RGB and grayscale documents only (false for
+// others).
+bool draw_text_layer(psd::Document& document, psd::Layer& record, bool warped_too,
+                     const psd::text::RenderOptions& options = {});
+
+// The layers the default font stood in for, still as the engine drew them,
+// drawn again with `font` where a font of theirs has no stand-in; true
+// when any was. For outputs that name a replacement font.
+bool redraw_fallback_text(psd::Document& document, const std::string& font);
 
 }  // namespace vemora::engine::image

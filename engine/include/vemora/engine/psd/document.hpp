@@ -145,6 +145,12 @@ public:
     // image resources that name or describe them.
     void drop_extra_channels();
 
+    // The payloads of the layers' effect blocks (lfx2, lfxs, lmfx, lrFX)
+    // leave memory for a spill file in `folder`; each is read back when it
+    // is first reached, and a save writes the bytes as read. Returns the
+    // bytes spilled. IOException when the file cannot be made or written.
+    std::uint64_t spill_effect_blocks(const std::string& folder);
+
     // False when the document was opened without its layer effects: their
     // blocks stay as read, and the compositor does not draw them.
     bool effects_loaded() const { return effects_loaded_; }

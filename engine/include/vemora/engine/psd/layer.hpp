@@ -150,6 +150,13 @@ public:
     const std::optional<StoredPlace>& stored_place() const { return stored_place_; }
     void set_stored_place(std::optional<StoredPlace> place) { stored_place_ = place; }
 
+    // Set when the engine drew the layer's text and one of its fonts had no
+    // stand-in, so that the default font stood in: the layer's
+    // drawn_text_hash (layer_hash.hpp) just after. Saves given a replacement
+    // font draw such a layer again while it still hashes so.
+    const std::optional<std::uint32_t>& text_fallback() const { return text_fallback_; }
+    void set_text_fallback(std::optional<std::uint32_t> hash) { text_fallback_ = hash; }
+
 private:
     Rect bounds_;
     FourCC blend_signature_;
@@ -167,6 +174,7 @@ private:
     std::vector<std::uint8_t> extra_tail_;
     int depth_ = 8;
     std::optional<StoredPlace> stored_place_;
+    std::optional<std::uint32_t> text_fallback_;
 };
 
 // The layer records of a document. Each record lives in its own shared

@@ -11,6 +11,8 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,47 @@
 #include <vector>
 
 namespace vemora::engine::psd {
+
+class SpillFile;
+
+// A block payload held in a spill file instead of memory.
+class SpilledPayload {
+public:
+    SpilledPayload(std::shared_ptr<SpillFile> file, std::uint64_t offset, std::size_t size)
+        : file_(std::move(file)), offset_(offset), size_(size) {}
+    std::size_t size() const { return size_; }
+    // The bytes as they were spilled; IOException when the file cannot be
+    // read.
+    std::vector<std::uint8_t> read() const;
+
+private:
+    std::shared_ptr<SpillFile> file_;
+    std::uint64_t offset_;
+    std::size_t size_;
+};
+
+// A file that keeps block payloads out of memory until they are read. It
+// is created in a folder and unlinked at once, so it leaves nothing behind
+// however the process ends; its space goes when the last payload does.
+class SpillFile : public std::enable_shared_from_this<SpillFile> {
+public:
+    // IOException when no file can be made there.
+    static std::shared_ptr<SpillFile> create(const std::string& folder);
+    ~SpillFile();
+    SpillFile(const SpillFile&) = delete;
+    SpillFile& operator=(const SpillFile&) = delete;
+
+    // Appends the bytes; IOException when they cannot be written.
+    std::shared_ptr<const SpilledPayload> write(std::span<const std::uint8_t> bytes);
+    std::uint64_t size() const;
+
+private:
+    friend class SpilledPayload;
+    explicit SpillFile(int fd) : fd_(fd) {}
+    int fd_;
+    mutable std::mutex mutex_;
+    std::uint64_t end_ = 0;
+};
 
 struct TaggedBlock {
     FourCC signature = fourcc("8BIM");
@@ -28,6 +71,10 @@ struct TaggedBlock {
     // True while the framing (length width, padding) is as read; blocks set
     // through TaggedBlocks::set_data are framed by the writer's rules.
     bool keep_layout = true;
+    // Set while the payload waits in a spill file; `data` is empty then.
+    // TaggedBlocks reads it back on first access.
+    std::shared_ptr<const SpilledPayload> spilled;
+    std::size_t payload_size() const { return spilled ? spilled->size() : data.size(); }
 };
 
 // Typed blocks. Each carries its key, so that one type can serve the
@@ -133,7 +180,41 @@ std::size_t block_header_size(std::span<const std::uint8_t> head, bool psb);
 std::optional<TaggedBlock> parse_block(std::span<const std::uint8_t> bytes, bool psb, std::size_t* used = nullptr);
 
 class TaggedBlocks : public KeyedList<TaggedBlock, FourCC, &TaggedBlock::key> {
+    using Base = KeyedList<TaggedBlock, FourCC, &TaggedBlock::key>;
+
 public:
+    TaggedBlocks() = default;
+    TaggedBlocks(const TaggedBlocks& other) : Base(other), spilled_(other.spilled_) {}
+    TaggedBlocks& operator=(const TaggedBlocks& other) {
+        Base::operator=(other);
+        spilled_ = other.spilled_;
+        return *this;
+    }
+    TaggedBlocks(TaggedBlocks&&) = default;
+    TaggedBlocks& operator=(TaggedBlocks&&) = default;
+
+    // Blocks held in a spill file are read back here, the one found or
+    // all of them, so callers always see their bytes.
+    TaggedBlock* find(FourCC key) {
+        TaggedBlock* b = Base::find(key);
+        if (b && spilled_) restore(*b);
+        return b;
+    }
+    const TaggedBlock* find(FourCC key) const { return const_cast<TaggedBlocks*>(this)->find(key); }
+    std::vector<TaggedBlock>& items() {
+        if (spilled_) restore_all();
+        return Base::items();
+    }
+    const std::vector<TaggedBlock>& items() const { return const_cast<TaggedBlocks*>(this)->items(); }
+    // The blocks as held, spilled payloads left in their file.
+    const std::vector<TaggedBlock>& stored() const { return Base::items(); }
+
+    // Moves the payloads of the blocks with these keys into the file.
+    // IOException when the file cannot take them (the blocks written so
+    // far stay spilled; the others stay in memory).
+    void spill(std::span<const FourCC> keys, SpillFile& file);
+
+
     // Replaces the payload of the block with this key, or appends one.
     TaggedBlock& set_data(FourCC key, std::vector<std::uint8_t> data);
 
@@ -150,6 +231,12 @@ public:
     void set(const T& value) {
         set_data(value.key, encode_block(BlockValue(value)));
     }
+
+private:
+    void restore(TaggedBlock& b);
+    void restore_all();
+    // Some block was spilled once (cleared never: readers may race on it).
+    bool spilled_ = false;
 };
 
 }  // namespace vemora::engine::psd

@@ -1,7 +1,8 @@
 // Renders a text layer's text into pixels: fonts found by PostScript name
 // among the installed fonts (when one is missing: a family with its metrics,
 // such as Liberation Sans for Arial or Carlito for Calibri, else the
-// registry's replacements, else the default font), shaped with HarfBuzz, outlined with
+// registry's replacements, else the caller's replacement font, else the
+// default font), shaped with HarfBuzz, outlined with
 // FreeType, and filled with the engine's antialiased path coverage.
 //
 // Lines break at paragraph ends ('\r') and forced line breaks (U+0003);
@@ -33,12 +34,21 @@ struct RenderedText {
     // Box text: the width its widest line takes, indents included, in the
     // text's own units (before the record's transform); 0 for point text.
     double widest_line = 0;
+    // Some font of the text is not installed and had no stand-in: neither a
+    // family with its metrics nor a replacement the font settings list for
+    // it. It was drawn with the options' replacement font, else with what
+    // the font settings choose, else with the default font.
+    bool fell_back = false;
 };
 
 struct RenderOptions {
     // Box (paragraph) text is not wrapped at its box's width: its lines
     // break only where the text breaks them, and grow past the box.
     bool ignore_box_width = false;
+    // The family drawn where a font is missing and has no stand-in (see
+    // RenderedText::fell_back); empty, or not installed: the font settings'
+    // choice, else the default font.
+    std::string replacement_font;
 };
 
 // `width` and `height` are the document's. A warped text is drawn flat and
