@@ -7,6 +7,7 @@ structures and the document's animation block."""
 import io
 import os
 import unittest
+import outside
 import support
 
 import vemora.psd as psd
@@ -178,6 +179,61 @@ class ResourceEditsRedraw(unittest.TestCase):
             self.assertLess(r, 55)
             with reopened(image) as back:
                 self.assertEqual(most_opaque(back), (a, r, g, b))
+
+    def test_pattern_edit_redraws_the_layers_painting_with_it(self):
+        # The pattern fill layer keeps the pixels its pattern painted. The
+        # document's pattern turned pure blue, through the resource's setter
+        # or a new list of the document's resources, redraws it in the
+        # composite and in the saved file, which psd-tools reads; a layer on
+        # top that paints with no pattern keeps its pixels.
+        path = os.path.join(CORPUS, "psdtools", "layers", "pattern-fill.psd")
+        if not os.path.exists(path):
+            self.skipTest("no corpus")
+        blue = (255, 0, 0, 255)
+        plain_rgb = (200, 100, 50)
+
+        def through_the_setter(image, patt, patterns):
+            patt.patterns = patterns
+
+        def through_the_list(image, patt, patterns):
+            others = [r for r in image.global_layer_resources if r.key != fourcc(b"Patt")]
+            image.global_layer_resources = others + [lr.PattResource(fourcc(b"Patt"), patterns)]
+
+        for edit in (through_the_setter, through_the_list):
+            with self.subTest(edit=edit.__name__), PsdImage(path) as image:
+                image.add_layer(plane_layer(Rectangle(0, 0, 2, 2), plain_rgb, "plain"))
+                plain = image.layers[len(image.layers) - 1]
+                plain_pixels = list(plain.load_argb_32_pixels(plain.bounds))
+                self.assertNotEqual(composite(image)[16 * 32 + 16], blue)
+                block = [r for r in image.global_layer_resources if r.key == fourcc(b"Patt")][0]
+                patt = lr.PattResource._cast_as(block).value
+                patterns = list(patt.patterns)
+                patterns[0].set_pattern([-0x1000000 | 0xFF] * 4, Rectangle(0, 0, 2, 2))
+                edit(image, patt, patterns)
+                shown = composite(image)
+                self.assertEqual(shown[16 * 32 + 16], blue, "the fill layer is drawn anew")
+                self.assertEqual(shown[0][1:], plain_rgb)
+                self.assertEqual(list(plain.load_argb_32_pixels(plain.bounds)), plain_pixels)
+                data = saved(image)
+            with PsdImage(io.BytesIO(data)) as back:
+                shown = composite(back)
+                self.assertEqual((shown[16 * 32 + 16], shown[0][1:]), (blue, plain_rgb))
+            if outside.HAVE_PSD_TOOLS:
+                theirs = outside.pillow_json(PSD_TOOLS_MERGED, input=data)
+                self.assertEqual(theirs, {"layers": 2, "middle": [0, 0, 255], "corner": list(plain_rgb)})
+
+
+# psd-tools' reading of a document on standard input: its layer count and
+# the stored merged image at its middle and its corner.
+PSD_TOOLS_MERGED = r"""
+import io, json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+psd = PSDImage.open(io.BytesIO(sys.stdin.buffer.read()))
+merged = psd.topil().convert("RGB")
+print(json.dumps({"layers": len(list(psd.descendants())), "middle": list(merged.getpixel((16, 16))),
+                  "corner": list(merged.getpixel((0, 0)))}))
+"""
 
 
 class FilterEffectMasks(unittest.TestCase):

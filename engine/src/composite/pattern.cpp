@@ -1,11 +1,15 @@
 #include "vemora/engine/composite/pattern.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <set>
 
 namespace vemora::engine::composite {
 
@@ -42,23 +46,139 @@ PatternImage pattern_image(const psd::Pattern& pattern) {
     return img;
 }
 
-std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id) {
+namespace {
+
+// A pattern's identifier as layers name it, without the NULs some files
+// end it with.
+std::string pattern_key(const std::vector<std::uint8_t>& id) {
+    std::string key(id.begin(), id.end());
+    while (!key.empty() && key.back() == '\0') key.pop_back();
+    return key;
+}
+
+}  // namespace
+
+std::vector<psd::Pattern> document_patterns(const psd::Document& document) {
+    std::vector<psd::Pattern> out;
     for (const char* key : {"Patt", "Pat2", "Pat3"}) {
         const psd::TaggedBlock* b = document.global_blocks().find(psd::fourcc(key));
         if (!b) continue;
-        psd::PatternsBlock block;
         try {
-            block = psd::parse_patterns(b->data, psd::fourcc(key));
+            psd::PatternsBlock block = psd::parse_patterns(b->data, psd::fourcc(key));
+            for (psd::Pattern& p : block.patterns) out.push_back(std::move(p));
         } catch (const Exception&) {
             continue;  // an unreadable list holds no pattern we can use
         }
-        for (psd::Pattern& p : block.patterns) {
-            std::string pid(p.id.begin(), p.id.end());
-            while (!pid.empty() && pid.back() == '\0') pid.pop_back();
-            if (pid == id) return std::move(p);
-        }
     }
+    return out;
+}
+
+std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::string_view id) {
+    for (psd::Pattern& p : document_patterns(document))
+        if (pattern_key(p.id) == id) return std::move(p);
     return std::nullopt;
+}
+
+namespace {
+
+// Whether a descriptor, or one inside it, names a pattern of `ids`.
+bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::string>& ids);
+
+bool names_pattern(const psd::descriptor::Value& v, const std::set<std::string>& ids) {
+    if (v.object && names_pattern(*v.object, ids)) return true;
+    return std::any_of(v.list.begin(), v.list.end(), [&](const auto& e) { return names_pattern(e, ids); });
+}
+
+bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::string>& ids) {
+    if (d.object("Ptrn") && ids.count(pattern_id(d))) return true;
+    return std::any_of(d.items.begin(), d.items.end(), [&](const auto& i) { return names_pattern(i.value, ids); });
+}
+
+// The descriptors a layer paints from: its fill, its effects and its
+// vector stroke (those its blocks hold readably).
+std::vector<psd::descriptor::Descriptor> paint_descriptors(const psd::Layer& layer) {
+    std::vector<psd::descriptor::Descriptor> out;
+    auto read = [&](const psd::TaggedBlock* b, std::size_t skip) {
+        if (!b || b->data.size() < skip) return;
+        try {
+            out.push_back(psd::descriptor::parse_versioned(std::span(b->data).subspan(skip)));
+        } catch (const Exception&) {
+        }
+    };
+    if (const std::optional<psd::FillBlock> fill = psd::fill_block(layer))
+        read(layer.blocks().find(fill->key), fill->offset);
+    for (const char* key : {"lmfx", "lfx2", "lfxs"}) read(layer.blocks().find(psd::fourcc(key)), 4);
+    read(layer.blocks().find(psd::fourcc("vstk")), 0);
+    return out;
+}
+
+// The identifiers of the patterns that differ between two states of a
+// document's patterns: changed, added or removed. The first pattern of an
+// identifier is the one the layers paint with.
+std::set<std::string> changed_patterns(const std::vector<psd::Pattern>& before,
+                                       const std::vector<psd::Pattern>& after) {
+    auto by_id = [](const std::vector<psd::Pattern>& patterns) {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        for (const psd::Pattern& p : patterns) out.emplace(pattern_key(p.id), psd::encode(p));
+        return out;
+    };
+    const auto was = by_id(before), is = by_id(after);
+    std::set<std::string> changed;
+    for (const auto& [id, bytes] : was)
+        if (const auto it = is.find(id); it == is.end() || it->second != bytes) changed.insert(id);
+    for (const auto& [id, bytes] : is)
+        if (!was.count(id)) changed.insert(id);
+    return changed;
+}
+
+std::vector<std::size_t> users_of(const psd::Document& document, const std::set<std::string>& ids) {
+    std::vector<std::size_t> out;
+    if (ids.empty()) return out;
+    const auto& layers = document.layers();
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        const std::vector<psd::descriptor::Descriptor> paints = paint_descriptors(layers[i]);
+        if (std::any_of(paints.begin(), paints.end(), [&](const auto& d) { return names_pattern(d, ids); }))
+            out.push_back(i);
+    }
+    return out;
+}
+
+// Whether the compositor draws the layer whole from its pattern fill: the
+// fill names a pattern of `ids` that the document holds in decoded form,
+// and no enabled vector stroke needs drawing over it.
+bool drawn_from_pattern_fill(const psd::Document& document, const psd::Layer& layer, const std::set<std::string>& ids) {
+    const std::optional<psd::FillBlock> fill = psd::fill_block(layer);
+    if (!fill || fill->kind != psd::FillKind::Pattern) return false;
+    const psd::TaggedBlock* b = layer.blocks().find(fill->key);
+    try {
+        const std::string id = pattern_id(psd::descriptor::parse_versioned(std::span(b->data).subspan(fill->offset)));
+        if (!ids.count(id)) return false;
+        const std::optional<psd::Pattern> pattern = find_pattern(document, id);
+        if (!pattern) return false;
+        pattern_image(*pattern);
+        if (const psd::TaggedBlock* stroke = layer.blocks().find(psd::fourcc("vstk")))
+            if (psd::stroke_style::flag(psd::stroke_style::parse(stroke->data), "strokeEnabled").value_or(false))
+                return false;
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::size_t> pattern_users(const psd::Document& document, const std::vector<std::string>& ids) {
+    return users_of(document, std::set<std::string>(ids.begin(), ids.end()));
+}
+
+std::vector<std::size_t> redraw_pattern_users(psd::Document& document, const std::vector<psd::Pattern>& before) {
+    const std::set<std::string> changed = changed_patterns(before, document_patterns(document));
+    const std::vector<std::size_t> users = users_of(document, changed);
+    for (std::size_t i : users) {
+        psd::Layer& layer = document.layers()[i];
+        if (drawn_from_pattern_fill(document, layer, changed)) psd::drop_stored_fill_pixels(layer);
+    }
+    return users;
 }
 
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,

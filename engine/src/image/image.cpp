@@ -6,6 +6,7 @@
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/xmp.hpp"
 #include "vemora/engine/image/layer_image.hpp"
@@ -939,6 +940,19 @@ void PsdImage::layers_changed() {
     recompose();
 }
 
+void PsdImage::patterns_changed(const std::vector<psd::Pattern>& before) {
+    sync_layers();
+    const std::vector<std::size_t> users = composite::redraw_pattern_users(*document_, before);
+    if (users.empty()) return;
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_)
+            if (const auto at = document_->layers().index_of(*view->record_ref());
+                at && std::find(users.begin(), users.end(), *at) != users.end())
+                view->record_changed();
+    merged_outdated_ = true;
+    layers_changed();
+}
+
 void PsdImage::recompose() {
     // The composite reads the channels: edited layer pixels go in first.
     const psd::Document* doc = document_.get();
@@ -1146,9 +1160,9 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         // The active frame's stored states say what the records show now.
         psd::animation::store_followed_states(*document_);
         // Readers that show the merged image see the layers as they are now.
-        if (merged_stale_ || o->refresh_merged) {
-            psd::refresh_merged(*document_, o->refresh_merged);
-            merged_stale_ = false;
+        if (merged_stale_ || o->refresh_merged || merged_outdated_) {
+            psd::refresh_merged(*document_, o->refresh_merged || merged_outdated_);
+            merged_stale_ = merged_outdated_ = false;
         }
         // What the options leave out or replace is so for this file only.
         std::optional<psd::ImageResources> own_resources;

@@ -7,6 +7,7 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -94,6 +96,36 @@ Document edged_square(Pixel backdrop, int fill, Layer** red) {
     (*red)->set_channel(channel_id::transparency, f, std::move(alpha));
     (*red)->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(fill)});
     return d;
+}
+
+// A 1 x 1 pattern of one colour under this identifier.
+Pattern one_colour_pattern(const char* id, std::uint32_t argb) {
+    Pattern p;
+    p.id.assign(id, id + std::strlen(id));
+    const std::array<std::uint32_t, 1> px{argb};
+    set_pattern_argb(p, px, 1, 1);
+    return p;
+}
+
+void set_patterns(Document& d, std::vector<Pattern> list) {
+    PatternsBlock patterns;
+    patterns.patterns = std::move(list);
+    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+}
+
+// The 'Ptrn' item of a fill or effect that paints with pattern `id`.
+dsc::Value pattern_named(const char* id) {
+    dsc::Descriptor ptrn;
+    ptrn.class_id = "Ptrn";
+    ptrn.set("Idnt", dsc::Value::of_text(std::u16string(id, id + std::strlen(id))));
+    return dsc::Value::of_object(std::move(ptrn));
+}
+
+// A pattern fill block naming pattern `id`.
+void set_pattern_fill(Layer& l, const char* id) {
+    dsc::Descriptor fill;
+    fill.set("Ptrn", pattern_named(id));
+    l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
 }
 
 }  // namespace
@@ -384,6 +416,74 @@ TEST(LayerEffects, AnAddedPatternIsFoundByItsNewIdentifier) {
     EXPECT_EQ(pattern_argb(*found), std::vector<std::uint32_t>(second.begin(), second.end()));
     ASSERT_TRUE(find_pattern(d, a));  // the earlier pattern stays
     EXPECT_EQ(pattern_argb(*find_pattern(d, a)), std::vector<std::uint32_t>(first.begin(), first.end()));
+}
+
+TEST(LayerEffects, AnEditedPatternRedrawsTheLayersThatPaintWithIt) {
+    // A pattern fill layer keeping the pixels its blue pattern painted,
+    // under a red square with an overlay of the same pattern, and a layer
+    // whose overlay tiles another pattern. The blue pattern turns yellow.
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    const Pattern green_pattern = one_colour_pattern("p2", 0xFF00FF00);
+    set_patterns(d, {one_colour_pattern("p1", 0xFF0000FF), green_pattern});
+    auto overlay = [&](const char* id) {
+        dsc::Descriptor e = effect("patternFill", rgb(0, 0, 0));
+        e.remove("Clr ");
+        e.set("Ptrn", pattern_named(id));
+        return e;
+    };
+    set_pattern_fill(solid(d, "fill", {0, 0, 12, 12}, {0, 0, 255, 255}), "p1");
+    set_effects(solid(d, "red", {4, 4, 8, 8}, {255, 0, 0, 255}), {{"patternFill", overlay("p1")}});
+    Layer& other = solid(d, "other", {0, 0, 2, 2}, {255, 0, 0, 255});
+    set_effects(other, {{"patternFill", overlay("p2")}});
+
+    const Pixel blue{0, 0, 255, 255}, green{0, 255, 0, 255}, yellow{255, 255, 0, 255};
+    auto expect = [&](Pixel fill_at, Pixel square_at) {
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 10, 10), fill_at);
+        EXPECT_EQ(at(r, 5, 5), square_at);
+        EXPECT_EQ(at(r, 0, 0), green);
+    };
+    expect(blue, blue);
+    EXPECT_EQ(composite::pattern_users(d, {"p1"}), (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(composite::pattern_users(d, {"p2"}), (std::vector<std::size_t>{2}));
+
+    const Layer other_before = other;
+    const std::vector<Pattern> before = composite::document_patterns(d);
+    set_patterns(d, {one_colour_pattern("p1", 0xFFFFFF00), green_pattern});
+    EXPECT_EQ(composite::redraw_pattern_users(d, before), (std::vector<std::size_t>{0, 1}));
+    // The fill layer is drawn from its fill now, the overlay from the new
+    // pattern; the other layer keeps its record as it was.
+    EXPECT_TRUE(d.layers()[0].bounds().empty());
+    expect(yellow, yellow);
+    auto bytes = [](const Layer& l) {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (std::int16_t c : {0, 1, 2, -1}) out.push_back(l.channel(c)->pixels());
+        for (const TaggedBlock& b : l.blocks().items()) out.push_back(b.data);
+        return out;
+    };
+    EXPECT_EQ(d.layers()[2].bounds(), other_before.bounds());
+    EXPECT_EQ(bytes(d.layers()[2]), bytes(other_before));
+    // Patterns as they were redraw nothing.
+    EXPECT_TRUE(composite::redraw_pattern_users(d, composite::document_patterns(d)).empty());
+}
+
+TEST(LayerEffects, AShapeWhoseStrokeTheCompositorCannotDrawKeepsItsPixels) {
+    // A pattern-filled shape with an enabled vector stroke: drawn from its
+    // fill, the stroke would be lost, so its stored pixels stay.
+    Document d = Document::create(4, 4, ColorMode::RGB, 8, 3);
+    set_patterns(d, {one_colour_pattern("s", 0xFF0000FF)});
+    Layer& shape = solid(d, "shape", {0, 0, 4, 4}, {0, 0, 255, 255});
+    set_pattern_fill(shape, "s");
+    VectorMaskBlock mask;
+    mask.key = fourcc("vmsk");
+    shape.blocks().set(mask);
+    dsc::Descriptor style = stroke_style::default_style();
+    stroke_style::set_flag(style, "strokeEnabled", true);
+    shape.blocks().set_data(fourcc("vstk"), stroke_style::encode(style));
+    const std::vector<Pattern> before = composite::document_patterns(d);
+    set_patterns(d, {one_colour_pattern("s", 0xFFFF0000)});
+    EXPECT_EQ(composite::redraw_pattern_users(d, before), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(d.layers()[0].bounds(), (Rect{0, 0, 4, 4}));
 }
 
 TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {

@@ -25,6 +25,7 @@
 #include "gen/interop/psd/fileformats/psd/compression_method_model.hpp"
 #include "gen/interop/psd/fileformats/psd/resource_block_model.hpp"
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/transform.hpp"
 
@@ -682,16 +683,39 @@ void PsdImage::set_ActiveLayer(const std::shared_ptr<layers::Layer>& v) {
                                     {static_cast<std::uint8_t>(*at >> 8), static_cast<std::uint8_t>(*at & 0xFF)});
 }
 
+namespace {
+
+// What an edit through the document's section-level resources redraws:
+// when the document's patterns changed since the resources were handed
+// out (or last edited), the layers that paint with the changed ones.
+std::function<void()> global_blocks_changed(const std::shared_ptr<engine::image::PsdImage>& image) {
+    auto seen = std::make_shared<std::vector<epsd::Pattern>>(engine::composite::document_patterns(*image->document()));
+    std::weak_ptr<engine::image::PsdImage> weak = image;
+    std::weak_ptr<epsd::Document> document = image->document();
+    return [weak, document, seen] {
+        const auto held = weak.lock();
+        if (!held || held->document() != document.lock()) return;
+        std::vector<epsd::Pattern> before = std::move(*seen);
+        *seen = engine::composite::document_patterns(*held->document());
+        held->patterns_changed(before);
+    };
+}
+
+}  // namespace
+
 // The document's section-level tagged blocks, each a resource read and
 // written in place.
 std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>> PsdImage::get_GlobalLayerResources() {
-    auto resources =
-        layers::resources_of(document_ref(), document().global_blocks(), static_cast<int>(document().version()));
+    auto resources = layers::resources_of(document_ref(), document().global_blocks(),
+                                          static_cast<int>(document().version()), global_blocks_changed(engine_ref()));
     layers::layerresources::hold_layer_blocks(std::static_pointer_cast<PsdImage>(shared_from_this()), *resources);
     return resources;
 }
 void PsdImage::set_GlobalLayerResources(const std::shared_ptr<Array<std::shared_ptr<layers::LayerResource>>>& v) {
-    layers::set_resources(document_ref(), document().global_blocks(), v);
+    // The hook takes the patterns as they are before the new blocks come in.
+    std::function<void()> on_change = global_blocks_changed(engine_ref());
+    layers::set_resources(document_ref(), document().global_blocks(), v, on_change);
+    on_change();
 }
 
 }  // namespace vemora::interop::api::fileformats::psd

@@ -30,6 +30,7 @@ public:
     Engine& psd() const { return static_cast<Engine&>(image()); }
     engine::psd::Document& document() const { return *psd().document(); }
     const std::shared_ptr<engine::psd::Document>& document_ref() const { return psd().document(); }
+    std::shared_ptr<Engine> engine_ref() const { return std::static_pointer_cast<Engine>(image_ref()); }
 
     // The model of a layer image of this document: one per record while
     // anyone holds it, of the layer's kind.

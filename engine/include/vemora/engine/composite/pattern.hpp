@@ -39,6 +39,28 @@ std::optional<psd::Pattern> find_pattern(const psd::Document& document, std::str
 std::string add_pattern(psd::Document& document, std::u16string_view name, std::span<const std::uint32_t> argb,
                         std::int32_t width, std::int32_t height);
 
+// The patterns the document keeps, in its Patt, Pat2 and Pat3 lists in
+// that order (a list that cannot be read holds none, as for find_pattern).
+std::vector<psd::Pattern> document_patterns(const psd::Document& document);
+
+// The layers (their indices in the document's list) that paint with a
+// pattern of one of these identifiers: their fill (of a fill or shape
+// layer), an effect (pattern overlay, pattern stroke, bevel texture) or
+// their vector stroke names it.
+std::vector<std::size_t> pattern_users(const psd::Document& document, const std::vector<std::string>& ids);
+
+// To be called after the document's patterns were edited, `before` being
+// document_patterns as they were: the layers painting with a pattern that
+// changed, came or went are drawn anew, and their indices returned (none
+// when no pattern changed). A fill or shape layer whose fill names such a
+// pattern drops the pixels it stores, so that the compositor draws it from
+// its fill and the new pattern; it keeps them when that cannot show it
+// whole (the pattern is gone or its pixels are not decoded here, or its
+// enabled vector stroke is not drawn over a pattern fill). Effects tile
+// the document's patterns on every render: their layers' records stay as
+// they are. Layers that use no changed pattern are not touched.
+std::vector<std::size_t> redraw_pattern_users(psd::Document& document, const std::vector<psd::Pattern>& before);
+
 struct PatternPlacement {
     double angle = 0;                   // degrees, counter-clockwise on screen
     double scale = 1;                   // 1 = 100%

@@ -31,6 +31,7 @@
 #include "vemora/engine/image/cache.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -422,6 +423,11 @@ public:
     // reordered: the composite is computed anew (a save without options
     // still writes the document, layers and all).
     void layers_changed();
+    // To be called after the document's patterns were edited, `before`
+    // being composite::document_patterns as they were: the layers that
+    // paint with a pattern that changed are drawn anew, in the composite
+    // and in what a save writes.
+    void patterns_changed(const std::vector<psd::Pattern>& before);
     // Since the last save or document-wide edit, the layers changed and the
     // merged image may not show them.
     bool merged_stale() const { return merged_stale_; }
@@ -454,6 +460,10 @@ private:
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;
     mutable bool merged_stale_ = false;
+    // The stored merged image pictures patterns that were edited since:
+    // the next save draws it anew also where the compositor approximates
+    // what the editor drew.
+    mutable bool merged_outdated_ = false;
     bool content_edited_ = false;
     ReadOnlyMode read_only_ = ReadOnlyMode::None;
 
