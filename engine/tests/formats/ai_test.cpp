@@ -385,3 +385,76 @@ TEST(AiDocument, MalformedPdfRaises) {
         }
     }
 }
+
+namespace {
+
+// A 200x40 page of one layer holding `body`.
+Document text_page(const std::string& body) {
+    return parsed(
+        "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 200 40\n%%EndComments\n%%BeginProlog\n%%EndProlog\n"
+        "%%BeginSetup\n%%EndSetup\n%AI5_BeginLayer\n1 1 1 1 0 0 0 0 0 0 0 50 Lb\n(Text) Ln\n" +
+        body + "%AI5_EndLayer--\n%%PageTrailer\n%%Trailer\n%%EOF\n");
+}
+
+// The columns and rows (left, top, right, bottom; right and bottom past
+// the last) of what has ink, or all zero.
+std::array<int, 4> ink_box(const Raster& page) {
+    std::array<int, 4> box{page.width(), page.height(), 0, 0};
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.row(y)[x * 4 + 3] > 0)
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    return box[2] > 0 ? box : std::array<int, 4>{};
+}
+
+}  // namespace
+
+TEST(AiDocument, PointTextThroughTheTextShaper) {
+    // "HH" in Liberation Sans at 20 points: 'H' advances 1479/2048 em.
+    const double h = 20.0 * 1479 / 2048;
+    auto text = [](const std::string& attributes) {
+        return "0 To\n1 0 0 1 100 10 0 Tp\nTP\n0 g\n/_LiberationSans 20 Tf\n" + attributes + "(HH) Tx\nTO\n";
+    };
+    const std::array<int, 4> plain = ink_box(render(text_page(text(""))));
+    ASSERT_GT(plain[2], plain[0]);
+    // The baseline is 10 points up; capitals stand about 14 points tall.
+    EXPECT_EQ(plain[3], 30);
+    EXPECT_NEAR(plain[1], 30 - 14.3, 1.5);
+    EXPECT_NEAR(plain[0], 101, 1.5);
+    struct Case {
+        const char* name;
+        std::string attributes;
+        double left_shift, width_factor;
+    } cases[] = {
+        {"centred", "1 Ta\n", -h, 1},
+        {"right", "2 Ta\n", -2 * h, 1},
+        {"half width", "50 Tz\n", 0, 0.5},
+        {"spaced", "10 Tc\n", 0, -1},
+    };
+    const int plain_width = plain[2] - plain[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = ink_box(render(text_page(text(c.attributes))));
+        EXPECT_NEAR(box[0] - plain[0], c.left_shift * (c.width_factor > 0 ? c.width_factor : 1), 1.5);
+        if (c.width_factor > 0)
+            EXPECT_NEAR(box[2] - box[0], plain_width * c.width_factor, 1.5);
+        else
+            EXPECT_NEAR(box[2] - box[0], plain_width + 10, 1.5);  // one gap between the two letters
+    }
+    // A second line one leading lower; rise lifts a run.
+    const auto lines = ink_box(
+        render(text_page("0 To\n1 0 0 1 100 24 0 Tp\nTP\n/_LiberationSans 20 Tf\n20 0 Tl\n(HH) Tj\n(HH) Tx\nTO\n")));
+    EXPECT_EQ(lines[3], 36);
+    EXPECT_NEAR(lines[1], 16 - 14.3, 1.5);
+    const auto raised = ink_box(render(text_page(text("5 Ts\n"))));
+    EXPECT_EQ(raised[3], 25);
+    // Invisible text draws nothing; clipping text (7) keeps a later fill
+    // to its glyphs.
+    EXPECT_EQ(ink_box(render(text_page(text("3 Tr\n")))), (std::array<int, 4>{}));
+    const auto clipped = ink_box(render(text_page(text("7 Tr\n") + "1 0 0 Xa\n0 0 m 200 0 l 200 40 l 0 40 l f\n")));
+    EXPECT_EQ(clipped, plain);
+    // The fill colour of the moment paints a run.
+    const Raster red = render(text_page(text("1 0 0 Xa\n")));
+    const std::uint8_t* stem = red.row(20) + (plain[0] + 1) * 4;
+    EXPECT_EQ((std::array<int, 4>{stem[0], stem[1], stem[2], stem[3]}), (std::array<int, 4>{255, 0, 0, 255}));
+}

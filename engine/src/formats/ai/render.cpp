@@ -9,6 +9,7 @@
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -312,6 +313,7 @@ public:
         page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
         paint_.antialias = options.antialias;
+        text_antialias_ = options.text_antialias;
         gradients_ = read_gradients(doc.setup);
     }
 
@@ -345,19 +347,21 @@ public:
                 case Token::ArrayBegin:
                     // Operands of operators not drawn; numbers before them
                     // belong to those operators.
-                    if (t.kind == Token::ArrayBegin)
+                    if (t.kind == Token::ArrayBegin) {
                         array_start_ = numbers_.size();
-                    else if (t.kind != Token::String)
-                        numbers_.clear();
-                    else {
+                    } else if (t.kind == Token::String || t.kind == Token::Hex) {
                         strings_after_ = numbers_.size();
-                        last_string_ = t.text;
+                        last_string_ = t.kind == Token::Hex ? hex_bytes(t.text) : t.text;
+                    } else {
+                        if (t.kind == Token::Literal) last_literal_ = t.text;
+                        numbers_.clear();
                     }
                     break;
                 case Token::ArrayEnd:
                     break;
             }
         }
+        end_text();
     }
 
 private:
@@ -417,6 +421,9 @@ private:
                 compound_op_.reset();
                 path_ = drawing::Path();
             }
+        } else if (is_paint(name) && text_.defining_path) {
+            numbers_.clear();
+            path_ = drawing::Path();
         } else if (is_paint(name)) {
             paint_op(name);
         } else if (name == "Bb") {
@@ -499,6 +506,7 @@ private:
                 if (!any || state_.style.dashes.size() > 1024) state_.style.dashes.clear();
             }
             numbers_.clear();
+        } else if (text_op(name)) {
         } else if (name == "q") {
             if (saved_.size() < 1024) saved_.push_back(state_);
         } else if (name == "Q") {
@@ -621,6 +629,213 @@ private:
         deferred_.reset();
     }
 
+    // ---- text objects
+    //
+    // type To ... TO: a text object; a b c d tx ty start Tp ... TP gives its
+    // matrix (text space onto the page: the first line's baseline starts at
+    // its origin) and, for area and path text, the path between them, which
+    // is not drawn. Inside, the text state: /font size [ascent descent] Tf,
+    // leading paragraph-leading Tl, horizontal scale in percent Tz,
+    // character and word spacing in points Tc and Tw, tracking in
+    // thousandths of an em Tt, kerning (auto, thousandths of an em) Tk,
+    // rise Ts, render mode Tr (0 fill, 1 stroke, 2 both, 3 neither; 4 to 7
+    // the same, and the text clips what follows its object) and alignment
+    // Ta (0 left, 1 centre, 2 right of the origin; justified lines are set
+    // left). (text) Tx draws a run; Tj draws it and starts a new line, as
+    // T* does; TX draws nothing but its line ends. A carriage return in a
+    // run ends the line, and the next starts one leading and paragraph
+    // leading lower. Runs take the fill and stroke of the moment.
+    // Strings are the font's single-byte codes, read as Latin-1.
+    struct TextPiece {
+        drawing::Path path;  // text space
+        State state;
+        int render = 0;
+    };
+    struct TextState {
+        bool active = false, defining_path = false;
+        int type = 0;
+        drawing::Affine matrix;
+        std::string font = "Helvetica";
+        double size = 12, leading = 0, paragraph_leading = 0, scale = 1, char_spacing = 0, word_spacing = 0,
+               tracking = 0, rise = 0;
+        int render = 0, align = 0;
+        double pen = 0, line = 0;
+        std::vector<TextPiece> pieces;
+        std::optional<drawing::Region> clip;
+    };
+
+    bool text_op(const std::string& name) {
+        double a[7];
+        TextState& t = text_;
+        if (name == "To") {
+            take(1, a);
+            t = TextState{};
+            t.active = true;
+            t.type = static_cast<int>(a[0]);
+        } else if (name == "TO") {
+            end_text();
+        } else if (!t.active) {
+            // Outside a text object these names belong to other operators
+            // (a PDF page's text is not read here).
+            return false;
+        } else if (name == "Tp") {
+            if (take(7, a)) {
+                flush_line();
+                t.matrix = {a[0], a[1], a[2], a[3], a[4], a[5]};
+                t.pen = t.line = 0;
+            }
+            t.defining_path = true;
+        } else if (name == "TP") {
+            t.defining_path = false;
+            path_ = drawing::Path();
+        } else if (name == "Tf") {
+            // The size is the first number after the font's name.
+            if (!numbers_.empty() && numbers_.front() > 0 && numbers_.front() < 1e5) t.size = numbers_.front();
+            std::string font = last_literal_;
+            if (!font.empty() && font[0] == '_') font.erase(0, 1);  // the re-encoded copy of the font
+            if (!font.empty()) t.font = font;
+            numbers_.clear();
+        } else if (name == "Tl") {
+            if (take(2, a)) t.leading = a[0], t.paragraph_leading = a[1];
+        } else if (name == "Tz") {
+            if (take(1, a)) t.scale = std::clamp(a[0], 0.0, 1e4) / 100;
+        } else if (name == "Tc" || name == "Tw") {
+            // One operand: the spacing itself (three are a justification's limits).
+            if (numbers_.size() == 1 && take(1, a)) (name == "Tc" ? t.char_spacing : t.word_spacing) = clamp_text(a[0]);
+            numbers_.clear();
+        } else if (name == "Tt") {
+            if (take(1, a)) t.tracking = clamp_text(a[0]);
+        } else if (name == "Tk") {
+            if (take(2, a)) t.pen += clamp_text(a[1]) / 1000 * t.size * t.scale;
+        } else if (name == "Ts") {
+            if (take(1, a)) t.rise = clamp_text(a[0]);
+        } else if (name == "Tr") {
+            if (take(1, a)) t.render = std::clamp(static_cast<int>(a[0]), 0, 7);
+        } else if (name == "Ta") {
+            if (take(1, a)) t.align = std::clamp(static_cast<int>(a[0]), 0, 4);
+        } else if (name == "Tx" || name == "Tj" || name == "TX") {
+            numbers_.clear();
+            show(last_string_, name != "TX");
+            if (name == "Tj") next_line(false);
+        } else if (name == "T*") {
+            next_line(false);
+        } else if (name.size() == 2 && name[0] == 'T') {
+            // Other text operators (indents, hyphenation, hanging
+            // punctuation, spacing limits) shape area text only.
+            numbers_.clear();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static double clamp_text(double v) { return std::clamp(v, -1e5, 1e5); }
+
+    void show(const std::string& text, bool ink) {
+        std::u16string run;
+        auto put = [&] {
+            if (ink && !run.empty()) place_run(run);
+            run.clear();
+        };
+        for (char c : text) {
+            if (c == '\r') {
+                put();
+                next_line(true);
+            } else if (c != '\n') {
+                run += static_cast<char16_t>(static_cast<unsigned char>(c));
+            }
+        }
+        put();
+    }
+
+    // Shapes a run and places its glyphs on the line from the pen.
+    void place_run(const std::u16string& run) {
+        TextState& t = text_;
+        if (t.pieces.size() >= 100000) return;
+        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        TextPiece piece;
+        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+            // The outline is y down from the baseline; text space is y up.
+            drawing::Path outline = g.outline;
+            outline.transform({t.scale, 0, 0, -1, t.pen + g.x_offset * t.scale, t.line + t.rise + g.y_offset});
+            piece.path.add_path(outline);
+            double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
+            if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
+            t.pen += advance * t.scale;
+        }
+        if (piece.path.empty()) return;
+        piece.state = state_;
+        piece.render = t.render;
+        t.pieces.push_back(std::move(piece));
+    }
+
+    void next_line(bool paragraph) {
+        flush_line();
+        text_.line -= text_.leading + (paragraph ? text_.paragraph_leading : 0);
+    }
+
+    // Paints the line's runs, moved for its alignment.
+    void flush_line() {
+        TextState& t = text_;
+        const double shift = t.align == 1 ? -t.pen / 2 : t.align == 2 ? -t.pen : 0;
+        for (TextPiece& piece : t.pieces) {
+            const int mode = piece.render % 4;
+            drawing::Path device_path = piece.path;
+            device_path.transform(
+                drawing::Affine::translation(shift, 0).then(t.matrix).then(piece.state.ctm).then(page_));
+            if (mode != 3) {
+                std::swap(state_, piece.state);
+                std::swap(path_, device_path);
+                paint(mode == 0 || mode == 2, mode == 1 || mode == 2, drawing::FillRule::NonZero, true);
+                std::swap(path_, device_path);
+                std::swap(state_, piece.state);
+            }
+            if (piece.render >= 4) {
+                drawing::Region region = drawing::Region::path(device_path, drawing::FillRule::NonZero);
+                if (t.clip)
+                    t.clip->combine(drawing::RegionOp::Union, region);
+                else
+                    t.clip = std::move(region);
+            }
+        }
+        t.pieces.clear();
+        t.pen = 0;
+    }
+
+    void end_text() {
+        if (!text_.active) return;
+        flush_line();
+        // Clipping text clips what follows, as a path's clip does.
+        if (text_.clip && state_.clip_depth < kMaxClipDepth) {
+            ++state_.clip_depth;
+            auto region = std::make_shared<drawing::Region>(std::move(*text_.clip));
+            if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
+            state_.clip = std::move(region);
+            state_.mask.reset();
+        }
+        text_ = TextState{};
+    }
+
+    static std::string hex_bytes(const std::string& hex) {
+        std::string out;
+        int high = -1;
+        for (char c : hex) {
+            int v = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (v < 0) continue;
+            if (high < 0) {
+                high = v;
+            } else {
+                out += static_cast<char>(high * 16 + v);
+                high = -1;
+            }
+        }
+        if (high >= 0) out += static_cast<char>(high * 16);
+        return out;
+    }
+
     // The clip's coverage of the raster (null when nothing clips).
     const drawing::ClipMask* clip_mask() const {
         if (!state_.clip) return nullptr;
@@ -639,10 +854,11 @@ private:
         current_ = {x3, y3};
     }
 
-    void paint(bool fill, bool stroke, drawing::FillRule rule) {
+    void paint(bool fill, bool stroke, drawing::FillRule rule, bool text = false) {
         if (path_.empty() || (!fill && !stroke)) return;
         drawing::PaintOptions options = paint_;
         options.rule = rule;
+        if (text) options.antialias = text_antialias_;
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         if (fill) {
             drawing::Path closed = path_;
@@ -718,6 +934,9 @@ private:
     drawing::Affine page_;
     double scale_ = 1;
     drawing::PaintOptions paint_;
+    bool text_antialias_ = true;
+    TextState text_;
+    std::string last_literal_;
     State state_;
     std::vector<State> saved_;
     std::vector<double> numbers_;

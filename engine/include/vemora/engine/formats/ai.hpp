@@ -168,6 +168,8 @@ struct RenderOptions {
     // Straight RGBA, 0..255; transparent by default.
     std::array<std::uint8_t, 4> background{0, 0, 0, 0};
     bool antialias = true;
+    // Glyph edges antialiased.
+    bool text_antialias = true;
     // Where the page lands (x, y, width, height in pixels); an empty area
     // is the whole raster.
     std::array<double, 4> area{};
@@ -180,8 +182,9 @@ struct RenderOptions {
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
-// filling paths through gradient instances (Bb Bh Bg BB). Operators it does
-// not draw are passed over with their operands.
+// filling paths through gradient instances (Bb Bh Bg BB), and point text
+// (To ... TO) through the engine's text shaper. Operators it does not draw
+// are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
 
 }  // namespace vemora::engine::formats::ai
