@@ -240,7 +240,8 @@ class RasterizeTest(Fixture):
         # The private data is drawn (it holds the layers); without it, the
         # page's own content stream. Ghostscript draws the page content.
         cases = [("private data", dict(), True), ("deflated private data", dict(compressed=True, blocks=2), True),
-                 ("page content only", dict(private=False, second_shown=False), False)]
+                 ("page content only", dict(private=False, second_shown=False), False),
+                 ("page content with its image", dict(private=False), True)]
         for name, kw, shown in cases:
             with self.subTest(name):
                 data = make_pdf(**kw)

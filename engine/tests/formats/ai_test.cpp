@@ -219,8 +219,11 @@ namespace {
 // A PDF of `pages` pages of 20x10 points; the first holds `content` and,
 // unless `blocks` is empty, Illustrator's private data in those blocks
 // (with the header comments in a block of their own when `meta` is given).
+// `resources` is the first page's resource dictionary, and `more` objects
+// follow the others (numbered from 6 in a one-page file without private
+// data).
 std::string pdf_of(const std::string& content, const std::vector<std::string>& blocks, const std::string& meta,
-                   int pages = 1) {
+                   int pages = 1, const std::string& resources = "", const std::vector<std::string>& more = {}) {
     std::vector<std::string> objects;
     auto stream = [](const std::string& data) {
         return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -245,6 +248,7 @@ std::string pdf_of(const std::string& content, const std::vector<std::string>& b
         std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10]";
         if (p == 0) {
             page += " /Contents 3 0 R";
+            if (!resources.empty()) page += " /Resources " + resources;
             if (!blocks.empty())
                 page += " /PieceInfo << /Illustrator << /Private << " + priv + "/NumBlock " +
                         std::to_string(blocks.size()) + " >> >> >>";
@@ -253,6 +257,7 @@ std::string pdf_of(const std::string& content, const std::vector<std::string>& b
     }
     objects.push_back("<< /Creator (Adobe Illustrator 24.0) /Title (t.pdf) >>");
     for (auto& e : extra) objects.push_back(e);
+    for (auto& e : more) objects.push_back(e);
     std::string out = "%PDF-1.6\n";
     std::vector<std::size_t> offsets;
     for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -345,6 +350,49 @@ TEST(AiDocument, PdfPageWithoutPrivateDataIsDrawnFromItsContent) {
     EXPECT_EQ(pixel(page, 11, 5)[3], 0);  // clipped away
     EXPECT_EQ(pixel(page, 13, 5), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
     EXPECT_EQ(pixel(page, 15, 5)[3], 0);  // the hole
+}
+
+TEST(AiDocument, PdfPageImagesAndForms) {
+    using namespace std::string_literals;
+    // A 2x1 image (red, green) with a soft mask that hides its second
+    // pixel, drawn over the page's left half; a form drawing a 2x1 blue and
+    // white image, placed by its matrix on the right half.
+    const std::string image =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/SMask 7 0 R /Length 6 >>\nstream\n\xFF\x00\x00\x00\xFF\x00\nendstream"s;
+    const std::string mask =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Length 2 >>\nstream\n\xFF\x00\nendstream"s;
+    const std::string form_content = "q 4 0 0 10 0 0 cm /Px Do Q";
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 4 10] /Matrix [1 0 0 1 12 0] "
+        "/Resources << /XObject << /Px 9 0 R >> >> /Length " +
+        std::to_string(form_content.size()) + " >>\nstream\n" + form_content + "\nendstream";
+    const std::string pixels =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Length 2 >>\nstream\n\x00\xFF\nendstream"s;
+    const std::string content = "q 10 0 0 10 0 0 cm /Im1 Do Q /Fm1 Do /Unknown Do";
+    Document doc =
+        parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R /Fm1 8 0 R >> >>", {image, mask, form, pixels}));
+    ASSERT_EQ(doc.page_objects.size(), 2u);
+    Raster page = render(doc);
+    EXPECT_EQ(pixel(page, 2, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 7, 5)[3], 0);  // masked out
+    EXPECT_EQ(pixel(page, 13, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 15, 5), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(page, 18, 5)[3], 0);  // beyond the form's image
+
+    // Image data that ends early is refused; a filter qpdf cannot undo
+    // leaves the image out.
+    std::string short_image = image;
+    short_image.replace(short_image.find("/Length 6"), 9, "/Length 3");
+    short_image.replace(short_image.find("\x00\xFF\x00\nendstream"s), 3, "");
+    EXPECT_THROW(parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R >> >>", {short_image, mask})),
+                 ImageLoadException);
+    std::string jpx = image;
+    jpx.replace(jpx.find("/Length 6"), 9, "/Filter /JPXDecode /Length 6");
+    EXPECT_TRUE(
+        parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R >> >>", {jpx, mask})).page_objects.empty());
 }
 
 TEST(AiDocument, ClipsAndCompoundPathsOfAScript) {

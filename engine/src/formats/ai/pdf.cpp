@@ -85,6 +85,109 @@ std::string text_of(QPDFObjectHandle info, const char* key) {
     return v.isString() ? v.getUTF8Value() : std::string();
 }
 
+// Forms drawn inside forms: deeper ones (and loops) are not followed.
+constexpr int kMaxFormDepth = 8;
+// An image may not hold more samples than this.
+constexpr std::uint64_t kMaxImageSamples = std::uint64_t(1) << 28;
+
+// Decoded stream data; false when qpdf cannot undo its filters.
+bool decoded(QPDFObjectHandle stream, std::string& out) {
+    Pl_String pipe("image", nullptr, out);
+    bool attempted = false;
+    const bool ok = stream.pipeStreamData(&pipe, &attempted, 0, qpdf_dl_all, true, false);
+    if (!attempted) return false;
+    if (!ok) malformed("an image of its page cannot be decoded");
+    return true;
+}
+
+// The colour channels of an image's colour space (0: one not drawn).
+int channels_of(QPDFObjectHandle space) {
+    if (space.isArray() && space.getArrayNItems() >= 2 && space.getArrayItem(0).isNameAndEquals("/ICCBased")) {
+        QPDFObjectHandle n = space.getArrayItem(1).isStream() ? space.getArrayItem(1).getDict().getKey("/N")
+                                                              : QPDFObjectHandle::newNull();
+        const long long v = n.isInteger() ? n.getIntValue() : 0;
+        return v == 1 || v == 3 || v == 4 ? static_cast<int>(v) : 0;
+    }
+    if (space.isArray() && space.getArrayNItems() == 1) space = space.getArrayItem(0);
+    if (space.isNameAndEquals("/DeviceGray") || space.isNameAndEquals("/G")) return 1;
+    if (space.isNameAndEquals("/DeviceRGB") || space.isNameAndEquals("/RGB")) return 3;
+    if (space.isNameAndEquals("/DeviceCMYK") || space.isNameAndEquals("/CMYK")) return 4;
+    return 0;
+}
+
+bool read_image(QPDFObjectHandle image, PdfXObject& out) {
+    QPDFObjectHandle dict = image.getDict();
+    QPDFObjectHandle w = dict.getKey("/Width"), h = dict.getKey("/Height"), bpc = dict.getKey("/BitsPerComponent");
+    if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) return false;
+    if (!w.isInteger() || !h.isInteger()) malformed("an image of its page has no size");
+    const long long width = w.getIntValue(), height = h.getIntValue();
+    if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) * 4 > kMaxImageSamples)
+        malformed("an image of its page has an impossible size");
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.bits = bpc.isInteger() ? static_cast<int>(std::clamp<long long>(bpc.getIntValue(), 0, 64)) : 8;
+    out.channels = channels_of(dict.getKey("/ColorSpace"));
+    if (out.channels == 0 || !(out.bits == 8 || (out.bits == 1 && out.channels == 1))) return false;
+    if (!decoded(image, out.samples)) return false;
+    const std::size_t row = (std::size_t(out.width) * std::size_t(out.channels) * std::size_t(out.bits) + 7) / 8;
+    if (out.samples.size() < row * std::size_t(out.height)) malformed("an image of its page ends early");
+    QPDFObjectHandle mask = dict.getKey("/SMask");
+    if (mask.isStream()) {
+        QPDFObjectHandle md = mask.getDict();
+        std::string alpha;
+        if (md.getKey("/Width").isInteger() && md.getKey("/Width").getIntValue() == width &&
+            md.getKey("/Height").isInteger() && md.getKey("/Height").getIntValue() == height &&
+            (!md.getKey("/BitsPerComponent").isInteger() || md.getKey("/BitsPerComponent").getIntValue() == 8) &&
+            decoded(mask, alpha)) {
+            if (alpha.size() < std::size_t(out.width) * std::size_t(out.height))
+                malformed("the soft mask of an image of its page ends early");
+            out.alpha = std::move(alpha);
+        }
+    }
+    return true;
+}
+
+// What the XObjects of a page may hold together.
+struct Budget {
+    std::size_t objects = 4096, bytes = std::size_t(1) << 28;
+    bool take(std::size_t size) {
+        if (objects == 0 || size > bytes) return false;
+        --objects;
+        bytes -= size;
+        return true;
+    }
+};
+
+// The image and form XObjects of a page or form.
+std::vector<PdfXObject> xobjects_of(QPDFPageObjectHelper owner, int depth, Budget& budget) {
+    std::vector<PdfXObject> out;
+    for (auto& [key, image] : owner.getImages()) {
+        PdfXObject x;
+        x.name = key.substr(1);
+        if (read_image(image, x)) {
+            if (!budget.take(x.samples.size() + x.alpha.size())) malformed("its page holds too many images");
+            out.push_back(std::move(x));
+        }
+    }
+    if (depth >= kMaxFormDepth) return out;
+    for (auto& [key, form] : owner.getFormXObjects()) {
+        PdfXObject x;
+        x.name = key.substr(1);
+        x.form = true;
+        QPDFObjectHandle m = form.getDict().getKey("/Matrix");
+        if (m.isArray() && m.getArrayNItems() == 6)
+            for (int k = 0; k < 6; ++k) {
+                QPDFObjectHandle v = m.getArrayItem(k);
+                if (v.isNumber() && std::isfinite(v.getNumericValue())) x.matrix[k] = v.getNumericValue();
+            }
+        x.content = stream_text(form);
+        if (!budget.take(x.content.size())) malformed("its page holds too many forms");
+        x.children = xobjects_of(QPDFPageObjectHelper(form), depth + 1, budget);
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
 template <class F>
 auto guarded(F&& f) -> decltype(f()) {
     try {
@@ -141,6 +244,8 @@ PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
             // Drawn from the page itself.
             Pl_String out("content", nullptr, parts.content);
             page.pipeContents(&out);
+            Budget budget;
+            parts.xobjects = xobjects_of(page, 0, budget);
         }
         QPDFObjectHandle info = pdf.getTrailer().getKeyIfDict("/Info");
         if (info.isDictionary()) {

@@ -11,6 +11,24 @@
 
 namespace vemora::engine::formats::ai {
 
+// An image or form XObject of the page, by its resource name (without the
+// slash). Images the engine cannot decode (filters qpdf does not undo,
+// stencil masks, other colour spaces or depths) are not kept.
+struct PdfXObject {
+    std::string name;
+    bool form = false;
+    // An image: its samples decoded, rows top first, `channels` of `bits`
+    // each (1 gray, 3 RGB, 4 CMYK; 1 or 8 bits), and its soft mask as
+    // 8-bit alpha of the same size when it has one.
+    int width = 0, height = 0, bits = 8, channels = 3;
+    std::string samples, alpha;
+    // A form: its content stream, drawn through its matrix with its own
+    // XObjects.
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::string content;
+    std::vector<PdfXObject> children;
+};
+
 // What a PDF-based document holds for the section model.
 struct PdfParts {
     int minor_version = 7;
@@ -21,8 +39,10 @@ struct PdfParts {
     // blocks, inflated when the file deflated it.
     std::string meta, private_data;
     bool has_meta = false, compressed = false;
-    // The page's content stream, read only when there is no private data.
+    // The page's content stream and the XObjects it draws, read only when
+    // there is no private data.
     std::string content;
+    std::vector<PdfXObject> xobjects;
     std::string creator, title, creation_date, author;
     std::vector<std::uint8_t> xmp;
 };

@@ -315,6 +315,7 @@ public:
         paint_.antialias = options.antialias;
         text_antialias_ = options.text_antialias;
         gradients_ = read_gradients(doc.setup);
+        objects_ = &doc.page_objects;
     }
 
     // Runs a script; raster images come from their comment blocks.
@@ -506,6 +507,9 @@ private:
                 if (!any || state_.style.dashes.size() > 1024) state_.style.dashes.clear();
             }
             numbers_.clear();
+        } else if (name == "Do") {
+            numbers_.clear();
+            draw_object(last_literal_);
         } else if (text_op(name)) {
         } else if (name == "q") {
             if (saved_.size() < 1024) saved_.push_back(state_);
@@ -816,24 +820,31 @@ private:
         text_ = TextState{};
     }
 
-    static std::string hex_bytes(const std::string& hex) {
-        std::string out;
-        int high = -1;
-        for (char c : hex) {
-            int v = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-            if (v < 0) continue;
-            if (high < 0) {
-                high = v;
-            } else {
-                out += static_cast<char>(high * 16 + v);
-                high = -1;
-            }
+    // A PDF page's XObject by name: an image into the unit square, a form's
+    // content through its matrix, in a graphics state of its own.
+    void draw_object(const std::string& name) {
+        const auto found =
+            std::find_if(objects_->begin(), objects_->end(), [&](const PageObject& o) { return o.name == name; });
+        if (found == objects_->end()) return;
+        if (found->image) {
+            draw_raster(*found->image);
+            return;
         }
-        if (high >= 0) out += static_cast<char>(high * 16);
-        return out;
+        const State outer = state_;
+        const std::size_t depth = saved_.size();
+        const auto* scope = objects_;
+        std::vector<double> operands;
+        std::swap(operands, numbers_);
+        const auto& m = found->matrix;
+        state_.ctm = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(state_.ctm);
+        objects_ = &found->children;
+        path_ = drawing::Path();
+        run(found->content);
+        objects_ = scope;
+        std::swap(operands, numbers_);
+        saved_.resize(std::min(saved_.size(), depth));
+        state_ = outer;
+        path_ = drawing::Path();
     }
 
     // The clip's coverage of the raster (null when nothing clips).
@@ -937,6 +948,7 @@ private:
     bool text_antialias_ = true;
     TextState text_;
     std::string last_literal_;
+    const std::vector<PageObject>* objects_ = nullptr;
     State state_;
     std::vector<State> saved_;
     std::vector<double> numbers_;

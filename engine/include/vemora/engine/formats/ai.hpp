@@ -80,6 +80,17 @@ struct PlacedRaster {
     std::string write() const;
 };
 
+// An image or form a PDF page's content draws by name (Do): an image
+// fills the unit square of the page space (its first row at the top), a
+// form's content is drawn through its matrix with its own objects.
+struct PageObject {
+    std::string name;
+    std::shared_ptr<const PlacedRaster> image;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::string content;
+    std::vector<PageObject> children;
+};
+
 struct Layer {
     // The Lb operands in order; a file may write fewer. The colour index
     // is the number of the layer's colour in the application's list of
@@ -134,6 +145,7 @@ public:
     // drawn from its content stream.
     bool has_script = true;
     std::string page_content;
+    std::vector<PageObject> page_objects;
     // The page (llx lly urx ury in points) when the file gives it apart
     // from the bounding box, as a PDF page does.
     std::optional<std::array<double, 4>> page_box;
@@ -183,7 +195,8 @@ struct RenderOptions {
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
 // filling paths through gradient instances (Bb Bh Bg BB), and point text
-// (To ... TO) through the engine's text shaper. Operators it does not draw
+// (To ... TO) through the engine's text shaper; on a PDF page without
+// private data, its image and form XObjects (Do). Operators it does not draw
 // are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
 
