@@ -356,6 +356,27 @@ class RasterizationOptionsTest(Fixture):
         self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
         self.assertGreater(counts[psd.SmoothingMode.ANTI_ALIAS], 20)
 
+    @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
+    def test_draw_color_paints_until_the_script_sets_a_colour(self):
+        # The red rectangle's colour taken out: it paints in the drawing
+        # colour (black by default, as PostScript starts); the gray
+        # triangle keeps its own.
+        path = self.write(make_pdf(script_text=script().replace("0.9 0.2 0.1 Xa\n", "")))
+        green = psd.Color.from_argb(255, 0, 160, 0)
+        for name, color, expected in [("default", None, (0, 0, 0, 255)), ("green", green, (0, 160, 0, 255))]:
+            with self.subTest(name):
+                options = psd.imageoptions.CmxRasterizationOptions()
+                if color is not None:
+                    options.draw_color = color
+                png = PngOptions()
+                png.vector_rasterization_options = options
+                out = os.path.join(self.dir, "drawn.png")
+                with load(path) as image:
+                    image.save(out, png)
+                got = outside.pillow_json(PIXELS, out, json.dumps([(20, 47), (60, 10)]))
+                self.assertEqual(tuple(got["at"][0]), expected)
+                self.assertEqual(tuple(got["at"][1]), (128, 128, 128, 255))
+
 
 if __name__ == "__main__":
     unittest.main()

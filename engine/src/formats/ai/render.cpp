@@ -314,6 +314,8 @@ public:
         scale_ = std::sqrt(std::abs(sx * sy));
         paint_.antialias = options.antialias;
         text_antialias_ = options.text_antialias;
+        const auto& c = options.draw_color;
+        state_.fill = state_.stroke = {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, c[3] / 255.f};
         gradients_ = read_gradients(doc.setup);
         objects_ = &doc.page_objects;
     }

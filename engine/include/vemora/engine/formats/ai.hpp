@@ -180,6 +180,9 @@ struct RenderOptions {
     // Straight RGBA, 0..255; transparent by default.
     std::array<std::uint8_t, 4> background{0, 0, 0, 0};
     bool antialias = true;
+    // The fill and stroke colour before the script sets one (straight
+    // RGBA, 0..255); PostScript's black by default.
+    std::array<std::uint8_t, 4> draw_color{0, 0, 0, 255};
     // Glyph edges antialiased.
     bool text_antialias = true;
     // Where the page lands (x, y, width, height in pixels); an empty area
