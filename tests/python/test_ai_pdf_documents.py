@@ -279,6 +279,18 @@ print(json.dumps({"size": im.size, "colors": len(im.getcolors(1 << 20)),
 
 
 class RasterizationOptionsTest(Fixture):
+    def save_with(self, path, **settings):
+        """The page saved as PNG through rasterization options of these settings."""
+        options = psd.imageoptions.CmxRasterizationOptions()
+        for key, value in settings.items():
+            setattr(options, key, value)
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        out = os.path.join(self.dir, "drawn.png")
+        with load(path) as image:
+            image.save(out, png)
+        return out
+
     def test_settings_read_back_and_copy(self):
         options = psd.imageoptions.CmxRasterizationOptions()
         self.assertIsInstance(options, psd.imageoptions.VectorRasterizationOptions)
@@ -326,14 +338,7 @@ class RasterizationOptionsTest(Fixture):
         ]
         for name, settings, size, checks in cases:
             with self.subTest(name):
-                options = psd.imageoptions.CmxRasterizationOptions()
-                for key, value in settings.items():
-                    setattr(options, key, value)
-                png = PngOptions()
-                png.vector_rasterization_options = options
-                out = os.path.join(self.dir, "sized.png")
-                with load(path) as image:
-                    image.save(out, png)
+                out = self.save_with(path, **settings)
                 got = outside.pillow_json(PIXELS, out, json.dumps([p for p, _ in checks]))
                 self.assertEqual(tuple(got["size"]), size)
                 for (point, expected), value in zip(checks, got["at"]):
@@ -344,13 +349,7 @@ class RasterizationOptionsTest(Fixture):
         path = self.write(make_pdf())
         counts = {}
         for mode in (psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE):
-            options = psd.imageoptions.CmxRasterizationOptions()
-            options.smoothing_mode = mode
-            png = PngOptions()
-            png.vector_rasterization_options = options
-            out = os.path.join(self.dir, "smooth.png")
-            with load(path) as image:
-                image.save(out, png)
+            out = self.save_with(path, smoothing_mode=mode)
             counts[mode] = outside.pillow_json(PIXELS, out, "[]")["colors"]
         # Hard edges leave only the fills' own colours (and the white page).
         self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
@@ -363,16 +362,10 @@ class RasterizationOptionsTest(Fixture):
         # triangle keeps its own.
         path = self.write(make_pdf(script_text=script().replace("0.9 0.2 0.1 Xa\n", "")))
         green = psd.Color.from_argb(255, 0, 160, 0)
-        for name, color, expected in [("default", None, (0, 0, 0, 255)), ("green", green, (0, 160, 0, 255))]:
+        for name, settings, expected in [("default", {}, (0, 0, 0, 255)),
+                                         ("green", dict(draw_color=green), (0, 160, 0, 255))]:
             with self.subTest(name):
-                options = psd.imageoptions.CmxRasterizationOptions()
-                if color is not None:
-                    options.draw_color = color
-                png = PngOptions()
-                png.vector_rasterization_options = options
-                out = os.path.join(self.dir, "drawn.png")
-                with load(path) as image:
-                    image.save(out, png)
+                out = self.save_with(path, **settings)
                 got = outside.pillow_json(PIXELS, out, json.dumps([(20, 47), (60, 10)]))
                 self.assertEqual(tuple(got["at"][0]), expected)
                 self.assertEqual(tuple(got["at"][1]), (128, 128, 128, 255))
