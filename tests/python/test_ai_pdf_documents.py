@@ -68,11 +68,12 @@ def stream(data, deflate=True, extra=""):
 
 
 def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=1, version="1.5", meta=True,
-             script_text=None, damage=None):
+             script_text=None, damage=None, content=None, resources="", more=None):
     """A one-layer-drawing PDF page with Illustrator's private data (or
     without it); `pages` pages, the first one holding the drawing."""
-    objects = {}
-    content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
+    objects = dict(more or {})
+    if content is None:
+        content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
     objects[4] = stream(content)
     pixels = bytes.fromhex(RASTER_HEX)
     objects[5] = stream(pixels, extra=" /Type /XObject /Subtype /Image /Width 4 /Height 2 "
@@ -104,8 +105,8 @@ def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=
     for p in range(pages):
         num = 3 if p == 0 else 40 + p
         kids.append("%d 0 R" % num)
-        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> >> "
-                % (W, H)).encode()
+        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> %s>> "
+                % (W, H, resources)).encode()
         if p == 0:
             page += b"/Contents 4 0 R " + piece
         objects[num] = page + b" >>"
@@ -220,20 +221,24 @@ class WriteTest(Fixture):
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
 class RasterizeTest(Fixture):
-    def gs_render(self, data):
+    def gs_render(self, data, scale=1):
         src = self.write(data, "gs.pdf")
         out = os.path.join(self.dir, "gs.png")
-        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r72",
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r%d" % (72 * scale),
                         "-dFirstPage=1", "-dLastPage=1", "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return out
 
-    def ours(self, path, edit=None):
+    def ours(self, path, edit=None, scale=1):
         out = os.path.join(self.dir, "ours.png")
+        png = PngOptions()
+        if scale != 1:
+            png.vector_rasterization_options = psd.imageoptions.CmxRasterizationOptions()
+            png.vector_rasterization_options.page_size = psd.SizeF(W * scale, H * scale)
         with load(path) as image:
             if edit:
                 edit(image)
-            image.save(out, PngOptions())
+            image.save(out, png)
         return out
 
     def test_page_matches_ghostscript(self):
@@ -247,6 +252,38 @@ class RasterizeTest(Fixture):
                 data = make_pdf(**kw)
                 error = mean_error(self.ours(self.write(data)), self.gs_render(data))
                 self.assertLessEqual(error, 2.0)
+
+    def test_shadings_fill_and_stroke(self):
+        # A page without private data: a thick line stroked with an axial
+        # shading pattern (red to blue), and a clip filled by a radial
+        # shading (sh) of two stitched parts.
+        def exponential(c0, c1):
+            return "<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>" % (c0, c1)
+        more = {
+            20: ("<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 70 54] "
+                 "/Function %s /Extend [true true] >> >>" % exponential("1 0 0", "0 0 1")).encode(),
+            21: ("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [58 16 0 58 16 14] /Function << /FunctionType 3 "
+                 "/Domain [0 1] /Functions [%s %s] /Bounds [0.4] /Encode [0 1 0 1] >> /Extend [true true] >>"
+                 % (exponential("1 1 0", "0 0.6 0"), exponential("0 0.6 0", "0 0 0"))).encode(),
+        }
+        content = ("q 8 w /Pattern CS /P1 SCN 10 10 m 70 54 l S Q\n"
+                   "q 0 0 1 rg 40 4 36 24 re W n /Sh1 sh Q\n")
+        data = make_pdf(private=False, content=content, resources="/Pattern << /P1 20 0 R >> /Shading << /Sh1 21 0 R >> ",
+                        more=more)
+        # Ghostscript paints every pixel a shaded stroke touches, unsmoothed:
+        # compared where that rim is thin.
+        self.assertLessEqual(mean_error(self.ours(self.write(data), scale=4), self.gs_render(data, scale=4)), 2.0)
+        ours = self.ours(self.write(data))
+        # The stroke runs from red to blue; the radial fill is yellow at its
+        # centre and dark at its edge.
+        got = outside.pillow_json(PIXELS, ours, json.dumps([(12, 52), (68, 12), (58, 48), (41, 59)]))
+        start, end, centre, corner = got["at"]
+        self.assertGreater(start[0], 200)
+        self.assertLess(start[2], 60)
+        self.assertGreater(end[2], 200)
+        self.assertLess(end[0], 60)
+        self.assertGreater(min(centre[0], centre[1]), 200)
+        self.assertLess(max(corner[:3]), 40)
 
     def test_hidden_layer_is_left_out(self):
         path = self.write(make_pdf())

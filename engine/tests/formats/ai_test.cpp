@@ -395,6 +395,42 @@ TEST(AiDocument, PdfPageImagesAndForms) {
         parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R >> >>", {jpx, mask})).page_objects.empty());
 }
 
+TEST(AiDocument, PdfShadingsPaintStrokesAndClips) {
+    // An axial pattern from red (x = 0) to blue (x = 20) strokes a line
+    // across the page's top half; a gray shading fills a clip below it.
+    const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+    const std::string pattern =
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] /Function " + ramp +
+        " >> >>";
+    const std::string shading =
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 20 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >>";
+    const std::string content = "q 4 w /Pattern CS /P1 SCN 0 7 m 20 7 l S Q q 0 0 20 3 re W n /Sh1 sh Q";
+    Document doc = parsed(
+        pdf_of(content, {}, "", 1, "<< /Pattern << /P1 6 0 R >> /Shading << /Sh1 7 0 R >> >>", {pattern, shading}));
+    ASSERT_EQ(doc.page_patterns.size(), 1u);
+    ASSERT_EQ(doc.page_shadings.size(), 1u);
+    Raster page = render(doc);
+    const auto left = pixel(page, 1, 3), right = pixel(page, 18, 3);
+    EXPECT_GT(left[0], 220);
+    EXPECT_LT(left[2], 35);
+    EXPECT_GT(right[2], 220);
+    EXPECT_LT(right[0], 35);
+    EXPECT_EQ(pixel(page, 10, 5)[3], 0);  // between the stroke and the clip
+    const auto light = pixel(page, 1, 8), dark = pixel(page, 18, 8);
+    EXPECT_GT(light[0], 220);
+    EXPECT_LT(dark[0], 35);
+    EXPECT_EQ(light[3], 255);
+    // A function the engine does not evaluate (a calculator) leaves the
+    // shading out.
+    std::string calculator = shading;
+    calculator.replace(calculator.find("<< /FunctionType 2"), std::string::npos, "7 0 R >>");
+    EXPECT_TRUE(parsed(pdf_of(content, {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>",
+                              {calculator,
+                               "<< /FunctionType 4 /Domain [0 1] /Range [0 1] /Length 5 >>\nstream\n{pop}\nendstream"}))
+                    .page_shadings.empty());
+}
+
 TEST(AiDocument, ClipsAndCompoundPathsOfAScript) {
     // A clip group keeps a page-wide fill to its square; an even-odd
     // compound path paints its two parts as one, with a hole.

@@ -527,6 +527,27 @@ Document Document::parse(std::span<const std::uint8_t> bytes) {
 
 namespace {
 
+std::vector<PageShading> page_shadings_of(const std::vector<PdfShading>& shadings) {
+    std::vector<PageShading> out;
+    for (const PdfShading& s : shadings) {
+        PageShading p;
+        p.name = s.name;
+        p.radial = s.radial;
+        p.coords = s.coords;
+        p.matrix = s.matrix;
+        const std::size_t n = std::size_t(s.channels);
+        for (std::size_t k = 0; k + n <= s.samples.size(); k += n) {
+            const double* v = s.samples.data() + k;
+            std::array<double, 3> rgb = n == 1   ? std::array<double, 3>{v[0], v[0], v[0]}
+                                        : n == 3 ? std::array<double, 3>{v[0], v[1], v[2]}
+                                                 : cmyk_to_rgb(v[0], v[1], v[2], v[3]);
+            p.colors.push_back({float(rgb[0]), float(rgb[1]), float(rgb[2]), 1});
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
 std::vector<PageObject> page_objects_of(const std::vector<PdfXObject>& xobjects) {
     std::vector<PageObject> out;
     for (const PdfXObject& x : xobjects) {
@@ -536,6 +557,8 @@ std::vector<PageObject> page_objects_of(const std::vector<PdfXObject>& xobjects)
             o.matrix = x.matrix;
             o.content = x.content;
             o.children = page_objects_of(x.children);
+            o.shadings = page_shadings_of(x.shadings);
+            o.patterns = page_shadings_of(x.patterns);
         } else {
             auto r = std::make_shared<PlacedRaster>();
             r->width = x.width;
@@ -574,6 +597,8 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     doc.has_script = has_script;
     doc.page_content = std::move(parts.content);
     doc.page_objects = page_objects_of(parts.xobjects);
+    doc.page_shadings = page_shadings_of(parts.shadings);
+    doc.page_patterns = page_shadings_of(parts.patterns);
     doc.page_box = parts.page_box;
     doc.page_count = std::max(parts.page_count, 1);
     doc.version = parts.minor_version <= 4   ? Version::Pdf14

@@ -147,6 +147,115 @@ bool read_image(QPDFObjectHandle image, PdfXObject& out) {
     return true;
 }
 
+// ---- shadings
+
+constexpr int kMaxFunctionDepth = 8;
+constexpr int kShadingSamples = 256;
+
+std::vector<double> numbers_of(QPDFObjectHandle array) {
+    std::vector<double> out;
+    if (!array.isArray()) return out;
+    for (int k = 0; k < array.getArrayNItems() && k < 64; ++k) {
+        QPDFObjectHandle v = array.getArrayItem(k);
+        if (!v.isNumber() || !std::isfinite(v.getNumericValue())) return {};
+        out.push_back(v.getNumericValue());
+    }
+    return out;
+}
+
+// A PDF function of one input at t: exponential (type 2) and stitching
+// (type 3) ones; false for the others.
+bool evaluate(QPDFObjectHandle f, double t, std::vector<double>& out, int depth) {
+    if (depth > kMaxFunctionDepth || !f.isDictionary()) return false;
+    QPDFObjectHandle type = f.getKey("/FunctionType");
+    std::vector<double> domain = numbers_of(f.getKey("/Domain"));
+    if (domain.size() >= 2) t = std::clamp(t, std::min(domain[0], domain[1]), std::max(domain[0], domain[1]));
+    if (type.isInteger() && type.getIntValue() == 2) {
+        std::vector<double> c0 = numbers_of(f.getKey("/C0")), c1 = numbers_of(f.getKey("/C1"));
+        if (c0.empty()) c0 = {0};
+        if (c1.empty()) c1 = {1};
+        if (c0.size() != c1.size()) return false;
+        const double n = f.getKey("/N").isNumber() ? f.getKey("/N").getNumericValue() : 1;
+        const double p = std::pow(std::max(t, 0.0), n);
+        out.resize(c0.size());
+        for (std::size_t k = 0; k < c0.size(); ++k) out[k] = c0[k] + p * (c1[k] - c0[k]);
+        return std::all_of(out.begin(), out.end(), [](double v) { return std::isfinite(v); });
+    }
+    if (type.isInteger() && type.getIntValue() == 3) {
+        QPDFObjectHandle functions = f.getKey("/Functions");
+        const std::vector<double> bounds = numbers_of(f.getKey("/Bounds")), encode = numbers_of(f.getKey("/Encode"));
+        if (!functions.isArray() || domain.size() < 2) return false;
+        const int count = functions.getArrayNItems();
+        if (count < 1 || bounds.size() != std::size_t(count - 1) || encode.size() != std::size_t(2 * count))
+            return false;
+        int i = 0;
+        while (i < count - 1 && t >= bounds[i]) ++i;
+        const double lo = i == 0 ? domain[0] : bounds[i - 1], hi = i == count - 1 ? domain[1] : bounds[i];
+        const double u =
+            hi > lo ? encode[2 * i] + (t - lo) * (encode[2 * i + 1] - encode[2 * i]) / (hi - lo) : encode[2 * i];
+        return evaluate(functions.getArrayItem(i), u, out, depth + 1);
+    }
+    return false;
+}
+
+bool read_shading(QPDFObjectHandle shading, PdfShading& out) {
+    QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
+    if (!dict.isDictionary()) return false;
+    QPDFObjectHandle type = dict.getKey("/ShadingType");
+    if (!type.isInteger() || (type.getIntValue() != 2 && type.getIntValue() != 3)) return false;
+    out.radial = type.getIntValue() == 3;
+    out.channels = channels_of(dict.getKey("/ColorSpace"));
+    const std::vector<double> coords = numbers_of(dict.getKey("/Coords"));
+    if (out.channels == 0 || coords.size() != (out.radial ? 6u : 4u)) return false;
+    std::copy(coords.begin(), coords.end(), out.coords.begin());
+    std::vector<double> domain = numbers_of(dict.getKey("/Domain"));
+    if (domain.size() < 2) domain = {0, 1};
+    QPDFObjectHandle function = dict.getKey("/Function");
+    std::vector<double> value, part;
+    for (int i = 0; i < kShadingSamples; ++i) {
+        const double t = domain[0] + (domain[1] - domain[0]) * i / (kShadingSamples - 1);
+        value.clear();
+        if (function.isArray()) {
+            // One function a channel.
+            for (int k = 0; k < function.getArrayNItems() && k < 4; ++k) {
+                if (!evaluate(function.getArrayItem(k), t, part, 0) || part.empty()) return false;
+                value.push_back(part[0]);
+            }
+        } else if (!evaluate(function, t, value, 0)) {
+            return false;
+        }
+        if (value.size() != std::size_t(out.channels)) return false;
+        for (double v : value) out.samples.push_back(std::clamp(v, 0.0, 1.0));
+    }
+    return true;
+}
+
+// The shadings and shading patterns of a page's or form's resources.
+void shadings_of(QPDFObjectHandle resources, std::vector<PdfShading>& shadings, std::vector<PdfShading>& patterns) {
+    if (!resources.isDictionary()) return;
+    QPDFObjectHandle sh = resources.getKey("/Shading");
+    if (sh.isDictionary())
+        for (const std::string& key : sh.getKeys()) {
+            PdfShading s;
+            s.name = key.substr(1);
+            if (read_shading(sh.getKey(key), s)) shadings.push_back(std::move(s));
+        }
+    QPDFObjectHandle pat = resources.getKey("/Pattern");
+    if (pat.isDictionary())
+        for (const std::string& key : pat.getKeys()) {
+            QPDFObjectHandle p = pat.getKey(key);
+            QPDFObjectHandle pd = p.isStream() ? p.getDict() : p;
+            if (!pd.isDictionary() || !pd.getKey("/PatternType").isInteger() ||
+                pd.getKey("/PatternType").getIntValue() != 2)
+                continue;
+            PdfShading s;
+            s.name = key.substr(1);
+            const std::vector<double> m = numbers_of(pd.getKey("/Matrix"));
+            if (m.size() == 6) std::copy(m.begin(), m.end(), s.matrix.begin());
+            if (read_shading(pd.getKey("/Shading"), s)) patterns.push_back(std::move(s));
+        }
+}
+
 // What the XObjects of a page may hold together.
 struct Budget {
     std::size_t objects = 4096, bytes = std::size_t(1) << 28;
@@ -183,6 +292,7 @@ std::vector<PdfXObject> xobjects_of(QPDFPageObjectHelper owner, int depth, Budge
         x.content = stream_text(form);
         if (!budget.take(x.content.size())) malformed("its page holds too many forms");
         x.children = xobjects_of(QPDFPageObjectHelper(form), depth + 1, budget);
+        shadings_of(form.getDict().getKey("/Resources"), x.shadings, x.patterns);
         out.push_back(std::move(x));
     }
     return out;
@@ -246,6 +356,7 @@ PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
             page.pipeContents(&out);
             Budget budget;
             parts.xobjects = xobjects_of(page, 0, budget);
+            shadings_of(page.getAttribute("/Resources", false), parts.shadings, parts.patterns);
         }
         QPDFObjectHandle info = pdf.getTrailer().getKeyIfDict("/Info");
         if (info.isDictionary()) {

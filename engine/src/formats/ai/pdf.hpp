@@ -11,6 +11,20 @@
 
 namespace vemora::engine::formats::ai {
 
+// An axial or radial shading (ShadingType 2, 3) by its resource name: its
+// colours sampled evenly over its domain, `channels` values each (1 gray,
+// 3 RGB, 4 CMYK), and, for a shading pattern, the pattern's matrix.
+// Shadings of other types or functions the engine does not evaluate (types
+// 0 and 4) are not kept.
+struct PdfShading {
+    std::string name;
+    bool radial = false;
+    std::array<double, 6> coords{};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    int channels = 3;
+    std::vector<double> samples;
+};
+
 // An image or form XObject of the page, by its resource name (without the
 // slash). Images the engine cannot decode (filters qpdf does not undo,
 // stencil masks, other colour spaces or depths) are not kept.
@@ -27,6 +41,7 @@ struct PdfXObject {
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     std::string content;
     std::vector<PdfXObject> children;
+    std::vector<PdfShading> shadings, patterns;
 };
 
 // What a PDF-based document holds for the section model.
@@ -43,6 +58,8 @@ struct PdfParts {
     // there is no private data.
     std::string content;
     std::vector<PdfXObject> xobjects;
+    // Its shadings (sh) and shading patterns (scn, SCN).
+    std::vector<PdfShading> shadings, patterns;
     std::string creator, title, creation_date, author;
     std::vector<std::uint8_t> xmp;
 };

@@ -192,12 +192,66 @@ std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k) {
 
 namespace {
 
+// A gradient paint, and the colour it holds beyond its end circle (radial
+// ones: their paint stops at the circle).
+struct Gradient {
+    std::shared_ptr<const drawing::PaintSource> source;
+    std::optional<drawing::Rgba> outside;
+    explicit operator bool() const { return source != nullptr; }
+    void reset() { *this = Gradient{}; }
+};
+
+// The one gradient of a script or page: colours sampled evenly from t = 0
+// to 1, along the line from `from` to `to`, or (radial) from the circle
+// about `to` of `radius` in to `from`, mapped onto the raster by
+// `to_device`.
+Gradient make_gradient(bool radial, const std::vector<drawing::Rgba>& colors, drawing::Vec2 from, drawing::Vec2 to,
+                       double radius, const drawing::Affine& to_device) {
+    Gradient out;
+    if (colors.size() < 2 || !to_device.invertible()) return out;
+    drawing::ColorStops stops;
+    const std::size_t last = colors.size() - 1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        // A path gradient runs from its boundary (0) in to its centre.
+        stops.colors.push_back(colors[radial ? last - i : i]);
+        stops.positions.push_back(static_cast<float>(i) / static_cast<float>(last));
+    }
+    if (radial) {
+        if (!(radius > 1e-9) || !std::isfinite(radius)) return out;
+        drawing::PathGradient g;
+        constexpr int kSides = 128;
+        for (int k = 0; k < kSides; ++k) {
+            const double turn = 2 * std::numbers::pi * k / kSides;
+            // The polygon's sides reach the circle halfway along.
+            const double reach = radius / std::cos(std::numbers::pi / kSides);
+            g.boundary.push_back({to.x + reach * std::cos(turn), to.y + reach * std::sin(turn)});
+        }
+        g.center = std::hypot(from.x - to.x, from.y - to.y) < radius ? from : to;
+        g.stops = std::move(stops);
+        out.source = std::make_shared<drawing::PathGradientPaint>(std::move(g), drawing::WrapMode::Clamp, to_device);
+        out.outside = colors[last];
+    } else {
+        if (!(std::hypot(to.x - from.x, to.y - from.y) > 1e-9)) return out;
+        drawing::Ramp ramp;
+        ramp.stops = std::move(stops);
+        out.source = std::make_shared<drawing::LinearGradientPaint>(drawing::LinearGeometry{from, to}, std::move(ramp),
+                                                                    drawing::WrapMode::Clamp, to_device);
+    }
+    return out;
+}
+
+// Paints with a gradient: its outside colour first, then the gradient.
+template <class Paint>
+void paint_gradient(const Gradient& g, Paint&& paint) {
+    if (g.outside) paint(drawing::SolidPaint(*g.outside));
+    paint(*g.source);
+}
+
 struct State {
     drawing::Rgba fill{0, 0, 0, 1}, stroke{0, 0, 0, 1};
-    // A gradient fill (Bg) in place of the fill colour, until a colour is
-    // set again.
-    std::shared_ptr<const drawing::PaintSource> fill_gradient;
-    std::optional<drawing::Rgba> fill_outside;
+    // A gradient (Bg, a PDF shading pattern) in place of the fill or
+    // stroke colour, until a colour is set again.
+    Gradient fill_gradient, stroke_gradient;
     drawing::StrokeStyle style;
     drawing::FillRule rule = drawing::FillRule::NonZero;
     // Page units onto the page (cm of a PDF page; a script leaves it be).
@@ -318,6 +372,8 @@ public:
         state_.fill = state_.stroke = {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, c[3] / 255.f};
         gradients_ = read_gradients(doc.setup);
         objects_ = &doc.page_objects;
+        shadings_ = &doc.page_shadings;
+        patterns_ = &doc.page_patterns;
     }
 
     // Runs a script; raster images come from their comment blocks.
@@ -449,36 +505,59 @@ private:
             state_.fill_gradient.reset();
             if (take(1, a)) state_.fill = gray(a[0]);
         } else if (name == "G") {
+            state_.stroke_gradient.reset();
             if (take(1, a)) state_.stroke = gray(a[0]);
         } else if (name == "k") {
             state_.fill_gradient.reset();
             if (take(4, a)) state_.fill = cmyk(a);
         } else if (name == "K") {
+            state_.stroke_gradient.reset();
             if (take(4, a)) state_.stroke = cmyk(a);
         } else if (name == "x" || name == "X") {
             // c m y k (name) tint x: the custom colour at its tint.
             double tint = 0;
             if (numbers_.size() >= 5 && strings_after_ == numbers_.size() - 1) take(1, &tint);
-            if (name == "x") state_.fill_gradient.reset();
+            (name == "x" ? state_.fill_gradient : state_.stroke_gradient).reset();
             if (take(4, a)) {
                 for (int k = 0; k < 4; ++k) a[k] *= 1 - std::clamp(tint, 0.0, 1.0);
                 (name == "x" ? state_.fill : state_.stroke) = cmyk(a);
             }
         } else if (name == "Xa" || name == "XA" || name == "rg" || name == "RG") {
             bool fill = name == "Xa" || name == "rg";
-            if (fill) state_.fill_gradient.reset();
+            (fill ? state_.fill_gradient : state_.stroke_gradient).reset();
             if (take(3, a)) (fill ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
         } else if (name == "sc" || name == "scn" || name == "SC" || name == "SCN") {
             // A PDF colour: its operand count tells the space.
             drawing::Rgba& target = name[0] == 's' ? state_.fill : state_.stroke;
-            if (name[0] == 's') state_.fill_gradient.reset();
-            if (numbers_.size() >= 4 && take(4, a))
+            Gradient& gradient = name[0] == 's' ? state_.fill_gradient : state_.stroke_gradient;
+            gradient.reset();
+            if (numbers_.empty() && (name == "scn" || name == "SCN")) {
+                // A pattern by name: its shading, in the page's own space.
+                if (const PageShading* p = find_shading(patterns_, last_literal_))
+                    gradient = shading_gradient(*p, drawing::Affine{});
+            } else if (numbers_.size() >= 4 && take(4, a))
                 target = cmyk(a);
             else if (numbers_.size() == 3 && take(3, a))
                 target = {float(a[0]), float(a[1]), float(a[2]), 1};
             else if (take(1, a))
                 target = gray(a[0]);
             numbers_.clear();
+        } else if (name == "sh") {
+            // A shading over all the clip leaves, in the current space.
+            numbers_.clear();
+            if (const PageShading* p = find_shading(shadings_, last_literal_)) {
+                const Gradient g = shading_gradient(*p, state_.ctm);
+                if (g) {
+                    std::swap(path_, sh_path_);
+                    path_ = drawing::Path();
+                    path_.add_rectangle(0, 0, target_.width(), target_.height());
+                    const Gradient fill = state_.fill_gradient;
+                    state_.fill_gradient = g;
+                    paint(true, false, drawing::FillRule::NonZero);
+                    state_.fill_gradient = fill;
+                    std::swap(path_, sh_path_);
+                }
+            }
         } else if (name == "cm") {
             if (take(6, a)) state_.ctm = drawing::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.then(state_.ctm);
         } else if (name == "XR") {
@@ -580,49 +659,22 @@ private:
         const double length = a[3];
         if (!to_device.invertible() || !(std::fabs(length) > 1e-9) || !std::isfinite(length)) return;
         const composite::GradientTable table = composite::sample(def.ramp, 256);
-        const auto entry = [&](std::size_t i) {
-            const float* e = table.entry(i);
-            return drawing::Rgba{e[0], e[1], e[2], e[3]};
-        };
-        drawing::ColorStops stops;
-        const std::size_t last = table.size - 1;
-        for (std::size_t i = 0; i <= last; ++i) {
-            const float at = static_cast<float>(i) / static_cast<float>(last);
-            // A path gradient runs from its boundary (0) in to its centre.
-            stops.colors.push_back(entry(def.radial ? last - i : i));
-            stops.positions.push_back(at);
+        std::vector<drawing::Rgba> colors;
+        for (std::size_t e = 0; e < table.size; ++e) {
+            const float* c = table.entry(e);
+            colors.push_back({c[0], c[1], c[2], c[3]});
         }
         const drawing::Vec2 origin{a[0], a[1]};
-        std::shared_ptr<const drawing::PaintSource> source;
-        std::optional<drawing::Rgba> outside;
         if (def.radial) {
-            drawing::PathGradient g;
-            const double r = std::fabs(length);
-            constexpr int kSides = 128;
-            for (int k = 0; k < kSides; ++k) {
-                const double turn = 2 * std::numbers::pi * k / kSides;
-                // The polygon's sides reach the circle halfway along.
-                const double reach = r / std::cos(std::numbers::pi / kSides);
-                g.boundary.push_back({origin.x + reach * std::cos(turn), origin.y + reach * std::sin(turn)});
-            }
             drawing::Vec2 centre = origin;
-            if (highlight_ && std::hypot(highlight_->x, highlight_->y) < r)
-                centre = {origin.x + highlight_->x, origin.y + highlight_->y};
-            g.center = centre;
-            g.stops = std::move(stops);
-            source = std::make_shared<drawing::PathGradientPaint>(std::move(g), drawing::WrapMode::Clamp, to_device);
-            outside = entry(last);
+            if (highlight_) centre = {origin.x + highlight_->x, origin.y + highlight_->y};
+            state_.fill_gradient = make_gradient(true, colors, centre, origin, std::fabs(length), to_device);
         } else {
             const double turn = a[2] * std::numbers::pi / 180;
-            drawing::Ramp ramp;
-            ramp.stops = std::move(stops);
-            drawing::LinearGeometry line{origin,
-                                         {origin.x + length * std::cos(turn), origin.y + length * std::sin(turn)}};
-            source = std::make_shared<drawing::LinearGradientPaint>(line, std::move(ramp), drawing::WrapMode::Clamp,
-                                                                    to_device);
+            state_.fill_gradient =
+                make_gradient(false, colors, origin,
+                              {origin.x + length * std::cos(turn), origin.y + length * std::sin(turn)}, 0, to_device);
         }
-        state_.fill_gradient = std::move(source);
-        state_.fill_outside = outside;
         paint_deferred();
     }
 
@@ -835,18 +887,43 @@ private:
         const State outer = state_;
         const std::size_t depth = saved_.size();
         const auto* scope = objects_;
+        const auto* scope_shadings = shadings_;
+        const auto* scope_patterns = patterns_;
         std::vector<double> operands;
         std::swap(operands, numbers_);
         const auto& m = found->matrix;
         state_.ctm = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(state_.ctm);
         objects_ = &found->children;
+        shadings_ = &found->shadings;
+        patterns_ = &found->patterns;
         path_ = drawing::Path();
         run(found->content);
         objects_ = scope;
+        shadings_ = scope_shadings;
+        patterns_ = scope_patterns;
         std::swap(operands, numbers_);
         saved_.resize(std::min(saved_.size(), depth));
         state_ = outer;
         path_ = drawing::Path();
+    }
+
+    static const PageShading* find_shading(const std::vector<PageShading>* list, const std::string& name) {
+        if (!list) return nullptr;
+        for (const PageShading& s : *list)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+
+    // A page's shading as a paint; its coordinates are in `space` (the
+    // page's for a pattern, the current one for sh) through its matrix.
+    Gradient shading_gradient(const PageShading& s, const drawing::Affine& space) const {
+        const auto& m = s.matrix;
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        std::vector<drawing::Rgba> colors;
+        for (const auto& c : s.colors) colors.push_back({c[0], c[1], c[2], c[3]});
+        const auto& k = s.coords;
+        if (s.radial) return make_gradient(true, colors, {k[0], k[1]}, {k[3], k[4]}, k[5], to_device);
+        return make_gradient(false, colors, {k[0], k[1]}, {k[2], k[3]}, 0, to_device);
     }
 
     // The clip's coverage of the raster (null when nothing clips).
@@ -876,10 +953,9 @@ private:
         if (fill) {
             drawing::Path closed = path_;
             if (state_.fill_gradient) {
-                // Beyond its circle a radial gradient holds its last colour.
-                if (state_.fill_outside)
-                    drawing::fill_path(target_, closed, drawing::SolidPaint(*state_.fill_outside), options);
-                drawing::fill_path(target_, closed, *state_.fill_gradient, options);
+                paint_gradient(state_.fill_gradient, [&](const drawing::PaintSource& source) {
+                    drawing::fill_path(target_, closed, source, options);
+                });
             } else {
                 drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
             }
@@ -894,7 +970,12 @@ private:
                 for (double& d : style.dashes) d /= state_.style.width;
                 style.dash_offset /= state_.style.width;
             }
-            drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
+            if (state_.stroke_gradient)
+                paint_gradient(state_.stroke_gradient, [&](const drawing::PaintSource& source) {
+                    drawing::stroke_path(target_, path_, style, source, options);
+                });
+            else
+                drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
         }
     }
 
@@ -951,11 +1032,12 @@ private:
     TextState text_;
     std::string last_literal_;
     const std::vector<PageObject>* objects_ = nullptr;
+    const std::vector<PageShading>*shadings_ = nullptr, *patterns_ = nullptr;
     State state_;
     std::vector<State> saved_;
     std::vector<double> numbers_;
     std::size_t array_start_ = 0, strings_after_ = std::size_t(-1);
-    drawing::Path path_;
+    drawing::Path path_, sh_path_;
     drawing::Vec2 current_{};
     std::optional<drawing::FillRule> clip_rule_;
     int compound_ = 0;

@@ -83,12 +83,26 @@ struct PlacedRaster {
 // An image or form a PDF page's content draws by name (Do): an image
 // fills the unit square of the page space (its first row at the top), a
 // form's content is drawn through its matrix with its own objects.
+// An axial or radial shading a PDF page paints (sh) or fills and strokes
+// with as a pattern (scn, SCN): from (x0, y0) to (x1, y1), or from the
+// centre (x0, y0) out to the circle about (x1, y1) of radius r1 (coords:
+// x0 y0 r0 x1 y1 r1), its colours (straight RGBA, 0..1) sampled evenly
+// from start to end, through the pattern's matrix.
+struct PageShading {
+    std::string name;
+    bool radial = false;
+    std::array<double, 6> coords{};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::vector<std::array<float, 4>> colors;
+};
+
 struct PageObject {
     std::string name;
     std::shared_ptr<const PlacedRaster> image;
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     std::string content;
     std::vector<PageObject> children;
+    std::vector<PageShading> shadings, patterns;
 };
 
 struct Layer {
@@ -146,6 +160,7 @@ public:
     bool has_script = true;
     std::string page_content;
     std::vector<PageObject> page_objects;
+    std::vector<PageShading> page_shadings, page_patterns;
     // The page (llx lly urx ury in points) when the file gives it apart
     // from the bounding box, as a PDF page does.
     std::optional<std::array<double, 4>> page_box;
