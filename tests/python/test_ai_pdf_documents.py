@@ -48,6 +48,12 @@ SHAPES_PDF = ("0.9 0.2 0.1 rg 4 4 m 40 4 l 40 30 l 4 30 l f\n"
               "q 8 36 10 10 re W n 0.1 0.7 0.9 rg 2 32 28 28 re f Q\n"
               "q 2 0 0 2 0 0 cm 0 0.6 0.2 rg 25 1 14 9 re 28 3 8 5 re f* Q\n")
 IMAGE_PDF = "q 24 0 0 12 20 50 cm /Im1 Do Q\n"
+# A line of text: a text object of the script, and the same in page
+# operators with the font as a resource.
+TEXT_AI = ("0 To\n1 0 0 1 6 40 0 Tp\nTP\n0 Tr\n0.1 0.3 0.6 Xa\n/_NimbusSans-Regular 11 Tf\n100 Tz\n0 Tc\n"
+           "(Private) Tx\nTO\n")
+TEXT_PDF = "BT 0.1 0.3 0.6 rg /F1 11 Tf 6 40 Td (Private) Tj ET\n"
+TEXT_FONT = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular >> >> "
 
 
 def script(second_shown=True):
@@ -246,7 +252,9 @@ class RasterizeTest(Fixture):
         # page's own content stream. Ghostscript draws the page content.
         cases = [("private data", dict(), True), ("deflated private data", dict(compressed=True, blocks=2), True),
                  ("page content only", dict(private=False, second_shown=False), False),
-                 ("page content with its image", dict(private=False), True)]
+                 ("page content with its image", dict(private=False), True),
+                 ("private data with text", dict(script_text=script().replace(SHAPES, SHAPES + TEXT_AI),
+                                                 content=SHAPES_PDF + IMAGE_PDF + TEXT_PDF, resources=TEXT_FONT), True)]
         for name, kw, shown in cases:
             with self.subTest(name):
                 data = make_pdf(**kw)
