@@ -532,6 +532,12 @@ TEST(AiDocument, PointTextThroughTheTextShaper) {
     EXPECT_NEAR(lines[1], 16 - 14.3, 1.5);
     const auto raised = ink_box(render(text_page(text("5 Ts\n"))));
     EXPECT_EQ(raised[3], 25);
+    // Area and path text are not laid out, so not drawn.
+    for (const char* type : {"1 To", "2 To"}) {
+        std::string other = text("");
+        other.replace(0, 4, type);
+        EXPECT_EQ(ink_box(render(text_page(other))), (std::array<int, 4>{})) << type;
+    }
     // Invisible text draws nothing; clipping text (7) keeps a later fill
     // to its glyphs.
     EXPECT_EQ(ink_box(render(text_page(text("3 Tr\n")))), (std::array<int, 4>{}));

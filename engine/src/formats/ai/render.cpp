@@ -703,7 +703,10 @@ private:
     // T* does; TX draws nothing but its line ends. A carriage return in a
     // run ends the line, and the next starts one leading and paragraph
     // leading lower. Runs take the fill and stroke of the moment.
-    // Strings are the font's single-byte codes, read as Latin-1.
+    // Strings are the font's single-byte codes, read as Latin-1. Only point
+    // text (type 0) is set: area text (1) flows through its path's shape
+    // and path text (2) along its path, which this does not lay out, so
+    // their runs are not drawn.
     struct TextPiece {
         drawing::Path path;  // text space
         State state;
@@ -809,7 +812,7 @@ private:
     // Shapes a run and places its glyphs on the line from the pen.
     void place_run(const std::u16string& run) {
         TextState& t = text_;
-        if (t.pieces.size() >= 100000) return;
+        if (t.type != 0 || t.pieces.size() >= 100000) return;
         const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
         for (const psd::text::RunGlyph& g : shaped.glyphs) {
