@@ -532,6 +532,12 @@ TEST(AiDocument, PointTextThroughTheTextShaper) {
     EXPECT_NEAR(lines[1], 16 - 14.3, 1.5);
     const auto raised = ink_box(render(text_page(text("5 Ts\n"))));
     EXPECT_EQ(raised[3], 25);
+    // Out-of-range numbers for the text's type, render mode and alignment
+    // (and a raster placed beyond any int) are taken at their limits.
+    EXPECT_NO_THROW(
+        render(text_page("5e180 To\n1 0 0 1 100 10 0 Tp\nTP\n-1e300 Tr\n1e300 Ta\n(HH) Tx\nTO\n"
+                         "%AI5_BeginRaster\n[1e300 0 0 1e300 -1e300 1e300] 0 0 1 1 1 1 8 3 0 0 0 0 XI\n"
+                         "%FF0000\n%AI5_EndRaster\n")));
     // Area and path text are not laid out, so not drawn.
     for (const char* type : {"1 To", "2 To"}) {
         std::string other = text("");

@@ -192,6 +192,13 @@ std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k) {
 
 namespace {
 
+// A value taken as a whole number in [lo, hi] (not a number: lo).
+int small_int(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    if (!(v < hi)) return hi;
+    return static_cast<int>(v);
+}
+
 // A gradient paint, and the colour it holds beyond its end circle (radial
 // ones: their paint stops at the circle).
 struct Gradient {
@@ -309,7 +316,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
             } else if (t.kind == Token::Comment && t.text.starts_with("%_Bs")) {
                 if (nums.size() >= 4 && stops.size() < kMaxGradientStops) {
                     const double ramp = nums[nums.size() - 1], mid = nums[nums.size() - 2];
-                    const int style = static_cast<int>(nums[nums.size() - 3]);
+                    const int style = small_int(nums[nums.size() - 3], -1, 5);
                     const double* v = nums.data();
                     const std::size_t n = nums.size() - 3;
                     // A custom colour's tint follows its name; its numbers
@@ -729,10 +736,10 @@ private:
         double a[7];
         TextState& t = text_;
         if (name == "To") {
-            take(1, a);
+            const bool typed = take(1, a);
             t = TextState{};
             t.active = true;
-            t.type = static_cast<int>(a[0]);
+            t.type = typed ? small_int(a[0], -1, 3) : 0;
         } else if (name == "TO") {
             end_text();
         } else if (!t.active) {
@@ -771,9 +778,9 @@ private:
         } else if (name == "Ts") {
             if (take(1, a)) t.rise = clamp_text(a[0]);
         } else if (name == "Tr") {
-            if (take(1, a)) t.render = std::clamp(static_cast<int>(a[0]), 0, 7);
+            if (take(1, a)) t.render = small_int(a[0], 0, 7);
         } else if (name == "Ta") {
-            if (take(1, a)) t.align = std::clamp(static_cast<int>(a[0]), 0, 4);
+            if (take(1, a)) t.align = small_int(a[0], 0, 4);
         } else if (name == "Tx" || name == "Tj" || name == "TX") {
             numbers_.clear();
             show(last_string_, name != "TX");
@@ -1000,17 +1007,19 @@ private:
             drawing::Vec2 p = to_device.apply(corners[k]);
             xs[k] = p.x, ys[k] = p.y;
         }
-        int x0 = std::max(0, int(std::floor(*std::min_element(xs, xs + 4))));
-        int x1 = std::min(target_.width(), int(std::ceil(*std::max_element(xs, xs + 4))));
-        int y0 = std::max(0, int(std::floor(*std::min_element(ys, ys + 4))));
-        int y1 = std::min(target_.height(), int(std::ceil(*std::max_element(ys, ys + 4))));
+        const int w = target_.width(), h = target_.height();
+        int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
+        int x1 = small_int(std::ceil(*std::max_element(xs, xs + 4)), 0, w);
+        int y0 = small_int(std::floor(*std::min_element(ys, ys + 4)), 0, h);
+        int y1 = small_int(std::ceil(*std::max_element(ys, ys + 4)), 0, h);
         const int channels = target_.format().channels();
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = target_.row(y);
             for (int x = x0; x < x1; ++x) {
                 drawing::Vec2 p = back.apply({x + 0.5, y + 0.5});
-                int u = int(std::floor(p.x)), v = int(std::floor(-p.y));
-                if (u < 0 || v < 0 || u >= r.width || v >= r.height) continue;
+                const double fu = std::floor(p.x), fv = std::floor(-p.y);
+                if (!(fu >= 0 && fv >= 0 && fu < r.width && fv < r.height)) continue;
+                const int u = int(fu), v = int(fv);
                 std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
                 double alpha = (argb >> 24) / 255.0;
                 if (mask) alpha *= mask->coverage[std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)];
