@@ -293,6 +293,43 @@ class RasterizeTest(Fixture):
         self.assertGreater(min(centre[0], centre[1]), 200)
         self.assertLess(max(corner[:3]), 40)
 
+    def test_gradient_mesh(self):
+        # Two Coons patches of a mesh shading (a gradient mesh): the first
+        # given whole, with curved sides; the second sharing its right side
+        # (flag 2) and adding its own. Points as 16-bit, colours as 8-bit
+        # values over the page.
+        def packed(patches):
+            out = b""
+            for flag, points, colors in patches:
+                out += bytes([flag])
+                for x, y in points:
+                    out += int(round(x / W * 65535)).to_bytes(2, "big") + int(round(y / H * 65535)).to_bytes(2, "big")
+                for color in colors:
+                    out += bytes(int(round(c * 255)) for c in color)
+            return out
+        first = (0, [(6, 6), (2, 20), (10, 40), (6, 58), (16, 62), (30, 54), (40, 58), (44, 40), (36, 24), (40, 6),
+                     (28, 10), (16, 2)], [(1, 0, 0), (0, 0.8, 0), (0, 0, 1), (1, 1, 0)])
+        # From the first patch's lower right corner along the bottom, up
+        # the far side and back along the top.
+        second = (2, [(52, 2), (64, 10), (76, 4), (72, 24), (78, 44), (74, 60), (62, 54), (50, 62)],
+                  [(0, 1, 1), (1, 0, 1)])
+        data = packed([first, second])
+        more = {20: ("<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                     "/BitsPerFlag 8 /Decode [0 %d 0 %d 0 1 0 1 0 1] /Length %d >>\nstream\n"
+                     % (W, H, len(data))).encode("latin-1") + data + b"\nendstream"}
+        page = make_pdf(private=False, content="/Sh1 sh\n", resources="/Shading << /Sh1 20 0 R >> ", more=more)
+        # Ghostscript fills every pixel the mesh's edge touches, unsmoothed:
+        # compared where that rim is thin.
+        self.assertLessEqual(mean_error(self.ours(self.write(page), scale=4), self.gs_render(page, scale=4)), 2.0)
+        ours = self.ours(self.write(page))
+        got = outside.pillow_json(PIXELS, ours, json.dumps([(8, 56), (39, 8), (74, 5), (1, 1)]))
+        corner, shared, far, outside_mesh = got["at"]
+        self.assertGreater(corner[0], 200)  # red at the first corner
+        self.assertLess(max(corner[1:3]), 60)
+        self.assertGreater(shared[2], 150)  # blue where the patches meet
+        self.assertGreater(min(far[0], far[2]), 150)  # magenta at the second's far corner
+        self.assertEqual(outside_mesh[3], 0)
+
     def test_hidden_layer_is_left_out(self):
         path = self.write(make_pdf())
 

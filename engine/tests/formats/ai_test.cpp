@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -429,6 +430,82 @@ TEST(AiDocument, PdfShadingsPaintStrokesAndClips) {
                               {calculator,
                                "<< /FunctionType 4 /Domain [0 1] /Range [0 1] /Length 5 >>\nstream\n{pop}\nendstream"}))
                     .page_shadings.empty());
+}
+
+TEST(AiDocument, PdfGradientMeshes) {
+    // A Coons patch over the left half, red on its left side and blue on
+    // its right; a second patch (flag 2) takes over that right side and
+    // turns green at the page's right edge. Points 16-bit over 0..20 and
+    // 0..10, colours 8-bit.
+    std::string data;
+    auto put16 = [&](double v, double range) {
+        const auto raw = static_cast<unsigned>(std::lround(v / range * 65535));
+        data += static_cast<char>(raw >> 8);
+        data += static_cast<char>(raw & 0xFF);
+    };
+    auto points = [&](std::initializer_list<std::pair<double, double>> list) {
+        for (auto [x, y] : list) put16(x, 20), put16(y, 10);
+    };
+    auto color = [&](int r, int g, int b) {
+        data += static_cast<char>(r);
+        data += static_cast<char>(g);
+        data += static_cast<char>(b);
+    };
+    data += '\0';
+    points({{0, 0},
+            {0, 10.0 / 3},
+            {0, 20.0 / 3},
+            {0, 10},
+            {10.0 / 3, 10},
+            {20.0 / 3, 10},
+            {10, 10},
+            {10, 20.0 / 3},
+            {10, 10.0 / 3},
+            {10, 0},
+            {20.0 / 3, 0},
+            {10.0 / 3, 0}});
+    color(255, 0, 0), color(255, 0, 0), color(0, 0, 255), color(0, 0, 255);
+    data += '\2';
+    points({{40.0 / 3, 0},
+            {50.0 / 3, 0},
+            {20, 0},
+            {20, 10.0 / 3},
+            {20, 20.0 / 3},
+            {20, 10},
+            {50.0 / 3, 10},
+            {40.0 / 3, 10}});
+    color(0, 255, 0), color(0, 255, 0);
+    const std::string mesh =
+        "<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+        "/BitsPerFlag 8 /Decode [0 20 0 10 0 1 0 1 0 1] /Length " +
+        std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    Document doc = parsed(pdf_of("/Sh1 sh", {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>", {mesh}));
+    ASSERT_EQ(doc.page_shadings.size(), 1u);
+    EXPECT_TRUE(doc.page_shadings[0].mesh);
+    EXPECT_EQ(doc.page_shadings[0].patch_colors.size(), 8u);
+    Raster page = render(doc);
+    const auto red = pixel(page, 0, 5), middle = pixel(page, 5, 5), blue = pixel(page, 10, 5),
+               green = pixel(page, 19, 5);
+    EXPECT_GT(red[0], 220);
+    EXPECT_LT(red[2], 35);
+    EXPECT_NEAR(middle[0], 115, 10);  // the pixel centre x = 5.5 is 55% across
+    EXPECT_NEAR(middle[2], 140, 10);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_GT(green[1], 220);
+    EXPECT_LT(green[2], 35);
+    EXPECT_EQ(middle[3], 255);
+    // As a pattern, the mesh paints what is filled.
+    Document filled = parsed(pdf_of("/Pattern cs /P1 scn 0 0 5 10 re f", {}, "", 1,
+                                    "<< /Pattern << /P1 << /PatternType 2 /Shading 6 0 R >> >> >>", {mesh}));
+    page = render(filled);
+    EXPECT_GT(pixel(page, 1, 5)[0], 200);
+    EXPECT_EQ(pixel(page, 1, 5)[3], 255);
+    EXPECT_EQ(pixel(page, 8, 5)[3], 0);
+    // A continuing patch before any whole one is refused with the mesh.
+    std::string orphan = mesh;
+    orphan[orphan.find("stream\n") + 7] = '\1';
+    EXPECT_TRUE(
+        parsed(pdf_of("/Sh1 sh", {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>", {orphan})).page_shadings.empty());
 }
 
 TEST(AiDocument, ClipsAndCompoundPathsOfAScript) {

@@ -535,14 +535,20 @@ std::vector<PageShading> page_shadings_of(const std::vector<PdfShading>& shading
         p.radial = s.radial;
         p.coords = s.coords;
         p.matrix = s.matrix;
+        p.mesh = s.mesh;
+        p.patch_points = s.patch_points;
         const std::size_t n = std::size_t(s.channels);
-        for (std::size_t k = 0; k + n <= s.samples.size(); k += n) {
-            const double* v = s.samples.data() + k;
-            std::array<double, 3> rgb = n == 1   ? std::array<double, 3>{v[0], v[0], v[0]}
-                                        : n == 3 ? std::array<double, 3>{v[0], v[1], v[2]}
-                                                 : cmyk_to_rgb(v[0], v[1], v[2], v[3]);
-            p.colors.push_back({float(rgb[0]), float(rgb[1]), float(rgb[2]), 1});
-        }
+        auto rgba_of = [&](const std::vector<double>& values, std::vector<std::array<float, 4>>& into) {
+            for (std::size_t k = 0; k + n <= values.size(); k += n) {
+                const double* v = values.data() + k;
+                std::array<double, 3> rgb = n == 1   ? std::array<double, 3>{v[0], v[0], v[0]}
+                                            : n == 3 ? std::array<double, 3>{v[0], v[1], v[2]}
+                                                     : cmyk_to_rgb(v[0], v[1], v[2], v[3]);
+                into.push_back({float(rgb[0]), float(rgb[1]), float(rgb[2]), 1});
+            }
+        };
+        rgba_of(s.samples, p.colors);
+        rgba_of(s.patch_colors, p.patch_colors);
         out.push_back(std::move(p));
     }
     return out;

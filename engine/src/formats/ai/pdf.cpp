@@ -198,10 +198,131 @@ bool evaluate(QPDFObjectHandle f, double t, std::vector<double>& out, int depth)
     return false;
 }
 
+// Reads `bits` wide unsigned values from a byte string, high bits first.
+struct BitReader {
+    const std::string& data;
+    std::size_t bit = 0;
+    bool read(int bits, double& out) {
+        std::uint64_t v = 0;
+        if (bit + std::size_t(bits) > data.size() * 8) return false;
+        for (int k = 0; k < bits; ++k, ++bit)
+            v = v << 1 | ((static_cast<unsigned char>(data[bit >> 3]) >> (7 - (bit & 7))) & 1);
+        out = static_cast<double>(v);
+        return true;
+    }
+    void align() { bit = (bit + 7) / 8 * 8; }
+};
+
+constexpr std::size_t kMaxPatches = 1 << 16;
+
+// A Coons or tensor-product patch mesh: the patches in full, their shared
+// edges and colours taken from the patch before as the flags say.
+bool read_mesh(QPDFObjectHandle shading, bool tensor, PdfShading& out) {
+    QPDFObjectHandle dict = shading.getDict();
+    QPDFObjectHandle bc = dict.getKey("/BitsPerCoordinate"), bk = dict.getKey("/BitsPerComponent"),
+                     bf = dict.getKey("/BitsPerFlag");
+    if (!bc.isInteger() || !bk.isInteger() || !bf.isInteger()) return false;
+    const int coord_bits = static_cast<int>(bc.getIntValue()), comp_bits = static_cast<int>(bk.getIntValue()),
+              flag_bits = static_cast<int>(bf.getIntValue());
+    auto valid = [](int b) { return b == 1 || b == 2 || b == 4 || b == 8 || b == 12 || b == 16 || b == 24 || b == 32; };
+    if (!valid(coord_bits) || !valid(comp_bits) || !(flag_bits == 2 || flag_bits == 4 || flag_bits == 8)) return false;
+    QPDFObjectHandle function = dict.getKey("/Function");
+    const bool parametric = !function.isNull();
+    const int components = parametric ? 1 : out.channels;
+    const std::vector<double> decode = numbers_of(dict.getKey("/Decode"));
+    if (decode.size() < std::size_t(4 + 2 * components)) return false;
+    std::string data;
+    if (!decoded(shading, data)) return false;
+    BitReader in{data};
+    auto value = [&](int bits, double lo, double hi, double& v) {
+        double raw;
+        if (!in.read(bits, raw)) return false;
+        v = lo + raw * (hi - lo) / (std::ldexp(1.0, bits) - 1);
+        return true;
+    };
+    // Boundary order of the points a patch lists: p00 p01 p02 p03 p13 p23
+    // p33 p32 p31 p30 p20 p10, then (tensor) p11 p12 p22 p21; index = 4i + j.
+    static const int kOrder[16] = {0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 5, 6, 10, 9};
+    // The corners the colours belong to: p00 p03 p33 p30.
+    std::array<double, 32> prev{};
+    std::vector<double> prev_colors;
+    bool have_prev = false;
+    while (out.patch_colors.size() / std::size_t(out.channels) / 4 < kMaxPatches) {
+        double flag;
+        if (!in.read(flag_bits, flag)) break;
+        const int f = static_cast<int>(flag);
+        if (f > 3 || (f != 0 && !have_prev)) return false;
+        std::array<double, 32> p{};
+        std::vector<double> colors(std::size_t(4 * components));
+        int first = 0, first_color = 0;
+        if (f != 0) {
+            // The previous patch's edge: its D2 (f 1), C2 (2) or D1 (3) side
+            // becomes this one's first side, p00 to p03.
+            static const int kEdges[3][4] = {{3, 7, 11, 15}, {15, 14, 13, 12}, {12, 8, 4, 0}};
+            static const int kEdgeColors[3][2] = {{1, 2}, {2, 3}, {3, 0}};
+            for (int k = 0; k < 4; ++k)
+                p[2 * k] = prev[2 * kEdges[f - 1][k]], p[2 * k + 1] = prev[2 * kEdges[f - 1][k] + 1];
+            for (int k = 0; k < 2; ++k)
+                for (int c = 0; c < components; ++c)
+                    colors[std::size_t(k * components + c)] =
+                        prev_colors[std::size_t(kEdgeColors[f - 1][k] * components + c)];
+            first = 4, first_color = 2;
+        }
+        const int listed = tensor ? 16 : 12;
+        for (int k = first; k < listed; ++k) {
+            const int at = kOrder[k];
+            if (!value(coord_bits, decode[0], decode[1], p[2 * at]) ||
+                !value(coord_bits, decode[2], decode[3], p[2 * at + 1]))
+                return !out.patch_colors.empty();
+        }
+        for (int k = first_color; k < 4; ++k)
+            for (int c = 0; c < components; ++c)
+                if (!value(comp_bits, decode[std::size_t(4 + 2 * c)], decode[std::size_t(5 + 2 * c)],
+                           colors[std::size_t(k * components + c)]))
+                    return !out.patch_colors.empty();
+        in.align();
+        if (!tensor) {
+            // A Coons patch's inner points, from its boundary: the one by
+            // each corner, with the patch mirrored to put that corner first.
+            auto P = [&](int i, int j, int axis) { return p[std::size_t(2 * (4 * i + j) + axis)]; };
+            for (const auto [ci, cj] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}, std::pair{3, 3}}) {
+                auto mi = [ci = ci](int k) { return ci == 0 ? k : 3 - k; };
+                auto mj = [cj = cj](int k) { return cj == 0 ? k : 3 - k; };
+                for (int axis = 0; axis < 2; ++axis) {
+                    auto at = [&](int a, int b) { return P(mi(a), mj(b), axis); };
+                    p[std::size_t(2 * (4 * mi(1) + mj(1)) + axis)] =
+                        (-4 * at(0, 0) + 6 * (at(0, 1) + at(1, 0)) - 2 * (at(0, 3) + at(3, 0)) +
+                         3 * (at(3, 1) + at(1, 3)) - at(3, 3)) /
+                        9;
+                }
+            }
+        }
+        prev = p;
+        prev_colors = colors;
+        have_prev = true;
+        out.patch_points.insert(out.patch_points.end(), p.begin(), p.end());
+        for (int k = 0; k < 4; ++k) {
+            std::vector<double> c(colors.begin() + k * components, colors.begin() + (k + 1) * components);
+            if (parametric) {
+                std::vector<double> v;
+                if (!evaluate(function, c[0], v, 0) || v.size() != std::size_t(out.channels)) return false;
+                c = v;
+            }
+            for (double x : c) out.patch_colors.push_back(std::clamp(x, 0.0, 1.0));
+        }
+    }
+    return !out.patch_colors.empty();
+}
+
 bool read_shading(QPDFObjectHandle shading, PdfShading& out) {
     QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
     if (!dict.isDictionary()) return false;
     QPDFObjectHandle type = dict.getKey("/ShadingType");
+    if (type.isInteger() && (type.getIntValue() == 6 || type.getIntValue() == 7) && shading.isStream()) {
+        out.mesh = true;
+        out.channels = channels_of(dict.getKey("/ColorSpace"));
+        return out.channels != 0 && read_mesh(shading, type.getIntValue() == 7, out);
+    }
     if (!type.isInteger() || (type.getIntValue() != 2 && type.getIntValue() != 3)) return false;
     out.radial = type.getIntValue() == 3;
     out.channels = channels_of(dict.getKey("/ColorSpace"));

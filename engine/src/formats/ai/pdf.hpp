@@ -23,6 +23,12 @@ struct PdfShading {
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     int channels = 3;
     std::vector<double> samples;
+    // A patch mesh (ShadingType 6, 7: a gradient mesh): per patch its 16
+    // control points (x, y; p00 p01 p02 p03 p10 ... p33, the first index
+    // along u) and its corner colours at p00, p03, p33, p30, `channels`
+    // values each.
+    bool mesh = false;
+    std::vector<double> patch_points, patch_colors;
 };
 
 // An image or form XObject of the page, by its resource name (without the

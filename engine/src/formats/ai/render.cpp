@@ -8,6 +8,7 @@
 #include "vemora/engine/drawing/brush_paint.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/text_render.hpp"
 
@@ -204,7 +205,9 @@ int small_int(double v, int lo, int hi) {
 struct Gradient {
     std::shared_ptr<const drawing::PaintSource> source;
     std::optional<drawing::Rgba> outside;
-    explicit operator bool() const { return source != nullptr; }
+    // Or a gradient mesh, painted within what is filled or stroked.
+    const PageShading* mesh = nullptr;
+    explicit operator bool() const { return source != nullptr || mesh != nullptr; }
     void reset() { *this = Gradient{}; }
 };
 
@@ -540,8 +543,12 @@ private:
             gradient.reset();
             if (numbers_.empty() && (name == "scn" || name == "SCN")) {
                 // A pattern by name: its shading, in the page's own space.
-                if (const PageShading* p = find_shading(patterns_, last_literal_))
-                    gradient = shading_gradient(*p, drawing::Affine{});
+                if (const PageShading* p = find_shading(patterns_, last_literal_)) {
+                    if (p->mesh)
+                        gradient.mesh = p;
+                    else
+                        gradient = shading_gradient(*p, drawing::Affine{});
+                }
             } else if (numbers_.size() >= 4 && take(4, a))
                 target = cmyk(a);
             else if (numbers_.size() == 3 && take(3, a))
@@ -552,7 +559,9 @@ private:
         } else if (name == "sh") {
             // A shading over all the clip leaves, in the current space.
             numbers_.clear();
-            if (const PageShading* p = find_shading(shadings_, last_literal_)) {
+            if (const PageShading* p = find_shading(shadings_, last_literal_); p && p->mesh) {
+                draw_mesh(*p, state_.ctm);
+            } else if (p) {
                 const Gradient g = shading_gradient(*p, state_.ctm);
                 if (g) {
                     std::swap(path_, sh_path_);
@@ -917,6 +926,89 @@ private:
         path_ = drawing::Path();
     }
 
+    // A gradient mesh: each patch cut into cells about a pixel across on
+    // the raster, each filled with the patch's blended colour at its middle.
+    void draw_mesh(const PageShading& s, const drawing::Affine& space) {
+        const auto& m = s.matrix;
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        drawing::PaintOptions options = paint_;
+        if ((options.mask = clip_mask())) options.clip = options.mask->area;
+        const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
+        // Cells in all: enough for a page, bounded for damaged files.
+        std::size_t budget = std::size_t(target_.width()) * std::size_t(target_.height()) * 4 + 4096;
+        for (std::size_t k = 0; k < patches; ++k) {
+            drawing::Vec2 p[16];
+            for (int i = 0; i < 16; ++i)
+                p[i] = to_device.apply({s.patch_points[32 * k + 2 * i], s.patch_points[32 * k + 2 * i + 1]});
+            const auto* c = &s.patch_colors[4 * k];
+            double reach = 0;
+            for (int i = 0; i < 16; ++i)
+                for (int j = i + 1; j < 16; ++j) reach = std::max(reach, std::hypot(p[i].x - p[j].x, p[i].y - p[j].y));
+            if (!std::isfinite(reach)) continue;
+            const int n = small_int(std::ceil(reach), 1, 256);
+            if (std::size_t(n) * std::size_t(n) > budget) return;
+            budget -= std::size_t(n) * std::size_t(n);
+            auto point = [&](double u, double v) {
+                const double bu[4] = {(1 - u) * (1 - u) * (1 - u), 3 * u * (1 - u) * (1 - u), 3 * u * u * (1 - u),
+                                      u * u * u};
+                const double bv[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v),
+                                      v * v * v};
+                drawing::Vec2 out{0, 0};
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        out.x += p[4 * i + j].x * bu[i] * bv[j];
+                        out.y += p[4 * i + j].y * bu[i] * bv[j];
+                    }
+                return out;
+            };
+            std::vector<drawing::Vec2> grid(std::size_t(n + 1) * std::size_t(n + 1));
+            auto at = [&](int a, int b) -> drawing::Vec2& {
+                return grid[std::size_t(a) * std::size_t(n + 1) + std::size_t(b)];
+            };
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j) at(i, j) = point(double(i) / n, double(j) / n);
+            // Grown first, so that no seam shows through; then as they are,
+            // so that each pixel takes the colour of the cells it lies in.
+            for (const double grow : {0.7, 0.0})
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) {
+                        const double u = (i + 0.5) / n, v = (j + 0.5) / n;
+                        // Corners: c[0] at (0, 0), c[1] at (0, 1), c[2] at (1, 1), c[3] at (1, 0).
+                        float rgba[4];
+                        for (int ch = 0; ch < 4; ++ch)
+                            rgba[ch] = float((1 - u) * ((1 - v) * c[0][ch] + v * c[1][ch]) +
+                                             u * ((1 - v) * c[3][ch] + v * c[2][ch]));
+                        const drawing::Vec2 corners[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                        const drawing::Vec2 mid{(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
+                                                (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
+                        drawing::Path cell;
+                        for (int q = 0; q < 4; ++q) {
+                            const double dx = corners[q].x - mid.x, dy = corners[q].y - mid.y;
+                            const double out = grow / std::max(std::hypot(dx, dy), 1e-6);
+                            const drawing::Vec2 corner{corners[q].x + dx * out, corners[q].y + dy * out};
+                            if (q == 0)
+                                cell.move_to(corner);
+                            else
+                                cell.line_to(corner);
+                        }
+                        cell.close();
+                        drawing::fill_path(target_, cell, drawing::SolidPaint({rgba[0], rgba[1], rgba[2], rgba[3]}),
+                                           options);
+                    }
+        }
+    }
+
+    // A mesh pattern painted within a region (a fill's or a stroke's), in
+    // the page's own space.
+    void mesh_in(const PageShading& s, drawing::Region region) {
+        const State outer = state_;
+        if (state_.clip) region.combine(drawing::RegionOp::Intersect, *state_.clip);
+        state_.clip = std::make_shared<drawing::Region>(std::move(region));
+        state_.mask.reset();
+        draw_mesh(s, drawing::Affine{});
+        state_ = outer;
+    }
+
     static const PageShading* find_shading(const std::vector<PageShading>* list, const std::string& name) {
         if (!list) return nullptr;
         for (const PageShading& s : *list)
@@ -962,7 +1054,9 @@ private:
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         if (fill) {
             drawing::Path closed = path_;
-            if (state_.fill_gradient) {
+            if (state_.fill_gradient.mesh) {
+                mesh_in(*state_.fill_gradient.mesh, drawing::Region::path(closed, rule));
+            } else if (state_.fill_gradient) {
                 paint_gradient(state_.fill_gradient, [&](const drawing::PaintSource& source) {
                     drawing::fill_path(target_, closed, source, options);
                 });
@@ -980,7 +1074,10 @@ private:
                 for (double& d : style.dashes) d /= state_.style.width;
                 style.dash_offset /= state_.style.width;
             }
-            if (state_.stroke_gradient)
+            if (state_.stroke_gradient.mesh)
+                mesh_in(*state_.stroke_gradient.mesh,
+                        drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
+            else if (state_.stroke_gradient)
                 paint_gradient(state_.stroke_gradient, [&](const drawing::PaintSource& source) {
                     drawing::stroke_path(target_, path_, style, source, options);
                 });

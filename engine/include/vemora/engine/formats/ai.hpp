@@ -94,6 +94,12 @@ struct PageShading {
     std::array<double, 6> coords{};
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
     std::vector<std::array<float, 4>> colors;
+    // A gradient mesh instead: per patch 16 control points (x, y; p00 p01
+    // ... p33, the first index along u) and 4 corner colours (at p00, p03,
+    // p33, p30), blended across the patch.
+    bool mesh = false;
+    std::vector<double> patch_points;
+    std::vector<std::array<float, 4>> patch_colors;
 };
 
 struct PageObject {
