@@ -350,6 +350,105 @@ def make_gradient_ai():
     return ai.encode("latin-1"), gs.encode("latin-1")
 
 
+# Text: point-text objects as the format writes them, and operators for
+# Ghostscript that set the same text through its own copy of the font.
+# Only single-run lines are aligned, and stroked text keeps unit scale.
+TEXT_PROLOG = PROLOG.replace("%%EndProlog\n", """/tfonts << /_NimbusSans-Regular /NimbusSans-Regular
+  /_NimbusRoman-Bold /NimbusRoman-Bold >> def
+/To {pop /tpen 0 def /tline 0 def /tlead 0 def /tpl 0 def /thz 1 def /tcs 0 def /tws 0 def /trise 0 def
+  /tmode 0 def /talign 0 def /ttrack 0 def} bind def
+/Tp {pop 6 array astore /tmat exch def /tpen 0 def /tline 0 def} bind def
+/TP {} def /TO {} def
+/Tf {/tsize exch def /tfname exch def} bind def
+/Tl {/tpl exch def /tlead exch def} bind def
+/Tz {100 div /thz exch def} bind def
+/Tc {/tcs exch def} bind def /Tw {/tws exch def} bind def /Ts {/trise exch def} bind def
+/Tt {/ttrack exch def} bind def
+/Tr {/tmode exch def} bind def /Ta {/talign exch def} bind def
+/Tk {exch pop 1000 div tsize mul thz mul tpen add /tpen exch def} bind def
+/tspace {tcs ttrack 1000 div tsize mul add} bind def
+/twidth {/tw_s exch def tw_s stringwidth pop tw_s length tspace mul add
+  0 tw_s {32 eq {1 add} if} forall tws mul add thz mul} bind def
+/tshow {/ts exch def gsave tmat concat
+  tfonts tfname get findfont tsize scalefont setfont
+  talign 0 ne {ts twidth talign 1 eq {2 div} if neg /tpen exch def} if
+  thz 1 scale tpen thz div tline trise add moveto
+  /tpen_at {currentpoint pop thz mul /tpen exch def} def
+  tmode 0 eq {fillc tws 0 32 tspace 0 ts awidthshow tpen_at} if
+  tmode 1 eq {ts true charpath tpen_at strokec stroke} if
+  tmode 2 eq {ts true charpath tpen_at gsave fillc fill grestore strokec stroke} if
+  grestore} bind def
+/tnext {/tline tline tlead sub def /tpen 0 def} bind def
+/Tx {tshow} bind def /Tj {tshow tnext} bind def /T* {tnext} bind def
+/TX {pop /tline tline tlead sub tpl sub def /tpen 0 def} bind def
+/TA {pop} def /Ti {pop pop pop} def /Tq {pop} def /TC {pop pop pop} def /TW {pop pop pop} def
+%%EndProlog
+""")
+
+# (text object, what it shows)
+TEXTS = [
+    # Two lines through Tj and the paragraph end, the second in red.
+    "0 To\n1 0 0 1 6 48 0 Tp\nTP\n0 Tr\n0 g\n/_NimbusSans-Regular 14 Tf\n16 2 Tl\n0 Ta\n100 Tz\n"
+    "0 Tc\n0 Tw\n(Vector) Tj\n0.9 0.1 0.1 Xa\n(text) Tx\n(\\r) TX\nTO\n",
+    # Scaled, spaced, tracked and raised, with a kern between two runs.
+    "0 To\n1 0 0 1 6 14 0 Tp\nTP\n0 Tr\n0 0 0.7 Xa\n/_NimbusRoman-Bold 11 Tf\n80 Tz\n0.5 Tc\n3 Tw\n"
+    "40 Tt\n2 Ts\n(A wide) Tx\n1 -80 Tk\n(Va) Tx\nTO\n",
+    # Turned and outlined.
+    "0 To\n0.9659 0.2588 -0.2588 0.9659 86 8 0 Tp\nTP\n1 Tr\n0 0.5 0 XA\n1 w\n"
+    "/_NimbusSans-Regular 20 Tf\n(Edge) Tx\nTO\n",
+    # Centred on its origin, filled and stroked.
+    "0 To\n1 0 0 1 116 50 0 Tp\nTP\n2 Tr\n1 1 0 Xa\n0 0 0 XA\n0.5 w\n1 Ta\n/_NimbusSans-Regular 16 Tf\n"
+    "(Mid) Tx\nTO\n",
+]
+
+
+def make_text_ai(texts=TEXTS, prolog=TEXT_PROLOG):
+    """A 160x64 page of one layer holding text objects."""
+    base = make_ai().decode("latin-1").replace("%%BoundingBox: 0 0 80 64", "%%BoundingBox: 0 0 160 64")
+    layer = "%AI5_BeginLayer\n1 1 1 1 0 0 0 79 128 255 0 50 Lb\n(Text) Ln\n" + "".join(texts) + "%AI5_EndLayer--\n"
+    start, end = base.index("%AI5_BeginLayer"), base.index("%%PageTrailer")
+    text = base[:start] + layer + base[end:]
+    return text.replace(PROLOG, prolog).encode("latin-1")
+
+
+@unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
+class TextTest(Fixture):
+    def render_both(self, data, scale=3):
+        """Our drawing and Ghostscript's of the file, at `scale` pixels a point."""
+        path = os.path.join(self.dir, "text.ai")
+        with open(path, "wb") as f:
+            f.write(data)
+        ours = os.path.join(self.dir, "ours.png")
+        options = psd.imageoptions.CmxRasterizationOptions()
+        options.page_size = psd.SizeF(160 * scale, 64 * scale)
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        with load(path) as image:
+            self.assertEqual((image.width, image.height), (160, 64))
+            image.save(ours, png)
+        src = os.path.join(self.dir, "gs.eps")
+        with open(src, "wb") as f:
+            f.write(gs_copy(data))
+        theirs = os.path.join(self.dir, "gs.png")
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=160",
+                        "-dDEVICEHEIGHTPOINTS=64", "-dFIXEDMEDIA", "-sDEVICE=png16m", "-r%d" % (72 * scale),
+                        "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4", "-sOutputFile=" + theirs, src], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return ours, theirs
+
+    def test_text_matches_ghostscript(self):
+        blank, _ = self.render_both(make_text_ai([]))
+        blank_copy = os.path.join(self.dir, "blank.png")
+        shutil.copy(blank, blank_copy)
+        for k, texts in enumerate([[text] for text in TEXTS] + [TEXTS]):
+            with self.subTest(text=k):
+                ours, theirs = self.render_both(make_text_ai(texts))
+                error = mean_error(ours, theirs)
+                self.assertLessEqual(error, 2.0)
+                # The text is there: a page without it is much further off.
+                self.assertGreater(mean_error(blank_copy, theirs), 2 * error)
+
+
 class EditTest(Fixture):
     def test_edit_save_and_read_again(self):
         out = os.path.join(self.dir, "edited.ai")

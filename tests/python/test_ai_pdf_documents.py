@@ -48,6 +48,12 @@ SHAPES_PDF = ("0.9 0.2 0.1 rg 4 4 m 40 4 l 40 30 l 4 30 l f\n"
               "q 8 36 10 10 re W n 0.1 0.7 0.9 rg 2 32 28 28 re f Q\n"
               "q 2 0 0 2 0 0 cm 0 0.6 0.2 rg 25 1 14 9 re 28 3 8 5 re f* Q\n")
 IMAGE_PDF = "q 24 0 0 12 20 50 cm /Im1 Do Q\n"
+# A line of text: a text object of the script, and the same in page
+# operators with the font as a resource.
+TEXT_AI = ("0 To\n1 0 0 1 6 40 0 Tp\nTP\n0 Tr\n0.1 0.3 0.6 Xa\n/_NimbusSans-Regular 11 Tf\n100 Tz\n0 Tc\n"
+           "(Private) Tx\nTO\n")
+TEXT_PDF = "BT 0.1 0.3 0.6 rg /F1 11 Tf 6 40 Td (Private) Tj ET\n"
+TEXT_FONT = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular >> >> "
 
 
 def script(second_shown=True):
@@ -68,11 +74,12 @@ def stream(data, deflate=True, extra=""):
 
 
 def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=1, version="1.5", meta=True,
-             script_text=None, damage=None):
+             script_text=None, damage=None, content=None, resources="", more=None):
     """A one-layer-drawing PDF page with Illustrator's private data (or
     without it); `pages` pages, the first one holding the drawing."""
-    objects = {}
-    content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
+    objects = dict(more or {})
+    if content is None:
+        content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
     objects[4] = stream(content)
     pixels = bytes.fromhex(RASTER_HEX)
     objects[5] = stream(pixels, extra=" /Type /XObject /Subtype /Image /Width 4 /Height 2 "
@@ -104,8 +111,8 @@ def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=
     for p in range(pages):
         num = 3 if p == 0 else 40 + p
         kids.append("%d 0 R" % num)
-        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> >> "
-                % (W, H)).encode()
+        page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> %s>> "
+                % (W, H, resources)).encode()
         if p == 0:
             page += b"/Contents 4 0 R " + piece
         objects[num] = page + b" >>"
@@ -220,32 +227,108 @@ class WriteTest(Fixture):
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
 class RasterizeTest(Fixture):
-    def gs_render(self, data):
+    def gs_render(self, data, scale=1):
         src = self.write(data, "gs.pdf")
         out = os.path.join(self.dir, "gs.png")
-        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r72",
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r%d" % (72 * scale),
                         "-dFirstPage=1", "-dLastPage=1", "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return out
 
-    def ours(self, path, edit=None):
+    def ours(self, path, edit=None, scale=1):
         out = os.path.join(self.dir, "ours.png")
+        png = PngOptions()
+        if scale != 1:
+            png.vector_rasterization_options = psd.imageoptions.CmxRasterizationOptions()
+            png.vector_rasterization_options.page_size = psd.SizeF(W * scale, H * scale)
         with load(path) as image:
             if edit:
                 edit(image)
-            image.save(out, PngOptions())
+            image.save(out, png)
         return out
 
     def test_page_matches_ghostscript(self):
         # The private data is drawn (it holds the layers); without it, the
         # page's own content stream. Ghostscript draws the page content.
         cases = [("private data", dict(), True), ("deflated private data", dict(compressed=True, blocks=2), True),
-                 ("page content only", dict(private=False, second_shown=False), False)]
+                 ("page content only", dict(private=False, second_shown=False), False),
+                 ("page content with its image", dict(private=False), True),
+                 ("private data with text", dict(script_text=script().replace(SHAPES, SHAPES + TEXT_AI),
+                                                 content=SHAPES_PDF + IMAGE_PDF + TEXT_PDF, resources=TEXT_FONT), True)]
         for name, kw, shown in cases:
             with self.subTest(name):
                 data = make_pdf(**kw)
                 error = mean_error(self.ours(self.write(data)), self.gs_render(data))
                 self.assertLessEqual(error, 2.0)
+
+    def test_shadings_fill_and_stroke(self):
+        # A page without private data: a thick line stroked with an axial
+        # shading pattern (red to blue), and a clip filled by a radial
+        # shading (sh) of two stitched parts.
+        def exponential(c0, c1):
+            return "<< /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >>" % (c0, c1)
+        more = {
+            20: ("<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 10 70 54] "
+                 "/Function %s /Extend [true true] >> >>" % exponential("1 0 0", "0 0 1")).encode(),
+            21: ("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [58 16 0 58 16 14] /Function << /FunctionType 3 "
+                 "/Domain [0 1] /Functions [%s %s] /Bounds [0.4] /Encode [0 1 0 1] >> /Extend [true true] >>"
+                 % (exponential("1 1 0", "0 0.6 0"), exponential("0 0.6 0", "0 0 0"))).encode(),
+        }
+        content = ("q 8 w /Pattern CS /P1 SCN 10 10 m 70 54 l S Q\n"
+                   "q 0 0 1 rg 40 4 36 24 re W n /Sh1 sh Q\n")
+        data = make_pdf(private=False, content=content, resources="/Pattern << /P1 20 0 R >> /Shading << /Sh1 21 0 R >> ",
+                        more=more)
+        # Ghostscript paints every pixel a shaded stroke touches, unsmoothed:
+        # compared where that rim is thin.
+        self.assertLessEqual(mean_error(self.ours(self.write(data), scale=4), self.gs_render(data, scale=4)), 2.0)
+        ours = self.ours(self.write(data))
+        # The stroke runs from red to blue; the radial fill is yellow at its
+        # centre and dark at its edge.
+        got = outside.pillow_json(PIXELS, ours, json.dumps([(12, 52), (68, 12), (58, 48), (41, 59)]))
+        start, end, centre, corner = got["at"]
+        self.assertGreater(start[0], 200)
+        self.assertLess(start[2], 60)
+        self.assertGreater(end[2], 200)
+        self.assertLess(end[0], 60)
+        self.assertGreater(min(centre[0], centre[1]), 200)
+        self.assertLess(max(corner[:3]), 40)
+
+    def test_gradient_mesh(self):
+        # Two Coons patches of a mesh shading (a gradient mesh): the first
+        # given whole, with curved sides; the second sharing its right side
+        # (flag 2) and adding its own. Points as 16-bit, colours as 8-bit
+        # values over the page.
+        def packed(patches):
+            out = b""
+            for flag, points, colors in patches:
+                out += bytes([flag])
+                for x, y in points:
+                    out += int(round(x / W * 65535)).to_bytes(2, "big") + int(round(y / H * 65535)).to_bytes(2, "big")
+                for color in colors:
+                    out += bytes(int(round(c * 255)) for c in color)
+            return out
+        first = (0, [(6, 6), (2, 20), (10, 40), (6, 58), (16, 62), (30, 54), (40, 58), (44, 40), (36, 24), (40, 6),
+                     (28, 10), (16, 2)], [(1, 0, 0), (0, 0.8, 0), (0, 0, 1), (1, 1, 0)])
+        # From the first patch's lower right corner along the bottom, up
+        # the far side and back along the top.
+        second = (2, [(52, 2), (64, 10), (76, 4), (72, 24), (78, 44), (74, 60), (62, 54), (50, 62)],
+                  [(0, 1, 1), (1, 0, 1)])
+        data = packed([first, second])
+        more = {20: ("<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                     "/BitsPerFlag 8 /Decode [0 %d 0 %d 0 1 0 1 0 1] /Length %d >>\nstream\n"
+                     % (W, H, len(data))).encode("latin-1") + data + b"\nendstream"}
+        page = make_pdf(private=False, content="/Sh1 sh\n", resources="/Shading << /Sh1 20 0 R >> ", more=more)
+        # Ghostscript fills every pixel the mesh's edge touches, unsmoothed:
+        # compared where that rim is thin.
+        self.assertLessEqual(mean_error(self.ours(self.write(page), scale=4), self.gs_render(page, scale=4)), 2.0)
+        ours = self.ours(self.write(page))
+        got = outside.pillow_json(PIXELS, ours, json.dumps([(8, 56), (39, 8), (74, 5), (1, 1)]))
+        corner, shared, far, outside_mesh = got["at"]
+        self.assertGreater(corner[0], 200)  # red at the first corner
+        self.assertLess(max(corner[1:3]), 60)
+        self.assertGreater(shared[2], 150)  # blue where the patches meet
+        self.assertGreater(min(far[0], far[2]), 150)  # magenta at the second's far corner
+        self.assertEqual(outside_mesh[3], 0)
 
     def test_hidden_layer_is_left_out(self):
         path = self.write(make_pdf())
@@ -278,6 +361,18 @@ print(json.dumps({"size": im.size, "colors": len(im.getcolors(1 << 20)),
 
 
 class RasterizationOptionsTest(Fixture):
+    def save_with(self, path, **settings):
+        """The page saved as PNG through rasterization options of these settings."""
+        options = psd.imageoptions.CmxRasterizationOptions()
+        for key, value in settings.items():
+            setattr(options, key, value)
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        out = os.path.join(self.dir, "drawn.png")
+        with load(path) as image:
+            image.save(out, png)
+        return out
+
     def test_settings_read_back_and_copy(self):
         options = psd.imageoptions.CmxRasterizationOptions()
         self.assertIsInstance(options, psd.imageoptions.VectorRasterizationOptions)
@@ -325,14 +420,7 @@ class RasterizationOptionsTest(Fixture):
         ]
         for name, settings, size, checks in cases:
             with self.subTest(name):
-                options = psd.imageoptions.CmxRasterizationOptions()
-                for key, value in settings.items():
-                    setattr(options, key, value)
-                png = PngOptions()
-                png.vector_rasterization_options = options
-                out = os.path.join(self.dir, "sized.png")
-                with load(path) as image:
-                    image.save(out, png)
+                out = self.save_with(path, **settings)
                 got = outside.pillow_json(PIXELS, out, json.dumps([p for p, _ in checks]))
                 self.assertEqual(tuple(got["size"]), size)
                 for (point, expected), value in zip(checks, got["at"]):
@@ -343,17 +431,26 @@ class RasterizationOptionsTest(Fixture):
         path = self.write(make_pdf())
         counts = {}
         for mode in (psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE):
-            options = psd.imageoptions.CmxRasterizationOptions()
-            options.smoothing_mode = mode
-            png = PngOptions()
-            png.vector_rasterization_options = options
-            out = os.path.join(self.dir, "smooth.png")
-            with load(path) as image:
-                image.save(out, png)
+            out = self.save_with(path, smoothing_mode=mode)
             counts[mode] = outside.pillow_json(PIXELS, out, "[]")["colors"]
         # Hard edges leave only the fills' own colours (and the white page).
         self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
         self.assertGreater(counts[psd.SmoothingMode.ANTI_ALIAS], 20)
+
+    @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
+    def test_draw_color_paints_until_the_script_sets_a_colour(self):
+        # The red rectangle's colour taken out: it paints in the drawing
+        # colour (black by default, as PostScript starts); the gray
+        # triangle keeps its own.
+        path = self.write(make_pdf(script_text=script().replace("0.9 0.2 0.1 Xa\n", "")))
+        green = psd.Color.from_argb(255, 0, 160, 0)
+        for name, settings, expected in [("default", {}, (0, 0, 0, 255)),
+                                         ("green", dict(draw_color=green), (0, 160, 0, 255))]:
+            with self.subTest(name):
+                out = self.save_with(path, **settings)
+                got = outside.pillow_json(PIXELS, out, json.dumps([(20, 47), (60, 10)]))
+                self.assertEqual(tuple(got["at"][0]), expected)
+                self.assertEqual(tuple(got["at"][1]), (128, 128, 128, 255))
 
 
 if __name__ == "__main__":

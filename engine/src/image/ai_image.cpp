@@ -55,6 +55,8 @@ std::optional<Raster> AiImage::vector_page(const formats::VectorRasterization& r
     o.height = std::max(1, int(std::lround(std::min(h, 1e9))));
     o.background = r.background;
     o.antialias = r.smoothing;
+    o.text_antialias = r.text_smoothing;
+    o.draw_color = r.draw_color;
     double iw = o.width - 2.0 * r.border_x, ih = o.height - 2.0 * r.border_y;
     double x = r.border_x, y = r.border_y;
     if (r.center_drawing && iw > 0 && ih > 0) {

@@ -900,8 +900,8 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     // gives when it has them), in document pixels; the flat pixels are
     // resampled through its envelope, moved to their own pixels.
     const double ox = out.bounds.left, oy = out.bounds.top;
-    warp::Bounds over = warp::bounds(block.warp).value_or(
-        warp::Bounds{oy, ox, oy + out.rgba.height(), ox + out.rgba.width()});
+    warp::Bounds over =
+        warp::bounds(block.warp).value_or(warp::Bounds{oy, ox, oy + out.rgba.height(), ox + out.rgba.width()});
     imaging::BezierMesh mesh = warp::envelope(block.warp, over);
     double bx0 = mesh.points[0].x, by0 = mesh.points[0].y, bx1 = bx0, by1 = by0;
     for (imaging::Vec2& p : mesh.points) {
@@ -913,8 +913,8 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     const imaging::Placed placed = imaging::place_contents(out.rgba, {{{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}}},
                                                            &mesh, 0, {imaging::Interpolation::Bilinear});
     out.rgba = placed.pixels;
-    out.bounds = Rect{placed.top, placed.left, placed.top + placed.pixels.height(),
-                      placed.left + placed.pixels.width()};
+    out.bounds =
+        Rect{placed.top, placed.left, placed.top + placed.pixels.height(), placed.left + placed.pixels.width()};
     return out;
 }
 
@@ -979,6 +979,33 @@ void add_bar(drawing::Path& path, double x0, double x1, double top, double botto
     path.line_to({x1, bottom});
     path.line_to({x0, bottom});
     path.close();
+}
+
+// Adds a glyph's outline (the face set to the reference size) to `path`,
+// its origin at (x0, y0) in layout units of `scale` per reference unit;
+// false when the glyph has no outline.
+bool append_glyph(FT_Face face, unsigned glyph, bool fake_bold, bool fake_italic, double x0, double y0, double scale,
+                  drawing::Path& path) {
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) return false;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_Outline& o = face->glyph->outline;
+    if (fake_bold) FT_Outline_Embolden(&o, std::lround(kReferenceEm * 64 / 24));
+    static const FT_Outline_Funcs funcs{&sink_move, &sink_line, &sink_conic, &sink_cubic, 0, 0};
+    drawing::Path glyph_path;
+    PathSink sink;
+    sink.path = &glyph_path;
+    sink.x0 = x0;
+    sink.y0 = y0;
+    sink.scale = scale;
+    sink.shear = fake_italic ? 0.2 : 0;
+    FT_Outline_Decompose(&o, &funcs, &sink);
+    if (glyph_path.has_current_point()) glyph_path.close();
+    // One winding for every glyph, so that overlaps stay filled. The path
+    // is turned, not FreeType's outline: a reversed cubic outline starts
+    // its contours at a control point, which FreeType cannot decompose.
+    if (FT_Outline_Get_Orientation(&o) == FT_ORIENTATION_POSTSCRIPT) glyph_path = glyph_path.reversed();
+    path.add_path(glyph_path);
+    return true;
 }
 
 struct LaidGlyph {
@@ -1249,7 +1276,6 @@ StringOutline string_outline(std::u16string_view text, const std::string& family
     const double upem_scale = em / upem;
     double ext_l = 0, ext_t = 0, ext_r = 0, ext_b = 0;
     bool any = false;
-    FT_Outline_Funcs funcs{&sink_move, &sink_line, &sink_conic, &sink_cubic, 0, 0};
     for (const Row& r : rows) {
         const double w = width_of(r.glyphs);
         const double x = layout.box ? align(along, room_w, w) : about(along, w);
@@ -1257,20 +1283,8 @@ StringOutline string_outline(std::u16string_view text, const std::string& family
         if (!any) ext_l = x, ext_t = y, ext_r = x + w, ext_b = y + line_height, any = true;
         ext_l = std::min(ext_l, x), ext_r = std::max(ext_r, x + w), ext_b = y + line_height;
         for (const LaidGlyph& g : r.glyphs) {
-            if (FT_Load_Glyph(face, g.glyph, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
-            if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) continue;
-            FT_Outline& o = face->glyph->outline;
-            // One winding for every glyph, so that overlaps stay filled.
-            if (FT_Outline_Get_Orientation(&o) == FT_ORIENTATION_POSTSCRIPT) FT_Outline_Reverse(&o);
-            if (fake_bold) FT_Outline_Embolden(&o, std::lround(kReferenceEm * 64 / 24));
-            PathSink sink;
-            sink.path = &out.path;
-            sink.x0 = x + g.x + g.dx;
-            sink.y0 = baseline - g.dy;
-            sink.scale = k;
-            sink.shear = fake_italic ? 0.2 : 0;
-            FT_Outline_Decompose(&o, &funcs, &sink);
-            if (out.path.has_current_point()) out.path.close();
+            if (!append_glyph(face, g.glyph, fake_bold, fake_italic, x + g.x + g.dx, baseline - g.dy, k, out.path))
+                continue;
             for (std::size_t h : hot)
                 if (g.ch == h) {
                     const double t = std::max(face->underline_thickness * upem_scale, em / 20);
@@ -1306,6 +1320,41 @@ StringOutline string_outline(std::u16string_view text, const std::string& family
         out.width = std::fabs(b.x - a.x), out.height = std::fabs(b.y - a.y);
     }
     out.clipped = layout.box && !no_clip && layout.width > 0 && layout.height > 0;
+    return out;
+}
+
+GlyphRun glyph_run(std::u16string_view text, const std::string& font, double em) {
+    GlyphRun out;
+    if (text.empty() || !(em > 0) || !std::isfinite(em)) return out;
+    Faces& f = faces();
+    std::lock_guard lock(f.mutex);
+    const drawing::FontFace chosen = resolve(font, out.substitutions);
+    FT_Face face = f.open(chosen);
+    if (!face) throw InvalidOperationException("The font file of " + chosen.family + " could not be opened.");
+    const drawing::FontStyle wanted = style_of(font);
+    const bool fake_bold = drawing::has_flag(wanted, drawing::FontStyle::Bold) && !chosen.bold;
+    const bool fake_italic = drawing::has_flag(wanted, drawing::FontStyle::Italic) && !chosen.italic;
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(kReferenceEm * 64), 72, 72);
+    const double k = em / kReferenceEm;
+    std::unique_ptr<hb_font_t, decltype(&hb_font_destroy)> hb(hb_ft_font_create_referenced(face), &hb_font_destroy);
+    hb_buffer_t* buf = hb_buffer_create();
+    hb_buffer_add_utf16(buf, reinterpret_cast<const std::uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
+                        static_cast<int>(text.size()));
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(hb.get(), buf, nullptr, 0);
+    unsigned n = 0;
+    hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+    hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+    for (unsigned g = 0; g < n; ++g) {
+        RunGlyph glyph;
+        glyph.x_offset = pos[g].x_offset / 64.0 * k;
+        glyph.y_offset = pos[g].y_offset / 64.0 * k;
+        glyph.advance = pos[g].x_advance / 64.0 * k;
+        glyph.ch = info[g].cluster;
+        append_glyph(face, info[g].codepoint, fake_bold, fake_italic, 0, 0, k, glyph.outline);
+        out.glyphs.push_back(std::move(glyph));
+    }
+    hb_buffer_destroy(buf);
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -219,8 +220,11 @@ namespace {
 // A PDF of `pages` pages of 20x10 points; the first holds `content` and,
 // unless `blocks` is empty, Illustrator's private data in those blocks
 // (with the header comments in a block of their own when `meta` is given).
+// `resources` is the first page's resource dictionary, and `more` objects
+// follow the others (numbered from 6 in a one-page file without private
+// data).
 std::string pdf_of(const std::string& content, const std::vector<std::string>& blocks, const std::string& meta,
-                   int pages = 1) {
+                   int pages = 1, const std::string& resources = "", const std::vector<std::string>& more = {}) {
     std::vector<std::string> objects;
     auto stream = [](const std::string& data) {
         return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -245,6 +249,7 @@ std::string pdf_of(const std::string& content, const std::vector<std::string>& b
         std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 20 10]";
         if (p == 0) {
             page += " /Contents 3 0 R";
+            if (!resources.empty()) page += " /Resources " + resources;
             if (!blocks.empty())
                 page += " /PieceInfo << /Illustrator << /Private << " + priv + "/NumBlock " +
                         std::to_string(blocks.size()) + " >> >> >>";
@@ -253,6 +258,7 @@ std::string pdf_of(const std::string& content, const std::vector<std::string>& b
     }
     objects.push_back("<< /Creator (Adobe Illustrator 24.0) /Title (t.pdf) >>");
     for (auto& e : extra) objects.push_back(e);
+    for (auto& e : more) objects.push_back(e);
     std::string out = "%PDF-1.6\n";
     std::vector<std::size_t> offsets;
     for (std::size_t k = 0; k < objects.size(); ++k) {
@@ -347,6 +353,161 @@ TEST(AiDocument, PdfPageWithoutPrivateDataIsDrawnFromItsContent) {
     EXPECT_EQ(pixel(page, 15, 5)[3], 0);  // the hole
 }
 
+TEST(AiDocument, PdfPageImagesAndForms) {
+    using namespace std::string_literals;
+    // A 2x1 image (red, green) with a soft mask that hides its second
+    // pixel, drawn over the page's left half; a form drawing a 2x1 blue and
+    // white image, placed by its matrix on the right half.
+    const std::string image =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/SMask 7 0 R /Length 6 >>\nstream\n\xFF\x00\x00\x00\xFF\x00\nendstream"s;
+    const std::string mask =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Length 2 >>\nstream\n\xFF\x00\nendstream"s;
+    const std::string form_content = "q 4 0 0 10 0 0 cm /Px Do Q";
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 4 10] /Matrix [1 0 0 1 12 0] "
+        "/Resources << /XObject << /Px 9 0 R >> >> /Length " +
+        std::to_string(form_content.size()) + " >>\nstream\n" + form_content + "\nendstream";
+    const std::string pixels =
+        "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Length 2 >>\nstream\n\x00\xFF\nendstream"s;
+    const std::string content = "q 10 0 0 10 0 0 cm /Im1 Do Q /Fm1 Do /Unknown Do";
+    Document doc =
+        parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R /Fm1 8 0 R >> >>", {image, mask, form, pixels}));
+    ASSERT_EQ(doc.page_objects.size(), 2u);
+    Raster page = render(doc);
+    EXPECT_EQ(pixel(page, 2, 5), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 7, 5)[3], 0);  // masked out
+    EXPECT_EQ(pixel(page, 13, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(page, 15, 5), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(page, 18, 5)[3], 0);  // beyond the form's image
+
+    // Image data that ends early is refused; a filter qpdf cannot undo
+    // leaves the image out.
+    std::string short_image = image;
+    short_image.replace(short_image.find("/Length 6"), 9, "/Length 3");
+    short_image.replace(short_image.find("\x00\xFF\x00\nendstream"s), 3, "");
+    EXPECT_THROW(parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R >> >>", {short_image, mask})),
+                 ImageLoadException);
+    std::string jpx = image;
+    jpx.replace(jpx.find("/Length 6"), 9, "/Filter /JPXDecode /Length 6");
+    EXPECT_TRUE(
+        parsed(pdf_of(content, {}, "", 1, "<< /XObject << /Im1 6 0 R >> >>", {jpx, mask})).page_objects.empty());
+}
+
+TEST(AiDocument, PdfShadingsPaintStrokesAndClips) {
+    // An axial pattern from red (x = 0) to blue (x = 20) strokes a line
+    // across the page's top half; a gray shading fills a clip below it.
+    const std::string ramp = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+    const std::string pattern =
+        "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 20 0] /Function " + ramp +
+        " >> >>";
+    const std::string shading =
+        "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 20 0] /Function "
+        "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >>";
+    const std::string content = "q 4 w /Pattern CS /P1 SCN 0 7 m 20 7 l S Q q 0 0 20 3 re W n /Sh1 sh Q";
+    Document doc = parsed(
+        pdf_of(content, {}, "", 1, "<< /Pattern << /P1 6 0 R >> /Shading << /Sh1 7 0 R >> >>", {pattern, shading}));
+    ASSERT_EQ(doc.page_patterns.size(), 1u);
+    ASSERT_EQ(doc.page_shadings.size(), 1u);
+    Raster page = render(doc);
+    const auto left = pixel(page, 1, 3), right = pixel(page, 18, 3);
+    EXPECT_GT(left[0], 220);
+    EXPECT_LT(left[2], 35);
+    EXPECT_GT(right[2], 220);
+    EXPECT_LT(right[0], 35);
+    EXPECT_EQ(pixel(page, 10, 5)[3], 0);  // between the stroke and the clip
+    const auto light = pixel(page, 1, 8), dark = pixel(page, 18, 8);
+    EXPECT_GT(light[0], 220);
+    EXPECT_LT(dark[0], 35);
+    EXPECT_EQ(light[3], 255);
+    // A function the engine does not evaluate (a calculator) leaves the
+    // shading out.
+    std::string calculator = shading;
+    calculator.replace(calculator.find("<< /FunctionType 2"), std::string::npos, "7 0 R >>");
+    EXPECT_TRUE(parsed(pdf_of(content, {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>",
+                              {calculator,
+                               "<< /FunctionType 4 /Domain [0 1] /Range [0 1] /Length 5 >>\nstream\n{pop}\nendstream"}))
+                    .page_shadings.empty());
+}
+
+TEST(AiDocument, PdfGradientMeshes) {
+    // A Coons patch over the left half, red on its left side and blue on
+    // its right; a second patch (flag 2) takes over that right side and
+    // turns green at the page's right edge. Points 16-bit over 0..20 and
+    // 0..10, colours 8-bit.
+    std::string data;
+    auto put16 = [&](double v, double range) {
+        const auto raw = static_cast<unsigned>(std::lround(v / range * 65535));
+        data += static_cast<char>(raw >> 8);
+        data += static_cast<char>(raw & 0xFF);
+    };
+    auto points = [&](std::initializer_list<std::pair<double, double>> list) {
+        for (auto [x, y] : list) put16(x, 20), put16(y, 10);
+    };
+    auto color = [&](int r, int g, int b) {
+        data += static_cast<char>(r);
+        data += static_cast<char>(g);
+        data += static_cast<char>(b);
+    };
+    data += '\0';
+    points({{0, 0},
+            {0, 10.0 / 3},
+            {0, 20.0 / 3},
+            {0, 10},
+            {10.0 / 3, 10},
+            {20.0 / 3, 10},
+            {10, 10},
+            {10, 20.0 / 3},
+            {10, 10.0 / 3},
+            {10, 0},
+            {20.0 / 3, 0},
+            {10.0 / 3, 0}});
+    color(255, 0, 0), color(255, 0, 0), color(0, 0, 255), color(0, 0, 255);
+    data += '\2';
+    points({{40.0 / 3, 0},
+            {50.0 / 3, 0},
+            {20, 0},
+            {20, 10.0 / 3},
+            {20, 20.0 / 3},
+            {20, 10},
+            {50.0 / 3, 10},
+            {40.0 / 3, 10}});
+    color(0, 255, 0), color(0, 255, 0);
+    const std::string mesh =
+        "<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+        "/BitsPerFlag 8 /Decode [0 20 0 10 0 1 0 1 0 1] /Length " +
+        std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    Document doc = parsed(pdf_of("/Sh1 sh", {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>", {mesh}));
+    ASSERT_EQ(doc.page_shadings.size(), 1u);
+    EXPECT_TRUE(doc.page_shadings[0].mesh);
+    EXPECT_EQ(doc.page_shadings[0].patch_colors.size(), 8u);
+    Raster page = render(doc);
+    const auto red = pixel(page, 0, 5), middle = pixel(page, 5, 5), blue = pixel(page, 10, 5),
+               green = pixel(page, 19, 5);
+    EXPECT_GT(red[0], 220);
+    EXPECT_LT(red[2], 35);
+    EXPECT_NEAR(middle[0], 115, 10);  // the pixel centre x = 5.5 is 55% across
+    EXPECT_NEAR(middle[2], 140, 10);
+    EXPECT_GT(blue[2], 200);
+    EXPECT_GT(green[1], 220);
+    EXPECT_LT(green[2], 35);
+    EXPECT_EQ(middle[3], 255);
+    // As a pattern, the mesh paints what is filled.
+    Document filled = parsed(pdf_of("/Pattern cs /P1 scn 0 0 5 10 re f", {}, "", 1,
+                                    "<< /Pattern << /P1 << /PatternType 2 /Shading 6 0 R >> >> >>", {mesh}));
+    page = render(filled);
+    EXPECT_GT(pixel(page, 1, 5)[0], 200);
+    EXPECT_EQ(pixel(page, 1, 5)[3], 255);
+    EXPECT_EQ(pixel(page, 8, 5)[3], 0);
+    // A continuing patch before any whole one is refused with the mesh.
+    std::string orphan = mesh;
+    orphan[orphan.find("stream\n") + 7] = '\1';
+    EXPECT_TRUE(
+        parsed(pdf_of("/Sh1 sh", {}, "", 1, "<< /Shading << /Sh1 6 0 R >> >>", {orphan})).page_shadings.empty());
+}
+
 TEST(AiDocument, ClipsAndCompoundPathsOfAScript) {
     // A clip group keeps a page-wide fill to its square; an even-odd
     // compound path paints its two parts as one, with a hole.
@@ -384,4 +545,89 @@ TEST(AiDocument, MalformedPdfRaises) {
             EXPECT_NE(std::string(e.what()).find("Illustrator"), std::string::npos) << e.what();
         }
     }
+}
+
+namespace {
+
+// A 200x40 page of one layer holding `body`.
+Document text_page(const std::string& body) {
+    return parsed(
+        "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 200 40\n%%EndComments\n%%BeginProlog\n%%EndProlog\n"
+        "%%BeginSetup\n%%EndSetup\n%AI5_BeginLayer\n1 1 1 1 0 0 0 0 0 0 0 50 Lb\n(Text) Ln\n" +
+        body + "%AI5_EndLayer--\n%%PageTrailer\n%%Trailer\n%%EOF\n");
+}
+
+// The columns and rows (left, top, right, bottom; right and bottom past
+// the last) of what has ink, or all zero.
+std::array<int, 4> ink_box(const Raster& page) {
+    std::array<int, 4> box{page.width(), page.height(), 0, 0};
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.row(y)[x * 4 + 3] > 0)
+                box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
+    return box[2] > 0 ? box : std::array<int, 4>{};
+}
+
+}  // namespace
+
+TEST(AiDocument, PointTextThroughTheTextShaper) {
+    // "HH" in Liberation Sans at 20 points: 'H' advances 1479/2048 em.
+    const double h = 20.0 * 1479 / 2048;
+    auto text = [](const std::string& attributes) {
+        return "0 To\n1 0 0 1 100 10 0 Tp\nTP\n0 g\n/_LiberationSans 20 Tf\n" + attributes + "(HH) Tx\nTO\n";
+    };
+    const std::array<int, 4> plain = ink_box(render(text_page(text(""))));
+    ASSERT_GT(plain[2], plain[0]);
+    // The baseline is 10 points up; capitals stand about 14 points tall.
+    EXPECT_EQ(plain[3], 30);
+    EXPECT_NEAR(plain[1], 30 - 14.3, 1.5);
+    EXPECT_NEAR(plain[0], 101, 1.5);
+    struct Case {
+        const char* name;
+        std::string attributes;
+        double left_shift, width_factor;
+    } cases[] = {
+        {"centred", "1 Ta\n", -h, 1},
+        {"right", "2 Ta\n", -2 * h, 1},
+        {"half width", "50 Tz\n", 0, 0.5},
+        {"spaced", "10 Tc\n", 0, -1},
+    };
+    const int plain_width = plain[2] - plain[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = ink_box(render(text_page(text(c.attributes))));
+        EXPECT_NEAR(box[0] - plain[0], c.left_shift * (c.width_factor > 0 ? c.width_factor : 1), 1.5);
+        if (c.width_factor > 0)
+            EXPECT_NEAR(box[2] - box[0], plain_width * c.width_factor, 1.5);
+        else
+            EXPECT_NEAR(box[2] - box[0], plain_width + 10, 1.5);  // one gap between the two letters
+    }
+    // A second line one leading lower; rise lifts a run.
+    const auto lines = ink_box(
+        render(text_page("0 To\n1 0 0 1 100 24 0 Tp\nTP\n/_LiberationSans 20 Tf\n20 0 Tl\n(HH) Tj\n(HH) Tx\nTO\n")));
+    EXPECT_EQ(lines[3], 36);
+    EXPECT_NEAR(lines[1], 16 - 14.3, 1.5);
+    const auto raised = ink_box(render(text_page(text("5 Ts\n"))));
+    EXPECT_EQ(raised[3], 25);
+    // Out-of-range numbers for the text's type, render mode and alignment
+    // (and a raster placed beyond any int) are taken at their limits.
+    EXPECT_NO_THROW(
+        render(text_page("5e180 To\n1 0 0 1 100 10 0 Tp\nTP\n-1e300 Tr\n1e300 Ta\n(HH) Tx\nTO\n"
+                         "%AI5_BeginRaster\n[1e300 0 0 1e300 -1e300 1e300] 0 0 1 1 1 1 8 3 0 0 0 0 XI\n"
+                         "%FF0000\n%AI5_EndRaster\n")));
+    // Area and path text are not laid out, so not drawn.
+    for (const char* type : {"1 To", "2 To"}) {
+        std::string other = text("");
+        other.replace(0, 4, type);
+        EXPECT_EQ(ink_box(render(text_page(other))), (std::array<int, 4>{})) << type;
+    }
+    // Invisible text draws nothing; clipping text (7) keeps a later fill
+    // to its glyphs.
+    EXPECT_EQ(ink_box(render(text_page(text("3 Tr\n")))), (std::array<int, 4>{}));
+    const auto clipped = ink_box(render(text_page(text("7 Tr\n") + "1 0 0 Xa\n0 0 m 200 0 l 200 40 l 0 40 l f\n")));
+    EXPECT_EQ(clipped, plain);
+    // The fill colour of the moment paints a run.
+    const Raster red = render(text_page(text("1 0 0 Xa\n")));
+    const std::uint8_t* stem = red.row(20) + (plain[0] + 1) * 4;
+    EXPECT_EQ((std::array<int, 4>{stem[0], stem[1], stem[2], stem[3]}), (std::array<int, 4>{255, 0, 0, 255}));
 }

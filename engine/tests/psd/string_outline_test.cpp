@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vemora::engine;
 using namespace vemora::engine::drawing;
 using psd::text::string_outline;
@@ -158,4 +160,38 @@ TEST(StringOutline, StylesChooseFacesAndDrawBars) {
     const auto shown = string_outline(u"&H&&", "Liberation Sans", FontStyle::Regular, kEm, hot);
     EXPECT_GT(ink(shown.path).b, kAscent + 5);  // the H is underlined
     EXPECT_GT(shown.width, kH);                 // and one '&' stays
+}
+
+TEST(GlyphRun, GlyphsAtThePenWithTheirAdvances) {
+    if (!have_font()) GTEST_SKIP() << "Liberation Sans is not installed";
+    const auto run = psd::text::glyph_run(u"HOH", "LiberationSans", kEm);
+    ASSERT_EQ(run.glyphs.size(), 3u);
+    EXPECT_TRUE(run.substitutions.empty());
+    for (std::size_t k = 0; k < 3; ++k) {
+        const auto& g = run.glyphs[k];
+        EXPECT_EQ(g.ch, k);
+        const Bounds b = ink(g.outline);
+        // Each glyph stands on the baseline at the origin, y down.
+        EXPECT_LT(b.t, -0.6 * kEm);
+        EXPECT_NEAR(b.b, 0, 0.02 * kEm);
+        EXPECT_GT(b.l, -0.01 * kEm);
+        EXPECT_LT(b.r, g.advance);
+    }
+    EXPECT_NEAR(run.glyphs[0].advance, kH, 1e-6);
+    // A curved glyph keeps its curves.
+    const auto& verbs = run.glyphs[1].outline.verbs();
+    EXPECT_NE(std::find(verbs.begin(), verbs.end(), Path::Verb::Cubic), verbs.end());
+    // So does one of a font with cubic outlines, whose contours FreeType
+    // starts on a point of the curve that turning them would move.
+    if (FontRegistry::process().find_font("Nimbus Sans", FontStyle::Regular)) {
+        const auto cubic = psd::text::glyph_run(u"O", "NimbusSans-Regular", kEm);
+        ASSERT_EQ(cubic.glyphs.size(), 1u);
+        const Bounds o = ink(cubic.glyphs[0].outline);
+        EXPECT_GT(o.r - o.l, 0.6 * kEm);
+        EXPECT_LT(o.t, -0.6 * kEm);
+    }
+    // A missing font names its stand-in.
+    const auto other = psd::text::glyph_run(u"H", "NoSuchFont-Bold", kEm);
+    ASSERT_EQ(other.substitutions.size(), 1u);
+    EXPECT_EQ(other.substitutions[0].rfind("NoSuchFont-Bold -> ", 0), 0u);
 }

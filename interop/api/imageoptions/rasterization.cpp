@@ -20,6 +20,7 @@ engine::formats::VectorRasterization VectorRasterizationOptionsModel::rasterizat
     r.border_y = border_y_;
     r.center_drawing = center_drawing_;
     r.background = {background_.r(), background_.g(), background_.b(), background_.a()};
+    r.draw_color = {draw_color_.r(), draw_color_.g(), draw_color_.b(), draw_color_.a()};
     r.smoothing = !(smoothing_mode_ == SmoothingMode::NONE || smoothing_mode_ == SmoothingMode::HIGH_SPEED);
     r.text_smoothing = !(text_rendering_hint_ == TextRenderingHint::SINGLE_BIT_PER_PIXEL ||
                          text_rendering_hint_ == TextRenderingHint::SINGLE_BIT_PER_PIXEL_GRID_FIT);

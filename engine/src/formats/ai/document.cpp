@@ -178,6 +178,23 @@ int hex_value(char c) {
 
 }  // namespace
 
+std::string hex_bytes(std::string_view hex) {
+    std::string out;
+    int high = -1;
+    for (char c : hex) {
+        const int v = hex_value(c);
+        if (v < 0) continue;
+        if (high < 0) {
+            high = v;
+        } else {
+            out += static_cast<char>(high << 4 | v);
+            high = -1;
+        }
+    }
+    if (high >= 0) out += static_cast<char>(high << 4);
+    return out;
+}
+
 // ------------------------------------------------------------ PlacedRaster
 
 PlacedRaster parse_raster(std::string_view text) {
@@ -508,6 +525,67 @@ Document Document::parse(std::span<const std::uint8_t> bytes) {
     return doc;
 }
 
+namespace {
+
+std::vector<PageShading> page_shadings_of(const std::vector<PdfShading>& shadings) {
+    std::vector<PageShading> out;
+    for (const PdfShading& s : shadings) {
+        PageShading p;
+        p.name = s.name;
+        p.radial = s.radial;
+        p.coords = s.coords;
+        p.matrix = s.matrix;
+        p.mesh = s.mesh;
+        p.patch_points = s.patch_points;
+        const std::size_t n = std::size_t(s.channels);
+        auto rgba_of = [&](const std::vector<double>& values, std::vector<std::array<float, 4>>& into) {
+            for (std::size_t k = 0; k + n <= values.size(); k += n) {
+                const double* v = values.data() + k;
+                std::array<double, 3> rgb = n == 1   ? std::array<double, 3>{v[0], v[0], v[0]}
+                                            : n == 3 ? std::array<double, 3>{v[0], v[1], v[2]}
+                                                     : cmyk_to_rgb(v[0], v[1], v[2], v[3]);
+                into.push_back({float(rgb[0]), float(rgb[1]), float(rgb[2]), 1});
+            }
+        };
+        rgba_of(s.samples, p.colors);
+        rgba_of(s.patch_colors, p.patch_colors);
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::vector<PageObject> page_objects_of(const std::vector<PdfXObject>& xobjects) {
+    std::vector<PageObject> out;
+    for (const PdfXObject& x : xobjects) {
+        PageObject o;
+        o.name = x.name;
+        if (x.form) {
+            o.matrix = x.matrix;
+            o.content = x.content;
+            o.children = page_objects_of(x.children);
+            o.shadings = page_shadings_of(x.shadings);
+            o.patterns = page_shadings_of(x.patterns);
+        } else {
+            auto r = std::make_shared<PlacedRaster>();
+            r->width = x.width;
+            r->height = x.height;
+            r->bits = x.bits;
+            r->channels = x.channels;
+            decode_pixels(*r, std::span(reinterpret_cast<const std::uint8_t*>(x.samples.data()), x.samples.size()));
+            if (!x.alpha.empty())
+                for (std::size_t k = 0; k < r->argb.size(); ++k)
+                    r->argb[k] = (r->argb[k] & 0xFFFFFFu) | std::uint32_t(std::uint8_t(x.alpha[k])) << 24;
+            // Pixels onto the unit square: u right, v up from the top row.
+            r->matrix = {1.0 / x.width, 0, 0, 1.0 / x.height, 0, 1};
+            o.image = std::move(r);
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+}  // namespace
+
 Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     PdfParts parts = read_pdf(bytes);
     std::string text = parts.meta + parts.private_data;
@@ -524,6 +602,9 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     doc.pdf_meta = parts.has_meta;
     doc.has_script = has_script;
     doc.page_content = std::move(parts.content);
+    doc.page_objects = page_objects_of(parts.xobjects);
+    doc.page_shadings = page_shadings_of(parts.shadings);
+    doc.page_patterns = page_shadings_of(parts.patterns);
     doc.page_box = parts.page_box;
     doc.page_count = std::max(parts.page_count, 1);
     doc.version = parts.minor_version <= 4   ? Version::Pdf14

@@ -8,7 +8,9 @@
 #include "vemora/engine/drawing/brush_paint.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/text_render.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -191,12 +193,75 @@ std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k) {
 
 namespace {
 
+// A value taken as a whole number in [lo, hi] (not a number: lo).
+int small_int(double v, int lo, int hi) {
+    if (!(v > lo)) return lo;
+    if (!(v < hi)) return hi;
+    return static_cast<int>(v);
+}
+
+// A gradient paint, and the colour it holds beyond its end circle (radial
+// ones: their paint stops at the circle).
+struct Gradient {
+    std::shared_ptr<const drawing::PaintSource> source;
+    std::optional<drawing::Rgba> outside;
+    // Or a gradient mesh, painted within what is filled or stroked.
+    const PageShading* mesh = nullptr;
+    explicit operator bool() const { return source != nullptr || mesh != nullptr; }
+    void reset() { *this = Gradient{}; }
+};
+
+// The one gradient of a script or page: colours sampled evenly from t = 0
+// to 1, along the line from `from` to `to`, or (radial) from the circle
+// about `to` of `radius` in to `from`, mapped onto the raster by
+// `to_device`.
+Gradient make_gradient(bool radial, const std::vector<drawing::Rgba>& colors, drawing::Vec2 from, drawing::Vec2 to,
+                       double radius, const drawing::Affine& to_device) {
+    Gradient out;
+    if (colors.size() < 2 || !to_device.invertible()) return out;
+    drawing::ColorStops stops;
+    const std::size_t last = colors.size() - 1;
+    for (std::size_t i = 0; i <= last; ++i) {
+        // A path gradient runs from its boundary (0) in to its centre.
+        stops.colors.push_back(colors[radial ? last - i : i]);
+        stops.positions.push_back(static_cast<float>(i) / static_cast<float>(last));
+    }
+    if (radial) {
+        if (!(radius > 1e-9) || !std::isfinite(radius)) return out;
+        drawing::PathGradient g;
+        constexpr int kSides = 128;
+        for (int k = 0; k < kSides; ++k) {
+            const double turn = 2 * std::numbers::pi * k / kSides;
+            // The polygon's sides reach the circle halfway along.
+            const double reach = radius / std::cos(std::numbers::pi / kSides);
+            g.boundary.push_back({to.x + reach * std::cos(turn), to.y + reach * std::sin(turn)});
+        }
+        g.center = std::hypot(from.x - to.x, from.y - to.y) < radius ? from : to;
+        g.stops = std::move(stops);
+        out.source = std::make_shared<drawing::PathGradientPaint>(std::move(g), drawing::WrapMode::Clamp, to_device);
+        out.outside = colors[last];
+    } else {
+        if (!(std::hypot(to.x - from.x, to.y - from.y) > 1e-9)) return out;
+        drawing::Ramp ramp;
+        ramp.stops = std::move(stops);
+        out.source = std::make_shared<drawing::LinearGradientPaint>(drawing::LinearGeometry{from, to}, std::move(ramp),
+                                                                    drawing::WrapMode::Clamp, to_device);
+    }
+    return out;
+}
+
+// Paints with a gradient: its outside colour first, then the gradient.
+template <class Paint>
+void paint_gradient(const Gradient& g, Paint&& paint) {
+    if (g.outside) paint(drawing::SolidPaint(*g.outside));
+    paint(*g.source);
+}
+
 struct State {
     drawing::Rgba fill{0, 0, 0, 1}, stroke{0, 0, 0, 1};
-    // A gradient fill (Bg) in place of the fill colour, until a colour is
-    // set again.
-    std::shared_ptr<const drawing::PaintSource> fill_gradient;
-    std::optional<drawing::Rgba> fill_outside;
+    // A gradient (Bg, a PDF shading pattern) in place of the fill or
+    // stroke colour, until a colour is set again.
+    Gradient fill_gradient, stroke_gradient;
     drawing::StrokeStyle style;
     drawing::FillRule rule = drawing::FillRule::NonZero;
     // Page units onto the page (cm of a PDF page; a script leaves it be).
@@ -254,7 +319,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
             } else if (t.kind == Token::Comment && t.text.starts_with("%_Bs")) {
                 if (nums.size() >= 4 && stops.size() < kMaxGradientStops) {
                     const double ramp = nums[nums.size() - 1], mid = nums[nums.size() - 2];
-                    const int style = static_cast<int>(nums[nums.size() - 3]);
+                    const int style = small_int(nums[nums.size() - 3], -1, 5);
                     const double* v = nums.data();
                     const std::size_t n = nums.size() - 3;
                     // A custom colour's tint follows its name; its numbers
@@ -312,7 +377,13 @@ public:
         page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
         paint_.antialias = options.antialias;
+        text_antialias_ = options.text_antialias;
+        const auto& c = options.draw_color;
+        state_.fill = state_.stroke = {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, c[3] / 255.f};
         gradients_ = read_gradients(doc.setup);
+        objects_ = &doc.page_objects;
+        shadings_ = &doc.page_shadings;
+        patterns_ = &doc.page_patterns;
     }
 
     // Runs a script; raster images come from their comment blocks.
@@ -345,19 +416,21 @@ public:
                 case Token::ArrayBegin:
                     // Operands of operators not drawn; numbers before them
                     // belong to those operators.
-                    if (t.kind == Token::ArrayBegin)
+                    if (t.kind == Token::ArrayBegin) {
                         array_start_ = numbers_.size();
-                    else if (t.kind != Token::String)
-                        numbers_.clear();
-                    else {
+                    } else if (t.kind == Token::String || t.kind == Token::Hex) {
                         strings_after_ = numbers_.size();
-                        last_string_ = t.text;
+                        last_string_ = t.kind == Token::Hex ? hex_bytes(t.text) : t.text;
+                    } else {
+                        if (t.kind == Token::Literal) last_literal_ = t.text;
+                        numbers_.clear();
                     }
                     break;
                 case Token::ArrayEnd:
                     break;
             }
         }
+        end_text();
     }
 
 private:
@@ -417,6 +490,9 @@ private:
                 compound_op_.reset();
                 path_ = drawing::Path();
             }
+        } else if (is_paint(name) && text_.defining_path) {
+            numbers_.clear();
+            path_ = drawing::Path();
         } else if (is_paint(name)) {
             paint_op(name);
         } else if (name == "Bb") {
@@ -439,36 +515,65 @@ private:
             state_.fill_gradient.reset();
             if (take(1, a)) state_.fill = gray(a[0]);
         } else if (name == "G") {
+            state_.stroke_gradient.reset();
             if (take(1, a)) state_.stroke = gray(a[0]);
         } else if (name == "k") {
             state_.fill_gradient.reset();
             if (take(4, a)) state_.fill = cmyk(a);
         } else if (name == "K") {
+            state_.stroke_gradient.reset();
             if (take(4, a)) state_.stroke = cmyk(a);
         } else if (name == "x" || name == "X") {
             // c m y k (name) tint x: the custom colour at its tint.
             double tint = 0;
             if (numbers_.size() >= 5 && strings_after_ == numbers_.size() - 1) take(1, &tint);
-            if (name == "x") state_.fill_gradient.reset();
+            (name == "x" ? state_.fill_gradient : state_.stroke_gradient).reset();
             if (take(4, a)) {
                 for (int k = 0; k < 4; ++k) a[k] *= 1 - std::clamp(tint, 0.0, 1.0);
                 (name == "x" ? state_.fill : state_.stroke) = cmyk(a);
             }
         } else if (name == "Xa" || name == "XA" || name == "rg" || name == "RG") {
             bool fill = name == "Xa" || name == "rg";
-            if (fill) state_.fill_gradient.reset();
+            (fill ? state_.fill_gradient : state_.stroke_gradient).reset();
             if (take(3, a)) (fill ? state_.fill : state_.stroke) = {float(a[0]), float(a[1]), float(a[2]), 1};
         } else if (name == "sc" || name == "scn" || name == "SC" || name == "SCN") {
             // A PDF colour: its operand count tells the space.
             drawing::Rgba& target = name[0] == 's' ? state_.fill : state_.stroke;
-            if (name[0] == 's') state_.fill_gradient.reset();
-            if (numbers_.size() >= 4 && take(4, a))
+            Gradient& gradient = name[0] == 's' ? state_.fill_gradient : state_.stroke_gradient;
+            gradient.reset();
+            if (numbers_.empty() && (name == "scn" || name == "SCN")) {
+                // A pattern by name: its shading, in the page's own space.
+                if (const PageShading* p = find_shading(patterns_, last_literal_)) {
+                    if (p->mesh)
+                        gradient.mesh = p;
+                    else
+                        gradient = shading_gradient(*p, drawing::Affine{});
+                }
+            } else if (numbers_.size() >= 4 && take(4, a))
                 target = cmyk(a);
             else if (numbers_.size() == 3 && take(3, a))
                 target = {float(a[0]), float(a[1]), float(a[2]), 1};
             else if (take(1, a))
                 target = gray(a[0]);
             numbers_.clear();
+        } else if (name == "sh") {
+            // A shading over all the clip leaves, in the current space.
+            numbers_.clear();
+            if (const PageShading* p = find_shading(shadings_, last_literal_); p && p->mesh) {
+                draw_mesh(*p, state_.ctm);
+            } else if (p) {
+                const Gradient g = shading_gradient(*p, state_.ctm);
+                if (g) {
+                    std::swap(path_, sh_path_);
+                    path_ = drawing::Path();
+                    path_.add_rectangle(0, 0, target_.width(), target_.height());
+                    const Gradient fill = state_.fill_gradient;
+                    state_.fill_gradient = g;
+                    paint(true, false, drawing::FillRule::NonZero);
+                    state_.fill_gradient = fill;
+                    std::swap(path_, sh_path_);
+                }
+            }
         } else if (name == "cm") {
             if (take(6, a)) state_.ctm = drawing::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.then(state_.ctm);
         } else if (name == "XR") {
@@ -499,6 +604,10 @@ private:
                 if (!any || state_.style.dashes.size() > 1024) state_.style.dashes.clear();
             }
             numbers_.clear();
+        } else if (name == "Do") {
+            numbers_.clear();
+            draw_object(last_literal_);
+        } else if (text_op(name)) {
         } else if (name == "q") {
             if (saved_.size() < 1024) saved_.push_back(state_);
         } else if (name == "Q") {
@@ -566,49 +675,22 @@ private:
         const double length = a[3];
         if (!to_device.invertible() || !(std::fabs(length) > 1e-9) || !std::isfinite(length)) return;
         const composite::GradientTable table = composite::sample(def.ramp, 256);
-        const auto entry = [&](std::size_t i) {
-            const float* e = table.entry(i);
-            return drawing::Rgba{e[0], e[1], e[2], e[3]};
-        };
-        drawing::ColorStops stops;
-        const std::size_t last = table.size - 1;
-        for (std::size_t i = 0; i <= last; ++i) {
-            const float at = static_cast<float>(i) / static_cast<float>(last);
-            // A path gradient runs from its boundary (0) in to its centre.
-            stops.colors.push_back(entry(def.radial ? last - i : i));
-            stops.positions.push_back(at);
+        std::vector<drawing::Rgba> colors;
+        for (std::size_t e = 0; e < table.size; ++e) {
+            const float* c = table.entry(e);
+            colors.push_back({c[0], c[1], c[2], c[3]});
         }
         const drawing::Vec2 origin{a[0], a[1]};
-        std::shared_ptr<const drawing::PaintSource> source;
-        std::optional<drawing::Rgba> outside;
         if (def.radial) {
-            drawing::PathGradient g;
-            const double r = std::fabs(length);
-            constexpr int kSides = 128;
-            for (int k = 0; k < kSides; ++k) {
-                const double turn = 2 * std::numbers::pi * k / kSides;
-                // The polygon's sides reach the circle halfway along.
-                const double reach = r / std::cos(std::numbers::pi / kSides);
-                g.boundary.push_back({origin.x + reach * std::cos(turn), origin.y + reach * std::sin(turn)});
-            }
             drawing::Vec2 centre = origin;
-            if (highlight_ && std::hypot(highlight_->x, highlight_->y) < r)
-                centre = {origin.x + highlight_->x, origin.y + highlight_->y};
-            g.center = centre;
-            g.stops = std::move(stops);
-            source = std::make_shared<drawing::PathGradientPaint>(std::move(g), drawing::WrapMode::Clamp, to_device);
-            outside = entry(last);
+            if (highlight_) centre = {origin.x + highlight_->x, origin.y + highlight_->y};
+            state_.fill_gradient = make_gradient(true, colors, centre, origin, std::fabs(length), to_device);
         } else {
             const double turn = a[2] * std::numbers::pi / 180;
-            drawing::Ramp ramp;
-            ramp.stops = std::move(stops);
-            drawing::LinearGeometry line{origin,
-                                         {origin.x + length * std::cos(turn), origin.y + length * std::sin(turn)}};
-            source = std::make_shared<drawing::LinearGradientPaint>(line, std::move(ramp), drawing::WrapMode::Clamp,
-                                                                    to_device);
+            state_.fill_gradient =
+                make_gradient(false, colors, origin,
+                              {origin.x + length * std::cos(turn), origin.y + length * std::sin(turn)}, 0, to_device);
         }
-        state_.fill_gradient = std::move(source);
-        state_.fill_outside = outside;
         paint_deferred();
     }
 
@@ -619,6 +701,331 @@ private:
         paint(deferred_->fill, deferred_->stroke, deferred_->rule);
         std::swap(path_, deferred_->path);
         deferred_.reset();
+    }
+
+    // ---- text objects
+    //
+    // type To ... TO: a text object; a b c d tx ty start Tp ... TP gives its
+    // matrix (text space onto the page: the first line's baseline starts at
+    // its origin) and, for area and path text, the path between them, which
+    // is not drawn. Inside, the text state: /font size [ascent descent] Tf,
+    // leading paragraph-leading Tl, horizontal scale in percent Tz,
+    // character and word spacing in points Tc and Tw, tracking in
+    // thousandths of an em Tt, kerning (auto, thousandths of an em) Tk,
+    // rise Ts, render mode Tr (0 fill, 1 stroke, 2 both, 3 neither; 4 to 7
+    // the same, and the text clips what follows its object) and alignment
+    // Ta (0 left, 1 centre, 2 right of the origin; justified lines are set
+    // left). (text) Tx draws a run; Tj draws it and starts a new line, as
+    // T* does; TX draws nothing but its line ends. A carriage return in a
+    // run ends the line, and the next starts one leading and paragraph
+    // leading lower. Runs take the fill and stroke of the moment.
+    // Strings are the font's single-byte codes, read as Latin-1. Only point
+    // text (type 0) is set: area text (1) flows through its path's shape
+    // and path text (2) along its path, which this does not lay out, so
+    // their runs are not drawn.
+    struct TextPiece {
+        drawing::Path path;  // text space
+        State state;
+        int render = 0;
+    };
+    struct TextState {
+        bool active = false, defining_path = false;
+        int type = 0;
+        drawing::Affine matrix;
+        std::string font = "Helvetica";
+        double size = 12, leading = 0, paragraph_leading = 0, scale = 1, char_spacing = 0, word_spacing = 0,
+               tracking = 0, rise = 0;
+        int render = 0, align = 0;
+        double pen = 0, line = 0;
+        std::vector<TextPiece> pieces;
+        std::optional<drawing::Region> clip;
+    };
+
+    bool text_op(const std::string& name) {
+        double a[7];
+        TextState& t = text_;
+        if (name == "To") {
+            const bool typed = take(1, a);
+            t = TextState{};
+            t.active = true;
+            t.type = typed ? small_int(a[0], -1, 3) : 0;
+        } else if (name == "TO") {
+            end_text();
+        } else if (!t.active) {
+            // Outside a text object these names belong to other operators
+            // (a PDF page's text is not read here).
+            return false;
+        } else if (name == "Tp") {
+            if (take(7, a)) {
+                flush_line();
+                t.matrix = {a[0], a[1], a[2], a[3], a[4], a[5]};
+                t.pen = t.line = 0;
+            }
+            t.defining_path = true;
+        } else if (name == "TP") {
+            t.defining_path = false;
+            path_ = drawing::Path();
+        } else if (name == "Tf") {
+            // The size is the first number after the font's name.
+            if (!numbers_.empty() && numbers_.front() > 0 && numbers_.front() < 1e5) t.size = numbers_.front();
+            std::string font = last_literal_;
+            if (!font.empty() && font[0] == '_') font.erase(0, 1);  // the re-encoded copy of the font
+            if (!font.empty()) t.font = font;
+            numbers_.clear();
+        } else if (name == "Tl") {
+            if (take(2, a)) t.leading = a[0], t.paragraph_leading = a[1];
+        } else if (name == "Tz") {
+            if (take(1, a)) t.scale = std::clamp(a[0], 0.0, 1e4) / 100;
+        } else if (name == "Tc" || name == "Tw") {
+            // One operand: the spacing itself (three are a justification's limits).
+            if (numbers_.size() == 1 && take(1, a)) (name == "Tc" ? t.char_spacing : t.word_spacing) = clamp_text(a[0]);
+            numbers_.clear();
+        } else if (name == "Tt") {
+            if (take(1, a)) t.tracking = clamp_text(a[0]);
+        } else if (name == "Tk") {
+            if (take(2, a)) t.pen += clamp_text(a[1]) / 1000 * t.size * t.scale;
+        } else if (name == "Ts") {
+            if (take(1, a)) t.rise = clamp_text(a[0]);
+        } else if (name == "Tr") {
+            if (take(1, a)) t.render = small_int(a[0], 0, 7);
+        } else if (name == "Ta") {
+            if (take(1, a)) t.align = small_int(a[0], 0, 4);
+        } else if (name == "Tx" || name == "Tj" || name == "TX") {
+            numbers_.clear();
+            show(last_string_, name != "TX");
+            if (name == "Tj") next_line(false);
+        } else if (name == "T*") {
+            next_line(false);
+        } else if (name.size() == 2 && name[0] == 'T') {
+            // Other text operators (indents, hyphenation, hanging
+            // punctuation, spacing limits) shape area text only.
+            numbers_.clear();
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static double clamp_text(double v) { return std::clamp(v, -1e5, 1e5); }
+
+    void show(const std::string& text, bool ink) {
+        std::u16string run;
+        auto put = [&] {
+            if (ink && !run.empty()) place_run(run);
+            run.clear();
+        };
+        for (char c : text) {
+            if (c == '\r') {
+                put();
+                next_line(true);
+            } else if (c != '\n') {
+                run += static_cast<char16_t>(static_cast<unsigned char>(c));
+            }
+        }
+        put();
+    }
+
+    // Shapes a run and places its glyphs on the line from the pen.
+    void place_run(const std::u16string& run) {
+        TextState& t = text_;
+        if (t.type != 0 || t.pieces.size() >= 100000) return;
+        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        TextPiece piece;
+        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+            // The outline is y down from the baseline; text space is y up.
+            drawing::Path outline = g.outline;
+            outline.transform({t.scale, 0, 0, -1, t.pen + g.x_offset * t.scale, t.line + t.rise + g.y_offset});
+            piece.path.add_path(outline);
+            double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
+            if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
+            t.pen += advance * t.scale;
+        }
+        if (piece.path.empty()) return;
+        piece.state = state_;
+        piece.render = t.render;
+        t.pieces.push_back(std::move(piece));
+    }
+
+    void next_line(bool paragraph) {
+        flush_line();
+        text_.line -= text_.leading + (paragraph ? text_.paragraph_leading : 0);
+    }
+
+    // Paints the line's runs, moved for its alignment.
+    void flush_line() {
+        TextState& t = text_;
+        const double shift = t.align == 1 ? -t.pen / 2 : t.align == 2 ? -t.pen : 0;
+        for (TextPiece& piece : t.pieces) {
+            const int mode = piece.render % 4;
+            drawing::Path device_path = piece.path;
+            device_path.transform(
+                drawing::Affine::translation(shift, 0).then(t.matrix).then(piece.state.ctm).then(page_));
+            if (mode != 3) {
+                std::swap(state_, piece.state);
+                std::swap(path_, device_path);
+                paint(mode == 0 || mode == 2, mode == 1 || mode == 2, drawing::FillRule::NonZero, true);
+                std::swap(path_, device_path);
+                std::swap(state_, piece.state);
+            }
+            if (piece.render >= 4) {
+                drawing::Region region = drawing::Region::path(device_path, drawing::FillRule::NonZero);
+                if (t.clip)
+                    t.clip->combine(drawing::RegionOp::Union, region);
+                else
+                    t.clip = std::move(region);
+            }
+        }
+        t.pieces.clear();
+        t.pen = 0;
+    }
+
+    void end_text() {
+        if (!text_.active) return;
+        flush_line();
+        // Clipping text clips what follows, as a path's clip does.
+        if (text_.clip && state_.clip_depth < kMaxClipDepth) {
+            ++state_.clip_depth;
+            auto region = std::make_shared<drawing::Region>(std::move(*text_.clip));
+            if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
+            state_.clip = std::move(region);
+            state_.mask.reset();
+        }
+        text_ = TextState{};
+    }
+
+    // A PDF page's XObject by name: an image into the unit square, a form's
+    // content through its matrix, in a graphics state of its own.
+    void draw_object(const std::string& name) {
+        const auto found =
+            std::find_if(objects_->begin(), objects_->end(), [&](const PageObject& o) { return o.name == name; });
+        if (found == objects_->end()) return;
+        if (found->image) {
+            draw_raster(*found->image);
+            return;
+        }
+        const State outer = state_;
+        const std::size_t depth = saved_.size();
+        const auto* scope = objects_;
+        const auto* scope_shadings = shadings_;
+        const auto* scope_patterns = patterns_;
+        std::vector<double> operands;
+        std::swap(operands, numbers_);
+        const auto& m = found->matrix;
+        state_.ctm = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(state_.ctm);
+        objects_ = &found->children;
+        shadings_ = &found->shadings;
+        patterns_ = &found->patterns;
+        path_ = drawing::Path();
+        run(found->content);
+        objects_ = scope;
+        shadings_ = scope_shadings;
+        patterns_ = scope_patterns;
+        std::swap(operands, numbers_);
+        saved_.resize(std::min(saved_.size(), depth));
+        state_ = outer;
+        path_ = drawing::Path();
+    }
+
+    // A gradient mesh: each patch cut into cells about a pixel across on
+    // the raster, each filled with the patch's blended colour at its middle.
+    void draw_mesh(const PageShading& s, const drawing::Affine& space) {
+        const auto& m = s.matrix;
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        drawing::PaintOptions options = paint_;
+        if ((options.mask = clip_mask())) options.clip = options.mask->area;
+        const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
+        // Cells in all: enough for a page, bounded for damaged files.
+        std::size_t budget = std::size_t(target_.width()) * std::size_t(target_.height()) * 4 + 4096;
+        for (std::size_t k = 0; k < patches; ++k) {
+            drawing::Vec2 p[16];
+            for (int i = 0; i < 16; ++i)
+                p[i] = to_device.apply({s.patch_points[32 * k + 2 * i], s.patch_points[32 * k + 2 * i + 1]});
+            const auto* c = &s.patch_colors[4 * k];
+            double reach = 0;
+            for (int i = 0; i < 16; ++i)
+                for (int j = i + 1; j < 16; ++j) reach = std::max(reach, std::hypot(p[i].x - p[j].x, p[i].y - p[j].y));
+            if (!std::isfinite(reach)) continue;
+            const int n = small_int(std::ceil(reach), 1, 256);
+            if (std::size_t(n) * std::size_t(n) > budget) return;
+            budget -= std::size_t(n) * std::size_t(n);
+            auto point = [&](double u, double v) {
+                const double bu[4] = {(1 - u) * (1 - u) * (1 - u), 3 * u * (1 - u) * (1 - u), 3 * u * u * (1 - u),
+                                      u * u * u};
+                const double bv[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v),
+                                      v * v * v};
+                drawing::Vec2 out{0, 0};
+                for (int i = 0; i < 4; ++i)
+                    for (int j = 0; j < 4; ++j) {
+                        out.x += p[4 * i + j].x * bu[i] * bv[j];
+                        out.y += p[4 * i + j].y * bu[i] * bv[j];
+                    }
+                return out;
+            };
+            std::vector<drawing::Vec2> grid(std::size_t(n + 1) * std::size_t(n + 1));
+            auto at = [&](int a, int b) -> drawing::Vec2& {
+                return grid[std::size_t(a) * std::size_t(n + 1) + std::size_t(b)];
+            };
+            for (int i = 0; i <= n; ++i)
+                for (int j = 0; j <= n; ++j) at(i, j) = point(double(i) / n, double(j) / n);
+            // Grown first, so that no seam shows through; then as they are,
+            // so that each pixel takes the colour of the cells it lies in.
+            for (const double grow : {0.7, 0.0})
+                for (int i = 0; i < n; ++i)
+                    for (int j = 0; j < n; ++j) {
+                        const double u = (i + 0.5) / n, v = (j + 0.5) / n;
+                        // Corners: c[0] at (0, 0), c[1] at (0, 1), c[2] at (1, 1), c[3] at (1, 0).
+                        float rgba[4];
+                        for (int ch = 0; ch < 4; ++ch)
+                            rgba[ch] = float((1 - u) * ((1 - v) * c[0][ch] + v * c[1][ch]) +
+                                             u * ((1 - v) * c[3][ch] + v * c[2][ch]));
+                        const drawing::Vec2 corners[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                        const drawing::Vec2 mid{(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
+                                                (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
+                        drawing::Path cell;
+                        for (int q = 0; q < 4; ++q) {
+                            const double dx = corners[q].x - mid.x, dy = corners[q].y - mid.y;
+                            const double out = grow / std::max(std::hypot(dx, dy), 1e-6);
+                            const drawing::Vec2 corner{corners[q].x + dx * out, corners[q].y + dy * out};
+                            if (q == 0)
+                                cell.move_to(corner);
+                            else
+                                cell.line_to(corner);
+                        }
+                        cell.close();
+                        drawing::fill_path(target_, cell, drawing::SolidPaint({rgba[0], rgba[1], rgba[2], rgba[3]}),
+                                           options);
+                    }
+        }
+    }
+
+    // A mesh pattern painted within a region (a fill's or a stroke's), in
+    // the page's own space.
+    void mesh_in(const PageShading& s, drawing::Region region) {
+        const State outer = state_;
+        if (state_.clip) region.combine(drawing::RegionOp::Intersect, *state_.clip);
+        state_.clip = std::make_shared<drawing::Region>(std::move(region));
+        state_.mask.reset();
+        draw_mesh(s, drawing::Affine{});
+        state_ = outer;
+    }
+
+    static const PageShading* find_shading(const std::vector<PageShading>* list, const std::string& name) {
+        if (!list) return nullptr;
+        for (const PageShading& s : *list)
+            if (s.name == name) return &s;
+        return nullptr;
+    }
+
+    // A page's shading as a paint; its coordinates are in `space` (the
+    // page's for a pattern, the current one for sh) through its matrix.
+    Gradient shading_gradient(const PageShading& s, const drawing::Affine& space) const {
+        const auto& m = s.matrix;
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        std::vector<drawing::Rgba> colors;
+        for (const auto& c : s.colors) colors.push_back({c[0], c[1], c[2], c[3]});
+        const auto& k = s.coords;
+        if (s.radial) return make_gradient(true, colors, {k[0], k[1]}, {k[3], k[4]}, k[5], to_device);
+        return make_gradient(false, colors, {k[0], k[1]}, {k[2], k[3]}, 0, to_device);
     }
 
     // The clip's coverage of the raster (null when nothing clips).
@@ -639,18 +1046,20 @@ private:
         current_ = {x3, y3};
     }
 
-    void paint(bool fill, bool stroke, drawing::FillRule rule) {
+    void paint(bool fill, bool stroke, drawing::FillRule rule, bool text = false) {
         if (path_.empty() || (!fill && !stroke)) return;
         drawing::PaintOptions options = paint_;
         options.rule = rule;
+        if (text) options.antialias = text_antialias_;
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         if (fill) {
             drawing::Path closed = path_;
-            if (state_.fill_gradient) {
-                // Beyond its circle a radial gradient holds its last colour.
-                if (state_.fill_outside)
-                    drawing::fill_path(target_, closed, drawing::SolidPaint(*state_.fill_outside), options);
-                drawing::fill_path(target_, closed, *state_.fill_gradient, options);
+            if (state_.fill_gradient.mesh) {
+                mesh_in(*state_.fill_gradient.mesh, drawing::Region::path(closed, rule));
+            } else if (state_.fill_gradient) {
+                paint_gradient(state_.fill_gradient, [&](const drawing::PaintSource& source) {
+                    drawing::fill_path(target_, closed, source, options);
+                });
             } else {
                 drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
             }
@@ -665,7 +1074,15 @@ private:
                 for (double& d : style.dashes) d /= state_.style.width;
                 style.dash_offset /= state_.style.width;
             }
-            drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
+            if (state_.stroke_gradient.mesh)
+                mesh_in(*state_.stroke_gradient.mesh,
+                        drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
+            else if (state_.stroke_gradient)
+                paint_gradient(state_.stroke_gradient, [&](const drawing::PaintSource& source) {
+                    drawing::stroke_path(target_, path_, style, source, options);
+                });
+            else
+                drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
         }
     }
 
@@ -687,17 +1104,19 @@ private:
             drawing::Vec2 p = to_device.apply(corners[k]);
             xs[k] = p.x, ys[k] = p.y;
         }
-        int x0 = std::max(0, int(std::floor(*std::min_element(xs, xs + 4))));
-        int x1 = std::min(target_.width(), int(std::ceil(*std::max_element(xs, xs + 4))));
-        int y0 = std::max(0, int(std::floor(*std::min_element(ys, ys + 4))));
-        int y1 = std::min(target_.height(), int(std::ceil(*std::max_element(ys, ys + 4))));
+        const int w = target_.width(), h = target_.height();
+        int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
+        int x1 = small_int(std::ceil(*std::max_element(xs, xs + 4)), 0, w);
+        int y0 = small_int(std::floor(*std::min_element(ys, ys + 4)), 0, h);
+        int y1 = small_int(std::ceil(*std::max_element(ys, ys + 4)), 0, h);
         const int channels = target_.format().channels();
         for (int y = y0; y < y1; ++y) {
             std::uint8_t* row = target_.row(y);
             for (int x = x0; x < x1; ++x) {
                 drawing::Vec2 p = back.apply({x + 0.5, y + 0.5});
-                int u = int(std::floor(p.x)), v = int(std::floor(-p.y));
-                if (u < 0 || v < 0 || u >= r.width || v >= r.height) continue;
+                const double fu = std::floor(p.x), fv = std::floor(-p.y);
+                if (!(fu >= 0 && fv >= 0 && fu < r.width && fv < r.height)) continue;
+                const int u = int(fu), v = int(fv);
                 std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
                 double alpha = (argb >> 24) / 255.0;
                 if (mask) alpha *= mask->coverage[std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)];
@@ -718,11 +1137,16 @@ private:
     drawing::Affine page_;
     double scale_ = 1;
     drawing::PaintOptions paint_;
+    bool text_antialias_ = true;
+    TextState text_;
+    std::string last_literal_;
+    const std::vector<PageObject>* objects_ = nullptr;
+    const std::vector<PageShading>*shadings_ = nullptr, *patterns_ = nullptr;
     State state_;
     std::vector<State> saved_;
     std::vector<double> numbers_;
     std::size_t array_start_ = 0, strings_after_ = std::size_t(-1);
-    drawing::Path path_;
+    drawing::Path path_, sh_path_;
     drawing::Vec2 current_{};
     std::optional<drawing::FillRule> clip_rule_;
     int compound_ = 0;

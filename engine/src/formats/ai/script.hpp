@@ -28,6 +28,10 @@ struct Token {
 // text kept whole. Comments are tokens too when `comments` is true.
 std::vector<Token> tokenize(std::string_view text, bool comments = false);
 
+// The bytes of a hex string's digits (others passed over; an odd last
+// digit is followed by a zero).
+std::string hex_bytes(std::string_view hex);
+
 // A CMYK ink value (0..1 each) as sRGB (0..1 each), through the installed
 // press profile when there is one.
 std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k);

@@ -80,6 +80,37 @@ struct PlacedRaster {
     std::string write() const;
 };
 
+// An image or form a PDF page's content draws by name (Do): an image
+// fills the unit square of the page space (its first row at the top), a
+// form's content is drawn through its matrix with its own objects.
+// An axial or radial shading a PDF page paints (sh) or fills and strokes
+// with as a pattern (scn, SCN): from (x0, y0) to (x1, y1), or from the
+// centre (x0, y0) out to the circle about (x1, y1) of radius r1 (coords:
+// x0 y0 r0 x1 y1 r1), its colours (straight RGBA, 0..1) sampled evenly
+// from start to end, through the pattern's matrix.
+struct PageShading {
+    std::string name;
+    bool radial = false;
+    std::array<double, 6> coords{};
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::vector<std::array<float, 4>> colors;
+    // A gradient mesh instead: per patch 16 control points (x, y; p00 p01
+    // ... p33, the first index along u) and 4 corner colours (at p00, p03,
+    // p33, p30), blended across the patch.
+    bool mesh = false;
+    std::vector<double> patch_points;
+    std::vector<std::array<float, 4>> patch_colors;
+};
+
+struct PageObject {
+    std::string name;
+    std::shared_ptr<const PlacedRaster> image;
+    std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};
+    std::string content;
+    std::vector<PageObject> children;
+    std::vector<PageShading> shadings, patterns;
+};
+
 struct Layer {
     // The Lb operands in order; a file may write fewer. The colour index
     // is the number of the layer's colour in the application's list of
@@ -134,6 +165,8 @@ public:
     // drawn from its content stream.
     bool has_script = true;
     std::string page_content;
+    std::vector<PageObject> page_objects;
+    std::vector<PageShading> page_shadings, page_patterns;
     // The page (llx lly urx ury in points) when the file gives it apart
     // from the bounding box, as a PDF page does.
     std::optional<std::array<double, 4>> page_box;
@@ -168,6 +201,11 @@ struct RenderOptions {
     // Straight RGBA, 0..255; transparent by default.
     std::array<std::uint8_t, 4> background{0, 0, 0, 0};
     bool antialias = true;
+    // The fill and stroke colour before the script sets one (straight
+    // RGBA, 0..255); PostScript's black by default.
+    std::array<std::uint8_t, 4> draw_color{0, 0, 0, 255};
+    // Glyph edges antialiased.
+    bool text_antialias = true;
     // Where the page lands (x, y, width, height in pixels); an empty area
     // is the whole raster.
     std::array<double, 4> area{};
@@ -180,8 +218,10 @@ struct RenderOptions {
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
-// filling paths through gradient instances (Bb Bh Bg BB). Operators it does
-// not draw are passed over with their operands.
+// filling paths through gradient instances (Bb Bh Bg BB), and point text
+// (To ... TO) through the engine's text shaper; on a PDF page without
+// private data, its image and form XObjects (Do). Operators it does not draw
+// are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
 
 }  // namespace vemora::engine::formats::ai

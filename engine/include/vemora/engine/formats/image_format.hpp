@@ -123,6 +123,9 @@ struct VectorRasterization {
     bool center_drawing = false;
     // Straight RGBA drawn under the page; the default is white.
     std::array<std::uint8_t, 4> background{255, 255, 255, 255};
+    // The colour the drawing starts with (straight RGBA): what paints
+    // before the document sets a colour of its own.
+    std::array<std::uint8_t, 4> draw_color{0, 0, 0, 255};
     // Edges antialiased (false for the "none" and "high speed" modes).
     bool smoothing = true;
     // Glyph edges antialiased, where text is drawn.

@@ -108,4 +108,26 @@ struct StringOutline {
 StringOutline string_outline(std::u16string_view text, const std::string& family, drawing::FontStyle style, double em,
                              const StringLayout& layout);
 
+// A run of text shaped in one font, for callers that place its glyphs
+// themselves (character spacing, scaling and rise of vector documents).
+struct RunGlyph {
+    // The glyph's outline at the pen's origin: the baseline at y = 0, y down.
+    drawing::Path outline;
+    // HarfBuzz's placement of the glyph from the pen, and the pen's advance.
+    double x_offset = 0, y_offset = 0, advance = 0;
+    // The index of its first character in the run.
+    std::size_t ch = 0;
+};
+
+struct GlyphRun {
+    std::vector<RunGlyph> glyphs;
+    // "Name -> Family" when the font is not installed.
+    std::vector<std::string> substitutions;
+};
+
+// `text` shaped in the font of this PostScript name (found as text layers
+// find theirs, bold and italic made when only the regular face stands in)
+// at `em` units per em.
+GlyphRun glyph_run(std::u16string_view text, const std::string& font, double em);
+
 }  // namespace vemora::engine::psd::text
