@@ -1,8 +1,10 @@
 #include "vemora/engine/drawing/painter.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -25,37 +27,114 @@ PixelRect drawable(const Raster& target, const std::optional<PixelRect>& clip) {
     return clip ? intersect(whole, *clip) : whole;
 }
 
+// Rounds to the nearest level, ties to even as lrint does in the default
+// rounding mode, without a library call: adding 1.5 * 2^23 leaves no
+// fraction bits, so the addition itself rounds.
 std::uint8_t to_byte(float v) {
-    return static_cast<std::uint8_t>(std::lrint(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    constexpr float shift = 12582912.0f;
+    return static_cast<std::uint8_t>(static_cast<int>((std::clamp(v, 0.0f, 1.0f) * 255.0f + shift) - shift));
 }
+
+// level / 255 for each level, as the division gives it.
+constexpr std::array<float, 256> unit = [] {
+    std::array<float, 256> t{};
+    for (int i = 0; i < 256; ++i) t[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    return t;
+}();
 
 float clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-// One pixel: `paint` weighted by `coverage`, over or instead of `px`.
-void composite(std::uint8_t* px, bool has_alpha, const Rgba& paint, float coverage, CompositeMode mode) {
-    const float sa = clamp01(paint[3]) * coverage;
-    const float da = has_alpha ? px[3] / 255.0f : 1.0f;
-    float keep = 1.0f - sa;  // weight of what was there
-    if (mode == CompositeMode::SourceCopy) {
+// The colour channels of a level as composited: the level / 255 itself,
+// or its linear light.
+const std::array<float, 256>& linear_levels() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = color::srgb_to_linear(unit[i]);
+        return t;
+    }();
+    return table;
+}
+
+// Channels are mixed as the `levels` give them and `encode` turns the
+// result back into a stored value.
+struct ChannelSpace {
+    const std::array<float, 256>& levels;
+    float (*encode)(float);
+};
+
+float stored(float v) {
+    return v;
+}
+
+// One pixel: the paint (clamped to [0, 1], its colour in the space's
+// terms) weighted by `coverage`, over or instead of `px`.
+template <bool HasAlpha, CompositeMode Mode>
+inline void composite(std::uint8_t* px, const Rgba& paint, float coverage, const ChannelSpace& space) {
+    const std::array<float, 256>& level = space.levels;
+    const float sa = paint[3] * coverage;
+    const float da = HasAlpha ? unit[px[3]] : 1.0f;
+    const float keep = 1.0f - sa;  // weight of what was there
+    if constexpr (Mode == CompositeMode::SourceCopy) {
         // The covered part takes the paint with its own alpha; only the
         // uncovered part keeps the old pixel.
-        const float ca = clamp01(paint[3]) * coverage;
-        const float oa = ca + da * (1.0f - coverage);
+        const float oa = sa + da * (1.0f - coverage);
         for (int c = 0; c < 3; ++c) {
-            const float v = oa > 0 ? (clamp01(paint[c]) * ca + px[c] / 255.0f * da * (1.0f - coverage)) / oa : 0.0f;
-            px[c] = to_byte(has_alpha ? v : clamp01(paint[c]) * ca + px[c] / 255.0f * (1.0f - coverage));
+            const float v = oa > 0 ? (paint[c] * sa + level[px[c]] * da * (1.0f - coverage)) / oa : 0.0f;
+            px[c] = to_byte(space.encode(HasAlpha ? v : paint[c] * sa + level[px[c]] * (1.0f - coverage)));
         }
-        if (has_alpha) px[3] = to_byte(oa);
+        if (HasAlpha) px[3] = to_byte(oa);
         return;
+    } else {
+        if (da == 1.0f && sa + keep == 1.0f) {
+            // Over an opaque pixel the result stays opaque and needs no
+            // division by its alpha.
+            for (int c = 0; c < 3; ++c) px[c] = to_byte(space.encode(paint[c] * sa + level[px[c]] * keep));
+            return;
+        }
+        if (da == 0.0f && sa > 0.0f) {
+            // Over nothing the paint comes out as it is, with its alpha.
+            for (int c = 0; c < 3; ++c) px[c] = to_byte(space.encode(paint[c]));
+            px[3] = to_byte(sa);
+            return;
+        }
+        const float oa = sa + da * keep;
+        for (int c = 0; c < 3; ++c) {
+            const float v = oa > 0 ? (paint[c] * sa + level[px[c]] * da * keep) / oa : 0.0f;
+            px[c] = to_byte(space.encode(v));
+        }
+        if (HasAlpha) px[3] = to_byte(oa);
     }
-    const float oa = sa + da * keep;
-    for (int c = 0; c < 3; ++c) {
-        const float v = oa > 0 ? (clamp01(paint[c]) * sa + px[c] / 255.0f * da * keep) / oa : 0.0f;
-        px[c] = to_byte(v);
+}
+
+template <bool HasAlpha, CompositeMode Mode>
+void composite_span(std::uint8_t* row, std::size_t px_size, Rgba* colors, const float* coverage, int count,
+                    bool linear) {
+    const ChannelSpace space = linear ? ChannelSpace{linear_levels(), color::linear_to_srgb} : ChannelSpace{unit, stored};
+    for (int i = 0; i < count; ++i) {
+        const float v = coverage[i];
+        if (v <= 0.0f) continue;
+        Rgba& p = colors[i];
+        for (float& c : p) c = clamp01(c);
+        if (linear)
+            for (int c = 0; c < 3; ++c) p[static_cast<std::size_t>(c)] = color::srgb_to_linear(p[static_cast<std::size_t>(c)]);
+        composite<HasAlpha, Mode>(row + static_cast<std::size_t>(i) * px_size, p, std::min(v, 1.0f), space);
     }
-    if (has_alpha) px[3] = to_byte(oa);
+}
+
+// `count` pixels from `row`, the paint's colours weighted by the coverage
+// (pixels not covered are left alone; the colours are clamped in place),
+// mixed in linear light when `linear` is set.
+void composite_span(std::uint8_t* row, const PixelFormat& format, Rgba* colors, const float* coverage, int count,
+                    CompositeMode mode, bool linear) {
+    const std::size_t px_size = format.pixel_size();
+    if (mode == CompositeMode::SourceCopy)
+        format.alpha ? composite_span<true, CompositeMode::SourceCopy>(row, px_size, colors, coverage, count, linear)
+                     : composite_span<false, CompositeMode::SourceCopy>(row, px_size, colors, coverage, count, linear);
+    else
+        format.alpha ? composite_span<true, CompositeMode::SourceOver>(row, px_size, colors, coverage, count, linear)
+                     : composite_span<false, CompositeMode::SourceOver>(row, px_size, colors, coverage, count, linear);
 }
 
 }  // namespace
@@ -76,26 +155,32 @@ std::unique_ptr<PaintSource> faded(std::unique_ptr<PaintSource> inner, float opa
 
 namespace {
 
+// Composites the paint weighted by `count` coverage values from (x, y)
+// (inside the raster). Paint sources may be costly (gradients, textures):
+// only the stretch that something covers is asked for.
+void paint_row(Raster& target, int y, int x, int count, const float* coverage, const PaintSource& paint,
+               std::vector<Rgba>& colors, CompositeMode mode, bool linear) {
+    int first = 0, last = count - 1;
+    while (first <= last && coverage[first] <= 0.0f) ++first;
+    while (last >= first && coverage[last] <= 0.0f) --last;
+    if (first > last) return;
+    const int n = last - first + 1;
+    if (colors.size() < static_cast<std::size_t>(n)) colors.resize(static_cast<std::size_t>(n));
+    paint.colors(x + first, y, n, colors.data());
+    const PixelFormat format = target.format();
+    composite_span(target.row(y) + static_cast<std::size_t>(x + first) * format.pixel_size(), format, colors.data(),
+                   coverage + first, n, mode, linear);
+}
+
 // Composites the paint weighted by a coverage buffer of `area` (already
 // inside the raster and the clip).
 void paint_coverage(Raster& target, const PixelRect& area, const std::vector<float>& coverage, const PaintSource& paint,
-                    CompositeMode mode) {
+                    CompositeMode mode, bool linear) {
     const std::size_t w = static_cast<std::size_t>(area.width());
-    const bool has_alpha = target.format().alpha;
-    const std::size_t px_size = target.format().pixel_size();
-    std::vector<Rgba> colors(w);
-    for (int y = area.top; y < area.bottom; ++y) {
-        const float* cov = coverage.data() + static_cast<std::size_t>(y - area.top) * w;
-        // Paint sources may be costly (gradients, textures): ask only for
-        // rows that something covers.
-        if (std::all_of(cov, cov + w, [](float v) { return v <= 0.0f; })) continue;
-        paint.colors(area.left, y, area.width(), colors.data());
-        std::uint8_t* row = target.row(y) + static_cast<std::size_t>(area.left) * px_size;
-        for (std::size_t i = 0; i < w; ++i) {
-            if (cov[i] <= 0.0f) continue;
-            composite(row + i * px_size, has_alpha, colors[i], std::min(cov[i], 1.0f), mode);
-        }
-    }
+    std::vector<Rgba> colors;
+    for (int y = area.top; y < area.bottom; ++y)
+        paint_row(target, y, area.left, area.width(), coverage.data() + static_cast<std::size_t>(y - area.top) * w,
+                  paint, colors, mode, linear);
 }
 
 std::vector<float> coverage_buffer(const PixelRect& area) {
@@ -123,16 +208,55 @@ void apply_mask(const PixelRect& area, std::vector<float>& coverage, const ClipM
 
 }  // namespace
 
+namespace {
+
+// Composites the paint span by span as the rasteriser hands the coverage
+// over, weighed by the mask when there is one; `area` lies inside the
+// raster, the clip and the mask's area.
+class PaintSink final : public CoverageSink {
+public:
+    PaintSink(Raster& target, const PaintSource& paint, CompositeMode mode, bool linear, const ClipMask* mask)
+        : target_(target), paint_(paint), mode_(mode), linear_(linear), mask_(mask) {}
+    void cells(int y, int x, int count, const float* coverage) override {
+        if (!mask_) return paint_row(target_, y, x, count, coverage, paint_, colors_, mode_, linear_);
+        weigh(y, x, count, [coverage](int i) { return coverage[i]; });
+    }
+    void run(int y, int x, int count, float coverage) override {
+        if (mask_) return weigh(y, x, count, [coverage](int) { return coverage; });
+        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
+        std::fill_n(weights_.begin(), count, coverage);
+        paint_row(target_, y, x, count, weights_.data(), paint_, colors_, mode_, linear_);
+    }
+
+private:
+    template <class Coverage>
+    void weigh(int y, int x, int count, Coverage coverage) {
+        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
+        const float* m = mask_->coverage.data() + static_cast<std::size_t>(y - mask_->area.top) * mask_->area.width() +
+                         static_cast<std::size_t>(x - mask_->area.left);
+        for (int i = 0; i < count; ++i) weights_[static_cast<std::size_t>(i)] = coverage(i) * m[i];
+        paint_row(target_, y, x, count, weights_.data(), paint_, colors_, mode_, linear_);
+    }
+
+    Raster& target_;
+    const PaintSource& paint_;
+    CompositeMode mode_;
+    bool linear_;
+    const ClipMask* mask_;
+    std::vector<float> weights_;
+    std::vector<Rgba> colors_;
+};
+
+}  // namespace
+
 void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
     require_rgb8(target);
     const std::vector<Edge> edges = edges_of(path, options.tolerance);
     if (edges.empty()) return;
     const PixelRect area = intersect(edge_extent(edges), reachable(target, options));
     if (area.empty()) return;
-    std::vector<float> coverage = coverage_buffer(area);
-    rasterize(edges, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()), options.antialias);
-    apply_mask(area, coverage, options.mask);
-    paint_coverage(target, area, coverage, paint, options.mode);
+    PaintSink sink(target, paint, options.mode, options.linear_light, options.mask);
+    rasterize(edges, options.rule, area, sink, options.antialias);
 }
 
 void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, const PaintSource& paint,
@@ -156,7 +280,7 @@ void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, con
     stroke_coverage(path, style, options.rule, area, coverage.data(), static_cast<std::size_t>(area.width()),
                     options.antialias);
     apply_mask(area, coverage, options.mask);
-    paint_coverage(target, area, coverage, paint, options.mode);
+    paint_coverage(target, area, coverage, paint, options.mode, options.linear_light);
 }
 
 void clear(Raster& target, Rgba color, const std::optional<PixelRect>& clip) {
@@ -183,7 +307,7 @@ void clear(Raster& target, Rgba color, const ClipMask& mask) {
     if (area.empty()) return;
     std::vector<float> coverage(static_cast<std::size_t>(area.width()) * static_cast<std::size_t>(area.height()), 1.0f);
     apply_mask(area, coverage, &mask);
-    paint_coverage(target, area, coverage, SolidPaint(color), CompositeMode::SourceCopy);
+    paint_coverage(target, area, coverage, SolidPaint(color), CompositeMode::SourceCopy, false);
 }
 
 }  // namespace vemora::engine::drawing

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 using namespace vemora::engine;
 using namespace vemora::engine::drawing;
@@ -101,6 +102,39 @@ TEST(Painter, SourceOverBlendsAndSourceCopyReplaces) {
     EXPECT_EQ(copy[0], 255);
     EXPECT_EQ(copy[2], 0);
     EXPECT_EQ(copy[3], 128);
+}
+
+TEST(Painter, PixelsBesideAnOutlineAreLeftAlone) {
+    // A thin ring over a transparent image whose pixels hold a colour: the
+    // hole and the corners keep their bytes, colour and all.
+    Raster r(64, 64, PixelFormat::rgba8());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) r.row(y)[x * 4 + 1] = 77;
+    Path ring;
+    ring.add_ellipse(2.3, 2.6, 59.1, 58.3);
+    ring.add_ellipse(5.3, 5.6, 53.1, 52.3);
+    fill_path(r, ring, SolidPaint(kRed), options([](PaintOptions& o) { o.rule = FillRule::EvenOdd; }));
+    for (auto [x, y] : {std::pair{32, 32}, {20, 40}, {0, 0}, {63, 63}, {1, 62}}) {
+        const std::uint8_t* px = pixel(r, x, y);
+        EXPECT_EQ(px[0], 0) << x << "," << y;
+        EXPECT_EQ(px[1], 77) << x << "," << y;
+        EXPECT_EQ(px[3], 0) << x << "," << y;
+    }
+    EXPECT_NEAR(painted_area(r), std::numbers::pi * (29.55 * 29.15 - 26.55 * 26.15), 2.0);
+}
+
+TEST(Painter, LinearLightMixesDecodedValues) {
+    // Half-covered white over black: the stored values mix to 128; in
+    // linear light half the light is sRGB level 188.
+    for (bool linear : {false, true}) {
+        Raster r(2, 1, PixelFormat::rgba8());
+        clear(r, {0, 0, 0, 1});
+        fill_path(r, rectangle(0, 0, 1.5, 1), SolidPaint({1, 1, 1, 1}),
+                  options([&](PaintOptions& o) { o.linear_light = linear; }));
+        EXPECT_EQ(pixel(r, 0, 0)[0], 255);
+        EXPECT_EQ(pixel(r, 1, 0)[0], linear ? 188 : 128);
+        EXPECT_EQ(pixel(r, 1, 0)[3], 255);
+    }
 }
 
 TEST(Painter, ClipAndFillRuleAreHonoured) {

@@ -155,6 +155,76 @@ TEST(Rasterizer, TilesMatchTheWhole) {
         }
 }
 
+namespace {
+
+// Collects spans into a coverage image, counting the pixels handed over.
+class Collect final : public CoverageSink {
+public:
+    explicit Collect(int w, int h) : c{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)} {}
+    void cells(int y, int x, int count, const float* coverage) override {
+        order(y, x, count);
+        for (int i = 0; i < count; ++i) c.v[static_cast<std::size_t>(y) * c.width + x + i] = coverage[i];
+    }
+    void run(int y, int x, int count, float coverage) override {
+        order(y, x, count);
+        EXPECT_GT(coverage, 0.0f);
+        for (int i = 0; i < count; ++i) c.v[static_cast<std::size_t>(y) * c.width + x + i] = coverage;
+    }
+    Coverage c;
+    long handed = 0;
+
+private:
+    // Rows come top to bottom, spans left to right without overlapping.
+    void order(int y, int x, int count) {
+        EXPECT_GT(count, 0);
+        EXPECT_TRUE(y > y_ || (y == y_ && x >= next_)) << x << "," << y;
+        y_ = y, next_ = x + count;
+        handed += count;
+    }
+    int y_ = -1, next_ = 0;
+};
+
+}  // namespace
+
+TEST(Rasterizer, SpansGiveTheSameCoverageOnlyWhereTheOutlineIs) {
+    // A thin ring, a looping stroke and a star: shapes whose boxes are
+    // mostly empty, in both fill rules, antialiased or not.
+    Path ring;
+    ring.add_ellipse(4.2, 5.7, 100.3, 90.1);
+    ring.add_ellipse(7.2, 8.7, 94.3, 84.1);
+    Path loop;
+    loop.move_to({10, 100});
+    loop.cubic_to({150, -60}, {-40, -40}, {100, 100});
+    StrokeStyle st;
+    st.width = 3;
+    st.start_cap = st.end_cap = CapStyle::Round;
+    st.join = JoinStyle::Round;
+    const Path stroke = stroke_outline(loop, st);
+    Path star;
+    star.add_polygon({{55, 2}, {85, 105}, {3, 40}, {107, 40}, {25, 105}});
+    for (const Path* p : {static_cast<const Path*>(&ring), &stroke, static_cast<const Path*>(&star)})
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (bool aa : {true, false}) {
+                const Coverage dense = fill(*p, 110, 110, rule, aa);
+                Collect spans(110, 110);
+                rasterize(edges_of(*p, 0.01), rule, {0, 0, 110, 110}, spans, aa);
+                long covered = 0;
+                for (std::size_t i = 0; i < dense.v.size(); ++i) {
+                    ASSERT_EQ(spans.c.v[i], dense.v[i]) << i;
+                    covered += dense.v[i] > 0;
+                }
+                // Inside the ring and beside the outline nothing is handed
+                // over, not even a residue of the float sums: the ring
+                // (even-odd: the two ellipses wind the same way) covers
+                // some 900 pixels of its 110x110 box.
+                if (p == &ring && rule == FillRule::EvenOdd) {
+                    EXPECT_EQ(dense.at(55, 50), 0.0f);
+                    EXPECT_LT(spans.handed, 2000);
+                }
+                EXPECT_GT(covered, 0);
+            }
+}
+
 TEST(Rasterizer, WithoutAntialiasingPixelsAreInOrOut) {
     Path p;
     p.add_ellipse(10.3, 10.6, 40, 30);

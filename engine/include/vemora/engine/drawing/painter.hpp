@@ -67,6 +67,9 @@ struct PaintOptions {
     FillRule rule = FillRule::NonZero;
     bool antialias = true;
     CompositeMode mode = CompositeMode::SourceOver;
+    // Mix colours in linear light (the stored values taken as sRGB) rather
+    // than on the stored values themselves.
+    bool linear_light = false;
     // Pixels outside are never touched; none means the whole raster.
     std::optional<PixelRect> clip;
     // Weighs what is drawn further, when given (with `clip` too).
