@@ -57,22 +57,29 @@ const std::array<float, 256>& linear_levels() {
     return table;
 }
 
-// Channels are mixed as the `levels` give them and `encode` turns the
-// result back into a stored value.
+// Channels mix as the stored values or, with `Linear`, as their linear
+// light, turned back into stored values after.
+template <bool Linear>
 struct ChannelSpace {
-    const std::array<float, 256>& levels;
-    float (*encode)(float);
+    static const std::array<float, 256>& levels() {
+        if constexpr (Linear)
+            return linear_levels();
+        else
+            return unit;
+    }
+    static float encode(float v) {
+        if constexpr (Linear)
+            return color::linear_to_srgb(v);
+        else
+            return v;
+    }
 };
-
-float stored(float v) {
-    return v;
-}
 
 // One pixel: the paint (clamped to [0, 1], its colour in the space's
 // terms) weighted by `coverage`, over or instead of `px`.
-template <bool HasAlpha, CompositeMode Mode>
-inline void composite(std::uint8_t* px, const Rgba& paint, float coverage, const ChannelSpace& space) {
-    const std::array<float, 256>& level = space.levels;
+template <bool HasAlpha, CompositeMode Mode, class Space>
+inline void composite(std::uint8_t* px, const Rgba& paint, float coverage, const std::array<float, 256>& level) {
+    constexpr auto encode = Space::encode;
     const float sa = paint[3] * coverage;
     const float da = HasAlpha ? unit[px[3]] : 1.0f;
     const float keep = 1.0f - sa;  // weight of what was there
@@ -82,7 +89,7 @@ inline void composite(std::uint8_t* px, const Rgba& paint, float coverage, const
         const float oa = sa + da * (1.0f - coverage);
         for (int c = 0; c < 3; ++c) {
             const float v = oa > 0 ? (paint[c] * sa + level[px[c]] * da * (1.0f - coverage)) / oa : 0.0f;
-            px[c] = to_byte(space.encode(HasAlpha ? v : paint[c] * sa + level[px[c]] * (1.0f - coverage)));
+            px[c] = to_byte(encode(HasAlpha ? v : paint[c] * sa + level[px[c]] * (1.0f - coverage)));
         }
         if (HasAlpha) px[3] = to_byte(oa);
         return;
@@ -90,51 +97,67 @@ inline void composite(std::uint8_t* px, const Rgba& paint, float coverage, const
         if (da == 1.0f && sa + keep == 1.0f) {
             // Over an opaque pixel the result stays opaque and needs no
             // division by its alpha.
-            for (int c = 0; c < 3; ++c) px[c] = to_byte(space.encode(paint[c] * sa + level[px[c]] * keep));
+            for (int c = 0; c < 3; ++c) px[c] = to_byte(encode(paint[c] * sa + level[px[c]] * keep));
             return;
         }
         if (da == 0.0f && sa > 0.0f) {
             // Over nothing the paint comes out as it is, with its alpha.
-            for (int c = 0; c < 3; ++c) px[c] = to_byte(space.encode(paint[c]));
+            for (int c = 0; c < 3; ++c) px[c] = to_byte(encode(paint[c]));
             px[3] = to_byte(sa);
             return;
         }
         const float oa = sa + da * keep;
         for (int c = 0; c < 3; ++c) {
             const float v = oa > 0 ? (paint[c] * sa + level[px[c]] * da * keep) / oa : 0.0f;
-            px[c] = to_byte(space.encode(v));
+            px[c] = to_byte(encode(v));
         }
         if (HasAlpha) px[3] = to_byte(oa);
     }
 }
 
-template <bool HasAlpha, CompositeMode Mode>
-void composite_span(std::uint8_t* row, std::size_t px_size, Rgba* colors, const float* coverage, int count,
-                    bool linear) {
-    const ChannelSpace space = linear ? ChannelSpace{linear_levels(), color::linear_to_srgb} : ChannelSpace{unit, stored};
+// The paint's colour as composited: clamped, and decoded to linear light
+// when mixing there.
+Rgba mixed(Rgba p, bool linear) {
+    for (float& c : p) c = clamp01(c);
+    if (linear)
+        for (std::size_t c = 0; c < 3; ++c) p[c] = color::srgb_to_linear(p[c]);
+    return p;
+}
+
+// One colour for the whole span when `step` is 0, else one per pixel.
+template <bool HasAlpha, CompositeMode Mode, bool Linear>
+void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
+                    const float* coverage, int count) {
+    using Space = ChannelSpace<Linear>;
+    const std::array<float, 256>& levels = Space::levels();
+    const Rgba same = mixed(colors[0], Linear);
     for (int i = 0; i < count; ++i) {
         const float v = coverage[i];
         if (v <= 0.0f) continue;
-        Rgba& p = colors[i];
-        for (float& c : p) c = clamp01(c);
-        if (linear)
-            for (int c = 0; c < 3; ++c) p[static_cast<std::size_t>(c)] = color::srgb_to_linear(p[static_cast<std::size_t>(c)]);
-        composite<HasAlpha, Mode>(row + static_cast<std::size_t>(i) * px_size, p, std::min(v, 1.0f), space);
+        const Rgba p = step ? mixed(colors[static_cast<std::size_t>(i) * step], Linear) : same;
+        composite<HasAlpha, Mode, Space>(row + static_cast<std::size_t>(i) * px_size, p, std::min(v, 1.0f), levels);
     }
 }
 
-// `count` pixels from `row`, the paint's colours weighted by the coverage
-// (pixels not covered are left alone; the colours are clamped in place),
+template <bool HasAlpha, CompositeMode Mode>
+void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
+                    const float* coverage, int count, bool linear) {
+    linear ? composite_span<HasAlpha, Mode, true>(row, px_size, colors, step, coverage, count)
+           : composite_span<HasAlpha, Mode, false>(row, px_size, colors, step, coverage, count);
+}
+
+// `count` pixels from `row`, the paint's colours (`step` apart, 0: one
+// for all) weighted by the coverage (pixels not covered are left alone),
 // mixed in linear light when `linear` is set.
-void composite_span(std::uint8_t* row, const PixelFormat& format, Rgba* colors, const float* coverage, int count,
-                    CompositeMode mode, bool linear) {
-    const std::size_t px_size = format.pixel_size();
+void composite_span(std::uint8_t* row, const PixelFormat& format, const Rgba* colors, std::size_t step,
+                    const float* coverage, int count, CompositeMode mode, bool linear) {
+    const std::size_t px = format.pixel_size();
     if (mode == CompositeMode::SourceCopy)
-        format.alpha ? composite_span<true, CompositeMode::SourceCopy>(row, px_size, colors, coverage, count, linear)
-                     : composite_span<false, CompositeMode::SourceCopy>(row, px_size, colors, coverage, count, linear);
+        format.alpha ? composite_span<true, CompositeMode::SourceCopy>(row, px, colors, step, coverage, count, linear)
+                     : composite_span<false, CompositeMode::SourceCopy>(row, px, colors, step, coverage, count, linear);
     else
-        format.alpha ? composite_span<true, CompositeMode::SourceOver>(row, px_size, colors, coverage, count, linear)
-                     : composite_span<false, CompositeMode::SourceOver>(row, px_size, colors, coverage, count, linear);
+        format.alpha ? composite_span<true, CompositeMode::SourceOver>(row, px, colors, step, coverage, count, linear)
+                     : composite_span<false, CompositeMode::SourceOver>(row, px, colors, step, coverage, count, linear);
 }
 
 }  // namespace
@@ -165,11 +188,14 @@ void paint_row(Raster& target, int y, int x, int count, const float* coverage, c
     while (last >= first && coverage[last] <= 0.0f) --last;
     if (first > last) return;
     const int n = last - first + 1;
-    if (colors.size() < static_cast<std::size_t>(n)) colors.resize(static_cast<std::size_t>(n));
-    paint.colors(x + first, y, n, colors.data());
+    const Rgba* same = paint.uniform();
+    if (!same) {
+        if (colors.size() < static_cast<std::size_t>(n)) colors.resize(static_cast<std::size_t>(n));
+        paint.colors(x + first, y, n, colors.data());
+    }
     const PixelFormat format = target.format();
-    composite_span(target.row(y) + static_cast<std::size_t>(x + first) * format.pixel_size(), format, colors.data(),
-                   coverage + first, n, mode, linear);
+    composite_span(target.row(y) + static_cast<std::size_t>(x + first) * format.pixel_size(), format,
+                   same ? same : colors.data(), same ? 0 : 1, coverage + first, n, mode, linear);
 }
 
 // Composites the paint weighted by a coverage buffer of `area` (already
@@ -226,6 +252,16 @@ public:
         if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
         std::fill_n(weights_.begin(), count, coverage);
         paint_row(target_, y, x, count, weights_.data(), paint_, colors_, mode_, linear_);
+    }
+
+    void ahead(int y, int x0, int x1) override {
+        // Pixel rows lie far apart: fetching the few lines of a row early
+        // hides the wait for memory behind the rows before it.
+        const std::size_t px = target_.format().pixel_size();
+        const std::uint8_t* row = target_.row(y);
+        const std::size_t end = static_cast<std::size_t>(x1) * px;
+        for (std::size_t at = static_cast<std::size_t>(x0) * px; at < end; at += 64) __builtin_prefetch(row + at, 1);
+        __builtin_prefetch(row + end - 1, 1);
     }
 
 private:

@@ -101,7 +101,17 @@ template <bool NonZero>
 void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSink& sink, Scratch& scratch) {
     const int w = area.width();
     float* values = scratch.values.data();
+    // How many rows ahead the sink hears of the cells to come.
+    constexpr int lead = 2;
     for (int pr = 0; pr < rows; ++pr) {
+        if (pr + lead < rows) {
+            const std::vector<std::pair<int, int>>& later = scratch.touched[static_cast<std::size_t>(pr + lead)];
+            if (!later.empty()) {
+                int lo = w, hi = 0;
+                for (const auto& [a, b] : later) lo = std::min(lo, a), hi = std::max(hi, b + 1);
+                if (lo < std::min(hi, w)) sink.ahead(area.top + r0 + pr + lead, area.left + lo, area.left + std::min(hi, w));
+            }
+        }
         std::vector<std::pair<int, int>>& ranges = scratch.touched[static_cast<std::size_t>(pr)];
         if (ranges.empty()) continue;
         std::sort(ranges.begin(), ranges.end());

@@ -25,12 +25,15 @@ class PaintSource {
 public:
     virtual ~PaintSource() = default;
     virtual void colors(int x, int y, int count, Rgba* out) const = 0;
+    // The one colour of every pixel, for a source that has one.
+    virtual const Rgba* uniform() const { return nullptr; }
 };
 
 class SolidPaint final : public PaintSource {
 public:
     explicit SolidPaint(Rgba color) : color_(color) {}
     void colors(int x, int y, int count, Rgba* out) const override;
+    const Rgba* uniform() const override { return &color_; }
 
 private:
     Rgba color_;

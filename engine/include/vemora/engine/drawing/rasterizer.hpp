@@ -50,6 +50,11 @@ public:
     virtual ~CoverageSink() = default;
     virtual void cells(int y, int x, int count, const float* coverage) = 0;
     virtual void run(int y, int x, int count, float coverage) = 0;
+    // Spans of row y will come within [x0, x1) a little later: a sink
+    // that writes pixels may start fetching them.
+    virtual void ahead(int y, int x0, int x1) {
+        (void)y, (void)x0, (void)x1;
+    }
 };
 
 // Coverage in [0, 1] of the pixels of `area`, as spans: only the cells that
