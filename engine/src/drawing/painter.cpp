@@ -283,16 +283,20 @@ private:
     std::vector<Rgba> colors_;
 };
 
-}  // namespace
-
-void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
-    require_rgb8(target);
-    const std::vector<Edge> edges = edges_of(path, options.tolerance);
+// Fills the outline of the edges as fill_path does.
+void fill_edges(Raster& target, const std::vector<Edge>& edges, const PaintSource& paint, const PaintOptions& options) {
     if (edges.empty()) return;
     const PixelRect area = intersect(edge_extent(edges), reachable(target, options));
     if (area.empty()) return;
     PaintSink sink(target, paint, options.mode, options.linear_light, options.mask);
     rasterize(edges, options.rule, area, sink, options.antialias);
+}
+
+}  // namespace
+
+void fill_path(Raster& target, const Path& path, const PaintSource& paint, const PaintOptions& options) {
+    require_rgb8(target);
+    fill_edges(target, edges_of(path, options.tolerance), paint, options);
 }
 
 void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, const PaintSource& paint,
@@ -301,7 +305,7 @@ void stroke_path(Raster& target, const Path& path, const StrokeStyle& style, con
     if (style.alignment == StrokeAlignment::Center) {
         PaintOptions centred = options;
         centred.rule = FillRule::NonZero;
-        fill_path(target, stroke_outline(path, style), paint, centred);
+        fill_edges(target, stroke_edges(path, style), paint, centred);
         return;
     }
     // An aligned stroke lies within a centred one of twice the width.

@@ -207,14 +207,16 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
             float* c1 = c0 + sub_rows;
             // Thin rows (and places) are never negative here, so casts
             // stand for floor.
+            const int first_row = static_cast<int>(ys - top_row);
             double ry0 = ys, xp = x0 + (ys - y0) * dxdy;
-            for (int row = static_cast<int>(ys - top_row); row < h && ry0 < ye; ++row) {
-                const double ry1 = std::min(row + top_row + 1.0, ye);
+            // The thin row's bottom, a whole number (exact in a double).
+            double below = top_row + first_row + 1.0;
+            const unsigned end = static_cast<unsigned>(std::min(h, (first_row / sub_rows + 1) * sub_rows));
+            for (unsigned row = static_cast<unsigned>(first_row); row < end && ry0 < ye; ++row, below += 1.0) {
+                const double ry1 = std::min(below, ye);
                 const double xn = x0 + (ry1 - y0) * dxdy;
                 const double d = (ry1 - ry0) * dir;
-                double xm = 0.5 * (xp + xn) - col;
-                xm = xm < 0.0 ? 0.0 : xm;
-                xm = xm > 1.0 ? 1.0 : xm;
+                const double xm = std::min(std::max(0.5 * (xp + xn) - col, 0.0), 1.0);
                 c0[row % sub_rows] += static_cast<float>(d - d * xm);
                 c1[row % sub_rows] += static_cast<float>(d * xm);
                 ry0 = ry1, xp = xn;

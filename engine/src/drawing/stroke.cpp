@@ -483,6 +483,10 @@ Path stroke_outline(const Path& path, const StrokeStyle& style) {
     return to_path(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
 }
 
+std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style) {
+    return edges_of(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+}
+
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style) {
     std::vector<Contour> contours;
     for (const Polyline& l : lines) {

@@ -85,6 +85,8 @@ struct StrokeStyle {
 Path stroke_outline(const Path& path, const StrokeStyle& style);
 // The same from subpaths already flattened.
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style);
+// The edges of stroke_outline(path, style), for the rasteriser.
+std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style);
 
 // Coverage of the stroke over `area` (as rasterize), with the alignment
 // applied: inside keeps a stroke of twice the width where the path fills
