@@ -149,10 +149,10 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
                 for (int k = 0; k < sub_rows; ++k) v += c[k];
                 values[i - a] = v;
             }
+            // Up to the next touched cell every thin row keeps the sum of
+            // this range's last cell, and with it that cell's coverage.
+            between = values[b - a];
             if (a < w) sink.cells(y, area.left + a, std::min(b, w - 1) - a + 1, values);
-            if constexpr (NonZero) std::memcpy(sum, &lanes, sizeof sum);
-            between = 0;
-            for (int k = 0; k < sub_rows; ++k) between += thin_coverage<NonZero>(sum[k]);
             x = b + 1;
         }
         if (between > 0 && x < w) sink.run(y, area.left + x, w - x, between);
