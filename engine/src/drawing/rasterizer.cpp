@@ -130,14 +130,16 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
                 float* cell = row_cells + static_cast<std::size_t>(i) * sub_rows;
                 float c[sub_rows];
                 if constexpr (NonZero) {
+                    Lanes both{};
                     for (int l = 0; l < sub_rows / lane_count; ++l) {
                         Lanes in;
                         std::memcpy(&in, cell + l * lane_count, sizeof in);
                         lanes[l] += in;
-                        const Lanes cov = nonzero_coverage(lanes[l]);
-                        std::memcpy(c + l * lane_count, &cov, sizeof cov);
+                        both += nonzero_coverage(lanes[l]);
                     }
                     std::fill_n(cell, sub_rows, 0.0f);
+                    values[i - a] = (both[0] + both[1]) + (both[2] + both[3]);
+                    continue;
                 } else {
                     for (int k = 0; k < sub_rows; ++k) {
                         sum[k] += cell[k];
