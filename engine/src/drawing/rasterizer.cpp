@@ -201,6 +201,7 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
         const double top = std::max(y0, top_row), bottom = std::min(y1, top_row + h);
         if (top >= bottom) return;
         const double dxdy = (x1 - x0) / (y1 - y0);
+        const double dydx = (y1 - y0) / (x1 - x0);  // used only where the edge crosses a column
         // Positions are computed from the edge's own ends, never stepped,
         // so that a pixel gets the same value whatever area is asked for.
         auto x_at = [&](double y) { return std::min(std::max(x0 + (y - y0) * dxdy, 0.0), right); };
@@ -237,7 +238,7 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
                 const double bound = rightward ? col + 1.0 : static_cast<double>(col);
                 const bool ends = rightward ? xb <= bound : xb >= bound;
                 double ye = yb;
-                if (!ends) ye = std::min(std::max(y0 + (bound - x0) / dxdy, ys), yb);
+                if (!ends) ye = std::min(std::max(y0 + (bound - x0) * dydx, ys), yb);
                 piece(cells, ys, ye, col);
                 if (ends) break;
                 ys = ye;
