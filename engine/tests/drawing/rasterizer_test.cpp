@@ -426,6 +426,72 @@ TEST(Stroker, CrossingsAndClosedRingsStayFilled) {
     }
 }
 
+TEST(Stroker, InnerCornersOfManyChords) {
+    // Half a circle of radius 30 as 60 chords, 4 wide with bevels: the
+    // chords' rectangles, less their overlap inside each turn of phi
+    // (h^2 tan(phi / 2)), plus the bevel outside (h^2 sin(phi) / 2).
+    const int n = 60;
+    const double r = 30, h = 2, phi = std::numbers::pi / n;
+    Path arc;
+    for (int i = 0; i <= n; ++i) {
+        const Vec2 p{50 + r * std::cos(i * phi), 50 + r * std::sin(i * phi)};
+        i == 0 ? arc.move_to(p) : arc.line_to(p);
+    }
+    StrokeStyle st;
+    st.width = 2 * h;
+    st.join = JoinStyle::Bevel;
+    const double want = 2 * h * n * 2 * r * std::sin(phi / 2) +
+                        (n - 1) * (h * h * std::sin(phi) / 2 - h * h * std::tan(phi / 2));
+    EXPECT_NEAR(stroke(arc, st, 100, 100).sum(), want, want * 1e-4);
+
+    // Turns whose inner offsets meet beyond the chords (short zigzags, a
+    // ring smaller than the width, chords of mixed lengths) against cairo.
+    struct Case {
+        const char* what;
+        std::vector<Vec2> pts;
+        bool closed;
+    };
+    std::vector<Case> cases;
+    Case zigzag{"zigzag", {}, false};
+    for (int i = 0; i <= 40; ++i) zigzag.pts.push_back({10.0 + i, i % 2 ? 21.5 : 20.0});
+    cases.push_back(zigzag);
+    Case ring{"small ring", {}, true};
+    for (int i = 0; i < 24; ++i) ring.pts.push_back({30 + std::cos(i * std::numbers::pi / 12), 30 + std::sin(i * std::numbers::pi / 12)});
+    cases.push_back(ring);
+    Case spiral{"spiral", {}, false};
+    for (int i = 0; i <= 80; ++i) {
+        const double a = i * 0.35, rr = 2 + i * 0.3;
+        spiral.pts.push_back({50 + rr * std::cos(a), 50 + rr * std::sin(a)});
+    }
+    cases.push_back(spiral);
+    for (const Case& c : cases) {
+        StrokeStyle round;
+        round.width = 4;
+        round.join = JoinStyle::Round;
+        Path p;
+        for (std::size_t i = 0; i < c.pts.size(); ++i) i == 0 ? p.move_to(c.pts[i]) : p.line_to(c.pts[i]);
+        if (c.closed) p.close();
+        const Coverage ours = stroke(p, round, 100, 100);
+        const Coverage ref = cairo_fill(
+            [&](cairo_t* cr) {
+                cairo_set_line_width(cr, 4);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                for (std::size_t i = 0; i < c.pts.size(); ++i)
+                    i == 0 ? cairo_move_to(cr, c.pts[i].x, c.pts[i].y) : cairo_line_to(cr, c.pts[i].x, c.pts[i].y);
+                if (c.closed) cairo_close_path(cr);
+                cairo_stroke(cr);
+            },
+            100, 100);
+        expect_close_to_cairo(ours, ref, c.what);
+        // Nothing inside the stroke is left out: pixels well within it
+        // (full in cairo's drawing) are full in ours.
+        for (std::size_t i = 0; i < ours.v.size(); ++i)
+            if (ref.v[i] == 1.0f) {
+                EXPECT_GT(ours.v[i], 0.99f) << c.what << " at " << i;
+            }
+    }
+}
+
 TEST(Path, FiguresAndCurves) {
     // A pie of a quarter of a circle of radius 20: a quarter of its area.
     Path pie;
