@@ -131,6 +131,21 @@ void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, 
     using Space = ChannelSpace<Linear>;
     const std::array<float, 256>& levels = Space::levels();
     const Rgba same = mixed(colors[0], Linear);
+    if (step == 0 && (Mode == CompositeMode::SourceCopy || same[3] >= 1.0f)) {
+        // A fully covered pixel then takes the same value whatever it held:
+        // work it out once and copy it.
+        std::uint8_t full[4] = {};
+        composite<HasAlpha, Mode, Space>(full, same, 1.0f, levels);
+        for (int i = 0; i < count; ++i) {
+            const float v = coverage[i];
+            std::uint8_t* px = row + static_cast<std::size_t>(i) * px_size;
+            if (v >= 1.0f)
+                std::copy_n(full, HasAlpha ? 4 : 3, px);
+            else if (v > 0.0f)
+                composite<HasAlpha, Mode, Space>(px, same, v, levels);
+        }
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const float v = coverage[i];
         if (v <= 0.0f) continue;
