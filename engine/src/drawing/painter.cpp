@@ -154,25 +154,25 @@ void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, 
     }
 }
 
+// `count` pixels from `row`, `px_size` bytes apart, the paint's colours
+// (`step` apart, 0: one for all) weighted by the coverage (pixels not
+// covered are left alone).
+using SpanFunction = void (*)(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
+                              const float* coverage, int count);
+
 template <bool HasAlpha, CompositeMode Mode>
-void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
-                    const float* coverage, int count, bool linear) {
-    linear ? composite_span<HasAlpha, Mode, true>(row, px_size, colors, step, coverage, count)
-           : composite_span<HasAlpha, Mode, false>(row, px_size, colors, step, coverage, count);
+SpanFunction span_function(bool linear) {
+    return linear ? composite_span<HasAlpha, Mode, true> : composite_span<HasAlpha, Mode, false>;
 }
 
-// `count` pixels from `row`, the paint's colours (`step` apart, 0: one
-// for all) weighted by the coverage (pixels not covered are left alone),
-// mixed in linear light when `linear` is set.
-void composite_span(std::uint8_t* row, const PixelFormat& format, const Rgba* colors, std::size_t step,
-                    const float* coverage, int count, CompositeMode mode, bool linear) {
-    const std::size_t px = format.pixel_size();
+// The span routine of a layout and mode, mixing in linear light when
+// `linear` is set.
+SpanFunction span_function(const PixelFormat& format, CompositeMode mode, bool linear) {
     if (mode == CompositeMode::SourceCopy)
-        format.alpha ? composite_span<true, CompositeMode::SourceCopy>(row, px, colors, step, coverage, count, linear)
-                     : composite_span<false, CompositeMode::SourceCopy>(row, px, colors, step, coverage, count, linear);
-    else
-        format.alpha ? composite_span<true, CompositeMode::SourceOver>(row, px, colors, step, coverage, count, linear)
-                     : composite_span<false, CompositeMode::SourceOver>(row, px, colors, step, coverage, count, linear);
+        return format.alpha ? span_function<true, CompositeMode::SourceCopy>(linear)
+                            : span_function<false, CompositeMode::SourceCopy>(linear);
+    return format.alpha ? span_function<true, CompositeMode::SourceOver>(linear)
+                        : span_function<false, CompositeMode::SourceOver>(linear);
 }
 
 }  // namespace
@@ -193,35 +193,84 @@ std::unique_ptr<PaintSource> faded(std::unique_ptr<PaintSource> inner, float opa
 
 namespace {
 
-// Composites the paint weighted by `count` coverage values from (x, y)
-// (inside the raster). Paint sources may be costly (gradients, textures):
-// only the stretch that something covers is asked for.
-void paint_row(Raster& target, int y, int x, int count, const float* coverage, const PaintSource& paint,
-               std::vector<Rgba>& colors, CompositeMode mode, bool linear) {
-    int first = 0, last = count - 1;
-    while (first <= last && coverage[first] <= 0.0f) ++first;
-    while (last >= first && coverage[last] <= 0.0f) --last;
-    if (first > last) return;
-    const int n = last - first + 1;
-    const Rgba* same = paint.uniform();
-    if (!same) {
-        if (colors.size() < static_cast<std::size_t>(n)) colors.resize(static_cast<std::size_t>(n));
-        paint.colors(x + first, y, n, colors.data());
+// Composites one paint into the rows of a raster, with what stays the
+// same from span to span (the span routine, a uniform paint's colour)
+// worked out once.
+class RowPainter {
+public:
+    RowPainter(Raster& target, const PaintSource& paint, CompositeMode mode, bool linear)
+        : target_(target),
+          paint_(paint),
+          same_(paint.uniform()),
+          px_size_(target.format().pixel_size()),
+          span_(span_function(target.format(), mode, linear)) {
+        if (same_ && (mode == CompositeMode::SourceCopy || clamp01((*same_)[3]) >= 1.0f)) {
+            // A fully covered pixel then takes one value whatever it held.
+            const float one = 1.0f;
+            span_(full_, px_size_, same_, 0, &one, 1);
+            solid_ = true;
+        }
+        channels_ = target.format().alpha ? 4 : 3;
     }
-    const PixelFormat format = target.format();
-    composite_span(target.row(y) + static_cast<std::size_t>(x + first) * format.pixel_size(), format,
-                   same ? same : colors.data(), same ? 0 : 1, coverage + first, n, mode, linear);
-}
+
+    // The paint weighted by `count` coverage values from (x, y) (inside
+    // the raster). Paint sources may be costly (gradients, textures): only
+    // the stretch that something covers is asked for.
+    void row(int y, int x, int count, const float* coverage) {
+        int first = 0, last = count - 1;
+        while (first <= last && coverage[first] <= 0.0f) ++first;
+        while (last >= first && coverage[last] <= 0.0f) --last;
+        if (first > last) return;
+        const int n = last - first + 1;
+        if (!same_) {
+            if (colors_.size() < static_cast<std::size_t>(n)) colors_.resize(static_cast<std::size_t>(n));
+            paint_.colors(x + first, y, n, colors_.data());
+        }
+        span_(target_.row(y) + static_cast<std::size_t>(x + first) * px_size_, px_size_, same_ ? same_ : colors_.data(),
+              same_ ? 0 : 1, coverage + first, n);
+    }
+
+    // `count` pixels from (x, y) all covered by `coverage` (more than 0).
+    void run(int y, int x, int count, float coverage) {
+        if (solid_ && coverage >= 1.0f) {
+            std::uint8_t* px = target_.row(y) + static_cast<std::size_t>(x) * px_size_;
+            for (int i = 0; i < count; ++i, px += px_size_) std::copy_n(full_, channels_, px);
+            return;
+        }
+        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
+        std::fill_n(weights_.begin(), count, coverage);
+        row(y, x, count, weights_.data());
+    }
+
+    // Scratch for callers that weigh coverage first.
+    std::vector<float>& weights(int count) {
+        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
+        return weights_;
+    }
+
+    const Raster& target() const { return target_; }
+
+private:
+    Raster& target_;
+    const PaintSource& paint_;
+    const Rgba* same_;
+    std::size_t px_size_;
+    SpanFunction span_;
+    bool solid_ = false;
+    std::uint8_t full_[4] = {};
+    int channels_ = 4;
+    std::vector<Rgba> colors_;
+    std::vector<float> weights_;
+};
 
 // Composites the paint weighted by a coverage buffer of `area` (already
 // inside the raster and the clip).
 void paint_coverage(Raster& target, const PixelRect& area, const std::vector<float>& coverage, const PaintSource& paint,
                     CompositeMode mode, bool linear) {
     const std::size_t w = static_cast<std::size_t>(area.width());
-    std::vector<Rgba> colors;
+    RowPainter painter(target, paint, mode, linear);
     for (int y = area.top; y < area.bottom; ++y)
-        paint_row(target, y, area.left, area.width(), coverage.data() + static_cast<std::size_t>(y - area.top) * w,
-                  paint, colors, mode, linear);
+        painter.row(y, area.left, area.width(), coverage.data() + static_cast<std::size_t>(y - area.top) * w);
 }
 
 std::vector<float> coverage_buffer(const PixelRect& area) {
@@ -257,23 +306,21 @@ namespace {
 class PaintSink final : public CoverageSink {
 public:
     PaintSink(Raster& target, const PaintSource& paint, CompositeMode mode, bool linear, const ClipMask* mask)
-        : target_(target), paint_(paint), mode_(mode), linear_(linear), mask_(mask) {}
+        : painter_(target, paint, mode, linear), mask_(mask) {}
     void cells(int y, int x, int count, const float* coverage) override {
-        if (!mask_) return paint_row(target_, y, x, count, coverage, paint_, colors_, mode_, linear_);
+        if (!mask_) return painter_.row(y, x, count, coverage);
         weigh(y, x, count, [coverage](int i) { return coverage[i]; });
     }
     void run(int y, int x, int count, float coverage) override {
         if (mask_) return weigh(y, x, count, [coverage](int) { return coverage; });
-        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
-        std::fill_n(weights_.begin(), count, coverage);
-        paint_row(target_, y, x, count, weights_.data(), paint_, colors_, mode_, linear_);
+        painter_.run(y, x, count, coverage);
     }
 
     void ahead(int y, int x0, int x1) override {
         // Pixel rows lie far apart: fetching the few lines of a row early
         // hides the wait for memory behind the rows before it.
-        const std::size_t px = target_.format().pixel_size();
-        const std::uint8_t* row = target_.row(y);
+        const std::size_t px = painter_.target().format().pixel_size();
+        const std::uint8_t* row = painter_.target().row(y);
         const std::size_t end = static_cast<std::size_t>(x1) * px;
         for (std::size_t at = static_cast<std::size_t>(x0) * px; at < end; at += 64) __builtin_prefetch(row + at, 1);
         __builtin_prefetch(row + end - 1, 1);
@@ -282,20 +329,15 @@ public:
 private:
     template <class Coverage>
     void weigh(int y, int x, int count, Coverage coverage) {
-        if (weights_.size() < static_cast<std::size_t>(count)) weights_.resize(static_cast<std::size_t>(count));
+        std::vector<float>& weights = painter_.weights(count);
         const float* m = mask_->coverage.data() + static_cast<std::size_t>(y - mask_->area.top) * mask_->area.width() +
                          static_cast<std::size_t>(x - mask_->area.left);
-        for (int i = 0; i < count; ++i) weights_[static_cast<std::size_t>(i)] = coverage(i) * m[i];
-        paint_row(target_, y, x, count, weights_.data(), paint_, colors_, mode_, linear_);
+        for (int i = 0; i < count; ++i) weights[static_cast<std::size_t>(i)] = coverage(i) * m[i];
+        painter_.row(y, x, count, weights.data());
     }
 
-    Raster& target_;
-    const PaintSource& paint_;
-    CompositeMode mode_;
-    bool linear_;
+    RowPainter painter_;
     const ClipMask* mask_;
-    std::vector<float> weights_;
-    std::vector<Rgba> colors_;
 };
 
 // Fills the outline of the edges as fill_path does.

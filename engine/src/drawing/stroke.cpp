@@ -326,14 +326,26 @@ private:
                 const Vec2 v = pts[(i + 1) % n].p;
                 const double c = cross(t[i], t[j]), d = dot(t[i], t[j]);
                 if (std::fabs(c) < 1e-12 && d > 0) continue;
+                // The offsets meet half_ * tan(turn / 2) beyond the end of
+                // this chord's and before the start of the next one's on the
+                // outer side, as far within them on the inner side.
+                const double back = d > 0 ? half_ * std::fabs(c) / (1 + d) : INFINITY;
                 if ((c > 0 ? -1.0 : 1.0) == s) {
-                    join_points(v, t[i], t[j], s, half_, pts[(i + 1) % n].corner ? style_.join : JoinStyle::Bevel, out);
+                    const bool corner = pts[(i + 1) % n].corner;
+                    // Between the chords of a curve, a turn whose miter stays
+                    // within the tolerance of the curve's own offset is
+                    // mitred: one point rather than a bevel's two.
+                    if (!corner && j != 0 && std::hypot(half_, back) - half_ <= tolerance_) {
+                        out.back() = end + t[i] * back;
+                        started = true;
+                        continue;
+                    }
+                    join_points(v, t[i], t[j], s, half_, corner ? style_.join : JoinStyle::Bevel, out);
                     continue;
                 }
-                // The inner offsets meet half_ * tan(turn / 2) back from the
-                // end of this chord's and as far past the start of the
-                // next one's (a closed line's last corner keeps the loop).
-                const double back = d > 0 ? half_ * std::fabs(c) / (1 + d) : INFINITY;
+                // Inner corners: the loop round the vertex unless the
+                // crossing lies within both chords (a closed line's last
+                // corner keeps the loop).
                 if (j != 0 && back <= len[i] - here && back <= len[j]) {
                     out.back() = end - t[i] * back;
                     cut = back, started = true;

@@ -230,3 +230,50 @@ TEST(Painter, FadedPaintWeighsOnlyTheAlpha) {
     EXPECT_EQ(pixel(r, 1, 0)[0], 128);
     EXPECT_EQ(pixel(r, 1, 0)[2], 128);
 }
+
+namespace {
+
+// The same colour everywhere, but not declared uniform: every pixel goes
+// through the general mixing.
+class PerPixelPaint final : public PaintSource {
+public:
+    explicit PerPixelPaint(Rgba c) : color_(c) {}
+    void colors(int, int, int count, Rgba* out) const override { std::fill(out, out + count, color_); }
+
+private:
+    Rgba color_;
+};
+
+}  // namespace
+
+TEST(Painter, UniformPaintsMixAsEachPixelWould) {
+    // Whole pixels (runs between the edges, and edge cells) and partial
+    // ones, over pixels of every alpha: a uniform paint gives the very
+    // bytes that the pixel-by-pixel road gives.
+    for (const PixelFormat format : {PixelFormat::rgba8(), PixelFormat{ColorModel::RGB, false, SampleType::UInt8}})
+        for (const CompositeMode mode : {CompositeMode::SourceOver, CompositeMode::SourceCopy})
+            for (const bool linear : {false, true})
+                for (const float alpha : {1.0f, 0.6f}) {
+                    const Rgba color{0.8f, 0.3f, 0.1f, alpha};
+                    Raster a(24, 3, format), b(24, 3, format);
+                    for (Raster* r : {&a, &b})
+                        for (int y = 0; y < 3; ++y)
+                            for (int x = 0; x < 24; ++x) {
+                                std::uint8_t* p = r->row(y) + static_cast<std::size_t>(x) * format.pixel_size();
+                                for (std::size_t c = 0; c < format.pixel_size(); ++c)
+                                    p[c] = static_cast<std::uint8_t>((x * 37 + y * 11 + c * 71) % 256);
+                            }
+                    const PaintOptions o = options([&](PaintOptions& k) {
+                        k.mode = mode;
+                        k.linear_light = linear;
+                    });
+                    fill_path(a, rectangle(1.5, 0, 21, 2.5), SolidPaint(color), o);
+                    fill_path(b, rectangle(1.5, 0, 21, 2.5), PerPixelPaint(color), o);
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < 24; ++x)
+                            for (std::size_t c = 0; c < format.pixel_size(); ++c)
+                                ASSERT_EQ(pixel(a, x, y)[c], pixel(b, x, y)[c])
+                                    << x << "," << y << " channel " << c << " mode " << static_cast<int>(mode)
+                                    << " linear " << linear << " alpha " << alpha;
+                }
+}

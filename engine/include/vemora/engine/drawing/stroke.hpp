@@ -5,8 +5,9 @@
 // The outline is a set of closed, positively oriented pieces (one per
 // chord, join and cap) that overlap where they meet: fill it with
 // FillRule::NonZero. Curves are flattened first with the style's tolerance;
-// joins between the chords of one curve are bevels (invisible at that
-// tolerance), joins at the path's own corners follow the style.
+// joins between the chords of one curve are miters where they stay within
+// that tolerance of the curve's offset, bevels elsewhere (invisible either
+// way), joins at the path's own corners follow the style.
 #pragma once
 
 #include "vemora/engine/drawing/path.hpp"
