@@ -57,6 +57,8 @@ struct Scratch {
     // (inclusive, merged once the edges are in).
     std::vector<std::vector<std::pair<int, int>>> touched;
     std::vector<float> values;
+    // Per pass: the edges that may reach its rows.
+    std::vector<std::vector<std::uint32_t>> reaching;
 };
 
 // Sums of float cells leave a residue where the winding comes back to a
@@ -164,9 +166,9 @@ void emit(const PixelRect& area, int r0, int rows, std::size_t pitch, CoverageSi
 
 // Accumulates the rows [r0, r0 + rows) of `area`, each pixel row as
 // sub_rows thin rows, noting the cells that edges touch, and hands them to
-// `sink`.
-void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& area, int r0, int rows,
-                CoverageSink& sink, Scratch& scratch) {
+// `sink`. `reaching` lists (in order) the edges that may reach those rows.
+void accumulate(std::span<const Edge> edges, std::span<const std::uint32_t> reaching, FillRule rule,
+                const PixelRect& area, int r0, int rows, CoverageSink& sink, Scratch& scratch) {
     const int w = area.width();
     const std::size_t pitch = static_cast<std::size_t>(w) + 2;  // cells per pixel row
     const int h = rows * sub_rows;
@@ -250,7 +252,8 @@ void accumulate(std::span<const Edge> edges, FillRule rule, const PixelRect& are
     };
     // Edges left of the area count in full at its first column; edges
     // right of it do not reach it. Split each edge where it crosses.
-    for (const Edge& ln : edges) {
+    for (const std::uint32_t at : reaching) {
+        const Edge& ln = edges[at];
         const double x0 = ln.x0 - area.left, y0 = ln.y0 * sub_rows, x1 = ln.x1 - area.left, y1 = ln.y1 * sub_rows;
         if (std::max(y0, y1) <= top_row || std::min(y0, y1) >= top_row + h) continue;
         if (std::min(x0, x1) >= right) continue;
@@ -330,8 +333,27 @@ void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area
     ThresholdSink threshold(sink);
     CoverageSink& to = antialias ? sink : threshold;
     thread_local Scratch scratch;
-    for (int r0 = 0; r0 < work.height(); r0 += chunk_rows)
-        accumulate(edges, rule, work, r0, std::min(chunk_rows, work.height() - r0), to, scratch);
+    // Each pass looks only at the edges whose rows meet its own, kept in
+    // their order so that the cells sum the same way.
+    const int passes = (work.height() + chunk_rows - 1) / chunk_rows;
+    std::vector<std::vector<std::uint32_t>>& reaching = scratch.reaching;
+    if (reaching.size() < static_cast<std::size_t>(passes)) reaching.resize(static_cast<std::size_t>(passes));
+    for (int k = 0; k < passes; ++k) reaching[static_cast<std::size_t>(k)].clear();
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const Edge& e = edges[i];
+        const double lo = (std::min(e.y0, e.y1) - work.top) / chunk_rows, hi = (std::max(e.y0, e.y1) - work.top) / chunk_rows;
+        int first = 0, last = passes - 1;  // where unknown (not a number), every pass
+        if (lo <= hi) {
+            first = static_cast<int>(std::floor(std::clamp(lo, 0.0, static_cast<double>(passes - 1))));
+            last = static_cast<int>(std::floor(std::clamp(hi, 0.0, static_cast<double>(passes - 1))));
+        }
+        for (int k = first; k <= last; ++k) reaching[static_cast<std::size_t>(k)].push_back(static_cast<std::uint32_t>(i));
+    }
+    for (int k = 0; k < passes; ++k) {
+        const int r0 = k * chunk_rows;
+        accumulate(edges, reaching[static_cast<std::size_t>(k)], rule, work, r0,
+                   std::min(chunk_rows, work.height() - r0), to, scratch);
+    }
 }
 
 void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area, float* out, std::size_t stride,

@@ -26,7 +26,10 @@ double cross(Vec2 a, Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 double length(Vec2 a) {
-    return std::hypot(a.x, a.y);
+    // The square root of the sum where that neither overflows nor loses
+    // its digits (far faster than hypot, as exact there).
+    const double s = a.x * a.x + a.y * a.y;
+    return s > 1e-290 && s < 1e290 ? std::sqrt(s) : std::hypot(a.x, a.y);
 }
 Vec2 unit(Vec2 a) {
     const double l = length(a);
@@ -335,7 +338,7 @@ private:
                     // Between the chords of a curve, a turn whose miter stays
                     // within the tolerance of the curve's own offset is
                     // mitred: one point rather than a bevel's two.
-                    if (!corner && j != 0 && std::hypot(half_, back) - half_ <= tolerance_) {
+                    if (!corner && j != 0 && back * back <= tolerance_ * (2 * half_ + tolerance_)) {
                         out.back() = end + t[i] * back;
                         started = true;
                         continue;
