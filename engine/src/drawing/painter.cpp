@@ -125,17 +125,15 @@ Rgba mixed(Rgba p, bool linear) {
 }
 
 // One colour for the whole span when `step` is 0, else one per pixel.
+// `full`, when given, is what a fully covered pixel becomes (the same
+// whatever it held, as with an opaque uniform paint).
 template <bool HasAlpha, CompositeMode Mode, bool Linear>
 void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
-                    const float* coverage, int count) {
+                    const float* coverage, int count, const std::uint8_t* full) {
     using Space = ChannelSpace<Linear>;
     const std::array<float, 256>& levels = Space::levels();
     const Rgba same = mixed(colors[0], Linear);
-    if (step == 0 && (Mode == CompositeMode::SourceCopy || same[3] >= 1.0f)) {
-        // A fully covered pixel then takes the same value whatever it held:
-        // work it out once and copy it.
-        std::uint8_t full[4] = {};
-        composite<HasAlpha, Mode, Space>(full, same, 1.0f, levels);
+    if (full) {
         for (int i = 0; i < count; ++i) {
             const float v = coverage[i];
             std::uint8_t* px = row + static_cast<std::size_t>(i) * px_size;
@@ -158,7 +156,7 @@ void composite_span(std::uint8_t* row, std::size_t px_size, const Rgba* colors, 
 // (`step` apart, 0: one for all) weighted by the coverage (pixels not
 // covered are left alone).
 using SpanFunction = void (*)(std::uint8_t* row, std::size_t px_size, const Rgba* colors, std::size_t step,
-                              const float* coverage, int count);
+                              const float* coverage, int count, const std::uint8_t* full);
 
 template <bool HasAlpha, CompositeMode Mode>
 SpanFunction span_function(bool linear) {
@@ -207,7 +205,7 @@ public:
         if (same_ && (mode == CompositeMode::SourceCopy || clamp01((*same_)[3]) >= 1.0f)) {
             // A fully covered pixel then takes one value whatever it held.
             const float one = 1.0f;
-            span_(full_, px_size_, same_, 0, &one, 1);
+            span_(full_, px_size_, same_, 0, &one, 1, nullptr);
             solid_ = true;
         }
         channels_ = target.format().alpha ? 4 : 3;
@@ -227,7 +225,7 @@ public:
             paint_.colors(x + first, y, n, colors_.data());
         }
         span_(target_.row(y) + static_cast<std::size_t>(x + first) * px_size_, px_size_, same_ ? same_ : colors_.data(),
-              same_ ? 0 : 1, coverage + first, n);
+              same_ ? 0 : 1, coverage + first, n, solid_ ? full_ : nullptr);
     }
 
     // `count` pixels from (x, y) all covered by `coverage` (more than 0).
