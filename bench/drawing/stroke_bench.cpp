@@ -7,7 +7,9 @@
 // Each run draws every curve once; the best run counts. The two images are
 // also compared (mean difference in 8-bit levels), so that the speeds are
 // those of the same drawing.
+#include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
+#include "vemora/engine/raster.hpp"
 
 #include <cairo.h>
 
@@ -20,6 +22,8 @@
 #include <vector>
 
 using namespace vemora::engine::drawing;
+using vemora::engine::PixelFormat;
+using vemora::engine::Raster;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -34,38 +38,21 @@ double seconds_since(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// Our side: the stroke's coverage over its own extent, then the colour
-// blended source-over into premultiplied RGBA, as cairo paints.
-void draw_ours(const std::vector<Curve>& curves, std::vector<std::uint8_t>& image) {
+// Our side: the painter's road, as Graphics draws a Bezier with a pen:
+// the stroke's outline rasterised span by span and the colour blended
+// source-over into straight RGBA.
+void draw_ours(const std::vector<Curve>& curves, Raster& image) {
     StrokeStyle st;
     st.width = 4;
     st.start_cap = st.end_cap = CapStyle::Round;
     st.join = JoinStyle::Round;
     st.tolerance = 0.1;
-    std::vector<float> cov;
-    const std::uint8_t colour[4] = {200, 40, 30, 255};
+    const SolidPaint paint({200 / 255.0f, 40 / 255.0f, 30 / 255.0f, 1.0f});
     for (const Curve& c : curves) {
         Path p;
         p.move_to(c.p[0]);
         p.cubic_to(c.p[1], c.p[2], c.p[3]);
-        const std::vector<Edge> edges = edges_of(stroke_outline(p, st));
-        PixelRect r = edge_extent(edges);
-        r = {std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, kSize), std::min(r.bottom, kSize)};
-        if (r.empty()) continue;
-        cov.resize(static_cast<std::size_t>(r.width()) * r.height());
-        rasterize(edges, FillRule::NonZero, r, cov.data(), r.width());
-        for (int y = r.top; y < r.bottom; ++y) {
-            const float* a = cov.data() + static_cast<std::size_t>(y - r.top) * r.width();
-            std::uint8_t* px = image.data() + (static_cast<std::size_t>(y) * kSize + r.left) * 4;
-            for (int x = 0; x < r.width(); ++x, px += 4) {
-                const int k = static_cast<int>(a[x] * 255 + 0.5f);
-                if (k <= 0) continue;
-                for (int i = 0; i < 4; ++i) {
-                    const int v = colour[i] * k + px[i] * (255 - k) + 128;
-                    px[i] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
-                }
-            }
-        }
+        stroke_path(image, p, st, paint);
     }
 }
 
@@ -97,10 +84,10 @@ int main(int argc, char** argv) {
         for (int i = 1; i < 4; ++i) c.p[i] = {c.p[0].x + off(rng), c.p[0].y + off(rng)};
     }
     double best_ours = 1e9, best_cairo = 1e9;
-    std::vector<std::uint8_t> ours;
+    Raster ours;
     cairo_surface_t* s = nullptr;
     for (int r = 0; r < runs; ++r) {
-        ours.assign(static_cast<std::size_t>(kSize) * kSize * 4, 0);
+        ours = Raster(kSize, kSize, PixelFormat::rgba8());
         auto t = Clock::now();
         draw_ours(curves, ours);
         best_ours = std::min(best_ours, seconds_since(t));
@@ -118,7 +105,7 @@ int main(int argc, char** argv) {
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x)
             diff +=
-                std::abs(int(ours[(static_cast<std::size_t>(y) * kSize + x) * 4 + 3]) - int(d[y * stride + x * 4 + 3]));
+                std::abs(int(ours.row(y)[x * 4 + 3]) - int(d[y * stride + x * 4 + 3]));
     cairo_surface_destroy(s);
     std::printf("strokes: %d Beziers, 4 px, round caps and joins, %dx%d, best of %d\n", count, kSize, kSize, runs);
     std::printf("  ours   %8.3f s\n  cairo  %8.3f s\n  ratio (ours / cairo) %.2f\n", best_ours, best_cairo,

@@ -1,6 +1,7 @@
 """The conversions of vemora.psd.extensions into the drawing module
 vemora.sketra: each sibling object read back against the values it was made
 from, the argument checks, and the static-class builtins."""
+import ast
 import os
 import unittest
 
@@ -126,6 +127,90 @@ class ObjectTest(unittest.TestCase):
         with self.assertRaises(RuntimeError) as caught:
             ex.ImageExtensions.to_gdi_image(image)
         self.assertIn("System.ObjectDisposedException", str(caught.exception))
+
+
+class PaintTest(unittest.TestCase):
+    """The brushes other than solid and hatch, and image attributes, read
+    back from the drawing module's objects."""
+
+    def test_gradient_and_texture_brushes_read_back(self):
+        brushes = psd.brushes
+        red, blue = Color.from_argb(255, 255, 0, 0), Color.from_argb(128, 0, 0, 255)
+        linear = brushes.LinearGradientBrush(PointF(1, 2), PointF(11, 2), red, blue)
+        linear.wrap_mode = psd.WrapMode.TILE_FLIP_X
+        linear.set_blend_triangular_shape(0.5, 1.0)
+        multi = brushes.LinearMulticolorGradientBrush(Point(0, 0), Point(0, 40))
+        stops = ColorBlend(3)
+        stops.colors = [red, Color.from_argb(255, 0, 255, 0), blue]
+        stops.positions = [0.0, 0.25, 1.0]
+        multi.interpolation_colors = stops
+        square = [PointF(0, 0), PointF(10, 0), PointF(10, 10), PointF(0, 10)]
+        radial = brushes.PathGradientBrush(square)
+        radial.center_color = red
+        radial.surround_colors = [blue]
+        radial.focus_scales = PointF(0.25, 0.5)
+        cases = [
+            ("linear", linear, {"kind": "LinearGradientBrush", "line": (1, 2, 11, 2),
+                                "linear_colors": (0xFFFF0000, 0x800000FF), "wrap_mode": 1,
+                                "blend_factors": (0, 1, 0), "blend_positions": (0, 0.5, 1),
+                                "transform": (1, 0, 0, 1, 0, 0), "gamma_correction": 0}),
+            ("multicolour", multi, {"kind": "LinearGradientBrush", "line": (0, 0, 0, 40),
+                                    "interpolation_colors": (0xFFFF0000, 0xFF00FF00, 0x800000FF),
+                                    "interpolation_positions": (0, 0.25, 1)}),
+            ("path", radial, {"kind": "PathGradientBrush", "center_point": (5, 5), "center_color": (0xFFFF0000,),
+                              "surround_colors": (0x800000FF,), "focus_scales": (0.25, 0.5), "wrap_mode": 4}),
+        ]
+        for name, brush, fields in cases:
+            with self.subTest(name):
+                value = ex.BrushExtensions.to_gdi_brush(brush)
+                self.assertIs(type(value), sketra.Brush)
+                got = {k: getattr(value, k) for k in fields}
+                for k, v in fields.items():
+                    if isinstance(v, tuple) and k != "linear_colors" and "colors" not in k:
+                        self.assertEqual(len(got[k]), len(v), k)
+                        for a, b in zip(got[k], v):
+                            self.assertAlmostEqual(a, b, places=5, msg=k)
+                    else:
+                        self.assertEqual(got[k], v, k)
+        outline = ast.literal_eval(ex.BrushExtensions.to_gdi_brush(radial).path)
+        self.assertEqual(outline["points"], (0, 0, 10, 0, 10, 10, 0, 10))
+        self.assertEqual(outline["types"], (0, 1, 1, 0x81))
+        path = os.path.join(CORPUS, "psdtools", "1layer.psd")
+        with Image.load(path) as image:
+            raster = RasterImage._cast_to(image).value
+            texture = brushes.TextureBrush(raster)
+            texture.translate_transform(3, 4)
+            value = ex.BrushExtensions.to_gdi_brush(texture)
+            self.assertEqual((value.kind, value.width, value.height), ("TextureBrush", image.width, image.height))
+            self.assertEqual(list(value.pixels),
+                             [unsigned(v) for v in raster.load_argb_32_pixels(raster.bounds)])
+            self.assertEqual(tuple(value.transform), (1, 0, 0, 1, 3, 4))
+            self.assertEqual(value.wrap_mode, 0)
+
+    def test_image_attributes_read_back(self):
+        attributes = psd.ImageAttributes()
+        matrix = ColorMatrix()
+        matrix.matrix00 = 0.5
+        attributes.set_color_matrix(matrix)
+        attributes.set_gamma(2.2, psd.ColorAdjustType.BITMAP)
+        attributes.set_threshold(0.25)
+        map_ = ColorMap()
+        map_.old_color = Color.from_argb(255, 1, 2, 3)
+        map_.new_color = Color.from_argb(255, 4, 5, 6)
+        attributes.set_remap_table([map_])
+        attributes.set_wrap_mode(psd.WrapMode.TILE, Color.from_argb(255, 9, 9, 9))
+        value = ex.ImageAttributesExtensions.to_gdi_image_attributes(attributes)
+        self.assertIs(type(value), sketra.imaging.ImageAttributes)
+        self.assertEqual((value.wrap_mode, tuple(value.wrap_color)), (0, (0xFF090909,)))
+        default, bitmap = ast.literal_eval(value.default), ast.literal_eval(value.bitmap)
+        self.assertEqual(default["color_matrix"], (0.5,) + tuple(float(i % 6 == 0) for i in range(1, 25)))
+        self.assertEqual((default["threshold"], default["remap_table"]), (0.25, (0xFF010203, 0xFF040506)))
+        self.assertAlmostEqual(bitmap["gamma"], 2.2, places=5)
+        self.assertNotIn("gamma", default)
+        with self.assertRaises(AttributeError):
+            value.pen
+        with self.assertRaises(RuntimeError):
+            ex.ImageAttributesExtensions.to_gdi_image_attributes(None)
 
 
 class RefusalTest(unittest.TestCase):

@@ -165,6 +165,22 @@ class SettingsTest(Surface, unittest.TestCase):
         with self.assertRaises(RuntimeError):
             g.multiply_transform(None)
 
+    def test_gamma_corrected_compositing_mixes_light(self):
+        # Black half over white: the stored values mix to 128 (the default,
+        # high speed and assume-linear qualities); gamma-corrected and
+        # high-quality compositing mix the light, sRGB level 188.
+        expected = {psd.CompositingQuality.DEFAULT: 128, psd.CompositingQuality.HIGH_SPEED: 128,
+                    psd.CompositingQuality.ASSUME_LINEAR: 128, psd.CompositingQuality.GAMMA_CORRECTED: 188,
+                    psd.CompositingQuality.HIGH_QUALITY: 188}
+        for quality, level in expected.items():
+            image = self.white(2, 1)
+            g = Graphics(image)
+            g.smoothing_mode = SmoothingMode.ANTI_ALIAS
+            g.compositing_quality = quality
+            g.fill_rectangle(psd.brushes.SolidBrush(Color.from_argb(argb(0, 0, 0))), RectangleF(0, 0, 1.5, 1))
+            levels = gray_levels(image, 1) + [(p >> 8) & 0xFF for p in image.load_argb_32_pixels(Rectangle(1, 0, 1, 1))]
+            self.assertEqual(levels, [0, level], quality)
+
     def test_batched_drawing_lands_at_end_update(self):
         image = self.white()
         g = Graphics(image)

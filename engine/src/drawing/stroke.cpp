@@ -26,7 +26,10 @@ double cross(Vec2 a, Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 double length(Vec2 a) {
-    return std::hypot(a.x, a.y);
+    // The square root of the sum where that neither overflows nor loses
+    // its digits (far faster than hypot, as exact there).
+    const double s = a.x * a.x + a.y * a.y;
+    return s > 1e-290 && s < 1e290 ? std::sqrt(s) : std::hypot(a.x, a.y);
 }
 Vec2 unit(Vec2 a) {
     const double l = length(a);
@@ -292,30 +295,66 @@ private:
     }
 
     // One band over the whole width: the two sides of the line as one
-    // outline, left side forward and right side back. Inner corners go
-    // through the vertex itself: the small loops that makes lie inside the
-    // stroke and wind the same way as the rest, so they fill. Every part of
-    // the outline winds the same way, so where the line crosses itself the
-    // windings add up rather than cancel.
+    // outline, left side forward and right side back. An inner corner
+    // whose two offset chords cross (a gentle turn between chords long
+    // enough) goes through that crossing; sharper ones go through the
+    // vertex itself: the small loops that makes lie inside the stroke and
+    // wind the same way as the rest, so they fill. Both enclose the same
+    // area. Every part of the outline winds the same way, so where the line
+    // crosses itself the windings add up rather than cancel.
     void ribbon(const std::vector<Vertex>& pts, bool closed) {
         const std::size_t n = pts.size();
         const std::size_t segs = closed ? n : n - 1;
         std::vector<Vec2> t(segs);
-        for (std::size_t i = 0; i < segs; ++i) t[i] = unit(pts[(i + 1) % n].p - pts[i].p);
+        std::vector<double> len(segs);
+        for (std::size_t i = 0; i < segs; ++i) {
+            const Vec2 d = pts[(i + 1) % n].p - pts[i].p;
+            len[i] = length(d);
+            t[i] = len[i] > 0 ? d * (1 / len[i]) : Vec2{1, 0};
+        }
         auto side = [&](double s, std::vector<Vec2>& out) {
+            // How far the current chord's offset starts past its own start,
+            // where the previous inner corner cut it.
+            double cut = 0;
+            bool started = false;  // the previous corner's crossing starts it
             for (std::size_t i = 0; i < segs; ++i) {
                 const Vec2 nn = normal(t[i]) * (s * half_);
-                out.push_back(pts[i].p + nn);
-                out.push_back(pts[(i + 1) % n].p + nn);
+                if (!started) out.push_back(pts[i].p + nn);
+                const double here = cut;
+                cut = 0, started = false;
+                const Vec2 end = pts[(i + 1) % n].p + nn;
+                out.push_back(end);
                 if (i + 1 == segs && !closed) break;
                 const std::size_t j = (i + 1) % segs;
                 const Vec2 v = pts[(i + 1) % n].p;
-                const double c = cross(t[i], t[j]);
-                if (std::fabs(c) < 1e-12 && dot(t[i], t[j]) > 0) continue;
-                if ((c > 0 ? -1.0 : 1.0) == s)
-                    join_points(v, t[i], t[j], s, half_, pts[(i + 1) % n].corner ? style_.join : JoinStyle::Bevel, out);
-                else
-                    out.push_back(v);
+                const double c = cross(t[i], t[j]), d = dot(t[i], t[j]);
+                if (std::fabs(c) < 1e-12 && d > 0) continue;
+                // The offsets meet half_ * tan(turn / 2) beyond the end of
+                // this chord's and before the start of the next one's on the
+                // outer side, as far within them on the inner side.
+                const double back = d > 0 ? half_ * std::fabs(c) / (1 + d) : INFINITY;
+                if ((c > 0 ? -1.0 : 1.0) == s) {
+                    const bool corner = pts[(i + 1) % n].corner;
+                    // Between the chords of a curve, a turn whose miter stays
+                    // within the tolerance of the curve's own offset is
+                    // mitred: one point rather than a bevel's two.
+                    if (!corner && j != 0 && back * back <= tolerance_ * (2 * half_ + tolerance_)) {
+                        out.back() = end + t[i] * back;
+                        started = true;
+                        continue;
+                    }
+                    join_points(v, t[i], t[j], s, half_, corner ? style_.join : JoinStyle::Bevel, out);
+                    continue;
+                }
+                // Inner corners: the loop round the vertex unless the
+                // crossing lies within both chords (a closed line's last
+                // corner keeps the loop).
+                if (j != 0 && back <= len[i] - here && back <= len[j]) {
+                    out.back() = end - t[i] * back;
+                    cut = back, started = true;
+                    continue;
+                }
+                out.push_back(v);
             }
         };
         std::vector<Vec2> left, right;
@@ -481,6 +520,10 @@ Path to_path(const std::vector<Polyline>& lines) {
 
 Path stroke_outline(const Path& path, const StrokeStyle& style) {
     return to_path(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
+}
+
+std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style) {
+    return edges_of(outline(contours_of(path, style.tolerance > 0 ? style.tolerance : 0.1), style));
 }
 
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 using namespace vemora::engine;
 using namespace vemora::engine::drawing;
@@ -103,6 +104,39 @@ TEST(Painter, SourceOverBlendsAndSourceCopyReplaces) {
     EXPECT_EQ(copy[3], 128);
 }
 
+TEST(Painter, PixelsBesideAnOutlineAreLeftAlone) {
+    // A thin ring over a transparent image whose pixels hold a colour: the
+    // hole and the corners keep their bytes, colour and all.
+    Raster r(64, 64, PixelFormat::rgba8());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) r.row(y)[x * 4 + 1] = 77;
+    Path ring;
+    ring.add_ellipse(2.3, 2.6, 59.1, 58.3);
+    ring.add_ellipse(5.3, 5.6, 53.1, 52.3);
+    fill_path(r, ring, SolidPaint(kRed), options([](PaintOptions& o) { o.rule = FillRule::EvenOdd; }));
+    for (auto [x, y] : {std::pair{32, 32}, {20, 40}, {0, 0}, {63, 63}, {1, 62}}) {
+        const std::uint8_t* px = pixel(r, x, y);
+        EXPECT_EQ(px[0], 0) << x << "," << y;
+        EXPECT_EQ(px[1], 77) << x << "," << y;
+        EXPECT_EQ(px[3], 0) << x << "," << y;
+    }
+    EXPECT_NEAR(painted_area(r), std::numbers::pi * (29.55 * 29.15 - 26.55 * 26.15), 2.0);
+}
+
+TEST(Painter, LinearLightMixesDecodedValues) {
+    // Half-covered white over black: the stored values mix to 128; in
+    // linear light half the light is sRGB level 188.
+    for (bool linear : {false, true}) {
+        Raster r(2, 1, PixelFormat::rgba8());
+        clear(r, {0, 0, 0, 1});
+        fill_path(r, rectangle(0, 0, 1.5, 1), SolidPaint({1, 1, 1, 1}),
+                  options([&](PaintOptions& o) { o.linear_light = linear; }));
+        EXPECT_EQ(pixel(r, 0, 0)[0], 255);
+        EXPECT_EQ(pixel(r, 1, 0)[0], linear ? 188 : 128);
+        EXPECT_EQ(pixel(r, 1, 0)[3], 255);
+    }
+}
+
 TEST(Painter, ClipAndFillRuleAreHonoured) {
     Raster r(20, 20, PixelFormat::rgba8());
     fill_path(r, rectangle(0, 0, 20, 20), SolidPaint(kRed), options([&](PaintOptions& o) {
@@ -195,4 +229,51 @@ TEST(Painter, FadedPaintWeighsOnlyTheAlpha) {
     fill_path(r, rectangle(0, 0, 2, 1), *faded(std::make_unique<SolidPaint>(kRed), 0.5f));
     EXPECT_EQ(pixel(r, 1, 0)[0], 128);
     EXPECT_EQ(pixel(r, 1, 0)[2], 128);
+}
+
+namespace {
+
+// The same colour everywhere, but not declared uniform: every pixel goes
+// through the general mixing.
+class PerPixelPaint final : public PaintSource {
+public:
+    explicit PerPixelPaint(Rgba c) : color_(c) {}
+    void colors(int, int, int count, Rgba* out) const override { std::fill(out, out + count, color_); }
+
+private:
+    Rgba color_;
+};
+
+}  // namespace
+
+TEST(Painter, UniformPaintsMixAsEachPixelWould) {
+    // Whole pixels (runs between the edges, and edge cells) and partial
+    // ones, over pixels of every alpha: a uniform paint gives the very
+    // bytes that the pixel-by-pixel road gives.
+    for (const PixelFormat format : {PixelFormat::rgba8(), PixelFormat{ColorModel::RGB, false, SampleType::UInt8}})
+        for (const CompositeMode mode : {CompositeMode::SourceOver, CompositeMode::SourceCopy})
+            for (const bool linear : {false, true})
+                for (const float alpha : {1.0f, 0.6f}) {
+                    const Rgba color{0.8f, 0.3f, 0.1f, alpha};
+                    Raster a(24, 3, format), b(24, 3, format);
+                    for (Raster* r : {&a, &b})
+                        for (int y = 0; y < 3; ++y)
+                            for (int x = 0; x < 24; ++x) {
+                                std::uint8_t* p = r->row(y) + static_cast<std::size_t>(x) * format.pixel_size();
+                                for (std::size_t c = 0; c < format.pixel_size(); ++c)
+                                    p[c] = static_cast<std::uint8_t>((x * 37 + y * 11 + c * 71) % 256);
+                            }
+                    const PaintOptions o = options([&](PaintOptions& k) {
+                        k.mode = mode;
+                        k.linear_light = linear;
+                    });
+                    fill_path(a, rectangle(1.5, 0, 21, 2.5), SolidPaint(color), o);
+                    fill_path(b, rectangle(1.5, 0, 21, 2.5), PerPixelPaint(color), o);
+                    for (int y = 0; y < 3; ++y)
+                        for (int x = 0; x < 24; ++x)
+                            for (std::size_t c = 0; c < format.pixel_size(); ++c)
+                                ASSERT_EQ(pixel(a, x, y)[c], pixel(b, x, y)[c])
+                                    << x << "," << y << " channel " << c << " mode " << static_cast<int>(mode)
+                                    << " linear " << linear << " alpha " << alpha;
+                }
 }

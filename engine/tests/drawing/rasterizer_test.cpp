@@ -155,6 +155,76 @@ TEST(Rasterizer, TilesMatchTheWhole) {
         }
 }
 
+namespace {
+
+// Collects spans into a coverage image, counting the pixels handed over.
+class Collect final : public CoverageSink {
+public:
+    explicit Collect(int w, int h) : c{w, h, std::vector<float>(static_cast<std::size_t>(w) * h, 0.0f)} {}
+    void cells(int y, int x, int count, const float* coverage) override {
+        order(y, x, count);
+        for (int i = 0; i < count; ++i) c.v[static_cast<std::size_t>(y) * c.width + x + i] = coverage[i];
+    }
+    void run(int y, int x, int count, float coverage) override {
+        order(y, x, count);
+        EXPECT_GT(coverage, 0.0f);
+        for (int i = 0; i < count; ++i) c.v[static_cast<std::size_t>(y) * c.width + x + i] = coverage;
+    }
+    Coverage c;
+    long handed = 0;
+
+private:
+    // Rows come top to bottom, spans left to right without overlapping.
+    void order(int y, int x, int count) {
+        EXPECT_GT(count, 0);
+        EXPECT_TRUE(y > y_ || (y == y_ && x >= next_)) << x << "," << y;
+        y_ = y, next_ = x + count;
+        handed += count;
+    }
+    int y_ = -1, next_ = 0;
+};
+
+}  // namespace
+
+TEST(Rasterizer, SpansGiveTheSameCoverageOnlyWhereTheOutlineIs) {
+    // A thin ring, a looping stroke and a star: shapes whose boxes are
+    // mostly empty, in both fill rules, antialiased or not.
+    Path ring;
+    ring.add_ellipse(4.2, 5.7, 100.3, 90.1);
+    ring.add_ellipse(7.2, 8.7, 94.3, 84.1);
+    Path loop;
+    loop.move_to({10, 100});
+    loop.cubic_to({150, -60}, {-40, -40}, {100, 100});
+    StrokeStyle st;
+    st.width = 3;
+    st.start_cap = st.end_cap = CapStyle::Round;
+    st.join = JoinStyle::Round;
+    const Path stroke = stroke_outline(loop, st);
+    Path star;
+    star.add_polygon({{55, 2}, {85, 105}, {3, 40}, {107, 40}, {25, 105}});
+    for (const Path* p : {static_cast<const Path*>(&ring), &stroke, static_cast<const Path*>(&star)})
+        for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd})
+            for (bool aa : {true, false}) {
+                const Coverage dense = fill(*p, 110, 110, rule, aa);
+                Collect spans(110, 110);
+                rasterize(edges_of(*p, 0.01), rule, {0, 0, 110, 110}, spans, aa);
+                long covered = 0;
+                for (std::size_t i = 0; i < dense.v.size(); ++i) {
+                    ASSERT_EQ(spans.c.v[i], dense.v[i]) << i;
+                    covered += dense.v[i] > 0;
+                }
+                // Inside the ring and beside the outline nothing is handed
+                // over, not even a residue of the float sums: the ring
+                // (even-odd: the two ellipses wind the same way) covers
+                // some 900 pixels of its 110x110 box.
+                if (p == &ring && rule == FillRule::EvenOdd) {
+                    EXPECT_EQ(dense.at(55, 50), 0.0f);
+                    EXPECT_LT(spans.handed, 2000);
+                }
+                EXPECT_GT(covered, 0);
+            }
+}
+
 TEST(Rasterizer, WithoutAntialiasingPixelsAreInOrOut) {
     Path p;
     p.add_ellipse(10.3, 10.6, 40, 30);
@@ -353,6 +423,72 @@ TEST(Stroker, CrossingsAndClosedRingsStayFilled) {
         EXPECT_NEAR(ring.at(20, 20), 0.0f, 1e-6);
         EXPECT_FLOAT_EQ(ring.at(20, 10), 1.0f);
         EXPECT_NEAR(ring.sum(), 24 * 24 - 16 * 16, 1e-3);
+    }
+}
+
+TEST(Stroker, InnerCornersOfManyChords) {
+    // Half a circle of radius 30 as 60 chords, 4 wide with bevels: the
+    // chords' rectangles, less their overlap inside each turn of phi
+    // (h^2 tan(phi / 2)), plus the bevel outside (h^2 sin(phi) / 2).
+    const int n = 60;
+    const double r = 30, h = 2, phi = std::numbers::pi / n;
+    Path arc;
+    for (int i = 0; i <= n; ++i) {
+        const Vec2 p{50 + r * std::cos(i * phi), 50 + r * std::sin(i * phi)};
+        i == 0 ? arc.move_to(p) : arc.line_to(p);
+    }
+    StrokeStyle st;
+    st.width = 2 * h;
+    st.join = JoinStyle::Bevel;
+    const double want = 2 * h * n * 2 * r * std::sin(phi / 2) +
+                        (n - 1) * (h * h * std::sin(phi) / 2 - h * h * std::tan(phi / 2));
+    EXPECT_NEAR(stroke(arc, st, 100, 100).sum(), want, want * 1e-4);
+
+    // Turns whose inner offsets meet beyond the chords (short zigzags, a
+    // ring smaller than the width, chords of mixed lengths) against cairo.
+    struct Case {
+        const char* what;
+        std::vector<Vec2> pts;
+        bool closed;
+    };
+    std::vector<Case> cases;
+    Case zigzag{"zigzag", {}, false};
+    for (int i = 0; i <= 40; ++i) zigzag.pts.push_back({10.0 + i, i % 2 ? 21.5 : 20.0});
+    cases.push_back(zigzag);
+    Case ring{"small ring", {}, true};
+    for (int i = 0; i < 24; ++i) ring.pts.push_back({30 + std::cos(i * std::numbers::pi / 12), 30 + std::sin(i * std::numbers::pi / 12)});
+    cases.push_back(ring);
+    Case spiral{"spiral", {}, false};
+    for (int i = 0; i <= 80; ++i) {
+        const double a = i * 0.35, rr = 2 + i * 0.3;
+        spiral.pts.push_back({50 + rr * std::cos(a), 50 + rr * std::sin(a)});
+    }
+    cases.push_back(spiral);
+    for (const Case& c : cases) {
+        StrokeStyle round;
+        round.width = 4;
+        round.join = JoinStyle::Round;
+        Path p;
+        for (std::size_t i = 0; i < c.pts.size(); ++i) i == 0 ? p.move_to(c.pts[i]) : p.line_to(c.pts[i]);
+        if (c.closed) p.close();
+        const Coverage ours = stroke(p, round, 100, 100);
+        const Coverage ref = cairo_fill(
+            [&](cairo_t* cr) {
+                cairo_set_line_width(cr, 4);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                for (std::size_t i = 0; i < c.pts.size(); ++i)
+                    i == 0 ? cairo_move_to(cr, c.pts[i].x, c.pts[i].y) : cairo_line_to(cr, c.pts[i].x, c.pts[i].y);
+                if (c.closed) cairo_close_path(cr);
+                cairo_stroke(cr);
+            },
+            100, 100);
+        expect_close_to_cairo(ours, ref, c.what);
+        // Nothing inside the stroke is left out: pixels well within it
+        // (full in cairo's drawing) are full in ours.
+        for (std::size_t i = 0; i < ours.v.size(); ++i)
+            if (ref.v[i] == 1.0f) {
+                EXPECT_GT(ours.v[i], 0.99f) << c.what << " at " << i;
+            }
     }
 }
 

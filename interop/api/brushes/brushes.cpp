@@ -31,6 +31,7 @@
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vemora::interop::api::brushes {
@@ -83,6 +84,11 @@ std::shared_ptr<Brush> copy_of(const BrushModel& model) {
 
 ed::Rgba rgba_of(const ed::Color& c) {
     return {c.r() / 255.0f, c.g() / 255.0f, c.b() / 255.0f, c.a() / 255.0f};
+}
+
+ed::Color color_of(const ed::Rgba& c) {
+    auto level = [](float v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return ed::Color::from_argb(level(c[3]), level(c[0]), level(c[1]), level(c[2]));
 }
 
 // ------------------------------------------------------------ SolidBrush
@@ -381,10 +387,7 @@ std::shared_ptr<ColorBlend> blend_of(const std::optional<ed::ColorStops>& stops)
     auto out = std::make_shared<ColorBlend>();
     if (!stops) return out;
     out->colors.clear();
-    for (const ed::Rgba& c : stops->colors)
-        out->colors.push_back(ed::Color::from_argb(
-            static_cast<std::int32_t>(std::lround(c[3] * 255)), static_cast<std::int32_t>(std::lround(c[0] * 255)),
-            static_cast<std::int32_t>(std::lround(c[1] * 255)), static_cast<std::int32_t>(std::lround(c[2] * 255))));
+    for (const ed::Rgba& c : stops->colors) out->colors.push_back(color_of(c));
     out->positions = stops->positions;
     return out;
 }

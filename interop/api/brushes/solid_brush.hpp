@@ -26,5 +26,7 @@ public:
 
 // Straight RGBA of a colour, 0 .. 1.
 engine::drawing::Rgba rgba_of(const engine::drawing::Color& color);
+// The colour nearest to straight RGBA (clamped to 0 .. 1).
+engine::drawing::Color color_of(const engine::drawing::Rgba& rgba);
 
 }  // namespace vemora::interop::api::brushes

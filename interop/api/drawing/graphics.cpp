@@ -183,6 +183,10 @@ void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& dra
     if (!surface) throw engine::InvalidOperationException("The graphics has no image to draw on.");
     PaintOptions options;
     options.antialias = smooth.value_or(antialias());
+    // Gamma-corrected compositing (and high quality, which includes it)
+    // mixes in linear light; the other qualities mix the stored values.
+    options.linear_light = compositing_quality == CompositingQuality::GAMMA_CORRECTED ||
+                           compositing_quality == CompositingQuality::HIGH_QUALITY;
     std::optional<engine::drawing::ClipMask> mask;
     std::optional<engine::drawing::Region> narrowed;
     if (within) {

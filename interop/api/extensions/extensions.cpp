@@ -7,6 +7,7 @@
 #include "api/drawing/brush.hpp"
 #include "api/drawing/color_matrix.hpp"
 #include "api/drawing/graphics_path.hpp"
+#include "api/drawing/image_attributes.hpp"
 #include "api/drawing/matrix.hpp"
 #include "api/drawing/pen.hpp"
 #include "api/drawing/region.hpp"
@@ -15,12 +16,21 @@
 #include "api/geometry/rectangle.hpp"
 #include "api/geometry/string_format.hpp"
 #include "gen/interop/brushes/brushes/hatch_brush_model.hpp"
+#include "gen/interop/brushes/brushes/linear_gradient_brush_base_model.hpp"
+#include "gen/interop/brushes/brushes/linear_gradient_brush_model.hpp"
+#include "gen/interop/brushes/brushes/linear_multicolor_gradient_brush_model.hpp"
+#include "gen/interop/brushes/brushes/path_gradient_brush_base_model.hpp"
+#include "gen/interop/brushes/brushes/path_gradient_brush_model.hpp"
+#include "gen/interop/brushes/brushes/path_multicolor_gradient_brush_model.hpp"
 #include "gen/interop/brushes/brushes/solid_brush_model.hpp"
+#include "gen/interop/brushes/brushes/texture_brush_model.hpp"
+#include "gen/interop/brushes/brushes/transform_brush_model.hpp"
 #include "gen/interop/color/color_model.hpp"
 #include "gen/interop/drawing/color_blend_model.hpp"
 #include "gen/interop/drawing/color_map_model.hpp"
 #include "gen/interop/drawing/color_matrix_model.hpp"
 #include "gen/interop/drawing/graphics_path_model.hpp"
+#include "gen/interop/drawing/image_attributes_model.hpp"
 #include "gen/interop/drawing/matrix_model.hpp"
 #include "gen/interop/drawing/pen_model.hpp"
 #include "gen/interop/drawing/region_model.hpp"
@@ -32,6 +42,7 @@
 #include "gen/interop/extensions/extensions/file_format_extensions_model.hpp"
 #include "gen/interop/extensions/extensions/font_extensions_model.hpp"
 #include "gen/interop/extensions/extensions/graphics_path_extensions_model.hpp"
+#include "gen/interop/extensions/extensions/image_attributes_extensions_model.hpp"
 #include "gen/interop/extensions/extensions/image_extensions_model.hpp"
 #include "gen/interop/extensions/extensions/matrix_extensions_model.hpp"
 #include "gen/interop/extensions/extensions/pen_extensions_model.hpp"
@@ -138,17 +149,90 @@ void path_state(DrawingState& state, const ed::Path& path, FillMode fill_mode) {
     state.number("fill_mode", static_cast<std::int32_t>(fill_mode));
 }
 
+std::vector<std::int64_t> argb_of(const std::vector<ed::Rgba>& colors) {
+    std::vector<std::int64_t> out;
+    out.reserve(colors.size());
+    for (const ed::Rgba& c : colors) out.push_back(argb_of(brushes::color_of(c)));
+    return out;
+}
+
+std::vector<double> points_of(const std::vector<ed::Vec2>& points) {
+    std::vector<double> out;
+    out.reserve(points.size() * 2);
+    for (const ed::Vec2& p : points) out.push_back(p.x), out.push_back(p.y);
+    return singles(std::move(out));
+}
+
+// A gradient's falloff and colour stops, when it has them (the drawing
+// module's Blend and ColorBlend).
+void gradient_state(DrawingState& state, const std::optional<ed::BlendCurve>& blend,
+                    const std::optional<ed::ColorStops>& stops) {
+    if (blend) {
+        state.numbers("blend_factors", std::vector<double>(blend->factors.begin(), blend->factors.end()));
+        state.numbers("blend_positions", std::vector<double>(blend->positions.begin(), blend->positions.end()));
+    }
+    if (stops) {
+        state.integers("interpolation_colors", argb_of(stops->colors));
+        state.numbers("interpolation_positions", std::vector<double>(stops->positions.begin(), stops->positions.end()));
+    }
+}
+
 DrawingState brush_state(const BrushModel& brush, const char* member) {
     DrawingState state;
     if (auto* solid = dynamic_cast<const brushes::SolidBrushModel*>(&brush)) {
         state.text("kind", "SolidBrush").integers("color", {argb_of(solid->color)});
-    } else if (auto* hatch = dynamic_cast<const brushes::HatchBrushModel*>(&brush)) {
+        return state;
+    }
+    if (auto* hatch = dynamic_cast<const brushes::HatchBrushModel*>(&brush)) {
         state.text("kind", "HatchBrush").number("hatch_style", hatch->style);
         state.integers("foreground_color", {argb_of(hatch->foreground)});
         state.integers("background_color", {argb_of(hatch->background)});
-    } else {
-        not_implemented((std::string(member) + " of a " + brush.type().full_name()).c_str());
+        return state;
     }
+    const auto* transformed = dynamic_cast<const brushes::TransformBrushModel*>(&brush);
+    bool known = true;
+    if (auto* texture = dynamic_cast<const brushes::TextureBrushModel*>(&brush)) {
+        // The pixels it paints, as the drawing module's texture brush holds
+        // its image.
+        const ed::TextureImage& image = texture->texture;
+        std::vector<std::int64_t> pixels;
+        pixels.reserve(image.pixels.size());
+        for (const ed::Rgba& c : image.pixels) pixels.push_back(argb_of(brushes::color_of(c)));
+        state.text("kind", "TextureBrush").number("width", image.width).number("height", image.height);
+        state.integers("pixels", pixels);
+    } else if (auto* linear = dynamic_cast<const brushes::LinearGradientBrushBaseModel*>(&brush)) {
+        const ed::LinearGeometry line = linear->line();
+        state.text("kind", "LinearGradientBrush");
+        state.numbers("line", singles({line.from.x, line.from.y, line.to.x, line.to.y}));
+        const ed::RectangleF& r = linear->rectangle;
+        state.numbers("rectangle", singles({r.x(), r.y(), r.width(), r.height()}));
+        state.number("gamma_correction", linear->gamma_correction ? 1 : 0);
+        if (auto* two = dynamic_cast<const brushes::LinearGradientBrushModel*>(&brush)) {
+            state.integers("linear_colors", {argb_of(two->start), argb_of(two->end)});
+            gradient_state(state, two->blend, two->stops);
+        } else if (auto* multi = dynamic_cast<const brushes::LinearMulticolorGradientBrushModel*>(&brush)) {
+            gradient_state(state, std::nullopt, multi->stops);
+        }
+    } else if (auto* path = dynamic_cast<const brushes::PathGradientBrushBaseModel*>(&brush)) {
+        state.text("kind", "PathGradientBrush");
+        DrawingState outline;
+        path_state(outline, path->outline, FillMode::ALTERNATE);
+        state.text("path", outline.literal());
+        state.numbers("center_point", singles({path->center.x, path->center.y}));
+        state.numbers("focus_scales", {path->focus_x, path->focus_y});
+        if (auto* two = dynamic_cast<const brushes::PathGradientBrushModel*>(&brush)) {
+            state.integers("center_color", {argb_of(two->center_color)});
+            state.integers("surround_colors", argb_of(two->surround));
+            gradient_state(state, two->blend, two->stops);
+        } else if (auto* multi = dynamic_cast<const brushes::PathMulticolorGradientBrushModel*>(&brush)) {
+            gradient_state(state, std::nullopt, multi->stops);
+        }
+    } else {
+        known = false;
+    }
+    if (!known || !transformed) not_implemented((std::string(member) + " of a " + brush.type().full_name()).c_str());
+    state.numbers("transform", singles(affine_elements(transformed->transform)));
+    state.number("wrap_mode", static_cast<std::int32_t>(transformed->wrap));
     return state;
 }
 
@@ -276,6 +360,48 @@ ObjectRef ColorMatrixExtensions::call_000_ToGdiColorMatrix(const std::shared_ptr
     const ColorMatrixModel& matrix = required(color_matrix, "colorMatrix");
     return drawing(kDrawingColorMatrixType,
                    DrawingState().numbers("elements", std::vector<double>(matrix.m.begin(), matrix.m.end())));
+}
+
+namespace {
+
+std::vector<std::int64_t> argb_pairs(const std::vector<std::pair<ed::Color, ed::Color>>& pairs) {
+    std::vector<std::int64_t> out;
+    out.reserve(pairs.size() * 2);
+    for (const auto& [from, to] : pairs) out.push_back(argb_of(from)), out.push_back(argb_of(to));
+    return out;
+}
+
+// The settings of one adjustment category, as the drawing module's image
+// attributes keep them for it.
+DrawingState adjustment_state(const ColorAdjustment& a) {
+    DrawingState state;
+    state.number("no_op", a.no_op ? 1 : 0);
+    if (a.matrix) state.numbers("color_matrix", std::vector<double>(a.matrix->begin(), a.matrix->end()));
+    if (a.gray_matrix) state.numbers("gray_matrix", std::vector<double>(a.gray_matrix->begin(), a.gray_matrix->end()));
+    if (a.matrix) state.number("matrix_flag", static_cast<std::int32_t>(a.matrix_flag));
+    if (a.threshold) state.number("threshold", *a.threshold);
+    if (a.gamma) state.number("gamma", *a.gamma);
+    if (a.color_key) state.integers("color_key", {argb_of(a.color_key->first), argb_of(a.color_key->second)});
+    if (!a.remap.empty()) state.integers("remap_table", argb_pairs(a.remap));
+    if (a.output_channel) state.number("output_channel", static_cast<std::int32_t>(*a.output_channel));
+    if (!a.output_profile.empty()) state.number("output_profile_size", static_cast<double>(a.output_profile.size()));
+    return state;
+}
+
+}  // namespace
+
+ObjectRef ImageAttributesExtensions::call_000_ToGdiImageAttributes(
+    const std::shared_ptr<ImageAttributes>& image_attributes) {
+    const ImageAttributesModel& attributes = required(image_attributes, "imageAttributes");
+    // By ColorAdjustType, the categories that have settings of their own.
+    static constexpr const char* kCategories[] = {"default", "bitmap", "brush", "pen", "text"};
+    DrawingState state;
+    for (std::size_t i = 0; i < attributes.adjust.size(); ++i)
+        if (attributes.adjust[i].has_any()) state.text(kCategories[i], adjustment_state(attributes.adjust[i]).literal());
+    if (!attributes.brush_remap.empty()) state.integers("brush_remap_table", argb_pairs(attributes.brush_remap));
+    state.number("wrap_mode", static_cast<std::int32_t>(attributes.wrap_mode));
+    state.integers("wrap_color", {argb_of(attributes.wrap_color)}).number("clamp", attributes.clamp ? 1 : 0);
+    return drawing(kDrawingImageAttributesType, state);
 }
 
 namespace {

@@ -25,12 +25,15 @@ class PaintSource {
 public:
     virtual ~PaintSource() = default;
     virtual void colors(int x, int y, int count, Rgba* out) const = 0;
+    // The one colour of every pixel, for a source that has one.
+    virtual const Rgba* uniform() const { return nullptr; }
 };
 
 class SolidPaint final : public PaintSource {
 public:
     explicit SolidPaint(Rgba color) : color_(color) {}
     void colors(int x, int y, int count, Rgba* out) const override;
+    const Rgba* uniform() const override { return &color_; }
 
 private:
     Rgba color_;
@@ -67,6 +70,9 @@ struct PaintOptions {
     FillRule rule = FillRule::NonZero;
     bool antialias = true;
     CompositeMode mode = CompositeMode::SourceOver;
+    // Mix colours in linear light (the stored values taken as sRGB) rather
+    // than on the stored values themselves.
+    bool linear_light = false;
     // Pixels outside are never touched; none means the whole raster.
     std::optional<PixelRect> clip;
     // Weighs what is drawn further, when given (with `clip` too).

@@ -41,9 +41,30 @@ std::vector<Edge> edges_of(const Path& path, double tolerance = 0.1);
 // Pixels that edges can touch (empty when there are none).
 PixelRect edge_extent(std::span<const Edge> edges);
 
-// Coverage in [0, 1] of the pixels of `area`, written over `out` row by
-// row, `stride` floats apart. Without antialiasing a pixel is either in (at
-// least half of it covered) or out.
+// Receives the coverage of an outline, row by row from the top and left to
+// right within a row: `cells` gives one value per pixel where edges pass,
+// `run` one value for pixels between them (never 0). Pixels not given are
+// not covered.
+class CoverageSink {
+public:
+    virtual ~CoverageSink() = default;
+    virtual void cells(int y, int x, int count, const float* coverage) = 0;
+    virtual void run(int y, int x, int count, float coverage) = 0;
+    // Spans of row y will come within [x0, x1) a little later: a sink
+    // that writes pixels may start fetching them.
+    virtual void ahead(int y, int x0, int x1) {
+        (void)y, (void)x0, (void)x1;
+    }
+};
+
+// Coverage in [0, 1] of the pixels of `area`, as spans: only the cells that
+// edges cross are summed, and the stretches between them come as runs, so
+// the work follows the outline's length rather than its box. Without
+// antialiasing a pixel is either in (at least half of it covered) or out.
+void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area, CoverageSink& sink,
+               bool antialias = true);
+
+// The same coverage written over `out` row by row, `stride` floats apart.
 void rasterize(std::span<const Edge> edges, FillRule rule, const PixelRect& area, float* out, std::size_t stride,
                bool antialias = true);
 

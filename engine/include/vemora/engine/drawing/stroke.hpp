@@ -5,8 +5,9 @@
 // The outline is a set of closed, positively oriented pieces (one per
 // chord, join and cap) that overlap where they meet: fill it with
 // FillRule::NonZero. Curves are flattened first with the style's tolerance;
-// joins between the chords of one curve are bevels (invisible at that
-// tolerance), joins at the path's own corners follow the style.
+// joins between the chords of one curve are miters where they stay within
+// that tolerance of the curve's offset, bevels elsewhere (invisible either
+// way), joins at the path's own corners follow the style.
 #pragma once
 
 #include "vemora/engine/drawing/path.hpp"
@@ -85,6 +86,8 @@ struct StrokeStyle {
 Path stroke_outline(const Path& path, const StrokeStyle& style);
 // The same from subpaths already flattened.
 Path stroke_outline(const std::vector<Polyline>& lines, const StrokeStyle& style);
+// The edges of stroke_outline(path, style), for the rasteriser.
+std::vector<Edge> stroke_edges(const Path& path, const StrokeStyle& style);
 
 // Coverage of the stroke over `area` (as rasterize), with the alignment
 // applied: inside keeps a stroke of twice the width where the path fills
