@@ -26,6 +26,10 @@ const TypeInfo kDrawingColorMapType{"System.Drawing.Imaging.ColorMap", TypeInfo:
 const TypeInfo kDrawingColorMatrixType{"System.Drawing.Imaging.ColorMatrix", TypeInfo::Kind::Class, &kObjectType};
 const TypeInfo kDrawingImageAttributesType{"System.Drawing.Imaging.ImageAttributes", TypeInfo::Kind::Class,
                                            &kObjectType};
+const TypeInfo kDrawingColorType{"System.Drawing.Color", TypeInfo::Kind::ValueType, &kValueTypeType};
+const TypeInfo kDrawingPointFType{"System.Drawing.PointF", TypeInfo::Kind::ValueType, &kValueTypeType};
+const TypeInfo kDrawingRectangleType{"System.Drawing.Rectangle", TypeInfo::Kind::ValueType, &kValueTypeType};
+const TypeInfo kDrawingRectangleFType{"System.Drawing.RectangleF", TypeInfo::Kind::ValueType, &kValueTypeType};
 
 namespace {
 

@@ -65,6 +65,77 @@ class ValueTest(unittest.TestCase):
                 self.assertIs(ex.FileFormatExtensions.is_single_format_defined(value), expected)
 
 
+class ArrayTest(unittest.TestCase):
+    """Arrays of the drawing module's values and objects: each element is
+    what the single-value conversion makes, read by the drawing module's
+    own converters, and written back through them."""
+
+    @staticmethod
+    def color_map(old, new):
+        m = ColorMap()
+        m.old_color, m.new_color = old, new
+        return m
+
+    def cases(self):
+        colors = [Color.from_argb(1, 2, 3, 4), Color.from_argb(255, 0, 128, 9), Color.from_argb(0, 0, 0, 0)]
+        points = [PointF(1.5, -2.25), PointF(0, 1e6)]
+        maps = [self.color_map(colors[0], colors[1]), self.color_map(colors[2], colors[0])]
+        fields = lambda value, names: tuple(getattr(value, n) for n in names)
+        return [
+            ("colors", ex.ColorExtensions.to_gdi_colors, colors, "_ArrayWrapper_ADFCB9C9", sketra.Color,
+             lambda c: (c.argb,), lambda c: (c.to_argb() & 0xFFFFFFFF,)),
+            ("points", ex.PointExtensions.to_gdi_points, points, "_ArrayWrapper_2A1D6ECF", sketra.PointF,
+             lambda p: fields(p, "xy"), lambda p: fields(p, "xy")),
+            ("color_maps", ex.ColorMapExtensions.to_gdi_color_maps, maps, "_ArrayWrapper_8D7E2A03",
+             sketra.imaging.ColorMap, lambda m: (m.old_color, m.new_color),
+             lambda m: ((unsigned(m.old_color.to_argb()),), (unsigned(m.new_color.to_argb()),))),
+        ]
+
+    def test_elements_read_back(self):
+        for name, call, items, wrapper, kind, read, expected in self.cases():
+            with self.subTest(name):
+                array = call(items)
+                self.assertEqual(type(array).__name__, wrapper)
+                self.assertEqual(len(array), len(items))
+                self.assertTrue(all(type(e) is kind for e in array))
+                self.assertEqual([read(e) for e in array], [expected(i) for i in items])
+                self.assertEqual(len(call([])), 0)
+
+    def test_round_trip_through_the_drawing_module(self):
+        for name, call, items, wrapper, kind, read, expected in self.cases():
+            with self.subTest(name):
+                array = call(items)
+                first = array[0]
+                array[len(items) - 1] = first  # through the drawing module's converter
+                self.assertEqual(read(array[len(items) - 1]), expected(items[0]))
+                self.assertIn(first, array)
+                self.assertEqual(array.index(first), 0)
+                with self.assertRaises(TypeError):
+                    array[0] = 5
+        # A drawing value of another type is no element.
+        maps = ex.ColorMapExtensions.to_gdi_color_maps([self.color_map(Color.from_argb(1, 2, 3, 4), Color())])
+        with self.assertRaises(TypeError) as caught:
+            maps[0] = ex.ColorExtensions.to_gdi_color(Color.from_argb(1, 2, 3, 4))
+        self.assertEqual(str(caught.exception), "can't build ColorMap value from 'vemora.sketra.Color'")
+
+    def test_points_from_own_arrays(self):
+        own = ex.PointExtensions.to_points_array([Point(1, 2), Point(-3, 4)])
+        points = ex.PointExtensions.to_gdi_points(own)
+        self.assertEqual([(p.x, p.y) for p in points], [(1.0, 2.0), (-3.0, 4.0)])
+
+    def test_null_elements_and_arrays_raise(self):
+        for call in (ex.ColorExtensions.to_gdi_colors, ex.PointExtensions.to_gdi_points,
+                     ex.ColorMapExtensions.to_gdi_color_maps):
+            with self.subTest(call.__name__):
+                with self.assertRaises(RuntimeError) as caught:
+                    call(None)
+                self.assertIn("System.ArgumentNullException", str(caught.exception))
+        with self.assertRaises(RuntimeError) as caught:
+            ex.ColorMapExtensions.to_gdi_color_maps([self.color_map(Color(), Color()), None])
+        self.assertIn("System.ArgumentNullException", str(caught.exception))
+        self.assertIn("colorMap", str(caught.exception))
+
+
 class ObjectTest(unittest.TestCase):
 
     def test_objects_read_back(self):

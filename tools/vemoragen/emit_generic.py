@@ -9,8 +9,8 @@ gen/module/generic/kind_<id>.cpp (element description, proxies, type
 objects, converters, readers), gen/module/generic/tables.cpp (the
 per-element callback table and the registration table) and
 gen/interop/generic/kind_<id>.cpp (the element registry entry and the
-exported members). An element whose type is not described yet, or that the
-interop layer has no model for, is skipped with a note in the output.
+exported members). An element whose type is not described yet is skipped
+with a note in the output.
 """
 
 import os
@@ -34,15 +34,16 @@ SCALAR_KINDS = {
     "uint16": "System.UInt16", "uint32": "System.UInt32", "float": "System.Single", "double": "System.Double",
 }
 
-# The drawing types of vemora.sketra: (record type or None for a handle,
-# capsule converter, capsule builder).
+# The drawing types of vemora.sketra that are elements: (record type or None
+# for a handle, capsule converter, capsule builder, .NET full name). On the
+# interop side an element is its record, or a drawing object of the type.
 SIBLING_KINDS = {
     "sketra.PointF": ("ShlPointFObject", "wrpPyl_convcaps_py_to_clr_EDE1485C_PointF",
-                      "wrpPyl_convcaps_clr_to_py_EDE1485C_PointF"),
+                      "wrpPyl_convcaps_clr_to_py_EDE1485C_PointF", "System.Drawing.PointF"),
     "sketra.Color": ("ShlColorObject", "wrpPyl_convcaps_py_to_clr_52DA2AC5_Color",
-                     "wrpPyl_convcaps_clr_to_py_52DA2AC5_Color"),
+                     "wrpPyl_convcaps_clr_to_py_52DA2AC5_Color", "System.Drawing.Color"),
     "sketra.ColorMap": (None, "wrpPyl_convcaps_py_to_clr_9AB10FD3_ColorMap",
-                        "wrpPyl_convcaps_clr_to_py_9AB10FD3_ColorMap"),
+                        "wrpPyl_convcaps_clr_to_py_9AB10FD3_ColorMap", "System.Drawing.Imaging.ColorMap"),
 }
 
 _HEX8 = re.compile(r"^[0-9A-F]{8}$")
@@ -59,12 +60,13 @@ class Element:
         self.list = False
         self.type = None        # the described type, for API elements
         self.skipped = None     # why the element is not generated
-        self.interop_skipped = None
 
     @property
     def full_name(self):
         if self.word in SCALAR_KINDS:
             return SCALAR_KINDS[self.word]
+        if self.word in SIBLING_KINDS:
+            return SIBLING_KINDS[self.word][3]
         return {"str": "System.String", "object": "System.Object", "float[]": "System.Single[]"}.get(
             self.word, self.type.clr_name if self.type else self.word)
 
@@ -156,7 +158,7 @@ class GenericEmitter:
                     raise DescriptionError(e.where, "%s has the element identifier %s in the vocabulary" %
                                            (e.word, SCALAR_ELEMENT_IDS[e.word]))
             elif e.word in SIBLING_KINDS:
-                e.interop_skipped = "the interop layer has no model of the drawing sibling's %s" % e.word[7:]
+                pass
             else:
                 e.type = by_full_name.get(e.word)
                 if e.type is None:
@@ -239,10 +241,10 @@ class GenericEmitter:
             return ("gn::InnerArrayKind<wrpPygn_conv_py_to_clr_array_%s, &%s>" %
                     (inner.id, self.type_object(inner, "Array")), "VariantArg")
         if k == "record":
-            record, conv, build = SIBLING_KINDS[e.word]
+            record, conv, build, _ = SIBLING_KINDS[e.word]
             return "gn::RecordKind<%s, &%s, &%s>" % (record, conv, build), record
         if k == "sibling":
-            _, conv, build = SIBLING_KINDS[e.word]
+            _, conv, build, _ = SIBLING_KINDS[e.word]
             return "gn::SiblingHandleKind<&%s, &%s>" % (conv, build), "void*"
         tag = e.type.tag
         conv, res = "wrpPy_conv_py_to_clr_" + tag, "wrpPy_conv_clr_to_py_" + tag
@@ -409,6 +411,8 @@ class GenericEmitter:
             return c if c in ("float", "double") else "std::" + c
         if k in ("string", "object", "inner"):
             return {"string": "String", "object": "ObjectRef", "inner": "std::shared_ptr<Array<float>>"}[k]
+        if k in ("record", "sibling"):
+            return self.interop.sibling_element_type(e.word)
         if k in ("struct", "enum"):
             return self.interop.cx(e.type)
         return "std::shared_ptr<%s>" % self.interop.cx(e.type)
@@ -418,6 +422,8 @@ class GenericEmitter:
         out = [HEADER, '#include "vemora/interop/generic_exports.hpp"']
         if e.type:
             out.append('#include "%s"' % self.interop.model_header(e.type))
+        if e.kind in ("record", "sibling"):
+            out.append('#include "vemora/interop/drawing_elements.hpp"')
         if e.has_types:
             flags = ["kArray", "kEnumerator", "kEnumerable"] + (["kFullEnumerable"] if e.iterable else []) + \
                     (["kList"] if e.list else [])
@@ -453,6 +459,5 @@ class GenericEmitter:
             else:
                 out["gen/module/" + generic_header(e.id)] = self.module_header(e)
                 out["gen/module/generic/kind_%s.cpp" % e.id] = self.module_source(e)
-            reason = e.skipped or e.interop_skipped
-            out["gen/interop/generic/kind_%s.cpp" % e.id] = note(e, reason) if reason else self.interop_source(e)
+            out["gen/interop/generic/kind_%s.cpp" % e.id] = note(e, e.skipped) if e.skipped else self.interop_source(e)
         return out

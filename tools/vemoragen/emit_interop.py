@@ -135,7 +135,9 @@ class InteropEmitter:
                 return sibling.record  # written into the caller's record
             if sibling.kind == "enum":
                 return "int32_t"
-            return "ObjectRef"  # a drawing object (or an array of them) the sibling wraps
+            if sibling.kind == "array":
+                return "std::shared_ptr<%s>" % self.sibling_array_type(element_of(word))
+            return "ObjectRef"  # a drawing object the sibling wraps
         if is_array(word):
             return "std::shared_ptr<%s>" % self.array_type(element_of(word), ns)
         t = self.api.word_type(word)
@@ -159,6 +161,26 @@ class InteropEmitter:
 
     def array_type(self, element, ns=None):
         return "Array<%s>" % self.element_type(element, ns)
+
+    @staticmethod
+    def sibling_element_type(element):
+        """The element type of a typed array of a drawing type of the sibling
+        module: its value record, or a drawing object of that type."""
+        sibling = SIBLINGS[element]
+        if sibling.kind == "value":
+            return sibling.record
+        if sibling.kind == "handle":
+            return "DrawingElement<kDrawing%sType>" % element.split(".", 1)[1]
+        raise ValueError("arrays of the sibling's %s are not modelled" % element)
+
+    def sibling_array_type(self, element):
+        return "Array<%s>" % self.sibling_element_type(element)
+
+    def uses_sibling_arrays(self, t):
+        """Whether a member of the type crosses an array of the sibling's types."""
+        return any(w in SIBLINGS and SIBLINGS[w].kind == "array"
+                   for _, _, params, result, _, _, _ in self.members(t)
+                   for w in [p.word for p in params] + [result])
 
     def unpack(self, word, name):
         if word == "char":
@@ -408,6 +430,8 @@ class InteropEmitter:
     def base_header_text(self, t):
         ns = t.namespace
         includes = ['#include "vemora/interop/model.hpp"', '#include "vemora/interop/collections.hpp"']
+        if self.uses_sibling_arrays(t):
+            includes.append('#include "vemora/interop/drawing_elements.hpp"')
         for other in self.complete_needs(t):
             includes.append('#include "%s"' % self.model_header(other))
         out = [HEADER, "#pragma once\n"] + includes + [""]

@@ -238,6 +238,16 @@ DrawingState brush_state(const BrushModel& brush, const char* member) {
 
 ShlRectangleFObject record_of(const ed::RectangleF& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
+// An array converted element by element with the single-value conversion.
+template <class To, class From, class Convert>
+std::shared_ptr<Array<To>> each(const std::shared_ptr<Array<From>>& array, const char* parameter, Convert convert) {
+    const Array<From>& source = required(array, parameter);
+    std::vector<To> out;
+    out.reserve(source.items.size());
+    for (const From& item : source.items) out.push_back(convert(item));
+    return std::make_shared<Array<To>>(std::move(out));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- values
@@ -246,7 +256,15 @@ ShlColorObject ColorExtensions::call_000_ToGdiColor(const Color& color) {
     return {static_cast<std::uint32_t>(color.value.to_argb())};
 }
 
+std::shared_ptr<Array<ShlColorObject>> ColorExtensions::call_000_ToGdiColors(const std::shared_ptr<Array<Color>>& colors) {
+    return each<ShlColorObject>(colors, "colors", &call_000_ToGdiColor);
+}
+
 ShlPointFObject PointExtensions::call_000_ToGdiPoint(const PointF& point) { return {point.value.x(), point.value.y()}; }
+
+std::shared_ptr<Array<ShlPointFObject>> PointExtensions::call_000_ToGdiPoints(const std::shared_ptr<Array<PointF>>& points) {
+    return each<ShlPointFObject>(points, "points", &call_000_ToGdiPoint);
+}
 
 std::shared_ptr<Array<PointF>> PointExtensions::call_000_ToPointsArray(const std::shared_ptr<Array<Point>>& points) {
     if (!points) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'points')");
@@ -354,6 +372,13 @@ ObjectRef ColorMapExtensions::call_000_ToGdiColorMap(const std::shared_ptr<Color
     DrawingState state;
     state.integers("old_color", {argb_of(map.old_color)}).integers("new_color", {argb_of(map.new_color)});
     return drawing(kDrawingColorMapType, state);
+}
+
+std::shared_ptr<Array<DrawingElement<kDrawingColorMapType>>> ColorMapExtensions::call_000_ToGdiColorMaps(
+    const std::shared_ptr<Array<std::shared_ptr<ColorMap>>>& color_maps) {
+    return each<DrawingElement<kDrawingColorMapType>>(color_maps, "colorMaps", [](const std::shared_ptr<ColorMap>& map) {
+        return DrawingElement<kDrawingColorMapType>{call_000_ToGdiColorMap(map)};
+    });
 }
 
 ObjectRef ColorMatrixExtensions::call_000_ToGdiColorMatrix(const std::shared_ptr<ColorMatrix>& color_matrix) {

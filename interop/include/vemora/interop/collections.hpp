@@ -249,6 +249,13 @@ const TypeInfo& enumerable_type_info(const std::string& element_full_name);
 const TypeInfo& enumerator_type_info(const std::string& element_full_name);
 const TypeInfo& enumerator_class_info(const std::string& element_full_name);
 
+// Elements that belong to the sibling drawing module (its value records and
+// its objects): a specialisation says how one crosses, as ElementTraits do,
+// with its full name and whether a read writes through a pointer
+// (vemora/interop/drawing_elements.hpp).
+template <class T>
+struct SiblingElement : std::false_type {};
+
 // The element types' full names.
 template <class T>
 struct ElementName {
@@ -261,6 +268,8 @@ struct ElementName {
             return "System.Object";
         } else if constexpr (std::is_enum_v<T>) {
             return enum_info(T{}).type->full_name();  // found by argument-dependent lookup
+        } else if constexpr (SiblingElement<T>::value) {
+            return SiblingElement<T>::full_name();
         } else if constexpr (IsSharedPtr<T>::value) {
             using U = typename IsSharedPtr<T>::element;
             if constexpr (IsArray<U>::value)
@@ -296,7 +305,7 @@ const ElementKind* element_kind_of(const std::string& element_id);
 // How one element type crosses: boxed as an untyped object, compared, and
 // in its native forms (Arg: a delegate parameter; Holder: what an element
 // reader writes; Out: an output slot).
-enum class ElementCategory { Scalar, String, Object, Enum, Value, Reference, InnerArray };
+enum class ElementCategory { Scalar, String, Object, Enum, Value, Reference, InnerArray, Sibling };
 
 template <class T>
 constexpr ElementCategory category_of() {
@@ -308,6 +317,8 @@ constexpr ElementCategory category_of() {
         return ElementCategory::Object;
     else if constexpr (std::is_enum_v<T>)
         return ElementCategory::Enum;
+    else if constexpr (SiblingElement<T>::value)
+        return ElementCategory::Sibling;
     else if constexpr (IsSharedPtr<T>::value) {
         if constexpr (IsArray<typename IsSharedPtr<T>::element>::value)
             return ElementCategory::InnerArray;
@@ -492,6 +503,9 @@ struct ElementTraits<T, ElementCategory::InnerArray> {
     static bool equals(const T& a, const T& b) { return a == b; }  // arrays compare by reference
     static bool less(const T&, const T&) { throw_no_order(); }
 };
+
+template <class T>
+struct ElementTraits<T, ElementCategory::Sibling> : SiblingElement<T> {};
 
 template <class T>
 [[noreturn]] void ElementTraits<T, ElementCategory::Scalar>::invalid_element(const ObjectRef& o) {

@@ -27,6 +27,11 @@ extern const TypeInfo kDrawingGraphicsPathType;  // System.Drawing.Drawing2D.Gra
 extern const TypeInfo kDrawingColorMapType;  // System.Drawing.Imaging.ColorMap
 extern const TypeInfo kDrawingColorMatrixType;  // System.Drawing.Imaging.ColorMatrix
 extern const TypeInfo kDrawingImageAttributesType;  // System.Drawing.Imaging.ImageAttributes
+// The value types whose records cross as themselves (vemora/sketra/records.h).
+extern const TypeInfo kDrawingColorType;  // System.Drawing.Color
+extern const TypeInfo kDrawingPointFType;  // System.Drawing.PointF
+extern const TypeInfo kDrawingRectangleType;  // System.Drawing.Rectangle
+extern const TypeInfo kDrawingRectangleFType;  // System.Drawing.RectangleF
 
 // Builds a state: entries in the order added, names unique by the caller.
 class DrawingState {

@@ -23,7 +23,14 @@ struct Members {
     using Traits = ElementTraits<T>;
     using Arg = typename Traits::Arg;
     using Out = typename Traits::Out;
-    static constexpr bool kOutPointer = std::is_same_v<Out, PyObjectOutArg>;
+    // Interface elements and the sibling's value records are written
+    // through the caller's pointer.
+    static constexpr bool kOutPointer = [] {
+        if constexpr (category_of<T>() == ElementCategory::Sibling)
+            return Traits::kOutPointer;
+        else
+            return std::is_same_v<Out, PyObjectOutArg>;
+    }();
     // "SqGetItemNoCheck" returns the element, or writes a record through a pointer.
     using NoCheck = std::conditional_t<kOutPointer, void (*)(void*, std::int32_t, Out*), Out (*)(void*, std::int32_t)>;
 
