@@ -1328,7 +1328,9 @@ GlyphRun glyph_run(std::u16string_view text, const std::string& font, double em)
     if (text.empty() || !(em > 0) || !std::isfinite(em)) return out;
     Faces& f = faces();
     std::lock_guard lock(f.mutex);
-    const drawing::FontFace chosen = resolve(font, out.substitutions);
+    const std::string no_replacement;
+    Resolved to{out.substitutions, no_replacement};
+    const drawing::FontFace chosen = resolve(font, to);
     FT_Face face = f.open(chosen);
     if (!face) throw InvalidOperationException("The font file of " + chosen.family + " could not be opened.");
     const drawing::FontStyle wanted = style_of(font);

@@ -188,9 +188,9 @@ TEST(Warp, BentStylesKeepTheirSymmetry) {
                     const imaging::Vec2 p = at(m, i, j);
                     const imaging::Vec2 q = kind == Central ? at(m, 3 - i, 3 - j) : at(m, 3 - i, j);
                     EXPECT_NEAR(p.x, w - q.x, 1e-6);
-                    if (kind == Mirror) EXPECT_NEAR(p.y, q.y, 1e-6);
-                    if (kind == Opposite) EXPECT_NEAR(p.y - 100.0 * j / 3, 100.0 * j / 3 - q.y, 1e-6);
-                    if (kind == Central) EXPECT_NEAR(p.y, h - q.y, 1e-6);
+                    if (kind == Mirror) { EXPECT_NEAR(p.y, q.y, 1e-6); }
+                    if (kind == Opposite) { EXPECT_NEAR(p.y - 100.0 * j / 3, 100.0 * j / 3 - q.y, 1e-6); }
+                    if (kind == Central) { EXPECT_NEAR(p.y, h - q.y, 1e-6); }
                 }
         }
 }
@@ -253,8 +253,8 @@ TEST(Warp, ArcBendsRoundACircle) {
         }
         EXPECT_NEAR(c.y, a.y, 1e-6);
         EXPECT_NEAR(a.x, 300 - c.x, 1e-6);
-        if (bend > 0) EXPECT_LT(b.y, a.y);  // bowed up
-        if (bend < 0) EXPECT_GT(m.evaluate(0.5, 1).y, m.evaluate(0, 1).y);  // bowed down
+        if (bend > 0) { EXPECT_LT(b.y, a.y); }  // bowed up
+        if (bend < 0) { EXPECT_GT(m.evaluate(0.5, 1).y, m.evaluate(0, 1).y); }  // bowed down
         if (bend == 100) {
             EXPECT_NEAR(a.x, 0, 0.02 * 300);
             EXPECT_NEAR(b.y - a.y, -150, 0.03 * 150);  // a half circle of half the width's radius

@@ -156,13 +156,6 @@ std::vector<std::int64_t> argb_of(const std::vector<ed::Rgba>& colors) {
     return out;
 }
 
-std::vector<double> points_of(const std::vector<ed::Vec2>& points) {
-    std::vector<double> out;
-    out.reserve(points.size() * 2);
-    for (const ed::Vec2& p : points) out.push_back(p.x), out.push_back(p.y);
-    return singles(std::move(out));
-}
-
 // A gradient's falloff and colour stops, when it has them (the drawing
 // module's Blend and ColorBlend).
 void gradient_state(DrawingState& state, const std::optional<ed::BlendCurve>& blend,

@@ -285,7 +285,7 @@ bool read_mesh(QPDFObjectHandle shading, bool tensor, PdfShading& out) {
             // A Coons patch's inner points, from its boundary: the one by
             // each corner, with the patch mirrored to put that corner first.
             auto P = [&](int i, int j, int axis) { return p[std::size_t(2 * (4 * i + j) + axis)]; };
-            for (const auto [ci, cj] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}, std::pair{3, 3}}) {
+            for (const auto& [ci, cj] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}, std::pair{3, 3}}) {
                 auto mi = [ci = ci](int k) { return ci == 0 ? k : 3 - k; };
                 auto mj = [cj = cj](int k) { return cj == 0 ? k : 3 - k; };
                 for (int axis = 0; axis < 2; ++axis) {
