@@ -36,6 +36,21 @@ PARAGRAPH_KEYS = ["Justification", "FirstLineIndent", "StartIndent", "EndIndent"
                   "Zone", "AutoLeading", "LeadingType", "Hanging", "Burasagari", "KinsokuOrder",
                   "EveryLineComposer", "WordSpacing"]
 
+# psd-tools' values (its strings, lists, dictionaries and wrapped numbers)
+# as plain JSON values, for the scripts below.
+PSD_TOOLS_PLAIN = r"""
+def plain(v):
+    if hasattr(v, 'items'):
+        return {str(plain(k)): plain(x) for k, x in v.items()}
+    if isinstance(v, bytes):
+        return v.decode('latin-1')
+    if v is None or isinstance(v, (str, bool, int, float)):
+        return v
+    if hasattr(v, 'value'):
+        return plain(v.value)
+    return [plain(x) for x in v]
+"""
+
 # What psd-tools reads of a document's text layers: per layer (in record
 # order), the plain text, the transform, the font names and, for every
 # character of the engine text but the closing '\r', the style and
@@ -45,17 +60,7 @@ import json, sys, logging
 logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 style_keys, paragraph_keys = json.loads(sys.argv[2]), json.loads(sys.argv[3])
-
-def plain(v):
-    if hasattr(v, 'items'):
-        return {plain(k): plain(x) for k, x in v.items()}
-    if isinstance(v, bytes):
-        return v.decode('latin-1')
-    if v is None or isinstance(v, (str, bool, int, float)):
-        return v
-    if hasattr(v, 'value'):
-        return plain(v.value)
-    return [plain(x) for x in v]
+""" + PSD_TOOLS_PLAIN + r"""
 
 def per_char(runs, lengths, defaults, key_path, keys):
     out = []
@@ -730,17 +735,7 @@ import json, sys, logging
 logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
-
-def plain(v):
-    if hasattr(v, 'items'):
-        return {str(plain(k)): plain(x) for k, x in v.items()}
-    if isinstance(v, bytes):
-        return v.decode('latin-1')
-    if v is None or isinstance(v, (str, bool, int, float)):
-        return v
-    if hasattr(v, 'value'):
-        return plain(v.value)
-    return [plain(x) for x in v]
+""" + PSD_TOOLS_PLAIN + r"""
 
 data = PSDImage.open(sys.argv[1])._record.layer_and_mask_information.tagged_blocks.get_data(Tag.TEXT_ENGINE_DATA)
 objects = data['DocumentObjects']['TextObjects']
