@@ -87,6 +87,18 @@ float srgb_to_linear(float v) {
     return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
 
+double linear_to_srgb_extended(double v) {
+    const double a = std::fabs(v);
+    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
+    return v < 0 ? -e : e;
+}
+
+double srgb_to_linear_extended(double v) {
+    const double a = std::fabs(v);
+    const double d = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+    return v < 0 ? -d : d;
+}
+
 Converter::Converter(SourceFormat format, ConvertOptions options)
     : format_(std::move(format)), options_(std::move(options)) {
     if (format_.depth != 1 && format_.depth != 8 && format_.depth != 16 && format_.depth != 32)

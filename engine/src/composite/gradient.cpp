@@ -33,12 +33,6 @@ std::string enum_of(const Descriptor& d, std::string_view key) {
     return v && v->type == psd::descriptor::type::enumerated ? v->id2.text : std::string();
 }
 
-double srgb_to_linear(double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-double linear_to_srgb(double v) {
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-}
 
 std::array<double, 3> hsb_to_rgb(double h, double s, double b) {
     h = std::fmod(std::fmod(h, 360) + 360, 360) / 60;
@@ -401,7 +395,7 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
         channels = 3;
         for (std::array<double, 3> c : rgb) {
             if (light)
-                for (double& x : c) x = srgb_to_linear(x);
+                for (double& x : c) x = color::srgb_to_linear_extended(x);
             if (oklab) c = to_oklab(c);
             mixed.insert(mixed.end(), c.begin(), c.end());
         }
@@ -424,7 +418,7 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
             std::copy(back.begin(), back.end(), c.begin());
         }
         if (light)
-            for (double& x : c) x = linear_to_srgb(clamp01(x));
+            for (double& x : c) x = color::linear_to_srgb_extended(clamp01(x));
         const auto [ai, au] = locate(alphas, t, how, gradient.smoothness);
         double a = alphas[ai].opacity;
         if (au > 0) a += (alphas[ai + 1].opacity - a) * au;

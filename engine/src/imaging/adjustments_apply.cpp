@@ -9,6 +9,7 @@
 // keeps its black; a Lab document goes to sRGB and back.
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -339,19 +340,6 @@ Pixel channel_mixer(const psd::ChannelMixerBlock& b, int n, bool ink) {
     };
 }
 
-// The sRGB curve, mirrored below zero so that colours outside the gamut
-// come back unchanged.
-double encode_srgb(double v) {
-    const double a = std::fabs(v);
-    const double e = a <= 0.0031308 ? 12.92 * a : 1.055 * std::pow(a, 1 / 2.4) - 0.055;
-    return v < 0 ? -e : e;
-}
-double decode_srgb(double v) {
-    const double a = std::fabs(v);
-    const double d = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
-    return v < 0 ? -d : d;
-}
-
 // The sRGB primaries adapted to D50 (Bradford): XYZ to linear RGB.
 constexpr double xyz_to_linear[3][3] = {{3.1338561, -1.6168667, -0.4906146},
                                         {-0.9787684, 1.9161415, 0.0334540},
@@ -362,7 +350,7 @@ constexpr double white_x = 0.9642, white_z = 0.8249;  // D50
 void xyz_to_rgb(double x, double y, double z, double* c, bool clip = true) {
     for (int i = 0; i < 3; ++i) {
         const double v = xyz_to_linear[i][0] * x + xyz_to_linear[i][1] * y + xyz_to_linear[i][2] * z;
-        c[i] = encode_srgb(clip ? clamp01(v) : v);
+        c[i] = color::linear_to_srgb_extended(clip ? clamp01(v) : v);
     }
 }
 
@@ -390,7 +378,7 @@ void rgb_to_lab(const double* c, double* lab) {
         return inv;
     }();
     double lin[3];
-    for (int i = 0; i < 3; ++i) lin[i] = decode_srgb(c[i]);
+    for (int i = 0; i < 3; ++i) lin[i] = color::srgb_to_linear_extended(c[i]);
     double xyz[3];
     for (std::size_t i = 0; i < 3; ++i) xyz[i] = m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2];
     auto f = [](double t) {

@@ -411,19 +411,21 @@ String XmpPackage::get_NamespaceUri() {
     return package.ns;
 }
 
-std::string xmp_date_text(const DateTimeValue& d) {
+engine::formats::xmp::Date xmp_date(const DateTimeValue& d) {
     constexpr std::int64_t kTicksPerSecond = 10000000;
-    std::int64_t ticks = d.ticks - DateTimeValue::unix_epoch_ticks;
-    std::int64_t seconds = ticks / kTicksPerSecond, fraction = ticks % kTicksPerSecond;
-    if (fraction < 0) fraction += kTicksPerSecond, --seconds;
-    std::int32_t offset = 0;
-    const std::int32_t* zone = nullptr;
-    if (d.kind == DateTimeValue::Kind::Utc) zone = &offset;
-    if (d.kind == DateTimeValue::Kind::Local) {
-        offset = static_cast<std::int32_t>(d.offset_ticks / (60 * kTicksPerSecond));
-        zone = &offset;
-    }
-    return ex::iso8601_date(seconds, fraction, zone);
+    ex::Date date;
+    const std::int64_t ticks = d.ticks - DateTimeValue::unix_epoch_ticks;
+    date.seconds = ticks / kTicksPerSecond, date.fraction = ticks % kTicksPerSecond;
+    if (date.fraction < 0) date.fraction += kTicksPerSecond, --date.seconds;
+    if (d.kind == DateTimeValue::Kind::Utc) date.offset_minutes = 0;
+    if (d.kind == DateTimeValue::Kind::Local)
+        date.offset_minutes = static_cast<std::int32_t>(d.offset_ticks / (60 * kTicksPerSecond));
+    date.precision = date.fraction > 0 ? ex::Date::Precision::Fraction : ex::Date::Precision::Second;
+    return date;
+}
+
+std::string xmp_date_text(const DateTimeValue& d) {
+    return ex::date_text(xmp_date(d));
 }
 
 std::string xmp_real_text(float v) {

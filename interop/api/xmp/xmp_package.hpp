@@ -33,8 +33,11 @@ void set_items(XmpPackageModel& p, std::string_view key, engine::formats::xmp::C
 void set_lang_alt(XmpPackageModel& p, std::string_view key, const std::shared_ptr<LangAlt>& value);
 void set_structure(XmpPackageModel& p, std::string_view key, types::complex::StructureFields* value);
 
-// The XMP text of a .NET DateTime: a UTC time ends in Z, a local one in its
-// offset, one of no kind has no zone.
+// A .NET DateTime as an XMP date: a UTC time has the zone Z, a local one
+// its offset, one of no kind no zone; fractions of a second where it has
+// them.
+engine::formats::xmp::Date xmp_date(const DateTimeValue& d);
+// Its XMP text.
 std::string xmp_date_text(const DateTimeValue& d);
 // The XMP text of a Real: the shortest decimal that reads back as the same
 // single-precision number ("NaN", "Infinity", "-Infinity" for the others).

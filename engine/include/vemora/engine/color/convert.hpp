@@ -154,5 +154,9 @@ private:
 float linear_to_srgb(float v);
 // Linear light of an sRGB value in [0, 1].
 float srgb_to_linear(float v);
+// The same curves on any value, mirrored below zero and unclamped above
+// one, so that a colour outside the gamut goes there and back unchanged.
+double linear_to_srgb_extended(double v);
+double srgb_to_linear_extended(double v);
 
 }  // namespace vemora::engine::color

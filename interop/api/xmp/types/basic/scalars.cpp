@@ -38,21 +38,6 @@ std::string_view trimmed(std::string_view s) {
     throw engine::FormatException("The input string '" + text + "' was not in a correct format.");
 }
 
-// A DateTime as an XMP date at full precision: a UTC time gets the zone
-// Z, a local one its offset, one of no kind no zone.
-ex::Date date_of(const DateTimeValue& v) {
-    ex::Date d;
-    std::int64_t ticks = v.ticks - DateTimeValue::unix_epoch_ticks;
-    d.seconds = ticks / kTicksPerSecond;
-    d.fraction = ticks % kTicksPerSecond;
-    if (d.fraction < 0) d.fraction += kTicksPerSecond, --d.seconds;
-    if (v.kind == DateTimeValue::Kind::Utc) d.offset_minutes = 0;
-    if (v.kind == DateTimeValue::Kind::Local)
-        d.offset_minutes = static_cast<std::int32_t>(v.offset_ticks / kTicksPerMinute);
-    d.precision = d.fraction > 0 ? ex::Date::Precision::Fraction : ex::Date::Precision::Second;
-    return d;
-}
-
 // The DateTime of an XMP date: Z makes a UTC time, another zone a local
 // time on that zone's clock, no zone a time of no kind.
 DateTimeValue datetime_of(const ex::Date& d) {
@@ -112,7 +97,7 @@ DateTimeValue XmpDate::get_Value() {
     return value;
 }
 void XmpDate::set_Value(const DateTimeValue& v) {
-    date = date_of(v);
+    date = xmp_date(v);
     value = datetime_of(date);
 }
 String XmpDate::get_Format() {
