@@ -69,6 +69,31 @@ float range_weight(float v, const std::array<std::uint8_t, 4>& r) {
     return 1.0f;
 }
 
+// The share of a pixel that Blend If lets through: "this layer" weighs the
+// layer's colour `src`, "underlying" the colour beneath, `dst`, where
+// anything lies beneath. Colours beyond white (in float documents) count
+// as white.
+float blend_if_weight(const BlendIf& b, float* const* src, float* const* dst, int x, int channels) {
+    auto level = [](float v) { return std::clamp(v, 0.0f, 1.0f) * 255.0f; };
+    auto gray = [&](float* const* c) { return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x]; };
+    const bool underlying = dst[channels][x] > 0;
+    float w = range_weight(level(gray(src)), b.gray_source);
+    if (underlying) w *= range_weight(level(gray(dst)), b.gray_destination);
+    for (int c = 0; c < channels && w > 0; ++c) {
+        w *= range_weight(level(src[c][x]), b.source[static_cast<std::size_t>(c)]);
+        if (underlying) w *= range_weight(level(dst[c][x]), b.destination[static_cast<std::size_t>(c)]);
+    }
+    return w;
+}
+
+// Which colour channels a layer leaves as they are.
+std::array<bool, 16> kept_channels(const Node& n) {
+    std::array<bool, 16> keep{};
+    for (int c : n.excluded_channels)
+        if (c >= 0 && c < 16) keep[static_cast<std::size_t>(c)] = true;
+    return keep;
+}
+
 struct BlendSpec {
     BlendMode mode = BlendMode::Normal;
     float opacity = 1, fill = 1;
@@ -95,19 +120,25 @@ struct Rows {
 };
 
 // Moves `acc` towards `work` over `a` by `t` (times the mask, when given),
-// in premultiplied terms.
-void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask) {
+// in premultiplied terms. With the blending options of a layer, Blend If
+// weighs `work` as "this layer" and `acc` as "underlying", and the excluded
+// channels keep acc's colour.
+void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* mask, const Node* options = nullptr) {
     Rows now, was;
     const int w = static_cast<int>(a.width()), channels = acc.color_channels();
+    const BlendIf* blend_if = options && options->blend_if ? &*options->blend_if : nullptr;
+    const std::array<bool, 16> keep = options ? kept_channels(*options) : std::array<bool, 16>{};
     for (int y = a.top; y < a.bottom; ++y) {
         was.at(acc, y, a.left);
         now.at(work, y, a.left);
         const float* mr = mask ? mask + static_cast<std::size_t>(y - a.top) * w : nullptr;
         for (int x = 0; x < w; ++x) {
-            const float k = t * (mr ? mr[x] : 1.0f);
+            float k = t * (mr ? mr[x] : 1.0f);
+            if (blend_if && k > 0) k *= blend_if_weight(*blend_if, now.c, was.c, x, channels);
             const float a0 = was.c[channels][x], a1 = now.c[channels][x];
             const float ao = a0 + k * (a1 - a0);
             for (int c = 0; c < channels; ++c) {
+                if (keep[static_cast<std::size_t>(c)]) continue;
                 const float v = was.c[c][x] * a0 + k * (now.c[c][x] * a1 - was.c[c][x] * a0);
                 was.c[c][x] = ao > 0 ? v / ao : 0.0f;
             }
@@ -485,7 +516,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // and opacity and mask fade their whole effect.
         bool knocks = false;
         for (const Node& c : n.children) knocks = knocks || c.knockout != Knockout::None;
-        if (!masked && n.opacity >= 1) {
+        if (!masked && n.opacity >= 1 && !n.blend_if && n.excluded_channels.empty()) {
             Tile* start = nullptr;
             if (knocks) {
                 start = &lease.take(a, channels);
@@ -500,7 +531,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = lease.take(a, channels);
         copy_area(acc, work, a);
         composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
-        fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr);
+        fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr, &n);
         clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
         return;
@@ -534,25 +565,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         for (std::size_t i = 0; i < s.plane_size(); ++i) al[i] *= m[i];
     }
     if (n.blend_if && !solo) {
-        const BlendIf& b = *n.blend_if;
         const int w = static_cast<int>(a.width());
         Rows src, dst;
         for (int y = a.top; y < a.bottom; ++y) {
             src.at(s, y, a.left);
             dst.at(acc, y, a.left);
-            for (int x = 0; x < w; ++x) {
-                auto gray = [&](float* const* c) {
-                    return channels >= 3 ? luminosity({c[0][x], c[1][x], c[2][x]}) : c[0][x];
-                };
-                float wgt = range_weight(gray(src.c) * 255.0f, b.gray_source);
-                if (dst.c[channels][x] > 0) wgt *= range_weight(gray(dst.c) * 255.0f, b.gray_destination);
-                for (int c = 0; c < channels; ++c) {
-                    wgt *= range_weight(src.c[c][x] * 255.0f, b.source[static_cast<std::size_t>(c)]);
-                    if (dst.c[channels][x] > 0)
-                        wgt *= range_weight(dst.c[c][x] * 255.0f, b.destination[static_cast<std::size_t>(c)]);
-                }
-                src.c[channels][x] *= wgt;
-            }
+            for (int x = 0; x < w; ++x)
+                if (src.c[channels][x] > 0)
+                    src.c[channels][x] *= blend_if_weight(*n.blend_if, src.c, dst.c, x, channels);
         }
     }
     if (!n.clip_as_group && !n.clipped.empty()) {
@@ -634,7 +654,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
 
 void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc) {
     if (!n.content || a.empty()) return;
-    if (!weight && n.mode == BlendMode::Normal && n.opacity * n.fill >= 1 && a == acc.area()) {
+    if (!weight && !n.blend_if && n.excluded_channels.empty() && n.mode == BlendMode::Normal &&
+        n.opacity * n.fill >= 1 && a == acc.area()) {
         // Nothing to blend: the adjusted colour replaces the colour.
         n.content->adjust(acc);
         quantize(acc, a, plan_.precision);
@@ -647,8 +668,11 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
     n.content->adjust(adjusted);
     // The modes that mix whole pixels take the adjusted colour as the
     // layer's (CMYK keeps the backdrop's black, except for luminosity).
+    // Blend If takes the adjusted colour as "this layer" and the colour
+    // beneath as "underlying"; excluded channels keep the colour beneath.
     const bool whole = is_nonseparable(n.mode) && channels >= 3;
     const bool cmyk = plan_.mode == psd::ColorMode::CMYK && channels == 4;
+    const std::array<bool, 16> keep = kept_channels(n);
     Rows now, adj;
     with_separable(is_separable(n.mode) ? n.mode : BlendMode::Normal, plan_.precision, [&](auto op) {
         for (int y = a.top; y < a.bottom; ++y) {
@@ -656,16 +680,22 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
             adj.at(adjusted, y, a.left);
             const float* mr = weight ? weight + static_cast<std::size_t>(y - a.top) * w : nullptr;
             for (int x = 0; x < w; ++x) {
-                const float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                float t = n.opacity * n.fill * (mr ? mr[x] : 1.0f);
+                if (n.blend_if && t > 0) t *= blend_if_weight(*n.blend_if, adj.c, now.c, x, channels);
                 if (!whole) {
-                    for (int c = 0; c < channels; ++c) now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
+                    for (int c = 0; c < channels; ++c)
+                        if (!keep[static_cast<std::size_t>(c)])
+                            now.c[c][x] += t * (op(now.c[c][x], adj.c[c][x]) - now.c[c][x]);
                     continue;
                 }
                 if (t <= 0) continue;
                 const Rgb cb{now.c[0][x], now.c[1][x], now.c[2][x]}, cs{adj.c[0][x], adj.c[1][x], adj.c[2][x]};
                 const Rgb r = blend_nonseparable(n.mode, cb, cs);
-                for (int c = 0; c < 3; ++c) now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
-                if (cmyk && n.mode == BlendMode::Luminosity) now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
+                for (int c = 0; c < 3; ++c)
+                    if (!keep[static_cast<std::size_t>(c)])
+                        now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
+                if (cmyk && n.mode == BlendMode::Luminosity && !keep[3])
+                    now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
             }
         }
         return 0;

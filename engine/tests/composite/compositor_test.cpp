@@ -6,6 +6,7 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
+#include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
 #include <gtest/gtest.h>
@@ -817,6 +818,146 @@ TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
                 expect_near(at(r, x, y), want, 1, (broken ? "broken run " : "run ") + std::to_string(x) + "," +
                                                       std::to_string(y));
             }
+    }
+}
+
+namespace {
+
+// A dark and a light pixel (gray 72 and 184) to blend over.
+Document dark_and_light() {
+    Document d = rgb_document(2, 1);
+    Layer& base = d.add_layer("base", {0, 0, 1, 2});
+    const PlaneFormat f{2, 1, 8};
+    const std::uint8_t planes[3][2] = {{40, 200}, {80, 180}, {120, 160}};
+    for (int c = 0; c < 3; ++c) base.set_channel(static_cast<std::int16_t>(c), f, {planes[c][0], planes[c][1]});
+    base.set_channel(channel_id::transparency, f, {255, 255});
+    return d;
+}
+
+// A layer's blending options: one Blend If range, or channels left out.
+struct BlendingOptions {
+    int channel = -1;  // -1: the composite gray
+    bool underlying = false;
+    BlendRange range{0, 0, 255, 255};
+    std::vector<std::int32_t> excluded;
+
+    void apply(Layer& l) const {
+        BlendingRanges& r = l.blending_ranges();
+        r.present = true;
+        r.channels.assign(3, BlendRangePair{});
+        BlendRangePair& p = channel < 0 ? r.composite : r.channels[static_cast<std::size_t>(channel)];
+        (underlying ? p.destination : p.source) = range;
+        if (!excluded.empty()) l.blocks().set(ChannelListBlock{fourcc("brst"), excluded});
+    }
+};
+
+}  // namespace
+
+TEST(CompositorAdjustments, BlendIfAndExcludedChannels) {
+    // An invert over (40, 80, 120) and (200, 180, 160): "this layer" is the
+    // inverted colour, "underlying" the colour beneath; excluded channels
+    // keep the colour beneath. Beneath a plain invert the restricted one
+    // is applied on its own, not folded into a run.
+    struct Case {
+        const char* what;
+        BlendingOptions options;
+        bool after_plain_invert;
+        Pixel dark, light;
+    };
+    const Case cases[] = {
+        {"underlying gray from 128", {-1, true, {128, 128, 255, 255}, {}}, false, {40, 80, 120, 255}, {55, 75, 95, 255}},
+        {"this layer gray from 128", {-1, false, {128, 128, 255, 255}, {}}, false, {215, 175, 135, 255},
+         {200, 180, 160, 255}},
+        {"underlying red, split white slider", {0, true, {0, 0, 150, 250}, {}}, false, {215, 175, 135, 255},
+         {128, 128, 128, 255}},
+        {"this layer blue up to 100", {2, false, {0, 0, 100, 100}, {}}, false, {40, 80, 120, 255}, {55, 75, 95, 255}},
+        {"green excluded", {-1, false, {0, 0, 255, 255}, {1}}, false, {215, 80, 135, 255}, {55, 180, 95, 255}},
+        {"red and blue excluded", {-1, false, {0, 0, 255, 255}, {0, 2}}, false, {40, 175, 120, 255},
+         {200, 75, 160, 255}},
+        {"red excluded, over an invert", {-1, false, {0, 0, 255, 255}, {0}}, true, {215, 80, 120, 255},
+         {55, 180, 160, 255}},
+        {"underlying gray, over an invert", {-1, true, {128, 128, 255, 255}, {}}, true, {40, 80, 120, 255},
+         {55, 75, 95, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = dark_and_light();
+        if (c.after_plain_invert) adjustment(d, "nvrt", {});
+        c.options.apply(adjustment(d, "nvrt", {}));
+        const Compositor comp(d);
+        EXPECT_TRUE(comp.report().empty());
+        const Raster r = comp.render();
+        expect_near(at(r, 0, 0), c.dark, 1, "dark pixel");
+        expect_near(at(r, 1, 0), c.light, 1, "light pixel");
+    }
+}
+
+TEST(CompositorAdjustments, BlendIfOfAClippedAdjustment) {
+    // Clipped to a layer over the light pixel only, within its shape.
+    Document d = dark_and_light();
+    solid(d, "light base", {0, 1, 1, 2}, {200, 180, 160, 255});
+    Layer& inv = adjustment(d, "nvrt", {});
+    inv.set_clipping(1);
+    BlendingOptions{1, true, {0, 0, 150, 210}, {2}}.apply(inv);
+    const Raster r = Compositor(d).render();
+    expect_near(at(r, 0, 0), {40, 80, 120, 255}, 0, "outside the base");
+    expect_near(at(r, 1, 0), {128, 128, 160, 255}, 1, "half inverted, blue kept");
+}
+
+TEST(Compositor, BlendIfAndExcludedChannelsOfFillsAndGroups) {
+    // A colour (10, 250, 30) laid over the dark and the light pixel by a
+    // solid colour fill, a layer in an isolated group, a layer in a
+    // pass-through group and an invert in a pass-through group; the
+    // group's or fill's own options decide. For a pass-through group "this
+    // layer" is what its layers make of the pixels beneath.
+    enum class Kind { Fill, Isolated, PassThrough, PassThroughInvert };
+    struct Case {
+        const char* what;
+        Kind kind;
+        BlendingOptions options;
+        Pixel dark, light;
+    };
+    const BlendingOptions green_excluded{-1, false, {0, 0, 255, 255}, {1}};
+    const BlendingOptions light_underlying{-1, true, {128, 128, 255, 255}, {}};
+    const BlendingOptions dark_this{-1, false, {0, 0, 128, 128}, {}};
+    const Case cases[] = {
+        {"fill, green excluded", Kind::Fill, green_excluded, {10, 80, 30, 255}, {10, 180, 30, 255}},
+        {"fill, underlying gray", Kind::Fill, light_underlying, {40, 80, 120, 255}, {10, 250, 30, 255}},
+        {"isolated, green excluded", Kind::Isolated, green_excluded, {10, 80, 30, 255}, {10, 180, 30, 255}},
+        {"isolated, underlying gray", Kind::Isolated, light_underlying, {40, 80, 120, 255}, {10, 250, 30, 255}},
+        {"pass through, green excluded", Kind::PassThrough, green_excluded, {10, 80, 30, 255}, {10, 180, 30, 255}},
+        {"pass through, underlying gray", Kind::PassThrough, light_underlying, {40, 80, 120, 255},
+         {10, 250, 30, 255}},
+        {"pass through invert, green excluded", Kind::PassThroughInvert, green_excluded, {215, 80, 135, 255},
+         {55, 180, 95, 255}},
+        {"pass through invert, this layer dark", Kind::PassThroughInvert, dark_this, {40, 80, 120, 255},
+         {55, 75, 95, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = dark_and_light();
+        Layer* options = nullptr;
+        if (c.kind == Kind::Fill) {
+            Layer& l = d.add_layer("fill", {});
+            descriptor::Descriptor soco;
+            soco.set("Clr ", descriptor::Value::of_object(vemora::engine::testing::rgb_color(10, 250, 30)));
+            l.blocks().set_data(fourcc("SoCo"), descriptor::write_versioned(soco));
+            options = &l;
+        } else {
+            const std::size_t g = d.add_group("group");
+            if (c.kind == Kind::PassThroughInvert) {
+                Layer& l = d.add_layer("nvrt", {}, g);
+                l.blocks().set_data(fourcc("nvrt"), {});
+            } else {
+                solid(d, "colour", {0, 0, 1, 2}, {10, 250, 30, 255}, g);
+            }
+            if (c.kind == Kind::Isolated) isolate(d, g + 1, BlendMode::Normal);
+            options = &d.layers()[g + 1];
+        }
+        c.options.apply(*options);
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), c.dark, 1, "dark pixel");
+        expect_near(at(r, 1, 0), c.light, 1, "light pixel");
     }
 }
 
