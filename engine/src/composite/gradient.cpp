@@ -110,8 +110,7 @@ double ease(double u, double weight) {
 
 // The pair of stops around `t` and the mixing weight of the second.
 template <class Stop>
-std::pair<std::size_t, double> locate(const std::vector<Stop>& stops, double t, GradientInterpolation how,
-                                      double smoothness) {
+std::pair<std::size_t, double> locate(const std::vector<Stop>& stops, double t, GradientInterpolation how) {
     if (t <= stops.front().location) return {0, 0};
     if (t >= stops.back().location) return {stops.size() - 1, 0};
     std::size_t i = 0;
@@ -121,11 +120,31 @@ std::pair<std::size_t, double> locate(const std::vector<Stop>& stops, double t, 
     if (how == GradientInterpolation::Stripes) return {i, 0};
     double u = through_midpoint((t - stops[i].location) / span, stops[i + 1].midpoint);
     if (how == GradientInterpolation::Smooth) u = ease(u, 1);
-    // Full smoothness bends each stretch between stops halfway toward the
-    // ease: the curve Photoshop's stored composites show.
-    else if (how == GradientInterpolation::Classic)
-        u = ease(u, smoothness / 2);
     return {i, u};
+}
+
+// Classic mixing: the value `u` of the way from stop i to stop i + 1 (one
+// component, `value(j)` at stop j). Each stretch is a cubic through its two
+// stops. Without smoothness its slopes are the stretch's own, a straight
+// ramp; at full smoothness they are those of a spline through all the
+// stops, and at the ends half the stretch's own. Between two stops that is
+// a ramp bent halfway toward the ease; over three or more it keeps the
+// slope through each stop, as Photoshop's stored composites show. Where
+// the cubic overshoots the stretch's two stops it stays at the nearer.
+template <class Stop, class Value>
+double classic_mix(const std::vector<Stop>& stops, std::size_t i, double u, double smoothness, Value value) {
+    const double p0 = value(i), p1 = value(i + 1), d = p1 - p0;
+    const double span = stops[i + 1].location - stops[i].location;
+    auto spline_slope = [&](std::size_t j) {
+        // The slope through stop j, over the stretch's length.
+        if (j == 0 || j + 1 >= stops.size()) return d / 2;
+        const double wide = stops[j + 1].location - stops[j - 1].location;
+        return wide > 0 ? (value(j + 1) - value(j - 1)) / wide * span : d / 2;
+    };
+    const double m0 = d + (spline_slope(i) - d) * smoothness, m1 = d + (spline_slope(i + 1) - d) * smoothness;
+    const double u2 = u * u, u3 = u2 * u;
+    const double v = p0 + d * (3 * u2 - 2 * u3) + m0 * (u3 - 2 * u2 + u) + m1 * (u3 - u2);
+    return std::clamp(v, std::min(p0, p1), std::max(p0, p1));
 }
 
 // Small, fast and the same everywhere: the noise gradients and dither.
@@ -408,10 +427,13 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
     std::vector<double> c(nc);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(n - 1);
-        const auto [ci, cu] = locate(colors, t, how, gradient.smoothness);
+        const auto [ci, cu] = locate(colors, t, how);
         for (std::size_t k = 0; k < nc; ++k) {
             c[k] = mixed[ci * nc + k];
-            if (cu > 0) c[k] += (mixed[(ci + 1) * nc + k] - c[k]) * cu;
+            if (cu > 0 && how == GradientInterpolation::Classic)
+                c[k] = classic_mix(colors, ci, cu, gradient.smoothness, [&](std::size_t j) { return mixed[j * nc + k]; });
+            else if (cu > 0)
+                c[k] += (mixed[(ci + 1) * nc + k] - c[k]) * cu;
         }
         if (oklab) {
             const auto back = from_oklab({c[0], c[1], c[2]});
@@ -419,9 +441,12 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
         }
         if (light)
             for (double& x : c) x = color::linear_to_srgb_extended(clamp01(x));
-        const auto [ai, au] = locate(alphas, t, how, gradient.smoothness);
+        const auto [ai, au] = locate(alphas, t, how);
         double a = alphas[ai].opacity;
-        if (au > 0) a += (alphas[ai + 1].opacity - a) * au;
+        if (au > 0 && how == GradientInterpolation::Classic)
+            a = classic_mix(alphas, ai, au, gradient.smoothness, [&](std::size_t j) { return alphas[j].opacity; });
+        else if (au > 0)
+            a += (alphas[ai + 1].opacity - a) * au;
         float* e = table.entry(i);
         for (std::size_t k = 0; k < nc; ++k) e[k] = static_cast<float>(to_space ? c[k] : clamp01(c[k]));
         e[nc] = static_cast<float>(clamp01(a));

@@ -70,16 +70,6 @@ const std::map<std::string, std::string> known_limitations = {
 // Drawn content that does not come near Photoshop's yet, with what is not
 // settled; it prints as KNOWN and stays out of the share above.
 const std::map<std::string, std::string> drawn_known = {
-    {"psdtools/colormodes/4x4_8bit_grayscale.psd",
-     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
-    {"psdtools/colormodes/4x4_32bit_grayscale.psd",
-     "gray documents mix gradient stops in a space not matched yet (a quarter of the way is 9 levels darker)"},
-    {"psdtools/colormodes/4x4_8bit_cmyk.psd",
-     "CMYK stops keep their inks; the mix between them is 6% of samples more than 8 levels apart"},
-    {"psdtools/colormodes/4x4_16bit_cmyk.psd",
-     "CMYK stops keep their inks; the mix between them is 6% of samples more than 8 levels apart"},
-    {"psdtools/colormodes/4x4_8bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
-    {"psdtools/colormodes/4x4_16bit_lab.psd", "Lab stops through the engine's conversion, 2.6 levels apart on average"},
     {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
     {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -203,6 +204,44 @@ TEST(Gradient, InterpolationMethods) {
     g.interpolation = GradientInterpolation::Classic;
     g.smoothness = 1;
     EXPECT_NEAR(sample(g, 5).entry(1)[0], (0.25 + 0.15625) / 2, 0.002);
+}
+
+TEST(Gradient, ClassicSmoothnessKeepsTheSlopeThroughEachStop) {
+    // Three stops at 0, 1/2 and 1, mixed at a quarter and three quarters
+    // of the way with full smoothness. Each stretch is a cubic whose slope
+    // at the middle stop is the spline's through all three; where that
+    // overshoots the stretch's stops it stays at the nearer. The expected
+    // values are Photoshop's stored pixels of such a gradient in a gray
+    // document and in the three inks of a CMYK one (0..255).
+    struct Case {
+        const char* what;
+        std::array<double, 3> stops;
+        double quarter, three_quarters;
+    };
+    const Case cases[] = {
+        {"gray, rising ever faster", {23.8, 94.6, 241.4}, 50, 172.5},
+        {"cyan, falling then rising: held at the stop", {255, 0, 24.1}, 126, 0},
+        {"magenta, past the middle stop: held there", {239.2, 244.9, 0}, 245, 122.9},
+        {"yellow, rising then falling", {8.44, 241.5, 210.6}, 127, 241},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gradient g;
+        for (std::size_t i = 0; i < 3; ++i)
+            g.color_stops.push_back({i / 2.0, 0.5, GradientColor::rgb(c.stops[i], c.stops[i], c.stops[i])});
+        g.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
+        g.smoothness = 1;
+        const GradientTable t = sample(g, 5);
+        EXPECT_NEAR(t.entry(0)[0] * 255, c.stops[0], 0.01);
+        EXPECT_NEAR(t.entry(1)[0] * 255, c.quarter, 1);
+        EXPECT_NEAR(t.entry(2)[0] * 255, c.stops[1], 0.01);
+        EXPECT_NEAR(t.entry(3)[0] * 255, c.three_quarters, 1);
+        // Without smoothness the stretches are straight.
+        g.smoothness = 0;
+        const GradientTable straight = sample(g, 5);
+        EXPECT_NEAR(straight.entry(1)[0] * 255, (c.stops[0] + c.stops[1]) / 2, 0.01);
+        EXPECT_NEAR(straight.entry(3)[0] * 255, (c.stops[1] + c.stops[2]) / 2, 0.01);
+    }
 }
 
 TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
