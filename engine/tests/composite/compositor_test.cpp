@@ -399,6 +399,24 @@ TEST(Compositor, BlendIfOnASixteenBitDocument) {
     expect_near(at(Compositor(d).render(), 0, 0), {150, 150, 150, 128}, 1, "half the layer's coverage");
 }
 
+TEST(Compositor, BlendIfTakesColoursBeyondWhiteAsWhite) {
+    // A 32-bit layer brighter than white, with only the black sliders split:
+    // it blends wholly, as white would, rather than falling out of range.
+    Document d = rgb_document(1, 1, 32);
+    Layer& top = d.add_layer("top", {0, 0, 1, 1});
+    const PlaneFormat f{1, 1, 32};
+    auto sample = [](float v) {
+        std::vector<std::uint8_t> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    for (int c = 0; c < 3; ++c) top.set_channel(static_cast<std::int16_t>(c), f, sample(1.5f));
+    top.set_channel(channel_id::transparency, f, sample(1.0f));
+    top.blending_ranges().present = true;
+    top.blending_ranges().composite.source = {0, 50, 255, 255};
+    EXPECT_EQ(at(Compositor(d).render(), 0, 0)[3], 255);
+}
+
 TEST(Compositor, TilesAndRegionsGiveTheSamePixels) {
     Document d = rgb_document(37, 29);
     Layer& a = d.add_layer("gradient", {-3, -5, 31, 33});
