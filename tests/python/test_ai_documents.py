@@ -272,6 +272,87 @@ class RasterizeTest(Fixture):
             self.assertEqual((image.width, image.height), (32, 40))
 
 
+
+def make_placed_ai(bounding_box):
+    """A document whose drawing has known bounds, x 10..54 and y 8..50: a
+    filled rectangle, a butt-capped line within it and a placed 4x2 raster
+    at its top; the page is the bounding box given."""
+    head = ("%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%Title: (placed.ai)\n"
+            "%%BoundingBox: " + bounding_box + "\n%%EndComments\n")
+    layer = ("%AI5_BeginLayer\n1 1 1 1 0 0 1 255 0 0 0 50 Lb\n(Shapes) Ln\n"
+             "0.9 0.2 0.1 Xa\n10 8 m 50 8 l 50 30 l 10 30 l f\n"
+             "0 0 0.8 XA\n2 w 0 J\n20 20 m 40 20 l S\n" +
+             RASTER.replace("[6 0 0 6 20 62]", "[6 0 0 6 30 50]") + "%AI5_EndLayer--\n")
+    trailer = "%%PageTrailer\nshowpage\n%%Trailer\n%%EOF\n"
+    return (head + PROLOG + "%%BeginSetup\n%%EndSetup\n" + layer + trailer).encode("latin-1")
+
+
+@unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
+class PositioningTest(Fixture):
+    def gs_region(self, data, region, scale):
+        """Ghostscript's drawing of a part of the drawing space (llx lly urx
+        ury in points) at `scale` pixels a point."""
+        src = os.path.join(self.dir, "gs.eps")
+        with open(src, "wb") as f:
+            f.write(gs_copy(data))
+        out = os.path.join(self.dir, "gs.png")
+        llx, lly, urx, ury = region
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=%g" % (urx - llx),
+                        "-dDEVICEHEIGHTPOINTS=%g" % (ury - lly), "-dFIXEDMEDIA", "-sDEVICE=png16m",
+                        "-r%g" % (72 * scale), "-dGraphicsAlphaBits=4", "-sOutputFile=" + out,
+                        "-c", "%g %g translate" % (-llx, -lly), "-f", src], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def test_page_shows_the_part_the_positioning_chooses(self):
+        P = psd.imageoptions.PositioningTypes
+        data = make_placed_ai("20 4 100 68")
+        with open(self.path, "wb") as f:
+            f.write(data)
+        cases = [
+            # name, positioning, page size, expected size, region drawn, pixels a point
+            ("document page", P.DEFINED_BY_DOCUMENT, (0, 0), (80, 64), (20, 4, 100, 68), 1),
+            ("document page, twice", P.DEFINED_BY_DOCUMENT, (160, 128), (160, 128), (20, 4, 100, 68), 2),
+            ("options page from the origin", P.DEFINED_BY_OPTIONS, (60, 40), (60, 40), (0, 0, 60, 40), 1),
+            ("options page, one side given", P.DEFINED_BY_OPTIONS, (36, 0), (36, 64), (0, 0, 36, 64), 1),
+            ("drawing bounds", P.RELATIVE, (0, 0), (44, 42), (10, 8, 54, 50), 1),
+            ("drawing bounds, twice", P.RELATIVE, (88, 84), (88, 84), (10, 8, 54, 50), 2),
+            ("drawing bounds, width alone", P.RELATIVE, (132, 0), (132, 126), (10, 8, 54, 50), 3),
+        ]
+        for name, positioning, (w, h), size, region, scale in cases:
+            with self.subTest(name):
+                options = psd.imageoptions.CmxRasterizationOptions()
+                options.positioning = positioning
+                options.page_width, options.page_height = w, h
+                png = PngOptions()
+                png.vector_rasterization_options = options
+                ours = os.path.join(self.dir, "ours.png")
+                with load(self.path) as image:
+                    image.save(ours, png)
+                with psd.Image.load(ours) as saved:
+                    self.assertEqual((saved.width, saved.height), size)
+                self.assertLessEqual(mean_error(ours, self.gs_region(data, region, scale)), 2.0)
+
+    def test_bounds_of_a_stroke_take_its_width(self):
+        # A lone horizontal line 4 points wide with butt caps: 40 by 4.
+        data = make_placed_ai("0 0 80 64").decode("latin-1")
+        start = data.index("0.9 0.2 0.1 Xa")
+        end = data.index("%AI5_EndLayer--")
+        data = (data[:start] + "0 0 0.8 XA\n4 w 0 J\n20 30 m 60 30 l S\n" + data[end:]).encode("latin-1")
+        with open(self.path, "wb") as f:
+            f.write(data)
+        options = psd.imageoptions.CmxRasterizationOptions()
+        options.positioning = psd.imageoptions.PositioningTypes.RELATIVE
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        ours = os.path.join(self.dir, "ours.png")
+        with load(self.path) as image:
+            image.save(ours, png)
+        with psd.Image.load(ours) as saved:
+            self.assertEqual((saved.width, saved.height), (40, 4))
+        self.assertLessEqual(mean_error(ours, self.gs_region(data, (20, 28, 60, 32), 1)), 2.0)
+
+
 # Gradients: (name, radial, stops as (ramp %, midpoint %, style, colour
 # operands)), kept in the setup as the format does (stops listed from the
 # end of the ramp) and filled by gradient instances in the script: the

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include <zlib.h>
@@ -141,6 +143,30 @@ TEST(AiDocument, DrawsShownLayers) {
     // The raster's first pixel stands at (12, 8) down to (13, 7): row 2.
     const std::uint8_t* chip = page.row(2) + 12 * 4;
     EXPECT_EQ((std::array<int, 3>{chip[0], chip[1], chip[2]}), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST(AiDocument, ArtworkBoundsAndTheRegionDrawn) {
+    Document doc = parsed(kDocument);
+    // The hidden layer paints nothing.
+    EXPECT_EQ(artwork_bounds(doc), (std::array<double, 4>{0, 0, 10, 10}));
+    doc.layers[1]->shown = true;
+    EXPECT_EQ(artwork_bounds(doc), (std::array<double, 4>{0, 0, 20, 10}));
+    // Only the right half, stretched over the raster.
+    RenderOptions o;
+    o.width = 10;
+    o.height = 10;
+    o.region = std::array<double, 4>{10, 0, 20, 10};
+    Raster page = render(doc, o);
+    const std::uint8_t* px = page.row(5) + 5 * 4;
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{0, 0, 255}));
+    const std::uint8_t* chip = page.row(2) + 2 * 4;
+    EXPECT_EQ((std::array<int, 3>{chip[0], chip[1], chip[2]}), (std::array<int, 3>{0, 255, 0}));
+    // An empty region is the page.
+    o.region = std::array<double, 4>{5, 5, 5, 9};
+    o.width = 20;
+    page = render(doc, o);
+    px = page.row(5) + 5 * 4;
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{255, 0, 0}));
 }
 
 TEST(AiDocument, GradientFillsOfTheSetup) {
@@ -569,6 +595,25 @@ std::array<int, 4> ink_box(const Raster& page) {
 }
 
 }  // namespace
+
+TEST(AiDocument, ArtworkBoundsOfStrokesImagesAndNothing) {
+    // (script, bounds; none when nothing is painted)
+    const std::pair<std::string, std::optional<std::array<double, 4>>> cases[] = {
+        {"0 0 1 XA\n4 w 0 J\n20 20 m 60 20 l S\n", std::array<double, 4>{20, 18, 60, 22}},
+        {"0 0 1 XA\n4 w 2 J\n20 20 m 60 20 l S\n", std::array<double, 4>{18, 18, 62, 22}},
+        {"%AI5_BeginRaster\n[2 0 0 2 30 25] 0 0 2 1 2 1 8 3 0 0 0 0 XI\n%00FF00FFFFFF\n%AI5_EndRaster\n",
+         std::array<double, 4>{30, 23, 34, 25}},
+        {"10 10 m 20 10 l 20 20 l n\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [script, bounds] : cases) {
+        SCOPED_TRACE(script);
+        const auto got = artwork_bounds(text_page(script));
+        ASSERT_EQ(got.has_value(), bounds.has_value());
+        if (!bounds) continue;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR((*got)[k], (*bounds)[k], 0.01) << k;
+    }
+}
 
 TEST(AiDocument, PointTextThroughTheTextShaper) {
     // "HH" in Liberation Sans at 20 points: 'H' advances 1479/2048 em.

@@ -368,14 +368,20 @@ constexpr int kMaxClipDepth = 64;
 
 class Interpreter {
 public:
-    Interpreter(Raster& target, const Document& doc, const RenderOptions& options) : target_(target) {
-        const auto box = doc.page();
+    // Measuring draws nothing: it gathers the bounds of what would be
+    // painted, in a device space of the page's points (y down).
+    Interpreter(Raster& target, const Document& doc, const RenderOptions& options, bool measuring = false)
+        : target_(target), measuring_(measuring) {
+        const auto box = region_of(doc, options);
         double llx = box[0], ury = box[3];
         auto area = options.area;
         if (!(area[2] > 0 && area[3] > 0)) area = {0, 0, double(target.width()), double(target.height())};
-        double sx = area[2] / doc.page_width(), sy = area[3] / doc.page_height();
+        double sx = area[2] / (box[2] - box[0]), sy = area[3] / (box[3] - box[1]);
+        if (measuring) sx = sy = 1, area = {llx, -ury, 0, 0};
         page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
+        const auto page = doc.page();
+        whole_ = {page[0], -page[3], page[2], -page[1]};
         paint_.antialias = options.antialias;
         text_antialias_ = options.text_antialias;
         const auto& c = options.draw_color;
@@ -566,7 +572,11 @@ private:
                 if (g) {
                     std::swap(path_, sh_path_);
                     path_ = drawing::Path();
-                    path_.add_rectangle(0, 0, target_.width(), target_.height());
+                    if (measuring_)
+                        path_.add_rectangle(whole_.left, whole_.top, whole_.right - whole_.left,
+                                            whole_.bottom - whole_.top);
+                    else
+                        path_.add_rectangle(0, 0, target_.width(), target_.height());
                     const Gradient fill = state_.fill_gradient;
                     state_.fill_gradient = g;
                     paint(true, false, drawing::FillRule::NonZero);
@@ -931,6 +941,19 @@ private:
     void draw_mesh(const PageShading& s, const drawing::Affine& space) {
         const auto& m = s.matrix;
         const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        if (measuring_) {
+            // The patches lie within their control points.
+            drawing::Path hull;
+            for (std::size_t i = 0; i + 1 < s.patch_points.size(); i += 2) {
+                const drawing::Vec2 p = to_device.apply({s.patch_points[i], s.patch_points[i + 1]});
+                if (i == 0)
+                    hull.move_to(p);
+                else
+                    hull.line_to(p);
+            }
+            note(hull);
+            return;
+        }
         drawing::PaintOptions options = paint_;
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
@@ -1046,8 +1069,76 @@ private:
         current_ = {x3, y3};
     }
 
+    // The part of the drawing space the raster shows.
+    static std::array<double, 4> region_of(const Document& doc, const RenderOptions& options) {
+        if (const auto& r = options.region; r && std::isfinite((*r)[0]) && std::isfinite((*r)[1]) &&
+                                            std::isfinite((*r)[2]) && std::isfinite((*r)[3]) &&
+                                            (*r)[2] > (*r)[0] && (*r)[3] > (*r)[1])
+            return *r;
+        return doc.page();
+    }
+
+    // The stroke in device units: widths and dashes are in page units,
+    // dashes in widths.
+    drawing::StrokeStyle device_style() const {
+        drawing::StrokeStyle style = state_.style;
+        const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
+        style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
+        if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
+        if (state_.style.width > 0) {
+            for (double& d : style.dashes) d /= state_.style.width;
+            style.dash_offset /= state_.style.width;
+        }
+        return style;
+    }
+
+    // What a measuring run has seen painted, within the clip.
+    void note(drawing::Box box) {
+        if (state_.clip) {
+            const drawing::Box c = state_.clip->bounds();
+            box = {std::max(box.left, c.left), std::max(box.top, c.top), std::min(box.right, c.right),
+                   std::min(box.bottom, c.bottom)};
+        }
+        if (!(box.right >= box.left && box.bottom >= box.top) || !std::isfinite(box.left) ||
+            !std::isfinite(box.right) || !std::isfinite(box.top) || !std::isfinite(box.bottom))
+            return;
+        if (!painted_) {
+            painted_ = box;
+            return;
+        }
+        painted_->left = std::min(painted_->left, box.left);
+        painted_->top = std::min(painted_->top, box.top);
+        painted_->right = std::max(painted_->right, box.right);
+        painted_->bottom = std::max(painted_->bottom, box.bottom);
+    }
+    void note(const drawing::Path& path) {
+        std::optional<drawing::Box> box;
+        for (const drawing::Polyline& line : path.flatten(0.05))
+            for (const drawing::Vec2& p : line.points) {
+                if (!box) box = drawing::Box{p.x, p.y, p.x, p.y};
+                box->left = std::min(box->left, p.x);
+                box->top = std::min(box->top, p.y);
+                box->right = std::max(box->right, p.x);
+                box->bottom = std::max(box->bottom, p.y);
+            }
+        if (box) note(*box);
+    }
+
+public:
+    // The painted bounds as llx lly urx ury in the drawing space.
+    std::optional<std::array<double, 4>> painted() const {
+        if (!painted_) return std::nullopt;
+        return std::array<double, 4>{painted_->left, -painted_->bottom, painted_->right, -painted_->top};
+    }
+
+private:
     void paint(bool fill, bool stroke, drawing::FillRule rule, bool text = false) {
         if (path_.empty() || (!fill && !stroke)) return;
+        if (measuring_) {
+            if (fill) note(path_);
+            if (stroke) note(drawing::stroke_outline(path_, device_style()));
+            return;
+        }
         drawing::PaintOptions options = paint_;
         options.rule = rule;
         if (text) options.antialias = text_antialias_;
@@ -1065,15 +1156,7 @@ private:
             }
         }
         if (stroke) {
-            drawing::StrokeStyle style = state_.style;
-            // Widths and dashes are in page units; dashes in widths.
-            const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
-            style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
-            if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
-            if (state_.style.width > 0) {
-                for (double& d : style.dashes) d /= state_.style.width;
-                style.dash_offset /= state_.style.width;
-            }
+            const drawing::StrokeStyle style = device_style();
             if (state_.stroke_gradient.mesh)
                 mesh_in(*state_.stroke_gradient.mesh,
                         drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
@@ -1103,6 +1186,11 @@ private:
         for (int k = 0; k < 4; ++k) {
             drawing::Vec2 p = to_device.apply(corners[k]);
             xs[k] = p.x, ys[k] = p.y;
+        }
+        if (measuring_) {
+            note(drawing::Box{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                              *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)});
+            return;
         }
         const int w = target_.width(), h = target_.height();
         int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
@@ -1134,6 +1222,9 @@ private:
     }
 
     Raster& target_;
+    bool measuring_ = false;
+    drawing::Box whole_;
+    std::optional<drawing::Box> painted_;
     drawing::Affine page_;
     double scale_ = 1;
     drawing::PaintOptions paint_;
@@ -1163,7 +1254,26 @@ private:
     std::optional<Deferred> deferred_;
 };
 
+// The script around the layers, and each layer drawn where it stands.
+void run_document(Interpreter& interpreter, const Document& document, bool draw_hidden) {
+    if (!document.has_script) interpreter.run(document.page_content);
+    for (std::size_t k = 0; k < document.gaps.size(); ++k) {
+        interpreter.run(document.gaps[k]);
+        if (k < document.layers.size()) {
+            const Layer& layer = *document.layers[k];
+            if (layer.shown || draw_hidden) interpreter.run(layer.write());
+        }
+    }
+}
+
 }  // namespace
+
+std::optional<std::array<double, 4>> artwork_bounds(const Document& document) {
+    Raster none(1, 1, PixelFormat::rgba8());
+    Interpreter interpreter(none, document, RenderOptions{}, true);
+    run_document(interpreter, document, false);
+    return interpreter.painted();
+}
 
 Raster render(const Document& document, const RenderOptions& options) {
     int width = options.width > 0 ? options.width : document.pixel_width();
@@ -1175,15 +1285,7 @@ Raster render(const Document& document, const RenderOptions& options) {
     const auto& bg = options.background;
     drawing::clear(raster, {bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, bg[3] / 255.f});
     Interpreter interpreter(raster, document, options);
-    // The script around the layers, and each layer drawn where it stands.
-    if (!document.has_script) interpreter.run(document.page_content);
-    for (std::size_t k = 0; k < document.gaps.size(); ++k) {
-        interpreter.run(document.gaps[k]);
-        if (k < document.layers.size()) {
-            const Layer& layer = *document.layers[k];
-            if (layer.shown || options.draw_hidden) interpreter.run(layer.write());
-        }
-    }
+    run_document(interpreter, document, options.draw_hidden);
     return raster;
 }
 

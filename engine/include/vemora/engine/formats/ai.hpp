@@ -209,6 +209,9 @@ struct RenderOptions {
     // Where the page lands (x, y, width, height in pixels); an empty area
     // is the whole raster.
     std::array<double, 4> area{};
+    // The part of the drawing space (llx lly urx ury in points) that fills
+    // the area; none (or an empty box) is the document's page.
+    std::optional<std::array<double, 4>> region;
     // Hidden layers are drawn too.
     bool draw_hidden = false;
 };
@@ -223,5 +226,11 @@ struct RenderOptions {
 // private data, its image and form XObjects (Do). Operators it does not draw
 // are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
+
+// The bounds (llx lly urx ury in points) of what the visible layers paint:
+// filled and stroked paths with their stroke widths, text, placed images
+// and meshes, each within its clip; none when nothing is painted. A
+// shading that fills its clip counts the clip.
+std::optional<std::array<double, 4>> artwork_bounds(const Document& document);
 
 }  // namespace vemora::engine::formats::ai
