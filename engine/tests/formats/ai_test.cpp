@@ -615,6 +615,61 @@ TEST(AiDocument, ArtworkBoundsOfStrokesImagesAndNothing) {
     }
 }
 
+TEST(AiDocument, AreaTextIsSetIntoLinesWithinItsArea) {
+    // Liberation Sans at 10 points: "HH HH HH" is 48.9 points wide, a
+    // further " HH" would reach 66.1, past the area's 60: two lines, their
+    // baselines 10 and 22 points below the area's top (page rows 12, 24).
+    auto text = [](const std::string& area, const std::string& attributes) {
+        return "1 To\n1 0 0 1 0 0 0 Tp\n" + area + " N\nTP\n0 g\n/_LiberationSans 10 Tf\n12 0 Tl\n" + attributes +
+               "(HH HH HH HH) Tx\nTO\n";
+    };
+    const std::string area = "20 2 m 80 2 L 80 38 L 20 38 L";
+    struct Case {
+        const char* name;
+        std::string area, attributes;
+        std::array<double, 4> box;  // left, top, right, bottom of the ink
+    } cases[] = {
+        {"left", area, "", {21, 4.8, 68, 24}},
+        {"centred", area, "1 Ta\n", {26.5, 4.8, 73.5, 24}},
+        {"right", area, "2 Ta\n", {32, 4.8, 79, 24}},
+        {"justified", area, "4 Ta\n", {21, 4.8, 79, 24}},
+        {"second line below the area", "20 20 m 80 20 L 80 38 L 20 38 L", "", {21, 4.8, 68, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = ink_box(render(text_page(text(c.area, c.attributes))));
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], c.box[k], 1.5) << k;
+    }
+    // Without an area the text draws nothing; a paragraph break starts a
+    // line, the paragraph leading further down.
+    EXPECT_EQ(ink_box(render(text_page("1 To\n1 0 0 1 0 0 0 Tp\nTP\n/_LiberationSans 10 Tf\n(HH) Tx\nTO\n"))),
+              (std::array<int, 4>{}));
+    const auto paragraphs = ink_box(render(text_page("1 To\n1 0 0 1 0 0 0 Tp\n" + area +
+                                                     " N\nTP\n/_LiberationSans 10 Tf\n12 4 Tl\n(HH\rHH) Tx\nTO\n")));
+    EXPECT_EQ(paragraphs[3], 28);
+}
+
+TEST(AiDocument, TextOnAPathFollowsThePath) {
+    auto on = [](const std::string& path, const std::string& text) {
+        return text_page("2 To\n1 0 0 1 20 10 0 Tp\n" + path + " N\nTP\n0 g\n/_LiberationSans 20 Tf\n(" + text +
+                         ") Tx\nTO\n");
+    };
+    // Along a level path the glyphs stand as point text at its start does.
+    const auto point = ink_box(render(text_page("0 To\n1 0 0 1 20 10 0 Tp\nTP\n0 g\n/_LiberationSans 20 Tf\n(HH) Tx\nTO\n")));
+    const auto level = ink_box(render(on("20 10 m 120 10 L", "HH")));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(level[k], point[k], 1) << k;
+    // Up a vertical path (started from its point nearest the text's
+    // origin) the glyphs are turned a quarter: their tops point left.
+    const auto up = ink_box(render(on("100 2 m 100 40 L", "HH")));
+    EXPECT_NEAR(up[0], 100 - 14.3, 1.5);
+    EXPECT_NEAR(up[2], 100, 1.5);
+    EXPECT_NEAR(up[3], 40 - 10, 1.5);
+    EXPECT_NEAR(up[1], 40 - 10 - 2 * 20.0 * 1479 / 2048, 2);
+    // What passes the end of the path is not drawn: one H of four.
+    const auto short_path = ink_box(render(on("20 10 m 30 10 L", "HHHH")));
+    EXPECT_NEAR(short_path[2] - short_path[0], (point[2] - point[0]) / 2.0, 2);
+}
+
 TEST(AiDocument, PointTextThroughTheTextShaper) {
     // "HH" in Liberation Sans at 20 points: 'H' advances 1479/2048 em.
     const double h = 20.0 * 1479 / 2048;

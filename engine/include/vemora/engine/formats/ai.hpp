@@ -221,8 +221,9 @@ struct RenderOptions {
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
-// filling paths through gradient instances (Bb Bh Bg BB), and point text
-// (To ... TO) through the engine's text shaper; on a PDF page without
+// filling paths through gradient instances (Bb Bh Bg BB), and point and
+// area text (To ... TO; area text is set into lines across the bounds of
+// its area path) through the engine's text shaper; on a PDF page without
 // private data, its image and form XObjects (Do). Operators it does not draw
 // are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
