@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.height = 64;
     try {
         (void)render(doc, options);
+        // The drawing's bounds, and the page drawn as that part alone.
+        if (auto bounds = artwork_bounds(doc)) {
+            options.region = *bounds;
+            (void)render(doc, options);
+        }
     } catch (const ImageLoadException&) {
         // A raster image whose data breaks is refused when it is drawn.
     }

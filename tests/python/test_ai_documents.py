@@ -272,6 +272,78 @@ class RasterizeTest(Fixture):
             self.assertEqual((image.width, image.height), (32, 40))
 
 
+
+def make_placed_ai(bounding_box):
+    """A document whose drawing has known bounds, x 10..54 and y 8..50: a
+    filled rectangle, a butt-capped line within it and a placed 4x2 raster
+    at its top; the page is the bounding box given."""
+    head = ("%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%Title: (placed.ai)\n"
+            "%%BoundingBox: " + bounding_box + "\n%%EndComments\n")
+    layer = ("%AI5_BeginLayer\n1 1 1 1 0 0 1 255 0 0 0 50 Lb\n(Shapes) Ln\n"
+             "0.9 0.2 0.1 Xa\n10 8 m 50 8 l 50 30 l 10 30 l f\n"
+             "0 0 0.8 XA\n2 w 0 J\n20 20 m 40 20 l S\n" +
+             RASTER.replace("[6 0 0 6 20 62]", "[6 0 0 6 30 50]") + "%AI5_EndLayer--\n")
+    trailer = "%%PageTrailer\nshowpage\n%%Trailer\n%%EOF\n"
+    return (head + PROLOG + "%%BeginSetup\n%%EndSetup\n" + layer + trailer).encode("latin-1")
+
+
+@unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
+class PositioningTest(Fixture):
+    def gs_region(self, data, region, scale):
+        """Ghostscript's drawing of a part of the drawing space (llx lly urx
+        ury in points) at `scale` pixels a point."""
+        src = os.path.join(self.dir, "gs.eps")
+        with open(src, "wb") as f:
+            f.write(gs_copy(data))
+        out = os.path.join(self.dir, "gs.png")
+        llx, lly, urx, ury = region
+        subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dDEVICEWIDTHPOINTS=%g" % (urx - llx),
+                        "-dDEVICEHEIGHTPOINTS=%g" % (ury - lly), "-dFIXEDMEDIA", "-sDEVICE=png16m",
+                        "-r%g" % (72 * scale), "-dGraphicsAlphaBits=4", "-sOutputFile=" + out,
+                        "-c", "%g %g translate" % (-llx, -lly), "-f", src], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return out
+
+    def save_positioned(self, data, positioning, w, h):
+        """The file saved as PNG with this positioning and page size: the
+        PNG's path and size."""
+        with open(self.path, "wb") as f:
+            f.write(data)
+        options = psd.imageoptions.CmxRasterizationOptions()
+        options.positioning = positioning
+        options.page_width, options.page_height = w, h
+        png = PngOptions()
+        png.vector_rasterization_options = options
+        ours = os.path.join(self.dir, "ours.png")
+        with load(self.path) as image:
+            image.save(ours, png)
+        with psd.Image.load(ours) as saved:
+            return ours, (saved.width, saved.height)
+
+    def test_page_shows_the_part_the_positioning_chooses(self):
+        P = psd.imageoptions.PositioningTypes
+        data = make_placed_ai("20 4 100 68")
+        # A lone horizontal line 4 points wide with butt caps: 40 by 4.
+        text = data.decode("latin-1")
+        line = (text[:text.index("0.9 0.2 0.1 Xa")] + "0 0 0.8 XA\n4 w 0 J\n20 30 m 60 30 l S\n" +
+                text[text.index("%AI5_EndLayer--"):]).encode("latin-1")
+        cases = [
+            # name, file, positioning, page size, expected size, region drawn, pixels a point
+            ("document page", data, P.DEFINED_BY_DOCUMENT, (0, 0), (80, 64), (20, 4, 100, 68), 1),
+            ("document page, twice", data, P.DEFINED_BY_DOCUMENT, (160, 128), (160, 128), (20, 4, 100, 68), 2),
+            ("options page from the origin", data, P.DEFINED_BY_OPTIONS, (60, 40), (60, 40), (0, 0, 60, 40), 1),
+            ("options page, one side given", data, P.DEFINED_BY_OPTIONS, (36, 0), (36, 64), (0, 0, 36, 64), 1),
+            ("drawing bounds", data, P.RELATIVE, (0, 0), (44, 42), (10, 8, 54, 50), 1),
+            ("drawing bounds, twice", data, P.RELATIVE, (88, 84), (88, 84), (10, 8, 54, 50), 2),
+            ("drawing bounds, width alone", data, P.RELATIVE, (132, 0), (132, 126), (10, 8, 54, 50), 3),
+            ("bounds of a stroke take its width", line, P.RELATIVE, (0, 0), (40, 4), (20, 28, 60, 32), 1),
+        ]
+        for name, source, positioning, (w, h), size, region, scale in cases:
+            with self.subTest(name):
+                ours, got = self.save_positioned(source, positioning, w, h)
+                self.assertEqual(got, size)
+                self.assertLessEqual(mean_error(ours, self.gs_region(source, region, scale)), 2.0)
+
 # Gradients: (name, radial, stops as (ramp %, midpoint %, style, colour
 # operands)), kept in the setup as the format does (stops listed from the
 # end of the ramp) and filled by gradient instances in the script: the
@@ -411,6 +483,91 @@ def make_text_ai(texts=TEXTS, prolog=TEXT_PROLOG):
     return text.replace(PROLOG, prolog).encode("latin-1")
 
 
+# Area text (type 1): the path between Tp and TP is the area; the text is
+# set into lines across it from its top, the first baseline one text size
+# down, then a leading apart (and the paragraph leading after a "\r"),
+# breaking before a word that would cross the area's right side; lines
+# below the area are not drawn. Procedures of one font and colour per
+# text object, aligned left, centred or right. Text on a path (type 2):
+# the path between Tp and TP carries the glyphs from its start (where the
+# text matrix's origin is), each turned to the direction of the path at
+# its origin; what passes the path's end is not drawn.
+AREA_PROLOG = TEXT_PROLOG.replace("%%EndProlog\n", r"""/tpoint_To /To load def /tpoint_Tp /Tp load def /tpoint_Tx /Tx load def
+/ttype 0 def /tdef false def /tarea false def
+/To {dup /ttype exch def tpoint_To /tarea false def /tfirst true def /tstarted false def /tgap 0 def
+  /tbuf () def /thasword false def /tonp false def} bind def
+/Tp {tpoint_Tp /tdef ttype 1 eq def /tdefp ttype 2 eq def} bind def
+/ttrackpts {flattenpath /tpts [{2 array astore} {2 array astore} {} {} pathforall] def /tonp true def} bind def
+/tareabox {pathbbox tmat 5 get sub /tat exch def tmat 4 get sub /tar exch def
+  tmat 5 get sub /tab exch def tmat 4 get sub /tal exch def /tarea true def} bind def
+/N {tdef {tareabox /tdef false def} if tdefp {ttrackpts /tdefp false def} if newpath} bind def
+/tcat {/tc_b exch def /tc_a exch def tc_a length tc_b length add string
+  dup 0 tc_a putinterval dup tc_a length tc_b putinterval} bind def
+/ttrim {{dup length 0 eq {exit} if dup dup length 1 sub get 32 ne {exit} if
+  dup length 1 sub 0 exch getinterval} loop} bind def
+/tnewline {tfirst {/tline tat tsize sub def /tfirst false def} {/tline tline tlead sub tgap sub def} ifelse
+  /tgap 0 def} bind def
+/tflush {thasword tline tab ge and {
+    /tl_s tbuf ttrim def
+    gsave tmat concat tfonts tfname get findfont tsize scalefont setfont
+    /tl_x tal talign 1 eq {tar tal sub tl_s twidth sub 2 div add} if
+      talign 2 eq {tar tal sub tl_s twidth sub add} if def
+    thz 1 scale tl_x thz div tline trise add moveto
+    fillc tws 0 32 tspace 0 tl_s awidthshow grestore} if
+  /tbuf () def /thasword false def} bind def
+/tword {/tw_w exch def tw_w length 0 gt {
+    tstarted not {tnewline /tstarted true def}
+      {thasword {tfonts tfname get findfont tsize scalefont setfont
+        tbuf tw_w tcat twidth tar tal sub gt {tflush tnewline} if} if} ifelse
+    /tbuf tbuf tw_w tcat def /thasword true def} if} bind def
+/tpara {/tp_s exch def
+  {tp_s ( ) search {exch pop exch /tp_s exch def tword /tbuf tbuf ( ) tcat def} {tword exit} ifelse} loop} bind def
+/tbreak {tstarted not {tnewline} if tflush /tstarted false def /tgap tpl def} bind def
+/tflow {/tf_s exch def
+  {tf_s (\r) search {exch pop exch /tf_s exch def tpara tbreak} {tpara exit} ifelse} loop} bind def
+/tplace {/tq_at exch def /tq_acc 0 def
+  1 1 tpts length 1 sub {/tq_k exch def
+    tpts tq_k 1 sub get aload pop /tq_ay exch def /tq_ax exch def
+    tpts tq_k get aload pop /tq_by exch def /tq_bx exch def
+    /tq_len tq_bx tq_ax sub dup mul tq_by tq_ay sub dup mul add sqrt def
+    tq_at tq_acc tq_len add le tq_len 0 gt and {
+      /tq_u tq_at tq_acc sub tq_len div def
+      gsave tq_ax tq_bx tq_ax sub tq_u mul add tq_ay tq_by tq_ay sub tq_u mul add translate
+      tq_by tq_ay sub tq_bx tq_ax sub atan rotate thz 1 scale 0 trise moveto
+      fillc tq_c show grestore exit} if
+    /tq_acc tq_acc tq_len add def} for} bind def
+/tonpath {/tq_s exch def tfonts tfname get findfont tsize scalefont setfont
+  0 1 tq_s length 1 sub {tq_s exch 1 getinterval /tq_c exch def
+    tpen tplace /tpen tpen tq_c twidth add def} for} bind def
+/Tx {tarea {tflow} {tonp {tonpath} {tpoint_Tx} ifelse} ifelse} bind def
+/TO {tarea {tflush} if} bind def
+%%EndProlog
+""")
+
+# (area text object, what it shows)
+AREA_TEXTS = [
+    # Two paragraphs wrapped across a tall area, the last line below it.
+    "1 To\n1 0 0 1 0 0 0 Tp\n6 2 m 78 2 L 78 60 L 6 60 L 6 2 L N\nTP\n0 Tr\n0 g\n/_NimbusSans-Regular 10 Tf\n"
+    "10 3 Tl\n0 Ta\n100 Tz\n0 Tc\n0 Tw\n(Words that cross the side of the area go on.\\rAnd a paragraph after it"
+    " runs out of room) Tx\nTO\n",
+    # Centred, its text matrix moved: the area stays where the path is.
+    "1 To\n1 0 0 1 90 10 0 Tp\n86 34 m 156 34 L 156 62 L 86 62 L 86 34 L N\nTP\n0 Tr\n0.8 0.1 0.1 Xa\n"
+    "/_NimbusRoman-Bold 11 Tf\n12 0 Tl\n1 Ta\n(Centred lines of bold text) Tx\nTO\n",
+    # Right, spaced and narrowed.
+    "1 To\n1 0 0 1 0 0 0 Tp\n86 2 m 156 2 L 156 30 L 86 30 L 86 2 L N\nTP\n0 Tr\n0 0 0.7 Xa\n"
+    "/_NimbusSans-Regular 9 Tf\n10 0 Tl\n2 Ta\n90 Tz\n0.4 Tc\n2 Tw\n(Set to the right side, word by word) Tx\nTO\n",
+]
+# (text on a path, what it shows)
+PATH_TEXTS = [
+    # Up, along, down and up again; the text runs past the path's end.
+    "2 To\n1 0 0 1 8 30 0 Tp\n8 30 m 40 50 L 80 50 L 110 20 L 150 40 L N\nTP\n0 Tr\n0.1 0.5 0.1 Xa\n"
+    "/_NimbusSans-Regular 10 Tf\n(Letters that follow the path to its end and past it) Tx\nTO\n",
+    # Narrowed and spaced, in two runs of two colours.
+    "2 To\n1 0 0 1 10 4 0 Tp\n10 4 m 70 16 L 140 6 L N\nTP\n0 Tr\n0 0 0.7 Xa\n/_NimbusRoman-Bold 9 Tf\n"
+    "80 Tz\n0.5 Tc\n(Two runs) Tx\n0.8 0.1 0.1 Xa\n( on one path) Tx\nTO\n",
+]
+
+
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
 class TextTest(Fixture):
     def render_both(self, data, scale=3):
@@ -446,6 +603,18 @@ class TextTest(Fixture):
                 error = mean_error(ours, theirs)
                 self.assertLessEqual(error, 2.0)
                 # The text is there: a page without it is much further off.
+                self.assertGreater(mean_error(blank_copy, theirs), 2 * error)
+
+
+    def test_area_text_and_text_on_a_path_match_ghostscript(self):
+        blank, _ = self.render_both(make_text_ai([], AREA_PROLOG))
+        blank_copy = os.path.join(self.dir, "blank.png")
+        shutil.copy(blank, blank_copy)
+        for k, texts in enumerate([[text] for text in AREA_TEXTS + PATH_TEXTS]):
+            with self.subTest(text=k):
+                ours, theirs = self.render_both(make_text_ai(texts, AREA_PROLOG))
+                error = mean_error(ours, theirs)
+                self.assertLessEqual(error, 2.0)
                 self.assertGreater(mean_error(blank_copy, theirs), 2 * error)
 
 

@@ -36,14 +36,32 @@ bool AiImage::write_own_format(Stream& out) const {
     return true;
 }
 
-// The page is drawn into the size the options give (the image's when none;
-// one side alone keeps the page's aspect), less the borders on each side:
-// stretched over that area, or at the page's aspect and centred in it.
+// The part of the drawing space the page shows (the positioning), drawn
+// into the size the options give (the image's when none; one side alone
+// keeps the part's aspect), less the borders on each side: stretched over
+// that area, or at the part's aspect and centred in it.
 std::optional<Raster> AiImage::vector_page(const formats::VectorRasterization& r) const {
     // Edited pixels are saved as they are.
     if (store_.modified()) return std::nullopt;
-    const double pw = document_->page_width(), ph = document_->page_height();
+    using Positioning = formats::VectorRasterization::Positioning;
+    std::array<double, 4> region = document_->page();
     double w = r.page_width, h = r.page_height;
+    if (r.positioning == Positioning::DefinedByOptions) {
+        // One pixel a point from the origin: the page size is the part shown.
+        if (w <= 0) w = document_->page_width();
+        if (h <= 0) h = document_->page_height();
+        region = {0, 0, w, h};
+    } else if (r.positioning == Positioning::Relative) {
+        if (auto painted = formats::ai::artwork_bounds(*document_)) {
+            // Hairlines and single points still show as a pixel.
+            auto& b = *painted;
+            if (b[2] - b[0] < 1) b[0] = (b[0] + b[2]) / 2 - 0.5, b[2] = b[0] + 1;
+            if (b[3] - b[1] < 1) b[1] = (b[1] + b[3]) / 2 - 0.5, b[3] = b[1] + 1;
+            region = b;
+        }
+        if (w <= 0 && h <= 0) w = region[2] - region[0], h = region[3] - region[1];
+    }
+    const double pw = region[2] - region[0], ph = region[3] - region[1];
     if (w <= 0 && h <= 0)
         w = width(), h = height();
     else if (w <= 0)
@@ -57,6 +75,7 @@ std::optional<Raster> AiImage::vector_page(const formats::VectorRasterization& r
     o.antialias = r.smoothing;
     o.text_antialias = r.text_smoothing;
     o.draw_color = r.draw_color;
+    o.region = region;
     double iw = o.width - 2.0 * r.border_x, ih = o.height - 2.0 * r.border_y;
     double x = r.border_x, y = r.border_y;
     if (r.center_drawing && iw > 0 && ih > 0) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include <zlib.h>
@@ -141,6 +143,30 @@ TEST(AiDocument, DrawsShownLayers) {
     // The raster's first pixel stands at (12, 8) down to (13, 7): row 2.
     const std::uint8_t* chip = page.row(2) + 12 * 4;
     EXPECT_EQ((std::array<int, 3>{chip[0], chip[1], chip[2]}), (std::array<int, 3>{0, 255, 0}));
+}
+
+TEST(AiDocument, ArtworkBoundsAndTheRegionDrawn) {
+    Document doc = parsed(kDocument);
+    // The hidden layer paints nothing.
+    EXPECT_EQ(artwork_bounds(doc), (std::array<double, 4>{0, 0, 10, 10}));
+    doc.layers[1]->shown = true;
+    EXPECT_EQ(artwork_bounds(doc), (std::array<double, 4>{0, 0, 20, 10}));
+    // Only the right half, stretched over the raster.
+    RenderOptions o;
+    o.width = 10;
+    o.height = 10;
+    o.region = std::array<double, 4>{10, 0, 20, 10};
+    Raster page = render(doc, o);
+    const std::uint8_t* px = page.row(5) + 5 * 4;
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{0, 0, 255}));
+    const std::uint8_t* chip = page.row(2) + 2 * 4;
+    EXPECT_EQ((std::array<int, 3>{chip[0], chip[1], chip[2]}), (std::array<int, 3>{0, 255, 0}));
+    // An empty region is the page.
+    o.region = std::array<double, 4>{5, 5, 5, 9};
+    o.width = 20;
+    page = render(doc, o);
+    px = page.row(5) + 5 * 4;
+    EXPECT_EQ((std::array<int, 3>{px[0], px[1], px[2]}), (std::array<int, 3>{255, 0, 0}));
 }
 
 TEST(AiDocument, GradientFillsOfTheSetup) {
@@ -569,6 +595,80 @@ std::array<int, 4> ink_box(const Raster& page) {
 }
 
 }  // namespace
+
+TEST(AiDocument, ArtworkBoundsOfStrokesImagesAndNothing) {
+    // (script, bounds; none when nothing is painted)
+    const std::pair<std::string, std::optional<std::array<double, 4>>> cases[] = {
+        {"0 0 1 XA\n4 w 0 J\n20 20 m 60 20 l S\n", std::array<double, 4>{20, 18, 60, 22}},
+        {"0 0 1 XA\n4 w 2 J\n20 20 m 60 20 l S\n", std::array<double, 4>{18, 18, 62, 22}},
+        {"%AI5_BeginRaster\n[2 0 0 2 30 25] 0 0 2 1 2 1 8 3 0 0 0 0 XI\n%00FF00FFFFFF\n%AI5_EndRaster\n",
+         std::array<double, 4>{30, 23, 34, 25}},
+        {"10 10 m 20 10 l 20 20 l n\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [script, bounds] : cases) {
+        SCOPED_TRACE(script);
+        const auto got = artwork_bounds(text_page(script));
+        ASSERT_EQ(got.has_value(), bounds.has_value());
+        if (!bounds) continue;
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR((*got)[k], (*bounds)[k], 0.01) << k;
+    }
+}
+
+TEST(AiDocument, AreaTextIsSetIntoLinesWithinItsArea) {
+    // Liberation Sans at 10 points: "HH HH HH" is 48.9 points wide, a
+    // further " HH" would reach 66.1, past the area's 60: two lines, their
+    // baselines 10 and 22 points below the area's top (page rows 12, 24).
+    auto text = [](const std::string& area, const std::string& attributes) {
+        return "1 To\n1 0 0 1 0 0 0 Tp\n" + area + " N\nTP\n0 g\n/_LiberationSans 10 Tf\n12 0 Tl\n" + attributes +
+               "(HH HH HH HH) Tx\nTO\n";
+    };
+    const std::string area = "20 2 m 80 2 L 80 38 L 20 38 L";
+    struct Case {
+        const char* name;
+        std::string area, attributes;
+        std::array<double, 4> box;  // left, top, right, bottom of the ink
+    } cases[] = {
+        {"left", area, "", {21, 4.8, 68, 24}},
+        {"centred", area, "1 Ta\n", {26.5, 4.8, 73.5, 24}},
+        {"right", area, "2 Ta\n", {32, 4.8, 79, 24}},
+        {"justified", area, "4 Ta\n", {21, 4.8, 79, 24}},
+        {"second line below the area", "20 20 m 80 20 L 80 38 L 20 38 L", "", {21, 4.8, 68, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto box = ink_box(render(text_page(text(c.area, c.attributes))));
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], c.box[k], 1.5) << k;
+    }
+    // Without an area the text draws nothing; a paragraph break starts a
+    // line, the paragraph leading further down.
+    EXPECT_EQ(ink_box(render(text_page("1 To\n1 0 0 1 0 0 0 Tp\nTP\n/_LiberationSans 10 Tf\n(HH) Tx\nTO\n"))),
+              (std::array<int, 4>{}));
+    const auto paragraphs = ink_box(render(text_page("1 To\n1 0 0 1 0 0 0 Tp\n" + area +
+                                                     " N\nTP\n/_LiberationSans 10 Tf\n12 4 Tl\n(HH\rHH) Tx\nTO\n")));
+    EXPECT_EQ(paragraphs[3], 28);
+}
+
+TEST(AiDocument, TextOnAPathFollowsThePath) {
+    auto on = [](const std::string& path, const std::string& text) {
+        return text_page("2 To\n1 0 0 1 20 10 0 Tp\n" + path + " N\nTP\n0 g\n/_LiberationSans 20 Tf\n(" + text +
+                         ") Tx\nTO\n");
+    };
+    // Along a level path the glyphs stand as point text at its start does.
+    const auto point = ink_box(render(text_page("0 To\n1 0 0 1 20 10 0 Tp\nTP\n0 g\n/_LiberationSans 20 Tf\n(HH) Tx\nTO\n")));
+    const auto level = ink_box(render(on("20 10 m 120 10 L", "HH")));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(level[k], point[k], 1) << k;
+    // Up a vertical path (started from its point nearest the text's
+    // origin) the glyphs are turned a quarter: their tops point left.
+    const auto up = ink_box(render(on("100 2 m 100 40 L", "HH")));
+    EXPECT_NEAR(up[0], 100 - 14.3, 1.5);
+    EXPECT_NEAR(up[2], 100, 1.5);
+    EXPECT_NEAR(up[3], 40 - 10, 1.5);
+    EXPECT_NEAR(up[1], 40 - 10 - 2 * 20.0 * 1479 / 2048, 2);
+    // What passes the end of the path is not drawn: one H of four.
+    const auto short_path = ink_box(render(on("20 10 m 30 10 L", "HHHH")));
+    EXPECT_NEAR(short_path[2] - short_path[0], (point[2] - point[0]) / 2.0, 2);
+}
 
 TEST(AiDocument, PointTextThroughTheTextShaper) {
     // "HH" in Liberation Sans at 20 points: 'H' advances 1479/2048 em.

@@ -10,6 +10,22 @@ std::shared_ptr<ImageOptionsBase> CmxRasterizationOptionsModel::clone_options() 
     return copy;
 }
 
+engine::formats::VectorRasterization CmxRasterizationOptionsModel::rasterization() const {
+    engine::formats::VectorRasterization r = VectorRasterizationOptionsModel::rasterization();
+    using Positioning = engine::formats::VectorRasterization::Positioning;
+    switch (positioning_) {
+        case PositioningTypes::DEFINED_BY_OPTIONS:
+            r.positioning = Positioning::DefinedByOptions;
+            break;
+        case PositioningTypes::RELATIVE:
+            r.positioning = Positioning::Relative;
+            break;
+        default:
+            r.positioning = Positioning::DefinedByDocument;
+    }
+    return r;
+}
+
 std::shared_ptr<CmxRasterizationOptions> CmxRasterizationOptions::ctor_000_CmxRasterizationOptions() {
     return std::make_shared<CmxRasterizationOptions>();
 }

@@ -9,6 +9,10 @@
 namespace vemora::interop::api::imageoptions {
 
 class CmxRasterizationOptionsModel : public gen::CmxRasterizationOptionsBase {
+public:
+    // The base settings with the positioning.
+    engine::formats::VectorRasterization rasterization() const override;
+
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;
     PositioningTypes positioning_ = PositioningTypes::DEFINED_BY_DOCUMENT;

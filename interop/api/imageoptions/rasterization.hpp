@@ -21,7 +21,7 @@ class VectorRasterizationOptionsModel : public gen::VectorRasterizationOptionsBa
 public:
     engine::image::SaveOptions engine_save_options() const override;
     // What the engine draws a vector page with.
-    engine::formats::VectorRasterization rasterization() const;
+    virtual engine::formats::VectorRasterization rasterization() const;
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;

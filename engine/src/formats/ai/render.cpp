@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -368,14 +369,20 @@ constexpr int kMaxClipDepth = 64;
 
 class Interpreter {
 public:
-    Interpreter(Raster& target, const Document& doc, const RenderOptions& options) : target_(target) {
-        const auto box = doc.page();
+    // Measuring draws nothing: it gathers the bounds of what would be
+    // painted, in a device space of the page's points (y down).
+    Interpreter(Raster& target, const Document& doc, const RenderOptions& options, bool measuring = false)
+        : target_(target), measuring_(measuring) {
+        const auto box = region_of(doc, options);
         double llx = box[0], ury = box[3];
         auto area = options.area;
         if (!(area[2] > 0 && area[3] > 0)) area = {0, 0, double(target.width()), double(target.height())};
-        double sx = area[2] / doc.page_width(), sy = area[3] / doc.page_height();
+        double sx = area[2] / (box[2] - box[0]), sy = area[3] / (box[3] - box[1]);
+        if (measuring) sx = sy = 1, area = {llx, -ury, 0, 0};
         page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
+        const auto page = doc.page();
+        whole_ = {page[0], -page[3], page[2], -page[1]};
         paint_.antialias = options.antialias;
         text_antialias_ = options.text_antialias;
         const auto& c = options.draw_color;
@@ -492,6 +499,7 @@ private:
             }
         } else if (is_paint(name) && text_.defining_path) {
             numbers_.clear();
+            capture_area();
             path_ = drawing::Path();
         } else if (is_paint(name)) {
             paint_op(name);
@@ -566,7 +574,11 @@ private:
                 if (g) {
                     std::swap(path_, sh_path_);
                     path_ = drawing::Path();
-                    path_.add_rectangle(0, 0, target_.width(), target_.height());
+                    if (measuring_)
+                        path_.add_rectangle(whole_.left, whole_.top, whole_.right - whole_.left,
+                                            whole_.bottom - whole_.top);
+                    else
+                        path_.add_rectangle(0, 0, target_.width(), target_.height());
                     const Gradient fill = state_.fill_gradient;
                     state_.fill_gradient = g;
                     paint(true, false, drawing::FillRule::NonZero);
@@ -739,6 +751,27 @@ private:
         double pen = 0, line = 0;
         std::vector<TextPiece> pieces;
         std::optional<drawing::Region> clip;
+        // Area text: the area's bounds in text space (left, bottom, right,
+        // top), the glyphs of the paragraph waiting to be set into lines
+        // with the graphics states of their runs, and where the lines
+        // stand so far.
+        std::optional<std::array<double, 4>> area;
+        struct FlowGlyph {
+            drawing::Path outline;  // text space, at the pen's origin
+            double advance = 0, size = 0;
+            bool space = false;
+            std::size_t run = 0;
+        };
+        std::vector<FlowGlyph> flow;
+        std::vector<std::pair<State, int>> flow_runs;
+        std::size_t lines_set = 0;
+        double paragraph_gap = 0;
+        // Text on a path: the path's first subpath as a line of points in
+        // the script's space, the distance along it to each point, and
+        // where the text starts.
+        std::vector<drawing::Vec2> track;
+        std::vector<double> track_at;
+        double track_start = 0;
     };
 
     bool text_op(const std::string& name) {
@@ -763,6 +796,7 @@ private:
             }
             t.defining_path = true;
         } else if (name == "TP") {
+            capture_area();
             t.defining_path = false;
             path_ = drawing::Path();
         } else if (name == "Tf") {
@@ -828,6 +862,14 @@ private:
     // Shapes a run and places its glyphs on the line from the pen.
     void place_run(const std::u16string& run) {
         TextState& t = text_;
+        if (t.type == 1 && t.area) {
+            flow_run(run);
+            return;
+        }
+        if (t.type == 2 && !t.track.empty()) {
+            place_on_track(run);
+            return;
+        }
         if (t.type != 0 || t.pieces.size() >= 100000) return;
         const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
@@ -846,7 +888,191 @@ private:
         t.pieces.push_back(std::move(piece));
     }
 
+    // The area of area text: the bounds of the path given between Tp and
+    // TP, in text space.
+    void capture_area() {
+        TextState& t = text_;
+        if (t.type == 2 && !path_.empty() && t.track.empty()) {
+            capture_track();
+            return;
+        }
+        if (t.type != 1 || path_.empty() || t.area) return;
+        const drawing::Affine to_device = t.matrix.then(state_.ctm).then(page_);
+        if (!to_device.invertible()) return;
+        double left, low, right, high;
+        path_.transformed(to_device.inverse()).bounds(left, low, right, high);
+        if (std::isfinite(left) && std::isfinite(low) && std::isfinite(right) && std::isfinite(high) &&
+            right > left && high > low)
+            t.area = std::array<double, 4>{left, low, right, high};
+    }
+
+    // The path of text on a path, in the script's space; the text starts
+    // at the point of the path nearest the text matrix's origin, and its
+    // glyphs stand upright on the path from there, each turned to the
+    // direction of the path at its origin.
+    void capture_track() {
+        TextState& t = text_;
+        const drawing::Affine to_device = state_.ctm.then(page_);
+        if (!to_device.invertible()) return;
+        const std::vector<drawing::Polyline> lines = path_.transformed(to_device.inverse()).flatten(0.05);
+        if (lines.empty() || lines.front().points.size() < 2) return;
+        t.track = lines.front().points;
+        if (lines.front().closed) t.track.push_back(t.track.front());
+        t.track_at.assign(1, 0.0);
+        const drawing::Vec2 origin{t.matrix.dx, t.matrix.dy};
+        double best = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < t.track.size(); ++i) {
+            const drawing::Vec2 a = t.track[i - 1], b = t.track[i];
+            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+            const double along =
+                len > 0 ? std::clamp(((origin.x - a.x) * dx + (origin.y - a.y) * dy) / (len * len), 0.0, 1.0) : 0;
+            const double d = std::hypot(a.x + along * dx - origin.x, a.y + along * dy - origin.y);
+            if (d < best) best = d, t.track_start = t.track_at.back() + along * len;
+            t.track_at.push_back(t.track_at.back() + len);
+        }
+        if (!std::isfinite(t.track_at.back())) t.track.clear(), t.track_at.clear();
+        // The glyphs are placed in the script's space.
+        t.matrix = drawing::Affine{};
+    }
+
+    // A run of text on a path: each glyph at its distance along the path;
+    // what lies past the path's end is not drawn.
+    void place_on_track(const std::u16string& run) {
+        TextState& t = text_;
+        if (t.pieces.size() >= 100000) return;
+        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        TextPiece piece;
+        const double length = t.track_at.back();
+        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+            const double at = t.track_start + t.pen + g.x_offset * t.scale;
+            double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
+            if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
+            t.pen += advance * t.scale;
+            if (at < 0 || at > length) continue;
+            const std::size_t k = std::min<std::size_t>(
+                std::max<std::size_t>(
+                    std::size_t(std::upper_bound(t.track_at.begin(), t.track_at.end(), at) - t.track_at.begin()), 1),
+                t.track.size() - 1);
+            const drawing::Vec2 a = t.track[k - 1], b = t.track[k];
+            const double len = t.track_at[k] - t.track_at[k - 1];
+            const double u = len > 0 ? (at - t.track_at[k - 1]) / len : 0;
+            const double angle = std::atan2(b.y - a.y, b.x - a.x);
+            const double c = std::cos(angle), s = std::sin(angle);
+            drawing::Path outline = g.outline;
+            outline.transform(drawing::Affine{t.scale, 0, 0, -1, 0, t.rise + g.y_offset}.then(
+                drawing::Affine{c, s, -s, c, a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)}));
+            piece.path.add_path(outline);
+        }
+        if (piece.path.empty()) return;
+        piece.state = state_;
+        piece.render = t.render;
+        t.pieces.push_back(std::move(piece));
+    }
+
+    // A run of area text, shaped and kept for its paragraph's lines.
+    void flow_run(const std::u16string& run) {
+        TextState& t = text_;
+        if (t.flow.size() >= 100000) return;
+        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        t.flow_runs.emplace_back(state_, t.render);
+        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+            TextState::FlowGlyph f;
+            f.outline = g.outline;
+            f.outline.transform({t.scale, 0, 0, -1, g.x_offset * t.scale, t.rise + g.y_offset});
+            f.space = g.ch < run.size() && run[g.ch] == u' ';
+            f.advance = (g.advance + t.char_spacing + t.tracking / 1000 * t.size + (f.space ? t.word_spacing : 0)) *
+                        t.scale;
+            f.size = t.size;
+            f.run = t.flow_runs.size() - 1;
+            t.flow.push_back(std::move(f));
+        }
+    }
+
+    // Sets the waiting paragraph into lines across the area, from its top
+    // down: a line breaks before the word that would cross the area's
+    // right side (a word wider than the area keeps a line of its own),
+    // the spaces at the break belong to neither line. Lines are aligned
+    // by Ta (0 left, 1 centred, 2 right, 3 justified but for a
+    // paragraph's last line, 4 all justified). The first baseline stands
+    // one text size below the top, the next ones the leading apart, with
+    // the paragraph leading between paragraphs; lines below the area are
+    // not drawn.
+    void flow_area(bool paragraph) {
+        TextState& t = text_;
+        const auto& area = *t.area;
+        const double width = area[2] - area[0];
+        auto& g = t.flow;
+        std::size_t at = 0;
+        do {
+            // The line: glyphs [at, end), visible up to `last`.
+            double pen = 0;
+            std::size_t end = g.size(), brk = at;
+            bool word_seen = false;
+            for (std::size_t i = at; i < g.size(); ++i) {
+                if (g[i].space) {
+                    pen += g[i].advance;
+                    continue;
+                }
+                if (word_seen && g[i - 1].space) brk = i;
+                word_seen = true;
+                if (brk > at && pen + g[i].advance > width) {
+                    end = brk;
+                    break;
+                }
+                pen += g[i].advance;
+            }
+            std::size_t last = end;
+            while (last > at && g[last - 1].space) --last;
+            double baseline;
+            if (t.lines_set == 0)
+                baseline = area[3] - (at < g.size() ? g[at].size : t.size);
+            else
+                baseline = t.line - t.leading - t.paragraph_gap;
+            t.paragraph_gap = 0;
+            t.line = baseline;
+            ++t.lines_set;
+            if (baseline >= area[1]) {
+                double used = 0;
+                int spaces = 0;
+                for (std::size_t i = at; i < last; ++i) {
+                    used += g[i].advance;
+                    if (g[i].space) ++spaces;
+                }
+                const bool last_line = end >= g.size();
+                double x = area[0], stretch = 0;
+                if (t.align == 1)
+                    x += (width - used) / 2;
+                else if (t.align == 2)
+                    x += width - used;
+                else if ((t.align == 4 || (t.align == 3 && !last_line)) && spaces > 0 && used < width)
+                    stretch = (width - used) / spaces;
+                for (std::size_t i = at; i < last; ++i) {
+                    if (!g[i].outline.empty() && t.pieces.size() < 100000) {
+                        TextPiece piece;
+                        piece.path = g[i].outline;
+                        piece.path.transform(drawing::Affine::translation(x, baseline));
+                        piece.state = t.flow_runs[g[i].run].first;
+                        piece.render = t.flow_runs[g[i].run].second;
+                        t.pieces.push_back(std::move(piece));
+                    }
+                    x += g[i].advance + (g[i].space ? stretch : 0);
+                }
+            }
+            at = end;
+            while (at < g.size() && g[at].space) ++at;
+        } while (at < g.size());
+        t.pen = 0;
+        flush_line();
+        g.clear();
+        t.flow_runs.clear();
+        if (paragraph) t.paragraph_gap = t.paragraph_leading;
+    }
+
     void next_line(bool paragraph) {
+        if (text_.type == 1 && text_.area) {
+            flow_area(paragraph);
+            return;
+        }
         flush_line();
         text_.line -= text_.leading + (paragraph ? text_.paragraph_leading : 0);
     }
@@ -854,7 +1080,8 @@ private:
     // Paints the line's runs, moved for its alignment.
     void flush_line() {
         TextState& t = text_;
-        const double shift = t.align == 1 ? -t.pen / 2 : t.align == 2 ? -t.pen : 0;
+        // Area text and text on a path are placed where they stand.
+        const double shift = t.type != 0 ? 0 : t.align == 1 ? -t.pen / 2 : t.align == 2 ? -t.pen : 0;
         for (TextPiece& piece : t.pieces) {
             const int mode = piece.render % 4;
             drawing::Path device_path = piece.path;
@@ -881,6 +1108,7 @@ private:
 
     void end_text() {
         if (!text_.active) return;
+        if (text_.type == 1 && text_.area && !text_.flow.empty()) flow_area(false);
         flush_line();
         // Clipping text clips what follows, as a path's clip does.
         if (text_.clip && state_.clip_depth < kMaxClipDepth) {
@@ -931,6 +1159,19 @@ private:
     void draw_mesh(const PageShading& s, const drawing::Affine& space) {
         const auto& m = s.matrix;
         const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        if (measuring_) {
+            // The patches lie within their control points.
+            drawing::Path hull;
+            for (std::size_t i = 0; i + 1 < s.patch_points.size(); i += 2) {
+                const drawing::Vec2 p = to_device.apply({s.patch_points[i], s.patch_points[i + 1]});
+                if (i == 0)
+                    hull.move_to(p);
+                else
+                    hull.line_to(p);
+            }
+            note(hull);
+            return;
+        }
         drawing::PaintOptions options = paint_;
         if ((options.mask = clip_mask())) options.clip = options.mask->area;
         const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
@@ -1046,8 +1287,76 @@ private:
         current_ = {x3, y3};
     }
 
+    // The part of the drawing space the raster shows.
+    static std::array<double, 4> region_of(const Document& doc, const RenderOptions& options) {
+        if (const auto& r = options.region; r && std::isfinite((*r)[0]) && std::isfinite((*r)[1]) &&
+                                            std::isfinite((*r)[2]) && std::isfinite((*r)[3]) &&
+                                            (*r)[2] > (*r)[0] && (*r)[3] > (*r)[1])
+            return *r;
+        return doc.page();
+    }
+
+    // The stroke in device units: widths and dashes are in page units,
+    // dashes in widths.
+    drawing::StrokeStyle device_style() const {
+        drawing::StrokeStyle style = state_.style;
+        const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
+        style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
+        if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
+        if (state_.style.width > 0) {
+            for (double& d : style.dashes) d /= state_.style.width;
+            style.dash_offset /= state_.style.width;
+        }
+        return style;
+    }
+
+    // What a measuring run has seen painted, within the clip.
+    void note(drawing::Box box) {
+        if (state_.clip) {
+            const drawing::Box c = state_.clip->bounds();
+            box = {std::max(box.left, c.left), std::max(box.top, c.top), std::min(box.right, c.right),
+                   std::min(box.bottom, c.bottom)};
+        }
+        if (!(box.right >= box.left && box.bottom >= box.top) || !std::isfinite(box.left) ||
+            !std::isfinite(box.right) || !std::isfinite(box.top) || !std::isfinite(box.bottom))
+            return;
+        if (!painted_) {
+            painted_ = box;
+            return;
+        }
+        painted_->left = std::min(painted_->left, box.left);
+        painted_->top = std::min(painted_->top, box.top);
+        painted_->right = std::max(painted_->right, box.right);
+        painted_->bottom = std::max(painted_->bottom, box.bottom);
+    }
+    void note(const drawing::Path& path) {
+        std::optional<drawing::Box> box;
+        for (const drawing::Polyline& line : path.flatten(0.05))
+            for (const drawing::Vec2& p : line.points) {
+                if (!box) box = drawing::Box{p.x, p.y, p.x, p.y};
+                box->left = std::min(box->left, p.x);
+                box->top = std::min(box->top, p.y);
+                box->right = std::max(box->right, p.x);
+                box->bottom = std::max(box->bottom, p.y);
+            }
+        if (box) note(*box);
+    }
+
+public:
+    // The painted bounds as llx lly urx ury in the drawing space.
+    std::optional<std::array<double, 4>> painted() const {
+        if (!painted_) return std::nullopt;
+        return std::array<double, 4>{painted_->left, -painted_->bottom, painted_->right, -painted_->top};
+    }
+
+private:
     void paint(bool fill, bool stroke, drawing::FillRule rule, bool text = false) {
         if (path_.empty() || (!fill && !stroke)) return;
+        if (measuring_) {
+            if (fill) note(path_);
+            if (stroke) note(drawing::stroke_outline(path_, device_style()));
+            return;
+        }
         drawing::PaintOptions options = paint_;
         options.rule = rule;
         if (text) options.antialias = text_antialias_;
@@ -1065,15 +1374,7 @@ private:
             }
         }
         if (stroke) {
-            drawing::StrokeStyle style = state_.style;
-            // Widths and dashes are in page units; dashes in widths.
-            const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
-            style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
-            if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
-            if (state_.style.width > 0) {
-                for (double& d : style.dashes) d /= state_.style.width;
-                style.dash_offset /= state_.style.width;
-            }
+            const drawing::StrokeStyle style = device_style();
             if (state_.stroke_gradient.mesh)
                 mesh_in(*state_.stroke_gradient.mesh,
                         drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
@@ -1103,6 +1404,11 @@ private:
         for (int k = 0; k < 4; ++k) {
             drawing::Vec2 p = to_device.apply(corners[k]);
             xs[k] = p.x, ys[k] = p.y;
+        }
+        if (measuring_) {
+            note(drawing::Box{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                              *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)});
+            return;
         }
         const int w = target_.width(), h = target_.height();
         int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
@@ -1134,6 +1440,9 @@ private:
     }
 
     Raster& target_;
+    bool measuring_ = false;
+    drawing::Box whole_;
+    std::optional<drawing::Box> painted_;
     drawing::Affine page_;
     double scale_ = 1;
     drawing::PaintOptions paint_;
@@ -1163,7 +1472,26 @@ private:
     std::optional<Deferred> deferred_;
 };
 
+// The script around the layers, and each layer drawn where it stands.
+void run_document(Interpreter& interpreter, const Document& document, bool draw_hidden) {
+    if (!document.has_script) interpreter.run(document.page_content);
+    for (std::size_t k = 0; k < document.gaps.size(); ++k) {
+        interpreter.run(document.gaps[k]);
+        if (k < document.layers.size()) {
+            const Layer& layer = *document.layers[k];
+            if (layer.shown || draw_hidden) interpreter.run(layer.write());
+        }
+    }
+}
+
 }  // namespace
+
+std::optional<std::array<double, 4>> artwork_bounds(const Document& document) {
+    Raster none(1, 1, PixelFormat::rgba8());
+    Interpreter interpreter(none, document, RenderOptions{}, true);
+    run_document(interpreter, document, false);
+    return interpreter.painted();
+}
 
 Raster render(const Document& document, const RenderOptions& options) {
     int width = options.width > 0 ? options.width : document.pixel_width();
@@ -1175,15 +1503,7 @@ Raster render(const Document& document, const RenderOptions& options) {
     const auto& bg = options.background;
     drawing::clear(raster, {bg[0] / 255.f, bg[1] / 255.f, bg[2] / 255.f, bg[3] / 255.f});
     Interpreter interpreter(raster, document, options);
-    // The script around the layers, and each layer drawn where it stands.
-    if (!document.has_script) interpreter.run(document.page_content);
-    for (std::size_t k = 0; k < document.gaps.size(); ++k) {
-        interpreter.run(document.gaps[k]);
-        if (k < document.layers.size()) {
-            const Layer& layer = *document.layers[k];
-            if (layer.shown || options.draw_hidden) interpreter.run(layer.write());
-        }
-    }
+    run_document(interpreter, document, options.draw_hidden);
     return raster;
 }
 

@@ -209,6 +209,9 @@ struct RenderOptions {
     // Where the page lands (x, y, width, height in pixels); an empty area
     // is the whole raster.
     std::array<double, 4> area{};
+    // The part of the drawing space (llx lly urx ury in points) that fills
+    // the area; none (or an empty box) is the document's page.
+    std::optional<std::array<double, 4>> region;
     // Hidden layers are drawn too.
     bool draw_hidden = false;
 };
@@ -218,10 +221,17 @@ struct RenderOptions {
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
-// filling paths through gradient instances (Bb Bh Bg BB), and point text
-// (To ... TO) through the engine's text shaper; on a PDF page without
+// filling paths through gradient instances (Bb Bh Bg BB), and point and
+// area text (To ... TO; area text is set into lines across the bounds of
+// its area path) through the engine's text shaper; on a PDF page without
 // private data, its image and form XObjects (Do). Operators it does not draw
 // are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});
+
+// The bounds (llx lly urx ury in points) of what the visible layers paint:
+// filled and stroked paths with their stroke widths, text, placed images
+// and meshes, each within its clip; none when nothing is painted. A
+// shading that fills its clip counts the clip.
+std::optional<std::array<double, 4>> artwork_bounds(const Document& document);
 
 }  // namespace vemora::engine::formats::ai

@@ -130,6 +130,18 @@ struct VectorRasterization {
     bool smoothing = true;
     // Glyph edges antialiased, where text is drawn.
     bool text_smoothing = true;
+    // Which part of the drawing's space the page shows.
+    enum class Positioning : std::int32_t {
+        // The document's own page, fitted to the page size.
+        DefinedByDocument = 0,
+        // The page size in points from the drawing space's origin, one
+        // pixel a point (a zero side takes the document page's).
+        DefinedByOptions = 1,
+        // The bounds of what the document paints, fitted to the page size
+        // (at 72 dpi when it is zero).
+        Relative = 2
+    };
+    Positioning positioning = Positioning::DefinedByDocument;
 };
 
 // The options every save options class carries.
