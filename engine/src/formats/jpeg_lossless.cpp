@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -59,11 +60,7 @@ inline int difference(int sample, int prediction) {
 }
 
 inline int category(int diff) {
-    if (diff == -32768) return 16;
-    unsigned v = static_cast<unsigned>(diff < 0 ? -diff : diff);
-    int n = 0;
-    while (v) ++n, v >>= 1;
-    return n;
+    return static_cast<int>(std::bit_width(static_cast<unsigned>(diff < 0 ? -diff : diff)));
 }
 
 // ----------------------------------------------------------------- Huffman
@@ -348,17 +345,28 @@ void encode_lossless_jpeg(RowSource& rows, Stream& out, const JpegOptions& o, in
         return bits;
     };
     int predictor = coding.predictor;
-    Histograms hist{};
-    if (predictor) {
-        hist = histograms(predictor);
-    } else {
+    if (!predictor) {
+        // Compared on about a million samples: lines spread over the image,
+        // each predicted from the one above it.
+        const int step = std::max<int>(1, static_cast<int>(std::uint64_t(h) * row / (1u << 20)));
         std::uint64_t best = 0;
         for (int k = 1; k <= 7; ++k) {
-            Histograms candidate = histograms(k);
-            const std::uint64_t bits = cost(candidate);
-            if (!predictor || bits < best) predictor = k, best = bits, hist = candidate;
+            Histograms hist{};
+            for (int y = h > 1 ? 1 : 0; y < h; y += step) {
+                const std::uint16_t* cur = s.data() + static_cast<std::size_t>(y) * row;
+                const std::uint16_t* above = y ? cur - row : cur;
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < n; ++c) {
+                        const int p = predicted(cur + c, above + c, n, x, y == 0, 0, k, initial);
+                        ++hist[static_cast<std::size_t>(c)][static_cast<std::size_t>(
+                            category(difference(cur[static_cast<std::size_t>(x) * n + c], p)))];
+                    }
+            }
+            const std::uint64_t bits = cost(hist);
+            if (!predictor || bits < best) predictor = k, best = bits;
         }
     }
+    const Histograms hist = histograms(predictor);
     std::vector<HuffmanSpec> specs;
     std::vector<HuffmanCodes> codes;
     for (int c = 0; c < n; ++c) {
