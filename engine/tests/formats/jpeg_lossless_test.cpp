@@ -171,6 +171,27 @@ TEST(LosslessJpegCodec, HeadersAndMetadata) {
     EXPECT_EQ(colour.metadata.icc_profile, rgb.rgb_color_profile);
 }
 
+// Files of other writers may say their three components are YCbCr (an
+// Adobe header with transform 1): they are taken back to RGB.
+TEST(LosslessJpegDecode, YCbCrFilesComeBackAsRgb) {
+    Raster source(5, 3, kRgb8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            std::uint8_t* p = source.row(y) + 3 * x;
+            p[0] = static_cast<std::uint8_t>(40 * x + y), p[1] = 128, p[2] = 128;  // grey: Y only
+        }
+    JpegOptions o;
+    o.compression_type = JpegCompressionMode::Lossless;
+    auto bytes = encoded(source, o, {1, 0, 0});
+    for (std::size_t i = 2; i + 16 < bytes.size(); ++i)
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xEE) bytes[i + 4 + 11] = 1;
+    const auto back = decoded(bytes);
+    EXPECT_EQ(back.options.color_type, M::YCbCr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(back.raster.row(y)[3 * x + c], source.row(y)[3 * x]);
+}
+
 TEST(LosslessJpegCodec, RefusesWhatItCannotWrite) {
     const Raster source = sample_image(4, 4, kRgb8, 1);
     JpegOptions o;
