@@ -96,6 +96,13 @@ int main(int argc, char** argv) {
     seed(root / "jpeg", "lossless.jls", rgb, j);
     j.jpeg_ls_allowed_lossy_error = 2, j.jpeg_ls_interleave_mode = JpegLsInterleaveMode::None;
     seed(root / "jpeg", "near-lossless.jls", rgb, j);
+    j = {}, j.compression_type = JpegCompressionMode::Lossless, j.comment = "c";
+    seed(root / "jpeg", "lossless.jpg", rgb, j);
+    seed(root / "jpeg_lossless", "rgb8.jpg", rgb, j);
+    j.color_type = JpegCompressionColorMode::Grayscale, j.bits_per_channel = 12;
+    seed(root / "jpeg_lossless", "gray12.jpg", rgb, j);
+    j.color_type = JpegCompressionColorMode::Cmyk, j.bits_per_channel = 16;
+    seed(root / "jpeg_lossless", "cmyk16.jpg", rgb, j);
     Jpeg2000Options k;
     seed(root / "jpeg2000", "lossless.j2k", rgba, k);
     k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};

@@ -47,3 +47,20 @@ HAVE_PILLOW = _runs([PILLOW_PYTHON, "-c", "import PIL"])
 HAVE_MAGICK = shutil.which("convert") is not None and _runs(["convert", "-version"])
 # psd-tools reads documents under the same interpreter as Pillow.
 HAVE_PSD_TOOLS = HAVE_PILLOW and _runs([PILLOW_PYTHON, "-c", "import psd_tools"])
+
+HAVE_GDCM = all(shutil.which(t) for t in ("gdcmimg", "gdcmconv", "gdcmraw"))
+
+
+def gdcm_decode(jpeg_path, work_dir):
+    """The samples of a JPEG file as GDCM decodes them (an implementation of
+    its own): the stream is wrapped into DICOM, decompressed and its pixel
+    data dumped. 16-bit samples are little-endian; DICOM pads the data to an
+    even length."""
+    wrapped = os.path.join(work_dir, "gdcm-wrapped.dcm")
+    raw = os.path.join(work_dir, "gdcm-raw.dcm")
+    out = os.path.join(work_dir, "gdcm-pixels.raw")
+    run(["gdcmimg", jpeg_path, wrapped])
+    run(["gdcmconv", "--raw", wrapped, raw])
+    run(["gdcmraw", "-i", raw, "-o", out])
+    with open(out, "rb") as f:
+        return f.read()

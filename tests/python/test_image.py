@@ -350,7 +350,7 @@ class ImageTest(unittest.TestCase):
             image.save(path, False)
         self.assertEqual(self.bytes_of("kept.gif"), original)
         jpeg = psd.imageoptions.JpegOptions()
-        jpeg.compression_type = psd.fileformats.jpeg.JpegCompressionMode.LOSSLESS
+        jpeg.bits_per_channel = 12  # refused by the baseline encoder
         with self.assertRaises(RuntimeError):
             image.save(path, jpeg)
         self.assertEqual(self.bytes_of("kept.gif"), original)

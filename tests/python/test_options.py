@@ -397,6 +397,79 @@ class SaveThroughOptionsTest(TempDirTest):
         with self.assertRaisesRegex(RuntimeError, "NotSupportedException.*YCCK"):
             self.image.save(self.path("ycck.jls"), o)
 
+    @unittest.skipUnless(outside.HAVE_GDCM and outside.HAVE_PILLOW, "needs GDCM's tools and Pillow")
+    def test_jpeg_lossless(self):
+        # (colour type, bits, source): GDCM decodes the samples the source
+        # has, at the file's precision, and our reader gives them back.
+        pillow("""
+            im = Image.new("I;16", (20, 11))
+            for y in range(11):
+                for x in range(20):
+                    im.putpixel((x, y), (x * 3119 + y * 977 * x) % 65536)
+            im.save(path)
+            print("null")
+        """, path=self.path("grey16.png"))
+        rgb = pillow("""
+            im = Image.open(path).convert("RGB")
+            print(json.dumps([list(p) for p in im.getdata()]))
+        """, path=self.path("src.png"))
+        grey = pillow("""
+            im = Image.open(path)
+            print(json.dumps(list(im.getdata())))
+        """, path=self.path("grey16.png"))
+        flat = [v for p in rgb for v in p]
+        cases = [
+            (JpegCompressionColorMode.RGB, 8, "src.png", flat),
+            (JpegCompressionColorMode.Y_CB_CR, 8, "src.png", flat),  # no colour transform: stored as RGB
+            (JpegCompressionColorMode.GRAYSCALE, 16, "grey16.png", grey),
+            (JpegCompressionColorMode.GRAYSCALE, 12, "grey16.png", [(v * 4095 * 2 + 65535) // 131070 for v in grey]),
+        ]
+        for colour, bits, source, samples in cases:
+            with self.subTest(colour=colour, bits=bits):
+                o = JpegOptions()
+                o.compression_type = JpegCompressionMode.LOSSLESS
+                o.color_type = colour
+                o.bits_per_channel = bits
+                o.comment = "lossless"
+                out = self.path("out.jpg")
+                with Image.load(self.path(source)) as image:
+                    image.save(out, o)
+                theirs = outside.gdcm_decode(out, self.dir)
+                if bits > 8:
+                    theirs = [theirs[i] | theirs[i + 1] << 8 for i in range(0, len(theirs) - 1, 2)]
+                else:
+                    theirs = list(theirs)
+                with Image.load(out) as back:
+                    kept = JpegOptions._cast_to(back.get_original_options()).value
+                    self.assertEqual(kept.compression_type, JpegCompressionMode.LOSSLESS)
+                    self.assertEqual(kept.bits_per_channel, bits)
+                    self.assertEqual(kept.comment, "lossless")
+                    raster = psd.RasterImage._cast_to(back).value
+                    self.assertEqual((raster.width, raster.height), (24, 16) if source == "src.png" else (20, 11))
+                    if source == "src.png":
+                        argb = list(raster.load_argb_32_pixels(raster.bounds))
+                        self.assertEqual([(p >> s) & 255 for p in argb for s in (16, 8, 0)], flat)
+                    self.assertEqual(kept.color_type, JpegCompressionColorMode.RGB
+                                     if colour == JpegCompressionColorMode.Y_CB_CR else colour)
+                self.assertEqual(theirs[:len(samples)], samples)
+                self.assertLessEqual(len(theirs) - len(samples), 1)
+        # GDCM decodes no four-component files: CMYK comes back with the inks
+        # of a JPEG-LS save (lossless too, and checked by CharLS).
+        inks = []
+        for mode in (JpegCompressionMode.LOSSLESS, JpegCompressionMode.JPEG_LS):
+            o = JpegOptions()
+            o.compression_type = mode
+            o.color_type = JpegCompressionColorMode.CMYK
+            out = self.path("cmyk.jpg")
+            self.image.save(out, o)
+            with Image.load(out) as back:
+                self.assertEqual(JpegOptions._cast_to(back.get_original_options()).value.color_type,
+                                 JpegCompressionColorMode.CMYK)
+                raster = psd.RasterImage._cast_to(back).value
+                inks.append(list(raster.load_cmyk_32_pixels(raster.bounds)))
+        self.assertEqual(inks[0], inks[1])
+        self.assertGreater(len(set(inks[0])), 50)
+
     def test_jpeg_colour_profiles(self):
         press = "/usr/share/color/icc/ghostscript/default_cmyk.icc"
         srgb = "/usr/share/color/icc/ghostscript/srgb.icc"

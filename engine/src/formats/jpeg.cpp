@@ -1,6 +1,7 @@
 #include "vemora/engine/formats/jpeg.hpp"
 
 #include "common.hpp"
+#include "jpeg_lossless.hpp"
 #include "jpeg_ls.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/formats/exif.hpp"
@@ -215,13 +216,13 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     if (w <= 0 || h <= 0) throw ArgumentException("JPEG cannot store an image without pixels.");
     if (w > 65500 || h > 65500)
         throw ArgumentException("JPEG images are at most 65500 pixels wide and high (got " + detail::dims(w, h) + ").");
-    if (o.compression_type == JpegCompressionMode::Lossless)
-        throw NotSupportedException("Lossless JPEG is not supported by this build of libjpeg-turbo.");
     if (o.compression_type != JpegCompressionMode::Baseline && o.compression_type != JpegCompressionMode::Progressive &&
-        o.compression_type != JpegCompressionMode::JpegLs)
+        o.compression_type != JpegCompressionMode::Lossless && o.compression_type != JpegCompressionMode::JpegLs)
         throw ArgumentException("JPEG compression mode " + std::to_string(static_cast<int>(o.compression_type)) +
                                 " is not one of 0 to 3.");
-    if (o.bits_per_channel != 8)
+    const bool lossless = o.compression_type == JpegCompressionMode::Lossless;
+    // Lossless JPEG checks its own precision (2 to 16).
+    if (o.bits_per_channel != 8 && !lossless)
         throw NotSupportedException("JPEG with " + std::to_string(o.bits_per_channel) +
                                     " bits per channel is not supported (only 8).");
     if (o.quality < 1 || o.quality > 100)
@@ -270,18 +271,20 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     for (auto v : o.vertical_sampling)
         if (v < 1 || v > 4) throw ArgumentOutOfRangeException("JPEG sampling factors are 1 to 4.");
     const bool jpeg_ls = o.compression_type == JpegCompressionMode::JpegLs;
-    if (jpeg_ls) {
+    if (jpeg_ls || lossless) {
+        const std::string mode = jpeg_ls ? "JPEG-LS" : "Lossless JPEG";
         if (o.color_type == M::Ycck)
-            throw NotSupportedException("JPEG-LS has no YCCK colour type (JpegOptions.color_type 3): CMYK is stored "
-                                        "as it is.");
+            throw NotSupportedException(mode + " has no YCCK colour type (JpegOptions.color_type 3): CMYK is stored "
+                                               "as it is.");
         for (const auto* factors : {&o.horizontal_sampling, &o.vertical_sampling})
             for (auto v : *factors)
                 if (v != 1)
-                    throw NotSupportedException("JPEG-LS stores every component at full resolution: sampling factor " +
+                    throw NotSupportedException(mode + " stores every component at full resolution: sampling factor " +
                                                 std::to_string(v) + " cannot be written.");
         if (!jfif_with_thumbnail.empty())
-            throw NotSupportedException("JPEG-LS files have no JFIF header to hold a thumbnail.");
+            throw NotSupportedException(mode + " files have no JFIF header to hold a thumbnail.");
     }
+    if (lossless && o.bits_per_channel > 8) unpacked.type = SampleType::UInt16;
     const float matte = o.preblend_alpha_if_present ? 1.0f : imaging::kNoMatte;
     // Between RGB or gray and CMYK the colours go through the colour module:
     // the source's samples (alpha matted or dropped) are described by the
@@ -310,6 +313,10 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     // modes, stores the RGB samples.
     if (jpeg_ls) {
         detail::encode_jpeg_ls(rows, out, o, components);
+        return;
+    }
+    if (lossless) {
+        detail::encode_lossless_jpeg(rows, out, o, components);
         return;
     }
 
@@ -498,6 +505,8 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     if (o.rd_opt_settings && o.compression_type == JpegCompressionMode::JpegLs)
         throw NotSupportedException("JpegOptions.rd_opt_settings searches for a quality; JPEG-LS has none (its "
                                     "loss is jpeg_ls_allowed_lossy_error).");
+    if (o.rd_opt_settings && o.compression_type == JpegCompressionMode::Lossless)
+        throw NotSupportedException("JpegOptions.rd_opt_settings searches for a quality; lossless JPEG has none.");
     if (o.rd_opt_settings)
         encode_for_budget(source, out, o);
     else
@@ -509,7 +518,9 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
 DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits) {
     const std::vector<std::uint8_t> bytes = detail::read_rest(in);
     if (bytes.size() < 4) throw JpegLoadException("Cannot read JPEG: the file is too short.");
-    if (detail::is_jpeg_ls(bytes)) return detail::decode_jpeg_ls(bytes, limits);
+    const int frame = detail::first_frame_marker(bytes);
+    if (frame == 0xF7) return detail::decode_jpeg_ls(bytes, limits);
+    if (frame == 0xC3) return detail::decode_lossless_jpeg(bytes, limits);
     Decompressor d;
     d.call([&] {
         jpeg_mem_src(&d.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));

@@ -30,20 +30,22 @@ std::vector<std::uint8_t> with_prefix(const char* prefix, std::size_t n, std::sp
     return out;
 }
 
-// APP1, APP2 and COM segments in the order the JPEG writer uses.
-struct Segments {
-    std::vector<std::pair<int, std::vector<std::uint8_t>>> app;  // id (n of APPn) and payload
-    std::vector<std::string> comments;
-    std::size_t bytes = 0;
-};
+// CharLS 2.4 writes and reads past its buffers when it codes sample
+// interleaved components with a RESET other than the default 64; such
+// streams are refused both ways.
+bool faulty_in_charls(charls::interleave_mode mode, std::int32_t reset) {
+    return mode == charls::interleave_mode::sample && reset != 0 && reset != 64;
+}
 
-Segments segments_of(const JpegOptions& o, int components) {
-    Segments s;
+}  // namespace
+
+JpegSegments jpeg_segments(const JpegOptions& o, int components) {
+    JpegSegments s;
     for (std::size_t at = 0; at < o.comment.size(); at += kSegment)
         s.comments.push_back(o.comment.substr(at, kSegment));
     auto app = [&](int id, std::vector<std::uint8_t> payload, const char* what) {
         if (payload.size() > kSegment)
-            throw ArgumentException(std::string("The ") + what + " block does not fit one JPEG-LS segment (" +
+            throw ArgumentException(std::string("The ") + what + " block does not fit one JPEG segment (" +
                                     std::to_string(payload.size()) + " bytes; at most 65533).");
         s.app.emplace_back(id, std::move(payload));
     };
@@ -54,7 +56,7 @@ Segments segments_of(const JpegOptions& o, int components) {
                                                                  : std::vector<std::uint8_t>{};
     const std::size_t chunk = kSegment - kIccPrefix;
     const std::size_t count = (profile.size() + chunk - 1) / chunk;
-    if (count > 255) throw ArgumentException("The ICC profile is too large for JPEG-LS segments.");
+    if (count > 255) throw ArgumentException("The ICC profile is too large for JPEG segments.");
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::uint8_t> p(kIcc, kIcc + sizeof kIcc);
         p.push_back(static_cast<std::uint8_t>(i + 1));
@@ -69,31 +71,28 @@ Segments segments_of(const JpegOptions& o, int components) {
     return s;
 }
 
-// CharLS 2.4 writes and reads past its buffers when it codes sample
-// interleaved components with a RESET other than the default 64; such
-// streams are refused both ways.
-bool faulty_in_charls(charls::interleave_mode mode, std::int32_t reset) {
-    return mode == charls::interleave_mode::sample && reset != 0 && reset != 64;
+void JpegAppReader::application(int id, const std::uint8_t* p, std::size_t size, ImageMetadata& metadata) {
+    if (id == 1 && size >= kExifPrefix && std::memcmp(p, kExif, kExifPrefix) == 0)
+        metadata.exif_data.assign(p + kExifPrefix, p + size);
+    else if (id == 1 && size >= sizeof kXmp && std::memcmp(p, kXmp, sizeof kXmp) == 0)
+        metadata.xmp_data.assign(p + sizeof kXmp, p + size);
+    else if (id == 2 && size > kIccPrefix && std::memcmp(p, kIcc, sizeof kIcc) == 0) {
+        icc_chunks_[p[sizeof kIcc]].assign(p + kIccPrefix, p + size);
+        icc_count_ = p[sizeof kIcc + 1];
+    }
 }
 
-}  // namespace
-
-bool is_jpeg_ls(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
-    std::size_t at = 2;
-    while (at + 4 <= bytes.size()) {
-        if (bytes[at] != 0xFF) return false;
-        const std::uint8_t m = bytes[at + 1];
-        if (m == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (m == 0xF7) return true;
-        // Any other frame header, or the scan: not JPEG-LS.
-        if ((m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) || m == 0xDA) return false;
-        at += 2 + (std::size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
-    }
-    return false;
+void JpegAppReader::finish(DecodedImage<JpegOptions>& result) {
+    JpegOptions& o = result.options;
+    if (icc_count_ > 0 && static_cast<int>(icc_chunks_.size()) == icc_count_ && icc_chunks_.begin()->first == 1 &&
+        icc_chunks_.rbegin()->first == icc_count_)
+        for (const auto& entry : icc_chunks_)
+            result.metadata.icc_profile.insert(result.metadata.icc_profile.end(), entry.second.begin(),
+                                               entry.second.end());
+    o.exif_data = result.metadata.exif_data;
+    o.xmp_data = result.metadata.xmp_data;
+    (result.raster.format().model == ColorModel::CMYK ? o.cmyk_color_profile : o.rgb_color_profile) =
+        result.metadata.icc_profile;
 }
 
 void encode_jpeg_ls(RowSource& rows, Stream& out, const JpegOptions& o, int components) {
@@ -111,7 +110,7 @@ void encode_jpeg_ls(RowSource& rows, Stream& out, const JpegOptions& o, int comp
         throw ArgumentOutOfRangeException("JpegOptions.jpeg_ls_allowed_lossy_error must be 0 to " +
                                           std::to_string(near_limit) + " (got " +
                                           std::to_string(o.jpeg_ls_allowed_lossy_error) + ").");
-    const Segments segments = segments_of(o, components);
+    const JpegSegments segments = jpeg_segments(o, components);
 
     const std::size_t row_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
     std::vector<std::uint8_t> pixels(row_bytes * static_cast<std::size_t>(h));
@@ -181,8 +180,7 @@ DecodedImage<JpegOptions> decode_jpeg_ls(std::span<const std::uint8_t> bytes, co
     DecodedImage<JpegOptions> result;
     JpegOptions& o = result.options;
     o.compression_type = JpegCompressionMode::JpegLs;
-    std::map<int, std::vector<std::uint8_t>> icc_chunks;
-    int icc_count = 0;
+    JpegAppReader app;
     // CharLS 2.4 never returns from a stream that ends inside its scan:
     // an end-of-image marker after the data stops it there.
     std::vector<std::uint8_t> ended(bytes.begin(), bytes.end());
@@ -196,15 +194,7 @@ DecodedImage<JpegOptions> decode_jpeg_ls(std::span<const std::uint8_t> bytes, co
             result.metadata.comments.emplace_back(static_cast<const char*>(data), size);
         });
         d.at_application_data([&](std::int32_t id, const void* data, std::size_t size) {
-            const auto* p = static_cast<const std::uint8_t*>(data);
-            if (id == 1 && size >= kExifPrefix && std::memcmp(p, kExif, kExifPrefix) == 0)
-                result.metadata.exif_data.assign(p + kExifPrefix, p + size);
-            else if (id == 1 && size >= sizeof kXmp && std::memcmp(p, kXmp, sizeof kXmp) == 0)
-                result.metadata.xmp_data.assign(p + sizeof kXmp, p + size);
-            else if (id == 2 && size > kIccPrefix && std::memcmp(p, kIcc, sizeof kIcc) == 0) {
-                icc_chunks[p[sizeof kIcc]].assign(p + kIccPrefix, p + size);
-                icc_count = p[sizeof kIcc + 1];
-            }
+            app.application(id, static_cast<const std::uint8_t*>(data), size, result.metadata);
         });
         const bool spiff = d.read_spiff_header();
         d.read_header();
@@ -278,15 +268,7 @@ DecodedImage<JpegOptions> decode_jpeg_ls(std::span<const std::uint8_t> bytes, co
     } catch (const charls::jpegls_error& err) {
         throw JpegLoadException(std::string("Cannot read JPEG-LS: ") + err.what() + ".");
     }
-    if (icc_count > 0 && static_cast<int>(icc_chunks.size()) == icc_count && icc_chunks.begin()->first == 1 &&
-        icc_chunks.rbegin()->first == icc_count)
-        for (const auto& entry : icc_chunks)
-            result.metadata.icc_profile.insert(result.metadata.icc_profile.end(), entry.second.begin(),
-                                               entry.second.end());
-    o.exif_data = result.metadata.exif_data;
-    o.xmp_data = result.metadata.xmp_data;
-    (result.raster.format().model == ColorModel::CMYK ? o.cmyk_color_profile : o.rgb_color_profile) =
-        result.metadata.icc_profile;
+    app.finish(result);
     return result;
 }
 

@@ -128,7 +128,12 @@ TEST(JpegEncode, RefusesWhatItCannotWrite) {
         change(o);
         EXPECT_THROW(encode(source, out, o), decltype(tag));
     };
-    refuse([](JpegOptions& o) { o.compression_type = JpegCompressionMode::Lossless; }, NotSupportedException(""));
+    auto lossless = [](JpegOptions& o) { o.compression_type = JpegCompressionMode::Lossless; };
+    refuse([&](JpegOptions& o) { lossless(o), o.color_type = M::Ycck; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { lossless(o), o.vertical_sampling = {1, 2}; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { lossless(o), o.bits_per_channel = 1; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { lossless(o), o.bits_per_channel = 17; }, NotSupportedException(""));
+    refuse([&](JpegOptions& o) { lossless(o), o.rd_opt_settings = RdOptimizerSettings{}; }, NotSupportedException(""));
     auto ls = [](JpegOptions& o) { o.compression_type = JpegCompressionMode::JpegLs; };
     refuse([&](JpegOptions& o) { ls(o), o.color_type = M::Ycck; }, NotSupportedException(""));
     refuse([&](JpegOptions& o) { ls(o), o.horizontal_sampling = {2, 1, 1}; }, NotSupportedException(""));

@@ -322,7 +322,7 @@ TEST(ImageSave, AFailedSaveLeavesTheTargetAsItWas) {
     test::write_file(path, {1, 2, 3});
     auto image = load_bytes(encoded(test::sample_image(8, 8, PixelFormat::rgba8()), formats::PngOptions{}));
     formats::JpegOptions refused;
-    refused.compression_type = formats::JpegCompressionMode::Lossless;  // the encoder refuses it
+    refused.bits_per_channel = 12;  // the encoder refuses it
     EXPECT_ANY_THROW(image->save(path, SaveOptions(refused)));
     EXPECT_EQ(test::read_file(path), (std::vector<std::uint8_t>{1, 2, 3}));
     MemoryStream stream;

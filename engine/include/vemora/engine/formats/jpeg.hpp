@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo: baseline and progressive, grey, YCbCr, RGB,
 // CMYK and YCCK, chosen sampling factors, comments and the EXIF, XMP and
 // ICC blocks kept as opaque bytes. JPEG-LS (lossless and near-lossless)
-// through CharLS: grey, RGB and CMYK at full resolution.
+// through CharLS, and lossless JPEG (the predictive process) of our own:
+// grey, RGB and CMYK at full resolution.
 #pragma once
 
 #include "vemora/engine/formats/image_format.hpp"
@@ -62,9 +63,10 @@ struct JpegOptions : ImageOptionsBase {
     // A save whose exif_data is empty writes the image's own EXIF data,
     // unless this is off.
     bool keep_image_exif = true;
-    JpegCompressionMode compression_type = JpegCompressionMode::Baseline;  // Lossless is refused
+    JpegCompressionMode compression_type = JpegCompressionMode::Baseline;
     JpegCompressionColorMode color_type = JpegCompressionColorMode::YCbCr;
-    std::uint8_t bits_per_channel = 8;  // only 8
+    // 8; lossless JPEG takes 2 to 16 (above 8 from 16-bit samples).
+    std::uint8_t bits_per_channel = 8;
     std::int32_t quality = 75;          // 1..100
     // Set: the quality is searched for (RdOptimizationError when even the
     // lowest one does not fit the budget).
@@ -99,7 +101,8 @@ struct JpegOptions : ImageOptionsBase {
 // inverted, which the codec undoes both ways.
 void encode(RowSource& source, Stream& out, const JpegOptions& options);
 
-// Decodes to Gray8, RGB8 (YCbCr and RGB files) or CMYK8 (CMYK and YCCK).
+// Decodes to Gray8, RGB8 (YCbCr and RGB files) or CMYK8 (CMYK and YCCK);
+// lossless JPEG of more than 8 bits to their 16-bit forms.
 DecodedImage<JpegOptions> decode_jpeg(Stream& in, const DecodeLimits& limits = {});
 
 }  // namespace vemora::engine::formats
