@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vemora::engine::formats::detail {
@@ -40,6 +41,15 @@ libdeflate_compressor* thread_compressor(int level) {
 // zlib's lazy levels; 8 and 9 take its near-optimal parsing.
 int libdeflate_level(int level) {
     return level <= 4 ? level : level <= 7 ? 4 : level == 8 ? 10 : 12;
+}
+
+// The near-optimal parser for zlib's lazy levels, where the greedy one
+// falls behind zlib: on photographs it is smaller than zlib at 7, and
+// faster, since zlib's long hash chains over filtered rows cost much.
+// None at the levels whose own parser is already that one.
+std::optional<int> libdeflate_strong_level(int level) {
+    if (level >= 5 && level <= 7) return 10;
+    return std::nullopt;
 }
 
 struct ZStream {
@@ -120,16 +130,29 @@ std::vector<std::uint8_t> sample_of(const std::vector<std::uint8_t>& input) {
     return sample;
 }
 
-// The sample compressed both ways.
-bool zlib_wins(int level, int strategy, const std::vector<std::uint8_t>& sample) {
-    if (sample.empty()) return false;
-    std::vector<std::uint8_t> fast, strong;
-    libdeflate_piece(libdeflate_level(level), sample, fast);
-    zlib_piece(level, strategy, {}, sample, strong);
-    // libdeflate while within 1% of zlib: it is the faster one, except on
-    // content that shrinks to a few per cent, where zlib is fast too.
-    return strong.size() * 101 < fast.size() * 100 || strong.size() * 16 < sample.size();
+}  // namespace
+
+// libdeflate's greedy parser while its output stays within 1% of zlib's:
+// it is the fastest, except on content that shrinks to a few per cent,
+// where zlib is fast too. Otherwise libdeflate's near-optimal parser where
+// the level has one and it stays within 1% of zlib (the sample's short
+// slices understate its lead: on whole blocks of photographs it is 1-2%
+// smaller than zlib at 7), else zlib.
+Compressor choose_compressor(int level, int strategy, std::span<const std::uint8_t> sample) {
+    if (sample.empty() || level <= 0) return Compressor::Fast;
+    std::vector<std::uint8_t> greedy, zlib;
+    libdeflate_piece(libdeflate_level(level), sample, greedy);
+    zlib_piece(level, strategy, {}, sample, zlib);
+    if (zlib.size() * 16 < sample.size()) return Compressor::Zlib;
+    if (zlib.size() * 101 >= greedy.size() * 100) return Compressor::Fast;
+    const std::optional<int> near_optimal = libdeflate_strong_level(level);
+    if (!near_optimal) return Compressor::Zlib;
+    std::vector<std::uint8_t>& optimal = greedy;
+    libdeflate_piece(*near_optimal, sample, optimal);
+    return optimal.size() * 100 <= zlib.size() * 101 ? Compressor::Strong : Compressor::Zlib;
 }
+
+namespace {
 
 // zlib primed with the last 32 KiB of `window`.
 void zlib_block(int level, int strategy, const std::vector<std::uint8_t>& window,
@@ -158,6 +181,7 @@ void BufferPool::give(std::vector<std::uint8_t>&& buffer) {
 struct ParallelDeflate::Block {
     std::size_t group = 0;
     int verdict = -1;      // as known when submitted
+    int made = -1;         // the compressor of the output a parked block holds
     bool decides = false;  // the first block of a group not yet decided
     bool follows = false;
     std::vector<std::uint8_t> window;  // given when the block does not follow; kept while parked
@@ -259,11 +283,13 @@ void ParallelDeflate::submit(Prepare prepare, bool follows) {
     if (error_) std::rethrow_exception(error_);
 }
 
-// A block whose group has not chosen yet is compressed by libdeflate, the
-// usual winner, while the sample of the group's first block is compressed
-// both ways on another worker; a block done before the choice is made waits
-// with its input (parked) and is compressed again by zlib if zlib wins. The
-// stream is the bytes it would be had every block waited for the choice.
+// A block whose group has not chosen yet is compressed by a libdeflate
+// guess (the greedy parser, the usual winner, or the near-optimal one when
+// the group before took it), while the sample of the group's first block is
+// compressed each way on another worker; a block done before the choice is
+// made waits with its input (parked) and is compressed again if the choice
+// is another compressor. The stream is the bytes it would be had every
+// block waited for the choice.
 void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
     Prepare prepare = std::move(block->prepare);
     {
@@ -285,7 +311,8 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
     std::vector<std::uint8_t> input = buffers_->take(), window = buffers_->take();
     try {
         block->output = buffers_->take();
-        prepare(input, block->follows && block->verdict != 1 ? &window : nullptr);
+        // Only zlib looks back, so a window is wanted unless the group chose libdeflate.
+        prepare(input, block->follows && block->verdict <= 0 ? &window : nullptr);
         prepare = nullptr;  // the rows it held
         if (!block->follows) window.swap(block->window);
         block->size = input.size();
@@ -297,24 +324,29 @@ void ParallelDeflate::run(const std::shared_ptr<Block>& block) {
             deciding = true;
         }
         int verdict = block->verdict;
+        int guess = static_cast<int>(Compressor::Fast);
         if (verdict < 0) {
             std::lock_guard<std::mutex> lock(mutex_);
             verdict = verdicts_[block->group];
+            // Neighbouring groups mostly choose alike.
+            if (block->group > 0 && verdicts_[block->group - 1] == static_cast<int>(Compressor::Strong))
+                guess = static_cast<int>(Compressor::Strong);
         }
+        int made = -1;  // the compressor whose output the block holds
         if (verdict < 0) {
-            libdeflate_piece(libdeflate_level(level_), input, block->output);
+            compress(guess, window, input, block->output);
+            made = guess;
             std::lock_guard<std::mutex> lock(mutex_);
             verdict = verdicts_[block->group];
             if (verdict < 0 && !error_ && !closing_) {
                 block->input = std::move(input);
                 block->window = std::move(window);
+                block->made = made;
                 parked_.push_back(block);
                 parked = true;
             }
-        } else if (verdict == 1) {
-            libdeflate_piece(libdeflate_level(level_), input, block->output);
         }
-        if (verdict == 0) zlib_block(level_, strategy_, window, input, block->output);
+        if (!parked && verdict >= 0 && verdict != made) compress(verdict, window, input, block->output);
     } catch (...) {
         failed = std::current_exception();
     }
@@ -342,14 +374,14 @@ void ParallelDeflate::decide(std::size_t group, std::vector<std::uint8_t> sample
     }
     auto task = [this, group, sample = std::move(sample)] {
         std::exception_ptr failed;
-        signed char verdict = 1;
+        signed char verdict = static_cast<signed char>(Compressor::Fast);
         try {
             bool skip;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 skip = error_ || closing_;
             }
-            if (!skip && level_ > 0 && zlib_wins(level_, strategy_, sample)) verdict = 0;
+            if (!skip) verdict = static_cast<signed char>(choose_compressor(level_, strategy_, sample));
         } catch (...) {
             failed = std::current_exception();
         }
@@ -382,7 +414,7 @@ void ParallelDeflate::resolve(std::size_t group, std::unique_lock<std::mutex>& l
         }
         const std::shared_ptr<Block> b = std::move(*it);
         it = parked_.erase(it);
-        if (verdict == 0 && !error_ && !closing_) {
+        if (verdict >= 0 && verdict != b->made && !error_ && !closing_) {
             again.push_back(b);
             continue;
         }
@@ -396,7 +428,7 @@ void ParallelDeflate::resolve(std::size_t group, std::unique_lock<std::mutex>& l
     for (const std::shared_ptr<Block>& b : again) {
         lock.unlock();
         try {
-            spawn([this, b] { recompress(b); }, false);
+            spawn([this, b, verdict] { recompress(b, verdict); }, false);
         } catch (...) {
             lock.lock();
             if (!error_) error_ = std::current_exception();
@@ -409,7 +441,22 @@ void ParallelDeflate::resolve(std::size_t group, std::unique_lock<std::mutex>& l
     sink_ready(lock);
 }
 
-void ParallelDeflate::recompress(const std::shared_ptr<Block>& block) {
+void ParallelDeflate::compress(int verdict, const std::vector<std::uint8_t>& window,
+                               const std::vector<std::uint8_t>& input, std::vector<std::uint8_t>& out) const {
+    switch (static_cast<Compressor>(verdict)) {
+        case Compressor::Zlib:
+            zlib_block(level_, strategy_, window, input, out);
+            break;
+        case Compressor::Fast:
+            libdeflate_piece(libdeflate_level(level_), input, out);
+            break;
+        case Compressor::Strong:
+            libdeflate_piece(libdeflate_strong_level(level_).value_or(libdeflate_level(level_)), input, out);
+            break;
+    }
+}
+
+void ParallelDeflate::recompress(const std::shared_ptr<Block>& block, int verdict) {
     std::exception_ptr failed;
     try {
         bool skip;
@@ -417,7 +464,7 @@ void ParallelDeflate::recompress(const std::shared_ptr<Block>& block) {
             std::lock_guard<std::mutex> lock(mutex_);
             skip = error_ || closing_;
         }
-        if (!skip) zlib_block(level_, strategy_, block->window, block->input, block->output);
+        if (!skip) compress(verdict, block->window, block->input, block->output);
     } catch (...) {
         failed = std::current_exception();
     }

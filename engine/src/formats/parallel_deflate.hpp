@@ -5,12 +5,15 @@
 //
 // Two compressors serve: libdeflate, fast (several times zlib's speed on
 // noisy image rows) but unable to look back into the blocks before, and
-// zlib, primed with the 32 KiB before its block, whose parsing gives
-// smaller output on some content (smooth gradients, photographs). Blocks go
-// in groups of a fixed count; a sample of each group's first block is
-// compressed both ways and the group takes libdeflate while its output
-// stays within 1% of zlib's. Where the choice falls depends on the input
-// alone, so the stream is the same bytes on any number of threads.
+// zlib, primed with the 32 KiB before its block, whose lazy parsing gives
+// smaller output than libdeflate's greedy one on some content (smooth
+// gradients, photographs). There libdeflate's near-optimal parser is
+// smaller still, and faster than zlib's lazy levels. Blocks go in groups of
+// a fixed count; a sample of each group's first block is compressed each
+// way and the group takes the greedy libdeflate while its output stays
+// within 1% of zlib's, else the near-optimal one where it is no larger than
+// zlib's, else zlib. Where the choice falls depends on the input alone, so
+// the stream is the same bytes on any number of threads.
 //
 // Blocks are prepared and compressed on the worker pool as they are
 // submitted, and handed to the sink in order as soon as they and all before
@@ -93,7 +96,10 @@ private:
     // Ends the blocks of the group parked for its choice, or queues them
     // for zlib; called with the lock.
     void resolve(std::size_t group, std::unique_lock<std::mutex>& lock);
-    void recompress(const std::shared_ptr<Block>& block);
+    void recompress(const std::shared_ptr<Block>& block, int verdict);
+    // The block's output by the compressor `verdict` names (a Compressor).
+    void compress(int verdict, const std::vector<std::uint8_t>& window, const std::vector<std::uint8_t>& input,
+                  std::vector<std::uint8_t>& out) const;
     // Queues a task of the stream for the workers, or, for a stream
     // written inside a pool body, runs it here: the writer waits for its
     // blocks, and the workers may all be writers.
@@ -120,10 +126,20 @@ private:
     bool sinking_ = false;
     bool closing_ = false;
     std::exception_ptr error_;
-    std::vector<signed char> verdicts_;            // per group: 1 libdeflate, 0 zlib, -1 not yet known
+    std::vector<signed char> verdicts_;            // per group: a Compressor, -1 not yet known
     std::vector<std::shared_ptr<Block>> parked_;   // compressed, for their group's choice
     std::deque<std::shared_ptr<Block>> ready_;     // to be started, in order
 };
+
+// The compressors a group of blocks may take.
+enum class Compressor : signed char {
+    Zlib = 0,    // primed with the 32 KiB before the block
+    Fast = 1,    // libdeflate at the level's own parser
+    Strong = 2,  // libdeflate's near-optimal parser, at the lazy levels
+};
+// The choice made from a sample of a group's first block; it depends on
+// the sample and level alone.
+Compressor choose_compressor(int level, int strategy, std::span<const std::uint8_t> sample);
 
 // A block deflated as non-final raw deflate blocks ending on a byte
 // boundary, so that such pieces concatenate into one deflate stream; by

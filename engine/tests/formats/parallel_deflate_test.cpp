@@ -52,6 +52,18 @@ Bytes content(int kind, std::size_t n, std::mt19937& rng) {
     return b;
 }
 
+// Filtered rows of a photograph: small differences with grain, every
+// fourth byte (an opaque alpha) zero.
+Bytes photo_rows(std::size_t n, std::mt19937& rng) {
+    std::normal_distribution<double> grain(0.0, 2.0);
+    Bytes b(n);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = i % 4 == 3 ? 0
+                          : static_cast<std::uint8_t>(
+                                static_cast<int>(std::lround(grain(rng) + 1.5 * std::sin(double(i) * 0.0007))));
+    return b;
+}
+
 Bytes raw_inflate(const Bytes& stream, std::size_t expected) {
     z_stream z{};
     EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
@@ -129,21 +141,17 @@ TEST(ParallelDeflate, GroupsSwitchingCompressorFormOneStream) {
     }
 }
 
-// Blocks of a group start before the group has chosen its compressor and
-// are compressed again where zlib wins: the stream is the same bytes as on
-// one thread, where each choice is made before the blocks after it start.
-// Each group opens with a large block (a slow choice) before small ones.
-TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
-    std::vector<std::shared_ptr<Bytes>> blocks, befores;
-    std::mt19937 rng(5);
+namespace {
+
+// The blocks deflated as one stream on 1, 8 and 3 threads, each block
+// bringing the bytes before it as its window: the same bytes every time,
+// which inflate to the blocks.
+void expect_one_stream_on_any_threads(int level, const std::vector<Bytes>& blocks) {
     Bytes all;
-    for (std::size_t i = 0; i < 3 * ParallelDeflate::group_blocks + 2; ++i) {
-        const std::size_t group = i / ParallelDeflate::group_blocks;
-        const bool first = i % ParallelDeflate::group_blocks == 0;
-        blocks.push_back(std::make_shared<Bytes>(content(group % 2 ? 3 : 2, first ? 900000 : 6000 + rng() % 9000, rng)));
-        befores.push_back(std::make_shared<Bytes>(
-            all.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(all.size(), 40000)), all.end()));
-        all.insert(all.end(), blocks.back()->begin(), blocks.back()->end());
+    std::vector<std::pair<std::size_t, std::size_t>> befores;  // where each block's window lies in `all`
+    for (const Bytes& b : blocks) {
+        befores.emplace_back(all.size() - std::min<std::size_t>(all.size(), 40000), all.size());
+        all.insert(all.end(), b.begin(), b.end());
     }
     std::optional<Bytes> first;
     for (unsigned threads : {1u, 8u, 3u}) {
@@ -151,13 +159,15 @@ TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
         vemora::engine::set_worker_count(threads);
         Bytes stream;
         {
-            ParallelDeflate deflate(6, Z_FILTERED,
+            ParallelDeflate deflate(level, Z_FILTERED,
                                     [&](const std::uint8_t* p, std::size_t n) { stream.insert(stream.end(), p, p + n); });
             for (std::size_t i = 0; i < blocks.size(); ++i)
                 deflate.submit(
-                    [block = blocks[i], before = befores[i]](Bytes& input, Bytes* window) {
-                        input = *block;
-                        if (window) *window = *before;
+                    [&, i](Bytes& input, Bytes* window) {
+                        input = blocks[i];
+                        if (window)
+                            window->assign(all.begin() + static_cast<std::ptrdiff_t>(befores[i].first),
+                                           all.begin() + static_cast<std::ptrdiff_t>(befores[i].second));
                     },
                     i > 0);
             deflate.finish();
@@ -173,6 +183,69 @@ TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
             EXPECT_TRUE(stream == *first) << stream.size() << " bytes against " << first->size();
         }
     }
+}
+
+}  // namespace
+
+// Blocks of a group start before the group has chosen its compressor and
+// are compressed again where zlib wins: the stream is the same bytes as on
+// one thread, where each choice is made before the blocks after it start.
+// Each group opens with a large block (a slow choice) before small ones.
+TEST(ParallelDeflate, BlocksStartedBeforeTheirGroupsChoiceGiveTheSameStream) {
+    std::vector<Bytes> blocks;
+    std::mt19937 rng(5);
+    for (std::size_t i = 0; i < 3 * ParallelDeflate::group_blocks + 2; ++i) {
+        const std::size_t group = i / ParallelDeflate::group_blocks;
+        const bool first = i % ParallelDeflate::group_blocks == 0;
+        blocks.push_back(content(group % 2 ? 3 : 2, first ? 900000 : 6000 + rng() % 9000, rng));
+    }
+    expect_one_stream_on_any_threads(6, blocks);
+}
+
+// The choice of compressor by content and level: libdeflate's greedy
+// parser on what it does as well as zlib (random bytes), zlib on what
+// shrinks to a few per cent (runs), and libdeflate's near-optimal parser on
+// photographs at the lazy levels only.
+TEST(ParallelDeflate, ChoosesTheCompressorByContentAndLevel) {
+    std::mt19937 rng(3);
+    const Bytes random = content(0, 256 << 10, rng), runs = content(1, 256 << 10, rng),
+                photo = photo_rows(256 << 10, rng);
+    const struct {
+        const Bytes& sample;
+        const char* what;
+        Compressor expected[10];  // by level
+    } cases[] = {
+        {random, "random", {Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Fast,
+                            Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Fast}},
+        {runs, "runs", {Compressor::Fast, Compressor::Zlib, Compressor::Zlib, Compressor::Zlib, Compressor::Zlib,
+                        Compressor::Zlib, Compressor::Zlib, Compressor::Zlib, Compressor::Zlib, Compressor::Zlib}},
+        {photo, "photo", {Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Fast, Compressor::Zlib,
+                          Compressor::Strong, Compressor::Strong, Compressor::Strong, Compressor::Fast,
+                          Compressor::Fast}},
+    };
+    for (const auto& c : cases)
+        for (int level = 0; level <= 9; ++level)
+            EXPECT_EQ(static_cast<int>(choose_compressor(level, Z_FILTERED, c.sample)),
+                      static_cast<int>(c.expected[level]))
+                << c.what << " at level " << level;
+    EXPECT_EQ(choose_compressor(7, Z_FILTERED, {}), Compressor::Fast);
+}
+
+// Groups whose choices differ from the group before, so that blocks
+// started before their group's choice guess wrong and are compressed again
+// (greedy to near-optimal, near-optimal to greedy and to zlib): the same
+// stream on any number of threads.
+TEST(ParallelDeflate, GuessedCompressorsGiveTheSameStream) {
+    std::mt19937 rng(8);
+    // photo, photo, random, photo, runs, photo: each group opens with a
+    // large block (a slow choice) before small ones.
+    std::vector<Bytes> blocks;
+    for (int kind : {4, 4, 0, 4, 1, 4})
+        for (std::size_t i = 0; i < ParallelDeflate::group_blocks; ++i) {
+            const std::size_t n = i == 0 ? 600000 : 5000 + rng() % 9000;
+            blocks.push_back(kind == 4 ? photo_rows(n, rng) : content(kind, n, rng));
+        }
+    expect_one_stream_on_any_threads(7, blocks);
 }
 
 // The task that makes a group's choice hands the blocks zlib must do again
