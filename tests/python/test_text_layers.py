@@ -566,19 +566,21 @@ class TextCoverage(unittest.TestCase):
     pixels' (intersection over union), listed per layer."""
 
     # file, layer index among the text layers, least coverage IoU. The
-    # stand-in fonts share the metrics but not every outline (Liberation
-    # Sans's 1 has a foot, Carlito's t is taller), and Photoshop's
-    # anti-aliasing differs at small sizes, so the figures stay below 0.9.
+    # stand-in fonts share the advance widths but not every outline or
+    # kerning pair (Liberation Sans's capitals are lower than Arial's and
+    # its 1 has a foot, Carlito's t is taller), so the figures stay below
+    # 0.9. Strong anti-aliasing (the "A" and "a" layers) draws heavier, and
+    # sharp anti-aliasing (the agpsd files) on whole pixels, as Photoshop's.
     CASES = (
         ("psdtools/text.psd", 0, 0.76),
-        ("agpsd/text-carriage-return/src.psd", 0, 0.55),
-        ("agpsd/text-alternatives/src.psd", 0, 0.70),
-        ("psdtools/layers-minimal/type-layer.psd", 0, 0.80),
+        ("agpsd/text-carriage-return/src.psd", 0, 0.62),
+        ("agpsd/text-alternatives/src.psd", 0, 0.78),
+        ("psdtools/layers-minimal/type-layer.psd", 0, 0.88),
         ("psdtools/blend-and-clipping.psd", 0, 0.71),
         ("psdtools/blend-and-clipping.psd", 1, 0.72),
         ("psdtools/blend-and-clipping.psd", 2, 0.82),
         ("psdtools/blend-and-clipping.psd", 3, 0.73),
-        ("psdtools/clip-adjustment.psd", 0, 0.72),
+        ("psdtools/clip-adjustment.psd", 0, 0.77),
         ("psdtools/pen-text.psd", 1, 0.69),
         ("psdtools/effect-stroke-gradient.psd", 0, 0.67),
         ("psdtools/effect-stroke-gradient.psd", 1, 0.71),

@@ -170,12 +170,12 @@ struct KeptKey {
     FT_Face face;
     unsigned glyph;
     double size, hscale, vscale;
-    bool italic, bold, aliased;
-    int phase_x, phase_y;
+    bool italic, bold;
+    int anti_alias, phase_x, phase_y;
     friend bool operator<(const KeptKey& a, const KeptKey& b) {
-        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.aliased, a.phase_x,
+        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.anti_alias, a.phase_x,
                         a.phase_y) < std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold,
-                                              b.aliased, b.phase_x, b.phase_y);
+                                              b.anti_alias, b.phase_x, b.phase_y);
     }
 };
 struct KeptGlyph {
@@ -411,6 +411,7 @@ constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
 constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
 constexpr double kSmallCapSize = 0.7;
 constexpr float kEdgeGamma = 0.8f;
+constexpr long kStrongWiden = 16;  // 26.6 pixels: a quarter pixel across
 
 // One glyph placed on its line. `x` is from the line's start, `shift` up
 // from the baseline.
@@ -468,7 +469,15 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
     };
     const Node* aa = doc.data().root.at({"EngineDict", "AntiAlias"});
-    const bool aliased = aa && aa->number_or(1) == 0;
+    // Photoshop's anti-aliasing methods: 0 none, 1 crisp, 2 strong, 3
+    // smooth, 4 sharp. Strong draws the outlines a quarter pixel wider (its
+    // stored text holds 15-20% more ink than the exact coverage at 12-30
+    // pt); sharp puts every glyph's origin on a whole pixel, so baselines
+    // and stems fall on the grid as its stored text shows.
+    const int aa_mode = aa ? static_cast<int>(aa->number_or(3)) : 3;
+    const bool aliased = aa_mode == 0;
+    const long widen = aa_mode == 2 ? kStrongWiden : 0;
+    const bool on_grid = aa_mode == 4;
     // A glyph's coverage as drawn. Anti-aliased text: Photoshop's edges are
     // heavier than the exact coverage (its stored text holds 5-18% more
     // ink); lifting the partial coverage a little matches them better at
@@ -722,13 +731,14 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 int phase_x = 0, phase_y = 0;
                 KeptKey key{};
                 if (plain_frame && !g.upright) {
-                    const double ox = t[4] + gx, oy = t[5] + gy;
+                    double ox = t[4] + gx, oy = t[5] + gy;
+                    if (on_grid) ox = std::round(ox), oy = std::round(oy);
                     frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
                     phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));
                     phase_y = static_cast<int>(std::lround((oy - frame_y) * kPhases));
                     if (phase_x == kPhases) ++frame_x, phase_x = 0;
                     if (phase_y == kPhases) ++frame_y, phase_y = 0;
-                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aliased, phase_x, phase_y};
+                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aa_mode, phase_x, phase_y};
                     if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
                         const KeptGlyph& k = it->second;
                         glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
@@ -770,6 +780,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // Faux bold thickens the outline by a 24th of the em, as a
                 // stroke around it would.
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
+                if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};
