@@ -925,6 +925,36 @@ class TypeToolResources(unittest.TestCase):
         lr.TypeToolStyleInfo().save(psd.StreamContainer(stream), 1)
         self.assertEqual(len(stream.getvalue()), 26)
 
+    def test_legacy_record_beside_edited_text(self):
+        # A text layer that also holds a Photoshop 5 record keeps it while
+        # its text stays as it is, and drops it once the text is edited: the
+        # old record would show the old text to readers that know only it.
+        for edit in (None, "new words"):
+            with self.subTest(edit=edit):
+                with PsdImage(120, 60) as image:
+                    layer = image.add_text_layer("old words", Rectangle(4, 4, 100, 40))
+                    u = lr.UnknownResource(fourcc(b"8BIM"), fourcc(b"tySh"))
+                    u.data = legacy_type_tool_record()
+                    layer.resources = list(layer.resources) + [u]
+                    out = saved(image)
+                try:
+                    with PsdImage(out) as image:
+                        layer = text_layers(image)[0]
+                        if edit:
+                            layer.update_text(edit)
+                        again = saved(image)
+                    with PsdImage(again) as image:
+                        layer = text_layers(image)[0]
+                        self.assertEqual(layer.text, edit or "old words")
+                        legacy = resource_of_kind(layer, lr.TypeToolInfoResource)
+                        if edit:
+                            self.assertIsNone(legacy)
+                        else:
+                            self.assertIsNotNone(legacy)
+                    os.unlink(again)
+                finally:
+                    os.unlink(out)
+
     def test_add_text_record(self):
         # A new text object after those of the document: its index comes
         # back, its text reads back (line breaks as paragraph ends) and is
