@@ -575,6 +575,7 @@ class TextCoverage(unittest.TestCase):
         ("psdtools/text.psd", 0, 0.76),
         ("agpsd/text-carriage-return/src.psd", 0, 0.62),
         ("agpsd/text-alternatives/src.psd", 0, 0.78),
+        ("agpsd/text-path/src.psd", 0, 0.74),
         ("psdtools/layers-minimal/type-layer.psd", 0, 0.88),
         ("psdtools/blend-and-clipping.psd", 0, 0.71),
         ("psdtools/blend-and-clipping.psd", 1, 0.72),

@@ -4,6 +4,7 @@
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/resample.hpp"
+#include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/warp.hpp"
 
 #include <ft2build.h>
@@ -444,6 +445,57 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     return l;
 }
 
+// A text path measured along its length: points every so often, with
+// the length run to each, so that a length finds its point and direction.
+class PathRuler {
+public:
+    explicit PathRuler(const TextPath& path) {
+        for (std::size_t s = 0; s < path.segments.size(); ++s)
+            for (int i = s ? 1 : 0; i <= kSteps; ++i) {
+                const std::array<double, 2> p = point(path.segments[s], double(i) / kSteps);
+                lengths_.push_back(points_.empty() ? 0 : lengths_.back() + std::hypot(p[0] - points_.back()[0],
+                                                                                    p[1] - points_.back()[1]));
+                points_.push_back(p);
+            }
+        start_ = length_at(path.start), end_ = length_at(path.end);
+    }
+    double start() const { return start_; }
+    double end() const { return end_; }
+    // The point at `s` along the path and the unit direction there; past
+    // either end the end's direction runs on.
+    void at(double s, double& x, double& y, double& dx, double& dy) const {
+        const std::size_t n = points_.size();
+        std::size_t i = std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin();
+        i = std::clamp<std::size_t>(i, 1, n - 1);
+        const auto& a = points_[i - 1];
+        const auto& b = points_[i];
+        const double span = lengths_[i] - lengths_[i - 1];
+        dx = b[0] - a[0], dy = b[1] - a[1];
+        const double d = std::hypot(dx, dy);
+        if (d > 0) dx /= d, dy /= d; else dx = 1, dy = 0;
+        const double f = span > 0 ? (s - lengths_[i - 1]) / span : 0;
+        x = a[0] + (b[0] - a[0]) * f, y = a[1] + (b[1] - a[1]) * f;
+        if (s < 0 || s > lengths_.back()) x = a[0] + dx * (s - lengths_[i - 1]), y = a[1] + dy * (s - lengths_[i - 1]);
+    }
+
+private:
+    static constexpr int kSteps = 64;
+    static std::array<double, 2> point(const std::array<double, 8>& c, double t) {
+        const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+        return {a * c[0] + b * c[2] + d * c[4] + e * c[6], a * c[1] + b * c[3] + d * c[5] + e * c[7]};
+    }
+    // The length run at a path parameter (segment index plus parameter).
+    double length_at(double p) const {
+        const double steps = std::clamp(p, 0.0, double(points_.size() - 1) / kSteps) * kSteps;
+        const std::size_t i = std::min(static_cast<std::size_t>(steps), points_.size() - 1);
+        const double f = steps - double(i);
+        return i + 1 < points_.size() ? lengths_[i] + (lengths_[i + 1] - lengths_[i]) * f : lengths_[i];
+    }
+    std::vector<std::array<double, 2>> points_;
+    std::vector<double> lengths_;
+    double start_ = 0, end_ = 0;
+};
+
 RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                          const RenderOptions& options) {
     RenderedText out;
@@ -510,7 +562,10 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // baseline one ascent down, and wraps at the box's width.
     double box_left = 0, box_top = 0, box_width = 0;
     bool boxed = false;
-    if (const auto bb = doc.box_bounds()) {
+    // Text on a path has its baseline on the path, whatever box it states.
+    std::optional<PathRuler> ruler;
+    if (options.path && !options.path->segments.empty()) ruler.emplace(*options.path);
+    if (const auto bb = doc.box_bounds(); bb && !ruler) {
         boxed = true;
         const auto [l, tp, r, b] = *bb;
         if (vertical) {
@@ -524,7 +579,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
     if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
-    const bool plain_frame = !vertical && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
+    const bool plain_frame = !vertical && !ruler && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
     std::size_t at = 0;
     bool first_line = true;
@@ -700,6 +755,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const Placed& g = line[gi];
                 const double gx = x0 + g.x + spread;
                 if (per_space > 0 && chars[g.cluster].c == u' ') spread += per_space;
+                if (ruler && (gx < -1e-6 || gx + g.advance > ruler->end() - ruler->start() + 1e-6)) continue;
                 for (int kind = 0; kind < 2; ++kind) {
                     Bar& b = bars[kind];
                     const bool on = kind == 0 ? g.underline : g.strike;
@@ -770,6 +826,16 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         const double sx = g.hscale * fx / 64.0, sy = g.vscale * fy / 64.0;
                         const double x = sx - g.hscale * adv / 2 + shear * sy, y = 0.38 * g.size - sy;
                         return PathPoint{c.x + (t[0] * x + t[2] * y) / W, c.y + (t[1] * x + t[3] * y) / H};
+                    };
+                } else if (ruler) {
+                    // Turned to the path where the glyph's middle falls,
+                    // its baseline on the path.
+                    double px = 0, py = 0, dx = 1, dy = 0;
+                    ruler->at(ruler->start() + gx + g.advance / 2, px, py, dx, dy);
+                    sink.map = [&, px, py, dx, dy](double fx, double fy) {
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        const double along = x + shear * y - g.advance / 2, up = y - gy;
+                        return to_document(px + along * dx + up * dy, py + along * dy - up * dx);
                     };
                 } else {
                     sink.map = [&](double fx, double fy) {
@@ -899,6 +965,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
 }
 
 }  // namespace
+
+std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block) {
+    const std::optional<std::size_t> index = block.text_index();
+    const TaggedBlock* txt2 = document.global_blocks().find(fourcc("Txt2"));
+    if (!index || !txt2) return std::nullopt;
+    return text_path(parse(txt2->data), *index);
+}
 
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                     const RenderOptions& options) {

@@ -80,6 +80,7 @@ struct Bound {
 constexpr Bound kBounds[] = {
     {"agpsd/text-alternatives/src.psd", "test text", 0.78},
     {"agpsd/text-carriage-return/src.psd", "1 2", 0.62},
+    {"agpsd/text-path/src.psd", "some text", 0.74},
     {"psdtools/text.psd", "Line 1 Line 2 Line 3 and text", 0.76},
     {"psdtools/layers-minimal/type-layer.psd", "A", 0.88},
     {"psdtools/pen-text.psd",
@@ -120,7 +121,9 @@ int main() {
             // Deep documents (16-bit, 32-bit) are compared in 8 bits.
             const Coverage stored =
                 coverage_of(imaging::convert(stored_layer.pixels(), PixelFormat::rgba8()), l.bounds());
-            const tx::RenderedText r = tx::render(block, text, doc->width(), doc->height());
+            tx::RenderOptions options;
+            options.path = tx::path_of(*doc, block);
+            const tx::RenderedText r = tx::render(block, text, doc->width(), doc->height(), options);
             const Coverage drawn = coverage_of(r.rgba, r.bounds);
             const Figures fig = compare(stored, drawn);
             if (const char* dump = std::getenv("VEMORA_TEXT_DUMP");
@@ -172,7 +175,7 @@ int main() {
                     for (double dx = -2; dx <= 2; dx += 0.25) {
                         psd::TypeToolBlock moved = block;
                         moved.transform[4] += dx, moved.transform[5] += dy;
-                        const tx::RenderedText m = tx::render(moved, text, doc->width(), doc->height());
+                        const tx::RenderedText m = tx::render(moved, text, doc->width(), doc->height(), options);
                         const double v = compare(stored, coverage_of(m.rgba, m.bounds)).iou;
                         if (v > best) best = v, bx = dx, by = dy;
                     }

@@ -128,6 +128,7 @@ void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument&
     const int width = static_cast<int>(d->width()), height = static_cast<int>(d->height());
     etx::RenderOptions options;
     options.ignore_box_width = text_update && d->text_width_ignored_on_update();
+    options.path = etx::path_of(*d, b);
     etx::RenderedText r = etx::render(b, doc, width, height, options);
     // Box text that grew past its box widens the box to its widest line,
     // so that the record lays the text out as it is drawn.
@@ -137,7 +138,7 @@ void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument&
         if (r.widest_line > along) {
             doc.set_box_width(std::ceil(r.widest_line));
             b.set_engine_data(etx::write(doc.data()));
-            r = etx::render(b, doc, width, height);
+            r = etx::render(b, doc, width, height, options);
         }
     }
     write_block(record(), b);
