@@ -214,7 +214,7 @@ TEST(EngineData, BadTextIsRefusedWithItsOffset) {
 // bytes, and so does its engine data.
 TEST(TypeTool, CorpusRecordsRoundTrip) {
     if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
-    std::size_t records = 0, global = 0;
+    std::size_t records = 0, global = 0, paths = 0;
     for_each_document([&](const Document& d, const std::string& where) {
         for (const Layer& l : d.layers()) {
             const TaggedBlock* b = type_block(l);
@@ -230,6 +230,10 @@ TEST(TypeTool, CorpusRecordsRoundTrip) {
             EXPECT_EQ(doc.text(), plain) << where;
             EXPECT_FALSE(doc.apply()) << where;
             EXPECT_EQ(tx::write(doc.data()), *t.engine_data()) << where;
+            // Its path, where the document's text lays it along one.
+            std::optional<tx::TextPath> path;
+            EXPECT_NO_THROW(path = tx::path_of(d, t)) << where;
+            paths += path.has_value();
             ++records;
         }
         if (const TaggedBlock* b = d.global_blocks().find(fourcc("Txt2"))) {
@@ -239,6 +243,7 @@ TEST(TypeTool, CorpusRecordsRoundTrip) {
     });
     EXPECT_GE(records, 5u);
     EXPECT_GE(global, 3u);
+    EXPECT_GE(paths, 1u);
 }
 
 // The portions of a known file: "Hello\rWorld" in five colour runs and two
