@@ -3,7 +3,7 @@
 // expected way to refuse input; a crash, a sanitizer report, or parsed text
 // that does not write back to the bytes it was read from is a finding.
 // Parsed text also goes through the text model and an edit of it, and
-// the list of text objects with one added.
+// the list of text objects with one added, and their paths.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 
@@ -30,6 +30,12 @@ void engine_data(std::span<const std::uint8_t> bytes) {
     // The texts of a document's text objects, as 'Txt2' engine data, and
     // one more added.
     const std::size_t objects = text::text_objects(d).size();
+    // The paths text objects are laid along.
+    for (std::size_t i = 0; i <= objects; ++i) try {
+            if (const auto path = text::text_path(d, i))
+                if (path->segments.empty() || !(path->start <= path->end)) std::abort();
+        } catch (const Exception&) {
+        }
     try {
         text::EngineData more = d;
         (void)text::add_text_object(more, u"x", {0, 0, 10, 5});
@@ -64,6 +70,7 @@ void record(std::span<const std::uint8_t> bytes) {
     if (again.size() != bytes.size() || !std::equal(again.begin(), again.end(), bytes.begin())) std::abort();
     (void)b.bounds();
     (void)b.plain_text();
+    (void)b.text_index();
 }
 
 void legacy_record(std::span<const std::uint8_t> bytes) {

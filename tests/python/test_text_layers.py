@@ -566,19 +566,22 @@ class TextCoverage(unittest.TestCase):
     pixels' (intersection over union), listed per layer."""
 
     # file, layer index among the text layers, least coverage IoU. The
-    # stand-in fonts share the metrics but not every outline (Liberation
-    # Sans's 1 has a foot, Carlito's t is taller), and Photoshop's
-    # anti-aliasing differs at small sizes, so the figures stay below 0.9.
+    # stand-in fonts share the advance widths but not every outline or
+    # kerning pair (Liberation Sans's capitals are lower than Arial's and
+    # its 1 has a foot, Carlito's t is taller), so the figures stay below
+    # 0.9. Strong anti-aliasing (the "A" and "a" layers) draws heavier, and
+    # sharp anti-aliasing (the agpsd files) on whole pixels, as Photoshop's.
     CASES = (
         ("psdtools/text.psd", 0, 0.76),
-        ("agpsd/text-carriage-return/src.psd", 0, 0.55),
-        ("agpsd/text-alternatives/src.psd", 0, 0.70),
-        ("psdtools/layers-minimal/type-layer.psd", 0, 0.80),
+        ("agpsd/text-carriage-return/src.psd", 0, 0.62),
+        ("agpsd/text-alternatives/src.psd", 0, 0.78),
+        ("agpsd/text-path/src.psd", 0, 0.74),
+        ("psdtools/layers-minimal/type-layer.psd", 0, 0.88),
         ("psdtools/blend-and-clipping.psd", 0, 0.71),
         ("psdtools/blend-and-clipping.psd", 1, 0.72),
         ("psdtools/blend-and-clipping.psd", 2, 0.82),
         ("psdtools/blend-and-clipping.psd", 3, 0.73),
-        ("psdtools/clip-adjustment.psd", 0, 0.72),
+        ("psdtools/clip-adjustment.psd", 0, 0.77),
         ("psdtools/pen-text.psd", 1, 0.69),
         ("psdtools/effect-stroke-gradient.psd", 0, 0.67),
         ("psdtools/effect-stroke-gradient.psd", 1, 0.71),
@@ -922,6 +925,36 @@ class TypeToolResources(unittest.TestCase):
         stream = io.BytesIO()
         lr.TypeToolStyleInfo().save(psd.StreamContainer(stream), 1)
         self.assertEqual(len(stream.getvalue()), 26)
+
+    def test_legacy_record_beside_edited_text(self):
+        # A text layer that also holds a Photoshop 5 record keeps it while
+        # its text stays as it is, and drops it once the text is edited: the
+        # old record would show the old text to readers that know only it.
+        for edit in (None, "new words"):
+            with self.subTest(edit=edit):
+                with PsdImage(120, 60) as image:
+                    layer = image.add_text_layer("old words", Rectangle(4, 4, 100, 40))
+                    u = lr.UnknownResource(fourcc(b"8BIM"), fourcc(b"tySh"))
+                    u.data = legacy_type_tool_record()
+                    layer.resources = list(layer.resources) + [u]
+                    out = saved(image)
+                try:
+                    with PsdImage(out) as image:
+                        layer = text_layers(image)[0]
+                        if edit:
+                            layer.update_text(edit)
+                        again = saved(image)
+                    with PsdImage(again) as image:
+                        layer = text_layers(image)[0]
+                        self.assertEqual(layer.text, edit or "old words")
+                        legacy = resource_of_kind(layer, lr.TypeToolInfoResource)
+                        if edit:
+                            self.assertIsNone(legacy)
+                        else:
+                            self.assertIsNotNone(legacy)
+                    os.unlink(again)
+                finally:
+                    os.unlink(out)
 
     def test_add_text_record(self):
         # A new text object after those of the document: its index comes

@@ -2,6 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -482,6 +483,49 @@ std::vector<std::u16string> text_objects(const EngineData& data) {
         out.push_back(std::move(s));
     }
     return out;
+}
+
+std::optional<TextPath> text_path(const EngineData& data, std::size_t object) {
+    const ObjectKeys& k = keys_of(data);
+    const Node* objects = data.root.at({k.documents, k.objects});
+    if (!objects || !objects->is_array() || object >= objects->items.size()) return std::nullopt;
+    const Node* on = objects->items[object].value.at({k.view, k.frames});
+    if (!on || !on->is_array() || on->items.empty() || !on->items.front().value.is_dict()) return std::nullopt;
+    const Node* index = on->items.front().value.find(k.resource);
+    const Node* frames = data.root.at({k.resources, k.frame_set, k.frame_list});
+    if (!index || index->kind != Node::Kind::Number || !frames || !frames->is_array()) return std::nullopt;
+    const double at = index->number;
+    if (!(at >= 0 && at < static_cast<double>(frames->items.size()))) return std::nullopt;
+    const Node* resource = frames->items[static_cast<std::size_t>(at)].value.find(k.resource);
+    if (!resource) return std::nullopt;
+    const Node* type = resource->at({k.frame_data, k.frame_type});
+    if (!type || type->number_or(0) != 2) return std::nullopt;
+    const Node* points = resource->at({k.bezier, k.points});
+    if (!points || !points->is_array() || points->items.empty() || points->items.size() % 8)
+        throw FormatException("The text path's points are not a whole number of Bezier segments.");
+    TextPath path;
+    for (std::size_t i = 0; i < points->items.size(); i += 8) {
+        std::array<double, 8> seg{};
+        for (std::size_t j = 0; j < 8; ++j) {
+            const Node& v = points->items[i + j].value;
+            if (v.kind != Node::Kind::Number || !std::isfinite(v.number))
+                throw FormatException("The text path's points must be finite numbers.");
+            seg[j] = v.number;
+        }
+        path.segments.push_back(seg);
+    }
+    // The stretch of the path the text takes; all of it when unsaid.
+    const double last = static_cast<double>(path.segments.size());
+    path.end = last;
+    const Node* range = resource->at({k.frame_data, &k == &kNamedKeys ? "TextOnPathTRange" : "6"});
+    if (range && range->is_array() && range->items.size() == 2) {
+        const double a = range->items[0].value.number_or(0), b = range->items[1].value.number_or(last);
+        if (std::isfinite(a) && std::isfinite(b)) {
+            path.start = std::clamp(std::min(a, b), 0.0, last);
+            path.end = std::clamp(std::max(a, b), 0.0, last);
+        }
+    }
+    return path;
 }
 
 std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box) {

@@ -4,6 +4,7 @@
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/resample.hpp"
+#include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/warp.hpp"
 
 #include <ft2build.h>
@@ -170,12 +171,12 @@ struct KeptKey {
     FT_Face face;
     unsigned glyph;
     double size, hscale, vscale;
-    bool italic, bold, aliased;
-    int phase_x, phase_y;
+    bool italic, bold;
+    int anti_alias, phase_x, phase_y;
     friend bool operator<(const KeptKey& a, const KeptKey& b) {
-        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.aliased, a.phase_x,
+        return std::tie(a.face, a.glyph, a.size, a.hscale, a.vscale, a.italic, a.bold, a.anti_alias, a.phase_x,
                         a.phase_y) < std::tie(b.face, b.glyph, b.size, b.hscale, b.vscale, b.italic, b.bold,
-                                              b.aliased, b.phase_x, b.phase_y);
+                                              b.anti_alias, b.phase_x, b.phase_y);
     }
 };
 struct KeptGlyph {
@@ -411,6 +412,7 @@ constexpr double kSuperscriptSize = 0.583, kSuperscriptPosition = 0.333;
 constexpr double kSubscriptSize = 0.583, kSubscriptPosition = 0.333;
 constexpr double kSmallCapSize = 0.7;
 constexpr float kEdgeGamma = 0.8f;
+constexpr long kStrongWiden = 16;  // 26.6 pixels: a quarter pixel across
 
 // One glyph placed on its line. `x` is from the line's start, `shift` up
 // from the baseline.
@@ -443,6 +445,57 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     return l;
 }
 
+// A text path measured along its length: points every so often, with
+// the length run to each, so that a length finds its point and direction.
+class PathRuler {
+public:
+    explicit PathRuler(const TextPath& path) {
+        for (std::size_t s = 0; s < path.segments.size(); ++s)
+            for (int i = s ? 1 : 0; i <= kSteps; ++i) {
+                const std::array<double, 2> p = point(path.segments[s], double(i) / kSteps);
+                lengths_.push_back(points_.empty() ? 0 : lengths_.back() + std::hypot(p[0] - points_.back()[0],
+                                                                                    p[1] - points_.back()[1]));
+                points_.push_back(p);
+            }
+        start_ = length_at(path.start), end_ = length_at(path.end);
+    }
+    double start() const { return start_; }
+    double end() const { return end_; }
+    // The point at `s` along the path and the unit direction there; past
+    // either end the end's direction runs on.
+    void at(double s, double& x, double& y, double& dx, double& dy) const {
+        const std::size_t n = points_.size();
+        std::size_t i = std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin();
+        i = std::clamp<std::size_t>(i, 1, n - 1);
+        const auto& a = points_[i - 1];
+        const auto& b = points_[i];
+        const double span = lengths_[i] - lengths_[i - 1];
+        dx = b[0] - a[0], dy = b[1] - a[1];
+        const double d = std::hypot(dx, dy);
+        if (d > 0) dx /= d, dy /= d; else dx = 1, dy = 0;
+        const double f = span > 0 ? (s - lengths_[i - 1]) / span : 0;
+        x = a[0] + (b[0] - a[0]) * f, y = a[1] + (b[1] - a[1]) * f;
+        if (s < 0 || s > lengths_.back()) x = a[0] + dx * (s - lengths_[i - 1]), y = a[1] + dy * (s - lengths_[i - 1]);
+    }
+
+private:
+    static constexpr int kSteps = 64;
+    static std::array<double, 2> point(const std::array<double, 8>& c, double t) {
+        const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
+        return {a * c[0] + b * c[2] + d * c[4] + e * c[6], a * c[1] + b * c[3] + d * c[5] + e * c[7]};
+    }
+    // The length run at a path parameter (segment index plus parameter).
+    double length_at(double p) const {
+        const double steps = std::clamp(p, 0.0, double(points_.size() - 1) / kSteps) * kSteps;
+        const std::size_t i = std::min(static_cast<std::size_t>(steps), points_.size() - 1);
+        const double f = steps - double(i);
+        return i + 1 < points_.size() ? lengths_[i] + (lengths_[i + 1] - lengths_[i]) * f : lengths_[i];
+    }
+    std::vector<std::array<double, 2>> points_;
+    std::vector<double> lengths_;
+    double start_ = 0, end_ = 0;
+};
+
 RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                          const RenderOptions& options) {
     RenderedText out;
@@ -468,7 +521,15 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         return PathPoint{(t[0] * x + t[2] * y + t[4]) / W, (t[1] * x + t[3] * y + t[5]) / H};
     };
     const Node* aa = doc.data().root.at({"EngineDict", "AntiAlias"});
-    const bool aliased = aa && aa->number_or(1) == 0;
+    // Photoshop's anti-aliasing methods: 0 none, 1 crisp, 2 strong, 3
+    // smooth, 4 sharp. Strong draws the outlines a quarter pixel wider (its
+    // stored text holds 15-20% more ink than the exact coverage at 12-30
+    // pt); sharp puts every glyph's origin on a whole pixel, so baselines
+    // and stems fall on the grid as its stored text shows.
+    const int aa_mode = aa ? static_cast<int>(aa->number_or(3)) : 3;
+    const bool aliased = aa_mode == 0;
+    const long widen = aa_mode == 2 ? kStrongWiden : 0;
+    const bool on_grid = aa_mode == 4;
     // A glyph's coverage as drawn. Anti-aliased text: Photoshop's edges are
     // heavier than the exact coverage (its stored text holds 5-18% more
     // ink); lifting the partial coverage a little matches them better at
@@ -501,7 +562,10 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // baseline one ascent down, and wraps at the box's width.
     double box_left = 0, box_top = 0, box_width = 0;
     bool boxed = false;
-    if (const auto bb = doc.box_bounds()) {
+    // Text on a path has its baseline on the path, whatever box it states.
+    std::optional<PathRuler> ruler;
+    if (options.path && !options.path->segments.empty()) ruler.emplace(*options.path);
+    if (const auto bb = doc.box_bounds(); bb && !ruler) {
         boxed = true;
         const auto [l, tp, r, b] = *bb;
         if (vertical) {
@@ -515,7 +579,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
     if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
-    const bool plain_frame = !vertical && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
+    const bool plain_frame = !vertical && !ruler && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
     std::size_t at = 0;
     bool first_line = true;
@@ -691,6 +755,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 const Placed& g = line[gi];
                 const double gx = x0 + g.x + spread;
                 if (per_space > 0 && chars[g.cluster].c == u' ') spread += per_space;
+                if (ruler && (gx < -1e-6 || gx + g.advance > ruler->end() - ruler->start() + 1e-6)) continue;
                 for (int kind = 0; kind < 2; ++kind) {
                     Bar& b = bars[kind];
                     const bool on = kind == 0 ? g.underline : g.strike;
@@ -722,13 +787,14 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 int phase_x = 0, phase_y = 0;
                 KeptKey key{};
                 if (plain_frame && !g.upright) {
-                    const double ox = t[4] + gx, oy = t[5] + gy;
+                    double ox = t[4] + gx, oy = t[5] + gy;
+                    if (on_grid) ox = std::round(ox), oy = std::round(oy);
                     frame_x = static_cast<long>(std::floor(ox)), frame_y = static_cast<long>(std::floor(oy));
                     phase_x = static_cast<int>(std::lround((ox - frame_x) * kPhases));
                     phase_y = static_cast<int>(std::lround((oy - frame_y) * kPhases));
                     if (phase_x == kPhases) ++frame_x, phase_x = 0;
                     if (phase_y == kPhases) ++frame_y, phase_y = 0;
-                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aliased, phase_x, phase_y};
+                    key = {g.face, g.glyph, g.size, g.hscale, g.vscale, g.italic, g.bold, aa_mode, phase_x, phase_y};
                     if (auto it = kept.glyphs.find(key); it != kept.glyphs.end()) {
                         const KeptGlyph& k = it->second;
                         glyphs.push_back({{}, g.argb, &k, frame_x - k.pad, frame_y - k.pad});
@@ -761,6 +827,16 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                         const double x = sx - g.hscale * adv / 2 + shear * sy, y = 0.38 * g.size - sy;
                         return PathPoint{c.x + (t[0] * x + t[2] * y) / W, c.y + (t[1] * x + t[3] * y) / H};
                     };
+                } else if (ruler) {
+                    // Turned to the path where the glyph's middle falls,
+                    // its baseline on the path.
+                    double px = 0, py = 0, dx = 1, dy = 0;
+                    ruler->at(ruler->start() + gx + g.advance / 2, px, py, dx, dy);
+                    sink.map = [&, px, py, dx, dy](double fx, double fy) {
+                        const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
+                        const double along = x + shear * y - g.advance / 2, up = y - gy;
+                        return to_document(px + along * dx + up * dy, py + along * dy - up * dx);
+                    };
                 } else {
                     sink.map = [&](double fx, double fy) {
                         const double x = g.hscale * fx / 64.0, y = g.vscale * fy / 64.0;
@@ -770,6 +846,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // Faux bold thickens the outline by a 24th of the em, as a
                 // stroke around it would.
                 if (g.bold) FT_Outline_Embolden(&g.face->glyph->outline, std::lround(g.size * 64 / 24));
+                if (widen) FT_Outline_Embolden(&g.face->glyph->outline, widen);
                 FT_Outline_Funcs funcs{&move_to, &line_to, &conic_to, &cubic_to, 0, 0};
                 FT_Outline_Decompose(&g.face->glyph->outline, &funcs, &sink);
                 Glyph glyph{records_of(sink), g.argb};
@@ -888,6 +965,13 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
 }
 
 }  // namespace
+
+std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block) {
+    const std::optional<std::size_t> index = block.text_index();
+    const TaggedBlock* txt2 = document.global_blocks().find(fourcc("Txt2"));
+    if (!index || !txt2) return std::nullopt;
+    return text_path(parse(txt2->data), *index);
+}
 
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                     const RenderOptions& options) {

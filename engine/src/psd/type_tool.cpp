@@ -250,6 +250,13 @@ std::u16string TypeToolBlock::plain_text() const {
     return v && v->type == d::type::text ? v->plain_text() : std::u16string();
 }
 
+std::optional<std::size_t> TypeToolBlock::text_index() const {
+    const d::Value* v = text.find("TextIndex");
+    if (!v || (v->type != d::type::integer && v->type != d::type::large_integer) || v->integer < 0)
+        return std::nullopt;
+    return static_cast<std::size_t>(v->integer);
+}
+
 const std::vector<std::uint8_t>* TypeToolBlock::engine_data() const {
     const d::Value* v = text.find("EngineData");
     return v && v->type == d::type::raw_data ? &v->raw : nullptr;

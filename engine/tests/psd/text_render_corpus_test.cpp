@@ -65,25 +65,31 @@ Figures compare(const Coverage& a, const Coverage& b) {
 
 // The least coverage overlap of each layer drawn with a font that is
 // installed or has a metric twin, by file and the layer's name; the
-// others are listed only. The twins share the metrics but not every
-// outline, and Photoshop's anti-aliasing differs at small sizes.
+// others are listed only. The twins share the advance widths but not every
+// outline or kerning pair: Liberation Sans's capitals stand 0.688 em high
+// where Photoshop's Arial 'A' stands 0.72 em, its 1 has a foot, and in the
+// bold "Text" Photoshop's e stands 5 pixels further from the T than the
+// twin's pair puts it; the best whole- or quarter-pixel shift of the others
+// gains at most 0.1 (VEMORA_TEXT_SHIFT, VEMORA_TEXT_SEARCH), so what is left
+// is in the outlines, not in the placement.
 struct Bound {
     const char* file;
     const char* layer;
     double least_iou;
 };
 constexpr Bound kBounds[] = {
-    {"agpsd/text-alternatives/src.psd", "test text", 0.70},
-    {"agpsd/text-carriage-return/src.psd", "1 2", 0.55},
+    {"agpsd/text-alternatives/src.psd", "test text", 0.78},
+    {"agpsd/text-carriage-return/src.psd", "1 2", 0.62},
+    {"agpsd/text-path/src.psd", "some text", 0.74},
     {"psdtools/text.psd", "Line 1 Line 2 Line 3 and text", 0.76},
-    {"psdtools/layers-minimal/type-layer.psd", "A", 0.80},
+    {"psdtools/layers-minimal/type-layer.psd", "A", 0.88},
     {"psdtools/pen-text.psd",
      "\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81 \xD0\xB5\xD0\xBB\xD1\x8C\xD1\x86\xD0\xB8\xD0\xBD", 0.69},
     {"psdtools/blend-and-clipping.psd", "clipping", 0.71},
     {"psdtools/blend-and-clipping.psd", "interior clipping", 0.72},
     {"psdtools/blend-and-clipping.psd", "none", 0.82},
     {"psdtools/blend-and-clipping.psd", "interior", 0.73},
-    {"psdtools/clip-adjustment.psd", "a", 0.72},
+    {"psdtools/clip-adjustment.psd", "a", 0.77},
     {"psdtools/effect-stroke-gradient.psd", "Text", 0.67},
     {"psdtools/effect-stroke-gradient.psd", "Text 2", 0.71},
 };
@@ -115,24 +121,61 @@ int main() {
             // Deep documents (16-bit, 32-bit) are compared in 8 bits.
             const Coverage stored =
                 coverage_of(imaging::convert(stored_layer.pixels(), PixelFormat::rgba8()), l.bounds());
-            const tx::RenderedText r = tx::render(block, text, doc->width(), doc->height());
+            tx::RenderOptions options;
+            options.path = tx::path_of(*doc, block);
+            const tx::RenderedText r = tx::render(block, text, doc->width(), doc->height(), options);
             const Coverage drawn = coverage_of(r.rgba, r.bounds);
             const Figures fig = compare(stored, drawn);
             if (const char* dump = std::getenv("VEMORA_TEXT_DUMP");
-                dump && std::string(f).find(dump) != std::string::npos)
-                for (int y = 0; y < r.rgba.height(); ++y) {
-                    std::string line;
-                    for (int x = 0; x < std::min(r.rgba.width(), 120); ++x)
-                        line += " .:-=+*#%@"[std::min(9, r.rgba.row(y)[4 * x + 3] * 10 / 256)];
-                    std::printf("%4ld %s\n", long(r.bounds.top + y), line.c_str());
+                dump && std::string(f).find(dump) != std::string::npos) {
+                // Stored | drawn, over the box that holds both.
+                const long x0 = std::min<long>(l.bounds().left, r.bounds.left) - 1,
+                           x1 = std::max<long>(l.bounds().right, r.bounds.right) + 1,
+                           y0 = std::min<long>(l.bounds().top, r.bounds.top) - 1,
+                           y1 = std::max<long>(l.bounds().bottom, r.bounds.bottom) + 1;
+                auto shade = [](const Coverage& c, long x, long y) {
+                    const auto it = c.find({x, y});
+                    return " .:-=+*#%@"[std::min(9, (it == c.end() ? 0 : it->second) * 10 / 256)];
+                };
+                for (long y = y0; y < y1; ++y) {
+                    std::string a, b;
+                    for (long x = x0; x < std::min(x1, x0 + 90); ++x) a += shade(stored, x, y), b += shade(drawn, x, y);
+                    std::printf("%4ld %s | %s\n", y, a.c_str(), b.c_str());
                 }
+            }
+            if (std::getenv("VEMORA_TEXT_SHIFT")) {
+                // The overlap after the best whole-pixel shift of the drawn
+                // ink, and after widening both by a pixel (a 3x3 maximum):
+                // the first shows placement, the second edges.
+                double best = 0;
+                long bx = 0, by = 0;
+                for (long dy = -3; dy <= 3; ++dy)
+                    for (long dx = -3; dx <= 3; ++dx) {
+                        Coverage moved;
+                        for (const auto& [k, v] : drawn) moved[{k.first + dx, k.second + dy}] = v;
+                        const double v = compare(stored, moved).iou;
+                        if (v > best) best = v, bx = dx, by = dy;
+                    }
+                auto widen = [](const Coverage& c) {
+                    Coverage w;
+                    for (const auto& [k, v] : c)
+                        for (long dy = -1; dy <= 1; ++dy)
+                            for (long dx = -1; dx <= 1; ++dx) {
+                                int& o = w[{k.first + dx, k.second + dy}];
+                                o = std::max(o, v);
+                            }
+                    return w;
+                };
+                std::printf("  shifted %.3f at %ld,%ld; widened %.3f\n", best, bx, by,
+                            compare(widen(stored), widen(drawn)).iou);
+            }
             if (std::getenv("VEMORA_TEXT_SEARCH")) {
                 double best = 0, bx = 0, by = 0;
                 for (double dy = -2; dy <= 2; dy += 0.25)
                     for (double dx = -2; dx <= 2; dx += 0.25) {
                         psd::TypeToolBlock moved = block;
                         moved.transform[4] += dx, moved.transform[5] += dy;
-                        const tx::RenderedText m = tx::render(moved, text, doc->width(), doc->height());
+                        const tx::RenderedText m = tx::render(moved, text, doc->width(), doc->height(), options);
                         const double v = compare(stored, coverage_of(m.rgba, m.bounds)).iou;
                         if (v > best) best = v, bx = dx, by = dy;
                     }

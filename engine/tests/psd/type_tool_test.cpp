@@ -214,7 +214,7 @@ TEST(EngineData, BadTextIsRefusedWithItsOffset) {
 // bytes, and so does its engine data.
 TEST(TypeTool, CorpusRecordsRoundTrip) {
     if (!fs::exists(corpus_root())) GTEST_SKIP() << "no corpus";
-    std::size_t records = 0, global = 0;
+    std::size_t records = 0, global = 0, paths = 0;
     for_each_document([&](const Document& d, const std::string& where) {
         for (const Layer& l : d.layers()) {
             const TaggedBlock* b = type_block(l);
@@ -230,6 +230,10 @@ TEST(TypeTool, CorpusRecordsRoundTrip) {
             EXPECT_EQ(doc.text(), plain) << where;
             EXPECT_FALSE(doc.apply()) << where;
             EXPECT_EQ(tx::write(doc.data()), *t.engine_data()) << where;
+            // Its path, where the document's text lays it along one.
+            std::optional<tx::TextPath> path;
+            EXPECT_NO_THROW(path = tx::path_of(d, t)) << where;
+            paths += path.has_value();
             ++records;
         }
         if (const TaggedBlock* b = d.global_blocks().find(fourcc("Txt2"))) {
@@ -239,6 +243,7 @@ TEST(TypeTool, CorpusRecordsRoundTrip) {
     });
     EXPECT_GE(records, 5u);
     EXPECT_GE(global, 3u);
+    EXPECT_GE(paths, 1u);
 }
 
 // The portions of a known file: "Hello\rWorld" in five colour runs and two
@@ -801,4 +806,73 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     EXPECT_NEAR(justified[0][2], 10 + 300, 2);
     EXPECT_EQ(justified.back()[2], left.back()[2]);
     EXPECT_NEAR(all.back()[2], 10 + 300, 2);
+}
+
+// The path of a text object whose frame is a path: its Bezier segments and
+// the stretch the text takes, in both key forms; box frames and objects
+// without a frame have none, and points that make no whole segment are
+// refused.
+TEST(EngineData, TextPaths) {
+    const tx::EngineData numbered = tx::parse(bytes_of(
+        " /0 << /8 << /0 [ << /0 << /1 << /0 [ 0.0 0.0 30.0 0.0 60.0 0.0 90.0 0.0 90.0 0.0 90.0 10.0 90.0 20.0 "
+        "90.0 30.0 ] >> /2 << /0 2 /6 [ 0.0 .5 ] >> >> >> << /0 << /1 << /0 [ 0.0 0.0 0.0 0.0 9.0 0.0 9.0 0.0 ] >> "
+        "/2 << /0 1 >> >> >> ] >> >> /1 << /1 [ << /1 << /0 [ << /0 0 >> ] >> >> << /1 << /0 [ << /0 1 >> ] >> >> "
+        "<< /0 << >> >> ] >>"s));
+    const auto path = tx::text_path(numbered, 0);
+    ASSERT_TRUE(path);
+    ASSERT_EQ(path->segments.size(), 2u);
+    EXPECT_EQ(path->segments[1][7], 30.0);
+    EXPECT_EQ(path->start, 0.0);
+    EXPECT_EQ(path->end, 0.5);
+    EXPECT_FALSE(tx::text_path(numbered, 1));  // a box
+    EXPECT_FALSE(tx::text_path(numbered, 2));  // no frame
+    EXPECT_FALSE(tx::text_path(numbered, 3));  // no object
+    const tx::EngineData named = tx::parse(bytes_of(
+        " /DocumentResources << /TextFrameSet << /Resources [ << /Resource << /Bezier << /Points [ 0.0 0.0 1.0 "
+        "0.0 2.0 0.0 3.0 0.0 ] >> /Data << /Type 2 /TextOnPathTRange [ .75 .25 ] >> >> >> ] >> >> "
+        "/DocumentObjects << /TextObjects [ << /View << /Frames [ << /Resource 0 >> ] >> >> ] >>"s));
+    const auto turned = tx::text_path(named, 0);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(turned->start, 0.25);
+    EXPECT_EQ(turned->end, 0.75);
+    const tx::EngineData broken = tx::parse(bytes_of(
+        " /0 << /8 << /0 [ << /0 << /1 << /0 [ 0.0 0.0 30.0 ] >> /2 << /0 2 >> >> >> ] >> >> /1 << /1 [ << /1 << "
+        "/0 [ << /0 0 >> ] >> >> ] >>"s));
+    EXPECT_THROW((void)tx::text_path(broken, 0), FormatException);
+}
+
+// Text on a path: along a straight path it lands where point text does;
+// along a path running down, its glyphs turn a quarter clockwise, their
+// tops to the right; glyphs past the path's stretch are not drawn.
+TEST(TextRender, TextAlongAPath) {
+    const auto data = tx::default_engine_data(u"Hi", u"DejaVuSans", 20, {1, 1, 0, 0});
+    const TypeToolBlock block = make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 40}, {0, -16, 40, 4});
+    const tx::TextDocument doc(data);
+    const tx::RenderedText flat = tx::render(block, doc, 100, 100);
+    auto along = [&](std::array<double, 8> segment, double end) {
+        tx::RenderOptions o;
+        o.path = tx::TextPath{{segment}, 0, end};
+        return tx::render(block, doc, 100, 100, o);
+    };
+    const tx::RenderedText straight = along({0, 0, 30, 0, 60, 0, 90, 0}, 1);
+    ASSERT_FALSE(straight.bounds.empty());
+    EXPECT_NEAR(straight.bounds.left, flat.bounds.left, 1);
+    EXPECT_NEAR(straight.bounds.right, flat.bounds.right, 1);
+    EXPECT_NEAR(straight.bounds.top, flat.bounds.top, 1);
+    EXPECT_NEAR(straight.bounds.bottom, flat.bounds.bottom, 1);
+    EXPECT_NEAR(double(ink_of(straight)), double(ink_of(flat)), 0.02 * double(ink_of(flat)));
+
+    const tx::RenderedText down = along({0, 0, 0, 20, 0, 40, 0, 60}, 1);
+    ASSERT_FALSE(down.bounds.empty());
+    EXPECT_GT(down.bounds.height(), down.bounds.width());
+    EXPECT_GE(down.bounds.left, 10 - 1);
+    EXPECT_LE(down.bounds.right, 10 + 20);
+    EXPECT_GE(down.bounds.top, 40 - 1);
+    EXPECT_NEAR(double(ink_of(down)), double(ink_of(flat)), 0.05 * double(ink_of(flat)));
+
+    // 18 of the path's 90 pixels hold the H (15 wide) but not the i.
+    const tx::RenderedText cut = along({0, 0, 30, 0, 60, 0, 90, 0}, 0.2);
+    ASSERT_FALSE(cut.bounds.empty());
+    EXPECT_LT(cut.bounds.right, straight.bounds.right - 3);
+    EXPECT_LT(ink_of(cut), ink_of(straight));
 }

@@ -28,6 +28,7 @@ namespace d = engine::psd::descriptor;
 namespace {
 
 constexpr epsd::FourCC kTySh = epsd::fourcc("TySh");
+constexpr epsd::FourCC kLegacyTySh = epsd::fourcc("tySh");
 
 // The records of a document with a type-tool block come back as text layers.
 const bool text_kind_registered = [] {
@@ -53,8 +54,20 @@ epsd::TypeToolBlock TextLayerModel::block() const {
 }
 
 void TextLayerModel::put_block(const epsd::TypeToolBlock& b) {
-    record().blocks().set_data(kTySh, epsd::encode(b));
+    write_block(record(), b);
     appearance_changed();
+}
+
+// The type-tool block written into the record. A Photoshop 5 record of the
+// text (`tySh`) beside it describes the text as it was: once the block
+// changes, the old record would show readers that know only it a text
+// that is no longer the layer's, so it is dropped, as Photoshop drops it
+// when it saves such a layer.
+void TextLayerModel::write_block(epsd::Layer& record, const epsd::TypeToolBlock& b) {
+    std::vector<std::uint8_t> bytes = epsd::encode(b);
+    const epsd::TaggedBlock* now = record.blocks().find(kTySh);
+    if (!now || now->data != bytes) record.blocks().remove(kLegacyTySh);
+    record.blocks().set_data(kTySh, std::move(bytes));
 }
 
 const std::shared_ptr<text::TextState>& TextLayerModel::state() {
@@ -108,13 +121,14 @@ void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument&
     // without warp repaints.
     if ((mode != epsd::ColorMode::RGB && mode != epsd::ColorMode::Grayscale) ||
         (!d->warp_repaint_allowed() && !engine::psd::warp::is_identity(b.warp))) {
-        record().blocks().set_data(kTySh, epsd::encode(b));
+        write_block(record(), b);
         appearance_changed();
         return;
     }
     const int width = static_cast<int>(d->width()), height = static_cast<int>(d->height());
     etx::RenderOptions options;
     options.ignore_box_width = text_update && d->text_width_ignored_on_update();
+    options.path = etx::path_of(*d, b);
     etx::RenderedText r = etx::render(b, doc, width, height, options);
     // Box text that grew past its box widens the box to its widest line,
     // so that the record lays the text out as it is drawn.
@@ -124,10 +138,10 @@ void TextLayerModel::render(const epsd::TypeToolBlock& block, etx::TextDocument&
         if (r.widest_line > along) {
             doc.set_box_width(std::ceil(r.widest_line));
             b.set_engine_data(etx::write(doc.data()));
-            r = etx::render(b, doc, width, height);
+            r = etx::render(b, doc, width, height, options);
         }
     }
-    record().blocks().set_data(kTySh, epsd::encode(b));
+    write_block(record(), b);
     substitutions_ = r.substitutions;
     engine::image::write_text_pixels(*d, record(), r);
     record_changed();
@@ -314,7 +328,7 @@ std::shared_ptr<warp::WarpSettings> TextLayer::get_WarpSettings() {
         if (!self) return;
         epsd::TypeToolBlock b = self->block();
         b.warp = w;
-        self->record().blocks().set_data(kTySh, epsd::encode(b));
+        write_block(self->record(), b);
     });
 }
 
@@ -329,7 +343,7 @@ void TextLayer::set_WarpSettings(const std::shared_ptr<warp::WarpSettings>& v) {
         engine::psd::warp::set_perspective(b.warp, 0);
         engine::psd::warp::set_perspective_other(b.warp, 0);
     }
-    record().blocks().set_data(kTySh, epsd::encode(b));
+    write_block(record(), b);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers

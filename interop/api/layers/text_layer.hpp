@@ -22,6 +22,7 @@ protected:
     // The record's type-tool block, parsed.
     engine::psd::TypeToolBlock block() const;
     void put_block(const engine::psd::TypeToolBlock& block);
+    static void write_block(engine::psd::Layer& record, const engine::psd::TypeToolBlock& block);
     // The text model shared by this layer's text objects.
     const std::shared_ptr<text::TextState>& state();
     // Writes the text model into the record.

@@ -125,6 +125,22 @@ std::vector<std::u16string> text_objects(const EngineData& data);
 // values, FormatException when the data's text objects are not a list.
 std::int32_t add_text_object(EngineData& data, std::u16string_view text, const std::array<double, 4>& box);
 
+// The path a text object is laid along, when its frame is a path (type 2):
+// cubic Bezier segments (start, two handles, end; x, y) in the text's own
+// units, before its layer's transform, and the stretch of the path the text
+// may take, in path parameters (the segment's index plus the parameter in
+// it), `start` <= `end`.
+struct TextPath {
+    std::vector<std::array<double, 8>> segments;
+    double start = 0, end = 0;
+};
+
+// The path of the text object `object` (a text layer's 'TextIndex') in a
+// document's 'Txt2' engine data; none when the object is missing or its
+// frame is a box or a point. Points that are not finite numbers, or not a
+// whole number of segments, are refused (FormatException).
+std::optional<TextPath> text_path(const EngineData& data, std::size_t object);
+
 // The number as Photoshop writes it: "0.0", ".5", "-1.25", "60.0".
 std::string format_real(double v);
 

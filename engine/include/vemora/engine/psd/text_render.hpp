@@ -17,12 +17,17 @@
 #include "vemora/engine/drawing/font_enums.hpp"
 #include "vemora/engine/drawing/path.hpp"
 #include "vemora/engine/drawing/string_format.hpp"
+#include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/psd/types.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <string>
 #include <vector>
+
+namespace vemora::engine::psd {
+class Document;
+}
 
 namespace vemora::engine::psd::text {
 
@@ -49,7 +54,17 @@ struct RenderOptions {
     // RenderedText::fell_back); empty, or not installed: the font settings'
     // choice, else the default font.
     std::string replacement_font;
+    // Text on a path: its one line runs along the path (see text_path),
+    // each glyph turned to the path where its middle falls, from the start
+    // of the path's stretch; glyphs that do not fit in the stretch are not
+    // drawn.
+    std::optional<TextPath> path;
 };
+
+// The path the text of `block` is laid along, from the document's 'Txt2'
+// block; none for box and point text, or without such a block. Malformed
+// engine data throws FormatException naming the offset.
+std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block);
 
 // `width` and `height` are the document's. A warped text is drawn flat and
 // then through its warp's envelope (psd/warp.hpp), spanning the flat ink;

@@ -40,6 +40,9 @@ struct TypeToolBlock {
     std::u16string plain_text() const;
     // The raw 'EngineData' bytes, or null.
     const std::vector<std::uint8_t>* engine_data() const;
+    // The 'TextIndex' item: the text's object among the document's 'Txt2'
+    // text objects, or none.
+    std::optional<std::size_t> text_index() const;
     void set_engine_data(std::vector<std::uint8_t> bytes);
 };
 
