@@ -400,7 +400,9 @@ TEST_P(JpegLs, CharLSReadsTheFieldsAndThePixelsStayWithinTheBound) {
                                        : charls::spiff_color_space::cmyk);
     EXPECT_EQ(theirs.spiff_header().resolution_units, charls::spiff_resolution_units::dots_per_inch);
     EXPECT_EQ(theirs.spiff_header().horizontal_resolution, 150u);
-    if (c.preset) EXPECT_EQ(theirs.preset_coding_parameters().threshold1, c.preset->threshold1);
+    if (c.preset) {
+        EXPECT_EQ(theirs.preset_coding_parameters().threshold1, c.preset->threshold1);
+    }
 
     MemoryStream in(std::vector<std::uint8_t>(bytes), false);
     const DecodedImage<JpegOptions> d = decode_jpeg(in);
@@ -412,7 +414,9 @@ TEST_P(JpegLs, CharLSReadsTheFieldsAndThePixelsStayWithinTheBound) {
     EXPECT_LE(worst, c.near);
     EXPECT_EQ(d.options.compression_type, JpegCompressionMode::JpegLs);
     EXPECT_EQ(d.options.jpeg_ls_allowed_lossy_error, c.near);
-    if (components > 1) EXPECT_EQ(d.options.jpeg_ls_interleave_mode, c.interleave);
+    if (components > 1) {
+        EXPECT_EQ(d.options.jpeg_ls_interleave_mode, c.interleave);
+    }
     EXPECT_EQ(d.options.jpeg_ls_preset.has_value(), c.preset.has_value());
     EXPECT_EQ(d.options.comment, "kept");
     EXPECT_EQ(d.metadata.xmp_data, o.xmp_data);
