@@ -648,6 +648,55 @@ TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     }
 }
 
+TEST(LayerEffects, AnEffectsOpacityWeighsTheColourUnderTheModesThatTakeFillInside) {
+    // Under linear dodge and linear burn an effect's opacity scales its
+    // colour before the blend, as a layer's fill does, so that a faint
+    // effect still reaches white or black; normal fades the result.
+    struct Case {
+        const char* mode;
+        int layer, colour, opacity, expected;
+    } cases[] = {
+        {"linearDodge", 200, 100, 50, 250},  // 200 + 50, not halfway to 255
+        {"linearBurn", 100, 50, 50, 0},      // 100 - 102, not halfway to 0
+        {"Nrml", 200, 100, 50, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        const auto v = static_cast<std::uint8_t>(c.layer);
+        Layer& l = solid(d, "grey", {4, 4, 8, 8}, {v, v, v, 255});
+        dsc::Descriptor overlay = effect("SoFi", rgb(c.colour, c.colour, c.colour));
+        overlay.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
+        overlay.set("Opct", percent(c.opacity));
+        set_effects(l, {{"SoFi", std::move(overlay)}});
+        EXPECT_NEAR(at(Compositor(d).render(), 5, 5)[0], c.expected, 1);
+    }
+    {
+        // The same within an inner bevel: a 15% linear dodge highlight
+        // lifts a light layer to white on the lit side.
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        Layer& l = solid(d, "light", {4, 4, 20, 20}, {240, 240, 240, 255});
+        dsc::Descriptor bevel;
+        bevel.class_id = "ebbl";
+        bevel.set("enab", dsc::Value::of_bool(true));
+        bevel.set("hglM", dsc::Value::of_enum("BlnM", "linearDodge"));
+        bevel.set("hglC", rgb(255, 255, 255));
+        bevel.set("hglO", percent(15));
+        bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
+        bevel.set("sdwC", rgb(0, 0, 0));
+        bevel.set("sdwO", percent(0));
+        bevel.set("uglg", dsc::Value::of_bool(false));
+        bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
+        bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+        bevel.set("blur", pixels(4));
+        set_effects(l, {{"ebbl", std::move(bevel)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 12, 4)[0], 255);
+        EXPECT_NEAR(at(r, 12, 12)[0], 240, 1);
+    }
+}
+
 TEST(LayerEffects, TheLayerHidesItsShadowOnceOverAnAntialiasedEdge) {
     // A red square with a half-covered right column and a black shadow one
     // pixel to the right: under that column the shadow lies whole (it is
