@@ -991,7 +991,12 @@ struct Painter {
         // and altitude: what faces the light brightens, what faces away
         // darkens.
         Plane hgt = shape;
-        if (e.bevel_style == 1) {
+        const bool smooth_inner = e.bevel_style == 1 && !e.precise;
+        if (smooth_inner) {
+            // Inner, smooth: the shape blurred by the size is the height;
+            // the half of its slope that lies inside the shape is lit.
+            blur(hgt, e.size);
+        } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape, false);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
@@ -1003,7 +1008,7 @@ struct Painter {
         } else {
             blur(hgt, e.size);
         }
-        if (!e.precise) blur(hgt, e.size / 3);
+        if (!e.precise && !smooth_inner) blur(hgt, e.size / 3);
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
