@@ -785,6 +785,33 @@ TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
     EXPECT_EQ(Compositor(d).report(), expected);
 }
 
+TEST(LayerEffects, AGradientOverlayAlignsWithThePixelsAtLeastHalfCovered) {
+    // A layer whose left column is faint: a black-to-white overlay aligned
+    // with the layer runs across the seven columns that are covered, not
+    // across the faint margin too.
+    namespace ts = vemora::engine::testing;
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
+    const PlaneFormat f{8, 8, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
+    l.set_channel(channel_id::transparency, f, std::move(alpha));
+    dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
+    overlay.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                            {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                            {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
+    overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+    overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    overlay.set("Algn", dsc::Value::of_bool(true));
+    overlay.set("Scl ", percent(100));
+    set_effects(l, {{"GrFl", std::move(overlay)}});
+    const Raster r = Compositor(d).render();
+    EXPECT_NEAR(at(r, 3, 5)[0], 0, 1);
+    EXPECT_NEAR(at(r, 6, 5)[0], 128, 1);
+    EXPECT_NEAR(at(r, 9, 5)[0], 255, 1);
+}
+
 namespace {
 
 // The old effects block: a header, then records of (key, body).
