@@ -76,6 +76,25 @@ void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> 
     l.blocks().set_data(fourcc("lfx2"), encode(b));
 }
 
+// A smooth inner bevel of 4 px lit from above at 30 degrees: a white
+// highlight in `highlight_mode`, a black multiplied shadow.
+dsc::Descriptor inner_bevel(const char* highlight_mode, double highlight_opacity, double shadow_opacity) {
+    dsc::Descriptor bevel;
+    bevel.class_id = "ebbl";
+    bevel.set("enab", dsc::Value::of_bool(true));
+    bevel.set("hglM", dsc::Value::of_enum("BlnM", highlight_mode));
+    bevel.set("hglC", rgb(255, 255, 255));
+    bevel.set("hglO", percent(highlight_opacity));
+    bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
+    bevel.set("sdwC", rgb(0, 0, 0));
+    bevel.set("sdwO", percent(shadow_opacity));
+    bevel.set("uglg", dsc::Value::of_bool(false));
+    bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
+    bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+    bevel.set("blur", pixels(4));
+    return bevel;
+}
+
 // A white 12 x 12 document with a red 4 x 4 square at rows and columns 4..7.
 Document square(Layer** red) {
     Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
@@ -300,19 +319,7 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     Document d2 = Document::create(24, 24, ColorMode::RGB, 8, 3);
     solid(d2, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
     red2 = &solid(d2, "red", {4, 4, 20, 20}, {128, 0, 0, 255});
-    dsc::Descriptor bevel;
-    bevel.class_id = "ebbl";
-    bevel.set("enab", dsc::Value::of_bool(true));
-    bevel.set("hglM", dsc::Value::of_enum("BlnM", "Scrn"));
-    bevel.set("hglC", rgb(255, 255, 255));
-    bevel.set("hglO", percent(100));
-    bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
-    bevel.set("sdwC", rgb(0, 0, 0));
-    bevel.set("sdwO", percent(100));
-    bevel.set("uglg", dsc::Value::of_bool(false));
-    bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
-    bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
-    bevel.set("blur", pixels(4));
+    dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
     set_effects(*red2, {{"ebbl", bevel}});
     const Raster b = Compositor(d2).render();
     // Lit from above: the top edge brightens, the bottom darkens, the
@@ -677,20 +684,7 @@ TEST(LayerEffects, AnEffectsOpacityWeighsTheColourUnderTheModesThatTakeFillInsid
         // lifts a light layer to white on the lit side.
         Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
         Layer& l = solid(d, "light", {4, 4, 20, 20}, {240, 240, 240, 255});
-        dsc::Descriptor bevel;
-        bevel.class_id = "ebbl";
-        bevel.set("enab", dsc::Value::of_bool(true));
-        bevel.set("hglM", dsc::Value::of_enum("BlnM", "linearDodge"));
-        bevel.set("hglC", rgb(255, 255, 255));
-        bevel.set("hglO", percent(15));
-        bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
-        bevel.set("sdwC", rgb(0, 0, 0));
-        bevel.set("sdwO", percent(0));
-        bevel.set("uglg", dsc::Value::of_bool(false));
-        bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
-        bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
-        bevel.set("blur", pixels(4));
-        set_effects(l, {{"ebbl", std::move(bevel)}});
+        set_effects(l, {{"ebbl", inner_bevel("linearDodge", 15, 0)}});
         const Raster r = Compositor(d).render();
         EXPECT_EQ(at(r, 12, 4)[0], 255);
         EXPECT_NEAR(at(r, 12, 12)[0], 240, 1);
