@@ -720,6 +720,27 @@ Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
     return out;
 }
 
+// The matte grown by `by` pixels, its antialiased edge moved with it: the
+// edge lies within the nearest covered pixel as far as that pixel is
+// covered, less half.
+Plane grown(const Plane& shape, double by) {
+    if (!(by > 0)) return shape;
+    Plane edge;
+    const Plane d = distance_to(shape, true, &edge);
+    Plane g = shape;
+    for (std::size_t i = 0; i < g.v.size(); ++i) {
+        const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
+        g.v[i] = std::max(g.v[i], static_cast<float>(std::clamp(by + into - d.v[i], 0.0, 1.0)));
+    }
+    return g;
+}
+
+// A shadow's spread (or choke): the share of its size, in whole pixels, by
+// which the matte grows before the blur.
+double spread_pixels(const FxParams& e) {
+    return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
+}
+
 // Spread (or choke): the blurred matte raised so that a share of the size
 // is solid.
 void spread(Plane& p, float amount) {
@@ -886,18 +907,21 @@ struct Painter {
         const auto [dx, dy] = offset(e.angle, e.distance);
         if (!inner) {
             // The shape blurred where the shadow of the area comes from.
-            Plane p = blurred(shape, padded.left, padded.top, e.size,
+            // Spread widens the matte before the blur, which takes the
+            // rest of the size.
+            const double solid = spread_pixels(e);
+            Plane p = blurred(grown(shape, solid), padded.left, padded.top, e.size - solid,
                               psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx});
-            spread(p, e.spread);
             contour(p, e.contour);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
             return;
         }
-        Plane p = shifted(shape, dx, dy, inner);
-        blur(p, e.size);
-        spread(p, e.spread);
+        // Choke widens what lies outside the shape before the blur.
+        const double solid = spread_pixels(e);
+        Plane p = grown(shifted(shape, dx, dy, inner), solid);
+        blur(p, e.size - solid);
         contour(p, e.contour);
         // The shadow lies inside the shape only.
         mask_by_shape(p, false);
@@ -959,15 +983,11 @@ struct Painter {
         Plane p(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline. The edge lies within the nearest
-            // pixel of the shape as far as that pixel is covered, less half.
-            Plane edge;
-            const Plane d = distance_to(shape, true, &edge);
+            // covers the grown outline.
+            const Plane ring = grown(shape, outer);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
-                const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
                 const float a = shape.v[i];
-                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
+                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring.v[i] - a) / (1 - a), 0.0f, 1.0f);
             }
         }
         if (inner > 0) {

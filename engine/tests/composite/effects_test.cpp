@@ -180,6 +180,25 @@ TEST(LayerEffects, DropShadowLandsAlongTheLight) {
     }
 }
 
+TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
+    // A black shadow of size 4 with a spread of 75%: the matte grows by
+    // three whole pixels, and the blur takes the one left, so the
+    // shadow is solid for two columns beyond the square and then fades
+    // over two.
+    Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
+    Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+    dsc::Descriptor s = shadow("DrSh", 0, 0, 4);
+    s.set("Ckmt", percent(75));
+    set_effects(l, {{"DrSh", std::move(s)}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 16, 12)[0], 0);
+    EXPECT_EQ(at(r, 17, 12)[0], 0);
+    EXPECT_NEAR(at(r, 18, 12)[0], 85, 2);
+    EXPECT_NEAR(at(r, 19, 12)[0], 170, 2);
+    EXPECT_EQ(at(r, 20, 12)[0], 255);
+}
+
 TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
     // A blur spreads the shadow without adding or losing any: beside a
     // square that knocks nothing out, the darkness sums to its area.
