@@ -725,13 +725,28 @@ Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
 // covered, less half.
 Plane grown(const Plane& shape, double by) {
     if (!(by > 0)) return shape;
+    // Only pixels within `by` and one of the covered ones change: the
+    // distances are needed over the covered pixels' box grown that far.
+    int x0 = shape.w, y0 = shape.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < shape.h; ++y)
+        for (int x = 0; x < shape.w; ++x)
+            if (shape.at(x, y) >= 0.5f) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
+    if (x1 < 0) return shape;
+    const int m = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
+    x0 = std::max(0, x0 - m), y0 = std::max(0, y0 - m);
+    x1 = std::min(shape.w - 1, x1 + m), y1 = std::min(shape.h - 1, y1 + m);
+    Plane box(x1 - x0 + 1, y1 - y0 + 1);
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
     Plane edge;
-    const Plane d = distance_to(shape, true, &edge);
+    const Plane d = distance_to(box, true, &edge);
     Plane g = shape;
-    for (std::size_t i = 0; i < g.v.size(); ++i) {
-        const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
-        g.v[i] = std::max(g.v[i], static_cast<float>(std::clamp(by + into - d.v[i], 0.0, 1.0)));
-    }
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
+            float& v = g.at(x + x0, y + y0);
+            v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
+        }
     return g;
 }
 
