@@ -195,7 +195,7 @@ bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
 }
 
 // Reads one enabled effect; false when it cannot be drawn.
-bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
+bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams& p) {
     p.kind = kind;
     p.mode = mode_of(
         e, "Md  ", kind == FxKind::DropShadow || kind == FxKind::InnerShadow ? BlendMode::Multiply : BlendMode::Normal);
@@ -211,8 +211,8 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
     const bool global = e.boolean("uglg", true);
     p.angle = global ? cx.global_angle : e.number("lagl", 120);
     if (!std::isfinite(p.angle)) p.angle = 120;
-    p.distance = clamp_size(e.number("Dstn", 0) * scale);
-    p.size = clamp_size(e.number("blur", 0) * scale);
+    p.distance = clamp_size(e.number("Dstn", 0));
+    p.size = clamp_size(e.number("blur", 0));
     // Stored in percent, whatever unit the item names.
     p.spread = percent(e, "Ckmt", 0);
     p.noise = percent(e, "Nose", 0);
@@ -244,7 +244,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             if (!std::isfinite(p.angle)) p.angle = 19;
             return color("Clr ", p.color);
         case FxKind::Stroke: {
-            p.size = clamp_size(e.number("Sz  ", 0) * scale);
+            p.size = clamp_size(e.number("Sz  ", 0));
             const std::string style = enum_value(e, "Styl");
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = enum_value(e, "PntT");
@@ -266,7 +266,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.altitude = global ? cx.global_altitude : e.number("Lald", 30);
             if (!std::isfinite(p.altitude)) p.altitude = 30;
             p.depth = std::clamp(e.number("srgR", 100), 1.0, 1000.0) / 100;
-            p.soften = clamp_size(e.number("Sftn", 0) * scale);
+            p.soften = clamp_size(e.number("Sftn", 0));
             p.mode = mode_of(e, "hglM", BlendMode::Screen);
             p.opacity = percent(e, "hglO", 75);
             p.shadow_mode = mode_of(e, "sdwM", BlendMode::Multiply);
@@ -289,8 +289,9 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
     LayerEffects out;
     if (!d.boolean("masterFXSwitch", true)) return out;
-    double scale = d.number("Scl ", 100) / 100;
-    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
+    // as stored, and the scale its merged images come with is the
+    // document's resolution over 72 pixels per inch.
     for (const KindKeys& k : kind_keys) {
         std::vector<const Descriptor*> items;
         const DescriptorValue* multi = k.multi ? d.find(k.multi) : nullptr;
@@ -304,7 +305,7 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
         for (const Descriptor* e : items) {
             if (!e->boolean("enab", false) || !e->boolean("present", true)) continue;
             FxParams p;
-            if (read_effect(k.kind, *e, cx, scale, p)) {
+            if (read_effect(k.kind, *e, cx, p)) {
                 if (p.opacity > 0) out.effects.push_back(p);
             } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(k.kind)) ==
                        out.unrendered.end()) {
@@ -1171,7 +1172,7 @@ psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_v
     cx.layer_box = cx.canvas = layer;
     FxParams p;
     p.kind = kind->kind;
-    read_effect(kind->kind, effect, cx, 1, p);
+    read_effect(kind->kind, effect, cx, p);
     const std::int64_t r = effect_reach(p);
     auto px = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),

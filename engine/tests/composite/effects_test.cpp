@@ -66,11 +66,13 @@ dsc::Descriptor shadow(const char* id, double angle, double distance, double siz
     return e;
 }
 
-// Sets the layer's effects block from (key, effect) pairs.
-void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects, bool master = true) {
+// Sets the layer's effects block from (key, effect) pairs, at the block's
+// scale `scale` (in percent).
+void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects, bool master = true,
+                 double scale = 100) {
     EffectsBlock b;
     b.body.class_id = "null";
-    b.body.set("Scl ", percent(100));
+    b.body.set("Scl ", percent(scale));
     b.body.set("masterFXSwitch", dsc::Value::of_bool(master));
     for (auto& [key, e] : effects) b.body.set(key, dsc::Value::of_object(std::move(e)));
     l.blocks().set_data(fourcc("lfx2"), encode(b));
@@ -294,12 +296,16 @@ TEST(LayerEffects, StrokePositions) {
         s.set("Styl", dsc::Value::of_enum("FStl", c.style));
         s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
         s.set("Sz  ", pixels(1));
-        set_effects(*red, {{"FrFX", std::move(s)}});
-        const Raster r = Compositor(d).render();
-        EXPECT_EQ(at(r, c.ring_at, 5), (Pixel{0, 0, 255, 255}));
-        EXPECT_EQ(at(r, c.unchanged, 5), c.unchanged_color);
-        EXPECT_EQ(at(r, 6, 6), (Pixel{255, 0, 0, 255}));
-        EXPECT_EQ(at(r, 1, 5), (Pixel{255, 255, 255, 255}));
+        // The block's scale (a 150 ppi document's) leaves the size as drawn.
+        for (const double scale : {100.0, 208.33}) {
+            set_effects(*red, {{"FrFX", s}}, true, scale);
+            const Raster r = Compositor(d).render();
+            EXPECT_EQ(at(r, c.ring_at, 5), (Pixel{0, 0, 255, 255}));
+            EXPECT_EQ(at(r, c.unchanged, 5), c.unchanged_color);
+            EXPECT_EQ(at(r, 6, 6), (Pixel{255, 0, 0, 255}));
+            EXPECT_EQ(at(r, 1, 5), (Pixel{255, 255, 255, 255}));
+            EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+        }
     }
 }
 
