@@ -226,9 +226,12 @@ struct Builder {
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
+            // A gradient overlay on a pixel layer spans the pixels at least
+            // half covered (a gradient stroke keeps the stored bounds, as
+            // Photoshop's merged images show).
             std::optional<std::optional<psd::Rect>> covered;
             for (FxParams& e : fx.effects)
-                if (e.gradient && e.geometry.align) {
+                if (e.gradient && e.geometry.align && e.kind == FxKind::GradientOverlay) {
                     if (!covered) covered = covered_box(l);
                     if (*covered) e.geometry.box = **covered;
                 }
