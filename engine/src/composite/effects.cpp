@@ -195,7 +195,7 @@ bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
 }
 
 // Reads one enabled effect; false when it cannot be drawn.
-bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double scale, FxParams& p) {
+bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams& p) {
     p.kind = kind;
     p.mode = mode_of(
         e, "Md  ", kind == FxKind::DropShadow || kind == FxKind::InnerShadow ? BlendMode::Multiply : BlendMode::Normal);
@@ -211,8 +211,8 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
     const bool global = e.boolean("uglg", true);
     p.angle = global ? cx.global_angle : e.number("lagl", 120);
     if (!std::isfinite(p.angle)) p.angle = 120;
-    p.distance = clamp_size(e.number("Dstn", 0) * scale);
-    p.size = clamp_size(e.number("blur", 0) * scale);
+    p.distance = clamp_size(e.number("Dstn", 0));
+    p.size = clamp_size(e.number("blur", 0));
     // Stored in percent, whatever unit the item names.
     p.spread = percent(e, "Ckmt", 0);
     p.noise = percent(e, "Nose", 0);
@@ -244,7 +244,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             if (!std::isfinite(p.angle)) p.angle = 19;
             return color("Clr ", p.color);
         case FxKind::Stroke: {
-            p.size = clamp_size(e.number("Sz  ", 0) * scale);
+            p.size = clamp_size(e.number("Sz  ", 0));
             const std::string style = enum_value(e, "Styl");
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = enum_value(e, "PntT");
@@ -266,7 +266,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
             p.altitude = global ? cx.global_altitude : e.number("Lald", 30);
             if (!std::isfinite(p.altitude)) p.altitude = 30;
             p.depth = std::clamp(e.number("srgR", 100), 1.0, 1000.0) / 100;
-            p.soften = clamp_size(e.number("Sftn", 0) * scale);
+            p.soften = clamp_size(e.number("Sftn", 0));
             p.mode = mode_of(e, "hglM", BlendMode::Screen);
             p.opacity = percent(e, "hglO", 75);
             p.shadow_mode = mode_of(e, "sdwM", BlendMode::Multiply);
@@ -289,8 +289,9 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, double s
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
     LayerEffects out;
     if (!d.boolean("masterFXSwitch", true)) return out;
-    double scale = d.number("Scl ", 100) / 100;
-    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
+    // as stored, and the scale its merged images come with is the
+    // document's resolution over 72 pixels per inch.
     for (const KindKeys& k : kind_keys) {
         std::vector<const Descriptor*> items;
         const DescriptorValue* multi = k.multi ? d.find(k.multi) : nullptr;
@@ -304,7 +305,7 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
         for (const Descriptor* e : items) {
             if (!e->boolean("enab", false) || !e->boolean("present", true)) continue;
             FxParams p;
-            if (read_effect(k.kind, *e, cx, scale, p)) {
+            if (read_effect(k.kind, *e, cx, p)) {
                 if (p.opacity > 0) out.effects.push_back(p);
             } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(k.kind)) ==
                        out.unrendered.end()) {
@@ -720,6 +721,42 @@ Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
     return out;
 }
 
+// The matte grown by `by` pixels, its antialiased edge moved with it: the
+// edge lies within the nearest covered pixel as far as that pixel is
+// covered, less half.
+Plane grown(const Plane& shape, double by) {
+    if (!(by > 0)) return shape;
+    // Only pixels within `by` and one of the covered ones change: the
+    // distances are needed over the covered pixels' box grown that far.
+    int x0 = shape.w, y0 = shape.h, x1 = -1, y1 = -1;
+    for (int y = 0; y < shape.h; ++y)
+        for (int x = 0; x < shape.w; ++x)
+            if (shape.at(x, y) >= 0.5f) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
+    if (x1 < 0) return shape;
+    const int m = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
+    x0 = std::max(0, x0 - m), y0 = std::max(0, y0 - m);
+    x1 = std::min(shape.w - 1, x1 + m), y1 = std::min(shape.h - 1, y1 + m);
+    Plane box(x1 - x0 + 1, y1 - y0 + 1);
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
+    Plane edge;
+    const Plane d = distance_to(box, true, &edge);
+    Plane g = shape;
+    for (int y = 0; y < box.h; ++y)
+        for (int x = 0; x < box.w; ++x) {
+            const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
+            float& v = g.at(x + x0, y + y0);
+            v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
+        }
+    return g;
+}
+
+// A shadow's spread (or choke): the share of its size, in whole pixels, by
+// which the matte grows before the blur.
+double spread_pixels(const FxParams& e) {
+    return std::round(std::clamp(static_cast<double>(e.spread), 0.0, 1.0) * e.size);
+}
+
 // Spread (or choke): the blurred matte raised so that a share of the size
 // is solid.
 void spread(Plane& p, float amount) {
@@ -886,18 +923,21 @@ struct Painter {
         const auto [dx, dy] = offset(e.angle, e.distance);
         if (!inner) {
             // The shape blurred where the shadow of the area comes from.
-            Plane p = blurred(shape, padded.left, padded.top, e.size,
+            // Spread widens the matte before the blur, which takes the
+            // rest of the size.
+            const double solid = spread_pixels(e);
+            Plane p = blurred(grown(shape, solid), padded.left, padded.top, e.size - solid,
                               psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx});
-            spread(p, e.spread);
             contour(p, e.contour);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
             emit(e, p, e.mode, e.opacity, e.color, 1, true);
             return;
         }
-        Plane p = shifted(shape, dx, dy, inner);
-        blur(p, e.size);
-        spread(p, e.spread);
+        // Choke widens what lies outside the shape before the blur.
+        const double solid = spread_pixels(e);
+        Plane p = grown(shifted(shape, dx, dy, inner), solid);
+        blur(p, e.size - solid);
         contour(p, e.contour);
         // The shadow lies inside the shape only.
         mask_by_shape(p, false);
@@ -959,15 +999,11 @@ struct Painter {
         Plane p(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline. The edge lies within the nearest
-            // pixel of the shape as far as that pixel is covered, less half.
-            Plane edge;
-            const Plane d = distance_to(shape, true, &edge);
+            // covers the grown outline.
+            const Plane ring = grown(shape, outer);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
-                const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
                 const float a = shape.v[i];
-                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
+                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring.v[i] - a) / (1 - a), 0.0f, 1.0f);
             }
         }
         if (inner > 0) {
@@ -991,7 +1027,12 @@ struct Painter {
         // and altitude: what faces the light brightens, what faces away
         // darkens.
         Plane hgt = shape;
-        if (e.bevel_style == 1) {
+        const bool smooth_inner = e.bevel_style == 1 && !e.precise;
+        if (smooth_inner) {
+            // Inner, smooth: the shape blurred by the size is the height;
+            // the half of its slope that lies inside the shape is lit.
+            blur(hgt, e.size);
+        } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
             const Plane d = distance_to(shape, false);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
@@ -1003,7 +1044,7 @@ struct Painter {
         } else {
             blur(hgt, e.size);
         }
-        if (!e.precise) blur(hgt, e.size / 3);
+        if (!e.precise && !smooth_inner) blur(hgt, e.size / 3);
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
@@ -1131,7 +1172,7 @@ psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_v
     cx.layer_box = cx.canvas = layer;
     FxParams p;
     p.kind = kind->kind;
-    read_effect(kind->kind, effect, cx, 1, p);
+    read_effect(kind->kind, effect, cx, p);
     const std::int64_t r = effect_reach(p);
     auto px = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),

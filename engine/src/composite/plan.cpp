@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace vemora::engine::composite::detail {
 
@@ -39,6 +40,55 @@ psd::Rect inflate(const psd::Rect& r, int by) {
 }
 
 namespace {
+
+// The box of a layer's pixels that are at least about half covered: what
+// Photoshop aligns a layer's gradient overlay with, rather than the pixels'
+// faint antialiased margin. Null when the layer keeps no transparency or
+// covers nothing that far.
+std::optional<psd::Rect> covered_box(const psd::Layer& l) {
+    const psd::Channel* a = l.channel(psd::channel_id::transparency);
+    const psd::Rect& b = l.bounds();
+    if (!a || b.empty() || a->format().width != b.width() || a->format().height != b.height()) return std::nullopt;
+    const int depth = a->format().depth;
+    if (depth != 8 && depth != 16 && depth != 32) return std::nullopt;
+    const std::size_t w = static_cast<std::size_t>(b.width());
+    std::vector<std::uint8_t> row(a->format().row_bytes());
+    std::int64_t top = -1, bottom = -1, left = b.width(), right = -1;
+    try {
+        auto rows = a->row_reader();
+        for (std::int64_t y = 0; y < b.height(); ++y) {
+            rows->read_rows(y, 1, row.data(), row.size());
+            bool any = false;
+            for (std::size_t x = 0; x < w; ++x) {
+                double v;
+                if (depth == 8) {
+                    v = row[x] / 255.0;
+                } else if (depth == 16) {
+                    std::uint16_t s;
+                    std::memcpy(&s, row.data() + 2 * x, 2);
+                    v = s / 65535.0;
+                } else {
+                    float s;
+                    std::memcpy(&s, row.data() + 4 * x, 4);
+                    v = s;
+                }
+                if (!(v >= 0.5)) continue;
+                any = true;
+                left = std::min<std::int64_t>(left, static_cast<std::int64_t>(x));
+                right = std::max<std::int64_t>(right, static_cast<std::int64_t>(x));
+            }
+            if (any) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+    if (top < 0) return std::nullopt;
+    return psd::Rect{static_cast<std::int32_t>(b.top + top), static_cast<std::int32_t>(b.left + left),
+                     static_cast<std::int32_t>(b.top + bottom + 1), static_cast<std::int32_t>(b.left + right + 1)};
+}
 
 using psd::fourcc;
 using psd::FourCC;
@@ -170,10 +220,22 @@ struct Builder {
         };
         // What aligns with a shape layer spans its outline, not its pixels'
         // antialiased margin.
-        context.layer_box = shape_box(doc, l, true).value_or(l.bounds());
+        const std::optional<psd::Rect> outline = shape_box(doc, l, true);
+        context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
+        if (!outline) {
+            // A gradient overlay on a pixel layer spans the pixels at least
+            // half covered (a gradient stroke keeps the stored bounds, as
+            // Photoshop's merged images show).
+            std::optional<std::optional<psd::Rect>> covered;
+            for (FxParams& e : fx.effects)
+                if (e.gradient && e.geometry.align && e.kind == FxKind::GradientOverlay) {
+                    if (!covered) covered = covered_box(l);
+                    if (*covered) e.geometry.box = **covered;
+                }
+        }
         for (const std::string& e : fx.unrendered) note(n, quoted(l) + ": " + e + " effect not rendered");
         // A layer at full fill in the normal mode hides its shadow as far
         // as it covers it; knocking the shadow out as well would hide it

@@ -770,7 +770,9 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         rows(coat.coverage, t.alpha());
         BlendSpec spec;
         spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
-        spec.opacity = coat.opacity;
+        // An effect's opacity acts as a layer's fill does: the modes that
+        // take fill inside take it into the blend.
+        (fill_inside(spec.mode) ? spec.fill : spec.opacity) = coat.opacity;
         spec.precision = plan_.precision;
         spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         blend(t, work, spec);
@@ -809,7 +811,9 @@ void Worker::blend_within(const FxCoat& coat, const float* cover, const psd::Rec
     // opaque, and covers as far as it did.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
-    with_separable(coat.mode, plan_.precision, [&](auto op) {
+    // The modes that take fill inside take the coat, its opacity and its
+    // coverage, into the blend, as they take a layer's fill.
+    auto each = [&](auto mix) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
@@ -821,12 +825,18 @@ void Worker::blend_within(const FxCoat& coat, const float* cover, const psd::Rec
                 const float q = std::min(1.0f, cov[x] / sh[x]) * coat.opacity;
                 for (int c = 0; c < n; ++c) {
                     const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
-                    dst.c[c][x] = cb + q * (op(cb, cs) - cb);
+                    dst.c[c][x] = mix(cb, cs, q);
                 }
             }
         }
         return 0;
-    });
+    };
+    if (fill_inside(coat.mode))
+        with_fill_inside(coat.mode, plan_.precision, each);
+    else
+        with_separable(coat.mode, plan_.precision, [&](auto op) {
+            return each([&](float cb, float cs, float q) { return cb + q * (op(cb, cs) - cb); });
+        });
 }
 
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {

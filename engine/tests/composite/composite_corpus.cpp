@@ -120,9 +120,7 @@ struct Result {
 const std::map<std::string, std::string> effect_differences = {
     {"agpsd/effects/src.psd",
      "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
-     "within the bound: mean 1.02, 1.8% of samples more than 8 levels apart)"},
-    {"psdtools/layer_comps.psd", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
-    {"psdtools/layer_comps.psb", "a smooth inner bevel of 100 px: its height field and shading are not Photoshop's"},
+     "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
 };
 
 // Whether a visible layer has an effect switched on in an object-based

@@ -66,14 +66,35 @@ dsc::Descriptor shadow(const char* id, double angle, double distance, double siz
     return e;
 }
 
-// Sets the layer's effects block from (key, effect) pairs.
-void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects, bool master = true) {
+// Sets the layer's effects block from (key, effect) pairs, at the block's
+// scale `scale` (in percent).
+void set_effects(Layer& l, std::vector<std::pair<const char*, dsc::Descriptor>> effects, bool master = true,
+                 double scale = 100) {
     EffectsBlock b;
     b.body.class_id = "null";
-    b.body.set("Scl ", percent(100));
+    b.body.set("Scl ", percent(scale));
     b.body.set("masterFXSwitch", dsc::Value::of_bool(master));
     for (auto& [key, e] : effects) b.body.set(key, dsc::Value::of_object(std::move(e)));
     l.blocks().set_data(fourcc("lfx2"), encode(b));
+}
+
+// A smooth inner bevel of 4 px lit from above at 30 degrees: a white
+// highlight in `highlight_mode`, a black multiplied shadow.
+dsc::Descriptor inner_bevel(const char* highlight_mode, double highlight_opacity, double shadow_opacity) {
+    dsc::Descriptor bevel;
+    bevel.class_id = "ebbl";
+    bevel.set("enab", dsc::Value::of_bool(true));
+    bevel.set("hglM", dsc::Value::of_enum("BlnM", highlight_mode));
+    bevel.set("hglC", rgb(255, 255, 255));
+    bevel.set("hglO", percent(highlight_opacity));
+    bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
+    bevel.set("sdwC", rgb(0, 0, 0));
+    bevel.set("sdwO", percent(shadow_opacity));
+    bevel.set("uglg", dsc::Value::of_bool(false));
+    bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
+    bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
+    bevel.set("blur", pixels(4));
+    return bevel;
 }
 
 // A white 12 x 12 document with a red 4 x 4 square at rows and columns 4..7.
@@ -159,6 +180,25 @@ TEST(LayerEffects, DropShadowLandsAlongTheLight) {
         EXPECT_LE(e.left, 4 + std::min(c.dx, 0));
         EXPECT_GE(e.right, 8 + std::max(c.dx, 0));
     }
+}
+
+TEST(LayerEffects, SpreadWidensTheMatteBeforeTheBlur) {
+    // A black shadow of size 4 with a spread of 75%: the matte grows by
+    // three whole pixels, and the blur takes the one left, so the
+    // shadow is solid for two columns beyond the square and then fades
+    // over two.
+    Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
+    Layer& l = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+    dsc::Descriptor s = shadow("DrSh", 0, 0, 4);
+    s.set("Ckmt", percent(75));
+    set_effects(l, {{"DrSh", std::move(s)}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 16, 12)[0], 0);
+    EXPECT_EQ(at(r, 17, 12)[0], 0);
+    EXPECT_NEAR(at(r, 18, 12)[0], 85, 2);
+    EXPECT_NEAR(at(r, 19, 12)[0], 170, 2);
+    EXPECT_EQ(at(r, 20, 12)[0], 255);
 }
 
 TEST(LayerEffects, ASoftShadowKeepsItsAmountOfInk) {
@@ -256,12 +296,16 @@ TEST(LayerEffects, StrokePositions) {
         s.set("Styl", dsc::Value::of_enum("FStl", c.style));
         s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
         s.set("Sz  ", pixels(1));
-        set_effects(*red, {{"FrFX", std::move(s)}});
-        const Raster r = Compositor(d).render();
-        EXPECT_EQ(at(r, c.ring_at, 5), (Pixel{0, 0, 255, 255}));
-        EXPECT_EQ(at(r, c.unchanged, 5), c.unchanged_color);
-        EXPECT_EQ(at(r, 6, 6), (Pixel{255, 0, 0, 255}));
-        EXPECT_EQ(at(r, 1, 5), (Pixel{255, 255, 255, 255}));
+        // The block's scale (a 150 ppi document's) leaves the size as drawn.
+        for (const double scale : {100.0, 208.33}) {
+            set_effects(*red, {{"FrFX", s}}, true, scale);
+            const Raster r = Compositor(d).render();
+            EXPECT_EQ(at(r, c.ring_at, 5), (Pixel{0, 0, 255, 255}));
+            EXPECT_EQ(at(r, c.unchanged, 5), c.unchanged_color);
+            EXPECT_EQ(at(r, 6, 6), (Pixel{255, 0, 0, 255}));
+            EXPECT_EQ(at(r, 1, 5), (Pixel{255, 255, 255, 255}));
+            EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+        }
     }
 }
 
@@ -300,19 +344,7 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     Document d2 = Document::create(24, 24, ColorMode::RGB, 8, 3);
     solid(d2, "white", {0, 0, 24, 24}, {255, 255, 255, 255});
     red2 = &solid(d2, "red", {4, 4, 20, 20}, {128, 0, 0, 255});
-    dsc::Descriptor bevel;
-    bevel.class_id = "ebbl";
-    bevel.set("enab", dsc::Value::of_bool(true));
-    bevel.set("hglM", dsc::Value::of_enum("BlnM", "Scrn"));
-    bevel.set("hglC", rgb(255, 255, 255));
-    bevel.set("hglO", percent(100));
-    bevel.set("sdwM", dsc::Value::of_enum("BlnM", "Mltp"));
-    bevel.set("sdwC", rgb(0, 0, 0));
-    bevel.set("sdwO", percent(100));
-    bevel.set("uglg", dsc::Value::of_bool(false));
-    bevel.set("lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 90));
-    bevel.set("Lald", dsc::Value::of_unit_float(fourcc("#Ang"), 30));
-    bevel.set("blur", pixels(4));
+    dsc::Descriptor bevel = inner_bevel("Scrn", 100, 100);
     set_effects(*red2, {{"ebbl", bevel}});
     const Raster b = Compositor(d2).render();
     // Lit from above: the top edge brightens, the bottom darkens, the
@@ -648,6 +680,42 @@ TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     }
 }
 
+TEST(LayerEffects, AnEffectsOpacityWeighsTheColourUnderTheModesThatTakeFillInside) {
+    // Under linear dodge and linear burn an effect's opacity scales its
+    // colour before the blend, as a layer's fill does, so that a faint
+    // effect still reaches white or black; normal fades the result.
+    struct Case {
+        const char* mode;
+        int layer, colour, opacity, expected;
+    } cases[] = {
+        {"linearDodge", 200, 100, 50, 250},  // 200 + 50, not halfway to 255
+        {"linearBurn", 100, 50, 50, 0},      // 100 - 102, not halfway to 0
+        {"Nrml", 200, 100, 50, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+        const auto v = static_cast<std::uint8_t>(c.layer);
+        Layer& l = solid(d, "grey", {4, 4, 8, 8}, {v, v, v, 255});
+        dsc::Descriptor overlay = effect("SoFi", rgb(c.colour, c.colour, c.colour));
+        overlay.set("Md  ", dsc::Value::of_enum("BlnM", c.mode));
+        overlay.set("Opct", percent(c.opacity));
+        set_effects(l, {{"SoFi", std::move(overlay)}});
+        EXPECT_NEAR(at(Compositor(d).render(), 5, 5)[0], c.expected, 1);
+    }
+    {
+        // The same within an inner bevel: a 15% linear dodge highlight
+        // lifts a light layer to white on the lit side.
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        Layer& l = solid(d, "light", {4, 4, 20, 20}, {240, 240, 240, 255});
+        set_effects(l, {{"ebbl", inner_bevel("linearDodge", 15, 0)}});
+        const Raster r = Compositor(d).render();
+        EXPECT_EQ(at(r, 12, 4)[0], 255);
+        EXPECT_NEAR(at(r, 12, 12)[0], 240, 1);
+    }
+}
+
 TEST(LayerEffects, TheLayerHidesItsShadowOnceOverAnAntialiasedEdge) {
     // A red square with a half-covered right column and a black shadow one
     // pixel to the right: under that column the shadow lies whole (it is
@@ -734,6 +802,33 @@ TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
     set_effects(*red, {{"GrFl", std::move(overlay)}});
     const std::vector<std::string> expected = {"layer 'red': gradient overlay effect not rendered"};
     EXPECT_EQ(Compositor(d).report(), expected);
+}
+
+TEST(LayerEffects, AGradientOverlayAlignsWithThePixelsAtLeastHalfCovered) {
+    // A layer whose left column is faint: a black-to-white overlay aligned
+    // with the layer runs across the seven columns that are covered, not
+    // across the faint margin too.
+    namespace ts = vemora::engine::testing;
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& l = solid(d, "grey", {2, 2, 10, 10}, {128, 128, 128, 255});
+    const PlaneFormat f{8, 8, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes(), 255);
+    for (int y = 0; y < 8; ++y) alpha[static_cast<std::size_t>(y) * 8] = 20;
+    l.set_channel(channel_id::transparency, f, std::move(alpha));
+    dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
+    overlay.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                            {ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                            {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)})));
+    overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+    overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    overlay.set("Algn", dsc::Value::of_bool(true));
+    overlay.set("Scl ", percent(100));
+    set_effects(l, {{"GrFl", std::move(overlay)}});
+    const Raster r = Compositor(d).render();
+    EXPECT_NEAR(at(r, 3, 5)[0], 0, 1);
+    EXPECT_NEAR(at(r, 6, 5)[0], 128, 1);
+    EXPECT_NEAR(at(r, 9, 5)[0], 255, 1);
 }
 
 namespace {
