@@ -690,13 +690,17 @@ void blur(Plane& p, int px, int py, double size) {
 
 // Distance from each pixel to the nearest pixel where `inside` holds;
 // `nearest`, when given, takes the shape's value at that pixel (how far
-// into it an antialiased edge lies).
-Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr) {
+// into it an antialiased edge lies). With a `reach`, distances beyond it
+// are only known to lie beyond it.
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
     std::vector<int> at;
-    squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
+    if (reach >= 0)
+        squared_distance_within(d.v, d.w, d.h, reach, nearest ? &at : nullptr);
+    else
+        squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
     for (float& v : d.v) v = std::sqrt(v);
     if (nearest) {
         *nearest = Plane(d.w, d.h);
@@ -962,7 +966,8 @@ struct Painter {
             // covers the grown outline. The edge lies within the nearest
             // pixel of the shape as far as that pixel is covered, less half.
             Plane edge;
-            const Plane d = distance_to(shape, true, &edge);
+            // Beyond outer + 1 the ring is empty.
+            const Plane d = distance_to(shape, true, &edge, static_cast<int>(std::ceil(outer)) + 1);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
                 const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
                 const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
@@ -974,7 +979,7 @@ struct Painter {
             // Likewise from within: the nearest pixel outside holds as much
             // of the shape as the edge lies beyond its near side.
             Plane edge;
-            const Plane d = distance_to(shape, false, &edge);
+            const Plane d = distance_to(shape, false, &edge, static_cast<int>(std::ceil(inner)) + 1);
             for (std::size_t i = 0; i < p.v.size(); ++i) {
                 const double beyond = std::clamp(edge.v[i], 0.0f, 0.5f);
                 const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d.v[i], 0.0, 1.0));
