@@ -329,7 +329,8 @@ private:
     }
 
     // Makes the window from row `top` on the current one, composited, and
-    // starts the one after it.
+    // starts the one after it, which the workers take up as soon as they
+    // find no band of this one left.
     void load_window(int top, int asked) {
         std::shared_ptr<Window> w;
         if (ahead_ && ahead_->top == top) {
@@ -343,14 +344,18 @@ private:
             }
             w = start(top, asked, slots_ - 1);  // and this thread
         }
+        // The rows before are read: their cache serves the window after.
+        if (current_) {
+            spare_.swap(current_->cache);
+            current_.reset();
+        }
+        const int after = w->top + w->rows;
+        if (ahead_allowed_ && after < height()) ahead_ = start(after, w->rows, slots_ - 1);
         // This thread takes part, then waits for the bands others took.
         work(*bands_, *w);
         wait_idle(*w);
         if (w->error) std::rethrow_exception(w->error);
-        if (current_) spare_.swap(current_->cache);
         current_ = std::move(w);
-        const int after = current_->top + current_->rows;
-        if (ahead_allowed_ && after < height()) ahead_ = start(after, current_->rows, slots_ - 1);
     }
 
     std::shared_ptr<Bands> bands_;
