@@ -26,6 +26,36 @@ float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
     return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
 }
 
+std::vector<float> FxStorage::take(std::size_t n, float fill) {
+    if (free_.empty()) return std::vector<float>(n, fill);
+    // The smallest that holds n, or else the largest.
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < free_.size(); ++i) {
+        const bool fits = free_[i].capacity() >= n, picked_fits = free_[pick].capacity() >= n;
+        if (fits ? !picked_fits || free_[i].capacity() < free_[pick].capacity()
+                 : !picked_fits && free_[i].capacity() > free_[pick].capacity())
+            pick = i;
+    }
+    std::vector<float> v = std::move(free_[pick]);
+    free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
+    v.assign(n, fill);
+    return v;
+}
+
+void FxStorage::give(std::vector<float>& v) {
+    if (v.capacity() == 0) return;
+    constexpr std::size_t kept = 16;
+    if (free_.size() < kept) {
+        free_.push_back(std::move(v));
+        return;
+    }
+    // Full: it takes the place of the smallest kept, if larger.
+    auto smallest = std::min_element(free_.begin(), free_.end(), [](const auto& a, const auto& b) {
+        return a.capacity() < b.capacity();
+    });
+    if (smallest->capacity() < v.capacity()) *smallest = std::move(v);
+}
+
 float FxContour::operator()(float v) const {
     if (linear) return v;
     // Written so that a value that is not a number reads as 0.
@@ -484,39 +514,23 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // Planes are made and dropped many times over while the effects of one
-// area are drawn: their storage goes back to a pool kept for that drawing
-// (on its thread) and is taken again, rather than asked of the system
-// and zeroed page by page each time.
-struct PlanePool {
-    std::vector<std::vector<float>> free;
-};
-thread_local PlanePool* plane_pool = nullptr;
+// area are drawn: their storage goes back to the storage of that drawing
+// (on its thread) and is taken again.
+thread_local FxStorage* plane_pool = nullptr;
 
 std::vector<float> plane_storage(std::size_t n, float fill) {
-    if (!plane_pool || plane_pool->free.empty()) return std::vector<float>(n, fill);
-    std::vector<std::vector<float>>& f = plane_pool->free;
-    // The smallest that holds n, or else the largest.
-    std::size_t pick = 0;
-    for (std::size_t i = 1; i < f.size(); ++i) {
-        const bool fits = f[i].capacity() >= n, picked_fits = f[pick].capacity() >= n;
-        if (fits ? !picked_fits || f[i].capacity() < f[pick].capacity()
-                 : !picked_fits && f[i].capacity() > f[pick].capacity())
-            pick = i;
-    }
-    std::vector<float> v = std::move(f[pick]);
-    f.erase(f.begin() + static_cast<std::ptrdiff_t>(pick));
-    v.assign(n, fill);
-    return v;
+    if (!plane_pool) return std::vector<float>(n, fill);
+    return plane_pool->take(n, fill);
 }
 
 void release_storage(std::vector<float>& v) {
-    if (plane_pool && v.capacity() > 0) plane_pool->free.push_back(std::move(v));
+    if (plane_pool) plane_pool->give(v);
 }
 
 // Makes `pool` the one planes on this thread use while it lives.
 struct UsePlanePool {
-    PlanePool* before;
-    explicit UsePlanePool(PlanePool& pool) : before(plane_pool) { plane_pool = &pool; }
+    FxStorage* before;
+    explicit UsePlanePool(FxStorage& pool) : before(plane_pool) { plane_pool = &pool; }
     ~UsePlanePool() { plane_pool = before; }
     UsePlanePool(const UsePlanePool&) = delete;
     UsePlanePool& operator=(const UsePlanePool&) = delete;
@@ -1062,11 +1076,11 @@ bool has_stage(const LayerEffects& fx, FxStage stage) {
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
-                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
-    PlanePool pool;
-    const UsePlanePool using_pool(pool);
+    FxStorage own;
+    const UsePlanePool using_pool(storage ? *storage : own);
     for (const FxParams& e : fx.effects) {
         if (stage_of(e.kind) != stage) continue;
         // Each effect works on the area grown by its own reach only.

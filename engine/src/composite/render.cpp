@@ -134,21 +134,29 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
     const float k = spec.opacity * spec.fill;
     Rows src, dst, bk;
     for (int y = a.top; y < a.bottom; ++y) {
-        src.at(s, y, a.left);
-        dst.at(acc, y, a.left);
+        // Where the layer covers nothing it changes nothing: each row is
+        // blended from its first covered pixel to its last.
+        const float* row_alpha = s.row(n, y - a.top);
+        int x0 = 0, x1 = w;
+        while (x0 < x1 && row_alpha[x0] == 0) ++x0;
+        while (x1 > x0 && row_alpha[x1 - 1] == 0) --x1;
+        if (x0 == x1) continue;
+        const int wr = x1 - x0;
+        src.at(s, y, a.left + x0);
+        dst.at(acc, y, a.left + x0);
         const float* sa = src.c[n];
         float* da = dst.c[n];
         const float* b0[17];
         if (knockout && spec.backdrop) {
-            bk.at(*spec.backdrop, y, a.left);
+            bk.at(*spec.backdrop, y, a.left + x0);
             for (int c = 0; c <= n; ++c) b0[c] = bk.c[c];
         } else {
             for (int c = 0; c <= n; ++c) b0[c] = zeros.data();
         }
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < wr; ++x) {
             float alpha = sa[x];
             if (spec.dissolve) {
-                alpha = noise(a.left + x, y, spec.seed) < k ? alpha : 0.0f;
+                alpha = noise(a.left + x0 + x, y, spec.seed) < k ? alpha : 0.0f;
                 f[static_cast<std::size_t>(x)] = alpha;
                 q[static_cast<std::size_t>(x)] = alpha;
             } else {
@@ -157,8 +165,9 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
             }
         }
         if (inside) {
-            const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w : nullptr;
-            for (int x = 0; x < w; ++x) {
+            const float* in =
+                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
+            for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
                 q[i] = f[i] * fill[i];
@@ -166,14 +175,14 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
         }
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
-                std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], f.size() * sizeof(float));
+                std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], static_cast<std::size_t>(wr) * sizeof(float));
         if (knockout)
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const float fx = f[static_cast<std::size_t>(x)], qx = q[static_cast<std::size_t>(x)];
                 ao[static_cast<std::size_t>(x)] = (1 - fx) * da[x] + (fx - qx) * b0[n][x] + qx;
             }
         else
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const float qx = q[static_cast<std::size_t>(x)];
                 ao[static_cast<std::size_t>(x)] = qx + da[x] - qx * da[x];
             }
@@ -185,7 +194,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                     const float* cs = src.c[c];
                     float* cb = dst.c[c];
                     const float* c0 = b0[c];
-                    for (int x = 0; x < w; ++x) {
+                    for (int x = 0; x < wr; ++x) {
                         const std::size_t i = static_cast<std::size_t>(x);
                         if (f[i] <= 0 || ao[i] <= 0) continue;
                         const float fi = f[i], qi = q[i];
@@ -209,7 +218,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                     float* cb = dst.c[c];
                     const float* c0 = b0[c];
                     if (knockout) {
-                        for (int x = 0; x < w; ++x) {
+                        for (int x = 0; x < wr; ++x) {
                             const std::size_t i = static_cast<std::size_t>(x);
                             if (f[i] <= 0 || ao[i] <= 0) continue;
                             const float a0 = b0[n][x];
@@ -218,7 +227,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                             cb[x] = v / ao[i];
                         }
                     } else {
-                        for (int x = 0; x < w; ++x) {
+                        for (int x = 0; x < wr; ++x) {
                             const std::size_t i = static_cast<std::size_t>(x);
                             const float qx = q[i], ab = da[x];
                             const float v = qx * (1 - ab) * cs[x] + qx * ab * op(cb[x], cs[x]) + (1 - qx) * ab * cb[x];
@@ -229,7 +238,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 return 0;
             });
         } else {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 if (q[i] <= 0 && (!knockout || f[i] <= 0)) continue;
                 const bool ko = knockout;
@@ -268,10 +277,10 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 }
             }
         }
-        std::memcpy(da, ao.data(), f.size() * sizeof(float));
+        std::memcpy(da, ao.data(), static_cast<std::size_t>(wr) * sizeof(float));
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
-                std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), f.size() * sizeof(float));
+                std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), static_cast<std::size_t>(wr) * sizeof(float));
     }
 }
 
@@ -580,13 +589,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
         const psd::Rect padded = inflate(a, n.effects->reach());
-        std::vector<float> fx_shape;
+        std::vector<float> fx_shape =
+            fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()), 0.0f);
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
         // The layer's shape over the area.
         const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
-        std::vector<float> cover(s.plane_size());
+        std::vector<float> cover = fx_storage_.take(s.plane_size(), 0.0f);
         for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
             std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
                             static_cast<std::size_t>(a.left - padded.left),
@@ -624,6 +634,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         }
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work, cover.data());
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+        fx_storage_.give(cover);
+        fx_storage_.give(fx_shape);
     } else {
         blend(s, acc, spec);
     }
@@ -744,7 +756,7 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         spec.precision = plan_.precision;
         spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         blend(t, work, spec);
-    });
+    }, &fx_storage_);
 }
 
 void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
