@@ -27,7 +27,13 @@ float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
 }
 
 std::vector<float> FxStorage::take(std::size_t n, float fill) {
-    if (free_.empty()) return std::vector<float>(n, fill);
+    std::vector<float> v = take(n);
+    std::fill(v.begin(), v.end(), fill);
+    return v;
+}
+
+std::vector<float> FxStorage::take(std::size_t n) {
+    if (free_.empty()) return std::vector<float>(n);
     // The smallest that holds n, or else the largest.
     std::size_t pick = 0;
     for (std::size_t i = 1; i < free_.size(); ++i) {
@@ -38,7 +44,8 @@ std::vector<float> FxStorage::take(std::size_t n, float fill) {
     }
     std::vector<float> v = std::move(free_[pick]);
     free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
-    v.assign(n, fill);
+    // What it held stays (to be written over); only values it lacks are made.
+    v.resize(n);
     return v;
 }
 
@@ -523,6 +530,12 @@ std::vector<float> plane_storage(std::size_t n, float fill) {
     return plane_pool->take(n, fill);
 }
 
+// Storage whose every value the caller writes.
+std::vector<float> plane_storage(std::size_t n) {
+    if (!plane_pool) return std::vector<float>(n);
+    return plane_pool->take(n);
+}
+
 void release_storage(std::vector<float>& v) {
     if (plane_pool) plane_pool->give(v);
 }
@@ -543,7 +556,14 @@ struct Plane {
     Plane() = default;
     Plane(int width, int height, float fill = 0)
         : w(width), h(height), v(plane_storage(static_cast<std::size_t>(width) * height, fill)) {}
-    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size(), 0.0f)) {
+    // A plane whose every value the caller writes.
+    static Plane unfilled(int width, int height) {
+        Plane p;
+        p.w = width, p.h = height;
+        p.v = plane_storage(static_cast<std::size_t>(width) * height);
+        return p;
+    }
+    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size())) {
         std::copy(o.v.begin(), o.v.end(), v.begin());
     }
     Plane(Plane&& o) noexcept = default;
@@ -657,7 +677,15 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     for (int y = 0; y < p.h; ++y) {
         float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
         const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        for (int x = 0; x < p.w; ++x) row[cell[static_cast<std::size_t>(x)]] += in[x];
+        // A cell's pixels are added in a register, in the same order.
+        for (int x = 0; x < p.w;) {
+            const int c = cell[static_cast<std::size_t>(x)];
+            float sum = row[c];
+            do {
+                sum += in[x++];
+            } while (x < p.w && cell[static_cast<std::size_t>(x)] == c);
+            row[c] = sum;
+        }
     }
     const float area = 1.0f / static_cast<float>(k * k);
     for (float& v : small.v) v *= area;
@@ -674,19 +702,31 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     std::vector<float> fx(x0.size());
     for (int x = 0; x < out.w; ++x)
         place(window.left + x, cx0, small.w, x0[static_cast<std::size_t>(x)], fx[static_cast<std::size_t>(x)]);
+    // The two shrunk rows a document row lies between, grown across once
+    // for all the document rows between them.
+    std::vector<float> top(static_cast<std::size_t>(out.w)), bottom(top.size());
+    int across = -1;
     for (int y = 0; y < out.h; ++y) {
         int y0;
         float fy;
         place(window.top + y, cy0, small.h, y0, fy);
-        const int y1 = std::min(y0 + 1, small.h - 1);
-        const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
-        const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+        if (y0 != across) {
+            const int y1 = std::min(y0 + 1, small.h - 1);
+            const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
+            const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+            for (int x = 0; x < out.w; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x);
+                const int i = x0[at], j = std::min(i + 1, small.w - 1);
+                const float f = fx[at];
+                top[at] = r0[i] + (r0[j] - r0[i]) * f;
+                bottom[at] = r1[i] + (r1[j] - r1[i]) * f;
+            }
+            across = y0;
+        }
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
         for (int x = 0; x < out.w; ++x) {
-            const int i = x0[static_cast<std::size_t>(x)], j = std::min(i + 1, small.w - 1);
-            const float f = fx[static_cast<std::size_t>(x)];
-            const float top = r0[i] + (r0[j] - r0[i]) * f, bottom = r1[i] + (r1[j] - r1[i]) * f;
-            o[x] = top + (bottom - top) * fy;
+            const std::size_t at = static_cast<std::size_t>(x);
+            o[x] = top[at] + (bottom[at] - top[at]) * fy;
         }
     }
     return out;
@@ -1091,7 +1131,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
             const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
             local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
         }
-        Plane s(static_cast<int>(local.width()), static_cast<int>(local.height()));
+        Plane s = Plane::unfilled(static_cast<int>(local.width()), static_cast<int>(local.height()));
         for (int y = 0; y < s.h; ++y) {
             const float* from =
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);

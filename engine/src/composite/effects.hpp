@@ -152,6 +152,8 @@ class FxStorage {
 public:
     // A plane of `n` values, each `fill`.
     std::vector<float> take(std::size_t n, float fill);
+    // A plane of `n` values the caller writes every one of.
+    std::vector<float> take(std::size_t n);
     // Keeps `v`'s storage for a later take (the largest few only).
     void give(std::vector<float>& v);
 

@@ -590,13 +590,13 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         if (faded) copy_area(acc, work, a);
         const psd::Rect padded = inflate(a, n.effects->reach());
         std::vector<float> fx_shape =
-            fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()), 0.0f);
+            fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
         // The layer's shape over the area.
         const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
-        std::vector<float> cover = fx_storage_.take(s.plane_size(), 0.0f);
+        std::vector<float> cover = fx_storage_.take(s.plane_size());
         for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
             std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
                             static_cast<std::size_t>(a.left - padded.left),
@@ -762,23 +762,37 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
 void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
     // One colour over a coverage: blended straight from the coverage, by
     // the same equations as any layer, without a tile of that colour.
+    // Pixels the coat misses keep their values; each run of pixels it
+    // covers is blended a channel at a time, over whole vectors.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
+    std::vector<float> ao(static_cast<std::size_t>(w));
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            for (int x = 0; x < w; ++x) {
-                const float q = cov[x] * coat.opacity;
-                if (q <= 0) continue;
-                const float ab = da[x], ao = q + ab - q * ab;
-                for (int c = 0; c < n; ++c) {
-                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
-                    dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
+            for (int x = 0; x < w;) {
+                if (!(cov[x] * coat.opacity > 0)) {
+                    ++x;
+                    continue;
                 }
-                da[x] = ao;
+                const int x0 = x;
+                while (x < w && cov[x] * coat.opacity > 0) ++x;
+                for (int i = x0; i < x; ++i) {
+                    const float q = cov[i] * coat.opacity, ab = da[i];
+                    ao[static_cast<std::size_t>(i)] = q + ab - q * ab;
+                }
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)];
+                    float* dc = dst.c[c];
+                    for (int i = x0; i < x; ++i) {
+                        const float q = cov[i] * coat.opacity, ab = da[i], cb = dc[i];
+                        dc[i] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao[static_cast<std::size_t>(i)];
+                    }
+                }
+                std::copy(ao.begin() + x0, ao.begin() + x, da + x0);
             }
         }
         return 0;
