@@ -1011,6 +1011,45 @@ struct Painter {
         emit(e, a, e.mode, e.opacity, e.color, 3);
     }
 
+    // The box, in the plane, of the pixels where `holds` is true, grown by
+    // `grow` and kept within the plane (empty when it holds nowhere).
+    template <class Holds>
+    psd::Rect box_where(Holds holds, int grow) const {
+        int x0 = shape.w, x1 = 0, y0 = shape.h, y1 = 0;
+        for (int y = 0; y < shape.h; ++y) {
+            const float* row = shape.v.data() + static_cast<std::size_t>(y) * shape.w;
+            int first = 0, last = shape.w;
+            while (first < last && !holds(row[first])) ++first;
+            if (first == last) continue;
+            while (!holds(row[last - 1])) --last;
+            x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
+        }
+        if (x0 >= x1) return {};
+        return psd::Rect{std::max(0, y0 - grow), std::max(0, x0 - grow), std::min(shape.h, y1 + grow),
+                         std::min(shape.w, x1 + grow)};
+    }
+
+    // Calls f(index in the plane, distance, nearest value) over `box`, with
+    // the distances (to the shape, or to what lies outside it) measured
+    // within the box as far as `reach`.
+    template <class F>
+    void distances_within(const psd::Rect& box, bool inside, int reach, F&& f) const {
+        if (box.empty()) return;
+        const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
+        Plane part = Plane::unfilled(bw, bh);
+        for (int y = 0; y < bh; ++y)
+            std::copy_n(shape.v.data() + static_cast<std::size_t>(box.top + y) * shape.w + box.left, bw,
+                        part.v.data() + static_cast<std::size_t>(y) * bw);
+        Plane edge;
+        const Plane d = distance_to(part, inside, &edge, reach);
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * bw + x;
+                f(static_cast<std::size_t>(box.top + y) * shape.w + static_cast<std::size_t>(box.left + x), d.v[i],
+                  edge.v[i]);
+            }
+    }
+
     void stroke(const FxParams& e) {
         const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
         const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
@@ -1019,26 +1058,27 @@ struct Painter {
             // A ring around the shape, drawn so that with the shape it
             // covers the grown outline. The edge lies within the nearest
             // pixel of the shape as far as that pixel is covered, less half.
-            Plane edge;
-            // Beyond outer + 1 the ring is empty.
-            const Plane d = distance_to(shape, true, &edge, static_cast<int>(std::ceil(outer)) + 1);
-            for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const double into = std::clamp(edge.v[i], 0.5f, 1.0f);
-                const float ring = static_cast<float>(std::clamp(outer + into - d.v[i], 0.0, 1.0));
+            // Beyond outer + 1 from the shape the ring is empty.
+            const int reach = static_cast<int>(std::ceil(outer)) + 1;
+            const psd::Rect box = box_where([](float a) { return a >= 0.5f; }, reach);
+            distances_within(box, true, reach, [&](std::size_t i, float d, float edge) {
+                const double into = std::clamp(edge, 0.5f, 1.0f);
+                const float ring = static_cast<float>(std::clamp(outer + into - d, 0.0, 1.0));
                 const float a = shape.v[i];
                 p.v[i] = a >= 1 ? 0.0f : std::clamp((ring - a) / (1 - a), 0.0f, 1.0f);
-            }
+            });
         }
         if (inner > 0) {
             // Likewise from within: the nearest pixel outside holds as much
-            // of the shape as the edge lies beyond its near side.
-            Plane edge;
-            const Plane d = distance_to(shape, false, &edge, static_cast<int>(std::ceil(inner)) + 1);
-            for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const double beyond = std::clamp(edge.v[i], 0.0f, 0.5f);
-                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d.v[i], 0.0, 1.0));
+            // of the shape as the edge lies beyond its near side. Only what
+            // the shape covers takes the ring.
+            const int reach = static_cast<int>(std::ceil(inner)) + 1;
+            const psd::Rect box = box_where([](float a) { return a > 0; }, reach);
+            distances_within(box, false, reach, [&](std::size_t i, float d, float edge) {
+                const double beyond = std::clamp(edge, 0.0f, 0.5f);
+                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d, 0.0, 1.0));
                 p.v[i] = std::max(p.v[i], ring * shape.v[i]);
-            }
+            });
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);
     }
