@@ -687,10 +687,12 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
 
 void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out) {
     const std::size_t stride = static_cast<std::size_t>(area.width());
-    out.assign(stride * static_cast<std::size_t>(area.height()), 0.0f);
+    // Each way below writes every value.
+    out.resize(stride * static_cast<std::size_t>(area.height()));
     if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
         read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
+        std::fill(out.begin(), out.end(), 0.0f);
         const psd::Rect r = intersect(n.bounds, area);
         for (int y = r.top; y < r.bottom; ++y)
             std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
