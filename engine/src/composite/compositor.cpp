@@ -250,10 +250,13 @@ public:
         int band = p.options.band_rows > 0 ? p.options.band_rows : std::clamp(32768 / w, 1, 256);
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
-        // long as every worker still has a band of its own.
+        // long as every worker still has a few bands (layers with effects
+        // cost more in some bands than in others, and a worker done with
+        // its band takes another).
         if (p.options.band_rows <= 0 && p.effect_reach > 0) {
             const int h = static_cast<int>(region.height());
-            const int shared = (h + static_cast<int>(slots_) - 1) / static_cast<int>(slots_);
+            const int bands = 3 * static_cast<int>(slots_);
+            const int shared = (h + bands - 1) / bands;
             band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
         }
         bands_->band = band;
