@@ -50,17 +50,22 @@ std::vector<float> FxStorage::take(std::size_t n) {
 }
 
 void FxStorage::give(std::vector<float>& v) {
-    if (v.capacity() == 0) return;
-    constexpr std::size_t kept = 16;
-    if (free_.size() < kept) {
-        free_.push_back(std::move(v));
-        return;
+    // A few planes, and no more memory than a band of a large document's
+    // effects takes: what is beyond goes back to the system.
+    constexpr std::size_t kept = 16, kept_values = std::size_t(12) << 20;
+    if (v.capacity() == 0 || v.capacity() > kept_values) return;
+    std::size_t held = 0;
+    for (const auto& f : free_) held += f.capacity();
+    while (!free_.empty() && (free_.size() >= kept || held + v.capacity() > kept_values)) {
+        // The smallest kept makes room, if smaller.
+        auto smallest = std::min_element(free_.begin(), free_.end(), [](const auto& a, const auto& b) {
+            return a.capacity() < b.capacity();
+        });
+        if (smallest->capacity() >= v.capacity()) return;
+        held -= smallest->capacity();
+        free_.erase(smallest);
     }
-    // Full: it takes the place of the smallest kept, if larger.
-    auto smallest = std::min_element(free_.begin(), free_.end(), [](const auto& a, const auto& b) {
-        return a.capacity() < b.capacity();
-    });
-    if (smallest->capacity() < v.capacity()) *smallest = std::move(v);
+    free_.push_back(std::move(v));
 }
 
 float FxContour::operator()(float v) const {
