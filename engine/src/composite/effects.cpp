@@ -682,13 +682,18 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     for (int y = 0; y < p.h; ++y) {
         float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
         const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        // A cell's pixels are added in a register, in the same order.
-        for (int x = 0; x < p.w;) {
+        // Zeros add nothing: only the row's span from its first value that
+        // is not zero to its last. A cell's pixels are added in a register,
+        // in order.
+        int x = 0, end = p.w;
+        while (x < end && in[x] == 0) ++x;
+        while (end > x && in[end - 1] == 0) --end;
+        while (x < end) {
             const int c = cell[static_cast<std::size_t>(x)];
             float sum = row[c];
             do {
                 sum += in[x++];
-            } while (x < p.w && cell[static_cast<std::size_t>(x)] == c);
+            } while (x < end && cell[static_cast<std::size_t>(x)] == c);
             row[c] = sum;
         }
     }
