@@ -713,9 +713,10 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     for (int x = 0; x < out.w; ++x)
         place(window.left + x, cx0, small.w, x0[static_cast<std::size_t>(x)], fx[static_cast<std::size_t>(x)]);
     // The two shrunk rows a document row lies between, grown across once
-    // for all the document rows between them.
+    // for all the document rows between them, over the columns that take
+    // anything from their cells (the rest stays 0).
     std::vector<float> top(static_cast<std::size_t>(out.w)), bottom(top.size());
-    int across = -1;
+    int across = -1, xs = 0, xe = 0;
     for (int y = 0; y < out.h; ++y) {
         int y0;
         float fy;
@@ -724,7 +725,17 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
             const int y1 = std::min(y0 + 1, small.h - 1);
             const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
             const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
-            for (int x = 0; x < out.w; ++x) {
+            int first = 0, last = small.w;
+            while (first < last && r0[first] == 0 && r1[first] == 0) ++first;
+            while (last > first && r0[last - 1] == 0 && r1[last - 1] == 0) --last;
+            xs = 0, xe = out.w;
+            if (first == last) {
+                xe = 0;
+            } else {
+                while (xs < xe && std::min(x0[static_cast<std::size_t>(xs)] + 1, small.w - 1) < first) ++xs;
+                while (xe > xs && x0[static_cast<std::size_t>(xe) - 1] >= last) --xe;
+            }
+            for (int x = xs; x < xe; ++x) {
                 const std::size_t at = static_cast<std::size_t>(x);
                 const int i = x0[at], j = std::min(i + 1, small.w - 1);
                 const float f = fx[at];
@@ -734,7 +745,7 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
             across = y0;
         }
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
-        for (int x = 0; x < out.w; ++x) {
+        for (int x = xs; x < xe; ++x) {
             const std::size_t at = static_cast<std::size_t>(x);
             o[x] = top[at] + (bottom[at] - top[at]) * fy;
         }
