@@ -1,7 +1,9 @@
 // Measures layer effects in the compositor: a 2400 x 1600 document of
 // eight soft-edged layers, each with a drop shadow, an outer glow and a
 // stroke (sizes up to 100 px), composited with its effects and without
-// them; prints both times and their ratio.
+// them, on the same workers; prints both times (the best of five) and
+// their ratio, and the processor time each composite took on average (the
+// steadier figure on a busy machine).
 //
 //   effects_bench
 #include "support/layers.hpp"
@@ -18,12 +20,21 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
 using namespace vemora::bench;
 namespace dsc = vemora::engine::psd::descriptor;
 
 namespace {
+
+// Processor time the process has taken so far, in milliseconds.
+double cpu_ms() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
 
 dsc::Value number(const char* unit, double v) {
     return dsc::Value::of_unit_float(fourcc(unit), v);
@@ -87,12 +98,17 @@ int main() {
     std::printf("%dx%d, 8 layers with drop shadow, outer glow and stroke, %u threads\n", w, h, worker_count());
     const composite::Compositor with(d);
     for (const std::string& line : with.report()) std::printf("  report: %s\n", line.c_str());
+    double start = cpu_ms();
     const double fx = best_ms(5, [&] { (void)with.render(); });
+    const double fx_cpu = (cpu_ms() - start) / 5;
     for (Layer& l : d.layers()) l.blocks().remove(fourcc("lfx2"));
     const composite::Compositor without(d);
+    start = cpu_ms();
     const double plain = best_ms(5, [&] { (void)without.render(); });
-    std::printf("  composite without effects: %8.1f ms\n", plain);
-    std::printf("  composite with effects:    %8.1f ms\n", fx);
-    std::printf("  ratio:                     %8.2f (goal: at most 3)\n", fx / plain);
+    const double plain_cpu = (cpu_ms() - start) / 5;
+    std::printf("  composite without effects: %8.1f ms (processor %.1f ms)\n", plain, plain_cpu);
+    std::printf("  composite with effects:    %8.1f ms (processor %.1f ms)\n", fx, fx_cpu);
+    std::printf("  ratio:                     %8.2f (goal: at most 3; processor time %.2f)\n", fx / plain,
+                fx_cpu / plain_cpu);
     return 0;
 }

@@ -250,10 +250,13 @@ public:
         int band = p.options.band_rows > 0 ? p.options.band_rows : std::clamp(32768 / w, 1, 256);
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
-        // long as every worker still has a band of its own.
+        // long as every worker still has a few bands (layers with effects
+        // cost more in some bands than in others, and a worker done with
+        // its band takes another).
         if (p.options.band_rows <= 0 && p.effect_reach > 0) {
             const int h = static_cast<int>(region.height());
-            const int shared = (h + static_cast<int>(slots_) - 1) / static_cast<int>(slots_);
+            const int bands = 3 * static_cast<int>(slots_);
+            const int shared = (h + bands - 1) / bands;
             band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
         }
         bands_->band = band;
@@ -329,7 +332,8 @@ private:
     }
 
     // Makes the window from row `top` on the current one, composited, and
-    // starts the one after it.
+    // starts the one after it, which the workers take up as soon as they
+    // find no band of this one left.
     void load_window(int top, int asked) {
         std::shared_ptr<Window> w;
         if (ahead_ && ahead_->top == top) {
@@ -343,14 +347,18 @@ private:
             }
             w = start(top, asked, slots_ - 1);  // and this thread
         }
+        // The rows before are read: their cache serves the window after.
+        if (current_) {
+            spare_.swap(current_->cache);
+            current_.reset();
+        }
+        const int after = w->top + w->rows;
+        if (ahead_allowed_ && after < height()) ahead_ = start(after, w->rows, slots_ - 1);
         // This thread takes part, then waits for the bands others took.
         work(*bands_, *w);
         wait_idle(*w);
         if (w->error) std::rethrow_exception(w->error);
-        if (current_) spare_.swap(current_->cache);
         current_ = std::move(w);
-        const int after = current_->top + current_->rows;
-        if (ahead_allowed_ && after < height()) ahead_ = start(after, current_->rows, slots_ - 1);
     }
 
     std::shared_ptr<Bands> bands_;

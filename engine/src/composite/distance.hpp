@@ -12,4 +12,13 @@ namespace vemora::engine::composite::detail {
 // feature. `nearest`, when given, takes that feature's index in the plane.
 void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest = nullptr);
 
+// The same, for callers that look no farther than `reach` pixels: values
+// (and nearest features) are those of the whole transform wherever the
+// distance is at most `reach`, and elsewhere no smaller than the true ones.
+// Each column looks at the rows within `reach` only, so that its cost grows
+// with `reach` rather than with the plane; a large reach, or values other
+// than features and one far value, take the whole transform.
+void squared_distance_within(std::vector<float>& plane, int width, int height, int reach,
+                             std::vector<int>* nearest = nullptr);
+
 }  // namespace vemora::engine::composite::detail

@@ -26,6 +26,48 @@ float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
     return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
 }
 
+std::vector<float> FxStorage::take(std::size_t n, float fill) {
+    std::vector<float> v = take(n);
+    std::fill(v.begin(), v.end(), fill);
+    return v;
+}
+
+std::vector<float> FxStorage::take(std::size_t n) {
+    if (free_.empty()) return std::vector<float>(n);
+    // The smallest that holds n, or else the largest.
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < free_.size(); ++i) {
+        const bool fits = free_[i].capacity() >= n, picked_fits = free_[pick].capacity() >= n;
+        if (fits ? !picked_fits || free_[i].capacity() < free_[pick].capacity()
+                 : !picked_fits && free_[i].capacity() > free_[pick].capacity())
+            pick = i;
+    }
+    std::vector<float> v = std::move(free_[pick]);
+    free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
+    // What it held stays (to be written over); only values it lacks are made.
+    v.resize(n);
+    return v;
+}
+
+void FxStorage::give(std::vector<float>& v) {
+    // A few planes, and no more memory than a band of a large document's
+    // effects takes: what is beyond goes back to the system.
+    constexpr std::size_t kept = 16, kept_values = std::size_t(12) << 20;
+    if (v.capacity() == 0 || v.capacity() > kept_values) return;
+    std::size_t held = 0;
+    for (const auto& f : free_) held += f.capacity();
+    while (!free_.empty() && (free_.size() >= kept || held + v.capacity() > kept_values)) {
+        // The smallest kept makes room, if smaller.
+        auto smallest = std::min_element(free_.begin(), free_.end(), [](const auto& a, const auto& b) {
+            return a.capacity() < b.capacity();
+        });
+        if (smallest->capacity() >= v.capacity()) return;
+        held -= smallest->capacity();
+        free_.erase(smallest);
+    }
+    free_.push_back(std::move(v));
+}
+
 float FxContour::operator()(float v) const {
     if (linear) return v;
     // Written so that a value that is not a number reads as 0.
@@ -485,39 +527,29 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
 namespace {
 
 // Planes are made and dropped many times over while the effects of one
-// area are drawn: their storage goes back to a pool kept for that drawing
-// (on its thread) and is taken again, rather than asked of the system
-// and zeroed page by page each time.
-struct PlanePool {
-    std::vector<std::vector<float>> free;
-};
-thread_local PlanePool* plane_pool = nullptr;
+// area are drawn: their storage goes back to the storage of that drawing
+// (on its thread) and is taken again.
+thread_local FxStorage* plane_pool = nullptr;
 
 std::vector<float> plane_storage(std::size_t n, float fill) {
-    if (!plane_pool || plane_pool->free.empty()) return std::vector<float>(n, fill);
-    std::vector<std::vector<float>>& f = plane_pool->free;
-    // The smallest that holds n, or else the largest.
-    std::size_t pick = 0;
-    for (std::size_t i = 1; i < f.size(); ++i) {
-        const bool fits = f[i].capacity() >= n, picked_fits = f[pick].capacity() >= n;
-        if (fits ? !picked_fits || f[i].capacity() < f[pick].capacity()
-                 : !picked_fits && f[i].capacity() > f[pick].capacity())
-            pick = i;
-    }
-    std::vector<float> v = std::move(f[pick]);
-    f.erase(f.begin() + static_cast<std::ptrdiff_t>(pick));
-    v.assign(n, fill);
-    return v;
+    if (!plane_pool) return std::vector<float>(n, fill);
+    return plane_pool->take(n, fill);
+}
+
+// Storage whose every value the caller writes.
+std::vector<float> plane_storage(std::size_t n) {
+    if (!plane_pool) return std::vector<float>(n);
+    return plane_pool->take(n);
 }
 
 void release_storage(std::vector<float>& v) {
-    if (plane_pool && v.capacity() > 0) plane_pool->free.push_back(std::move(v));
+    if (plane_pool) plane_pool->give(v);
 }
 
 // Makes `pool` the one planes on this thread use while it lives.
 struct UsePlanePool {
-    PlanePool* before;
-    explicit UsePlanePool(PlanePool& pool) : before(plane_pool) { plane_pool = &pool; }
+    FxStorage* before;
+    explicit UsePlanePool(FxStorage& pool) : before(plane_pool) { plane_pool = &pool; }
     ~UsePlanePool() { plane_pool = before; }
     UsePlanePool(const UsePlanePool&) = delete;
     UsePlanePool& operator=(const UsePlanePool&) = delete;
@@ -530,7 +562,14 @@ struct Plane {
     Plane() = default;
     Plane(int width, int height, float fill = 0)
         : w(width), h(height), v(plane_storage(static_cast<std::size_t>(width) * height, fill)) {}
-    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size(), 0.0f)) {
+    // A plane whose every value the caller writes.
+    static Plane unfilled(int width, int height) {
+        Plane p;
+        p.w = width, p.h = height;
+        p.v = plane_storage(static_cast<std::size_t>(width) * height);
+        return p;
+    }
+    Plane(const Plane& o) : w(o.w), h(o.h), v(plane_storage(o.v.size())) {
         std::copy(o.v.begin(), o.v.end(), v.begin());
     }
     Plane(Plane&& o) noexcept = default;
@@ -644,7 +683,20 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     for (int y = 0; y < p.h; ++y) {
         float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
         const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        for (int x = 0; x < p.w; ++x) row[cell[static_cast<std::size_t>(x)]] += in[x];
+        // Zeros add nothing: only the row's span from its first value that
+        // is not zero to its last. A cell's pixels are added in a register,
+        // in order.
+        int x = 0, end = p.w;
+        while (x < end && in[x] == 0) ++x;
+        while (end > x && in[end - 1] == 0) --end;
+        while (x < end) {
+            const int c = cell[static_cast<std::size_t>(x)];
+            float sum = row[c];
+            do {
+                sum += in[x++];
+            } while (x < end && cell[static_cast<std::size_t>(x)] == c);
+            row[c] = sum;
+        }
     }
     const float area = 1.0f / static_cast<float>(k * k);
     for (float& v : small.v) v *= area;
@@ -661,19 +713,42 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     std::vector<float> fx(x0.size());
     for (int x = 0; x < out.w; ++x)
         place(window.left + x, cx0, small.w, x0[static_cast<std::size_t>(x)], fx[static_cast<std::size_t>(x)]);
+    // The two shrunk rows a document row lies between, grown across once
+    // for all the document rows between them, over the columns that take
+    // anything from their cells (the rest stays 0).
+    std::vector<float> top(static_cast<std::size_t>(out.w)), bottom(top.size());
+    int across = -1, xs = 0, xe = 0;
     for (int y = 0; y < out.h; ++y) {
         int y0;
         float fy;
         place(window.top + y, cy0, small.h, y0, fy);
-        const int y1 = std::min(y0 + 1, small.h - 1);
-        const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
-        const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+        if (y0 != across) {
+            const int y1 = std::min(y0 + 1, small.h - 1);
+            const float* r0 = small.v.data() + static_cast<std::size_t>(y0) * small.w;
+            const float* r1 = small.v.data() + static_cast<std::size_t>(y1) * small.w;
+            int first = 0, last = small.w;
+            while (first < last && r0[first] == 0 && r1[first] == 0) ++first;
+            while (last > first && r0[last - 1] == 0 && r1[last - 1] == 0) --last;
+            xs = 0, xe = out.w;
+            if (first == last) {
+                xe = 0;
+            } else {
+                while (xs < xe && std::min(x0[static_cast<std::size_t>(xs)] + 1, small.w - 1) < first) ++xs;
+                while (xe > xs && x0[static_cast<std::size_t>(xe) - 1] >= last) --xe;
+            }
+            for (int x = xs; x < xe; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x);
+                const int i = x0[at], j = std::min(i + 1, small.w - 1);
+                const float f = fx[at];
+                top[at] = r0[i] + (r0[j] - r0[i]) * f;
+                bottom[at] = r1[i] + (r1[j] - r1[i]) * f;
+            }
+            across = y0;
+        }
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
-        for (int x = 0; x < out.w; ++x) {
-            const int i = x0[static_cast<std::size_t>(x)], j = std::min(i + 1, small.w - 1);
-            const float f = fx[static_cast<std::size_t>(x)];
-            const float top = r0[i] + (r0[j] - r0[i]) * f, bottom = r1[i] + (r1[j] - r1[i]) * f;
-            o[x] = top + (bottom - top) * fy;
+        for (int x = xs; x < xe; ++x) {
+            const std::size_t at = static_cast<std::size_t>(x);
+            o[x] = top[at] + (bottom[at] - top[at]) * fy;
         }
     }
     return out;
@@ -691,13 +766,17 @@ void blur(Plane& p, int px, int py, double size) {
 
 // Distance from each pixel to the nearest pixel where `inside` holds;
 // `nearest`, when given, takes the shape's value at that pixel (how far
-// into it an antialiased edge lies).
-Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr) {
+// into it an antialiased edge lies). With a `reach`, distances beyond it
+// are only known to lie beyond it.
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
     std::vector<int> at;
-    squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
+    if (reach >= 0)
+        squared_distance_within(d.v, d.w, d.h, reach, nearest ? &at : nullptr);
+    else
+        squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
     for (float& v : d.v) v = std::sqrt(v);
     if (nearest) {
         *nearest = Plane(d.w, d.h);
@@ -724,23 +803,38 @@ Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
 // The matte grown by `by` pixels, its antialiased edge moved with it: the
 // edge lies within the nearest covered pixel as far as that pixel is
 // covered, less half.
+// The box, in the plane, of the pixels where `holds` is true, grown by
+// `grow` and kept within the plane (empty when it holds nowhere).
+template <class Holds>
+psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
+    int x0 = shape.w, x1 = 0, y0 = shape.h, y1 = 0;
+    for (int y = 0; y < shape.h; ++y) {
+        const float* row = shape.v.data() + static_cast<std::size_t>(y) * shape.w;
+        int first = 0, last = shape.w;
+        while (first < last && !holds(row[first])) ++first;
+        if (first == last) continue;
+        while (!holds(row[last - 1])) --last;
+        x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
+    }
+    if (x0 >= x1) return {};
+    return psd::Rect{std::max(0, y0 - grow), std::max(0, x0 - grow), std::min(shape.h, y1 + grow),
+                     std::min(shape.w, x1 + grow)};
+}
+
 Plane grown(const Plane& shape, double by) {
     if (!(by > 0)) return shape;
     // Only pixels within `by` and one of the covered ones change: the
-    // distances are needed over the covered pixels' box grown that far.
-    int x0 = shape.w, y0 = shape.h, x1 = -1, y1 = -1;
-    for (int y = 0; y < shape.h; ++y)
-        for (int x = 0; x < shape.w; ++x)
-            if (shape.at(x, y) >= 0.5f) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
-    if (x1 < 0) return shape;
-    const int m = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
-    x0 = std::max(0, x0 - m), y0 = std::max(0, y0 - m);
-    x1 = std::min(shape.w - 1, x1 + m), y1 = std::min(shape.h - 1, y1 + m);
-    Plane box(x1 - x0 + 1, y1 - y0 + 1);
+    // distances are needed over the covered pixels' box grown that far,
+    // and only as far as that.
+    const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
+    const psd::Rect r = covered_box(shape, [](float a) { return a >= 0.5f; }, reach);
+    if (r.empty()) return shape;
+    const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
+    Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
     Plane edge;
-    const Plane d = distance_to(box, true, &edge);
+    const Plane d = distance_to(box, true, &edge, reach);
     Plane g = shape;
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
@@ -993,6 +1087,28 @@ struct Painter {
         emit(e, a, e.mode, e.opacity, e.color, 3);
     }
 
+
+    // Calls f(index in the plane, distance, nearest value) over `box`, with
+    // the distances (to the shape, or to what lies outside it) measured
+    // within the box as far as `reach`.
+    template <class F>
+    void distances_within(const psd::Rect& box, bool inside, int reach, F&& f) const {
+        if (box.empty()) return;
+        const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
+        Plane part = Plane::unfilled(bw, bh);
+        for (int y = 0; y < bh; ++y)
+            std::copy_n(shape.v.data() + static_cast<std::size_t>(box.top + y) * shape.w + box.left, bw,
+                        part.v.data() + static_cast<std::size_t>(y) * bw);
+        Plane edge;
+        const Plane d = distance_to(part, inside, &edge, reach);
+        for (int y = 0; y < bh; ++y)
+            for (int x = 0; x < bw; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * bw + x;
+                f(static_cast<std::size_t>(box.top + y) * shape.w + static_cast<std::size_t>(box.left + x), d.v[i],
+                  edge.v[i]);
+            }
+    }
+
     void stroke(const FxParams& e) {
         const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
         const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
@@ -1008,14 +1124,15 @@ struct Painter {
         }
         if (inner > 0) {
             // Likewise from within: the nearest pixel outside holds as much
-            // of the shape as the edge lies beyond its near side.
-            Plane edge;
-            const Plane d = distance_to(shape, false, &edge);
-            for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const double beyond = std::clamp(edge.v[i], 0.0f, 0.5f);
-                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d.v[i], 0.0, 1.0));
+            // of the shape as the edge lies beyond its near side. Only what
+            // the shape covers takes the ring.
+            const int reach = static_cast<int>(std::ceil(inner)) + 1;
+            const psd::Rect box = covered_box(shape, [](float a) { return a > 0; }, reach);
+            distances_within(box, false, reach, [&](std::size_t i, float d, float edge) {
+                const double beyond = std::clamp(edge, 0.0f, 0.5f);
+                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d, 0.0, 1.0));
                 p.v[i] = std::max(p.v[i], ring * shape.v[i]);
-            }
+            });
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);
     }
@@ -1098,11 +1215,11 @@ bool has_stage(const LayerEffects& fx, FxStage stage) {
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
-                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat) {
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
-    PlanePool pool;
-    const UsePlanePool using_pool(pool);
+    FxStorage own;
+    const UsePlanePool using_pool(storage ? *storage : own);
     for (const FxParams& e : fx.effects) {
         if (stage_of(e.kind) != stage) continue;
         // Each effect works on the area grown by its own reach only.
@@ -1113,7 +1230,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
             const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
             local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
         }
-        Plane s(static_cast<int>(local.width()), static_cast<int>(local.height()));
+        Plane s = Plane::unfilled(static_cast<int>(local.width()), static_cast<int>(local.height()));
         for (int y = 0; y < s.h; ++y) {
             const float* from =
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);

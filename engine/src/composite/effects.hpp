@@ -145,9 +145,27 @@ struct FxCoat {
     bool within_shape = false;
 };
 
+// Planes of floats given back once used and taken again, rather than
+// asked of the system and zeroed page by page each time: kept by whoever
+// draws the effects of many areas (a worker of the compositor).
+class FxStorage {
+public:
+    // A plane of `n` values, each `fill`.
+    std::vector<float> take(std::size_t n, float fill);
+    // A plane of `n` values the caller writes every one of.
+    std::vector<float> take(std::size_t n);
+    // Keeps `v`'s storage for a later take (the largest few only).
+    void give(std::vector<float>& v);
+
+private:
+    std::vector<std::vector<float>> free_;
+};
+
 // Computes the coats of one stage over `area` from the layer's shape over
-// `padded` (`area` grown by reach() on every side), bottom first.
+// `padded` (`area` grown by reach() on every side), bottom first. Its
+// planes come from `storage` when given.
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
-                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat);
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat,
+                   FxStorage* storage = nullptr);
 
 }  // namespace vemora::engine::composite::detail

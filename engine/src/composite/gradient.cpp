@@ -582,15 +582,22 @@ void transpose(const T* in, T* out, int width, int height) {
 
 }  // namespace
 
-void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
-    if (width <= 0 || height <= 0) return;
-    // Features and one value beyond any distance in the plane elsewhere (as
-    // the callers mark them): the rows then need only scans.
+namespace {
+
+// Whether the plane holds features (0) and one value beyond any distance
+// in it elsewhere, as the callers mark them: the rows then need only scans.
+bool binary_plane(const std::vector<float>& plane, int width, int height) {
     const auto other = std::find_if(plane.begin(), plane.end(), [](float v) { return v != 0; });
     const float far = other == plane.end() ? 0.0f : *other;
     const double span = static_cast<double>(std::max(width, height));
-    const bool binary = far >= 4 * span * span &&
-                        std::all_of(other, plane.end(), [far](float v) { return v == 0 || v == far; });
+    return far >= 4 * span * span && std::all_of(other, plane.end(), [far](float v) { return v == 0 || v == far; });
+}
+
+}  // namespace
+
+void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
+    if (width <= 0 || height <= 0) return;
+    const bool binary = binary_plane(plane, width, height);
     std::vector<float> f(static_cast<std::size_t>(std::max(width, height))), g(f.size());
     std::vector<int> v, column(f.size()), left;
     std::vector<float> z;
@@ -621,6 +628,69 @@ void squared_distance_transform(std::vector<float>& plane, int width, int height
             }
     }
     transpose(t.data(), plane.data(), height, width);
+}
+
+void squared_distance_within(std::vector<float>& plane, int width, int height, int reach, std::vector<int>* nearest) {
+    if (width <= 0 || height <= 0) return;
+    // Far from any feature a pixel looks at every row within reach: beyond
+    // some reach the envelope's linear columns cost less.
+    if (reach < 0 || reach > 24 || !binary_plane(plane, width, height)) {
+        squared_distance_transform(plane, width, height, nearest);
+        return;
+    }
+    const std::size_t w = static_cast<std::size_t>(width);
+    // The rows as the whole transform scans them.
+    std::vector<float> g(plane.size());
+    std::vector<int> row_at(nearest ? plane.size() : 0), left;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t o = static_cast<std::size_t>(y) * w;
+        feature_line(plane.data() + o, g.data() + o, width, nearest ? row_at.data() + o : nullptr, left);
+    }
+    // Down the columns: the least of the rows within reach, the topmost of
+    // equals (as the envelope takes them). Only rows whose own distance is
+    // within reach can be nearer than it: each pixel looks out from the
+    // closest of those (found by a scan up and one down each column) until
+    // no row farther can be nearer, so that pixels near a feature look at
+    // few rows and pixels far from all at none.
+    const float limit = static_cast<float>(reach) * static_cast<float>(reach);
+    constexpr int none = std::numeric_limits<int>::max() / 4;
+    std::vector<int> below(plane.size()), last(w, none), next(w, none);
+    for (int y = height - 1; y >= 0; --y) {
+        const float* row = g.data() + static_cast<std::size_t>(y) * w;
+        int* b = below.data() + static_cast<std::size_t>(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            next[x] = row[x] <= limit ? y : next[x];
+            b[x] = next[x] - y;
+        }
+    }
+    if (nearest) nearest->assign(plane.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        float* out = plane.data() + static_cast<std::size_t>(y) * w;
+        const float* row = g.data() + static_cast<std::size_t>(y) * w;
+        const int* b = below.data() + static_cast<std::size_t>(y) * w;
+        int* n = nearest ? nearest->data() + static_cast<std::size_t>(y) * w : nullptr;
+        for (std::size_t x = 0; x < w; ++x) {
+            if (row[x] <= limit) last[x] = y;
+            const float* col = g.data() + x;
+            float best = row[x];
+            int from = y;
+            const int first = std::max(1, std::min(b[x], last[x] == none ? none : y - last[x]));
+            for (int k = first; k <= reach; ++k) {
+                const float kk = static_cast<float>(k) * static_cast<float>(k);
+                if (kk > best) break;
+                if (y - k >= 0) {
+                    const float v = col[static_cast<std::size_t>(y - k) * w] + kk;
+                    if (v <= best) best = v, from = y - k;
+                }
+                if (y + k < height) {
+                    const float v = col[static_cast<std::size_t>(y + k) * w] + kk;
+                    if (v < best) best = v, from = y + k;
+                }
+            }
+            out[x] = best;
+            if (n) n[x] = from * width + row_at[static_cast<std::size_t>(from) * w + x];
+        }
+    }
 }
 
 }  // namespace detail

@@ -165,21 +165,29 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
     const float k = spec.opacity * spec.fill;
     Rows src, dst, bk;
     for (int y = a.top; y < a.bottom; ++y) {
-        src.at(s, y, a.left);
-        dst.at(acc, y, a.left);
+        // Where the layer covers nothing it changes nothing: each row is
+        // blended from its first covered pixel to its last.
+        const float* row_alpha = s.row(n, y - a.top);
+        int x0 = 0, x1 = w;
+        while (x0 < x1 && row_alpha[x0] == 0) ++x0;
+        while (x1 > x0 && row_alpha[x1 - 1] == 0) --x1;
+        if (x0 == x1) continue;
+        const int wr = x1 - x0;
+        src.at(s, y, a.left + x0);
+        dst.at(acc, y, a.left + x0);
         const float* sa = src.c[n];
         float* da = dst.c[n];
         const float* b0[17];
         if (knockout && spec.backdrop) {
-            bk.at(*spec.backdrop, y, a.left);
+            bk.at(*spec.backdrop, y, a.left + x0);
             for (int c = 0; c <= n; ++c) b0[c] = bk.c[c];
         } else {
             for (int c = 0; c <= n; ++c) b0[c] = zeros.data();
         }
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < wr; ++x) {
             float alpha = sa[x];
             if (spec.dissolve) {
-                alpha = noise(a.left + x, y, spec.seed) < k ? alpha : 0.0f;
+                alpha = noise(a.left + x0 + x, y, spec.seed) < k ? alpha : 0.0f;
                 f[static_cast<std::size_t>(x)] = alpha;
                 q[static_cast<std::size_t>(x)] = alpha;
             } else {
@@ -188,8 +196,9 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
             }
         }
         if (inside) {
-            const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w : nullptr;
-            for (int x = 0; x < w; ++x) {
+            const float* in =
+                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
+            for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
                 q[i] = f[i] * fill[i];
@@ -197,14 +206,14 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
         }
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
-                std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], f.size() * sizeof(float));
+                std::memcpy(kept[i].data(), dst.c[(*spec.excluded)[i]], static_cast<std::size_t>(wr) * sizeof(float));
         if (knockout)
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const float fx = f[static_cast<std::size_t>(x)], qx = q[static_cast<std::size_t>(x)];
                 ao[static_cast<std::size_t>(x)] = (1 - fx) * da[x] + (fx - qx) * b0[n][x] + qx;
             }
         else
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const float qx = q[static_cast<std::size_t>(x)];
                 ao[static_cast<std::size_t>(x)] = qx + da[x] - qx * da[x];
             }
@@ -216,7 +225,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                     const float* cs = src.c[c];
                     float* cb = dst.c[c];
                     const float* c0 = b0[c];
-                    for (int x = 0; x < w; ++x) {
+                    for (int x = 0; x < wr; ++x) {
                         const std::size_t i = static_cast<std::size_t>(x);
                         if (f[i] <= 0 || ao[i] <= 0) continue;
                         const float fi = f[i], qi = q[i];
@@ -240,7 +249,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                     float* cb = dst.c[c];
                     const float* c0 = b0[c];
                     if (knockout) {
-                        for (int x = 0; x < w; ++x) {
+                        for (int x = 0; x < wr; ++x) {
                             const std::size_t i = static_cast<std::size_t>(x);
                             if (f[i] <= 0 || ao[i] <= 0) continue;
                             const float a0 = b0[n][x];
@@ -249,7 +258,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                             cb[x] = v / ao[i];
                         }
                     } else {
-                        for (int x = 0; x < w; ++x) {
+                        for (int x = 0; x < wr; ++x) {
                             const std::size_t i = static_cast<std::size_t>(x);
                             const float qx = q[i], ab = da[x];
                             const float v = qx * (1 - ab) * cs[x] + qx * ab * op(cb[x], cs[x]) + (1 - qx) * ab * cb[x];
@@ -260,7 +269,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 return 0;
             });
         } else {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 if (q[i] <= 0 && (!knockout || f[i] <= 0)) continue;
                 const bool ko = knockout;
@@ -299,10 +308,10 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 }
             }
         }
-        std::memcpy(da, ao.data(), f.size() * sizeof(float));
+        std::memcpy(da, ao.data(), static_cast<std::size_t>(wr) * sizeof(float));
         if (spec.excluded)
             for (std::size_t i = 0; i < spec.excluded->size(); ++i)
-                std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), f.size() * sizeof(float));
+                std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), static_cast<std::size_t>(wr) * sizeof(float));
     }
 }
 
@@ -600,13 +609,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
         const psd::Rect padded = inflate(a, n.effects->reach());
-        std::vector<float> fx_shape;
+        std::vector<float> fx_shape =
+            fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
         effect_shape(n, padded, fx_shape);
         draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
         spec.opacity = 1;
         // The layer's shape over the area.
         const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
-        std::vector<float> cover(s.plane_size());
+        std::vector<float> cover = fx_storage_.take(s.plane_size());
         for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
             std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
                             static_cast<std::size_t>(a.left - padded.left),
@@ -644,6 +654,8 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         }
         draw_effects(n, FxStage::Above, fx_shape, padded, a, work, cover.data());
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
+        fx_storage_.give(cover);
+        fx_storage_.give(fx_shape);
     } else {
         blend(s, acc, spec);
     }
@@ -705,10 +717,12 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
 
 void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out) {
     const std::size_t stride = static_cast<std::size_t>(area.width());
-    out.assign(stride * static_cast<std::size_t>(area.height()), 0.0f);
+    // Each way below writes every value.
+    out.resize(stride * static_cast<std::size_t>(area.height()));
     if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
         read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
+        std::fill(out.begin(), out.end(), 0.0f);
         const psd::Rect r = intersect(n.bounds, area);
         for (int y = r.top; y < r.bottom; ++y)
             std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
@@ -776,29 +790,43 @@ void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>
         spec.precision = plan_.precision;
         spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         blend(t, work, spec);
-    });
+    }, &fx_storage_);
 }
 
 void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
     // One colour over a coverage: blended straight from the coverage, by
     // the same equations as any layer, without a tile of that colour.
+    // Pixels the coat misses keep their values; each run of pixels it
+    // covers is blended a channel at a time, over whole vectors.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
+    std::vector<float> ao(static_cast<std::size_t>(w));
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            for (int x = 0; x < w; ++x) {
-                const float q = cov[x] * coat.opacity;
-                if (q <= 0) continue;
-                const float ab = da[x], ao = q + ab - q * ab;
-                for (int c = 0; c < n; ++c) {
-                    const float cs = (*coat.color)[static_cast<std::size_t>(c)], cb = dst.c[c][x];
-                    dst.c[c][x] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao;
+            for (int x = 0; x < w;) {
+                if (!(cov[x] * coat.opacity > 0)) {
+                    ++x;
+                    continue;
                 }
-                da[x] = ao;
+                const int x0 = x;
+                while (x < w && cov[x] * coat.opacity > 0) ++x;
+                for (int i = x0; i < x; ++i) {
+                    const float q = cov[i] * coat.opacity, ab = da[i];
+                    ao[static_cast<std::size_t>(i)] = q + ab - q * ab;
+                }
+                for (int c = 0; c < n; ++c) {
+                    const float cs = (*coat.color)[static_cast<std::size_t>(c)];
+                    float* dc = dst.c[c];
+                    for (int i = x0; i < x; ++i) {
+                        const float q = cov[i] * coat.opacity, ab = da[i], cb = dc[i];
+                        dc[i] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao[static_cast<std::size_t>(i)];
+                    }
+                }
+                std::copy(ao.begin() + x0, ao.begin() + x, da + x0);
             }
         }
         return 0;

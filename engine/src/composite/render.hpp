@@ -70,6 +70,8 @@ private:
     std::vector<std::uint8_t> bytes_;
     std::vector<std::unique_ptr<Tile>> pool_;
     std::size_t used_ = 0;
+    // The planes effects draw with, band after band.
+    FxStorage fx_storage_;
 };
 
 }  // namespace vemora::engine::composite::detail

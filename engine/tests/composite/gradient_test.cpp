@@ -481,3 +481,36 @@ TEST(DistanceTransform, ExactAgainstEveryPair) {
         EXPECT_EQ(static_cast<float>((x - n % w) * (x - n % w) + (y - n / w) * (y - n / w)), truth[i]);
     }
 }
+
+TEST(DistanceTransform, WithinReachAsTheWhole) {
+    // Within its reach the bounded transform gives the whole one's squared
+    // distances and nearest features (ties taken alike), and beyond it
+    // nothing nearer than the truth; planes of sparse and dense features,
+    // and a reach the plane is too short for.
+    struct Case {
+        int w, h, reach;
+        unsigned density;  // features where the top four bits are below it
+    };
+    for (const Case c : {Case{41, 33, 3, 1}, Case{41, 33, 6, 6}, Case{64, 20, 12, 1}, Case{30, 9, 5, 2}}) {
+        std::vector<float> features(static_cast<std::size_t>(c.w) * c.h, 1e12f);
+        std::uint32_t seed = 11;
+        for (float& v : features) {
+            seed = seed * 1664525u + 1013904223u;
+            if (seed >> 28 < c.density) v = 0;
+        }
+        std::vector<float> whole = features, within = features;
+        std::vector<int> whole_at, within_at;
+        vemora::engine::composite::detail::squared_distance_transform(whole, c.w, c.h, &whole_at);
+        vemora::engine::composite::detail::squared_distance_within(within, c.w, c.h, c.reach, &within_at);
+        const float r2 = static_cast<float>(c.reach * c.reach);
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            if (whole[i] <= r2) {
+                ASSERT_EQ(within[i], whole[i]) << "at " << i << " reach " << c.reach;
+                ASSERT_EQ(within_at[i], whole_at[i]) << "at " << i << " reach " << c.reach;
+            } else {
+                ASSERT_GE(within[i], whole[i]) << "at " << i << " reach " << c.reach;
+                ASSERT_GT(within[i], r2) << "at " << i << " reach " << c.reach;
+            }
+        }
+    }
+}
