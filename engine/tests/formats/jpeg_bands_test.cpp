@@ -67,10 +67,11 @@ TEST_P(JpegBands, DecodeAsTheOnePassFile) {
     const auto one = encode_with(source, c.options, 0);
     const auto banded = encode_with(source, c.options, c.band_pixels);
     EXPECT_EQ(restart_markers(one), 0);
-    if (c.banded)
+    if (c.banded) {
         EXPECT_GT(restart_markers(banded), 0);
-    else
+    } else {
         EXPECT_EQ(banded, one);
+    }
 
     TempDir dir;
     write_file(dir / "one.jpg", one);
@@ -80,8 +81,10 @@ TEST_P(JpegBands, DecodeAsTheOnePassFile) {
     const std::string mode = four ? "CMYK" : gray ? "L" : "RGB";
     EXPECT_LE(largest_difference(pillow_decode(dir / "banded.jpg", mode), pillow_decode(dir / "one.jpg", mode)), 1);
     const std::string map = four ? "cmyk" : gray ? "gray" : "rgb";
-    EXPECT_LE(largest_difference(magick_decode(dir / "banded.jpg", map, 8), magick_decode(dir / "one.jpg", map, 8)),
-              1);
+    if (c.width <= 16000) {  // ImageMagick's policy refuses wider images
+        EXPECT_LE(
+            largest_difference(magick_decode(dir / "banded.jpg", map, 8), magick_decode(dir / "one.jpg", map, 8)), 1);
+    }
     MemoryStream a(banded), b(one);
     const auto ours = decode_jpeg(a);
     EXPECT_TRUE(ours.warnings.empty());
@@ -142,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                  with(options(M::YCbCr, 75),
                       [](JpegOptions& o) { o.compression_type = JpegCompressionMode::Progressive; }),
                  500, false},
+        // The widest image: bands of one MCU row, 8188 MCUs each.
+        BandCase{"widest", 65500, 20, kGray8, options(M::Grayscale, 75), detail::kJpegBandPixels, true},
         // The encoder's own band size: 400-row bands.
         BandCase{"default_bands", 640, 480, kRgba8, options(M::YCbCr, 75), detail::kJpegBandPixels, true}),
     [](const auto& info) { return std::string(info.param.name); });
