@@ -1,14 +1,19 @@
 // Export of one image to every format the engine writes, at default
 // options, side by side with ImageMagick 6 writing the same format.
 //
-//   bench_export [WIDTHxHEIGHT] [runs]
+//   bench_export [WIDTHxHEIGHT] [runs] [FORMAT]
 //
 // The pixels (a synthetic photo-like RGBA image, 4000x3000 by default) are
 // written once as PAM for ImageMagick. Then, per format, `runs` times
 // each: `convert in.pam out.EXT` (ImageMagick's defaults), and our save
 // through the image layer with the format's default options, as the
 // module saves. `convert in.pam null:` times ImageMagick's reading alone,
-// so that its writer's share can be told. Best times count.
+// so that its writer's share can be told. Best times count. A FORMAT name
+// (as the table prints it, e.g. JPEG) runs that row alone.
+//
+// ImageMagick's JPEG defaults (quality 92, no chroma subsampling at 90 and
+// above) are not ours (75, 4:2:0): the row "JPEG q75" asks ImageMagick for
+// our settings, so that both write files of the same kind.
 #include "formats/export_support.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/parallel.hpp"
@@ -30,9 +35,10 @@ using Clock = std::chrono::steady_clock;
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "4000x3000";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const std::string only = argc > 3 ? argv[3] : "";
     int w = 0, h = 0;
     if (std::sscanf(what.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
-        std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT] [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [WIDTHxHEIGHT] [runs] [FORMAT]\n", argv[0]);
         return 1;
     }
     const fs::path dir = fs::temp_directory_path() / ("vemora-bench-export-" + std::to_string(::getpid()));
@@ -53,10 +59,12 @@ int main(int argc, char** argv) {
         image::SaveOptions options;
         const char* name;
         const char* ext;
+        const char* magick_options = "";
     };
     const Row rows[] = {
         {formats::PngOptions{}, "PNG", "png"},
         {formats::JpegOptions{}, "JPEG", "jpg"},
+        {formats::JpegOptions{}, "JPEG q75", "jpg", "-quality 75 -sampling-factor 2x2,1x1,1x1 "},
         {formats::TiffOptions{}, "TIFF", "tif"},
         {formats::BmpOptions{}, "BMP", "bmp"},
         {formats::GifOptions{}, "GIF", "gif"},
@@ -65,13 +73,14 @@ int main(int argc, char** argv) {
         {image::PsdOptions{}, "PSD", "psd"},
     };
     for (const Row& row : rows) {
+        if (!only.empty() && only != row.name && only + " q75" != row.name) continue;
         const fs::path theirs = dir / (std::string("magick.") + row.ext), ours = dir / (std::string("ours.") + row.ext);
         double t_magick = 1e9, t_ours = 1e9;
         bool refused = false;
         for (int i = 0; i < runs; ++i) {
             // ImageMagick's security policy may forbid a format (PDF on Debian).
-            const std::optional<double> t = vemora::bench::seconds_if("/usr/bin/convert " + pam.string() + " " +
-                                                                     theirs.string() + " 2>/dev/null");
+            const std::optional<double> t = vemora::bench::seconds_if(
+                "/usr/bin/convert " + pam.string() + " " + row.magick_options + theirs.string() + " 2>/dev/null");
             refused = refused || !t;
             if (t) t_magick = std::min(t_magick, *t);
             const auto t0 = Clock::now();

@@ -2,23 +2,33 @@
 
 #include "common.hpp"
 #include "jpeg_lossless.hpp"
+#include "jpeg_encoder.hpp"
+#include "jpeg_huffman.hpp"
 #include "jpeg_ls.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/parallel.hpp"
 
 #include <cstdio>  // jpeglib.h needs FILE
 
 #include <jpeglib.h>
 // after jpeglib.h, which it extends
 #include <jerror.h>
+// libjpeg's module interfaces: the banded encoder takes the quantised
+// blocks in place of its entropy coder, and has it write the frame header.
+#include <jpegint.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -211,7 +221,343 @@ Raster jfif_thumbnail(const std::uint8_t* p, std::size_t n) {
 
 namespace {
 
-void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
+// The settings every compressor of one file shares: colour space, quality
+// (and with it the quantisation tables), progression, sampling, memory.
+void configure(jpeg_compress_struct& ci, const JpegOptions& o, int components, J_COLOR_SPACE file_space) {
+    jpeg_set_defaults(&ci);
+    jpeg_set_colorspace(&ci, file_space);
+    jpeg_set_quality(&ci, o.quality, TRUE);
+    if (o.compression_type == JpegCompressionMode::Progressive) jpeg_simple_progression(&ci);
+    ci.optimize_coding = TRUE;
+    for (int i = 0; i < components; ++i) {
+        if (static_cast<std::size_t>(i) < o.horizontal_sampling.size())
+            ci.comp_info[i].h_samp_factor = o.horizontal_sampling[static_cast<std::size_t>(i)];
+        if (static_cast<std::size_t>(i) < o.vertical_sampling.size())
+            ci.comp_info[i].v_samp_factor = o.vertical_sampling[static_cast<std::size_t>(i)];
+    }
+    if (o.default_memory_allocation_limit > 0)
+        ci.mem->max_memory_to_use = static_cast<long>(o.default_memory_allocation_limit) << 20;
+}
+
+void set_table(jpeg_compress_struct& ci, JHUFF_TBL*& slot, const detail::JpegHuffmanTable& t) {
+    if (t.values.empty()) return;
+    if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(&ci));
+    std::memcpy(slot->bits, t.bits.data(), sizeof slot->bits);
+    std::memset(slot->huffval, 0, sizeof slot->huffval);
+    std::memcpy(slot->huffval, t.values.data(), t.values.size());
+    slot->sent_table = FALSE;
+}
+
+// A destination that drops what it is given: a band's compressor writes
+// headers nobody reads.
+struct NullDestination {
+    jpeg_destination_mgr pub;
+    JOCTET buffer[4096];
+};
+
+void null_init(j_compress_ptr c) {
+    auto* d = reinterpret_cast<NullDestination*>(c->dest);
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = sizeof d->buffer;
+}
+boolean null_empty(j_compress_ptr c) {
+    null_init(c);
+    return TRUE;
+}
+void null_term(j_compress_ptr) {}
+
+// Stands in for libjpeg's entropy coder in a band's compressor, keeping
+// the quantised blocks of each MCU, packed, in stream order.
+struct BlockCollector {
+    jpeg_entropy_encoder pub;  // first: libjpeg sees only this part
+    std::int16_t* words = nullptr;
+    std::size_t blocks_left = 0, used = 0;
+    bool overflow = false;
+};
+static_assert(std::is_same_v<JCOEF, std::int16_t>);
+
+void collector_start(j_compress_ptr, boolean) {}
+void collector_finish(j_compress_ptr) {}
+boolean collector_mcu(j_compress_ptr c, JBLOCKROW* mcu) {
+    auto* k = reinterpret_cast<BlockCollector*>(c->entropy);
+    const auto n = static_cast<std::size_t>(c->blocks_in_MCU);
+    if (n > k->blocks_left) {
+        k->overflow = true;  // never suspends: libjpeg would retry for ever
+        return TRUE;
+    }
+    k->blocks_left -= n;
+    for (std::size_t b = 0; b < n; ++b) k->used += detail::pack_jpeg_block(mcu[b][0], k->words + k->used);
+    return TRUE;
+}
+
+// The entropy-coded data of a baseline image coded in bands: one segment
+// per band, all with the same tables, the bands' MCUs a restart interval.
+struct BandedScan {
+    std::vector<std::vector<std::uint8_t>> segments;
+    std::size_t restart_interval = 0;
+    std::array<detail::JpegHuffmanTable, 4> dc, ac;
+};
+
+// The rows of a source read band after band, in order, by one thread (the
+// first the pool starts), while the others code the bands read. A source
+// that only goes forward is read once, and the copying of rows is the one
+// thing done in turn. The reader keeps at most `ahead` bands waiting while
+// any band is being coded; with no band in hand (the pool gave the work to
+// one thread) it reads on, so nothing waits for ever.
+class BandReader {
+public:
+    BandReader(RowSource& rows, int band_rows, int bands, std::size_t row_bytes, int ahead)
+        : rows_(rows), band_rows_(band_rows), bands_(bands), row_bytes_(row_bytes), ahead_(ahead),
+          pixels_(static_cast<std::size_t>(bands)) {}
+
+    // The role of a pool item: 0 reads, k codes band k - 1. Items the pool
+    // skips (after a failure) claim nothing, so the reader is always the
+    // first item that runs.
+    int claim() { return claimed_.fetch_add(1, std::memory_order_relaxed); }
+
+    void read_all() {
+        for (int b = 0; b < bands_; ++b) {
+            std::vector<std::uint8_t> buffer;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [&] { return waiting_ < ahead_ || coding_ == 0; });
+                if (!spare_.empty()) {
+                    buffer = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            const int y = b * band_rows_, n = std::min(band_rows_, rows_.height() - y);
+            try {
+                buffer.resize(row_bytes_ * static_cast<std::size_t>(n));
+                rows_.read_rows(y, n, buffer.data(), row_bytes_);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                error_ = std::current_exception();
+                ready_.notify_all();
+                throw;
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            pixels_[static_cast<std::size_t>(b)] = std::move(buffer);
+            ++waiting_;
+            read_ = b + 1;
+            ready_.notify_all();
+        }
+    }
+
+    // The rows of band b, once read; give() hands the buffer back.
+    std::vector<std::uint8_t> take(int b) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return read_ > b || error_; });
+        if (read_ <= b) std::rethrow_exception(error_);
+        --waiting_;
+        ++coding_;
+        return std::move(pixels_[static_cast<std::size_t>(b)]);
+    }
+    void give(std::vector<std::uint8_t> buffer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --coding_;
+        spare_.push_back(std::move(buffer));
+        room_.notify_all();
+    }
+
+private:
+    RowSource& rows_;
+    const int band_rows_, bands_;
+    const std::size_t row_bytes_;
+    const int ahead_;
+    std::vector<std::vector<std::uint8_t>> pixels_, spare_;
+    std::atomic<int> claimed_{0};
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    int read_ = 0, waiting_ = 0, coding_ = 0;
+    std::exception_ptr error_;
+};
+
+// Codes a baseline image band by band, in bands of about `band_pixels`
+// pixels: nothing when it takes one band (libjpeg then codes it alone). The rows are read in the source's own
+// format and each band converts its own to `unpacked` (alpha matted onto
+// `matte` or dropped).
+std::optional<BandedScan> encode_bands(RowSource& rows, PixelFormat unpacked, float matte, const JpegOptions& o,
+                                       int components, J_COLOR_SPACE in_space, J_COLOR_SPACE file_space,
+                                       std::size_t band_pixels) {
+    const int w = rows.width(), h = rows.height();
+    if (band_pixels == 0) return std::nullopt;
+    // The sampling, as libjpeg will have it.
+    int max_h = 1, max_v = 1;
+    {
+        Compressor probe;
+        probe.cinfo.input_components = components;
+        probe.cinfo.in_color_space = in_space;
+        probe.call([&] { configure(probe.cinfo, o, components, file_space); });
+        for (int i = 0; i < components; ++i) {
+            max_h = std::max(max_h, probe.cinfo.comp_info[i].h_samp_factor);
+            max_v = std::max(max_v, probe.cinfo.comp_info[i].v_samp_factor);
+        }
+    }
+    // Bands are whole rows of MCUs (of iMCUs: one component's scan has an
+    // MCU of one block, iMCU rows of max_v of them).
+    const int imcu_rows = 8 * max_v;
+    const std::size_t mcus_per_row = components == 1 ? static_cast<std::size_t>((w + 7) / 8)
+                                                     : static_cast<std::size_t>((w + 8 * max_h - 1) / (8 * max_h));
+    const std::size_t mcu_rows_per_imcu = components == 1 ? static_cast<std::size_t>(max_v) : 1;
+    const std::size_t most_imcus = 65535 / (mcus_per_row * mcu_rows_per_imcu);  // the DRI field's range
+    const std::size_t wanted = std::max<std::size_t>(1, band_pixels / static_cast<std::size_t>(w) / imcu_rows);
+    const int band_rows = static_cast<int>(std::min(wanted, most_imcus)) * imcu_rows;
+    if (most_imcus == 0) return std::nullopt;
+    const int bands = (h + band_rows - 1) / band_rows;
+    if (bands < 2) return std::nullopt;
+
+    struct Band {
+        // Room for every block at its largest; pages only the packed
+        // blocks reach are ever touched.
+        std::unique_ptr<std::int16_t[]> packed;
+        std::size_t mcus = 0;
+        detail::JpegMcuLayout layout;
+        detail::JpegSymbolCounts counts;
+    };
+    std::vector<Band> parts(static_cast<std::size_t>(bands));
+    const std::size_t row_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
+    const PixelFormat given = rows.format();
+    // Straight RGBA whose alpha is dropped goes to libjpeg as it is, which
+    // skips the fourth byte of each pixel.
+    const bool rgbx = components == 3 && given == PixelFormat::rgba8() && !(matte >= 0);
+    const std::size_t given_bytes = static_cast<std::size_t>(w) * given.pixel_size();
+    const std::size_t band_bytes = rgbx ? given_bytes : row_bytes;
+
+    auto code_band = [&](int index, std::vector<std::uint8_t>& pixels) {
+        Band& band = parts[static_cast<std::size_t>(index)];
+        const int n = std::min(band_rows, h - index * band_rows);
+        std::vector<std::uint8_t> converted;
+        std::uint8_t* samples = pixels.data();
+        if (given != unpacked && !rgbx) {
+            converted.resize(row_bytes * static_cast<std::size_t>(n));
+            imaging::convert_pixels(pixels.data(), given, converted.data(), unpacked,
+                                    static_cast<std::size_t>(w) * static_cast<std::size_t>(n), matte);
+            samples = converted.data();
+        }
+        // Adobe CMYK is stored inverted.
+        if (components == 4)
+            for (std::size_t i = 0; i < row_bytes * static_cast<std::size_t>(n); ++i)
+                samples[i] = static_cast<std::uint8_t>(255 - samples[i]);
+        std::vector<JSAMPROW> ptrs(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) ptrs[static_cast<std::size_t>(i)] = samples + static_cast<std::size_t>(i) * band_bytes;
+
+        Compressor bc;
+        NullDestination nowhere{};
+        nowhere.pub.init_destination = null_init;
+        nowhere.pub.empty_output_buffer = null_empty;
+        nowhere.pub.term_destination = null_term;
+        bc.cinfo.dest = &nowhere.pub;
+        bc.cinfo.image_width = static_cast<JDIMENSION>(w);
+        bc.cinfo.image_height = static_cast<JDIMENSION>(n);
+        bc.cinfo.input_components = rgbx ? 4 : components;
+        bc.cinfo.in_color_space = rgbx ? JCS_EXT_RGBX : in_space;
+        bc.call([&] {
+            configure(bc.cinfo, o, components, file_space);
+            bc.cinfo.optimize_coding = FALSE;
+            bc.cinfo.write_JFIF_header = FALSE;
+            bc.cinfo.write_Adobe_marker = FALSE;
+            jpeg_start_compress(&bc.cinfo, TRUE);
+        });
+        band.mcus = static_cast<std::size_t>(bc.cinfo.MCUs_per_row) * bc.cinfo.MCU_rows_in_scan;
+        band.layout.components = bc.cinfo.comps_in_scan;
+        for (int k = 0; k < bc.cinfo.blocks_in_MCU; ++k) {
+            const int ci = bc.cinfo.MCU_membership[k];
+            band.layout.component.push_back(ci);
+            band.layout.dc_table.push_back(bc.cinfo.cur_comp_info[ci]->dc_tbl_no);
+            band.layout.ac_table.push_back(bc.cinfo.cur_comp_info[ci]->ac_tbl_no);
+        }
+        const std::size_t blocks = band.mcus * band.layout.component.size();
+        band.packed.reset(new std::int16_t[blocks * detail::kMaxPackedBlock]);
+        BlockCollector collector;
+        collector.pub.start_pass = collector_start;
+        collector.pub.encode_mcu = collector_mcu;
+        collector.pub.finish_pass = collector_finish;
+        collector.words = band.packed.get();
+        collector.blocks_left = blocks;
+        bc.cinfo.entropy = &collector.pub;
+        bc.call([&] {
+            JDIMENSION done = 0;
+            while (done < static_cast<JDIMENSION>(n))
+                done += jpeg_write_scanlines(&bc.cinfo, ptrs.data() + done, static_cast<JDIMENSION>(n) - done);
+            jpeg_finish_compress(&bc.cinfo);
+        });
+        if (collector.overflow || collector.blocks_left)
+            throw JpegException("Cannot write JPEG: a band's compressor gave another number of blocks than its size "
+                                "takes.");
+        detail::count_jpeg_symbols(band.packed.get(), band.mcus, band.layout, band.counts);
+    };
+
+    if (rows.reads_concurrently()) {
+        // Each band reads its own rows; buffers go from band to band, so
+        // their pages are not mapped afresh each time.
+        std::mutex spare_mutex;
+        std::vector<std::vector<std::uint8_t>> spare;
+        parallel_for(parts.size(), [&](std::size_t b) {
+            const int y = static_cast<int>(b) * band_rows, n = std::min(band_rows, h - y);
+            std::vector<std::uint8_t> pixels;
+            {
+                std::lock_guard<std::mutex> lock(spare_mutex);
+                if (!spare.empty()) {
+                    pixels = std::move(spare.back());
+                    spare.pop_back();
+                }
+            }
+            pixels.resize(given_bytes * static_cast<std::size_t>(n));
+            rows.read_rows(y, n, pixels.data(), given_bytes);
+            code_band(static_cast<int>(b), pixels);
+            std::lock_guard<std::mutex> lock(spare_mutex);
+            spare.push_back(std::move(pixels));
+        });
+    } else if (worker_count() == 1 || inside_pool_body()) {
+        std::vector<std::uint8_t> pixels;
+        for (int b = 0; b < bands; ++b) {
+            check_cancelled();
+            const int y = b * band_rows, n = std::min(band_rows, h - y);
+            pixels.resize(given_bytes * static_cast<std::size_t>(n));
+            rows.read_rows(y, n, pixels.data(), given_bytes);
+            code_band(b, pixels);
+        }
+    } else {
+        BandReader reader(rows, band_rows, bands, given_bytes, 2 * static_cast<int>(worker_count()));
+        std::atomic<int> coded{0};
+        parallel_for(parts.size() + 1, [&](std::size_t) {
+            const int role = reader.claim();
+            if (role == 0) return reader.read_all();
+            std::vector<std::uint8_t> pixels = reader.take(role - 1);
+            try {
+                code_band(role - 1, pixels);
+            } catch (...) {
+                reader.give(std::move(pixels));
+                throw;
+            }
+            reader.give(std::move(pixels));
+            coded.fetch_add(1, std::memory_order_relaxed);
+        });
+        if (coded.load() != bands) throw JpegException("Cannot write JPEG: a band was left uncoded.");
+    }
+
+    BandedScan scan;
+    scan.restart_interval = parts[0].mcus;
+    if (scan.restart_interval == 0 || scan.restart_interval > 65535)
+        throw JpegException("Cannot write JPEG: a band of " + std::to_string(scan.restart_interval) +
+                            " MCUs does not fit a restart interval.");
+    detail::JpegSymbolCounts all;
+    for (const Band& band : parts) all += band.counts;
+    for (std::size_t t = 0; t < 4; ++t) {
+        scan.dc[t] = detail::optimal_huffman_table(all.dc[t]);
+        scan.ac[t] = detail::optimal_huffman_table(all.ac[t]);
+    }
+    scan.segments.resize(parts.size());
+    parallel_for(parts.size(), [&](std::size_t b) {
+        Band& band = parts[b];
+        scan.segments[b] = detail::encode_jpeg_blocks(band.packed.get(), band.mcus, band.layout, scan.dc, scan.ac);
+        band.packed.reset();
+    });
+    return scan;
+}
+
+void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o, std::size_t band_pixels) {
     const int w = source.width(), h = source.height();
     if (w <= 0 || h <= 0) throw ArgumentException("JPEG cannot store an image without pixels.");
     if (w > 65500 || h > 65500)
@@ -320,6 +666,13 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
         return;
     }
 
+    // Baseline files of more than one band are coded band by band on the
+    // workers; progressive ones take libjpeg's own passes.
+    std::optional<BandedScan> banded;
+    if (o.compression_type == JpegCompressionMode::Baseline)
+        banded = managed ? encode_bands(rows, unpacked, matte, o, components, in_space, file_space, band_pixels)
+                         : encode_bands(source, unpacked, matte, o, components, in_space, file_space, band_pixels);
+
     Compressor c;
     Destination dest{};
     dest.out = &out;
@@ -334,19 +687,17 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     c.cinfo.in_color_space = in_space;
     const JfifData jfif = o.jfif ? *o.jfif : JfifData{};
     c.call([&] {
-        jpeg_set_defaults(&c.cinfo);
-        jpeg_set_colorspace(&c.cinfo, file_space);
-        jpeg_set_quality(&c.cinfo, o.quality, TRUE);
-        if (o.compression_type == JpegCompressionMode::Progressive) jpeg_simple_progression(&c.cinfo);
-        c.cinfo.optimize_coding = TRUE;
-        for (int i = 0; i < components; ++i) {
-            if (static_cast<std::size_t>(i) < o.horizontal_sampling.size())
-                c.cinfo.comp_info[i].h_samp_factor = o.horizontal_sampling[static_cast<std::size_t>(i)];
-            if (static_cast<std::size_t>(i) < o.vertical_sampling.size())
-                c.cinfo.comp_info[i].v_samp_factor = o.vertical_sampling[static_cast<std::size_t>(i)];
+        configure(c.cinfo, o, components, file_space);
+        if (banded) {
+            // The bands' own segments follow the header, one restart
+            // interval each, coded with the tables made for all of them.
+            c.cinfo.optimize_coding = FALSE;
+            c.cinfo.restart_interval = static_cast<unsigned>(banded->restart_interval);
+            for (std::size_t t = 0; t < 4; ++t) {
+                set_table(c.cinfo, c.cinfo.dc_huff_tbl_ptrs[t], banded->dc[t]);
+                set_table(c.cinfo, c.cinfo.ac_huff_tbl_ptrs[t], banded->ac[t]);
+            }
         }
-        if (o.default_memory_allocation_limit > 0)
-            c.cinfo.mem->max_memory_to_use = static_cast<long>(o.default_memory_allocation_limit) << 20;
         if (c.cinfo.write_JFIF_header) {
             if (o.jfif) {
                 c.cinfo.density_unit = static_cast<UINT8>(jfif.density_units);
@@ -392,6 +743,23 @@ void encode_at_quality(RowSource& source, Stream& out, const JpegOptions& o) {
     if (!profile.empty())
         c.call([&] { jpeg_write_icc_profile(&c.cinfo, profile.data(), static_cast<unsigned>(profile.size())); });
 
+    if (banded) {
+        // The frame and scan headers (with the tables and the restart
+        // interval), then the segments, a restart marker between each two.
+        c.call([&] { (*c.cinfo.master->pass_startup)(&c.cinfo); });
+        out.write(dest.buffer, sizeof dest.buffer - dest.pub.free_in_buffer);
+        dest_init(&c.cinfo);
+        for (std::size_t b = 0; b < banded->segments.size(); ++b) {
+            if (b) {
+                const std::uint8_t rst[2] = {0xFF, static_cast<std::uint8_t>(JPEG_RST0 + (b - 1) % 8)};
+                out.write(rst, 2);
+            }
+            out.write(banded->segments[b].data(), banded->segments[b].size());
+        }
+        const std::uint8_t eoi[2] = {0xFF, JPEG_EOI};
+        out.write(eoi, 2);
+        return;
+    }
     const int band = 16;
     const std::size_t row_bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(components);
     std::vector<std::uint8_t> buf(row_bytes * band);
@@ -454,7 +822,7 @@ void encode_for_budget(RowSource& source, Stream& out, const JpegOptions& o) {
         one.quality = q;
         MemoryStream buffer;
         RasterRowSource rows = borrow_rows(pixels);
-        encode_at_quality(rows, buffer, one);
+        encode_at_quality(rows, buffer, one, detail::kJpegBandPixels);
         return made.emplace(q, buffer.take_bytes()).first->second;
     };
     auto bpp = [&](int q) { return double(at(q).size()) * 8 / pixel_count; };
@@ -510,7 +878,12 @@ void encode(RowSource& source, Stream& out, const JpegOptions& o) {
     if (o.rd_opt_settings)
         encode_for_budget(source, out, o);
     else
-        encode_at_quality(source, out, o);
+        encode_at_quality(source, out, o, detail::kJpegBandPixels);
+}
+
+void detail::encode_jpeg_in_bands(RowSource& source, Stream& out, const JpegOptions& options,
+                                  std::size_t band_pixels) {
+    encode_at_quality(source, out, options, band_pixels);
 }
 
 // ------------------------------------------------------------ decoding

@@ -1,6 +1,7 @@
 #include "jpeg_lossless.hpp"
 
 #include "common.hpp"
+#include "jpeg_huffman.hpp"
 #include "jpeg_ls.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -67,55 +68,14 @@ inline int category(int diff) {
 
 // A table as DHT stores it: the number of codes of each length 1 to 16 and
 // the symbols in code order.
-struct HuffmanSpec {
-    std::array<std::uint8_t, 17> counts{};  // [1..16]
-    std::vector<std::uint8_t> symbols;
-};
+using HuffmanSpec = JpegHuffmanTable;
 
-// The optimal table of lengths at most 16 for these frequencies (T.81
-// annex K.2), with no code of all one bits.
+// The optimal table of lengths at most 16 for these frequencies, as the
+// lossy encoder builds its own.
 HuffmanSpec optimal_table(const std::array<std::uint64_t, kCategories>& frequencies) {
-    constexpr int n = kCategories + 1;  // the last one reserves the all-ones code
-    std::array<std::uint64_t, n> freq{};
-    std::copy(frequencies.begin(), frequencies.end(), freq.begin());
-    freq[n - 1] = 1;
-    std::array<int, n> size{}, others;
-    others.fill(-1);
-    for (;;) {
-        int v1 = -1, v2 = -1;
-        for (int i = 0; i < n; ++i)
-            if (freq[i] && (v1 < 0 || freq[i] <= freq[v1])) v1 = i;
-        for (int i = 0; i < n; ++i)
-            if (freq[i] && i != v1 && (v2 < 0 || freq[i] <= freq[v2])) v2 = i;
-        if (v2 < 0) break;
-        freq[v1] += freq[v2];
-        freq[v2] = 0;
-        for (++size[v1]; others[v1] >= 0;) ++size[v1 = others[v1]];
-        others[v1] = v2;
-        for (++size[v2]; others[v2] >= 0;) ++size[v2 = others[v2]];
-    }
-    std::array<int, 40> bits{};
-    for (int i = 0; i < n; ++i)
-        if (size[i]) ++bits[static_cast<std::size_t>(size[i])];
-    for (int i = 39; i > 16; --i)
-        while (bits[i] > 0) {
-            int j = i - 2;
-            while (bits[j] == 0) --j;
-            bits[i] -= 2;
-            ++bits[i - 1];
-            bits[j + 1] += 2;
-            --bits[j];
-        }
-    int longest = 16;
-    while (bits[longest] == 0) --longest;
-    --bits[longest];  // the reserved code
-    HuffmanSpec spec;
-    for (int len = 1; len <= 16; ++len) spec.counts[len] = static_cast<std::uint8_t>(bits[len]);
-    for (int len = 1; len <= 32; ++len)
-        for (int s = 0; s < kCategories; ++s)
-            if (size[s] == len) spec.symbols.push_back(static_cast<std::uint8_t>(s));
-    // The reserved symbol sorts last, on the code that was dropped.
-    return spec;
+    std::array<std::uint64_t, 256> counts{};
+    std::copy(frequencies.begin(), frequencies.end(), counts.begin());
+    return optimal_huffman_table(counts);
 }
 
 // Codes and lengths per symbol of a table (T.81 annex C).
@@ -129,8 +89,8 @@ HuffmanCodes codes_of(const HuffmanSpec& spec) {
     unsigned code = 0;
     std::size_t k = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int i = 0; i < spec.counts[len]; ++i, ++k) {
-            const std::uint8_t s = spec.symbols[k];
+        for (int i = 0; i < spec.bits[len]; ++i, ++k) {
+            const std::uint8_t s = spec.values[k];
             c.code[s] = static_cast<std::uint16_t>(code++);
             c.length[s] = static_cast<std::uint8_t>(len);
         }
@@ -152,11 +112,11 @@ struct HuffmanDecoder {
 
 HuffmanDecoder decoder_of(const HuffmanSpec& spec) {
     HuffmanDecoder d;
-    d.symbols = spec.symbols;
+    d.symbols = spec.values;
     int code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len) {
-        const int count = spec.counts[len];
+        const int count = spec.bits[len];
         d.first_index[len] = k;
         d.first_code[len] = code;
         if (count) {
@@ -167,7 +127,7 @@ HuffmanDecoder decoder_of(const HuffmanSpec& spec) {
                     for (int fill = 0; fill < (1 << (8 - len)); ++fill) {
                         const int at = code << (8 - len) | fill;
                         d.fast_length[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(len);
-                        d.fast_symbol[static_cast<std::size_t>(at)] = spec.symbols[static_cast<std::size_t>(k)];
+                        d.fast_symbol[static_cast<std::size_t>(at)] = spec.values[static_cast<std::size_t>(k)];
                     }
             d.max_code[len] = code - 1;
         } else {
@@ -415,13 +375,13 @@ void encode_lossless_jpeg(RowSource& rows, Stream& out, const JpegOptions& o, in
     wr.byte(n);
     for (int c = 0; c < n; ++c) wr.byte(id_of(c)), wr.byte(0x11), wr.byte(0);
     std::size_t dht = 2;
-    for (const auto& spec : specs) dht += 17 + spec.symbols.size();
+    for (const auto& spec : specs) dht += 17 + spec.values.size();
     wr.marker(kDht);
     wr.u16(static_cast<int>(dht));
     for (int c = 0; c < n; ++c) {
         wr.byte(c);  // class 0 (the DC class lossless coding uses), table c
-        wr.bytes(specs[static_cast<std::size_t>(c)].counts.data() + 1, 16);
-        wr.bytes(specs[static_cast<std::size_t>(c)].symbols.data(), specs[static_cast<std::size_t>(c)].symbols.size());
+        wr.bytes(specs[static_cast<std::size_t>(c)].bits.data() + 1, 16);
+        wr.bytes(specs[static_cast<std::size_t>(c)].values.data(), specs[static_cast<std::size_t>(c)].values.size());
     }
     if (coding.restart_interval) {
         wr.marker(kDri);
@@ -625,11 +585,11 @@ struct Reader {
             if (cls > 1 || id > 3) throw JpegLoadException("Cannot read JPEG: a Huffman table has a bad class or slot.");
             HuffmanSpec spec;
             std::size_t total = 0;
-            for (int l = 1; l <= 16; ++l) total += spec.counts[l] = p[at + l];
+            for (int l = 1; l <= 16; ++l) total += spec.bits[l] = p[at + l];
             at += 17;
             if (total > 256 || at + total > len)
                 throw JpegLoadException("Cannot read JPEG: a Huffman table is cut short.");
-            spec.symbols.assign(p + at, p + at + total);
+            spec.values.assign(p + at, p + at + total);
             at += total;
             // Lossless scans use the first class only.
             if (cls == 0) tables[static_cast<std::size_t>(id)] = decoder_of(spec);

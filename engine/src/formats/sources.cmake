@@ -14,6 +14,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/exif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xmp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/jpeg_huffman.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_ls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg_lossless.cpp
   ${CMAKE_CURRENT_LIST_DIR}/jpeg2000.cpp
@@ -33,6 +34,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/xmp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_lossless_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg_bands_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/jpeg2000_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/formats/pdf_test.cpp)
 target_sources(vemora_engine PRIVATE

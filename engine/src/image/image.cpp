@@ -104,6 +104,7 @@ public:
             std::copy_n(raster_.row(r_.y() + y + i) + static_cast<std::size_t>(r_.x()) * px,
                         static_cast<std::size_t>(r_.width()) * px, dst + static_cast<std::size_t>(i) * dst_stride);
     }
+    bool reads_concurrently() const override { return true; }
 
 private:
     const Raster& raster_;
@@ -120,6 +121,7 @@ public:
     void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
         rows_.read_rows(y, count, dst, dst_stride);
     }
+    bool reads_concurrently() const override { return true; }
 
 private:
     Raster raster_;
@@ -311,6 +313,7 @@ public:
         check_cancelled();
         rows_.read_rows(y, count, dst, dst_stride);
     }
+    bool reads_concurrently() const override { return rows_.reads_concurrently(); }
 
 private:
     RowSource& rows_;

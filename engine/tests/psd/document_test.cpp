@@ -386,14 +386,20 @@ TEST(PsdBlocks, TypedBlocksRoundTrip) {
         ASSERT_EQ(back.index(), v.index()) << fourcc_string(b.key);
         EXPECT_EQ(encode_block(back), b.data) << fourcc_string(b.key);
     }
-    auto knot = std::get<VectorMaskBlock>(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("vmsk"), encode_block(vmsk)}))
+    const auto tagged = [](FourCC key, std::vector<std::uint8_t> data) {
+        TaggedBlock b;
+        b.key = key;
+        b.data = std::move(data);
+        return b;
+    };
+    auto knot = std::get<VectorMaskBlock>(decode_block(tagged(fourcc("vmsk"), encode_block(vmsk))))
                     .records[2];
     EXPECT_TRUE(knot.is_knot() && knot.is_closed() && knot.is_linked());
     EXPECT_DOUBLE_EQ(knot.knot_points()[2].x, -1.5);
     EXPECT_DOUBLE_EQ(knot.knot_points()[2].y, 2.0);
     EXPECT_EQ(find_block_info(fourcc("Lr32"))->long_in_psb, true);
     EXPECT_EQ(find_block_info(fourcc("luni"))->long_in_psb, false);
-    EXPECT_THROW(decode_block(TaggedBlock{fourcc("8BIM"), fourcc("lyid"), {1, 2}}), ImageLoadException);
+    EXPECT_THROW(decode_block(tagged(fourcc("lyid"), {1, 2})), ImageLoadException);
 }
 
 TEST(PsdResources, TypedResourcesRoundTrip) {

@@ -84,6 +84,10 @@ public:
     // Callers usually ask for rows in increasing order; sources that can
     // only go forward may refuse to go back with InvalidOperationException.
     virtual void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) = 0;
+    // True when read_rows may be called from several threads at once, for
+    // rows in any order (a source over pixels already in memory): encoders
+    // that split an image into bands then read each band where it is coded.
+    virtual bool reads_concurrently() const { return false; }
 };
 
 // A RowSource over a Raster it shares.
@@ -94,6 +98,7 @@ public:
     int height() const override { return raster_->height(); }
     PixelFormat format() const override { return raster_->format(); }
     void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override;
+    bool reads_concurrently() const override { return true; }
 
 private:
     std::shared_ptr<const Raster> raster_;
