@@ -157,11 +157,15 @@ std::optional<psd::Rect> shape_box(const psd::Document& d, const psd::Layer& l, 
 
 namespace {
 
-// The box a fill aligned with its layer spans: its shape's, or the canvas
-// for a layer without a shape.
+// The box a fill aligned with its layer spans: its shape's; without a
+// shape, the bounds of a user mask that hides what lies outside them (as
+// the stored composites of masked gradient fills show); otherwise the
+// canvas.
 psd::Rect layer_box(const psd::Document& d, const psd::Layer& l) {
-    return shape_box(d, l, false).value_or(
-        psd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())});
+    if (const auto shape = shape_box(d, l, false)) return *shape;
+    if (const auto& m = l.mask(); m && !m->disabled() && m->default_color == 0 && !m->bounds.empty())
+        return m->bounds;
+    return psd::Rect{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
 }
 
 // The subpaths of path records in document pixels: closed ones closed,

@@ -401,6 +401,11 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
     const bool own_space = !to_space;
     const bool light = own_space && (how == GradientInterpolation::Linear || how == GradientInterpolation::Perceptual);
     const bool oklab = own_space && how == GradientInterpolation::Perceptual;
+    // The smoothness bends the classic, perceptual and linear mixes alike,
+    // each in its own space: a perceptual ramp at full smoothness from
+    // black is as much darker near its start as the stored composites show.
+    const bool smoothed = how == GradientInterpolation::Classic || how == GradientInterpolation::Perceptual ||
+                          how == GradientInterpolation::Linear;
     std::vector<std::array<double, 3>> rgb;
     for (const auto& s : colors) rgb.push_back(s.color.to_rgb());
     // Stops in the space the method mixes in, `channels` values each.
@@ -430,7 +435,7 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
         const auto [ci, cu] = locate(colors, t, how);
         for (std::size_t k = 0; k < nc; ++k) {
             c[k] = mixed[ci * nc + k];
-            if (cu > 0 && how == GradientInterpolation::Classic)
+            if (cu > 0 && smoothed)
                 c[k] = classic_mix(colors, ci, cu, gradient.smoothness, [&](std::size_t j) { return mixed[j * nc + k]; });
             else if (cu > 0)
                 c[k] += (mixed[(ci + 1) * nc + k] - c[k]) * cu;
@@ -443,7 +448,7 @@ GradientTable sample_solid(const Gradient& gradient, std::size_t n, int channels
             for (double& x : c) x = color::linear_to_srgb_extended(clamp01(x));
         const auto [ai, au] = locate(alphas, t, how);
         double a = alphas[ai].opacity;
-        if (au > 0 && how == GradientInterpolation::Classic)
+        if (au > 0 && smoothed)
             a = classic_mix(alphas, ai, au, gradient.smoothness, [&](std::size_t j) { return alphas[j].opacity; });
         else if (au > 0)
             a += (alphas[ai + 1].opacity - a) * au;

@@ -70,11 +70,13 @@ const std::map<std::string, std::string> known_limitations = {
 // Drawn content that does not come near Photoshop's yet, with what is not
 // settled; it prints as KNOWN and stays out of the share above.
 const std::map<std::string, std::string> drawn_known = {
-    {"psdtools/gradient-fill.psd", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
-    {"psdtools/gradient-fill.psb", "32-bit documents: Photoshop's ramp over linear light is steeper, not matched"},
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
+    {"psdtools/issues/issue397.psd",
+     "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
+     "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
+     "drawing from the outline can match"},
     {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
      "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
     {"psdtools/adjustments/huesaturation_saturation_rgb.psd",

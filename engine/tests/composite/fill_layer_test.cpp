@@ -83,6 +83,31 @@ TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
     }
 }
 
+TEST(DrawnFills, AGradientFillSpansTheUserMaskThatBoundsIt) {
+    // A mask hiding all outside its bounds (columns 64 to 191) gives the
+    // aligned fill its box; one showing all outside them leaves the canvas.
+    const struct {
+        std::uint8_t default_color;
+        int at_64, at_191;  // red at the mask's first and last column
+    } cases[] = {{0, 1, 254}, {255, 64, 191}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.default_color});
+        Document d = Document::create(256, 1, ColorMode::RGB, 8, 3);
+        add_gradient_fill(d, 0, false);
+        Layer& l = d.layers().back();
+        LayerMask m;
+        m.bounds = {0, 64, 1, 192};
+        m.default_color = c.default_color;
+        l.mask() = m;
+        l.set_channel(channel_id::user_mask, {128, 1, 8}, std::vector<std::uint8_t>(128, 255));
+        const Raster r = Compositor(d).render();
+        EXPECT_NEAR(at(r, 64, 0)[0], c.at_64, 1);
+        EXPECT_NEAR(at(r, 191, 0)[0], c.at_191, 1);
+        EXPECT_NEAR(at(r, 128, 0)[0], 128, 1);
+        EXPECT_EQ(at(r, 32, 0)[3], c.default_color);
+    }
+}
+
 TEST(DrawnFills, CmykStopsKeepTheirInks) {
     // Equal parts of the four inks: taken through RGB and back they would
     // come out as black ink alone. Halfway the inks are half mixed.

@@ -244,6 +244,29 @@ TEST(Gradient, ClassicSmoothnessKeepsTheSlopeThroughEachStop) {
     }
 }
 
+TEST(Gradient, SmoothnessBendsPerceptualMixes) {
+    // A perceptual gradient map of four stops at full smoothness over a
+    // flat gray of 13: Photoshop's stored composite is 3, 0, 0. Mixed
+    // straight in Oklab the same position gives about 10, 1, 0.
+    Gradient g;
+    g.interpolation = GradientInterpolation::Perceptual;
+    g.color_stops = {{0, 0.5, GradientColor::rgb(0, 0, 0)},
+                     {1424 / 4096.0, 0.5, GradientColor::rgb(249, 75, 2)},
+                     {2722 / 4096.0, 0.5, GradientColor::rgb(255, 157.48, 31)},
+                     {1, 0.5, GradientColor::rgb(255, 255, 255)}};
+    g.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
+    const struct {
+        double smoothness;
+        std::array<double, 3> at_13;
+    } cases[] = {{1, {3, 0, 0}}, {0, {10, 1, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.smoothness);
+        g.smoothness = c.smoothness;
+        const GradientTable t = sample(g, 256);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(t.entry(13)[k] * 255, c.at_13[k], 0.5);
+    }
+}
+
 TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
     Gradient g;
     g.kind = Gradient::Kind::Noise;

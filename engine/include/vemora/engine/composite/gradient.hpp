@@ -60,8 +60,8 @@ struct GradientTransparencyStop {
 
 enum class GradientInterpolation : std::uint8_t {
     Classic,     // 'Gcls': sRGB values, eased by the smoothness
-    Perceptual,  // 'Perc': mixed in a perceptual (Oklab) space
-    Linear,      // 'Lnr ': mixed in linear light
+    Perceptual,  // 'Perc': mixed in a perceptual (Oklab) space, eased by the smoothness
+    Linear,      // 'Lnr ': mixed in linear light, eased by the smoothness
     Smooth,      // 'Smoo': sRGB values, eased fully between stops
     Stripes,     // 'Stripes': each stop's colour holds up to the next stop
 };
