@@ -161,6 +161,50 @@ class TiffSaveTest(unittest.TestCase):
                     channels = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
                     self.assertLess(max(abs(x - y) for x, y in zip(channels, want)), tolerance, hex(value))
 
+    def test_codecs_read_back(self):
+        # Red, green, blue and white through the codecs libtiff writes
+        # besides the common ones, as our decoder and libtiff's tiffcp
+        # read them back.  PixarLog keeps 8-bit rows closely; SGILog keeps
+        # light, which comes back through libtiff's own gamma; JBIG keeps
+        # the 1-bit rows exactly.
+        colours = [(255, 0, 0, 255), (0, 255, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)]
+        source = os.path.join(self.dir, "codec-colours.png")
+        with open(source, "wb") as f:
+            f.write(png(4, 1, [colours]))
+        cases = [
+            ({"compression": C.PIXAR_LOG}, colours, 2),
+            ({"compression": C.PIXAR_LOG, "bits_per_sample": [16, 16, 16]}, colours, 2),
+            ({"compression": C.SGILOG, "photometric": P.LOGLUV, "bits_per_sample": [32, 32, 32]}, colours, 40),
+            ({"compression": C.SGILOG24, "photometric": P.LOGLUV, "bits_per_sample": [32, 32, 32]}, colours, 40),
+            ({"compression": C.SGILOG, "photometric": P.LOGL, "bits_per_sample": [32]}, None, 40),
+            ({"compression": C.JBIG, "photometric": P.MIN_IS_WHITE, "bits_per_sample": [1]}, None, 0),
+        ]
+        for fields, want, tolerance in cases:
+            with self.subTest(fields=fields), Image.load(source) as image:
+                o = TiffOptions(E.TIFF_NO_COMPRESSION_RGB)
+                for k, v in fields.items():
+                    setattr(o, k, v)
+                path = os.path.join(self.dir, "codec.tif")
+                image.save(path, o)
+                plain = os.path.join(self.dir, "codec-plain.tif")
+                outside.run(["tiffcp", "-c", "none", path, plain])
+                self.assertEqual(tiffdump(plain)[0][262][2], tiffdump(path)[0][262][2])
+                with Image.load(path) as back:
+                    got = [v & 0xFFFFFFFF for v in
+                           psd.RasterImage._cast_to(back).value.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
+                channels = [((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in got]
+                if want is None:
+                    # Grey: the four colours by their luminance, white the lightest.
+                    self.assertEqual(channels[3], (255, 255, 255) if tolerance == 0 else channels[3])
+                    self.assertGreater(channels[3][0], 255 - max(tolerance, 1))
+                    self.assertTrue(all(c[0] == c[1] == c[2] for c in channels), channels)
+                    if tolerance:
+                        self.assertGreater(channels[1][0], channels[0][0])
+                        self.assertGreater(channels[0][0], channels[2][0])
+                    continue
+                for have, colour in zip(channels, want):
+                    self.assertLessEqual(max(abs(x - y) for x, y in zip(have, colour[:3])), tolerance, channels)
+
     def test_fields_reach_the_file(self):
         R = TiffRational
         # (preset, fields, tag, expected values as tiffdump prints them)
@@ -205,6 +249,20 @@ class TiffSaveTest(unittest.TestCase):
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.DEFLATE}, 259, "32946"),
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.ADOBE_DEFLATE}, 259, "8"),
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.LZW}, 259, "5"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.PIXAR_LOG}, 259, "32909"),
+            # PixarLog holds its own log-encoded samples; libtiff marks every
+            # such file as 8-bit, whatever depth the rows were given in.
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.PIXAR_LOG, "bits_per_sample": [16, 16, 16]}, 259,
+             "32909"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.PIXAR_LOG, "bits_per_sample": [32, 32, 32],
+                                         "sample_format": [enums.TiffSampleFormats.IEEE_FP]}, 259, "32909"),
+            (E.TIFF_NO_COMPRESSION_BW, {"compression": C.JBIG}, 259, "34661"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG, "photometric": P.LOGLUV,
+                                         "bits_per_sample": [32, 32, 32]}, 262, "32845"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG24, "photometric": P.LOGLUV,
+                                         "bits_per_sample": [32, 32, 32]}, 259, "34677"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG, "photometric": P.LOGL,
+                                         "bits_per_sample": [32]}, 262, "32844"),
             (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.MIN_IS_WHITE, "bits_per_sample": [8]}, 262, "0"),
             (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.MIN_IS_BLACK, "bits_per_sample": [4]}, 258, "4"),
             (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.PALETTE, "bits_per_sample": [8]}, 262, "3"),
@@ -290,6 +348,13 @@ class TiffSaveTest(unittest.TestCase):
             ({"photometric": P.RGB, "bits_per_sample": [8, 8]}, "bits per sample"),
             ({"predictor": enums.TiffPredictor.HORIZONTAL, "compression": C.NONE}, "predictor"),
             ({"photometric": P.LOGLUV}, "photometric"),
+            ({"compression": C.CCITT_RLE_W, "bits_per_sample": [1], "photometric": P.MIN_IS_WHITE}, "compression"),
+            ({"compression": C.SGILOG24, "photometric": P.LOGL, "bits_per_sample": [32]}, "Logluv"),
+            ({"compression": C.SGILOG, "photometric": P.RGB}, "photometric"),
+            ({"compression": C.SGILOG, "photometric": P.LOGLUV, "bits_per_sample": [8, 8, 8]}, "32 bits"),
+            ({"compression": C.PIXAR_LOG, "photometric": P.MIN_IS_BLACK, "bits_per_sample": [4]}, "PixarLog"),
+            ({"photometric": P.MASK, "bits_per_sample": [1]}, "photometric"),
+            ({"photometric": P.ITULAB}, "photometric"),
             ({"photometric": P.YCBCR}, "YCbCr"),
             ({"image_width": 5}, "width"),
             ({"tile_width": 20, "tile_length": 16}, "tile"),

@@ -1,5 +1,6 @@
 // The TIFF encoder: pages of rows to libtiff directories.
 #include "tiff_io.hpp"
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/formats/exif.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -30,6 +31,7 @@ struct Plan {
     bool is_float = false;
     bool palette = false;
     bool associated = false;
+    bool log_luv = false;  // floats written as CIE XYZ (SGILog colour)
     PixelFormat unpacked;  // what rows are converted to before packing
     int spp() const { return nc + (alpha ? 1 : 0); }
 };
@@ -38,7 +40,11 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
     const PixelFormat sf = src.format();
     Plan p;
     using P = TiffPhotometrics;
+    using C = TiffCompressions;
+    const bool sgilog = o.compression == C::Sgilog || o.compression == C::Sgilog24;
     P photo = o.photometric                  ? *o.photometric
+              : sgilog && (sf.model == ColorModel::Gray && o.compression == C::Sgilog) ? P::Logl
+              : sgilog                       ? P::Logluv
               : sf.model == ColorModel::Gray ? P::MinIsBlack
               : sf.model == ColorModel::CMYK ? P::Separated
               : sf.model == ColorModel::Lab  ? P::Cielab
@@ -63,13 +69,39 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
         case P::Icclab:
             model = ColorModel::Lab, p.nc = 3;
             break;
+        case P::Logl:
+            model = ColorModel::Gray, p.nc = 1;
+            break;
+        case P::Logluv:
+            model = ColorModel::RGB, p.nc = 3, p.log_luv = true;
+            break;
         default:
             throw NotSupportedException(
                 "TIFF photometric interpretation " + std::to_string(static_cast<int>(photo)) +
                 " cannot be written (use MinIsWhite, MinIsBlack, Rgb, Palette, Separated, Ycbcr, "
-                "Cielab or Icclab).");
+                "Cielab, Icclab, Logl or Logluv).");
     }
     p.photometric = static_cast<std::uint16_t>(photo);
+    // The log-luminance encodings hold floating-point light, without alpha,
+    // and only their own codecs write them.
+    const bool log = photo == P::Logl || photo == P::Logluv;
+    if (log != sgilog)
+        throw ArgumentException(log ? "TIFF photometric interpretation Logl or Logluv needs Sgilog or Sgilog24 "
+                                      "compression."
+                                    : std::string("TIFF compression ") + compression_name(o.compression) +
+                                          " needs the photometric interpretation Logl or Logluv.");
+    if (o.compression == C::Sgilog24 && photo != P::Logluv)
+        throw ArgumentException("TIFF compression Sgilog24 needs the photometric interpretation Logluv.");
+    if (log) {
+        const auto& b = o.bits_per_sample;
+        if (!b.empty() && (b.size() != static_cast<std::size_t>(p.nc) ||
+                           std::any_of(b.begin(), b.end(), [](std::uint16_t v) { return v != 32; })))
+            throw ArgumentException("TIFF " + std::string(compression_name(o.compression)) + " needs " +
+                                    std::to_string(p.nc) + " samples of 32 bits.");
+        p.bps = 32, p.is_float = true;
+        p.unpacked = PixelFormat{model, false, SampleType::Float32};
+        return p;
+    }
     if (photo == P::Ycbcr && o.compression != TiffCompressions::Jpeg)
         throw NotSupportedException("TIFF YCbCr is written with JPEG compression only.");
     if (o.bits_per_sample.empty()) {
@@ -77,7 +109,8 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
         p.bps = p.palette ? 8 : sf.type == SampleType::UInt16 ? 16 : sf.type == SampleType::Float32 ? 32 : 8;
         const bool bilevel =
             o.compression == TiffCompressions::CcittRle || o.compression == TiffCompressions::CcittFax3 ||
-            o.compression == TiffCompressions::CcittFax4 || o.compression == TiffCompressions::CcittRleW;
+            o.compression == TiffCompressions::CcittFax4 || o.compression == TiffCompressions::CcittRleW ||
+            o.compression == TiffCompressions::Jbig;
         if (bilevel) p.bps = 1, p.alpha = false;
         if (o.compression == TiffCompressions::Jpeg) p.bps = 8;
     } else {
@@ -111,6 +144,11 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
         throw ArgumentException("TIFF " + std::to_string(p.bps) + "-bit samples need grey or palette images.");
     if (small && p.alpha) throw ArgumentException("TIFF alpha needs 8, 16 or 32-bit samples.");
     if (p.palette && p.bps > 8) throw ArgumentException("TIFF palette images have at most 8 bits.");
+    if (o.compression == C::Jbig && p.bps != 1)
+        throw ArgumentException("TIFF compression Jbig needs 1-bit grey samples (got " + std::to_string(p.bps) + ").");
+    if (o.compression == C::PixarLog && p.bps < 8)
+        throw ArgumentException("TIFF compression PixarLog needs 8, 16 or 32-bit samples (got " +
+                                std::to_string(p.bps) + ").");
     p.associated = p.alpha && (o.premultiply_components || o.alpha_storage == TiffAlphaStorage::Associated);
     const SampleType st = p.is_float ? SampleType::Float32 : p.bps == 16 ? SampleType::UInt16 : SampleType::UInt8;
     p.unpacked = p.palette ? PixelFormat::rgba8() : PixelFormat{model, p.alpha, st};
@@ -121,7 +159,12 @@ void check_options(const TiffOptions& o, const RowSource& src) {
     using C = TiffCompressions;
     const C c = o.compression;
     const bool writable = c == C::None || c == C::CcittRle || c == C::CcittFax3 || c == C::CcittFax4 || c == C::Lzw ||
-                          c == C::Jpeg || c == C::Packbits || c == C::Deflate || c == C::AdobeDeflate;
+                          c == C::Jpeg || c == C::Packbits || c == C::Deflate || c == C::AdobeDeflate ||
+                          c == C::PixarLog || c == C::Jbig || c == C::Sgilog || c == C::Sgilog24;
+    // libtiff's word-aligned RLE coder writes rows that its own decoder
+    // cannot read back; it is refused rather than written damaged.
+    if (c == C::CcittRleW)
+        throw NotSupportedException("TIFF compression CCITT RLE/W (32771) cannot be written; use CcittRle.");
     if (!writable)
         throw NotSupportedException(std::string("TIFF compression ") + compression_name(c) + " (" +
                                     std::to_string(static_cast<int>(c)) + ") cannot be written.");
@@ -196,6 +239,12 @@ void set_tags(TiffFile& f, const TiffOptions& o, const Plan& p, int w, int h, st
     }
     if (o.predictor == TiffPredictor::Horizontal)
         set(TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL), "Predictor");
+    if (o.compression == TiffCompressions::Sgilog || o.compression == TiffCompressions::Sgilog24)
+        set(TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT), "SGILogDataFmt");
+    if (o.compression == TiffCompressions::PixarLog)
+        set(TIFFSetField(t, TIFFTAG_PIXARLOGDATAFMT,
+                         p.is_float ? PIXARLOGDATAFMT_FLOAT : p.bps == 16 ? PIXARLOGDATAFMT_16BIT : PIXARLOGDATAFMT_8BIT),
+            "PixarLogDataFmt");
     if (o.compression == TiffCompressions::CcittFax3)
         set(TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, static_cast<std::uint32_t>(o.fax_t4_options)), "T4Options");
     if (o.is_tiled()) {
@@ -300,6 +349,19 @@ void pack_samples(const std::uint32_t* v, std::size_t n, int bps, std::uint8_t* 
             const std::size_t bit = i * static_cast<std::size_t>(bps);
             dst[bit / 8] |= static_cast<std::uint8_t>(v[i] << (8 - bps - static_cast<int>(bit % 8)));
         }
+    }
+}
+
+// The SGILog codecs take linear light: grey as luminance, colour as CIE XYZ
+// (sRGB primaries, D65 white).
+void to_log_light(std::vector<float>& fv, const Plan& p) {
+    for (float& v : fv) v = static_cast<float>(color::srgb_to_linear_extended(v));
+    if (!p.log_luv) return;
+    for (std::size_t i = 0; i + 2 < fv.size(); i += 3) {
+        const float r = fv[i], g = fv[i + 1], b = fv[i + 2];
+        fv[i] = 0.4124564f * r + 0.3575761f * g + 0.1804375f * b;
+        fv[i + 1] = 0.2126729f * r + 0.7151522f * g + 0.0721750f * b;
+        fv[i + 2] = 0.0193339f * r + 0.1191920f * g + 0.9503041f * b;
     }
 }
 
@@ -510,6 +572,7 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
                 if (p.associated)
                     for (std::size_t i = 0; i < fv.size(); i += spp)
                         for (std::size_t c = 0; c + 1 < spp; ++c) fv[i + c] *= fv[i + spp - 1];
+                if (p.photometric == PHOTOMETRIC_LOGL || p.photometric == PHOTOMETRIC_LOGLUV) to_log_light(fv, p);
                 for (std::size_t pl = 0; pl < planes; ++pl) {
                     std::uint8_t* dst = file_rows.data() +
                                         (pl * static_cast<std::size_t>(band) + static_cast<std::size_t>(r)) * row_bytes;
