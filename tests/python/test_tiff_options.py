@@ -178,6 +178,10 @@ class TiffSaveTest(unittest.TestCase):
             ({"compression": C.SGILOG24, "photometric": P.LOGLUV, "bits_per_sample": [32, 32, 32]}, colours, 40),
             ({"compression": C.SGILOG, "photometric": P.LOGL, "bits_per_sample": [32]}, None, 40),
             ({"compression": C.JBIG, "photometric": P.MIN_IS_WHITE, "bits_per_sample": [1]}, None, 0),
+            # Lab steps are coarse near black (as CIE L*a*b* in the test above);
+            # ITU's b* stops at -75, short of sRGB blue's -108, which fades.
+            ({"photometric": P.ITULAB, "bits_per_sample": [8, 8, 8]}, colours[:2] + [None] + colours[3:], 10),
+            ({"photometric": P.ITULAB, "bits_per_sample": [16, 16, 16]}, colours[:2] + [None] + colours[3:], 2),
         ]
         for fields, want, tolerance in cases:
             with self.subTest(fields=fields), Image.load(source) as image:
@@ -203,6 +207,8 @@ class TiffSaveTest(unittest.TestCase):
                         self.assertGreater(channels[0][0], channels[2][0])
                     continue
                 for have, colour in zip(channels, want):
+                    if colour is None:
+                        continue
                     self.assertLessEqual(max(abs(x - y) for x, y in zip(have, colour[:3])), tolerance, channels)
 
     def test_fields_reach_the_file(self):
@@ -257,6 +263,7 @@ class TiffSaveTest(unittest.TestCase):
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.PIXAR_LOG, "bits_per_sample": [32, 32, 32],
                                          "sample_format": [enums.TiffSampleFormats.IEEE_FP]}, 259, "32909"),
             (E.TIFF_NO_COMPRESSION_BW, {"compression": C.JBIG}, 259, "34661"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.ITULAB, "bits_per_sample": [8, 8, 8]}, 262, "10"),
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG, "photometric": P.LOGLUV,
                                          "bits_per_sample": [32, 32, 32]}, 262, "32845"),
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG24, "photometric": P.LOGLUV,
@@ -354,7 +361,8 @@ class TiffSaveTest(unittest.TestCase):
             ({"compression": C.SGILOG, "photometric": P.LOGLUV, "bits_per_sample": [8, 8, 8]}, "32 bits"),
             ({"compression": C.PIXAR_LOG, "photometric": P.MIN_IS_BLACK, "bits_per_sample": [4]}, "PixarLog"),
             ({"photometric": P.MASK, "bits_per_sample": [1]}, "photometric"),
-            ({"photometric": P.ITULAB}, "photometric"),
+            ({"photometric": P.ITULAB, "bits_per_sample": [32, 32, 32],
+              "sample_format": [enums.TiffSampleFormats.IEEE_FP]}, "Itulab"),
             ({"photometric": P.YCBCR}, "YCbCr"),
             ({"image_width": 5}, "width"),
             ({"tile_width": 20, "tile_length": 16}, "tile"),

@@ -3,6 +3,7 @@
 #include "tiff_io.hpp"
 #include "vemora/engine/formats/tiff_tags.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -374,6 +375,20 @@ void register_xp_tags(TIFF* tif) {
         {40095, -3, -3, TIFF_BYTE, FIELD_CUSTOM, 1, 1, const_cast<char*>("XPSubject")},
     };
     if (!TIFFFindField(tif, kXpTags[0], TIFF_BYTE)) TIFFMergeFieldInfo(tif, info, 5);
+}
+
+constexpr double kItuLow[3] = {0, -85, -75}, kItuRange[3] = {100, 170, 200};
+
+std::uint32_t itu_from_lab(std::uint32_t v, int k, std::uint32_t full) {
+    const double ab = (static_cast<double>(v) - (full + 1) / 2) * 256.0 / (full + 1);
+    const double u = (ab - kItuLow[k]) / kItuRange[k] * full;
+    return static_cast<std::uint32_t>(std::clamp(std::lround(u), 0L, static_cast<long>(full)));
+}
+
+std::uint32_t lab_from_itu(std::uint32_t v, int k, std::uint32_t full) {
+    const double ab = kItuLow[k] + static_cast<double>(v) / full * kItuRange[k];
+    const double u = ab * (full + 1) / 256.0 + (full + 1) / 2;
+    return static_cast<std::uint32_t>(std::clamp(std::lround(u), 0L, static_cast<long>(full)));
 }
 
 }  // namespace detail

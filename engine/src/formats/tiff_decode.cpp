@@ -234,6 +234,7 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& bud
             break;
         case PHOTOMETRIC_CIELAB:
         case PHOTOMETRIC_ICCLAB:
+        case PHOTOMETRIC_ITULAB:
             nc = 3, model = ColorModel::Lab;
             break;
         case PHOTOMETRIC_YCBCR:
@@ -297,6 +298,7 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& bud
                 }
                 if (photo == PHOTOMETRIC_MINISWHITE && k == 0) v = max - v;
                 if (photo == PHOTOMETRIC_CIELAB && (k == 1 || k == 2)) v ^= (max + 1) / 2;
+                if (photo == PHOTOMETRIC_ITULAB && (k == 1 || k == 2)) v = detail::lab_from_itu(v, k, max);
                 if (type == SampleType::UInt16) {
                     auto s = static_cast<std::uint16_t>(v);
                     std::memcpy(dst + static_cast<std::size_t>(k) * 2, &s, 2);

@@ -67,6 +67,7 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
             break;
         case P::Cielab:
         case P::Icclab:
+        case P::Itulab:
             model = ColorModel::Lab, p.nc = 3;
             break;
         case P::Logl:
@@ -79,7 +80,7 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
             throw NotSupportedException(
                 "TIFF photometric interpretation " + std::to_string(static_cast<int>(photo)) +
                 " cannot be written (use MinIsWhite, MinIsBlack, Rgb, Palette, Separated, Ycbcr, "
-                "Cielab, Icclab, Logl or Logluv).");
+                "Cielab, Icclab, Itulab, Logl or Logluv).");
     }
     p.photometric = static_cast<std::uint16_t>(photo);
     // The log-luminance encodings hold floating-point light, without alpha,
@@ -144,6 +145,8 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
         throw ArgumentException("TIFF " + std::to_string(p.bps) + "-bit samples need grey or palette images.");
     if (small && p.alpha) throw ArgumentException("TIFF alpha needs 8, 16 or 32-bit samples.");
     if (p.palette && p.bps > 8) throw ArgumentException("TIFF palette images have at most 8 bits.");
+    if (photo == P::Itulab && p.is_float)
+        throw ArgumentException("TIFF photometric interpretation Itulab needs 8 or 16-bit samples.");
     if (o.compression == C::Jbig && p.bps != 1)
         throw ArgumentException("TIFF compression Jbig needs 1-bit grey samples (got " + std::to_string(p.bps) + ").");
     if (o.compression == C::PixarLog && p.bps < 8)
@@ -611,6 +614,8 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
                     for (std::size_t c = 0; c + 1 < spp; ++c) v[c] = (v[c] * v[spp - 1] + full / 2) / full;
                 if (p.photometric == PHOTOMETRIC_MINISWHITE) v[0] = full - v[0];
                 if (p.photometric == PHOTOMETRIC_CIELAB) v[1] ^= (full + 1) / 2, v[2] ^= (full + 1) / 2;
+                if (p.photometric == PHOTOMETRIC_ITULAB)
+                    for (int k = 1; k < 3; ++k) v[k] = detail::itu_from_lab(v[k], k, full);
             }
             for (std::size_t pl = 0; pl < planes; ++pl) {
                 std::uint8_t* dst =

@@ -61,4 +61,10 @@ void write_extra_tags(TIFF* tif, const std::vector<TiffTag>& tags);
 // directory.
 void register_xp_tags(TIFF* tif);
 
+// The a* or b* sample (`k` 1 or 2) of ITU L*a*b* (a* over -85..85, b* over
+// -75..125, L* as in CIE L*a*b*) from our own Lab sample (a* and b* centred
+// on half of `full`), and back; `full` is 255 or 65535.
+std::uint32_t itu_from_lab(std::uint32_t v, int k, std::uint32_t full);
+std::uint32_t lab_from_itu(std::uint32_t v, int k, std::uint32_t full);
+
 }  // namespace vemora::engine::formats::detail
