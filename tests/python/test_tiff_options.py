@@ -211,6 +211,25 @@ class TiffSaveTest(unittest.TestCase):
                         continue
                     self.assertLessEqual(max(abs(x - y) for x, y in zip(have, colour[:3])), tolerance, channels)
 
+    def test_transparency_mask(self):
+        # The mask is set where the image covers (alpha of one half or more),
+        # and reads back white there, black elsewhere.
+        source = os.path.join(self.dir, "coverage.png")
+        with open(source, "wb") as f:
+            f.write(png(4, 1, [[(255, 0, 0, 0), (0, 255, 0, 255), (0, 0, 255, 100), (9, 9, 9, 200)]]))
+        for compression in (C.NONE, C.PACKBITS, C.JBIG):
+            with self.subTest(compression=compression), Image.load(source) as image:
+                o = TiffOptions(E.TIFF_NO_COMPRESSION_RGB)
+                o.photometric, o.bits_per_sample, o.compression = P.MASK, [1], compression
+                path = os.path.join(self.dir, "mask.tif")
+                image.save(path, o)
+                tags, _ = tiffdump(path)
+                self.assertEqual((tags[262][2], tags[258][2], tags[277][2]), ("4", "1", "1"))
+                with Image.load(path) as back:
+                    got = [v & 0xFFFFFF for v in
+                           psd.RasterImage._cast_to(back).value.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
+                self.assertEqual(got, [0, 0xFFFFFF, 0, 0xFFFFFF])
+
     def test_fields_reach_the_file(self):
         R = TiffRational
         # (preset, fields, tag, expected values as tiffdump prints them)
@@ -263,6 +282,7 @@ class TiffSaveTest(unittest.TestCase):
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.PIXAR_LOG, "bits_per_sample": [32, 32, 32],
                                          "sample_format": [enums.TiffSampleFormats.IEEE_FP]}, 259, "32909"),
             (E.TIFF_NO_COMPRESSION_BW, {"compression": C.JBIG}, 259, "34661"),
+            (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.MASK, "bits_per_sample": [1]}, 262, "4"),
             (E.TIFF_NO_COMPRESSION_RGB, {"photometric": P.ITULAB, "bits_per_sample": [8, 8, 8]}, 262, "10"),
             (E.TIFF_NO_COMPRESSION_RGB, {"compression": C.SGILOG, "photometric": P.LOGLUV,
                                          "bits_per_sample": [32, 32, 32]}, 262, "32845"),
@@ -360,7 +380,7 @@ class TiffSaveTest(unittest.TestCase):
             ({"compression": C.SGILOG, "photometric": P.RGB}, "photometric"),
             ({"compression": C.SGILOG, "photometric": P.LOGLUV, "bits_per_sample": [8, 8, 8]}, "32 bits"),
             ({"compression": C.PIXAR_LOG, "photometric": P.MIN_IS_BLACK, "bits_per_sample": [4]}, "PixarLog"),
-            ({"photometric": P.MASK, "bits_per_sample": [1]}, "photometric"),
+            ({"photometric": P.MASK, "bits_per_sample": [8]}, "Mask"),
             ({"photometric": P.ITULAB, "bits_per_sample": [32, 32, 32],
               "sample_format": [enums.TiffSampleFormats.IEEE_FP]}, "Itulab"),
             ({"photometric": P.YCBCR}, "YCbCr"),

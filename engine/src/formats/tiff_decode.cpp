@@ -220,6 +220,7 @@ Raster decode_page(TiffFile& f, const DecodeLimits& limits, ExpansionBudget& bud
     switch (photo) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MASK:  // coverage, read as grey (white where covered)
             nc = 1, model = ColorModel::Gray;
             break;
         case PHOTOMETRIC_RGB:

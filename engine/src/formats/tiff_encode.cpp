@@ -32,6 +32,7 @@ struct Plan {
     bool palette = false;
     bool associated = false;
     bool log_luv = false;  // floats written as CIE XYZ (SGILog colour)
+    bool mask = false;     // 1-bit coverage from the alpha (transparency mask)
     PixelFormat unpacked;  // what rows are converted to before packing
     int spp() const { return nc + (alpha ? 1 : 0); }
 };
@@ -73,6 +74,9 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
         case P::Logl:
             model = ColorModel::Gray, p.nc = 1;
             break;
+        case P::Mask:
+            model = ColorModel::Gray, p.nc = 1, p.mask = true;
+            break;
         case P::Logluv:
             model = ColorModel::RGB, p.nc = 3, p.log_luv = true;
             break;
@@ -80,7 +84,7 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
             throw NotSupportedException(
                 "TIFF photometric interpretation " + std::to_string(static_cast<int>(photo)) +
                 " cannot be written (use MinIsWhite, MinIsBlack, Rgb, Palette, Separated, Ycbcr, "
-                "Cielab, Icclab, Itulab, Logl or Logluv).");
+                "Mask, Cielab, Icclab, Itulab, Logl or Logluv).");
     }
     p.photometric = static_cast<std::uint16_t>(photo);
     // The log-luminance encodings hold floating-point light, without alpha,
@@ -93,6 +97,18 @@ Plan plan_for(const RowSource& src, const TiffOptions& o) {
                                           " needs the photometric interpretation Logl or Logluv.");
     if (o.compression == C::Sgilog24 && photo != P::Logluv)
         throw ArgumentException("TIFF compression Sgilog24 needs the photometric interpretation Logluv.");
+    if (p.mask) {
+        // A transparency mask is one bit a pixel: set where the image covers.
+        const auto& b = o.bits_per_sample;
+        if (!b.empty() && (b.size() != 1 || b[0] != 1))
+            throw ArgumentException("TIFF photometric interpretation Mask needs one sample of 1 bit.");
+        if (o.compression == C::Jpeg || o.compression == C::PixarLog)
+            throw ArgumentException(std::string("TIFF photometric interpretation Mask cannot be compressed with ") +
+                                    compression_name(o.compression) + ".");
+        p.bps = 1;
+        p.unpacked = PixelFormat{ColorModel::Gray, true, SampleType::UInt8};
+        return p;
+    }
     if (log) {
         const auto& b = o.bits_per_sample;
         if (!b.empty() && (b.size() != static_cast<std::size_t>(p.nc) ||
@@ -597,6 +613,10 @@ void encode_page(TiffFile& f, RowSource& source, const TiffOptions& o, int page,
                     continue;
                 }
                 const std::uint8_t* s = src + static_cast<std::size_t>(x) * unpacked_px;
+                if (p.mask) {
+                    v[0] = s[1] >= 128 ? 1 : 0;
+                    continue;
+                }
                 for (std::size_t c = 0; c < spp; ++c) {
                     std::uint32_t val;
                     if (p.unpacked.type == SampleType::UInt16) {
