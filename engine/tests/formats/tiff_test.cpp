@@ -205,7 +205,13 @@ TEST(TiffEncode, TilesStreamInBands) {
 TEST(TiffEncode, RefusesInvalidOptions) {
     Raster rgb = sample_image(8, 8, kRgb);
     MemoryStream out;
-    EXPECT_THROW(encode(rgb, out, opts(C::Jbig)), NotSupportedException);
+    // JBIG is bilevel only; libtiff's word-aligned RLE does not read back.
+    EXPECT_THROW(encode(rgb, out, opts(C::Jbig, P::Rgb, {8, 8, 8})), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::CcittRleW)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::PixarLog, P::MinIsBlack, {4})), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::Sgilog24, P::Logl)), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::Sgilog, P::Rgb)), ArgumentException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Mask, {8})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::Ojpeg)), NotSupportedException);
     EXPECT_THROW(encode(rgb, out, with(opts(C::Lzw), [](auto& o) { o.file_standard = TiffFileStandards::Baseline; })),
                  ArgumentException);
@@ -215,10 +221,31 @@ TEST(TiffEncode, RefusesInvalidOptions) {
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {8, 8})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Rgb, {4, 4, 4})), ArgumentException);
     EXPECT_THROW(encode(rgb, out, opts(C::None, P::Ycbcr)), NotSupportedException);
-    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Logluv)), NotSupportedException);
+    EXPECT_THROW(encode(rgb, out, opts(C::None, P::Logluv)), ArgumentException);
     EXPECT_THROW(encode(rgb, out, with(opts(C::Jpeg), [](auto& o) { o.compressed_quality = 0; })),
                  ArgumentOutOfRangeException);
     EXPECT_THROW(encode(rgb, out, with(opts(C::None), [](auto& o) { o.image_width = 9; })), ArgumentException);
+}
+
+// Lab samples stored with ITU's ranges come back as the same samples (within
+// the rounding of the wider a* and b* steps), and the file holds ITU values:
+// a* 0 at 85/170 of the range, b* 0 at 75/200.
+TEST(TiffEncode, ItuLabRoundTrips) {
+    Raster lab(3, 1, PixelFormat{ColorModel::Lab, false, SampleType::UInt8});
+    const std::uint8_t samples[] = {128, 128, 128, 255, 178, 98, 60, 80, 160};
+    std::memcpy(lab.row(0), samples, sizeof samples);
+    MemoryStream out;
+    encode(lab, out, opts(C::None, P::Itulab, {8, 8, 8}));
+    const auto bytes = out.take_bytes();
+    MemoryStream in(bytes);
+    auto d = decode_tiff(in);
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].raster.format().model, ColorModel::Lab);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(d[0].raster.row(0)[i], samples[i], 1) << i;
+    const std::uint8_t* strip = nullptr;
+    for (std::size_t i = 0; i + 3 <= bytes.size(); ++i)
+        if (bytes[i] == 128 && bytes[i + 1] == 128 && bytes[i + 2] == 96) strip = &bytes[i];
+    ASSERT_NE(strip, nullptr);  // L* 50: 128; a* 0: 127.5 rounds up; b* 0: 95.6 rounds to 96
 }
 
 // RGB written as inks or CIE Lab goes through the colour module, and reads
