@@ -197,6 +197,12 @@ class TiffSaveTest(unittest.TestCase):
                     got = [v & 0xFFFFFFFF for v in
                            psd.RasterImage._cast_to(back).value.load_argb_32_pixels(psd.Rectangle(0, 0, 4, 1))]
                 channels = [((v >> 16) & 255, (v >> 8) & 255, v & 255) for v in got]
+                if outside.HAVE_MAGICK and fields.get("photometric") not in (P.LOGL, P.ITULAB):
+                    # ImageMagick decodes these through libtiff too, and agrees.
+                    theirs = outside.run(["convert", path, "-depth", "8", "rgb:-"])
+                    theirs = [tuple(theirs[i:i + 3]) for i in range(0, 12, 3)]
+                    for a, b in zip(theirs, channels):
+                        self.assertLessEqual(max(abs(x - y) for x, y in zip(a, b)), 2, (theirs, channels))
                 if want is None:
                     # Grey: the four colours by their luminance, white the lightest.
                     self.assertEqual(channels[3], (255, 255, 255) if tolerance == 0 else channels[3])
