@@ -565,6 +565,16 @@ class PdfSaveTest(TempDirTest):
         with open(out, "rb") as f:
             self.assertIn(b"/PageMode /UseOutlines", f.read())
 
+    def test_headings_outline_levels_cannot_be_honoured(self):
+        # Image pages have no headings: only 0 is written, any other level is
+        # refused by name and value, and no file is left behind.
+        self.assertEqual(pdfinfo(self.pdf("zero.pdf", core={"headings_outline_levels": 0}))["Pages"], "1")
+        for level in (1, 3):
+            with self.subTest(level=level):
+                with self.assertRaisesRegex(RuntimeError, "headings_outline_levels %d" % level):
+                    self.pdf("headings.pdf", core={"headings_outline_levels": level})
+                self.assertFalse(os.path.exists(self.path("headings.pdf")))
+
     def test_pdfa(self):
         # A 16-bit source: PDF/A-1 has 8 bits at most, plain PDF keeps 16.
         self.image.save(self.path("deep.png"), self.options(PngOptions, bit_depth=16,

@@ -359,6 +359,15 @@ class SaveThroughOptionsTest(TempDirTest):
         self.assertEqual((info["mode"], info["progressive"]), ("L", False))
         self.assertGreater(min(info["quantization"]["0"]), 1)
 
+    def test_jpeg_sampling_too_large_for_one_scan(self):
+        o = JpegOptions()
+        o.horizontal_sampling = b"\x04\x02\x01"
+        o.vertical_sampling = b"\x02"
+        with self.assertRaisesRegex(RuntimeError, r"horizontal_sampling \[4, 2, 1\] and vertical_sampling "
+                                                  r"\[2, 1, 1\] give 11 blocks"):
+            self.image.save(self.path("big.jpg"), o)
+        self.assertFalse(os.path.exists(self.path("big.jpg")))
+
     def test_jpeg_ls(self):
         # (fields, the largest error of a sample); read back by our decoder, which
         # engine tests check against CharLS's own.

@@ -235,6 +235,22 @@ void configure(jpeg_compress_struct& ci, const JpegOptions& o, int components, J
         if (static_cast<std::size_t>(i) < o.vertical_sampling.size())
             ci.comp_info[i].v_samp_factor = o.vertical_sampling[static_cast<std::size_t>(i)];
     }
+    // Scans of several components interleave them: the blocks of one unit
+    // of each (h times v) must add up to no more than libjpeg's limit.
+    if (components > 1) {
+        int blocks = 0;
+        std::string hs, vs;
+        for (int i = 0; i < components; ++i) {
+            blocks += ci.comp_info[i].h_samp_factor * ci.comp_info[i].v_samp_factor;
+            hs += (i ? ", " : "") + std::to_string(ci.comp_info[i].h_samp_factor);
+            vs += (i ? ", " : "") + std::to_string(ci.comp_info[i].v_samp_factor);
+        }
+        if (blocks > C_MAX_BLOCKS_IN_MCU)
+            throw ArgumentOutOfRangeException("JPEG sampling factors horizontal_sampling [" + hs +
+                                              "] and vertical_sampling [" + vs + "] give " + std::to_string(blocks) +
+                                              " blocks per coded unit; an interleaved scan holds at most " +
+                                              std::to_string(C_MAX_BLOCKS_IN_MCU) + ".");
+    }
     if (o.default_memory_allocation_limit > 0)
         ci.mem->max_memory_to_use = static_cast<long>(o.default_memory_allocation_limit) << 20;
 }

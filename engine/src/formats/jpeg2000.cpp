@@ -356,8 +356,10 @@ DecodedImage<Jpeg2000Options> decode_jpeg2000(Stream& in, const DecodeLimits& li
                                                kMaxJpeg2000Expansion);
     const bool decoded = opj_decode(codec.codec, stream.stream, im) && opj_end_decompress(codec.codec, stream.stream);
     // A stopped read may still leave a decode the library calls whole, of
-    // the tiles read until then.
-    if (!decoded || error.pending) fail(error, "image could not be decoded");
+    // the tiles read until then. The reads stop between tiles; the last tile
+    // (or the only one) is decoded after its last read, so the limit is
+    // checked once more when the decode is done.
+    if (!decoded || error.pending || !may_go_on(io)) fail(error, "image could not be decoded");
     if (opj_codestream_info_v2_t* info = opj_get_cstr_info(codec.codec)) {
         if (info->m_default_tile_info.tccp_info)
             result.options.irreversible = info->m_default_tile_info.tccp_info[0].qmfbid == 0;

@@ -212,6 +212,10 @@ DocumentPlan check_options(std::span<const PdfPage> pages, const PdfOptions& o) 
         throw ArgumentException("PDF page size needs a positive width and height (or neither).");
     if (core.headings_outline_levels < 0 || core.expanded_outline_levels < 0 || core.bookmarks_outline_level < 0)
         throw ArgumentOutOfRangeException("PDF outline levels must not be negative.");
+    // Pages are images: they carry no headings for an outline to list.
+    if (core.headings_outline_levels != 0)
+        throw NotSupportedException("PDF headings_outline_levels " + std::to_string(core.headings_outline_levels) +
+                                    " cannot be written: image pages have no headings to outline (use 0).");
     const bool pdfa = core.pdf_compliance != PdfComplianceVersion::Pdf15;
     for (const PdfPage& p : pages) {
         if (!p.source) throw ArgumentNullException("A PDF page has no image.");

@@ -183,3 +183,29 @@ TEST(Jpeg2000Decode, StopsAtTheTimeLimitAndWhenInterrupted) {
     CancellationScope scope(token);
     EXPECT_THROW(decode({}), OperationInterruptedException);
 }
+
+TEST(Jpeg2000Decode, OneTileDecodedPastTheTimeLimitIsNoSuccess) {
+    // One tile, small enough for the decoder's first block of input: every
+    // read is done before the tile is decoded, so only the check after the
+    // decode can see the limit has passed.
+    MemoryStream out;
+    Jpeg2000Options lossy;
+    lossy.irreversible = true;
+    lossy.compression_ratios = {400};
+    encode(smooth_image(1536, 1536, kRgb), out, lossy);
+    const auto bytes = out.take_bytes();
+    ASSERT_LT(bytes.size(), 1u << 15);
+    DecodeLimits tight;
+    tight.max_decoding_time = std::chrono::milliseconds(1);
+    MemoryStream in(bytes);
+    try {
+        decode_jpeg2000(in, tight);
+        ADD_FAILURE() << "a decode of 1536 x 1536 pixels took less than a millisecond";
+    } catch (const Jpeg2000Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("maximum decoding time"), std::string::npos) << e.what();
+    }
+    DecodeLimits generous;
+    generous.max_decoding_time = std::chrono::hours(1);
+    MemoryStream again(bytes);
+    EXPECT_EQ(decode_jpeg2000(again, generous).raster.width(), 1536);
+}

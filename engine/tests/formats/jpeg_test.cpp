@@ -120,6 +120,35 @@ TEST(JpegEncode, AlphaIsDroppedOrBlendedOntoWhite) {
     }
 }
 
+TEST(JpegEncode, SamplingTooLargeForOneScanIsRefusedByName) {
+    // 4x2 for Y beside the 1x1 of the chroma is 10 blocks a unit, the most
+    // an interleaved scan holds; one more block is refused before libjpeg.
+    Raster source = smooth_image(40, 24, kRgb);
+    JpegOptions fits;
+    fits.horizontal_sampling = {4};
+    fits.vertical_sampling = {2};
+    MemoryStream ok;
+    encode(source, ok, fits);
+    MemoryStream in(ok.take_bytes());
+    EXPECT_EQ(decode_jpeg(in).options.horizontal_sampling, (std::vector<std::uint8_t>{4, 1, 1}));
+    for (auto compression : {JpegCompressionMode::Baseline, JpegCompressionMode::Progressive}) {
+        JpegOptions o;
+        o.compression_type = compression;
+        o.horizontal_sampling = {4, 1, 2};
+        o.vertical_sampling = {2};
+        MemoryStream out;
+        try {
+            encode(source, out, o);
+            ADD_FAILURE() << "11 blocks a unit were written";
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_NE(std::string(e.what()).find("horizontal_sampling [4, 1, 2] and vertical_sampling [2, 1, 1] give "
+                                                 "11 blocks"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST(JpegEncode, RefusesWhatItCannotWrite) {
     Raster source = smooth_image(8, 8, kRgb);
     MemoryStream out;

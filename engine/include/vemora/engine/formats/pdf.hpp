@@ -18,7 +18,8 @@ struct PdfDocumentInfo {
 };
 
 struct PdfCoreOptions {
-    // Images carry no headings, so there is nothing for this to outline.
+    // Images carry no headings, so there is nothing for this to outline:
+    // anything but 0 is refused at save.
     std::int32_t headings_outline_levels = 0;
     // Bookmark levels shown open (0: closed).
     std::int32_t expanded_outline_levels = 0;
