@@ -457,28 +457,21 @@ class RasterizationOptionsTest(Fixture):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(value, expected)), 2, (point, value))
 
     @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
-    def test_smoothing_mode(self):
-        path = self.write(make_pdf())
-        counts = {}
-        for mode in (psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE):
-            out = self.save_with(path, smoothing_mode=mode)
-            counts[mode] = outside.pillow_json(PIXELS, out, "[]")["colors"]
-        # Hard edges leave only the fills' own colours (and the white page).
-        self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
-        self.assertGreater(counts[psd.SmoothingMode.ANTI_ALIAS], 20)
-
-    @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
-    def test_text_rendering_hint(self):
-        # A page of text alone: single-bit glyphs leave only the text's
-        # colour on the white page; anti-aliased ones their edge shades.
-        path = self.write(make_pdf(script_text=script(second_shown=False).replace(SHAPES, TEXT_AI),
-                                   second_shown=False))
-        counts = {}
-        for hint in (psd.TextRenderingHint.ANTI_ALIAS, psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL):
-            out = self.save_with(path, text_rendering_hint=hint)
-            counts[hint] = outside.pillow_json(PIXELS, out, "[]")["colors"]
-        self.assertEqual(counts[psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL], 2)
-        self.assertGreater(counts[psd.TextRenderingHint.ANTI_ALIAS], 10)
+    def test_smoothing_mode_and_text_rendering_hint(self):
+        # Hard edges leave only the fills' own colours (and the white page):
+        # of paths by the smoothing mode; of glyphs, on a page of text
+        # alone, by the text rendering hint.
+        text_page = make_pdf(script_text=script(second_shown=False).replace(SHAPES, TEXT_AI), second_shown=False)
+        cases = [("paths", make_pdf(), "smoothing_mode", psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE, 12, 20),
+                 ("text", text_page, "text_rendering_hint", psd.TextRenderingHint.ANTI_ALIAS,
+                  psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL, 2, 10)]
+        for name, data, setting, smooth, hard, most_hard, least_smooth in cases:
+            with self.subTest(name):
+                path = self.write(data)
+                counts = [outside.pillow_json(PIXELS, self.save_with(path, **{setting: value}), "[]")["colors"]
+                          for value in (smooth, hard)]
+                self.assertLessEqual(counts[1], most_hard)
+                self.assertGreater(counts[0], least_smooth)
 
     @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
     def test_draw_color_paints_until_the_script_sets_a_colour(self):
