@@ -1,5 +1,5 @@
 // Illustrator documents read from any bytes: what parses writes back to the
-// same bytes and draws onto a small page without failing.
+// same bytes and draws onto a small page without failing, its last page too.
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/ai.hpp"
 
@@ -28,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const ImageLoadException&) {
         // A raster image whose data breaks is refused when it is drawn.
+    }
+    // A later page of a PDF-based file, read and drawn on its own.
+    if (doc.page_count > 1) {
+        options.region.reset();
+        try {
+            (void)render(doc.pdf_page(doc.page_count - 1), options);
+        } catch (const ImageLoadException&) {
+        }
     }
     return 0;
 }

@@ -169,6 +169,27 @@ class ReadTest(Fixture):
             self.assertEqual(pixels[0] & 0xFFFFFFFF, 0xFFFF0000)
             self.assertEqual(pixels[4] & 0xFFFFFFFF, 0xFFFFFF00)
 
+    def test_version_of_the_first_line_and_a_turned_raster(self):
+        # The first line names the version; a raster's matrix gives its
+        # size and its angle on the page.
+        turned = "[%r %r %r %r 20 62]" % (6 * math.cos(math.radians(30)), 6 * math.sin(math.radians(30)),
+                                         -6 * math.sin(math.radians(30)), 6 * math.cos(math.radians(30)))
+        cases = [("%!PS-Adobe-3.0 EPSF-3.0\n", ai.AiFormatVersion.PS_ADOBE_EPSF),
+                 ("%!PS-Adobe-2.0\n", ai.AiFormatVersion.PS_ADOBE20),
+                 ("%!PS-Adobe-3.0\n", ai.AiFormatVersion.PS_ADOBE30)]
+        for first, version in cases:
+            with self.subTest(first.strip()):
+                data = make_ai().decode("latin-1").replace("%!PS-Adobe-3.0\n", first, 1)
+                path = os.path.join(self.dir, "version.ai")
+                with open(path, "wb") as f:
+                    f.write(data.replace("[6 0 0 6 20 62]", turned).encode("latin-1"))
+                with load(path) as image:
+                    self.assertEqual(image.version, version)
+                    (raster,) = image.layers[1].raster_images
+                    self.assertAlmostEqual(raster.angle, 30.0, places=6)
+                    self.assertAlmostEqual(raster.width, 24.0, places=6)
+                    self.assertAlmostEqual(raster.height, 12.0, places=6)
+
     def test_unchanged_document_writes_back_exactly(self):
         with load(self.path) as image:
             out = os.path.join(self.dir, "copy.ai")

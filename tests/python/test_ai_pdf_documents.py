@@ -54,6 +54,10 @@ TEXT_AI = ("0 To\n1 0 0 1 6 40 0 Tp\nTP\n0 Tr\n0.1 0.3 0.6 Xa\n/_NimbusSans-Regu
            "(Private) Tx\nTO\n")
 TEXT_PDF = "BT 0.1 0.3 0.6 rg /F1 11 Tf 6 40 Td (Private) Tj ET\n"
 TEXT_FONT = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular >> >> "
+# A later page of its own size and drawing.
+LATER_W, LATER_H = 60, 48
+LATER_PDF = ("0.2 0.5 0.9 rg 6 6 40 30 re f\n0.8 0.1 0.1 RG 4 w 4 44 m 56 4 l S\n"
+             "q 20 0 0 10 34 30 cm /Im1 Do Q\n")
 
 
 def script(second_shown=True):
@@ -74,9 +78,10 @@ def stream(data, deflate=True, extra=""):
 
 
 def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=1, version="1.5", meta=True,
-             script_text=None, damage=None, content=None, resources="", more=None):
+             script_text=None, damage=None, content=None, resources="", more=None, later=False):
     """A one-layer-drawing PDF page with Illustrator's private data (or
-    without it); `pages` pages, the first one holding the drawing."""
+    without it); `pages` pages, the first one holding the drawing, the
+    others empty or, with `later`, of LATER_PDF's size and drawing."""
     objects = dict(more or {})
     if content is None:
         content = SHAPES_PDF + (IMAGE_PDF if second_shown else "")
@@ -111,10 +116,14 @@ def make_pdf(private=True, compressed=False, blocks=1, second_shown=True, pages=
     for p in range(pages):
         num = 3 if p == 0 else 40 + p
         kids.append("%d 0 R" % num)
+        size = (LATER_W, LATER_H) if later and p else (W, H)
         page = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im1 5 0 R >> %s>> "
-                % (W, H, resources)).encode()
+                % (size + (resources,))).encode()
         if p == 0:
             page += b"/Contents 4 0 R " + piece
+        elif later:
+            objects[30] = stream(LATER_PDF)
+            page += b"/Contents 30 0 R "
         objects[num] = page + b" >>"
     objects[1] = b"<< /Type /Catalog /Pages 2 0 R /Metadata 7 0 R >>"
     objects[2] = ("<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join(kids), pages)).encode()
@@ -227,11 +236,11 @@ class WriteTest(Fixture):
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
 class RasterizeTest(Fixture):
-    def gs_render(self, data, scale=1):
+    def gs_render(self, data, scale=1, page=1):
         src = self.write(data, "gs.pdf")
         out = os.path.join(self.dir, "gs.png")
         subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pngalpha", "-r%d" % (72 * scale),
-                        "-dFirstPage=1", "-dLastPage=1", "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
+                        "-dFirstPage=%d" % page, "-dLastPage=%d" % page, "-dGraphicsAlphaBits=4", "-sOutputFile=" + out, src],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return out
 
@@ -260,6 +269,25 @@ class RasterizeTest(Fixture):
                 data = make_pdf(**kw)
                 error = mean_error(self.ours(self.write(data)), self.gs_render(data))
                 self.assertLessEqual(error, 2.0)
+
+    def test_active_page_is_the_one_drawn(self):
+        # A later page is drawn from its own box and content stream; going
+        # back to the first draws the private data again.
+        data = make_pdf(pages=3, later=True)
+        path = self.write(data)
+        out = os.path.join(self.dir, "ours.png")
+        for page, size in [(2, (LATER_W, LATER_H)), (1, (W, H))]:
+            with self.subTest(page=page), load(path) as image:
+                self.assertEqual(image.active_page_index, 0)
+                image.active_page_index = 1
+                image.active_page_index = page - 1
+                self.assertEqual(image.active_page_index, page - 1)
+                self.assertEqual((image.width, image.height), size)
+                image.save(out, PngOptions())
+                with self.assertRaises(RuntimeError):
+                    image.active_page_index = 3
+                self.assertEqual(len(image.layers), 2)
+            self.assertLessEqual(mean_error(out, self.gs_render(data, page=page)), 2.0)
 
     def test_shadings_fill_and_stroke(self):
         # A page without private data: a thick line stroked with an axial
@@ -387,6 +415,7 @@ class RasterizationOptionsTest(Fixture):
         options.background_color = psd.Color.from_argb(255, 10, 20, 30)
         options.smoothing_mode = psd.SmoothingMode.NONE
         options.text_rendering_hint = psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL
+        options.positioning = psd.imageoptions.PositioningTypes.RELATIVE
         other = psd.imageoptions.CmxRasterizationOptions()
         options.copy_to(other)
         for got in (options, other):
@@ -396,6 +425,7 @@ class RasterizationOptionsTest(Fixture):
                 self.assertEqual(got.background_color.to_argb() & 0xFFFFFF, 0x0A141E)
                 self.assertEqual(got.smoothing_mode, psd.SmoothingMode.NONE)
                 self.assertEqual(got.text_rendering_hint, psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL)
+                self.assertEqual(got.positioning, psd.imageoptions.PositioningTypes.RELATIVE)
         png = PngOptions()
         png.vector_rasterization_options = options
         self.assertEqual(png.vector_rasterization_options.page_width, 160.0)
@@ -427,15 +457,21 @@ class RasterizationOptionsTest(Fixture):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(value, expected)), 2, (point, value))
 
     @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
-    def test_smoothing_mode(self):
-        path = self.write(make_pdf())
-        counts = {}
-        for mode in (psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE):
-            out = self.save_with(path, smoothing_mode=mode)
-            counts[mode] = outside.pillow_json(PIXELS, out, "[]")["colors"]
-        # Hard edges leave only the fills' own colours (and the white page).
-        self.assertLessEqual(counts[psd.SmoothingMode.NONE], 12)
-        self.assertGreater(counts[psd.SmoothingMode.ANTI_ALIAS], 20)
+    def test_smoothing_mode_and_text_rendering_hint(self):
+        # Hard edges leave only the fills' own colours (and the white page):
+        # of paths by the smoothing mode; of glyphs, on a page of text
+        # alone, by the text rendering hint.
+        text_page = make_pdf(script_text=script(second_shown=False).replace(SHAPES, TEXT_AI), second_shown=False)
+        cases = [("paths", make_pdf(), "smoothing_mode", psd.SmoothingMode.ANTI_ALIAS, psd.SmoothingMode.NONE, 12, 20),
+                 ("text", text_page, "text_rendering_hint", psd.TextRenderingHint.ANTI_ALIAS,
+                  psd.TextRenderingHint.SINGLE_BIT_PER_PIXEL, 2, 10)]
+        for name, data, setting, smooth, hard, most_hard, least_smooth in cases:
+            with self.subTest(name):
+                path = self.write(data)
+                counts = [outside.pillow_json(PIXELS, self.save_with(path, **{setting: value}), "[]")["colors"]
+                          for value in (smooth, hard)]
+                self.assertLessEqual(counts[1], most_hard)
+                self.assertGreater(counts[0], least_smooth)
 
     @unittest.skipUnless(outside.HAVE_PILLOW, "needs Pillow")
     def test_draw_color_paints_until_the_script_sets_a_colour(self):

@@ -9,7 +9,7 @@ namespace vemora::engine::image {
 
 namespace {
 
-PixelStore page_of(const std::shared_ptr<formats::ai::Document>& document) {
+PixelStore page_of(const std::shared_ptr<const formats::ai::Document>& document) {
     int width = document->pixel_width(), height = document->pixel_height();
     return PixelStore(width, height, PixelFormat::rgba8(), [document, width, height] {
         formats::ai::RenderOptions o;
@@ -27,7 +27,20 @@ AiImage::AiImage(std::shared_ptr<formats::ai::Document> document)
 }
 
 void AiImage::document_changed() {
-    if (!store_.modified()) store_ = page_of(document_);
+    if (!store_.modified()) store_ = page_of(page_ ? page_ : document_);
+}
+
+void AiImage::set_active_page(int index) {
+    if (index == active_page_) return;
+    if (index < 0 || index >= document_->page_count)
+        throw ArgumentOutOfRangeException("The page index must lie between 0 and the page count less one.");
+    std::shared_ptr<const formats::ai::Document> page;
+    // A PostScript-based document's pages are one drawing.
+    if (index != 0 && !document_->pdf.empty())
+        page = std::make_shared<formats::ai::Document>(document_->pdf_page(index));
+    page_ = std::move(page);
+    active_page_ = index;
+    if (!store_.modified()) store_ = page_of(page_ ? page_ : document_);
 }
 
 bool AiImage::write_own_format(Stream& out) const {
@@ -44,15 +57,15 @@ std::optional<Raster> AiImage::vector_page(const formats::VectorRasterization& r
     // Edited pixels are saved as they are.
     if (store_.modified()) return std::nullopt;
     using Positioning = formats::VectorRasterization::Positioning;
-    std::array<double, 4> region = document_->page();
+    std::array<double, 4> region = drawn().page();
     double w = r.page_width, h = r.page_height;
     if (r.positioning == Positioning::DefinedByOptions) {
         // One pixel a point from the origin: the page size is the part shown.
-        if (w <= 0) w = document_->page_width();
-        if (h <= 0) h = document_->page_height();
+        if (w <= 0) w = drawn().page_width();
+        if (h <= 0) h = drawn().page_height();
         region = {0, 0, w, h};
     } else if (r.positioning == Positioning::Relative) {
-        if (auto painted = formats::ai::artwork_bounds(*document_)) {
+        if (auto painted = formats::ai::artwork_bounds(drawn())) {
             // Hairlines and single points still show as a pixel.
             auto& b = *painted;
             if (b[2] - b[0] < 1) b[0] = (b[0] + b[2]) / 2 - 0.5, b[2] = b[0] + 1;
@@ -87,7 +100,7 @@ std::optional<Raster> AiImage::vector_page(const formats::VectorRasterization& r
     }
     if (iw > 0 && ih > 0) {
         o.area = {x, y, iw, ih};
-        return formats::ai::render(*document_, o);
+        return formats::ai::render(drawn(), o);
     }
     // Borders that leave no room: the background alone.
     o.area = {0, 0, 0, 0};

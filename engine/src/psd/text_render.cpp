@@ -2,6 +2,7 @@
 
 #include "vemora/engine/composite/path_mask.hpp"
 #include "vemora/engine/drawing/font_settings.hpp"
+#include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/resample.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -445,54 +446,38 @@ ParagraphLayout paragraph_of(const TextDocument& doc, const Portion* p) {
     return l;
 }
 
-// A text path measured along its length: points every so often, with
-// the length run to each, so that a length finds its point and direction.
+// A text path measured along its length: points every so often along its
+// curves, so that a length finds its point and direction.
 class PathRuler {
 public:
     explicit PathRuler(const TextPath& path) {
+        std::vector<drawing::Vec2> points;
         for (std::size_t s = 0; s < path.segments.size(); ++s)
-            for (int i = s ? 1 : 0; i <= kSteps; ++i) {
-                const std::array<double, 2> p = point(path.segments[s], double(i) / kSteps);
-                lengths_.push_back(points_.empty() ? 0 : lengths_.back() + std::hypot(p[0] - points_.back()[0],
-                                                                                    p[1] - points_.back()[1]));
-                points_.push_back(p);
-            }
+            for (int i = s ? 1 : 0; i <= kSteps; ++i) points.push_back(point(path.segments[s], double(i) / kSteps));
+        line_ = drawing::PolylineRuler(std::move(points));
         start_ = length_at(path.start), end_ = length_at(path.end);
     }
     double start() const { return start_; }
     double end() const { return end_; }
     // The point at `s` along the path and the unit direction there; past
     // either end the end's direction runs on.
-    void at(double s, double& x, double& y, double& dx, double& dy) const {
-        const std::size_t n = points_.size();
-        std::size_t i = std::upper_bound(lengths_.begin(), lengths_.end(), s) - lengths_.begin();
-        i = std::clamp<std::size_t>(i, 1, n - 1);
-        const auto& a = points_[i - 1];
-        const auto& b = points_[i];
-        const double span = lengths_[i] - lengths_[i - 1];
-        dx = b[0] - a[0], dy = b[1] - a[1];
-        const double d = std::hypot(dx, dy);
-        if (d > 0) dx /= d, dy /= d; else dx = 1, dy = 0;
-        const double f = span > 0 ? (s - lengths_[i - 1]) / span : 0;
-        x = a[0] + (b[0] - a[0]) * f, y = a[1] + (b[1] - a[1]) * f;
-        if (s < 0 || s > lengths_.back()) x = a[0] + dx * (s - lengths_[i - 1]), y = a[1] + dy * (s - lengths_[i - 1]);
-    }
+    void at(double s, double& x, double& y, double& dx, double& dy) const { line_.at(s, x, y, dx, dy); }
 
 private:
     static constexpr int kSteps = 64;
-    static std::array<double, 2> point(const std::array<double, 8>& c, double t) {
+    static drawing::Vec2 point(const std::array<double, 8>& c, double t) {
         const double u = 1 - t, a = u * u * u, b = 3 * u * u * t, d = 3 * u * t * t, e = t * t * t;
         return {a * c[0] + b * c[2] + d * c[4] + e * c[6], a * c[1] + b * c[3] + d * c[5] + e * c[7]};
     }
     // The length run at a path parameter (segment index plus parameter).
     double length_at(double p) const {
-        const double steps = std::clamp(p, 0.0, double(points_.size() - 1) / kSteps) * kSteps;
-        const std::size_t i = std::min(static_cast<std::size_t>(steps), points_.size() - 1);
+        const std::size_t n = line_.size();
+        const double steps = std::clamp(p, 0.0, double(n - 1) / kSteps) * kSteps;
+        const std::size_t i = std::min(static_cast<std::size_t>(steps), n - 1);
         const double f = steps - double(i);
-        return i + 1 < points_.size() ? lengths_[i] + (lengths_[i + 1] - lengths_[i]) * f : lengths_[i];
+        return i + 1 < n ? line_.length_to(i) + (line_.length_to(i + 1) - line_.length_to(i)) * f : line_.length_to(i);
     }
-    std::vector<std::array<double, 2>> points_;
-    std::vector<double> lengths_;
+    drawing::PolylineRuler line_;
     double start_ = 0, end_ = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "vemora/engine/drawing/path.hpp"
+#include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <gtest/gtest.h>
@@ -97,4 +98,40 @@ TEST(PathWarp, CornersCentresAndShapes) {
     EXPECT_THROW(warped(p, quad, 2, 0, 0, 10, 10, Affine{}, WarpKind::Bilinear, 0.1),
                  vemora::engine::ArgumentException);
     EXPECT_THROW(warped(p, quad, 4, 0, 0, 0, 10, Affine{}, WarpKind::Bilinear, 0.1), vemora::engine::ArgumentException);
+}
+
+TEST(PolylineRuler, PointsDirectionsAndNearestLengths) {
+    // An L: 10 right, then 5 up.
+    const PolylineRuler ruler({{0, 0}, {10, 0}, {10, 5}});
+    EXPECT_FALSE(ruler.empty());
+    EXPECT_DOUBLE_EQ(ruler.length(), 15);
+    struct At {
+        double s, x, y, dx, dy;
+    };
+    for (const At& c : std::vector<At>{{0, 0, 0, 1, 0},
+                                       {4, 4, 0, 1, 0},
+                                       {12, 10, 2, 0, 1},
+                                       {15, 10, 5, 0, 1},
+                                       {-2, -2, 0, 1, 0},     // before the start: the first direction runs on
+                                       {17, 10, 7, 0, 1}}) {  // past the end: the last one
+        double x, y, dx, dy;
+        ruler.at(c.s, x, y, dx, dy);
+        EXPECT_NEAR(x, c.x, 1e-12) << c.s;
+        EXPECT_NEAR(y, c.y, 1e-12) << c.s;
+        EXPECT_NEAR(dx, c.dx, 1e-12) << c.s;
+        EXPECT_NEAR(dy, c.dy, 1e-12) << c.s;
+    }
+    struct Near {
+        Vec2 p;
+        double s;
+    };
+    for (const Near& c : std::vector<Near>{{{3, -4}, 3}, {{-5, 1}, 0}, {{12, 3}, 13}, {{30, 30}, 15}})
+        EXPECT_NEAR(ruler.nearest(c.p), c.s, 1e-12) << c.p.x << "," << c.p.y;
+    // Fewer than two points measure nothing; repeated points keep a direction.
+    EXPECT_TRUE(PolylineRuler({{1, 1}}).empty());
+    const PolylineRuler still({{2, 2}, {2, 2}});
+    double x, y, dx, dy;
+    still.at(0, x, y, dx, dy);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(dx, 1);
 }

@@ -135,12 +135,10 @@ std::shared_ptr<xmp::XmpPacketWrapper> AiImage::get_XmpData() {
     return bytes.empty() ? nullptr : std::make_shared<xmp::XmpPacketWrapper>(bytes);
 }
 int32_t AiImage::get_ActivePageIndex() {
-    return active_page_;
+    return ai().active_page();
 }
 void AiImage::set_ActivePageIndex(int32_t v) {
-    if (v < 0 || v >= ref_->document().page_count)
-        throw engine::ArgumentOutOfRangeException("The page index must lie between 0 and the page count less one.");
-    active_page_ = v;
+    ai().set_active_page(v);
 }
 int32_t AiImage::get_PageCount() {
     return ref_->document().page_count;

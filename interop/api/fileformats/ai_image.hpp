@@ -20,7 +20,6 @@ protected:
         ImageModel::release();
     }
     std::shared_ptr<AiDocumentRef> ref_;
-    std::int32_t active_page_ = 0;
 };
 
 class AiHeaderModel : public gen::AiHeaderBase {

@@ -5,9 +5,13 @@ namespace vemora::interop::api::imageoptions {
 std::shared_ptr<ImageOptionsBase> CmxRasterizationOptionsModel::clone_options() const {
     auto copy = std::make_shared<CmxRasterizationOptions>();
     copy_settings_to(*copy);
-    copy->positioning_ = positioning_;
     copy->copy_base_from(*this);
     return copy;
+}
+
+void CmxRasterizationOptionsModel::copy_settings_to(VectorRasterizationOptionsModel& other) const {
+    VectorRasterizationOptionsModel::copy_settings_to(other);
+    if (auto* cmx = dynamic_cast<CmxRasterizationOptionsModel*>(&other)) cmx->positioning_ = positioning_;
 }
 
 engine::formats::VectorRasterization CmxRasterizationOptionsModel::rasterization() const {

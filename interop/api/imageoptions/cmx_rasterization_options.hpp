@@ -15,6 +15,8 @@ public:
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;
+    // The base settings, and the positioning when the other has one.
+    void copy_settings_to(VectorRasterizationOptionsModel& other) const override;
     PositioningTypes positioning_ = PositioningTypes::DEFINED_BY_DOCUMENT;
 };
 

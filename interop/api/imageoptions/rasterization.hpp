@@ -25,8 +25,9 @@ public:
 
 protected:
     std::shared_ptr<ImageOptionsBase> clone_options() const override;
-    // Copies the rasterization settings (not the shared options) into another.
-    void copy_settings_to(VectorRasterizationOptionsModel& other) const;
+    // Copies the rasterization settings (not the shared options) into another;
+    // kinds with settings of their own copy those too when the other is of the same kind.
+    virtual void copy_settings_to(VectorRasterizationOptionsModel& other) const;
 
     float border_x_ = 0, border_y_ = 0, page_width_ = 0, page_height_ = 0;
     bool center_drawing_ = false;

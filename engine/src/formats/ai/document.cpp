@@ -586,13 +586,35 @@ std::vector<PageObject> page_objects_of(const std::vector<PdfXObject>& xobjects)
 
 }  // namespace
 
+namespace {
+
+// The script of a PDF page drawn from its own content: nothing around it.
+constexpr std::string_view kPageOnlyScript =
+    "%!PS-Adobe-3.0\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%%PageTrailer\n%%Trailer\n%%EOF\n";
+
+// The page's box and, when it is drawn from itself, its content.
+void take_page(Document& doc, PdfParts& parts) {
+    doc.page_content = std::move(parts.content);
+    doc.page_objects = page_objects_of(parts.xobjects);
+    doc.page_shadings = page_shadings_of(parts.shadings);
+    doc.page_patterns = page_shadings_of(parts.patterns);
+    doc.page_box = parts.page_box;
+}
+
+// The bounding box of the header from the page box.
+void box_from_page(Header& h, const std::array<double, 4>& box) {
+    for (int k = 0; k < 4; ++k) h.bounding_box[k] = saturate_to_int32(k < 2 ? std::floor(box[k]) : std::ceil(box[k]));
+}
+
+}  // namespace
+
 Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     PdfParts parts = read_pdf(bytes);
     std::string text = parts.meta + parts.private_data;
     const bool has_script = !text.empty();
     if (!has_script) {
         // Nothing but the page: an empty script around it.
-        text = "%!PS-Adobe-3.0\n%%EndComments\n%%BeginSetup\n%%EndSetup\n%%PageTrailer\n%%Trailer\n%%EOF\n";
+        text = std::string(kPageOnlyScript);
     } else if (!text.starts_with("%!PS-Adobe-")) {
         malformed("its private data does not start with a PostScript header");
     }
@@ -601,11 +623,7 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     doc.pdf.assign(bytes.begin(), bytes.end());
     doc.pdf_meta = parts.has_meta;
     doc.has_script = has_script;
-    doc.page_content = std::move(parts.content);
-    doc.page_objects = page_objects_of(parts.xobjects);
-    doc.page_shadings = page_shadings_of(parts.shadings);
-    doc.page_patterns = page_shadings_of(parts.patterns);
-    doc.page_box = parts.page_box;
+    take_page(doc, parts);
     doc.page_count = std::max(parts.page_count, 1);
     doc.version = parts.minor_version <= 4   ? Version::Pdf14
                   : parts.minor_version == 5 ? Version::Pdf15
@@ -619,9 +637,23 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
         h.title = parts.title;
         h.creation_date = parts.creation_date;
         h.for_whom = parts.author;
-        for (int k = 0; k < 4; ++k)
-            h.bounding_box[k] = saturate_to_int32(k < 2 ? std::floor(parts.page_box[k]) : std::ceil(parts.page_box[k]));
+        box_from_page(h, parts.page_box);
     }
+    return doc;
+}
+
+Document Document::pdf_page(int index) const {
+    if (index < 0 || index >= page_count)
+        throw ArgumentOutOfRangeException("The page index must lie between 0 and the page count less one.");
+    if (index == 0 || pdf.empty()) return *this;
+    PdfParts parts = read_pdf(pdf, index);
+    Document doc =
+        parse(std::span(reinterpret_cast<const std::uint8_t*>(kPageOnlyScript.data()), kPageOnlyScript.size()));
+    doc.version = version;
+    doc.page_count = page_count;
+    doc.has_script = false;
+    take_page(doc, parts);
+    box_from_page(doc.header, parts.page_box);
     return doc;
 }
 

@@ -1,4 +1,4 @@
-// PDF-based Illustrator documents through qpdf: the first page's box and
+// PDF-based Illustrator documents through qpdf: a page's box and
 // content stream, the document information, the XMP packet, and the
 // private data Illustrator keeps beside the page (the same PostScript-based
 // script the older versions write, maybe deflated and cut into blocks).
@@ -434,7 +434,7 @@ auto guarded(F&& f) -> decltype(f()) {
 
 }  // namespace
 
-PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
+PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size, int page_index) {
     return guarded([&] {
         PdfParts parts;
         QPDF pdf;
@@ -446,7 +446,8 @@ PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         parts.page_count = static_cast<int>(pages.size());
         if (pages.empty()) malformed("it has no page");
-        QPDFPageObjectHelper page = pages.front();
+        if (page_index < 0 || std::size_t(page_index) >= pages.size()) malformed("it has no such page");
+        QPDFPageObjectHelper page = pages[std::size_t(page_index)];
         QPDFObjectHandle box = page.getCropBox(false, false);
         if (!box.isRectangle()) box = page.getMediaBox(false);
         if (box.isRectangle()) {
@@ -457,7 +458,7 @@ PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size) {
         for (double v : parts.page_box)
             if (!std::isfinite(v) || std::abs(v) > 1e7) malformed("its page box is out of range");
 
-        QPDFObjectHandle priv = private_of(page.getObjectHandle());
+        QPDFObjectHandle priv = page_index == 0 ? private_of(page.getObjectHandle()) : QPDFObjectHandle::newNull();
         if (!priv.isNull()) {
             parts.meta = stream_text(priv.getKeyIfDict("/AIMetaData"));
             parts.has_meta = priv.getKeyIfDict("/AIMetaData").isStream();

@@ -54,14 +54,14 @@ struct PdfXObject {
 struct PdfParts {
     int minor_version = 7;
     int page_count = 1;
-    // The first page's crop box (else media box): llx lly urx ury.
+    // The page's crop box (else media box): llx lly urx ury.
     std::array<double, 4> page_box{0, 0, 612, 792};
     // The header comments block and the private data joined from its
     // blocks, inflated when the file deflated it.
     std::string meta, private_data;
     bool has_meta = false, compressed = false;
     // The page's content stream and the XObjects it draws, read only when
-    // there is no private data.
+    // there is no private data (always for pages after the first).
     std::string content;
     std::vector<PdfXObject> xobjects;
     // Its shadings (sh) and shading patterns (scn, SCN).
@@ -70,8 +70,10 @@ struct PdfParts {
     std::vector<std::uint8_t> xmp;
 };
 
-// Throws ImageLoadException for a file qpdf cannot read.
-PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size);
+// Throws ImageLoadException for a file qpdf cannot read or that has no
+// page of this index. The private data is read from the first page only,
+// where the document keeps it.
+PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size, int page_index = 0);
 // The file with its private data replaced by these (one block).
 std::vector<std::uint8_t> write_pdf(const std::uint8_t* original, std::size_t size, const std::string& meta,
                                     const std::string& private_data);

@@ -7,6 +7,7 @@
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/drawing/brush_paint.hpp"
 #include "vemora/engine/drawing/painter.hpp"
+#include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
@@ -767,10 +768,9 @@ private:
         std::size_t lines_set = 0;
         double paragraph_gap = 0;
         // Text on a path: the path's first subpath as a line of points in
-        // the script's space, the distance along it to each point, and
-        // where the text starts.
-        std::vector<drawing::Vec2> track;
-        std::vector<double> track_at;
+        // the script's space, measured along its length, and where the text
+        // starts.
+        drawing::PolylineRuler track;
         double track_start = 0;
     };
 
@@ -916,21 +916,14 @@ private:
         if (!to_device.invertible()) return;
         const std::vector<drawing::Polyline> lines = path_.transformed(to_device.inverse()).flatten(0.05);
         if (lines.empty() || lines.front().points.size() < 2) return;
-        t.track = lines.front().points;
-        if (lines.front().closed) t.track.push_back(t.track.front());
-        t.track_at.assign(1, 0.0);
-        const drawing::Vec2 origin{t.matrix.dx, t.matrix.dy};
-        double best = std::numeric_limits<double>::infinity();
-        for (std::size_t i = 1; i < t.track.size(); ++i) {
-            const drawing::Vec2 a = t.track[i - 1], b = t.track[i];
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            const double along =
-                len > 0 ? std::clamp(((origin.x - a.x) * dx + (origin.y - a.y) * dy) / (len * len), 0.0, 1.0) : 0;
-            const double d = std::hypot(a.x + along * dx - origin.x, a.y + along * dy - origin.y);
-            if (d < best) best = d, t.track_start = t.track_at.back() + along * len;
-            t.track_at.push_back(t.track_at.back() + len);
+        std::vector<drawing::Vec2> points = lines.front().points;
+        if (lines.front().closed) points.push_back(points.front());
+        t.track = drawing::PolylineRuler(std::move(points));
+        if (!std::isfinite(t.track.length())) {
+            t.track = {};
+            return;
         }
-        if (!std::isfinite(t.track_at.back())) t.track.clear(), t.track_at.clear();
+        t.track_start = t.track.nearest({t.matrix.dx, t.matrix.dy});
         // The glyphs are placed in the script's space.
         t.matrix = drawing::Affine{};
     }
@@ -942,25 +935,18 @@ private:
         if (t.pieces.size() >= 100000) return;
         const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
-        const double length = t.track_at.back();
+        const double length = t.track.length();
         for (const psd::text::RunGlyph& g : shaped.glyphs) {
             const double at = t.track_start + t.pen + g.x_offset * t.scale;
             double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
             if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
             t.pen += advance * t.scale;
             if (at < 0 || at > length) continue;
-            const std::size_t k = std::min<std::size_t>(
-                std::max<std::size_t>(
-                    std::size_t(std::upper_bound(t.track_at.begin(), t.track_at.end(), at) - t.track_at.begin()), 1),
-                t.track.size() - 1);
-            const drawing::Vec2 a = t.track[k - 1], b = t.track[k];
-            const double len = t.track_at[k] - t.track_at[k - 1];
-            const double u = len > 0 ? (at - t.track_at[k - 1]) / len : 0;
-            const double angle = std::atan2(b.y - a.y, b.x - a.x);
-            const double c = std::cos(angle), s = std::sin(angle);
+            double x = 0, y = 0, c = 1, s = 0;
+            t.track.at(at, x, y, c, s);
             drawing::Path outline = g.outline;
-            outline.transform(drawing::Affine{t.scale, 0, 0, -1, 0, t.rise + g.y_offset}.then(
-                drawing::Affine{c, s, -s, c, a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)}));
+            outline.transform(
+                drawing::Affine{t.scale, 0, 0, -1, 0, t.rise + g.y_offset}.then(drawing::Affine{c, s, -s, c, x, y}));
             piece.path.add_path(outline);
         }
         if (piece.path.empty()) return;

@@ -37,8 +37,8 @@ std::string hex_bytes(std::string_view hex);
 std::array<double, 3> cmyk_to_rgb(double c, double m, double y, double k);
 
 // The PDF side (qpdf) is in pdf.hpp; these take the engine's spans.
-inline PdfParts read_pdf(std::span<const std::uint8_t> bytes) {
-    return read_pdf(bytes.data(), bytes.size());
+inline PdfParts read_pdf(std::span<const std::uint8_t> bytes, int page_index = 0) {
+    return read_pdf(bytes.data(), bytes.size(), page_index);
 }
 inline std::vector<std::uint8_t> write_pdf(std::span<const std::uint8_t> original, const std::string& meta,
                                            const std::string& private_data) {

@@ -189,6 +189,13 @@ public:
     // The page's lower left and upper right corners in points.
     std::array<double, 4> page() const;
 
+    // Page `index` of the file to draw. The first page (and the one page of
+    // a PostScript-based document) is this document; a later page of a
+    // PDF-based one is drawn from its own box and content stream, the
+    // private data belonging to the first. ArgumentOutOfRangeException for
+    // an index outside the pages.
+    Document pdf_page(int index) const;
+
 private:
     std::string write_header() const;
     static Document parse_pdf(std::span<const std::uint8_t> bytes);
@@ -221,9 +228,11 @@ struct RenderOptions {
 // paint nothing), gray, CMYK and RGB colours (g G k K x X Xa XA), line
 // width, joins, caps, miter limit and dashes (w j J M d), graphics states
 // (q Q), placed raster images, and the setup's linear and radial gradients
-// filling paths through gradient instances (Bb Bh Bg BB), and point and
-// area text (To ... TO; area text is set into lines across the bounds of
-// its area path) through the engine's text shaper; on a PDF page without
+// filling paths through gradient instances (Bb Bh Bg BB), and point, area
+// and path text (To ... TO; area text is set into lines across the bounds
+// of its area path, path text runs along its path's first subpath from the
+// point nearest the text's origin, each glyph turned to the path there)
+// through the engine's text shaper; on a PDF page without
 // private data, its image and form XObjects (Do). Operators it does not draw
 // are passed over with their operands.
 Raster render(const Document& document, const RenderOptions& options = {});

@@ -18,6 +18,10 @@ public:
     // To be called after the document was edited: the page is drawn anew
     // on next use, unless the pixels were edited themselves.
     void document_changed();
+    // The page drawn (of a PDF-based document with several): its box is
+    // the image's size. Unless the pixels were edited, they are drawn anew.
+    void set_active_page(int index);
+    int active_page() const { return active_page_; }
     int bits_per_pixel() const override { return 32; }
 
 protected:
@@ -25,7 +29,12 @@ protected:
     std::optional<Raster> vector_page(const formats::VectorRasterization& options) const override;
 
 private:
+    // The document as drawn: the document itself for the first page.
+    const formats::ai::Document& drawn() const { return page_ ? *page_ : *document_; }
+
     std::shared_ptr<formats::ai::Document> document_;
+    std::shared_ptr<const formats::ai::Document> page_;
+    int active_page_ = 0;
 };
 
 // Reads an Illustrator document (ImageLoadException for a malformed one).
