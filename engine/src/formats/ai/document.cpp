@@ -605,6 +605,7 @@ Document Document::parse_pdf(std::span<const std::uint8_t> bytes) {
     doc.page_objects = page_objects_of(parts.xobjects);
     doc.page_shadings = page_shadings_of(parts.shadings);
     doc.page_patterns = page_shadings_of(parts.patterns);
+    doc.page_fonts = std::move(parts.fonts);
     doc.page_box = parts.page_box;
     doc.page_count = std::max(parts.page_count, 1);
     doc.version = parts.minor_version <= 4   ? Version::Pdf14
