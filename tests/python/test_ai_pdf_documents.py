@@ -285,6 +285,22 @@ class RasterizeTest(Fixture):
         bare = make_pdf(private=False, content=SHAPES_PDF, resources=fonts, more=more)
         self.assertGreater(mean_error(self.ours(self.write(data)), self.gs_render(bare)), 2.0)
 
+    def test_text_render_modes(self):
+        # Fill, stroke, both and invisible text of a standard font: the
+        # invisible text leaves the page as it is, the others each mark it
+        # in their own way.
+        fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+        def page(mode):
+            text = "" if mode is None else ("BT 0 0 0.8 rg 0.8 0 0 RG 1.5 w %d Tr /F1 30 Tf 4 20 Td (Hm) Tj ET" % mode)
+            data = make_pdf(private=False, content=text, resources=fonts)
+            out = os.path.join(self.dir, "mode-%s.png" % mode)
+            shutil.copy(self.ours(self.write(data)), out)
+            return out
+        empty, fill, stroke, both, hidden = page(None), page(0), page(1), page(2), page(3)
+        self.assertEqual(mean_error(hidden, empty), 0)
+        for a, b in [(fill, empty), (stroke, empty), (stroke, fill), (both, fill), (both, stroke)]:
+            self.assertGreater(mean_error(a, b), 1.0)
+
     def test_malformed_text_operators_are_passed_over(self):
         cases = ["BT Tf Tj TJ ] Tm Td TD ' \" T* ET",
                  "BT /F9 10 Tf (no such font) Tj ET",
