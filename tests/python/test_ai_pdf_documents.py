@@ -22,6 +22,7 @@ PngOptions = psd.imageoptions.PngOptions
 
 HAVE_GS = shutil.which("gs") is not None
 HAVE_PDFINFO = shutil.which("pdfinfo") is not None
+LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 
 W, H = 80, 64
 
@@ -288,6 +289,57 @@ class RasterizeTest(Fixture):
                     image.active_page_index = 3
                 self.assertEqual(len(image.layers), 2)
             self.assertLessEqual(mean_error(out, self.gs_render(data, page=page)), 2.0)
+
+    @unittest.skipUnless(HAVE_GS and os.path.exists(LIBERATION), "needs gs and Liberation Sans")
+    def test_page_text_matches_ghostscript(self):
+        # A page without private data: text in a standard font and in an
+        # embedded TrueType font, through the text and line matrices,
+        # spacing, scale, leading, rise, kerning and the render modes.
+        with open(LIBERATION, "rb") as f:
+            program = f.read()
+        more = {20: stream(program, extra=" /Length1 %d" % len(program)),
+                21: b"<< /Type /FontDescriptor /FontName /LiberationSans /Flags 32 /FontBBox [-544 -303 1302 980] "
+                    b"/ItalicAngle 0 /Ascent 905 /Descent -212 /CapHeight 729 /StemV 80 /FontFile2 20 0 R >>"}
+        fonts = ("/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+                 "/F2 << /Type /Font /Subtype /TrueType /BaseFont /LiberationSans /FontDescriptor 21 0 R "
+                 "/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /B] >> >> >> ")
+        content = ("BT 0.1 0.3 0.6 rg /F1 7 Tf 9 TL 44 58 Td (Sans) Tj T* 0.5 Tc 80 Tz (Tc) Tj ET\n"
+                   "BT 0.8 0.1 0 rg /F2 7 Tf 1 0 0 1.2 6 36 Tm [(Ke) -200 (rn)] TJ 2 Ts (A) Tj 0 Ts "
+                   "3 Tr (hidden) Tj ET\n")
+        data = make_pdf(private=False, content=SHAPES_PDF + content, resources=fonts, more=more)
+        error = mean_error(self.ours(self.write(data)), self.gs_render(data))
+        self.assertLessEqual(error, 2.0)
+        # The text is drawn: the page differs from the one without it.
+        bare = make_pdf(private=False, content=SHAPES_PDF, resources=fonts, more=more)
+        self.assertGreater(mean_error(self.ours(self.write(data)), self.gs_render(bare)), 2.0)
+
+    def test_text_render_modes(self):
+        # Fill, stroke, both and invisible text of a standard font: the
+        # invisible text leaves the page as it is, the others each mark it
+        # in their own way.
+        fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+        def page(mode):
+            text = "" if mode is None else ("BT 0 0 0.8 rg 0.8 0 0 RG 1.5 w %d Tr /F1 30 Tf 4 20 Td (Hm) Tj ET" % mode)
+            data = make_pdf(private=False, content=text, resources=fonts)
+            out = os.path.join(self.dir, "mode-%s.png" % mode)
+            shutil.copy(self.ours(self.write(data)), out)
+            return out
+        empty, fill, stroke, both, hidden = page(None), page(0), page(1), page(2), page(3)
+        self.assertEqual(mean_error(hidden, empty), 0)
+        for a, b in [(fill, empty), (stroke, empty), (stroke, fill), (both, fill), (both, stroke)]:
+            self.assertGreater(mean_error(a, b), 1.0)
+
+    def test_malformed_text_operators_are_passed_over(self):
+        cases = ["BT Tf Tj TJ ] Tm Td TD ' \" T* ET",
+                 "BT /F9 10 Tf (no such font) Tj ET",
+                 "BT /F1 1e300 Tf 1e300 1e300 Td (big) Tj 1e9 Tz -1e9 Tc (x) Tj [(a) 1e300 (b)] TJ ET",
+                 "BT /F1 10 Tf 0 0 0 0 0 0 Tm (flat) Tj ET ET Tj",
+                 "BT /F1 0 Tf (none) Tj /F1 -8 Tf 10 10 Td (down) Tj <414> Tj BT (x) Tj"]
+        fonts = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> /F3 (bad) >> "
+        for content in cases:
+            with self.subTest(content):
+                data = make_pdf(private=False, content=content, resources=fonts)
+                self.assertTrue(os.path.getsize(self.ours(self.write(data))) > 0)
 
     def test_shadings_fill_and_stroke(self):
         # A page without private data: a thick line stroked with an axial

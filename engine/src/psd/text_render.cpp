@@ -1429,4 +1429,38 @@ GlyphRun glyph_run(std::u16string_view text, const std::string& font, double em)
     return out;
 }
 
+GlyphRun program_glyphs(const std::string& program, const std::vector<ProgramChar>& chars, double em) {
+    GlyphRun out;
+    if (chars.empty() || !(em > 0) || !std::isfinite(em)) return out;
+    Faces& f = faces();
+    std::lock_guard lock(f.mutex);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(f.library, reinterpret_cast<const FT_Byte*>(program.data()),
+                           static_cast<FT_Long>(program.size()), 0, &face))
+        throw InvalidOperationException("The embedded font could not be opened.");
+    std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> owned(face, &FT_Done_Face);
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(kReferenceEm * 64), 72, 72);
+    const double k = em / kReferenceEm;
+    auto by_code = [&](FT_Encoding encoding, unsigned code) -> unsigned {
+        if (FT_Select_Charmap(face, encoding)) return 0;
+        return FT_Get_Char_Index(face, code);
+    };
+    for (const ProgramChar& c : chars) {
+        unsigned glyph = 0;
+        if (!c.name.empty() && FT_HAS_GLYPH_NAMES(face))
+            glyph = FT_Get_Name_Index(face, const_cast<FT_String*>(c.name.c_str()));
+        if (!glyph && c.unicode) glyph = by_code(FT_ENCODING_UNICODE, c.unicode);
+        if (!glyph) glyph = by_code(FT_ENCODING_MS_SYMBOL, 0xF000 + c.code);
+        if (!glyph) glyph = by_code(FT_ENCODING_APPLE_ROMAN, c.code);
+        if (!glyph) glyph = by_code(FT_ENCODING_ADOBE_CUSTOM, c.code);
+        if (!glyph) glyph = by_code(FT_ENCODING_ADOBE_STANDARD, c.code);
+        RunGlyph g;
+        g.ch = out.glyphs.size();
+        if (glyph && append_glyph(face, glyph, false, false, 0, 0, k, g.outline))
+            g.advance = face->glyph->advance.x / 64.0 * k;
+        out.glyphs.push_back(std::move(g));
+    }
+    return out;
+}
+
 }  // namespace vemora::engine::psd::text

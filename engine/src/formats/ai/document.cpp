@@ -598,6 +598,7 @@ void take_page(Document& doc, PdfParts& parts) {
     doc.page_objects = page_objects_of(parts.xobjects);
     doc.page_shadings = page_shadings_of(parts.shadings);
     doc.page_patterns = page_shadings_of(parts.patterns);
+    doc.page_fonts = std::move(parts.fonts);
     doc.page_box = parts.page_box;
 }
 

@@ -377,6 +377,73 @@ void shadings_of(QPDFObjectHandle resources, std::vector<PdfShading>& shadings, 
         }
 }
 
+constexpr std::size_t kMaxFonts = 256, kMaxFontProgram = std::size_t(1) << 26;
+
+// The fonts of a resource dictionary. A font that cannot be read is left
+// out, and its text is not drawn.
+void fonts_of(QPDFObjectHandle resources, std::vector<PageFont>& out) {
+    if (!resources.isDictionary()) return;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary()) return;
+    for (const std::string& key : fonts.getKeys()) {
+        if (out.size() >= kMaxFonts) break;
+        QPDFObjectHandle f = fonts.getKey(key);
+        if (!f.isDictionary()) continue;
+        PageFont font;
+        font.name = key.substr(1);
+        QPDFObjectHandle base = f.getKey("/BaseFont");
+        if (base.isName()) font.base_font = base.getName().substr(1);
+        if (font.base_font.size() > 7 && font.base_font[6] == '+') font.base_font.erase(0, 7);
+        QPDFObjectHandle subtype = f.getKey("/Subtype");
+        font.composite = subtype.isName() && subtype.getName() == "/Type0";
+        if (subtype.isName() && subtype.getName() == "/Type3") continue;
+        QPDFObjectHandle first = f.getKey("/FirstChar");
+        if (first.isInteger()) font.first_char = static_cast<int>(std::clamp<long long>(first.getIntValue(), 0, 255));
+        font.widths = numbers_of(f.getKey("/Widths"));
+        if (font.widths.size() > 256) font.widths.resize(256);
+        for (double& w : font.widths)
+            if (!std::isfinite(w) || std::abs(w) > 1e5) w = 0;
+        QPDFObjectHandle descriptor = f.getKey("/FontDescriptor");
+        if (descriptor.isDictionary()) {
+            QPDFObjectHandle flags = descriptor.getKey("/Flags");
+            font.symbolic = flags.isInteger() && (flags.getIntValue() & 4) != 0;
+            for (const char* file : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+                QPDFObjectHandle program = descriptor.getKey(file);
+                std::string bytes;
+                if (program.isStream() && decoded(program, bytes) && bytes.size() <= kMaxFontProgram) {
+                    font.program = std::move(bytes);
+                    break;
+                }
+            }
+        }
+        QPDFObjectHandle encoding = f.getKey("/Encoding");
+        auto base_of = [](QPDFObjectHandle name) {
+            if (!name.isName()) return -1;
+            const std::string n = name.getName();
+            return n == "/StandardEncoding" ? 0 : n == "/WinAnsiEncoding" ? 1 : n == "/MacRomanEncoding" ? 2 : -1;
+        };
+        if (encoding.isName()) {
+            font.base_encoding = base_of(encoding);
+        } else if (encoding.isDictionary()) {
+            font.base_encoding = base_of(encoding.getKey("/BaseEncoding"));
+            QPDFObjectHandle diff = encoding.getKey("/Differences");
+            if (diff.isArray()) {
+                long long code = -1;
+                const int n = std::min(diff.getArrayNItems(), 4096);
+                for (int k = 0; k < n; ++k) {
+                    QPDFObjectHandle item = diff.getArrayItem(k);
+                    if (item.isInteger()) {
+                        code = item.getIntValue();
+                    } else if (item.isName() && code >= 0 && code < 256) {
+                        font.differences[std::size_t(code++)] = item.getName().substr(1);
+                    }
+                }
+            }
+        }
+        out.push_back(std::move(font));
+    }
+}
+
 // What the XObjects of a page may hold together.
 struct Budget {
     std::size_t objects = 4096, bytes = std::size_t(1) << 28;
@@ -479,6 +546,7 @@ PdfParts read_pdf(const std::uint8_t* bytes, std::size_t size, int page_index) {
             Budget budget;
             parts.xobjects = xobjects_of(page, 0, budget);
             shadings_of(page.getAttribute("/Resources", false), parts.shadings, parts.patterns);
+            fonts_of(page.getAttribute("/Resources", false), parts.fonts);
         }
         QPDFObjectHandle info = pdf.getTrailer().getKeyIfDict("/Info");
         if (info.isDictionary()) {

@@ -3,6 +3,8 @@
 // keeps to C++17 too.
 #pragma once
 
+#include "vemora/engine/formats/ai_font.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +68,8 @@ struct PdfParts {
     std::vector<PdfXObject> xobjects;
     // Its shadings (sh) and shading patterns (scn, SCN).
     std::vector<PdfShading> shadings, patterns;
+    // The fonts its text is shown in.
+    std::vector<PageFont> fonts;
     std::string creator, title, creation_date, author;
     std::vector<std::uint8_t> xmp;
 };

@@ -366,6 +366,73 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
     return out;
 }
 
+// The character of a code in a simple font's base encoding (0 Standard,
+// 1 WinAnsi, 2 MacRoman); 0 for none.
+char32_t encoded_char(int encoding, unsigned code) {
+    static const char16_t kWinAnsi[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    static const std::u16string_view kMacRoman =
+        u"ÄÅÇÉÑÖÜáàâäãåçéèêëíìîïñóòôöõúùûü†°¢£§•¶ß®©™´¨≠ÆØ∞±≤≥¥µ∂∑∏π∫ªºΩæø¿¡¬√ƒ≈∆«»… ÀÃÕŒœ–—“”‘’÷◊ÿŸ⁄¤‹›ﬁﬂ‡·‚„‰ÂÊÁËÈÍÎÏÌÓÔ\uF8FFÒÚÛÙıˆ˜¯˘˙˚¸˝˛ˇ";
+    // StandardEncoding from 0xA1 (0 where it has no glyph).
+    static const char16_t kStandard[95] = {
+        0x00A1, 0x00A2, 0x00A3, 0x2044, 0x00A5, 0x0192, 0x00A7, 0x00A4, 0x0027, 0x201C, 0x00AB, 0x2039,
+        0x203A, 0xFB01, 0xFB02, 0, 0x2013, 0x2020, 0x2021, 0x00B7, 0, 0x00B6, 0x2022, 0x201A,
+        0x201E, 0x201D, 0x00BB, 0x2026, 0x2030, 0, 0x00BF, 0, 0x0060, 0x00B4, 0x02C6, 0x02DC,
+        0x00AF, 0x02D8, 0x02D9, 0x00A8, 0, 0x02DA, 0x00B8, 0, 0x02DD, 0x02DB, 0x02C7, 0x2014,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0x00C6, 0, 0x00AA, 0, 0, 0, 0, 0x0141,
+        0x00D8, 0x0152, 0x00BA, 0, 0, 0, 0, 0, 0x00E6, 0, 0, 0,
+        0x0131, 0, 0, 0x0142, 0x00F8, 0x0153, 0x00DF, 0, 0, 0, 0};
+    if (code > 255) return 0;
+    if (encoding == 0) {
+        if (code == 0x27) return 0x2019;
+        if (code == 0x60) return 0x2018;
+        if (code >= 0x20 && code < 0x7F) return code;
+        return code >= 0xA1 ? kStandard[code - 0xA1] : 0;
+    }
+    if (code < 0x20) return 0;
+    if (code < 0x80) return code == 0x7F ? 0 : code;
+    if (encoding == 2) return kMacRoman.size() == 128 ? kMacRoman[code - 0x80] : 0;
+    if (code < 0xA0) return kWinAnsi[code - 0x80];
+    return code;
+}
+
+// The character a glyph name stands for: uniXXXX, uXXXX[XX], the ASCII
+// letters and the common names; 0 for others.
+char32_t named_char(const std::string& name) {
+    static const std::map<std::string, char32_t> kNames = {
+        {"space", 0x20},         {"exclam", 0x21},      {"quotedbl", 0x22},     {"numbersign", 0x23},
+        {"dollar", 0x24},        {"percent", 0x25},     {"ampersand", 0x26},    {"quotesingle", 0x27},
+        {"parenleft", 0x28},     {"parenright", 0x29},  {"asterisk", 0x2A},     {"plus", 0x2B},
+        {"comma", 0x2C},         {"hyphen", 0x2D},      {"period", 0x2E},       {"slash", 0x2F},
+        {"zero", 0x30},          {"one", 0x31},         {"two", 0x32},          {"three", 0x33},
+        {"four", 0x34},          {"five", 0x35},        {"six", 0x36},          {"seven", 0x37},
+        {"eight", 0x38},         {"nine", 0x39},        {"colon", 0x3A},        {"semicolon", 0x3B},
+        {"less", 0x3C},          {"equal", 0x3D},       {"greater", 0x3E},      {"question", 0x3F},
+        {"at", 0x40},            {"bracketleft", 0x5B}, {"backslash", 0x5C},    {"bracketright", 0x5D},
+        {"asciicircum", 0x5E},   {"underscore", 0x5F},  {"grave", 0x60},        {"braceleft", 0x7B},
+        {"bar", 0x7C},           {"braceright", 0x7D},  {"asciitilde", 0x7E},   {"quoteright", 0x2019},
+        {"quoteleft", 0x2018},   {"quotedblleft", 0x201C}, {"quotedblright", 0x201D}, {"endash", 0x2013},
+        {"emdash", 0x2014},      {"bullet", 0x2022},    {"ellipsis", 0x2026},   {"Euro", 0x20AC},
+        {"copyright", 0xA9},     {"registered", 0xAE},  {"trademark", 0x2122},  {"degree", 0xB0},
+        {"fi", 0xFB01},          {"fl", 0xFB02},        {"eacute", 0xE9},       {"egrave", 0xE8},
+        {"agrave", 0xE0},        {"ccedilla", 0xE7},    {"udieresis", 0xFC},    {"odieresis", 0xF6},
+        {"adieresis", 0xE4},     {"germandbls", 0xDF},  {"Eacute", 0xC9},       {"nbspace", 0xA0}};
+    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) return char32_t(name[0]);
+    auto hex = [&](std::size_t from) -> char32_t {
+        if (name.size() <= from || name.size() > from + 6) return 0;
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(name.c_str() + from, &end, 16);
+        return end == name.c_str() + name.size() && v < 0x110000 ? char32_t(v) : 0;
+    };
+    if (name.starts_with("uni") && name.size() == 7) return hex(3);
+    if (name.starts_with("u") && name.size() >= 5) return hex(1);
+    auto it = kNames.find(name);
+    return it == kNames.end() ? 0 : it->second;
+}
+
 constexpr int kMaxClipDepth = 64;
 
 class Interpreter {
@@ -392,6 +459,7 @@ public:
         objects_ = &doc.page_objects;
         shadings_ = &doc.page_shadings;
         patterns_ = &doc.page_patterns;
+        fonts_ = &doc.page_fonts;
     }
 
     // Runs a script; raster images come from their comment blocks.
@@ -402,6 +470,7 @@ public:
             switch (t.kind) {
                 case Token::Number:
                     push(t.number);
+                    if (in_array_ && shown_.size() < kMaxShown) shown_.push_back({std::string(), t.number});
                     break;
                 case Token::Comment:
                     if (t.text.starts_with("%AI5_BeginRaster")) {
@@ -426,15 +495,19 @@ public:
                     // belong to those operators.
                     if (t.kind == Token::ArrayBegin) {
                         array_start_ = numbers_.size();
+                        in_array_ = true;
+                        shown_.clear();
                     } else if (t.kind == Token::String || t.kind == Token::Hex) {
                         strings_after_ = numbers_.size();
                         last_string_ = t.kind == Token::Hex ? hex_bytes(t.text) : t.text;
+                        if (in_array_ && shown_.size() < kMaxShown) shown_.push_back({last_string_, 0});
                     } else {
                         if (t.kind == Token::Literal) last_literal_ = t.text;
                         numbers_.clear();
                     }
                     break;
                 case Token::ArrayEnd:
+                    in_array_ = false;
                     break;
             }
         }
@@ -743,6 +816,10 @@ private:
     };
     struct TextState {
         bool active = false, defining_path = false;
+        // A PDF text object (BT ... ET): `matrix` is its text matrix and
+        // `line_matrix` where its line starts; its pieces are in user space.
+        bool pdf = false;
+        drawing::Affine line_matrix;
         int type = 0;
         drawing::Affine matrix;
         std::string font = "Helvetica";
@@ -777,6 +854,16 @@ private:
     bool text_op(const std::string& name) {
         double a[7];
         TextState& t = text_;
+        if (name == "BT") {
+            end_text();
+            numbers_.clear();
+            t = pdf_text_;
+            t.active = t.pdf = true;
+            t.matrix = t.line_matrix = drawing::Affine{};
+            t.pieces.clear();
+            return true;
+        }
+        if (t.active && t.pdf) return pdf_text_op(name);
         if (name == "To") {
             const bool typed = take(1, a);
             t = TextState{};
@@ -785,8 +872,7 @@ private:
         } else if (name == "TO") {
             end_text();
         } else if (!t.active) {
-            // Outside a text object these names belong to other operators
-            // (a PDF page's text is not read here).
+            // Outside a text object these names belong to other operators.
             return false;
         } else if (name == "Tp") {
             if (take(7, a)) {
@@ -841,6 +927,135 @@ private:
     }
 
     static double clamp_text(double v) { return std::clamp(v, -1e5, 1e5); }
+
+    // A PDF text object's operators: the text state (Tc, Tw, Tz, TL, Tf, Tr,
+    // Ts), the text position (Td, TD, Tm, T*) and the showing ones (Tj, TJ,
+    // ' and "). Operands of the wrong count or kind are passed over.
+    bool pdf_text_op(const std::string& name) {
+        double a[6];
+        TextState& t = text_;
+        auto move_line = [&](double tx, double ty) {
+            t.line_matrix = drawing::Affine::translation(clamp_text(tx), clamp_text(ty)).then(t.line_matrix);
+            t.matrix = t.line_matrix;
+        };
+        if (name == "ET") {
+            end_text();
+        } else if (name == "Tf") {
+            if (take(1, a) && std::isfinite(a[0]) && std::abs(a[0]) < 1e5) t.size = a[0];
+            t.font = last_literal_;
+        } else if (name == "Tc" || name == "Tw" || name == "TL" || name == "Ts") {
+            if (take(1, a))
+                (name == "Tc"   ? t.char_spacing
+                 : name == "Tw" ? t.word_spacing
+                 : name == "TL" ? t.leading
+                                : t.rise) = clamp_text(a[0]);
+        } else if (name == "Tz") {
+            if (take(1, a)) t.scale = std::clamp(a[0], -1e4, 1e4) / 100;
+        } else if (name == "Tr") {
+            if (take(1, a)) t.render = small_int(a[0], 0, 7);
+        } else if (name == "Td" || name == "TD") {
+            if (take(2, a)) {
+                if (name == "TD") t.leading = clamp_text(-a[1]);
+                move_line(a[0], a[1]);
+            }
+        } else if (name == "Tm") {
+            if (take(6, a) && std::all_of(a, a + 6, [](double v) { return std::abs(v) < 1e7; }))
+                t.matrix = t.line_matrix = {a[0], a[1], a[2], a[3], a[4], a[5]};
+        } else if (name == "T*") {
+            move_line(0, -t.leading);
+        } else if (name == "Tj" || name == "'" || name == "\"") {
+            if (name == "\"") {
+                if (!take(2, a)) return true;
+                t.word_spacing = clamp_text(a[0]);
+                t.char_spacing = clamp_text(a[1]);
+            }
+            numbers_.clear();
+            if (name != "Tj") move_line(0, -t.leading);
+            pdf_show(last_string_);
+        } else if (name == "TJ") {
+            numbers_.clear();
+            for (const Shown& item : shown_) {
+                if (!item.text.empty())
+                    pdf_show(item.text);
+                else if (std::isfinite(item.adjust))
+                    t.matrix = drawing::Affine::translation(-clamp_text(item.adjust) / 1000 * t.size * t.scale, 0)
+                                   .then(t.matrix);
+            }
+            shown_.clear();
+        } else {
+            // Other operators inside a text object (colours, the graphics
+            // state) are the page's own.
+            return false;
+        }
+        return true;
+    }
+
+    const PageFont* pdf_font() const {
+        if (!fonts_) return nullptr;
+        for (const PageFont& f : *fonts_)
+            if (f.name == text_.font) return &f;
+        return nullptr;
+    }
+
+    // Shows a string of a simple font's single-byte codes from the text
+    // matrix, which moves on by each glyph's width. A composite font's text
+    // is not drawn.
+    void pdf_show(const std::string& text) {
+        TextState& t = text_;
+        const PageFont* font = pdf_font();
+        if (!font || font->composite || text.empty() || t.size == 0 || t.pieces.size() >= 100000) return;
+        const double em = std::abs(t.size);
+        std::vector<psd::text::ProgramChar> chars;
+        chars.reserve(text.size());
+        for (char c : text) {
+            psd::text::ProgramChar pc;
+            pc.code = static_cast<unsigned char>(c);
+            pc.name = font->differences[pc.code];
+            const int base = font->base_encoding >= 0 ? font->base_encoding : font->symbolic ? -1 : 0;
+            pc.unicode = !pc.name.empty() ? named_char(pc.name) : base >= 0 ? encoded_char(base, pc.code) : 0;
+            chars.push_back(std::move(pc));
+        }
+        psd::text::GlyphRun glyphs;
+        try {
+            if (!font->program.empty()) {
+                glyphs = psd::text::program_glyphs(font->program, chars, em);
+            } else {
+                // Not embedded: the installed family that stands in for it.
+                for (const psd::text::ProgramChar& pc : chars) {
+                    psd::text::RunGlyph g;
+                    if (pc.unicode) {
+                        const std::u16string one = pc.unicode < 0x10000
+                                                       ? std::u16string(1, char16_t(pc.unicode))
+                                                       : std::u16string{char16_t(0xD800 + ((pc.unicode - 0x10000) >> 10)),
+                                                                        char16_t(0xDC00 + ((pc.unicode - 0x10000) & 0x3FF))};
+                        psd::text::GlyphRun run = psd::text::glyph_run(one, font->base_font, em);
+                        if (!run.glyphs.empty()) g = std::move(run.glyphs.front());
+                    }
+                    glyphs.glyphs.push_back(std::move(g));
+                }
+            }
+        } catch (const InvalidOperationException&) {
+            return;  // a font FreeType cannot open draws nothing
+        }
+        TextPiece piece;
+        const double flip = t.size < 0 ? -1 : 1;
+        for (std::size_t i = 0; i < chars.size() && i < glyphs.glyphs.size(); ++i) {
+            const unsigned code = chars[i].code;
+            psd::text::RunGlyph& g = glyphs.glyphs[i];
+            drawing::Path outline = std::move(g.outline);
+            outline.transform(drawing::Affine{t.scale * flip, 0, 0, -flip, 0, t.rise}.then(t.matrix));
+            piece.path.add_path(outline);
+            const int at = int(code) - font->first_char;
+            const double width = at >= 0 && std::size_t(at) < font->widths.size() ? font->widths[std::size_t(at)] / 1000 * t.size
+                                                                                  : g.advance * flip;
+            double advance = width + t.char_spacing + (code == 32 ? t.word_spacing : 0);
+            t.matrix = drawing::Affine::translation(advance * t.scale, 0).then(t.matrix);
+        }
+        if (piece.path.empty()) return;
+        piece.state = state_;
+        piece.render = t.render;
+        t.pieces.push_back(std::move(piece));
+    }
 
     void show(const std::string& text, bool ink) {
         std::u16string run;
@@ -1071,8 +1286,9 @@ private:
         for (TextPiece& piece : t.pieces) {
             const int mode = piece.render % 4;
             drawing::Path device_path = piece.path;
-            device_path.transform(
-                drawing::Affine::translation(shift, 0).then(t.matrix).then(piece.state.ctm).then(page_));
+            // A PDF text object's pieces are placed by their own matrices.
+            const drawing::Affine placed = t.pdf ? drawing::Affine{} : drawing::Affine::translation(shift, 0).then(t.matrix);
+            device_path.transform(placed.then(piece.state.ctm).then(page_));
             if (mode != 3) {
                 std::swap(state_, piece.state);
                 std::swap(path_, device_path);
@@ -1103,6 +1319,11 @@ private:
             if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
             state_.clip = std::move(region);
             state_.mask.reset();
+        }
+        if (text_.pdf) {
+            pdf_text_ = text_;
+            pdf_text_.pieces.clear();
+            pdf_text_.clip.reset();
         }
         text_ = TextState{};
     }
@@ -1447,6 +1668,17 @@ private:
     int compound_ = 0;
     std::optional<std::string> compound_op_;
     std::string last_string_;
+    // The strings and numbers of the last array (a TJ's operand).
+    struct Shown {
+        std::string text;
+        double adjust = 0;
+    };
+    static constexpr std::size_t kMaxShown = 1 << 16;
+    std::vector<Shown> shown_;
+    bool in_array_ = false;
+    const std::vector<PageFont>* fonts_ = nullptr;
+    // A PDF page's text state outlives its text objects.
+    TextState pdf_text_;
     std::map<std::string, GradientDefinition> gradients_;
     int gradient_instance_ = 0;
     std::optional<drawing::Vec2> highlight_;

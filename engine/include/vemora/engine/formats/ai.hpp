@@ -13,6 +13,7 @@
 // their XI operands and pixel data.
 #pragma once
 
+#include "vemora/engine/formats/ai_font.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <array>
@@ -167,6 +168,7 @@ public:
     std::string page_content;
     std::vector<PageObject> page_objects;
     std::vector<PageShading> page_shadings, page_patterns;
+    std::vector<PageFont> page_fonts;
     // The page (llx lly urx ury in points) when the file gives it apart
     // from the bounding box, as a PDF page does.
     std::optional<std::array<double, 4>> page_box;

@@ -145,4 +145,16 @@ struct GlyphRun {
 // at `em` units per em.
 GlyphRun glyph_run(std::u16string_view text, const std::string& font, double em);
 
+// Characters of a font program held in memory (an embedded font), not
+// shaped: each glyph found by its name when the font has names, else by
+// its character in the font's Unicode map, else by its code in the font's
+// own map. A glyph the font lacks has no outline; its advance is the
+// font's. Throws InvalidOperationException when FreeType cannot open it.
+struct ProgramChar {
+    unsigned code = 0;
+    char32_t unicode = 0;
+    std::string name;
+};
+GlyphRun program_glyphs(const std::string& program, const std::vector<ProgramChar>& chars, double em);
+
 }  // namespace vemora::engine::psd::text
