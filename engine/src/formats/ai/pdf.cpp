@@ -90,13 +90,14 @@ constexpr int kMaxFormDepth = 8;
 // An image may not hold more samples than this.
 constexpr std::uint64_t kMaxImageSamples = std::uint64_t(1) << 28;
 
-// Decoded stream data; false when qpdf cannot undo its filters.
-bool decoded(QPDFObjectHandle stream, std::string& out) {
-    Pl_String pipe("image", nullptr, out);
+// Decoded stream data; false when qpdf cannot undo its filters. `what`
+// names the stream in the error when its data is broken.
+bool decoded(QPDFObjectHandle stream, std::string& out, const char* what) {
+    Pl_String pipe(what, nullptr, out);
     bool attempted = false;
     const bool ok = stream.pipeStreamData(&pipe, &attempted, 0, qpdf_dl_all, true, false);
     if (!attempted) return false;
-    if (!ok) malformed("an image of its page cannot be decoded");
+    if (!ok) malformed(std::string(what) + " of its page cannot be decoded");
     return true;
 }
 
@@ -128,7 +129,7 @@ bool read_image(QPDFObjectHandle image, PdfXObject& out) {
     out.bits = bpc.isInteger() ? static_cast<int>(std::clamp<long long>(bpc.getIntValue(), 0, 64)) : 8;
     out.channels = channels_of(dict.getKey("/ColorSpace"));
     if (out.channels == 0 || !(out.bits == 8 || (out.bits == 1 && out.channels == 1))) return false;
-    if (!decoded(image, out.samples)) return false;
+    if (!decoded(image, out.samples, "an image")) return false;
     const std::size_t row = (std::size_t(out.width) * std::size_t(out.channels) * std::size_t(out.bits) + 7) / 8;
     if (out.samples.size() < row * std::size_t(out.height)) malformed("an image of its page ends early");
     QPDFObjectHandle mask = dict.getKey("/SMask");
@@ -138,7 +139,7 @@ bool read_image(QPDFObjectHandle image, PdfXObject& out) {
         if (md.getKey("/Width").isInteger() && md.getKey("/Width").getIntValue() == width &&
             md.getKey("/Height").isInteger() && md.getKey("/Height").getIntValue() == height &&
             (!md.getKey("/BitsPerComponent").isInteger() || md.getKey("/BitsPerComponent").getIntValue() == 8) &&
-            decoded(mask, alpha)) {
+            decoded(mask, alpha, "an image's mask")) {
             if (alpha.size() < std::size_t(out.width) * std::size_t(out.height))
                 malformed("the soft mask of an image of its page ends early");
             out.alpha = std::move(alpha);
@@ -232,7 +233,7 @@ bool read_mesh(QPDFObjectHandle shading, bool tensor, PdfShading& out) {
     const std::vector<double> decode = numbers_of(dict.getKey("/Decode"));
     if (decode.size() < std::size_t(4 + 2 * components)) return false;
     std::string data;
-    if (!decoded(shading, data)) return false;
+    if (!decoded(shading, data, "a shading")) return false;
     BitReader in{data};
     auto value = [&](int bits, double lo, double hi, double& v) {
         double raw;
@@ -410,7 +411,8 @@ void fonts_of(QPDFObjectHandle resources, std::vector<PageFont>& out) {
             for (const char* file : {"/FontFile2", "/FontFile3", "/FontFile"}) {
                 QPDFObjectHandle program = descriptor.getKey(file);
                 std::string bytes;
-                if (program.isStream() && decoded(program, bytes) && bytes.size() <= kMaxFontProgram) {
+                if (program.isStream() && decoded(program, bytes, "a font program") &&
+                    bytes.size() <= kMaxFontProgram) {
                     font.program = std::move(bytes);
                     break;
                 }
