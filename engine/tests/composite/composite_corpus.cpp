@@ -68,8 +68,11 @@ const std::map<std::string, std::string> known_limitations = {
 };
 
 // Drawn content that does not come near Photoshop's yet, with what is not
-// settled; it prints as KNOWN and stays out of the share above.
+// settled; it prints as KNOWN and counts against the shares below.
 const std::map<std::string, std::string> drawn_known = {
+    {"agpsd/effects/src.psd",
+     "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
+     "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
@@ -115,14 +118,7 @@ struct Result {
     bool drawn = false;         // judged by the looser measure of drawn content
     bool stored_fills = false;  // has gradient or pattern fills with stored pixels
     bool effects = false;       // has layer effects that the compositor draws
-};
-
-// Documents with drawn effects off the looser measure, with why. Effects
-// are judged by it too, and at least drawn_min_passing of them must be near.
-const std::map<std::string, std::string> effect_differences = {
-    {"agpsd/effects/src.psd",
-     "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
-     "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
+    bool styled = false;        // has effects, or fills or strokes drawn from their settings
 };
 
 // Whether a visible layer has an effect switched on in an object-based
@@ -334,7 +330,7 @@ Result check(const fs::path& file, const Check& how = {}) {
         std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
                       stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
         const bool near = ok || (stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share);
-        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, effects};
+        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, effects, effects || why == drawn_reason};
     }
     if (ok) return {Result::Pass, buf, false, stored_fills};
     if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
@@ -368,36 +364,30 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     int passed = 0, failed = 0, skipped = 0, known = 0;
-    int drawn = 0, drawn_near = 0, drawn_listed = 0, with_effects = 0, effects_near = 0;
+    // Drawn content is judged by the looser measure, in two shares: files
+    // with effects, or fills or strokes drawn from their settings, and files
+    // whose drawn content is adjustment layers alone. Files off the measure
+    // count against their share and are listed with why; an unlisted one
+    // fails.
+    struct Share {
+        int near = 0, total = 0;
+        void add(bool is_near) { ++total, near += is_near; }
+        bool met() const { return near >= drawn_min_passing * total; }
+    } styled, adjusted, effects;
     std::vector<std::string> stored_fill_files;
-    // Drawn content off the looser measure is listed, not failed, as long
-    // as enough of it stays near.
     auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
-        const auto known_effects = effect_differences.find(name);
-        if (const auto k = drawn_known.find(name); !r.effects && k != drawn_known.end()) {
-            if (r.kind == Result::Pass)
-                std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
-            else
-                std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
-            ++drawn_listed;
-            return;
-        }
-        // Documents with effects are counted on their own.
-        ++(r.effects ? with_effects : drawn);
-        if (r.kind == Result::Pass) {
-            ++(r.effects ? effects_near : drawn_near);
+        const bool near = r.kind == Result::Pass;
+        (r.styled ? styled : adjusted).add(near);
+        if (r.effects) effects.add(near);
+        const auto k = drawn_known.find(name);
+        if (near) {
             if (verbose) std::printf("NEAR %s%s: %s\n", name.c_str(), what, r.text.c_str());
-            if (known_effects != effect_differences.end())
-                std::printf("NOTE %s is near; take it off the list of effect differences\n", name.c_str());
-        } else if (r.effects && known_effects != effect_differences.end()) {
-            std::printf("DRAWN-OFF %s%s: effects: %s (%s)\n", name.c_str(), what, known_effects->second.c_str(),
-                        r.text.c_str());
-        } else if (r.effects) {
-            // Every document with effects off the measure says why.
-            ++failed;
-            std::printf("FAIL %s%s: effects off and not listed (%s)\n", name.c_str(), what, r.text.c_str());
+            if (k != drawn_known.end()) std::printf("NOTE %s%s is near; take it off the list\n", name.c_str(), what);
+        } else if (k != drawn_known.end()) {
+            std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, k->second.c_str(), r.text.c_str());
         } else {
-            std::printf("DRAWN-OFF %s%s: %s\n", name.c_str(), what, r.text.c_str());
+            ++failed;
+            std::printf("FAIL %s%s: drawn content off and not listed (%s)\n", name.c_str(), what, r.text.c_str());
         }
     };
     std::map<std::string, int> skip_reasons;
@@ -479,16 +469,14 @@ int main(int argc, char** argv) {
         else
             tally_drawn(name, " (fills from their settings)", r);
     }
-    if (drawn && drawn_near < drawn_min_passing * drawn) {
-        ++failed;
-        std::printf("FAIL drawn content: only %d of %d near Photoshop's\n", drawn_near, drawn);
-    }
-    std::printf("%d of %d with drawn or adjusted content near Photoshop's, %d more listed\n", drawn_near, drawn,
-                drawn_listed);
-    // The goal is drawn_min_passing of them; until it is met the documents
-    // short of it are listed above with why, and an unlisted one fails.
-    std::printf("%d of %d with effects near Photoshop's (goal: %.0f%%)\n", effects_near, with_effects,
-                100 * drawn_min_passing);
+    auto report = [&](const Share& share, const char* what) {
+        std::printf("%d of %d %s near Photoshop's (goal: at least %.0f%%)\n", share.near, share.total, what,
+                    100 * drawn_min_passing);
+        if (!share.met()) ++failed, std::printf("FAIL too few %s near Photoshop's\n", what);
+    };
+    report(styled, "with effects, or fills or strokes drawn from their settings");
+    std::printf("  of them %d of %d with effects\n", effects.near, effects.total);
+    report(adjusted, "with adjustment layers as their only drawn content");
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);
