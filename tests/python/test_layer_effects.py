@@ -440,17 +440,23 @@ class TestEffectBounds(unittest.TestCase):
             stroke = options.add_stroke(fs.FillType.COLOR)
             stroke.size = 4
             overlay = options.add_color_overlay()
-            # Each reaches its size (and shadows their distance besides) and
-            # two pixels of the compositor's margin beyond the layer.
+            # Each reaches its size (and the inner shadow its distance
+            # besides) and two pixels of the compositor's margin beyond the
+            # layer.
             box = Rectangle(6, 6, 8, 8)
-            for effect, reach in ((shadow, 18), (inner, 15), (glow, 14), (stroke, 6), (overlay, 2)):
+            for effect, reach in ((inner, 15), (glow, 14), (stroke, 6), (overlay, 2)):
                 with self.subTest(effect=type(effect).__name__):
                     b = effect.get_effect_bounds(box, 120)
                     self.assertEqual((b.x, b.y, b.width, b.height), (6 - reach, 6 - reach, 8 + 2 * reach, 8 + 2 * reach))
-            # A switched-off effect still tells how far it would reach.
-            shadow.is_visible = False
-            b = shadow.get_effect_bounds(layer_bounds=box, global_angle=30)
-            self.assertEqual((b.x, b.width), (-12, 44))
+            # The drop shadow lies away from the light, 7 px off: with the
+            # light from the upper left 3 px right and 6 px down, from the
+            # lower right 5 px left and up; grown by its size and the margin.
+            # A switched-off shadow still tells where it would lie.
+            for angle, visible, expected in ((120, True, (-2, 1, 30, 30)), (-45, False, (-10, -10, 30, 30))):
+                with self.subTest(angle=angle):
+                    shadow.is_visible = visible
+                    b = shadow.get_effect_bounds(layer_bounds=box, global_angle=angle)
+                    self.assertEqual((b.x, b.y, b.width, b.height), expected)
             options.effects = options.effects[1:]
             with self.assertRaises(RuntimeError):
                 shadow.get_effect_bounds(box, 120)

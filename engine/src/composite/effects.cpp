@@ -1290,13 +1290,21 @@ psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_v
     FxParams p;
     p.kind = kind->kind;
     read_effect(kind->kind, effect, cx, p);
-    const std::int64_t r = effect_reach(p);
     auto px = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                                   std::numeric_limits<std::int32_t>::max()));
     };
-    return psd::Rect{px(std::int64_t(layer.top) - r), px(std::int64_t(layer.left) - r),
-                     px(std::int64_t(layer.bottom) + r), px(std::int64_t(layer.right) + r)};
+    auto grown = [&](std::int64_t dx, std::int64_t dy, std::int64_t r) {
+        return psd::Rect{px(layer.top + dy - r), px(layer.left + dx - r), px(layer.bottom + dy + r),
+                         px(layer.right + dx + r)};
+    };
+    if (p.kind == FxKind::DropShadow) {
+        // The shadow lies on the side away from the light: the layer, and
+        // its shape moved by the shadow's offset and grown by its size.
+        const auto [dx, dy] = light_offset(p.angle, p.distance);
+        return unite(grown(0, 0, 2), grown(dx, dy, static_cast<std::int64_t>(std::ceil(p.size)) + 2));
+    }
+    return grown(0, 0, effect_reach(p));
 }
 
 }  // namespace vemora::engine::composite

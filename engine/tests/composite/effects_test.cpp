@@ -524,8 +524,18 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
     shadow.items.push_back({"blur", dsc::Value::of_unit_float(fourcc("#Pxl"), 9)});
     shadow.items.push_back({"Dstn", dsc::Value::of_unit_float(fourcc("#Pxl"), 7)});
     const Rect layer{6, 6, 14, 14};
-    // Size and distance, and the two pixels of margin the compositor keeps.
-    EXPECT_EQ(composite::effect_bounds(shadow, "DrSh", layer, 120), (Rect{-12, -12, 32, 32}));
+    // Following the global light from the upper left (120 degrees), the
+    // shadow lies 3 px right and 6 px down, grown by its size and the two
+    // pixels of margin the compositor keeps; the layer keeps that margin.
+    EXPECT_EQ(composite::effect_bounds(shadow, "DrSh", layer, 120), (Rect{1, -2, 31, 28}));
+    // From the lower right, it goes up and left.
+    EXPECT_EQ(composite::effect_bounds(shadow, "DrSh", layer, -45), (Rect{-10, -10, 20, 20}));
+    // A shadow with its own angle ignores the global one.
+    shadow.items.push_back({"uglg", dsc::Value::of_bool(false)});
+    shadow.items.push_back({"lagl", dsc::Value::of_unit_float(fourcc("#Ang"), 120)});
+    EXPECT_EQ(composite::effect_bounds(shadow, "DrSh", layer, -45), (Rect{1, -2, 31, 28}));
+    // Effects inside the shape reach as far as they read: size and distance.
+    EXPECT_EQ(composite::effect_bounds(shadow, "IrSh", layer, 120), (Rect{-12, -12, 32, 32}));
     dsc::Descriptor overlay;
     EXPECT_EQ(composite::effect_bounds(overlay, "SoFi", layer, 120), (Rect{4, 4, 16, 16}));
     EXPECT_THROW(composite::effect_bounds(overlay, "Nope", layer, 120), ArgumentException);

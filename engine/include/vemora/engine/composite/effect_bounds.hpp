@@ -12,8 +12,9 @@ namespace vemora::engine::composite {
 // (the descriptor a layer's effects keep under `key`: "DrSh", "IrSh",
 // "OrGl", "SoFi", "GrFl", "patternFill", "FrFX", "ChFX", "IrGl", "ebbl"),
 // grown as the compositor grows the layer for it: by how far the effect
-// reads or draws beyond the shape, whether or not it is switched on.
-// `global_angle` is the light's angle for effects that follow it.
+// reads or draws beyond the shape, whether or not it is switched on. A
+// drop shadow grows the layer on the side its offset takes it to, by the
+// light's angle: `global_angle` for a shadow that follows the global light.
 // ArgumentException for a key that names no effect.
 psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_view key, const psd::Rect& layer,
                         double global_angle);
