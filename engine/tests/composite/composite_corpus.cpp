@@ -70,7 +70,6 @@ const std::map<std::string, std::string> known_limitations = {
 // Drawn content that does not come near Photoshop's yet, with what is not
 // settled; it prints as KNOWN and stays out of the share above.
 const std::map<std::string, std::string> drawn_known = {
-    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/issues/issue397.psd",
