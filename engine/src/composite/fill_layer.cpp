@@ -261,6 +261,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
             }
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
             geometry.box = geometry.align ? layer_box(d, l) : canvas;
+            geometry.tool_points = true;
             // Documents mix their gradients in their own colour space.
             GradientTable table = d.color_mode() == psd::ColorMode::RGB
                                       ? sample(g)

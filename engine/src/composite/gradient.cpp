@@ -740,21 +740,37 @@ void gradient_positions(const GradientGeometry& g, const psd::Rect& area, float*
     const double a = g.angle * std::numbers::pi / 180;
     double dx = std::cos(a), dy = -std::sin(a);  // y grows downwards
     // Half the length of the gradient line: from the centre to the box's
-    // edge along the angle, as far as the box reaches.
-    double half = std::max(1e-6, g.scale * (std::fabs(w * dx) + std::fabs(h * dy)) / 2);
-    {
+    // edge along the angle.
+    constexpr double far = std::numeric_limits<double>::infinity();
+    double half = std::max(1e-6, g.scale * std::min(std::fabs(dx) > 1e-9 ? w / 2 / std::fabs(dx) : far,
+                                                    std::fabs(dy) > 1e-9 ? h / 2 / std::fabs(dy) : far));
+    double inside = 0.5;  // where in a pixel its value is taken
+    auto down = [](double v) { return std::floor(v + 1e-6); };
+    if (g.tool_points) {
+        // The tool's points, each rounded down to whole pixels: the start
+        // and end of a linear gradient, the centre and end of the others.
+        const double ex = down(cx + half * dx), ey = down(cy + half * dy);
+        double ox = down(cx), oy = down(cy);
+        if (g.type == GradientType::Linear) {
+            ox = (ex + down(cx - half * dx)) / 2;  // the middle of the line
+            oy = (ey + down(cy - half * dy)) / 2;
+        }
+        const double len = std::hypot(ex - ox, ey - oy);
+        if (len > 1e-6) dx = (ex - ox) / len, dy = (ey - oy) / len, half = len, cx = ox, cy = oy;
+        inside = 0;
+    } else {
         // The end of the line lies a whole number of pixels from the
-        // centre (rounded down), as the gradient tool's end points do:
-        // on small boxes that turns the line visibly.
-        const double ex = std::floor(half * dx + 1e-6), ey = std::floor(half * dy + 1e-6);
+        // centre (rounded down): on small boxes that turns the line
+        // visibly.
+        const double ex = down(half * dx), ey = down(half * dy);
         const double len = std::hypot(ex, ey);
         if (len > 1e-6) dx = ex / len, dy = ey / len, half = len;
     }
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         float* row = out + static_cast<std::size_t>(y - area.top) * stride;
-        const double py = y + 0.5 - cy;
+        const double py = y + inside - cy;
         for (std::int32_t x = area.left; x < area.right; ++x) {
-            const double px = x + 0.5 - cx;
+            const double px = x + inside - cx;
             const double u = (px * dx + py * dy) / half;   // along the line, -1..1 inside
             const double v = (-px * dy + py * dx) / half;  // across it
             double t;

@@ -73,7 +73,6 @@ const std::map<std::string, std::string> drawn_known = {
     {"agpsd/effects/src.psd",
      "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
      "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
-    {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/issues/issue397.psd",

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace vemora::engine;
@@ -38,7 +42,7 @@ desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
 // stops are given, no smoothing; kept in a GdFl block, or as newer shapes
 // keep it, in a vscg block after the fill's key.
 void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc::Value> stops = {},
-                       bool in_vscg = false) {
+                       bool in_vscg = false, const char* type = "Lnr ") {
     desc::Descriptor grad;
     grad.class_id = "Grdn";
     grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
@@ -49,7 +53,7 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
                          {desc::Value::of_object(opacity_stop(0)), desc::Value::of_object(opacity_stop(4096))}));
     desc::Descriptor fill;
     fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), angle));
-    fill.set("Type", desc::Value::of_enum("GrdT", "Lnr "));
+    fill.set("Type", desc::Value::of_enum("GrdT", type));
     fill.set("Rvrs", desc::Value::of_bool(reverse));
     fill.set("Grad", desc::Value::of_object(grad));
     Layer& l = d.add_layer("gradient", {});
@@ -80,6 +84,60 @@ TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
         EXPECT_NEAR(at(r, 255, 1)[0], c.right, 1);
         EXPECT_NEAR(at(r, 128, 0)[0], 128, 1);
         EXPECT_EQ(at(r, 128, 0)[3], 255);
+    }
+}
+
+TEST(DrawnFills, AGradientFillPlacesItsPointsOnWholePixels) {
+    // Photoshop places a fill's gradient as its gradient tool would: the
+    // start and end of a linear gradient (the centre and end of the other
+    // kinds) reach from the box's centre to its edge along the angle, each
+    // on the whole pixel at or above and left of it, and every pixel takes
+    // the value at its top-left corner. A 23-pixel shape thus runs from
+    // white on its first row to black just below its last, with half gray
+    // between its 12th and 13th rows.
+    struct Point {
+        double x, y;
+    };
+    const struct {
+        const char* what;
+        const char* type;
+        double angle;
+        int width, height;
+        std::optional<psd::Rect> shape;  // else the canvas
+        Point from, to;                  // where the positions run from 0 to 1
+    } cases[] = {
+        {"linear, odd height", "Lnr ", 90, 32, 32, psd::Rect{5, 4, 28, 27}, {15, 28}, {15, 5}},
+        {"linear, odd width", "Lnr ", 0, 32, 32, psd::Rect{4, 5, 27, 28}, {5, 15}, {28, 15}},
+        {"linear, at an angle", "Lnr ", 30, 32, 32, psd::Rect{0, 0, 32, 32}, {0, 25}, {32, 6}},
+        {"reflected, on a small canvas", "Rflc", 30, 4, 4, std::nullopt, {2, 2}, {4, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = Document::create(static_cast<std::uint32_t>(c.width), static_cast<std::uint32_t>(c.height),
+                                      ColorMode::RGB, 8, 3);
+        add_gradient_fill(d, c.angle, false, {}, c.shape.has_value(), c.type);
+        if (c.shape) {
+            const double w = c.width, h = c.height;
+            const psd::Rect& b = *c.shape;
+            auto knot = [&](double x, double y) {
+                return PathRecord::knot(true, true, {{{x / w, y / h}, {x / w, y / h}, {x / w, y / h}}});
+            };
+            VectorMaskBlock v;
+            v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(b.left, b.top),
+                         knot(b.right, b.top),         knot(b.right, b.bottom),     knot(b.left, b.bottom)};
+            d.layers().back().blocks().set(v);
+        }
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = comp.render();
+        const double lx = c.to.x - c.from.x, ly = c.to.y - c.from.y, length2 = lx * lx + ly * ly;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                if (at(r, x, y)[3] != 255) continue;  // outside the shape
+                double t = ((x - c.from.x) * lx + (y - c.from.y) * ly) / length2;
+                t = std::clamp(std::string(c.type) == "Rflc" ? std::fabs(t) : t, 0.0, 1.0);
+                EXPECT_NEAR(at(r, x, y)[0], 255 * t, 1.0) << x << "," << y;
+            }
     }
 }
 

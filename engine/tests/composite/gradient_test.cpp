@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -112,6 +113,23 @@ TEST(Gradient, ShapesMeasureFromTheCentre) {
     EXPECT_NEAR(pos[99 * 100 + 50], 0.25f, 0.02f);  // a quarter turn clockwise on screen
     EXPECT_NEAR(pos[50 * 100 + 0], 0.5f, 0.02f);
     (void)t;
+}
+
+TEST(Gradient, TheLineReachesTheBoxEdgeAlongTheAngle) {
+    // At 30 degrees in a 32-pixel square the line meets the box's sides,
+    // 18.48 pixels from the centre, not the reach of its corners; its end
+    // then lies a whole number of pixels from the centre: (16, -10).
+    GradientGeometry geo;
+    geo.box = {0, 0, 32, 32};
+    geo.angle = 30;
+    std::vector<float> pos(32 * 32);
+    gradient_positions(geo, geo.box, pos.data(), 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const double u = ((x + 0.5 - 16) * 16 + (y + 0.5 - 16) * -10) / (16.0 * 16 + 10 * 10);
+            EXPECT_NEAR(pos[static_cast<std::size_t>(y * 32 + x)], std::clamp((u + 1) / 2, 0.0, 1.0), 1e-5)
+                << x << "," << y;
+        }
 }
 
 TEST(Gradient, RadialCentreFollowsTheOffset) {

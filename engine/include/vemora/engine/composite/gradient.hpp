@@ -155,6 +155,13 @@ struct GradientGeometry {
     // that it can.
     bool align = true;
     psd::Rect box;  // the rectangle the gradient spans, document pixels
+    // How the line meets the pixel grid. Layer effects keep the line's
+    // reach from the box's centre in whole pixels and take each pixel's
+    // value at its centre. A fill layer places its two points as the
+    // gradient tool would (the start and end of a linear gradient, the
+    // centre and end of the others), each on the whole pixel at or above
+    // and left of it, and takes each pixel's value at its top-left corner.
+    bool tool_points = false;
 };
 
 // The positions of a shape burst over a `width` x `height` plane of
