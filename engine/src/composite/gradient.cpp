@@ -175,22 +175,20 @@ private:
 // until it lies on the ball. With the full range, every colour keeps within
 // 127.5 levels of mid gray. Components whose limits meet stay as they are.
 void restrict_to_ball(const Gradient& g, std::array<double, 4>& v) {
-    std::array<double, 3> d{};
+    std::array<double, 3> middle{}, half{}, d{};
     double norm2 = 0;
     for (std::size_t c = 0; c < 3; ++c) {
         const double lo = clamp01(g.minimum[c]), hi = std::max(lo, clamp01(g.maximum[c]));
-        const double half = (hi - lo) / 2;
-        if (half <= 1e-9) continue;
-        d[c] = (v[c] - (lo + half)) / half;
+        half[c] = (hi - lo) / 2;
+        middle[c] = lo + half[c];
+        if (half[c] <= 1e-9) continue;
+        d[c] = (v[c] - middle[c]) / half[c];
         norm2 += d[c] * d[c];
     }
     if (norm2 <= 1) return;
     const double k = 1 / std::sqrt(norm2);
-    for (std::size_t c = 0; c < 3; ++c) {
-        const double lo = clamp01(g.minimum[c]), hi = std::max(lo, clamp01(g.maximum[c]));
-        const double half = (hi - lo) / 2;
-        if (half > 1e-9) v[c] = lo + half + d[c] * k * half;
-    }
+    for (std::size_t c = 0; c < 3; ++c)
+        if (half[c] > 1e-9) v[c] = middle[c] + d[c] * k * half[c];
 }
 
 GradientTable sample_noise(const Gradient& g, std::size_t n) {
