@@ -169,6 +169,28 @@ private:
     std::uint32_t state_;
 };
 
+// Restricted colours do not oversaturate: a colour further from the middle
+// of the limits than the limits' half-width (measured on the ball the limits
+// bound, one radius per component) is pulled along its line to that middle
+// until it lies on the ball. With the full range, every colour keeps within
+// 127.5 levels of mid gray. Components whose limits meet stay as they are.
+void restrict_to_ball(const Gradient& g, std::array<double, 4>& v) {
+    std::array<double, 3> middle{}, half{}, d{};
+    double norm2 = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        const double lo = clamp01(g.minimum[c]), hi = std::max(lo, clamp01(g.maximum[c]));
+        half[c] = (hi - lo) / 2;
+        middle[c] = lo + half[c];
+        if (half[c] <= 1e-9) continue;
+        d[c] = (v[c] - middle[c]) / half[c];
+        norm2 += d[c] * d[c];
+    }
+    if (norm2 <= 1) return;
+    const double k = 1 / std::sqrt(norm2);
+    for (std::size_t c = 0; c < 3; ++c)
+        if (half[c] > 1e-9) v[c] = middle[c] + d[c] * k * half[c];
+}
+
 GradientTable sample_noise(const Gradient& g, std::size_t n) {
     // Each component wanders between its limits through random knots; the
     // rougher the gradient, the more knots and the less they are smoothed.
@@ -194,6 +216,7 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
         std::array<double, 4> v{};
         for (std::size_t c = 0; c < 4; ++c)
             v[c] = k[c][static_cast<std::size_t>(a)] * (1 - u) + k[c][static_cast<std::size_t>(a) + 1] * u;
+        if (g.vector_color && g.color_model == NoiseColorModel::RGB) restrict_to_ball(g, v);
         std::array<double, 3> rgb;
         if (g.color_model == NoiseColorModel::HSB) {
             rgb = hsb_to_rgb(v[0] * 360, v[1], v[2]);
@@ -202,13 +225,6 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
             rgb = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
         } else {
             rgb = {v[0], v[1], v[2]};
-        }
-        if (g.vector_color) {
-            // Keep the colours saturated: stretch each entry's components
-            // away from their gray.
-            const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-            if (mx - mn > 1e-6)
-                for (double& x : rgb) x = mn + (x - mn) * (mx / (mx - mn) > 1 ? 1 : mx / (mx - mn));
         }
         float* e = table.entry(i);
         for (int c = 0; c < 3; ++c) e[c] = static_cast<float>(clamp01(rgb[static_cast<std::size_t>(c)]));

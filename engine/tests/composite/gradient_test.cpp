@@ -304,6 +304,54 @@ TEST(Gradient, NoiseIsRepeatableWithinItsLimits) {
     EXPECT_NE(sample(g, 256).values, a.values);
 }
 
+TEST(Gradient, RestrictedNoiseColoursKeepWithinHalfTheRangeOfGray) {
+    // Photoshop draws every restricted colour of a rough RGB noise gradient
+    // 127.5 levels from mid gray, on the line from gray through the colour
+    // it would draw unrestricted; colours nearer gray stay as they are.
+    Gradient g;
+    g.kind = Gradient::Kind::Noise;
+    g.seed = 9052369;
+    g.roughness = 1;
+    g.vector_color = false;
+    const GradientTable free = sample(g, 256);
+    g.vector_color = true;
+    const GradientTable restricted = sample(g, 256);
+    int pulled = 0, kept = 0;
+    for (std::size_t i = 0; i < free.size; ++i) {
+        std::array<double, 3> f, r;
+        double nf = 0, nr = 0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            f[c] = free.entry(i)[c] - 0.5;
+            r[c] = restricted.entry(i)[c] - 0.5;
+            nf += f[c] * f[c];
+            nr += r[c] * r[c];
+        }
+        nf = std::sqrt(nf);
+        nr = std::sqrt(nr);
+        if (nf <= 0.5) {
+            ++kept;
+            for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(r[c], f[c], 1e-5) << i;
+        } else {
+            ++pulled;
+            EXPECT_NEAR(nr, 0.5, 1e-5) << i;
+            for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(r[c], f[c] * 0.5 / nf, 1e-5) << i;
+        }
+    }
+    EXPECT_GT(pulled, 0);
+    EXPECT_GT(kept, 0);
+
+    // Limits shape the ball; a component whose limits meet keeps its value.
+    g.minimum = {0, 0.2, 0, 0};
+    g.maximum = {0, 0.6, 1, 1};
+    const GradientTable narrow = sample(g, 256);
+    for (std::size_t i = 0; i < narrow.size; ++i) {
+        const float* e = narrow.entry(i);
+        EXPECT_FLOAT_EQ(e[0], 0.0f);
+        const double dg = (e[1] - 0.4) / 0.2, db = (e[2] - 0.5) / 0.5;
+        EXPECT_LE(dg * dg + db * db, 1 + 1e-4) << i;
+    }
+}
+
 TEST(Gradient, FromAGradientMapRecord) {
     psd::GradientMapBlock b;
     b.interpolation = 0;

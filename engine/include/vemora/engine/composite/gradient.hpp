@@ -86,7 +86,7 @@ struct Gradient {
     std::array<double, 4> minimum{0, 0, 0, 0};  // per component (and alpha), 0..1
     std::array<double, 4> maximum{1, 1, 1, 1};
     bool show_transparency = false;  // random transparency
-    bool vector_color = true;        // keep colours from going gray
+    bool vector_color = true;        // restrict colours: none oversaturates
 
     // A two-stop black-to-white gradient.
     static Gradient black_to_white();
