@@ -1026,13 +1026,20 @@ def configured(effect, **values):
 NORMAL = BlendMode(fourcc(b"norm"))
 
 
-def with_pattern(overlay):
-    """Gives a new pattern overlay (which names no pattern yet) a 2x2
-    pattern of its own: red, green / blue, half-transparent white."""
-    settings = overlay.settings
+# Red, green / blue, half-transparent white.
+TWO_BY_TWO = (0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF)
+
+
+def give_pattern(settings):
+    """Gives pattern settings (new ones name no pattern yet) the 2x2 pattern
+    above as their own."""
     settings.pattern_width = 2
     settings.pattern_height = 2
-    settings.pattern_data = [v - (1 << 32) for v in (0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF)]
+    settings.pattern_data = [v - (1 << 32) for v in TWO_BY_TWO]
+
+
+def with_pattern(overlay):
+    give_pattern(overlay.settings)
     return overlay
 
 # Each effect kind on the 8x8 square at (6, 6) of a 20x20 document, with the
@@ -1146,6 +1153,51 @@ class TestNewFillLayers(TmpDir):
                 got = found[(indices[key], key)]
                 for name, value in theirs.items():
                     self.assertEqual(got.get(name), value, name)
+
+
+    def test_a_new_fill_layer_draws_its_fill_and_its_edits(self):
+        red, green, blue = TWO_BY_TWO[:3]
+
+        def colour(settings):
+            settings.color = Color.from_argb(255, 9, 99, 199)
+            return lambda pix, width: self.assertEqual(set(pix), {0xFF0963C7})
+
+        def linear(settings):
+            # From the start colour (black) on the left to white on the right.
+            settings.angle = 0.0
+
+            def check(pix, width):
+                rows = [pix[y * width:(y + 1) * width] for y in range(len(pix) // width)]
+                self.assertTrue(all(row == rows[0] for row in rows))
+                levels = [p & 0xFF for p in rows[0]]
+                self.assertEqual(levels, sorted(levels))
+                self.assertLess(levels[0], 16)
+                self.assertGreater(levels[-1], 239)
+            return check
+
+        def pattern(settings):
+            give_pattern(settings)
+
+            def check(pix, width):
+                # The tile repeats over the canvas, two pixels a side.
+                self.assertTrue({red, green, blue} <= {pix[0], pix[1], pix[width], pix[width + 1]})
+                self.assertEqual([pix[2], pix[2 * width], pix[2 * width + 3]], [pix[0], pix[0], pix[1]])
+            return check
+
+        for kind, cls, edit in ((fs.FillType.COLOR, fs.ColorFillSettings, colour),
+                                (fs.FillType.GRADIENT, fs.GradientFillSettings, linear),
+                                (fs.FillType.PATTERN, fs.PatternFillSettings, pattern)):
+            with self.subTest(kind=kind):
+                with square_document() as image:
+                    before = pixels(image)
+                    image.add_layer(layers.filllayers.FillLayer.create_instance(kind))
+                    layer = fill_layer(image.layers[-1])
+                    settings = cls._cast_to(layer.fill_settings).value
+                    check = edit(settings)
+                    layer.fill_settings = settings
+                    check(pixels(image), image.width)
+                    image.layers[-1].is_visible = False
+                    self.assertEqual(pixels(image), before)
 
 
 if __name__ == "__main__":
