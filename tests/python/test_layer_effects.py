@@ -1063,7 +1063,18 @@ EFFECT_RENDERS = [
      [(6, 6), (10, 10), (13, 13)], [(5, 10), (10, 14), (0, 0)]),
     ("stroke", lambda o: configured(o.add_stroke(fs.FillType.COLOR), size=2, position=fx.StrokePosition.OUTSIDE),
      [(10, 4), (10, 5), (15, 10)], [(10, 10), (10, 2), (17, 10)]),
+    ("gradient stroke", lambda o: configured(o.add_stroke(fs.FillType.GRADIENT), size=2,
+                                             position=fx.StrokePosition.INSIDE),
+     [(10, 6), (10, 7), (13, 10)], [(10, 10), (10, 5), (15, 10)]),
+    ("pattern stroke", lambda o: patterned_stroke(configured(o.add_stroke(fs.FillType.PATTERN), size=2,
+                                                             position=fx.StrokePosition.CENTER)),
+     [(10, 5), (10, 6), (14, 10)], [(10, 10), (10, 3), (16, 10)]),
 ]
+
+
+def patterned_stroke(stroke):
+    give_pattern(fs.PatternFillSettings._cast_to(stroke.fill_settings).value)
+    return stroke
 
 
 class TestEffectsInTheRender(unittest.TestCase):
