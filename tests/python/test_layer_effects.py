@@ -1,8 +1,10 @@
 """Layer effects and fill settings through the blending options of a layer:
 on every corpus layer with an effects descriptor the typed effects equal
 what psd-tools reads; each effect and fill added to a new document, edited,
-saved, read back, and read by psd-tools; removal and reordering of effects,
-with the effects of kinds the module has no class for kept."""
+saved, read back, and read by psd-tools (new fill layers of each kind too);
+each effect kind drawn where it should be and gone from the render when it
+or all effects are switched off; removal and reordering of effects, with the
+effects of kinds the module has no class for kept."""
 
 import glob
 import json
@@ -616,10 +618,6 @@ class TestFillSettings(TmpDir):
                              (1000, gradient.NoiseColorModel.LAB, 77))
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 # psd-tools' reading of the fill blocks of every record: (record index,
 # block key, values of its descriptor).
 PSD_TOOLS_FILLS = PSD_TOOLS_PREAMBLE + r"""
@@ -834,3 +832,390 @@ class TestResourceNodes(unittest.TestCase):
     def test_solid_gradient_nodes(self):
         nodes = list(gradient.SolidGradient.generate_lfx_2_resource_nodes())
         self.assertEqual([n.key_name.class_name for n in nodes], ["Nm  ", "GrdF", "Intr", "Clrs", "Trns"])
+
+
+# psd-tools' parse of the effects descriptor (lfx2) of every record that has
+# one, as plain values: [record index, {key: value}], a descriptor giving its
+# class under "_class", an enumeration its value, a unit its number.
+PSD_TOOLS_LFX2 = PSD_TOOLS_PREAMBLE + r"""
+from psd_tools.psd.base import ListElement
+
+def text(v):
+    v = getattr(v, "value", v)
+    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
+
+def plain(v):
+    if hasattr(v, "items"):
+        out = {text(k): plain(x) for k, x in v.items()}
+        if getattr(v, "classID", None) is not None:
+            out["_class"] = text(v.classID)
+        return out
+    if isinstance(v, (list, tuple, ListElement)):
+        return [plain(x) for x in v]
+    if hasattr(v, "enum"):
+        return text(v.enum)
+    v = getattr(v, "value", v)
+    if isinstance(v, bytes):
+        return v.decode("latin-1")
+    if isinstance(v, str):
+        return v.rstrip("\x00")
+    if isinstance(v, (bool, int, float)):
+        return v
+    return repr(v)
+
+doc = PSDImage.open(sys.argv[1])
+out = []
+for i, rec in enumerate(records_of(doc)):
+    if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in rec.tagged_blocks:
+        out.append([i, plain(rec.tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO))])
+print(json.dumps(out))
+"""
+
+
+def psd_tools_effect(path, cls):
+    """The descriptor psd-tools reads for the first effect of class `cls` on
+    the last record with effects, whether stored alone or in a list of its
+    kind."""
+    index, lfx2 = outside.pillow_json(PSD_TOOLS_LFX2, path)[-1]
+    for value in lfx2.values():
+        for d in (value if isinstance(value, list) else [value]):
+            if isinstance(d, dict) and d.get("_class") == cls:
+                return d
+    raise AssertionError("psd-tools finds no %s effect in %s" % (cls, sorted(lfx2)))
+
+
+def descriptor_rgb(d):
+    return [round(d[k]) for k in ("Rd  ", "Grn ", "Bl  ")]
+
+
+def percent(level):
+    """A module opacity (0-255) as the percentage the descriptor stores."""
+    return level * 100.0 / 255
+
+
+def walk(target, path):
+    """Follows a dotted path of members; a name of a fill settings or
+    gradient class on the way casts to it."""
+    for name in path.split("."):
+        kind = getattr(fs, name, None) or getattr(gradient, name, None)
+        target = kind._cast_to(target).value if name[:1].isupper() else getattr(target, name)
+    return target
+
+
+def assign(target, path, value):
+    head, _, last = path.rpartition(".")
+    setattr(walk(target, head) if head else target, last, value)
+
+
+def comparable(value):
+    if isinstance(value, Color):
+        return ("argb", value.to_argb() & 0xFFFFFFFF)
+    if isinstance(value, gradient.BaseGradient) and gradient.SolidGradient._cast_as(value).value is not None:
+        solid = gradient.SolidGradient._cast_as(value).value
+        return ([(p.location, p.median_point_location) for p in solid.color_points],
+                [(p.location, p.opacity) for p in solid.transparency_points])
+    if hasattr(value, "components"):
+        return [(c.full_name, c.value) for c in value.components]
+    return value
+
+
+RawColorHelper = psd.fileformats.psd.core.rawcolor.RawColorHelper
+
+
+def noise_gradient(model, seed):
+    noise = gradient.NoiseGradient()
+    noise.rnd_number_seed = seed
+    noise.roughness = 3000
+    noise.color_model = model
+    noise.show_transparency = True
+    noise.use_vector_color = False
+    return noise
+
+
+# Each effect kind with values of its own: how it is added, the values set
+# (member path, value), and what psd-tools must read in its descriptor.
+EFFECT_VALUES = [
+    ("inner shadow", "IrSh", lambda o: o.add_inner_shadow(), None,
+     [("color", Color.from_argb(255, 10, 200, 30)), ("angle", 60), ("use_global_light", False), ("distance", 6),
+      ("spread", 25), ("size", 4), ("noise", 3), ("blend_mode", BlendMode(fourcc(b"mul "))), ("opacity", 153)],
+     {"Clr ": [10, 200, 30], "lagl": 60, "uglg": False, "Dstn": 6, "Ckmt": 25, "blur": 4, "Nose": 3, "Md  ": "Mltp",
+      "Opct": percent(153)}),
+    ("outer glow", "OrGl", lambda o: o.add_outer_glow(), None,
+     [("fill_color.ColorFillSettings.color", Color.from_argb(255, 250, 120, 5)), ("size", 14), ("spread", 30),
+      ("range", 70), ("jitter", 8), ("is_soft_blend", False), ("blend_mode", BlendMode(fourcc(b"lite"))),
+      ("opacity", 204)],
+     {"Clr ": [250, 120, 5], "blur": 14, "Ckmt": 30, "Inpr": 70, "ShdN": 8, "GlwT": "PrBL", "Md  ": "Lghn",
+      "Opct": percent(204)}),
+    ("pattern overlay", "patternFill", lambda o: o.add_pattern_overlay(), None,
+     [("settings.pattern_name", "Checks"), ("settings.pattern_id", "0a1b2c3d-0000-4000-8000-00000000abcd"),
+      ("settings.scale", 250.0), ("settings.angle", 30.0), ("settings.align_with_layer", False),
+      ("blend_mode", BlendMode(fourcc(b"over"))), ("opacity", 102)],
+     {"Ptrn": {"Nm  ": "Checks", "Idnt": "0a1b2c3d-0000-4000-8000-00000000abcd"}, "Scl ": 250.0, "Angl": 30.0,
+      "Algn": False, "Md  ": "Ovrl", "Opct": percent(102)}),
+    ("colour stroke", "FrFX", lambda o: o.add_stroke(fs.FillType.COLOR), None,
+     [("size", 7), ("position", fx.StrokePosition.CENTER),
+      ("fill_settings.ColorFillSettings.color", Color.from_argb(255, 40, 50, 60)), ("opacity", 230)],
+     {"Sz  ": 7, "Styl": "CtrF", "PntT": "SClr", "Clr ": [40, 50, 60], "Opct": percent(230)}),
+    ("gradient stroke", "FrFX", lambda o: o.add_stroke(fs.FillType.GRADIENT), None,
+     [("size", 5), ("position", fx.StrokePosition.OUTSIDE),
+      ("fill_settings.GradientFillSettings.angle", 45.0), ("fill_settings.GradientFillSettings.scale", 60),
+      ("fill_settings.GradientFillSettings.reverse", True),
+      ("fill_settings.GradientFillSettings.gradient_type", fs.GradientType.REFLECTED)],
+     {"Sz  ": 5, "Styl": "OutF", "PntT": "GrFl", "Angl": 45.0, "Scl ": 60, "Rvrs": True, "Type": "Rflc"}),
+    ("pattern stroke", "FrFX", lambda o: o.add_stroke(fs.FillType.PATTERN), None,
+     [("size", 3), ("position", fx.StrokePosition.INSIDE),
+      ("fill_settings.PatternFillSettings.pattern_name", "Dots"),
+      ("fill_settings.PatternFillSettings.pattern_id", "11112222-3333-4444-5555-666677778888"),
+      ("fill_settings.PatternFillSettings.scale", 75.0)],
+     {"Sz  ": 3, "Styl": "InsF", "PntT": "Ptrn", "Ptrn": {"Nm  ": "Dots", "Idnt": "11112222-3333-4444-5555-666677778888"},
+      "Scl ": 75.0}),
+    # The limits are in percent, the colour components then transparency.
+    ("noise gradient overlay", "GrFl", lambda o: o.add_gradient_overlay(),
+     lambda e: setattr(e.settings, "gradient", noise_gradient(gradient.NoiseColorModel.RGB, 4242)),
+     [("settings.gradient.NoiseGradient.minimum_color", RawColorHelper.create_argb_16_bit_color(0, 0, 13107, 0)),
+      ("settings.gradient.NoiseGradient.maximum_color",
+       RawColorHelper.create_argb_16_bit_color(65535, 65535, 52428, 65535)),
+      ("settings.gradient.NoiseGradient.use_vector_color", True), ("settings.angle", 15.0)],
+     {"Grad": {"GrdF": "ClNs", "RndS": 4242, "Smth": 3000, "ClrS": "RGBC", "ShTr": True, "VctC": True,
+               "Mnm ": [0, 20, 0, 0], "Mxm ": [100, 80, 100, 100]}, "Angl": 15.0}),
+    ("Lab noise gradient overlay", "GrFl", lambda o: o.add_gradient_overlay(),
+     lambda e: setattr(e.settings, "gradient", noise_gradient(gradient.NoiseColorModel.LAB, 7)),
+     [("settings.gradient.NoiseGradient.show_transparency", False)],
+     {"Grad": {"GrdF": "ClNs", "RndS": 7, "Smth": 3000, "ClrS": "LbCl", "ShTr": False, "VctC": False}}),
+]
+
+
+class TestEffectValuesReadByPsdTools(TmpDir):
+    def test_each_effect_kind_keeps_its_values(self):
+        for name, cls, add, prepare, values, theirs in EFFECT_VALUES:
+            with self.subTest(effect=name):
+                out = self.path("values.psd")
+                with square_document() as image:
+                    effect = add(image.layers[-1].blending_options)
+                    if prepare is not None:
+                        prepare(effect)
+                    for path, value in values:
+                        assign(effect, path, value)
+                    image.save(out)
+                with PsdImage(out) as image:
+                    effect, = image.layers[-1].blending_options.effects
+                    for path, value in values:
+                        self.assertEqual(comparable(walk(effect, path)), comparable(value), path)
+                if not outside.HAVE_PSD_TOOLS:
+                    continue
+                self.check_descriptor(psd_tools_effect(out, cls), theirs)
+
+    def check_descriptor(self, found, wanted):
+        for key, value in wanted.items():
+            self.assertIn(key, found)
+            if isinstance(value, dict):
+                self.check_descriptor(found[key], value)
+            elif key == "Clr ":
+                self.assertEqual(descriptor_rgb(found[key]), value)
+            elif isinstance(value, float):
+                self.assertAlmostEqual(found[key], value, places=3, msg=key)
+            else:
+                self.assertEqual(found[key], value, key)
+
+
+
+def pixels(image):
+    return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
+
+
+def configured(effect, **values):
+    for name, value in values.items():
+        setattr(effect, name, value)
+    return effect
+
+
+NORMAL = BlendMode(fourcc(b"norm"))
+
+
+# Red, green / blue, half-transparent white.
+TWO_BY_TWO = (0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x80FFFFFF)
+
+
+def give_pattern(settings):
+    """Gives pattern settings (new ones name no pattern yet) the 2x2 pattern
+    above as their own."""
+    settings.pattern_width = 2
+    settings.pattern_height = 2
+    settings.pattern_data = [v - (1 << 32) for v in TWO_BY_TWO]
+
+
+def with_pattern(overlay):
+    give_pattern(overlay.settings)
+    return overlay
+
+# Each effect kind on the 8x8 square at (6, 6) of a 20x20 document, with the
+# pixels (x, y) it must change and those it must leave as they were.
+EFFECT_RENDERS = [
+    # Light from above (90 degrees) casts the shadow 4 pixels down.
+    ("drop shadow", lambda o: configured(o.add_drop_shadow(), use_global_light=False, angle=90, distance=4, size=0,
+                                         spread=0, opacity=255, blend_mode=NORMAL),
+     [(10, 16), (6, 17)], [(10, 3), (3, 10), (16, 10)]),
+    # The same light darkens the square's top edge from inside.
+    ("inner shadow", lambda o: configured(o.add_inner_shadow(), use_global_light=False, angle=90, distance=3,
+                                          size=0, opacity=255, blend_mode=NORMAL),
+     [(10, 6), (10, 8)], [(10, 12), (10, 2), (10, 16)]),
+    ("outer glow", lambda o: configured(o.add_outer_glow(), size=4, opacity=255, blend_mode=NORMAL),
+     [(10, 5), (5, 10), (14, 10)], [(10, 10), (1, 1), (10, 0)]),
+    ("colour overlay", lambda o: configured(o.add_color_overlay(), color=Color.from_argb(255, 0, 255, 0)),
+     [(6, 6), (10, 10), (13, 13)], [(5, 10), (10, 14), (0, 0)]),
+    ("gradient overlay", lambda o: o.add_gradient_overlay(),
+     [(6, 6), (10, 10), (13, 13)], [(5, 10), (10, 14), (0, 0)]),
+    ("pattern overlay", lambda o: with_pattern(o.add_pattern_overlay()),
+     [(6, 6), (10, 10), (13, 13)], [(5, 10), (10, 14), (0, 0)]),
+    ("stroke", lambda o: configured(o.add_stroke(fs.FillType.COLOR), size=2, position=fx.StrokePosition.OUTSIDE),
+     [(10, 4), (10, 5), (15, 10)], [(10, 10), (10, 2), (17, 10)]),
+    ("gradient stroke", lambda o: configured(o.add_stroke(fs.FillType.GRADIENT), size=2,
+                                             position=fx.StrokePosition.INSIDE),
+     [(10, 6), (10, 7), (13, 10)], [(10, 10), (10, 5), (15, 10)]),
+    ("pattern stroke", lambda o: patterned_stroke(configured(o.add_stroke(fs.FillType.PATTERN), size=2,
+                                                             position=fx.StrokePosition.CENTER)),
+     [(10, 5), (10, 6), (14, 10)], [(10, 10), (10, 3), (16, 10)]),
+]
+
+
+def patterned_stroke(stroke):
+    give_pattern(fs.PatternFillSettings._cast_to(stroke.fill_settings).value)
+    return stroke
+
+
+class TestEffectsInTheRender(unittest.TestCase):
+    def test_each_effect_shows_and_switching_it_off_restores_the_render(self):
+        for name, add, changed, kept in EFFECT_RENDERS:
+            with self.subTest(effect=name):
+                with square_document() as image:
+                    width = image.width
+                    before = pixels(image)
+                    options = image.layers[-1].blending_options
+                    effect = add(options)
+                    after = pixels(image)
+                    at = lambda pix, x, y: "%08x" % pix[y * width + x]
+                    for x, y in changed:
+                        self.assertNotEqual(at(after, x, y), at(before, x, y), "(%d, %d) unchanged" % (x, y))
+                    for x, y in kept:
+                        self.assertEqual(at(after, x, y), at(before, x, y), "(%d, %d) changed" % (x, y))
+                    effect.is_visible = False
+                    self.assertEqual(pixels(image), before, "hidden")
+                    effect.is_visible = True
+                    self.assertEqual(pixels(image), after, "shown again")
+                    options.are_effects_enabled = False
+                    self.assertEqual(pixels(image), before, "effects off")
+                    options.are_effects_enabled = True
+                    self.assertEqual(pixels(image), after, "effects on again")
+
+
+
+def three_stops():
+    solid = gradient.SolidGradient()
+    point = solid.add_color_point()
+    point.location = 2048
+    point.median_point_location = 25
+    solid.transparency_points[1].opacity = 40.0
+    return solid
+
+
+# A new fill layer of each kind: the values set on its fill (member path,
+# value) and what psd-tools must read in its fill block.
+NEW_FILLS = [
+    (fs.FillType.COLOR, fs.ColorFillSettings, "SoCo",
+     [("color", Color.from_argb(255, 9, 99, 199))],
+     {"color": [9, 99, 199]}),
+    (fs.FillType.GRADIENT, fs.GradientFillSettings, "GdFl",
+     [("angle", 33.0), ("gradient_type", fs.GradientType.DIAMOND), ("reverse", True), ("dither", True),
+      ("gradient", three_stops())],
+     {"angle": 33.0, "type": "Dmnd", "reverse": True, "dither": True,
+      "stops": [[0, 50], [4096, 50], [2048, 25]], "opacities": [[0, 100.0], [4096, 40.0]]}),
+    (fs.FillType.PATTERN, fs.PatternFillSettings, "PtFl",
+     [("scale", 70.0), ("pattern_name", "Checks"), ("pattern_id", "0a1b2c3d-0000-4000-8000-00000000abcd")],
+     {"scale": 70.0, "pattern": ["Checks", "0a1b2c3d-0000-4000-8000-00000000abcd"]}),
+]
+
+
+class TestNewFillLayers(TmpDir):
+    def test_a_fill_layer_of_each_kind_saved_and_read_back(self):
+        out = self.path("fills.psd")
+        with PsdImage(30, 30) as image:
+            for kind, cls, key, values, theirs in NEW_FILLS:
+                layer = layers.filllayers.FillLayer.create_instance(kind)
+                layer.name = key
+                image.add_layer(layer)
+                layer = fill_layer(image.layers[-1])
+                settings = cls._cast_to(layer.fill_settings).value
+                for path, value in values:
+                    assign(settings, path, value)
+                layer.fill_settings = settings
+            indices = {l.name: i for i, l in enumerate(image.layers)}
+            image.save(out)
+        with PsdImage(out) as image:
+            for kind, cls, key, values, theirs in NEW_FILLS:
+                with self.subTest(kind=kind):
+                    layer = fill_layer(image.layers[indices[key]])
+                    self.assertIsNotNone(layer)
+                    self.assertEqual(layer.fill_type, kind)
+                    settings = fill_of(image.layers[indices[key]])
+                    self.assertIsInstance(settings, cls)
+                    for path, value in values:
+                        self.assertEqual(comparable(walk(settings, path)), comparable(value), path)
+        if not outside.HAVE_PSD_TOOLS:
+            return
+        found = {(i, key): want for i, key, want in
+                 json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]}
+        for kind, cls, key, values, theirs in NEW_FILLS:
+            with self.subTest(kind=kind, reader="psd-tools"):
+                self.assertIn((indices[key], key), found)
+                got = found[(indices[key], key)]
+                for name, value in theirs.items():
+                    self.assertEqual(got.get(name), value, name)
+
+
+    def test_a_new_fill_layer_draws_its_fill_and_its_edits(self):
+        red, green, blue = TWO_BY_TWO[:3]
+
+        def colour(settings):
+            settings.color = Color.from_argb(255, 9, 99, 199)
+            return lambda pix, width: self.assertEqual(set(pix), {0xFF0963C7})
+
+        def linear(settings):
+            # From the start colour (black) on the left to white on the right.
+            settings.angle = 0.0
+
+            def check(pix, width):
+                rows = [pix[y * width:(y + 1) * width] for y in range(len(pix) // width)]
+                self.assertTrue(all(row == rows[0] for row in rows))
+                levels = [p & 0xFF for p in rows[0]]
+                self.assertEqual(levels, sorted(levels))
+                self.assertLess(levels[0], 16)
+                self.assertGreater(levels[-1], 239)
+            return check
+
+        def pattern(settings):
+            give_pattern(settings)
+
+            def check(pix, width):
+                # The tile repeats over the canvas, two pixels a side.
+                self.assertTrue({red, green, blue} <= {pix[0], pix[1], pix[width], pix[width + 1]})
+                self.assertEqual([pix[2], pix[2 * width], pix[2 * width + 3]], [pix[0], pix[0], pix[1]])
+            return check
+
+        for kind, cls, edit in ((fs.FillType.COLOR, fs.ColorFillSettings, colour),
+                                (fs.FillType.GRADIENT, fs.GradientFillSettings, linear),
+                                (fs.FillType.PATTERN, fs.PatternFillSettings, pattern)):
+            with self.subTest(kind=kind):
+                with square_document() as image:
+                    before = pixels(image)
+                    image.add_layer(layers.filllayers.FillLayer.create_instance(kind))
+                    layer = fill_layer(image.layers[-1])
+                    settings = cls._cast_to(layer.fill_settings).value
+                    check = edit(settings)
+                    layer.fill_settings = settings
+                    check(pixels(image), image.width)
+                    image.layers[-1].is_visible = False
+                    self.assertEqual(pixels(image), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
