@@ -203,13 +203,9 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
         } else {
             rgb = {v[0], v[1], v[2]};
         }
-        if (g.vector_color) {
-            // Keep the colours saturated: stretch each entry's components
-            // away from their gray.
-            const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-            if (mx - mn > 1e-6)
-                for (double& x : rgb) x = mn + (x - mn) * (mx / (mx - mn) > 1 ? 1 : mx / (mx - mn));
-        }
+        // The vector colour flag (the dialog's "restrict colours") is kept
+        // and written back but not applied: how it bends the entries is
+        // not known here.
         float* e = table.entry(i);
         for (int c = 0; c < 3; ++c) e[c] = static_cast<float>(clamp01(rgb[static_cast<std::size_t>(c)]));
         e[3] = g.show_transparency ? static_cast<float>(clamp01(v[3])) : 1.0f;
@@ -262,12 +258,18 @@ GradientInterpolation interpolation_of(const Descriptor& d, GradientInterpolatio
     return how == "Perc"      ? GradientInterpolation::Perceptual
            : how == "Lnr "    ? GradientInterpolation::Linear
            : how == "Smoo"    ? GradientInterpolation::Smooth
-           : how == "Stripes" ? GradientInterpolation::Stripes
+           : how == "GIMs" || how == "Stripes" ? GradientInterpolation::Stripes
            : how == "Gcls"    ? GradientInterpolation::Classic
                               : absent;
 }
 
 }  // namespace
+
+std::uint32_t interpolation_method_code(std::string_view stored) {
+    if (stored == "Stripes") return psd::fourcc("GIMs");
+    if (stored.size() != 4) throw FormatException("The interpolation method '" + std::string(stored) + "' is no code.");
+    return psd::fourcc(stored);
+}
 
 Gradient parse_fill_gradient(const Descriptor& fill) {
     const Descriptor* grad = fill.object("Grad");
@@ -347,6 +349,9 @@ Gradient gradient_of(const psd::GradientMapBlock& b) {
             break;
         case psd::fourcc("Smoo"):
             g.interpolation = GradientInterpolation::Smooth;
+            break;
+        case psd::fourcc("GIMs"):
+            g.interpolation = GradientInterpolation::Stripes;
             break;
         default:
             g.interpolation = GradientInterpolation::Classic;
