@@ -918,6 +918,29 @@ TEST(LayerEffects, GradientAndPatternEffectsDrawInEveryColourMode) {
     }
 }
 
+TEST(LayerEffects, AGrayPatternInAGrayDocumentKeepsItsValues) {
+    for (const int gray : {37, 100, 201}) {
+        Document d = Document::create(8, 8, ColorMode::Grayscale, 8, 1);
+        Pattern p = one_colour_pattern("g", 0xFF000000u | static_cast<std::uint32_t>(gray) << 16);
+        p.image_mode = static_cast<std::uint32_t>(ColorMode::Grayscale);
+        p.arrays[1] = p.arrays[2] = PatternArray{};
+        set_patterns(d, {p});
+        Layer& l = d.add_layer("square", {2, 2, 6, 6});
+        const PlaneFormat f{4, 4, 8};
+        l.set_channel(0, f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+        l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+        dsc::Descriptor e = effect("patternFill", rgb(0, 0, 0));
+        e.remove("Clr ");
+        e.set("Ptrn", pattern_named("g"));
+        set_effects(l, {{"patternFill", std::move(e)}});
+        const Compositor c(d);
+        EXPECT_TRUE(c.report().empty());
+        const Raster r = read_all(*c.native_rows());
+        EXPECT_EQ(r.row(3)[2 * 3], gray);
+        EXPECT_EQ(r.row(3)[2 * 3 + 1], 255);
+    }
+}
+
 TEST(PatternPlacement, EitherLinkKeyUnlinksTheTiles) {
     const struct {
         int algn, lnkd;  // -1: absent
