@@ -212,12 +212,14 @@ constexpr KindKeys kind_keys[] = {
     {FxKind::BevelEmboss, "ebbl", nullptr},
 };
 
-// The gradient of an overlay or stroke, sampled, and its placement.
+// The gradient of an overlay, stroke or glow, sampled in the document's
+// colours.
 std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const FxContext& cx) {
     const Gradient g = parse_fill_gradient(e);
     return std::make_shared<const GradientTable>(cx.gradient ? cx.gradient(g, 1024) : sample(g, 1024));
 }
 
+// The gradient of an overlay or stroke, sampled, and its placement.
 bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     const Descriptor* grad = e.object("Grad");
     if (!grad) return false;
@@ -326,7 +328,8 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams
             // A shape burst overlay runs from the shape's edge to its
             // deepest point, wherever in the layer's box that lies.
             if (p.geometry.type == GradientType::ShapeBurst)
-                p.burst_span = static_cast<double>(std::max(cx.layer_box.width(), cx.layer_box.height()));
+                p.burst_span = std::max<double>({0, static_cast<double>(cx.layer_box.width()),
+                                                 static_cast<double>(cx.layer_box.height())});
             return true;
         case FxKind::PatternOverlay:
             return pattern(e, cx, p);
