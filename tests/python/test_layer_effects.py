@@ -7,6 +7,7 @@ or all effects are switched off; removal and reordering of effects, with the
 effects of kinds the module has no class for kept."""
 
 import glob
+import io
 import json
 import os
 import tempfile
@@ -1215,6 +1216,99 @@ class TestNewFillLayers(TmpDir):
                     check(pixels(image), image.width)
                     image.layers[-1].is_visible = False
                     self.assertEqual(pixels(image), before)
+
+
+COLORMODES = os.path.join(CORPUS, "psdtools", "colormodes")
+FOUR_COLOURS = [-0x1000000 | v for v in (0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF)]
+
+
+def own_pattern():
+    settings = fs.PatternFillSettings()
+    settings.pattern_width = 2
+    settings.pattern_height = 2
+    settings.pattern_data = FOUR_COLOURS
+    return settings
+
+
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestGradientAndPatternEffectsInEveryColourMode(unittest.TestCase):
+    def test_drawn_in_cmyk_gray_and_lab_documents(self):
+        def gradient_overlay(options):
+            options.add_gradient_overlay()
+
+        def gradient_stroke(options):
+            stroke = options.add_stroke(fs.FillType.GRADIENT)
+            stroke.size = 1
+            stroke.position = fx.StrokePosition.INSIDE
+
+        def pattern_overlay(options):
+            options.add_pattern_overlay().settings = own_pattern()
+
+        # The layer covers the 4 x 4 canvas: an inside stroke of 1 px
+        # leaves the middle four pixels.
+        kinds = ((gradient_overlay, 16), (gradient_stroke, 12), (pattern_overlay, 16))
+        for name in ("4x4_8bit_cmyk.psd", "4x4_8bit_grayscale.psd", "4x4_8bit_lab.psd"):
+            for add, changed in kinds:
+                with self.subTest(file=name, effect=add.__name__):
+                    with PsdImage(os.path.join(COLORMODES, name)) as image:
+                        before = pixels(image)
+                        add(image.layers[-1].blending_options)
+                        after = pixels(image)
+                        self.assertEqual(sum(1 for a, b in zip(after, before) if a != b), changed)
+
+
+class TestStripesAndLinks(unittest.TestCase):
+    def test_stripes_are_written_as_their_code_and_drawn(self):
+        def render(method):
+            with square_document() as image:
+                overlay = image.layers[-1].blending_options.add_gradient_overlay()
+                overlay.settings.angle = 0.0
+                if method is not None:
+                    overlay.settings.interpolation_method = method
+                out = io.BytesIO()
+                image.save(out)
+                return pixels(image), out.getvalue()
+
+        classic, _ = render(fs.InterpolationMethod.CLASSIC)
+        stripes, data = render(fs.InterpolationMethod.STRIPES)
+        self.assertEqual(fs.InterpolationMethod.STRIPES, fourcc(b"GIMs"))
+        self.assertIn(b"GIMs", data)
+        with PsdImage(io.BytesIO(data)) as back:
+            self.assertEqual(back.layers[-1].blending_options.effects[0].settings.interpolation_method,
+                             fs.InterpolationMethod.STRIPES)
+        # Two stops, black then white: the square is black up to the end.
+        square = [stripes[y * 20 + x] for y in range(6, 14) for x in range(6, 14)]
+        self.assertEqual(set(square), {0xFF000000})
+        self.assertNotEqual(classic, stripes)
+
+    def test_a_pattern_overlay_unlinked_by_either_member(self):
+        # A square at an odd corner: tiles linked with it start there.
+        def render(**settings):
+            with PsdImage(20, 20) as image:
+                n = 8 * 8
+                image.add_layer(Layer(Rectangle(5, 7, 8, 8), bytes([9]) * n, bytes([9]) * n, bytes([9]) * n, "sq"))
+                overlay = image.layers[-1].blending_options.add_pattern_overlay()
+                pattern = own_pattern()
+                for key, value in settings.items():
+                    setattr(pattern, key, value)
+                overlay.settings = pattern
+                back = overlay.settings
+                return pixels(image), (back.linked, back.align_with_layer)
+
+        linked, flags = render()
+        self.assertEqual(flags, (True, True))
+        self.assertEqual(linked[7 * 20 + 5], 0xFFFF0000)  # the pattern's corner at the layer's
+        for settings, want in ((dict(linked=False), (False, True)), (dict(align_with_layer=False), (False, False)),
+                               (dict(align_with_layer=False, linked=True), (True, True))):
+            with self.subTest(**settings):
+                drawn, flags = render(**settings)
+                self.assertEqual(flags, want)
+                if want[0]:
+                    self.assertEqual(drawn, linked)
+                else:
+                    # From the canvas corner instead: a blue pixel (odd row, even column).
+                    self.assertEqual(drawn[7 * 20 + 5], 0xFFFFFFFF)
+                    self.assertNotEqual(drawn, linked)
 
 
 if __name__ == "__main__":

@@ -81,7 +81,7 @@ float FxContour::operator()(float v) const {
 
 // How far beyond the area one effect reads or draws.
 int effect_reach(const FxParams& e) {
-    double need = e.size;
+    double need = e.size + e.burst_span;
     switch (e.kind) {
         case FxKind::DropShadow:
         case FxKind::InnerShadow:
@@ -212,22 +212,29 @@ constexpr KindKeys kind_keys[] = {
     {FxKind::BevelEmboss, "ebbl", nullptr},
 };
 
+// The gradient of an overlay, stroke or glow, sampled in the document's
+// colours.
+std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const FxContext& cx) {
+    const Gradient g = parse_fill_gradient(e);
+    return std::make_shared<const GradientTable>(cx.gradient ? cx.gradient(g, 1024) : sample(g, 1024));
+}
+
 // The gradient of an overlay or stroke, sampled, and its placement.
 bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
     const Descriptor* grad = e.object("Grad");
-    if (!grad || !cx.rgb) return false;
+    if (!grad) return false;
     p.geometry = parse_gradient_geometry(e);
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
-    p.gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
+    p.gradient = gradient_table(e, cx);
     return true;
 }
 
 // The pattern of an overlay or stroke, and where its tiles lie: linked
 // with the layer, they start at its corner.
 bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
-    if (!cx.pattern || !cx.rgb) return false;
+    if (!cx.pattern) return false;
     p.pattern = cx.pattern(e);
-    if (!p.pattern || p.pattern->channels != 3) return false;
+    if (!p.pattern || p.pattern->channels < 1) return false;
     p.placement = parse_pattern_placement(e);
     if (p.placement.align) {
         p.placement.origin_x += cx.layer_box.left;
@@ -272,8 +279,7 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams
             p.jitter = percent(e, "ShdN", 0);
             // A gradient glow keeps no colour of its own.
             if (!e.object("Clr ") && e.object("Grad")) {
-                if (!cx.rgb) return false;
-                p.glow_gradient = std::make_shared<const GradientTable>(sample(parse_fill_gradient(e), 1024));
+                p.glow_gradient = gradient_table(e, cx);
                 return true;
             }
             return color("Clr ", p.color);
@@ -318,8 +324,13 @@ bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams
             return color("hglC", p.color) && color("sdwC", p.shadow_color);
         }
         case FxKind::GradientOverlay:
-            // A shape burst runs across a stroke's width; an overlay has none.
-            return gradient(e, cx, p) && p.geometry.type != GradientType::ShapeBurst;
+            if (!gradient(e, cx, p)) return false;
+            // A shape burst overlay runs from the shape's edge to its
+            // deepest point, wherever in the layer's box that lies.
+            if (p.geometry.type == GradientType::ShapeBurst)
+                p.burst_span = std::max<double>({0, static_cast<double>(cx.layer_box.width()),
+                                                 static_cast<double>(cx.layer_box.height())});
+            return true;
         case FxKind::PatternOverlay:
             return pattern(e, cx, p);
     }
@@ -923,8 +934,20 @@ struct Painter {
         Plane outline = shape;
         if (!over_area)
             for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
-        const std::vector<float> t =
-            shape_burst_positions(outline.v.data(), outline.w, outline.h, e.geometry.scale * std::max(1.0, e.size));
+        std::vector<float> t;
+        if (e.kind == FxKind::GradientOverlay) {
+            // Across the shape: from its edge to its deepest point, the
+            // scale applied.
+            const double whole = std::hypot(outline.w, outline.h) + 1;
+            t = shape_burst_positions(outline.v.data(), outline.w, outline.h, whole);
+            const float deepest = t.empty() ? 0.0f : *std::max_element(t.begin(), t.end());
+            if (deepest > 0) {
+                const float k = static_cast<float>(1 / (deepest * e.geometry.scale));
+                for (float& v : t) v = std::min(1.0f, v * k);
+            }
+        } else {
+            t = shape_burst_positions(outline.v.data(), outline.w, outline.h, e.geometry.scale * std::max(1.0, e.size));
+        }
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
         positions.resize(static_cast<std::size_t>(w) * h);
         for (int y = 0; y < h; ++y)
@@ -1290,6 +1313,7 @@ psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_v
     FxParams p;
     p.kind = kind->kind;
     read_effect(kind->kind, effect, cx, p);
+    p.burst_span = 0;  // read around, not drawn beyond the layer
     auto px = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
                                                                   std::numeric_limits<std::int32_t>::max()));

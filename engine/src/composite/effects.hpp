@@ -79,6 +79,10 @@ struct FxParams {
     // document's colours) and where it lies.
     std::shared_ptr<const GradientTable> gradient;
     GradientGeometry geometry;
+    // Shape burst overlays: how far around what it draws the effect reads
+    // the layer's shape (the larger side of the layer's box), so that the
+    // burst runs from the shape's edge to its deepest point in any band.
+    double burst_span = 0;
     // Pattern overlays and pattern strokes: the pattern (in the document's
     // colours) and where its tiles lie.
     std::shared_ptr<const PatternImage> pattern;
@@ -100,9 +104,11 @@ struct FxContext {
     double global_angle = 120, global_altitude = 30;
     // A colour descriptor in the document's channels (nullopt: unknown).
     std::function<std::optional<FxColor>(const Descriptor&)> color;
-    // Gradients are drawn in RGB documents only.
-    bool rgb = true;
-    // The document's pattern a pattern fill descriptor names (null: none).
+    // A gradient sampled into `n` entries in the document's colours (null:
+    // an RGB table).
+    std::function<GradientTable(const Gradient&, std::size_t n)> gradient;
+    // The document's pattern a pattern fill descriptor names, in the
+    // document's colours (null: none).
     std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
     psd::Rect layer_box, canvas;  // what gradients align with
 };

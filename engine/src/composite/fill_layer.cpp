@@ -241,6 +241,44 @@ private:
 
 }  // namespace
 
+GradientTable gradient_in_document(const Gradient& g, const psd::Document& d, int channels, std::size_t n) {
+    // Documents mix their gradients in their own colour space.
+    if (d.color_mode() == psd::ColorMode::RGB && channels == 3) return sample(g, n);
+    return sample(g, n, channels, [&](const std::vector<std::array<double, 3>>& rgb) {
+        return stops_in_document_space(g, rgb, d, channels);
+    });
+}
+
+PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Document& d, int channels) {
+    PatternImage image = pattern_image(pattern);
+    const psd::ColorMode mode = d.color_mode();
+    if (channels == 3 && mode == psd::ColorMode::RGB) return image;
+    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+    std::vector<float> values(count * static_cast<std::size_t>(channels + 1));
+    const auto own = static_cast<psd::ColorMode>(pattern.image_mode);
+    if (channels == 1 && !pattern.color_table && (own == psd::ColorMode::Grayscale || own == psd::ColorMode::Duotone) &&
+        (mode == psd::ColorMode::Grayscale || mode == psd::ColorMode::Duotone)) {
+        // A gray pattern in a gray document keeps its values.
+        for (std::size_t i = 0; i < count; ++i) {
+            values[2 * i] = image.values[4 * i];
+            values[2 * i + 1] = image.values[4 * i + 3];
+        }
+    } else {
+        std::vector<std::array<double, 3>> rgb(count);
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t c = 0; c < 3; ++c) rgb[i][c] = image.values[4 * i + c];
+        const std::vector<float> v = in_document_space(rgb, d, channels);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
+                        values.begin() + static_cast<std::ptrdiff_t>(i * (channels + 1)));
+            values[i * (channels + 1) + static_cast<std::size_t>(channels)] = image.values[4 * i + 3];
+        }
+    }
+    image.values = std::move(values);
+    image.channels = channels;
+    return image;
+}
+
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                        std::string& why) {
     try {
@@ -262,13 +300,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
             geometry.box = geometry.align ? layer_box(d, l) : canvas;
             geometry.tool_points = true;
-            // Documents mix their gradients in their own colour space.
-            GradientTable table = d.color_mode() == psd::ColorMode::RGB
-                                      ? sample(g)
-                                      : sample(g, 4096, channels, [&](const std::vector<std::array<double, 3>>& rgb) {
-                                            return stops_in_document_space(g, rgb, d, channels);
-                                        });
-            return std::make_shared<GradientFill>(std::move(table), geometry);
+            return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
         if (b && where->kind == psd::FillKind::Pattern) {
             const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
@@ -277,23 +309,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
                 why = "its pattern is not in the document";
                 return nullptr;
             }
-            PatternImage image = pattern_image(*pattern);
-            if (channels != 3 || d.color_mode() != psd::ColorMode::RGB) {
-                const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
-                std::vector<std::array<double, 3>> rgb(count);
-                for (std::size_t i = 0; i < count; ++i)
-                    for (std::size_t c = 0; c < 3; ++c) rgb[i][c] = image.values[4 * i + c];
-                const std::vector<float> v = in_document_space(rgb, d, channels);
-                std::vector<float> values(count * static_cast<std::size_t>(channels + 1));
-                for (std::size_t i = 0; i < count; ++i) {
-                    std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
-                                values.begin() + static_cast<std::ptrdiff_t>(i * (channels + 1)));
-                    values[i * (channels + 1) + static_cast<std::size_t>(channels)] = image.values[4 * i + 3];
-                }
-                image.values = std::move(values);
-                image.channels = channels;
-            }
-            return std::make_shared<PatternFill>(std::move(image), parse_pattern_placement(fill));
+            return std::make_shared<PatternFill>(pattern_in_document(*pattern, d, channels), parse_pattern_placement(fill));
         }
     } catch (const NotImplementedException&) {
         why = "its pattern's colour mode or depth is not decoded";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "plan.hpp"
+#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
 #include <array>
@@ -24,6 +26,17 @@ std::optional<std::array<float, 16>> color_in_document(const psd::descriptor::De
 // the pixels the bounds touch, as it places a layer effect's. None for a
 // layer without a vector mask.
 std::optional<psd::Rect> shape_box(const psd::Document& document, const psd::Layer& layer, bool outward);
+
+// A gradient sampled into `n` entries in the document's colour space of
+// `channels` colour channels, mixed there as the document mixes its
+// gradients (stops in the document's own model keep their values).
+GradientTable gradient_in_document(const Gradient& gradient, const psd::Document& document, int channels,
+                                   std::size_t n);
+
+// A pattern's pixels in the document's colour space of `channels` colour
+// channels: a gray pattern in a gray document keeps its values, others are
+// taken from their RGB pixels through the colour module.
+PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Document& document, int channels);
 
 // Content for a gradient (GdFl) or pattern (PtFl) fill layer, over the
 // whole plane (its masks give it its shape), in the document's colour

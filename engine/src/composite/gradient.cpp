@@ -278,12 +278,18 @@ GradientInterpolation interpolation_of(const Descriptor& d, GradientInterpolatio
     return how == "Perc"      ? GradientInterpolation::Perceptual
            : how == "Lnr "    ? GradientInterpolation::Linear
            : how == "Smoo"    ? GradientInterpolation::Smooth
-           : how == "Stripes" ? GradientInterpolation::Stripes
+           : how == "GIMs" || how == "Stripes" ? GradientInterpolation::Stripes
            : how == "Gcls"    ? GradientInterpolation::Classic
                               : absent;
 }
 
 }  // namespace
+
+std::uint32_t interpolation_method_code(std::string_view stored) {
+    if (stored == "Stripes") return psd::fourcc("GIMs");
+    if (stored.size() != 4) throw FormatException("The interpolation method '" + std::string(stored) + "' is no code.");
+    return psd::fourcc(stored);
+}
 
 Gradient parse_fill_gradient(const Descriptor& fill) {
     const Descriptor* grad = fill.object("Grad");
@@ -363,6 +369,9 @@ Gradient gradient_of(const psd::GradientMapBlock& b) {
             break;
         case psd::fourcc("Smoo"):
             g.interpolation = GradientInterpolation::Smooth;
+            break;
+        case psd::fourcc("GIMs"):
+            g.interpolation = GradientInterpolation::Stripes;
             break;
         default:
             g.interpolation = GradientInterpolation::Classic;

@@ -206,8 +206,12 @@ PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill
         p.origin_x = std::clamp(finite_or(phase->number("Hrzn", 0), 0), -1e7, 1e7);
         p.origin_y = std::clamp(finite_or(phase->number("Vrtc", 0), 0), -1e7, 1e7);
     }
-    p.align = fill.boolean("Algn", true);
+    p.align = pattern_linked(fill);
     return p;
+}
+
+bool pattern_linked(const psd::descriptor::Descriptor& fill) {
+    return fill.boolean("Algn", true) && fill.boolean("Lnkd", true);
 }
 
 std::string pattern_id(const psd::descriptor::Descriptor& fill) {

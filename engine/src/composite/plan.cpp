@@ -208,12 +208,14 @@ struct Builder {
         if (auto r = doc.resources().get<psd::Int32Resource>(psd::resource_id::global_altitude))
             context.global_altitude = r->value;
         context.color = [this](const Descriptor& c) { return color_in_document(c); };
-        context.rgb = doc.color_mode() == psd::ColorMode::RGB;
+        context.gradient = [this](const Gradient& g, std::size_t n) {
+            return gradient_in_document(g, doc, plan.channels, n);
+        };
         context.pattern = [this](const Descriptor& e) -> std::shared_ptr<const PatternImage> {
             const auto found = find_pattern(doc, pattern_id(e));
             if (!found) return nullptr;
             try {
-                return std::make_shared<const PatternImage>(pattern_image(*found));
+                return std::make_shared<const PatternImage>(pattern_in_document(*found, doc, plan.channels));
             } catch (const Exception&) {
                 return nullptr;  // unreadable pixels, or a mode or depth not decoded
             }

@@ -803,15 +803,167 @@ TEST(LayerEffects, AShapeBurstStrokeRunsAcrossItsWidth) {
                 for (int x = 0; x < 24; ++x) ASSERT_EQ(at(banded, x, y), at(r, x, y)) << rows << ": " << x << "," << y;
         }
     }
-    // An overlay has no width to run across: reported, not drawn.
-    Layer* red = nullptr;
-    Document d = square(&red);
-    dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
-    overlay.set("Grad", dsc::Value::of_object(grad));
-    overlay.set("Type", dsc::Value::of_enum("GrdT", dsc::Identifier::string("shapeburst")));
-    set_effects(*red, {{"GrFl", std::move(overlay)}});
-    const std::vector<std::string> expected = {"layer 'red': gradient overlay effect not rendered"};
-    EXPECT_EQ(Compositor(d).report(), expected);
+}
+
+TEST(LayerEffects, AShapeBurstOverlayRunsFromTheEdgeToTheDeepestPoint) {
+    // A black-to-white shape burst over an 8 x 8 square: the edge pixels
+    // lie half a pixel in, the centre ones three and a half: 1/7, 3/7, 5/7
+    // and 7/7 of the way; at 50 % twice as far, held at the end; the same
+    // in any band, though the square's middle lies outside most.
+    namespace ts = vemora::engine::testing;
+    const dsc::Descriptor grad =
+        ts::stops_gradient({ts::color_stop(0, rgb_color(0, 0, 0)), ts::color_stop(4096, rgb_color(255, 255, 255))},
+                           {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)});
+    auto draw = [&](double scale, int band_rows) {
+        Document d = Document::create(24, 24, ColorMode::RGB, 8, 3);
+        solid(d, "blue", {0, 0, 24, 24}, {0, 0, 255, 255});
+        Layer& red = solid(d, "red", {8, 8, 16, 16}, {255, 0, 0, 255});
+        dsc::Descriptor o = effect("GrFl", rgb(0, 0, 0));
+        o.remove("Clr ");
+        o.set("Grad", dsc::Value::of_object(grad));
+        o.set("Type", dsc::Value::of_enum("GrdT", dsc::Identifier::string("shapeburst")));
+        o.set("Scl ", percent(scale));
+        set_effects(red, {{"GrFl", std::move(o)}});
+        composite::CompositeOptions opt;
+        if (band_rows) opt.band_rows = band_rows;
+        const Compositor c(d, opt);
+        EXPECT_TRUE(c.report().empty());
+        return c.render();
+    };
+    for (const double scale : {100.0, 50.0}) {
+        SCOPED_TRACE(scale);
+        const Raster r = draw(scale, 0);
+        for (int k = 0; k < 4; ++k) {
+            const double want = std::min(1.0, (2 * k + 1) / 7.0 * 100 / scale) * 255;
+            EXPECT_NEAR(at(r, 8 + k, 12)[0], want, 2) << k;
+            EXPECT_EQ(at(r, 15 - k, 12), at(r, 8 + k, 12)) << k;
+            EXPECT_EQ(at(r, 12, 8 + k), at(r, 8 + k, 12)) << k;
+        }
+        EXPECT_EQ(at(r, 7, 12), (Pixel{0, 0, 255, 255}));  // outside the square
+        for (int rows : {1, 5}) {
+            const Raster banded = draw(scale, rows);
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) ASSERT_EQ(at(banded, x, y), at(r, x, y)) << rows << ": " << x << "," << y;
+        }
+    }
+    // Its bounds are the layer's: the shape it reads around draws nothing.
+    dsc::Descriptor o = effect("GrFl", rgb(0, 0, 0));
+    o.set("Grad", dsc::Value::of_object(grad));
+    o.set("Type", dsc::Value::of_enum("GrdT", dsc::Identifier::string("shapeburst")));
+    const Rect layer{8, 8, 16, 16};
+    EXPECT_LE(composite::effect_bounds(o, "GrFl", layer, 120).width(), layer.width() + 4);
+}
+
+TEST(LayerEffects, GradientAndPatternEffectsDrawInEveryColourMode) {
+    // In CMYK, gray and Lab documents a gradient or pattern of one colour
+    // draws as that colour does in a colour overlay, stroke or glow.
+    namespace ts = vemora::engine::testing;
+    const dsc::Descriptor orange = rgb_color(230, 120, 40);
+    const dsc::Descriptor grad = ts::stops_gradient({ts::color_stop(0, orange), ts::color_stop(4096, orange)},
+                                                    {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 100)});
+    auto painted = [&](dsc::Descriptor e, bool as_gradient, bool as_pattern) {
+        if (as_gradient || as_pattern) e.remove("Clr ");
+        if (as_gradient) e.set("Grad", dsc::Value::of_object(grad));
+        if (as_pattern) {
+            e.set("Ptrn", pattern_named("one"));
+            e.set("Algn", dsc::Value::of_bool(true));
+        }
+        return e;
+    };
+    struct Kind {
+        const char* name;
+        const char* key;
+        bool pattern;  // else a gradient
+    };
+    const Kind kinds[] = {{"gradient overlay", "GrFl", false},
+                          {"pattern overlay", "patternFill", true},
+                          {"gradient stroke", "FrFX", false},
+                          {"pattern stroke", "FrFX", true},
+                          {"gradient glow", "OrGl", false}};
+    auto ring = [](const Kind& k) { return k.key == std::string("FrFX") || k.key == std::string("OrGl"); };
+    const struct {
+        ColorMode mode;
+        int channels;
+    } modes[] = {{ColorMode::CMYK, 4}, {ColorMode::Grayscale, 1}, {ColorMode::Lab, 3}};
+    for (const auto& m : modes) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + " in mode " + std::to_string(static_cast<int>(m.mode)));
+            auto draw = [&](bool filled) {
+                Document d = Document::create(16, 16, m.mode, 8, m.channels);
+                set_patterns(d, {one_colour_pattern("one", 0xFFE67828)});
+                Layer& l = d.add_layer("square", {4, 4, 12, 12});
+                const PlaneFormat f{8, 8, 8};
+                for (int c = 0; c < m.channels; ++c)
+                    l.set_channel(static_cast<std::int16_t>(c), f, std::vector<std::uint8_t>(f.plane_bytes(), 60));
+                l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+                dsc::Descriptor e = effect(k.key, dsc::Value::of_object(orange));
+                if (k.key == std::string("FrFX")) {
+                    e.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+                    e.set("Sz  ", pixels(2));
+                    if (filled) e.set("PntT", dsc::Value::of_enum("FrFl", k.pattern ? "Ptrn" : "GrFl"));
+                } else if (k.key == std::string("OrGl")) {
+                    e.set("blur", pixels(3));
+                }
+                // Overlays are matched by a colour overlay; strokes and
+                // glows by themselves in one colour.
+                if (!filled) {
+                    set_effects(l, {{ring(k) ? k.key : "SoFi", std::move(e)}});
+                } else {
+                    set_effects(l, {{k.key, painted(std::move(e), !k.pattern, k.pattern)}});
+                }
+                const Compositor c(d);
+                for (const std::string& line : c.report())
+                    EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+                return read_all(*c.native_rows());
+            };
+            const Raster want = draw(false), got = draw(true);
+            const std::size_t n = static_cast<std::size_t>(m.channels) + 1;
+            // Something was drawn: the square's middle or the ring around it.
+            const int probe = ring(k) ? 3 : 8;
+            EXPECT_NE(want.row(8)[n * probe], 60);
+            for (int y = 0; y < 16; ++y)
+                for (std::size_t i = 0; i < 16 * n; ++i)
+                    ASSERT_NEAR(got.row(y)[i], want.row(y)[i], 1) << "x " << i / n << " y " << y << " channel " << i % n;
+        }
+    }
+}
+
+TEST(LayerEffects, AGrayPatternInAGrayDocumentKeepsItsValues) {
+    for (const int gray : {37, 100, 201}) {
+        Document d = Document::create(8, 8, ColorMode::Grayscale, 8, 1);
+        Pattern p = one_colour_pattern("g", 0xFF000000u | static_cast<std::uint32_t>(gray) << 16);
+        p.image_mode = static_cast<std::uint32_t>(ColorMode::Grayscale);
+        p.arrays[1] = p.arrays[2] = PatternArray{};
+        set_patterns(d, {p});
+        Layer& l = d.add_layer("square", {2, 2, 6, 6});
+        const PlaneFormat f{4, 4, 8};
+        l.set_channel(0, f, std::vector<std::uint8_t>(f.plane_bytes(), 0));
+        l.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 255));
+        dsc::Descriptor e = effect("patternFill", rgb(0, 0, 0));
+        e.remove("Clr ");
+        e.set("Ptrn", pattern_named("g"));
+        set_effects(l, {{"patternFill", std::move(e)}});
+        const Compositor c(d);
+        EXPECT_TRUE(c.report().empty());
+        const Raster r = read_all(*c.native_rows());
+        EXPECT_EQ(r.row(3)[2 * 3], gray);
+        EXPECT_EQ(r.row(3)[2 * 3 + 1], 255);
+    }
+}
+
+TEST(PatternPlacement, EitherLinkKeyUnlinksTheTiles) {
+    const struct {
+        int algn, lnkd;  // -1: absent
+        bool linked;
+    } cases[] = {{-1, -1, true}, {1, -1, true}, {0, -1, false}, {-1, 0, false}, {1, 0, false}, {0, 1, false},
+                 {1, 1, true}};
+    for (const auto& c : cases) {
+        dsc::Descriptor d;
+        if (c.algn >= 0) d.set("Algn", dsc::Value::of_bool(c.algn == 1));
+        if (c.lnkd >= 0) d.set("Lnkd", dsc::Value::of_bool(c.lnkd == 1));
+        EXPECT_EQ(composite::parse_pattern_placement(d).align, c.linked) << c.algn << " " << c.lnkd;
+        EXPECT_EQ(composite::pattern_linked(d), c.linked);
+    }
 }
 
 TEST(LayerEffects, AGradientOverlayAlignsWithThePixelsAtLeastHalfCovered) {

@@ -387,7 +387,9 @@ TEST(Gradient, TheFillsInterpolationMethodDecides) {
         const char* fill_method;  // null: none
         const char* grad_method;
         long expected;
-    } cases[] = {{nullptr, nullptr, 128}, {"Lnr ", nullptr, 188}, {"Gcls", "Lnr ", 128}, {nullptr, "Lnr ", 188}};
+    } cases[] = {{nullptr, nullptr, 128}, {"Lnr ", nullptr, 188}, {"Gcls", "Lnr ", 128}, {nullptr, "Lnr ", 188},
+                 // Stripes, by its code and by its name: black held up to the white stop.
+                 {"GIMs", nullptr, 0},     {nullptr, "GIMs", 0},    {"Stripes", nullptr, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fill_method ? c.fill_method : "-") + "/" + (c.grad_method ? c.grad_method : "-"));
         desc::Descriptor g = grad;
@@ -407,6 +409,27 @@ TEST(Gradient, TheFillsInterpolationMethodDecides) {
     desc::Descriptor empty;
     empty.class_id = "null";
     EXPECT_THROW(parse_fill_gradient(empty), FormatException);
+}
+
+TEST(Gradient, InterpolationMethodCodes) {
+    EXPECT_EQ(interpolation_method_code("GIMs"), psd::fourcc("GIMs"));
+    EXPECT_EQ(interpolation_method_code("Stripes"), psd::fourcc("GIMs"));
+    EXPECT_EQ(interpolation_method_code("Lnr "), psd::fourcc("Lnr "));
+    EXPECT_THROW(interpolation_method_code("Linear"), FormatException);
+    EXPECT_THROW(interpolation_method_code(""), FormatException);
+    // A gradient map record with the stripes method holds each stop's colour.
+    psd::GradientMapBlock b;
+    b.interpolation_method = psd::fourcc("GIMs");
+    psd::GradientMapBlock::ColorStop black, white;
+    white.location = 4096;
+    white.color = {65535, 65535, 65535, 0};
+    b.color_stops = {black, white};
+    b.transparency_stops = {{0, 50, 255}, {4096, 50, 255}};
+    const Gradient g = gradient_of(b);
+    EXPECT_EQ(g.interpolation, GradientInterpolation::Stripes);
+    const GradientTable t = sample(g, 5);
+    EXPECT_FLOAT_EQ(t.entry(3)[0], 0.0f);
+    EXPECT_FLOAT_EQ(t.entry(4)[0], 1.0f);
 }
 
 TEST(Gradient, AGradientMapRecordAsADescriptorAndBack) {

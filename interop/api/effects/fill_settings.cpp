@@ -21,6 +21,7 @@
 #include "gen/interop/geometry/point_f_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_model.hpp"
 #include "gen/interop/psd/fileformats/psd/core/rawcolor/raw_color_model.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/document.hpp"
@@ -115,8 +116,7 @@ void set_gradient(st::DescriptorSite& s, const std::shared_ptr<gr::BaseGradient>
 InterpolationMethod interpolation_of(st::DescriptorSite& s) {
     const std::optional<std::string> m = st::enum_of(s.read(), "gradientsInterpolationMethod");
     if (!m) return InterpolationMethod::CLASSIC;
-    if (m->size() != 4) throw engine::FormatException("The interpolation method '" + *m + "' is no code.");
-    return static_cast<InterpolationMethod>(engine::psd::fourcc(m->c_str()));
+    return static_cast<InterpolationMethod>(engine::composite::interpolation_method_code(*m));
 }
 void set_interpolation(st::DescriptorSite& s, InterpolationMethod v) {
     const std::string code = engine::psd::fourcc_string(static_cast<engine::psd::FourCC>(v));
@@ -309,11 +309,16 @@ std::shared_ptr<PatternFillSettings> PatternFillSettings::ctor_000_PatternFillSe
 FillType PatternFillSettings::get_FillType() {
     return FillType::PATTERN;
 }
+// Linked as the tiler links the tiles: by 'Lnkd' and by 'Algn', the key
+// Photoshop keeps "link with layer" in.
 bool PatternFillSettings::get_Linked() {
-    return site->read().boolean("Lnkd", true);
+    return engine::composite::pattern_linked(site->read());
 }
 void PatternFillSettings::set_Linked(bool v) {
-    site->edit([&](Descriptor& d) { d.set("Lnkd", desc::Value::of_bool(v)); });
+    site->edit([&](Descriptor& d) {
+        d.set("Lnkd", desc::Value::of_bool(v));
+        if (v && d.find("Algn")) d.set("Algn", desc::Value::of_bool(true));
+    });
 }
 double PatternFillSettings::get_Scale() {
     return st::number_of(site->read(), "Scl ", 100);

@@ -26,6 +26,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/channel_information_model.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/stream_container.hpp"
 #include "vemora/interop/text.hpp"
@@ -195,14 +196,6 @@ desc::Descriptor& object_item(desc::Descriptor& d, std::string_view key, const c
     desc::Descriptor made_object;
     made_object.class_id = class_id;
     return *d.set(desc::Identifier(key), desc::Value::of_object(std::move(made_object))).object;
-}
-
-// An enumerated item's value as a four-character code.
-std::uint32_t enum_code(const desc::Value& v, std::string_view key) {
-    if (v.type != desc::type::enumerated || v.id2.text.size() != 4)
-        throw engine::FormatException("The descriptor's '" + std::string(key) +
-                                      "' item is no four-character enumeration.");
-    return epsd::fourcc(v.id2.text.c_str());
 }
 
 }  // namespace
@@ -565,7 +558,9 @@ fs::InterpolationMethod GdFlResource::get_InterpolationMethod() {
     const epsd::DescriptorBlock b = fill_of(*this);
     const desc::Value* m = b.body.find("gradientsInterpolationMethod");
     if (!m) return fs::InterpolationMethod::CLASSIC;
-    return static_cast<fs::InterpolationMethod>(enum_code(*m, "gradientsInterpolationMethod"));
+    if (m->type != desc::type::enumerated)
+        throw engine::FormatException("The descriptor's 'gradientsInterpolationMethod' item is no enumeration.");
+    return static_cast<fs::InterpolationMethod>(engine::composite::interpolation_method_code(m->id2.text));
 }
 void GdFlResource::set_InterpolationMethod(fs::InterpolationMethod v) {
     const std::string code = epsd::fourcc_string(static_cast<epsd::FourCC>(v));

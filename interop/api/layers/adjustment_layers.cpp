@@ -544,8 +544,10 @@ void apply_settings(const sdesc::Descriptor& d, epsd::GradientMapBlock& b) {
     if (const sdesc::Descriptor* g = d.object("Grad")) engine::composite::set_gradient(b, *g);
     b.reversed = d.boolean("Rvrs", b.reversed != 0) ? 1 : 0;
     b.dithered = d.boolean("Dthr", b.dithered != 0) ? 1 : 0;
-    if (const std::optional<std::string> m = st::enum_of(d, "gradientsInterpolationMethod"); m && m->size() == 4) {
-        b.interpolation_method = epsd::fourcc(m->c_str());
+    // A text that is no method's code leaves the record's method as it was.
+    if (const std::optional<std::string> m = st::enum_of(d, "gradientsInterpolationMethod");
+        m && (m->size() == 4 || *m == "Stripes")) {
+        b.interpolation_method = engine::composite::interpolation_method_code(*m);
         // Another method than the classic one needs the version-3 layout.
         if (b.version < 3 && b.interpolation_method != kClassicMethod) b.version = 3;
     }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vemora::engine::composite {
@@ -63,8 +64,13 @@ enum class GradientInterpolation : std::uint8_t {
     Perceptual,  // 'Perc': mixed in a perceptual (Oklab) space, eased by the smoothness
     Linear,      // 'Lnr ': mixed in linear light, eased by the smoothness
     Smooth,      // 'Smoo': sRGB values, eased fully between stops
-    Stripes,     // 'Stripes': each stop's colour holds up to the next stop
+    Stripes,     // 'GIMs' (also read by its name, "Stripes"): each stop's colour holds up to the next stop
 };
+
+// The four-character code of an interpolation method as a descriptor
+// stores it ('Gcls', 'Perc', 'Lnr ', 'Smoo', 'GIMs'; the stripes method
+// also by its name); FormatException for a text that is no code.
+std::uint32_t interpolation_method_code(std::string_view stored);
 
 enum class NoiseColorModel : std::uint8_t { RGB = 3, HSB = 4, Lab = 6 };
 

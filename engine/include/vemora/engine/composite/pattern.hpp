@@ -72,6 +72,10 @@ struct PatternPlacement {
 // ("Angl", "Scl ", "phase", "Algn"), and the identifier of its 'Ptrn'.
 PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill);
 std::string pattern_id(const psd::descriptor::Descriptor& fill);
+// Whether the tiles are linked with the layer: Photoshop keeps "link with
+// layer" as 'Algn' in overlays and strokes; 'Lnkd', where a descriptor
+// holds it, says the same. Either set false unlinks them.
+bool pattern_linked(const psd::descriptor::Descriptor& fill);
 
 // The pattern repeated over `area`: colour into `planes` (the image's
 // channel count), alpha into `alpha` (may be null), rows `stride` floats
