@@ -896,21 +896,29 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             options = layer.blending_options
             before = len(options.effects)
             shown = pixels(image)
+            # The list holds only Photoshop's unused shadow: the new one
+            # takes its place.
             shadow = options.add_drop_shadow()
             shadow.distance = 8
             shadow.opacity = 255
-            self.assertEqual(len(options.effects), before + 1)
+            self.assertEqual(len(options.effects), before)
             self.assertIsInstance(options.effects[0], fx.DropShadowEffect)
             self.assertGreater(changed(pixels(image), shown), 100)
+            # A second joins the list, below the first.
+            second = options.add_drop_shadow()
+            second.distance = 2
+            self.assertEqual([e.distance for e in options.effects if isinstance(e, fx.DropShadowEffect)], [2, 8])
+            # The unused glow Photoshop keeps is no glow: one can be added.
+            options.add_outer_glow().size = 9
             image.save(out)
         with PsdImage(out) as image:
             shadows = [e for e in records_of(image)[1].blending_options.effects if isinstance(e, fx.DropShadowEffect)]
-            self.assertIn(8, [s.distance for s in shadows])
+            self.assertEqual([s.distance for s in shadows], [2, 8])
         if outside.HAVE_PSD_TOOLS:
             items = dict(self.items(out)[1][1])
             self.assertNotIn("DrSh", items)
-            self.assertEqual(items["dropShadowMulti"][-1][3], 8)
-            self.assertEqual(len(items["dropShadowMulti"]), 2)
+            self.assertEqual([e[3] for e in items["dropShadowMulti"]], [8, 2])
+            self.assertEqual(items["OrGl"][0][:3], ["OrGl", True, 9])
 
     def test_removal_and_reordering_act_on_list_items(self):
         src = os.path.join(CORPUS, "psdtools", "effects", "effects-enabled.psd")
@@ -990,8 +998,14 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
         with PsdImage(path) as image:
             layer = records_of(image)[2]
             kinds = [type(e) for e in layer.blending_options.effects]
-            layer.blending_options.add_stroke(fs.FillType.COLOR)
+            shown = pixels(image)
+            layer.blending_options.add_stroke(fs.FillType.COLOR).is_visible = False
             self.assertEqual([type(e) for e in layer.blending_options.effects], kinds + [fx.StrokeEffect])
+            self.assertEqual(changed(pixels(image), shown), 0)
+            # The legacy block's switched-off records are unused kinds.
+            layer.blending_options.add_inner_shadow()
+            with self.assertRaises(RuntimeError):
+                layer.blending_options.add_drop_shadow()
 
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
     def test_the_legacy_block_goes_where_it_would_contradict_an_edit(self):

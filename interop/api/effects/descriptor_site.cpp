@@ -207,11 +207,18 @@ constexpr epsd::FourCC kLrfx = epsd::fourcc("lrFX");
 
 // The effects a layer without an lfx2 block shows: those of its legacy
 // block when it has one (which the compositor draws then), else none. An
-// edit writes them all into the new lfx2 block with the change.
+// edit writes them all into the new lfx2 block with the change. The legacy
+// block keeps a record of every kind it knows, switched off where the
+// layer has no such effect: those are not present, as Photoshop writes a
+// kind a style does not use.
 desc::Descriptor effects_of_record(const engine::image::LayerImage& image) {
-    if (const epsd::TaggedBlock* b = image.record().blocks().find(kLrfx))
-        return engine::composite::legacy_effects_descriptor(b->data);
-    return empty_effects();
+    const epsd::TaggedBlock* b = image.record().blocks().find(kLrfx);
+    if (!b) return empty_effects();
+    desc::Descriptor d = engine::composite::legacy_effects_descriptor(b->data);
+    for (desc::Item& item : d.items)
+        if (item.value.object && !item.value.object->boolean("enab", false))
+            item.value.object->set(desc::Identifier::string("present"), desc::Value::of_bool(false));
+    return d;
 }
 
 // The legacy block records drop and inner shadows, glows, bevels and the

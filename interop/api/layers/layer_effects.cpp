@@ -360,27 +360,41 @@ std::shared_ptr<ILayerEffect> effect_of_place(const Place& place, const st::Site
     return nullptr;
 }
 
+// Photoshop keeps the settings of a kind the style does not use in an
+// item that is not present ('present' off), drawn by no one.
+bool unused(const desc::Value& v) {
+    return v.object && !v.object->boolean("present", true);
+}
+
 // Adds a new effect of the class. A kind the style keeps as a list takes
 // it at the list's end, below the others of its kind; a kind kept as one
 // item holds one effect, so an existing one is refused rather than
-// overwritten.
+// overwritten. A kind whose items are all unused takes the new effect in
+// their place.
 template <class E>
 std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
     auto e = std::make_shared<E>();
     const desc::Identifier key = st::key_of(e->item_key());
     const EffectItemKeys* kind = kind_of(key);
     std::optional<std::size_t> element;
+    bool replaced_list = false;
     effects->edit([&](Descriptor& d) {
         if (desc::Value* list = const_cast<desc::Value*>(engine::composite::effect_list(d, *kind))) {
+            if (std::all_of(list->list.begin(), list->list.end(), unused)) {
+                list->list.clear();
+                replaced_list = true;
+            }
             element = list->list.size();
             list->list.push_back(desc::Value::of_object(std::move(made)));
             return;
         }
-        if (d.find(key.text))
+        if (const desc::Value* there = d.find(key.text); there && !unused(*there))
             throw engine::InvalidOperationException("The layer already has an effect of this kind ('" + key.text +
                                                     "'); edit that one or remove it from the effects first.");
         d.set(key, desc::Value::of_object(std::move(made)));
     });
+    if (replaced_list)
+        for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(effects, kind->multi))) slot->gone = true;
     return effect_at<E>(effects, Place{kind, element});
 }
 
