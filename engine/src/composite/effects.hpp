@@ -114,6 +114,9 @@ struct FxContext {
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 
 
+// The old effects block as an effects descriptor (effect_bounds.hpp).
+using composite::legacy_effects_descriptor;
+
 // Below the layer: shadows and outer glows. Interior: what colours the
 // layer's own pixels (overlays, satin, inner glow and shadow), drawn as if
 // the layer covered its pixels wholly, then faded in by its shape. Above:

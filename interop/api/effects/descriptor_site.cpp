@@ -185,6 +185,7 @@ public:
     std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
     void document_changed() override { image_->appearance_changed(); }
     engine::psd::TaggedBlocks* layer_blocks() const override { return &image_->record().blocks(); }
+    const void* owner() const override { return image_.get(); }
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {

@@ -62,6 +62,9 @@ public:
     // other blocks, such as the legacy effects record); null when it lives
     // in no layer.
     virtual engine::psd::TaggedBlocks* layer_blocks() const { return nullptr; }
+    // What the descriptor lives in, the same for every site over it (a
+    // layer, a timeline state); the site itself where nothing else is.
+    virtual const void* owner() const { return this; }
 };
 using Site = std::shared_ptr<DescriptorSite>;
 

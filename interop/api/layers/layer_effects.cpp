@@ -277,7 +277,7 @@ struct ListSlot {
 };
 
 // The views of one list: the list's key in one effects descriptor (a
-// layer's, told apart by the layer's blocks, or else one site's).
+// layer's or a timeline state's, told apart by what it lives in).
 using SlotKey = std::pair<const void*, std::string>;
 std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>>& slot_lists() {
     static std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>> lists;
@@ -285,8 +285,7 @@ std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>>& slot_lists() {
 }
 
 SlotKey slot_key(const st::Site& effects, const char* multi) {
-    const void* owner = effects->layer_blocks();
-    return {owner ? owner : effects.get(), multi};
+    return {effects->owner(), multi};
 }
 
 // The live slots of one list, after dropping those no view holds.
