@@ -879,6 +879,12 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             # Drawn bottom first: the list holds the topmost first.
             strokes[0].size = 7
             strokes[1].size = 3
+            # Switched on in its list item, the stroke is drawn.
+            shown = pixels(image)
+            strokes[0].is_visible = True
+            self.assertGreater(changed(pixels(image), shown), 0)
+            strokes[0].is_visible = False
+            self.assertEqual(changed(pixels(image), shown), 0)
             image.save(out)
         with PsdImage(out) as image:
             strokes = [e for e in records_of(image)[1].blending_options.effects if isinstance(e, fx.StrokeEffect)]

@@ -67,8 +67,13 @@ std::int32_t rounded(double v) {
 bool visible(const EffectView& e) {
     return e.site->read().boolean("enab", true);
 }
+// An effect switched on is part of the style: Photoshop keeps the kinds a
+// style does not use as items not present, which nothing draws.
 void set_visible(EffectView& e, bool v) {
-    e.site->edit([&](Descriptor& d) { d.set("enab", desc::Value::of_bool(v)); });
+    e.site->edit([&](Descriptor& d) {
+        d.set("enab", desc::Value::of_bool(v));
+        if (v && !d.boolean("present", true)) d.set(desc::Identifier::string("present"), desc::Value::of_bool(true));
+    });
 }
 std::uint8_t opacity(const EffectView& e) {
     return st::opacity_of(e.site->read(), "Opct");
