@@ -861,6 +861,10 @@ def changed(a, b):
     return sum(1 for p, q in zip(a, b) if p != q)
 
 
+def of_kind(options, cls):
+    return [e for e in options.effects if isinstance(e, cls)]
+
+
 @unittest.skipUnless(HAVE_CORPUS, "no corpus")
 class TestEffectsOfListsAndLegacyBlocks(TmpDir):
     """Newer files keep shadows, overlays and strokes as lists of effects;
@@ -874,7 +878,7 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
         out = self.path("strokes.psd")
         with PsdImage(src) as image:
             options = records_of(image)[1].blending_options
-            strokes = [e for e in options.effects if isinstance(e, fx.StrokeEffect)]
+            strokes = of_kind(options, fx.StrokeEffect)
             self.assertEqual(len(strokes), 2)
             # Drawn bottom first: the list holds the topmost first.
             strokes[0].size = 7
@@ -887,7 +891,7 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             self.assertEqual(changed(pixels(image), shown), 0)
             image.save(out)
         with PsdImage(out) as image:
-            strokes = [e for e in records_of(image)[1].blending_options.effects if isinstance(e, fx.StrokeEffect)]
+            strokes = of_kind(records_of(image)[1].blending_options, fx.StrokeEffect)
             self.assertEqual([s.size for s in strokes], [7, 3])
         if outside.HAVE_PSD_TOOLS:
             items = dict(self.items(out)[1][1])
@@ -913,12 +917,12 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             # A second joins the list, below the first.
             second = options.add_drop_shadow()
             second.distance = 2
-            self.assertEqual([e.distance for e in options.effects if isinstance(e, fx.DropShadowEffect)], [2, 8])
+            self.assertEqual([e.distance for e in of_kind(options, fx.DropShadowEffect)], [2, 8])
             # The unused glow Photoshop keeps is no glow: one can be added.
             options.add_outer_glow().size = 9
             image.save(out)
         with PsdImage(out) as image:
-            shadows = [e for e in records_of(image)[1].blending_options.effects if isinstance(e, fx.DropShadowEffect)]
+            shadows = of_kind(records_of(image)[1].blending_options, fx.DropShadowEffect)
             self.assertEqual([s.distance for s in shadows], [2, 8])
         if outside.HAVE_PSD_TOOLS:
             items = dict(self.items(out)[1][1])
@@ -936,13 +940,13 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             first.size, second.size = 11, 12
             others = [e for e in effects if not isinstance(e, fx.StrokeEffect)]
             options.effects = others + [second, first]
-            self.assertEqual([e.size for e in options.effects if isinstance(e, fx.StrokeEffect)], [12, 11])
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [12, 11])
             image.save(out)
             options.effects = others + [first]
-            self.assertEqual([e.size for e in options.effects if isinstance(e, fx.StrokeEffect)], [11])
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [11])
             # Views move with their effects; one taken off refuses.
             first.size = 13
-            self.assertEqual([e.size for e in options.effects if isinstance(e, fx.StrokeEffect)], [13])
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [13])
             with self.assertRaises(RuntimeError):
                 second.size
             first.size = 11
