@@ -425,9 +425,10 @@ class TestOuterGlowIntensity(TmpDir):
     def test_a_layer_without_the_legacy_record_has_none(self):
         with square_document() as image:
             glow = image.layers[-1].blending_options.add_outer_glow()
-            for use in (lambda: glow.intensity, lambda: setattr(glow, "intensity", 5)):
-                with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
-                    use()
+            # What Photoshop writes for every glow; setting needs the record.
+            self.assertEqual(glow.intensity, 0)
+            with self.assertRaisesRegex(RuntimeError, "InvalidOperationException"):
+                glow.intensity = 5
 
 
 class TestEffectBounds(unittest.TestCase):
@@ -873,6 +874,31 @@ print(json.dumps(out))
 """
 
 
+# psd-tools' reading of the effects items of every record: (record index,
+# [[item key, [[class, enabled, size, distance, opacity] of each effect]]],
+# whether the record keeps a legacy effects block).
+PSD_TOOLS_EFFECT_ITEMS = PSD_TOOLS_PREAMBLE + r"""
+def effect(d):
+    get = lambda k: number(d[k]) if k in d else None
+    return [d.classID.decode("latin-1"), bool(d.get(b"enab")), get(b"Sz  ") if b"Sz  " in d else get(b"blur"),
+            get(b"Dstn"), get(b"Opct")]
+
+out = []
+for i, rec in enumerate(records_of(PSDImage.open(sys.argv[1]))):
+    blocks = rec.tagged_blocks
+    items = []
+    if blocks is not None and Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in blocks:
+        for k, v in blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO).items():
+            k = getattr(k, "value", k).decode("latin-1")
+            if type(v).__name__ == "List":
+                items.append([k, [effect(x) for x in v]])
+            elif hasattr(v, "classID"):
+                items.append([k, [effect(v)]])
+    out.append([i, items, blocks is not None and Tag.EFFECTS_LAYER in blocks])
+print(json.dumps(out))
+"""
+
+
 def psd_tools_effect(path, cls):
     """The descriptor psd-tools reads for the first effect of class `cls` on
     the last record with effects, whether stored alone or in a list of its
@@ -1309,6 +1335,187 @@ class TestStripesAndLinks(unittest.TestCase):
                     # From the canvas corner instead: a blue pixel (odd row, even column).
                     self.assertEqual(drawn[7 * 20 + 5], 0xFFFFFFFF)
                     self.assertNotEqual(drawn, linked)
+
+
+def changed(a, b):
+    return sum(1 for p, q in zip(a, b) if p != q)
+
+
+def of_kind(options, cls):
+    return [e for e in options.effects if isinstance(e, cls)]
+
+
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestEffectsOfListsAndLegacyBlocks(TmpDir):
+    """Newer files keep shadows, overlays and strokes as lists of effects;
+    older ones keep effects only in the legacy block."""
+
+    def items(self, path):
+        return outside.pillow_json(PSD_TOOLS_EFFECT_ITEMS, path)
+
+    def test_every_effect_of_a_list_is_listed_and_edited_in_place(self):
+        src = os.path.join(CORPUS, "psdtools", "effects", "effects-enabled.psd")
+        out = self.path("strokes.psd")
+        with PsdImage(src) as image:
+            options = records_of(image)[1].blending_options
+            strokes = of_kind(options, fx.StrokeEffect)
+            self.assertEqual(len(strokes), 2)
+            # Drawn bottom first: the list holds the topmost first.
+            strokes[0].size = 7
+            strokes[1].size = 3
+            # Switched on in its list item, the stroke is drawn.
+            shown = pixels(image)
+            strokes[0].is_visible = True
+            self.assertGreater(changed(pixels(image), shown), 0)
+            strokes[0].is_visible = False
+            self.assertEqual(changed(pixels(image), shown), 0)
+            image.save(out)
+        with PsdImage(out) as image:
+            strokes = of_kind(records_of(image)[1].blending_options, fx.StrokeEffect)
+            self.assertEqual([s.size for s in strokes], [7, 3])
+        if outside.HAVE_PSD_TOOLS:
+            items = dict(self.items(out)[1][1])
+            self.assertEqual([e[2] for e in items["frameFXMulti"]], [3, 7])
+            self.assertNotIn("FrFX", items)
+
+    def test_an_effect_added_beside_a_list_joins_it_and_is_drawn(self):
+        src = os.path.join(CORPUS, "psdtools", "blend-and-clipping.psd")
+        out = self.path("added.psd")
+        with PsdImage(src) as image:
+            layer = records_of(image)[1]
+            options = layer.blending_options
+            before = len(options.effects)
+            shown = pixels(image)
+            # The list holds only Photoshop's unused shadow: the new one
+            # takes its place.
+            shadow = options.add_drop_shadow()
+            shadow.distance = 8
+            shadow.opacity = 255
+            self.assertEqual(len(options.effects), before)
+            self.assertIsInstance(options.effects[0], fx.DropShadowEffect)
+            self.assertGreater(changed(pixels(image), shown), 100)
+            # A second joins the list, below the first.
+            second = options.add_drop_shadow()
+            second.distance = 2
+            self.assertEqual([e.distance for e in of_kind(options, fx.DropShadowEffect)], [2, 8])
+            # The unused glow Photoshop keeps is no glow: one can be added.
+            options.add_outer_glow().size = 9
+            image.save(out)
+        with PsdImage(out) as image:
+            shadows = of_kind(records_of(image)[1].blending_options, fx.DropShadowEffect)
+            self.assertEqual([s.distance for s in shadows], [2, 8])
+        if outside.HAVE_PSD_TOOLS:
+            items = dict(self.items(out)[1][1])
+            self.assertNotIn("DrSh", items)
+            self.assertEqual([e[3] for e in items["dropShadowMulti"]], [8, 2])
+            self.assertEqual(items["OrGl"][0][:3], ["OrGl", True, 9])
+
+    def test_removal_and_reordering_act_on_list_items(self):
+        src = os.path.join(CORPUS, "psdtools", "effects", "effects-enabled.psd")
+        out = self.path("reordered.psd")
+        with PsdImage(src) as image:
+            options = records_of(image)[1].blending_options
+            effects = list(options.effects)
+            first, second = [e for e in effects if isinstance(e, fx.StrokeEffect)]
+            first.size, second.size = 11, 12
+            others = [e for e in effects if not isinstance(e, fx.StrokeEffect)]
+            options.effects = others + [second, first]
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [12, 11])
+            image.save(out)
+            options.effects = others + [first]
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [11])
+            # Views move with their effects; one taken off refuses.
+            first.size = 13
+            self.assertEqual([e.size for e in of_kind(options, fx.StrokeEffect)], [13])
+            with self.assertRaises(RuntimeError):
+                second.size
+            first.size = 11
+            # The last effect of a list takes the list with it.
+            kept = [e for e in options.effects if not isinstance(e, fx.DropShadowEffect)]
+            options.effects = kept
+            self.assertFalse(any(isinstance(e, fx.DropShadowEffect) for e in options.effects))
+            saved = self.path("removed.psd")
+            image.save(saved)
+        if outside.HAVE_PSD_TOOLS:
+            items = dict(self.items(out)[1][1])
+            self.assertEqual([e[2] for e in items["frameFXMulti"]], [11, 12])
+            items = dict(self.items(saved)[1][1])
+            self.assertEqual([e[2] for e in items["frameFXMulti"]], [11])
+            self.assertNotIn("dropShadowMulti", items)
+            # The kinds without a class keep their places.
+            self.assertEqual([k for k in items if k in ("IrGl", "ebbl", "ChFX")], ["IrGl", "ebbl", "ChFX"])
+
+    def legacy_only(self):
+        src = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
+        out = self.path("legacy.psd")
+        with PsdImage(src) as image:
+            for layer in image.layers:
+                layer.resources = [r for r in layer.resources if r.key != fourcc(b"lfx2")]
+            image.save(out)
+        return out
+
+    def test_effects_only_in_the_legacy_block_are_listed_and_kept_by_edits(self):
+        path = self.legacy_only()
+        out = self.path("edited.psd")
+        with PsdImage(path) as image:
+            layer = records_of(image)[2]
+            shadows = [e for e in layer.blending_options.effects if isinstance(e, fx.DropShadowEffect) and e.is_visible]
+            self.assertEqual(len(shadows), 1)
+            shown = pixels(image)
+            # Writing a value back makes the object-based block of every
+            # effect of the legacy one: the render stays.
+            shadows[0].opacity = shadows[0].opacity
+            self.assertEqual(changed(pixels(image), shown), 0)
+            shadows[0].opacity = 10
+            self.assertGreater(changed(pixels(image), shown), 0)
+            image.save(out)
+        with PsdImage(out) as image:
+            shadow = next(e for e in records_of(image)[2].blending_options.effects
+                          if isinstance(e, fx.DropShadowEffect) and e.is_visible)
+            self.assertEqual(shadow.opacity, 10)
+        if outside.HAVE_PSD_TOOLS:
+            index, items, legacy = self.items(out)[2]
+            kinds = [k for k, _ in items]
+            # Inner glow and bevel have no class; they move along.
+            for kind in ("DrSh", "IrSh", "OrGl", "IrGl", "ebbl", "SoFi"):
+                self.assertIn(kind, kinds)
+            self.assertAlmostEqual(dict(items)["DrSh"][0][4], 10 * 100 / 255, places=3)
+            # The legacy block would draw the old shadow: it goes.
+            self.assertFalse(legacy)
+
+    def test_an_effect_added_to_a_legacy_layer_keeps_the_legacy_effects(self):
+        path = self.legacy_only()
+        with PsdImage(path) as image:
+            layer = records_of(image)[2]
+            kinds = [type(e) for e in layer.blending_options.effects]
+            shown = pixels(image)
+            layer.blending_options.add_stroke(fs.FillType.COLOR).is_visible = False
+            self.assertEqual([type(e) for e in layer.blending_options.effects], kinds + [fx.StrokeEffect])
+            self.assertEqual(changed(pixels(image), shown), 0)
+            # The legacy block's switched-off records are unused kinds.
+            layer.blending_options.add_inner_shadow()
+            with self.assertRaises(RuntimeError):
+                layer.blending_options.add_drop_shadow()
+
+    @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+    def test_the_legacy_block_goes_where_it_would_contradict_an_edit(self):
+        src = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
+        out = self.path("stale.psd")
+        before = self.items(src)
+        with PsdImage(src) as image:
+            records = records_of(image)
+            # Layer 2's drop shadow removed; layer 0 (a gradient overlay)
+            # takes a stroke, which the legacy block has no record for.
+            options = records[2].blending_options
+            options.effects = [e for e in options.effects if not isinstance(e, fx.DropShadowEffect)]
+            records[0].blending_options.add_stroke(fs.FillType.COLOR)
+            image.save(out)
+        after = self.items(out)
+        self.assertTrue(before[2][2] and before[0][2])
+        self.assertFalse(after[2][2])
+        self.assertNotIn("DrSh", dict(after[2][1]))
+        self.assertTrue(after[0][2])
+        self.assertEqual([r[2] for r in after[3:]], [r[2] for r in before[3:]])
 
 
 if __name__ == "__main__":

@@ -192,25 +192,12 @@ const char* name_of(FxKind k) {
     return "effect";
 }
 
-// The keys of each kind: a single effect, then the list of several.
-struct KindKeys {
-    FxKind kind;
-    const char* single;
-    const char* multi;
+// The kinds in Photoshop's drawing order, as effect_items gives their keys.
+constexpr FxKind kinds_in_order[] = {
+    FxKind::DropShadow, FxKind::OuterGlow, FxKind::PatternOverlay, FxKind::GradientOverlay, FxKind::ColorOverlay,
+    FxKind::Satin,      FxKind::InnerGlow, FxKind::InnerShadow,    FxKind::Stroke,          FxKind::BevelEmboss,
 };
-// Photoshop's drawing order, bottom first.
-constexpr KindKeys kind_keys[] = {
-    {FxKind::DropShadow, "DrSh", "dropShadowMulti"},
-    {FxKind::OuterGlow, "OrGl", nullptr},
-    {FxKind::PatternOverlay, "patternFill", "patternFillMulti"},
-    {FxKind::GradientOverlay, "GrFl", "gradientFillMulti"},
-    {FxKind::ColorOverlay, "SoFi", "solidFillMulti"},
-    {FxKind::Satin, "ChFX", nullptr},
-    {FxKind::InnerGlow, "IrGl", nullptr},
-    {FxKind::InnerShadow, "IrSh", "innerShadowMulti"},
-    {FxKind::Stroke, "FrFX", "frameFXMulti"},
-    {FxKind::BevelEmboss, "ebbl", nullptr},
-};
+static_assert(std::size(kinds_in_order) == std::size(effect_items));
 
 // The gradient of an overlay, stroke or glow, sampled in the document's
 // colours.
@@ -345,24 +332,24 @@ LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
     // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
     // as stored, and the scale its merged images come with is the
     // document's resolution over 72 pixels per inch.
-    for (const KindKeys& k : kind_keys) {
+    for (std::size_t i = 0; i < std::size(effect_items); ++i) {
+        const FxKind kind = kinds_in_order[i];
         std::vector<const Descriptor*> items;
-        const DescriptorValue* multi = k.multi ? d.find(k.multi) : nullptr;
-        if (multi && multi->type == psd::descriptor::type::list) {
+        if (const DescriptorValue* multi = effect_list(d, effect_items[i])) {
             // The list holds the topmost first.
             for (auto it = multi->list.rbegin(); it != multi->list.rend(); ++it)
                 if (it->object) items.push_back(it->object.get());
-        } else if (const Descriptor* one = d.object(k.single)) {
+        } else if (const Descriptor* one = d.object(effect_items[i].single)) {
             items.push_back(one);
         }
         for (const Descriptor* e : items) {
             if (!e->boolean("enab", false) || !e->boolean("present", true)) continue;
             FxParams p;
-            if (read_effect(k.kind, *e, cx, p)) {
+            if (read_effect(kind, *e, cx, p)) {
                 if (p.opacity > 0) out.effects.push_back(p);
-            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(k.kind)) ==
+            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(kind)) ==
                        out.unrendered.end()) {
-                out.unrendered.emplace_back(name_of(k.kind));
+                out.unrendered.emplace_back(name_of(kind));
             }
         }
     }
@@ -512,7 +499,12 @@ bool legacy_effect(const std::string& key, const LegacyRecord& r, Descriptor& e)
 
 }  // namespace
 
-Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
+}  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite {
+
+psd::descriptor::Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
+    using namespace detail;
     Descriptor out;
     out.set("Scl ", percent_value(100));
     bool master = true;
@@ -534,6 +526,10 @@ Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
     out.set("masterFXSwitch", DValue::of_bool(master));
     return out;
 }
+
+}  // namespace vemora::engine::composite
+
+namespace vemora::engine::composite::detail {
 
 namespace {
 
@@ -1297,12 +1293,17 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
 
 namespace vemora::engine::composite {
 
+const psd::descriptor::Value* effect_list(const psd::descriptor::Descriptor& d, const EffectItemKeys& kind) {
+    const psd::descriptor::Value* multi = kind.multi ? d.find(kind.multi) : nullptr;
+    return multi && multi->type == psd::descriptor::type::list ? multi : nullptr;
+}
+
 psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_view key, const psd::Rect& layer,
                         double global_angle) {
     using namespace detail;
-    const KindKeys* kind = nullptr;
-    for (const KindKeys& k : kind_keys)
-        if (key == k.single) kind = &k;
+    std::optional<FxKind> kind;
+    for (std::size_t i = 0; i < std::size(effect_items); ++i)
+        if (key == effect_items[i].single) kind = kinds_in_order[i];
     if (!kind) throw ArgumentException("The key names no layer effect.");
     // Only the effect's geometry matters: any colour or pattern will do.
     FxContext cx;
@@ -1311,8 +1312,8 @@ psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_v
     cx.pattern = [](const Descriptor&) { return std::shared_ptr<const PatternImage>(); };
     cx.layer_box = cx.canvas = layer;
     FxParams p;
-    p.kind = kind->kind;
-    read_effect(kind->kind, effect, cx, p);
+    p.kind = *kind;
+    read_effect(*kind, effect, cx, p);
     p.burst_span = 0;  // read around, not drawn beyond the layer
     auto px = [](std::int64_t v) {
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),

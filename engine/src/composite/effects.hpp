@@ -5,6 +5,7 @@
 
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
+#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/types.hpp"
@@ -118,12 +119,9 @@ struct FxContext {
 // switch) give nothing.
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 
-// The old fixed-layout effects block ('lrFX') as the effects descriptor of
-// newer files, for layers that keep no other: drop and inner shadow, outer
-// and inner glow, bevel and colour overlay, with the settings those
-// records hold (the rest at their defaults). Records cut short are left
-// out; a colour in no space a descriptor names is left out of its effect.
-Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes);
+
+// The old effects block as an effects descriptor (effect_bounds.hpp).
+using composite::legacy_effects_descriptor;
 
 // Below the layer: shadows and outer glows. Interior: what colours the
 // layer's own pixels (overlays, satin, inner glow and shadow), drawn as if

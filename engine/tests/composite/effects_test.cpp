@@ -541,6 +541,30 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
     EXPECT_THROW(composite::effect_bounds(overlay, "Nope", layer, 120), ArgumentException);
 }
 
+TEST(EffectItems, AKindsListStandsInForItsSingleItem) {
+    const auto kind = [](std::string_view single) {
+        return *std::find_if(std::begin(composite::effect_items), std::end(composite::effect_items),
+                             [&](const composite::EffectItemKeys& k) { return single == k.single; });
+    };
+    dsc::Descriptor shadow;
+    shadow.class_id = "DrSh";
+    dsc::Descriptor d;
+    d.set("DrSh", dsc::Value::of_object(shadow));
+    EXPECT_EQ(composite::effect_list(d, kind("DrSh")), nullptr);
+    d.set(dsc::Identifier::string("dropShadowMulti"),
+          dsc::Value::of_list({dsc::Value::of_object(shadow), dsc::Value::of_object(shadow)}));
+    const dsc::Value* list = composite::effect_list(d, kind("DrSh"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->list.size(), 2u);
+    // A list item of another type is no list; the glow has no list form.
+    d.set(dsc::Identifier::string("frameFXMulti"), dsc::Value::of_bool(true));
+    EXPECT_EQ(composite::effect_list(d, kind("FrFX")), nullptr);
+    EXPECT_EQ(composite::effect_list(d, kind("OrGl")), nullptr);
+    // Shadows lie under the glow, overlays and strokes, the bevel on top.
+    EXPECT_STREQ(composite::effect_items[0].single, "DrSh");
+    EXPECT_STREQ(std::end(composite::effect_items)[-1].single, "ebbl");
+}
+
 TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
     // An outer glow from green (first stop, where the glow is strongest,
     // by the edge) to blue (where it fades), over black: near the edge

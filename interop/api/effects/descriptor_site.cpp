@@ -1,6 +1,7 @@
 #include "api/effects/descriptor_site.hpp"
 
 #include "vemora/engine/color/single.hpp"
+#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/layer_image.hpp"
@@ -149,9 +150,13 @@ desc::Descriptor empty_effects() {
 template <class Block>
 class LayerBlockSite : public DescriptorSite {
 public:
+    // `edited` (when given) sees the descriptor before and after each edit,
+    // with the record's blocks, to keep the record's other blocks in step.
+    using Edited = std::function<void(const desc::Descriptor&, const desc::Descriptor&, epsd::TaggedBlocks&)>;
     LayerBlockSite(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
-                   std::function<desc::Descriptor()> made_body, std::size_t offset = 0)
-        : image_(std::move(image)), key_(key), made_(std::move(made_body)), offset_(offset) {}
+                   std::function<desc::Descriptor()> made_body, std::size_t offset = 0, Edited edited = nullptr)
+        : image_(std::move(image)), key_(key), made_(std::move(made_body)), offset_(offset),
+          edited_(std::move(edited)) {}
     desc::Descriptor read() const override {
         const epsd::TaggedBlock* b = image_->record().blocks().find(key_);
         if (!b) return made_();
@@ -167,7 +172,10 @@ public:
         } else {
             block.body = made_();
         }
+        std::optional<desc::Descriptor> before;
+        if (edited_) before = block.body;
         change(block.body);
+        if (edited_) edited_(*before, block.body, blocks);
         drop_padding(block.tail);
         const std::vector<std::uint8_t> body = padded(epsd::encode(block));
         data.insert(data.end(), body.begin(), body.end());
@@ -177,6 +185,7 @@ public:
     std::shared_ptr<engine::psd::Document> document() const override { return image_->document(); }
     void document_changed() override { image_->appearance_changed(); }
     engine::psd::TaggedBlocks* layer_blocks() const override { return &image_->record().blocks(); }
+    const void* owner() const override { return image_.get(); }
 
 private:
     Block parse(std::span<const std::uint8_t> bytes) const {
@@ -192,7 +201,49 @@ private:
     epsd::FourCC key_;
     std::function<desc::Descriptor()> made_;
     std::size_t offset_;
+    Edited edited_;
 };
+
+constexpr epsd::FourCC kLrfx = epsd::fourcc("lrFX");
+
+// The effects a layer without an lfx2 block shows: those of its legacy
+// block when it has one (which the compositor draws then), else none. An
+// edit writes them all into the new lfx2 block with the change. The legacy
+// block keeps a record of every kind it knows, switched off where the
+// layer has no such effect: those are not present, as Photoshop writes a
+// kind a style does not use.
+desc::Descriptor effects_of_record(const engine::image::LayerImage& image) {
+    const epsd::TaggedBlock* b = image.record().blocks().find(kLrfx);
+    if (!b) return empty_effects();
+    desc::Descriptor d = engine::composite::legacy_effects_descriptor(b->data);
+    for (desc::Item& item : d.items)
+        if (item.value.object && !item.value.object->boolean("enab", false))
+            item.value.object->set(desc::Identifier::string("present"), desc::Value::of_bool(false));
+    return d;
+}
+
+// The legacy block records drop and inner shadows, glows, bevels and the
+// colour overlay, and the switch over them all. Readers that know lfx2
+// take it over the legacy block, but those that know only the legacy
+// block would draw what an edit of these kinds changed or removed: the
+// block is dropped then. Edits of other kinds leave it as it is.
+void drop_contradicted_legacy_block(const desc::Descriptor& before, const desc::Descriptor& after,
+                                    epsd::TaggedBlocks& blocks) {
+    if (!blocks.find(kLrfx)) return;
+    static constexpr const char* kLegacyKinds[] = {"DrSh", "IrSh", "OrGl", "IrGl", "ebbl", "SoFi"};
+    auto same = [&](const char* key) {
+        if (!key) return true;
+        const desc::Value* a = before.find(key);
+        const desc::Value* b = after.find(key);
+        return a && b ? *a == *b : a == b;
+    };
+    bool changed = !same("masterFXSwitch");
+    for (const engine::composite::EffectItemKeys& k : engine::composite::effect_items)
+        if (std::find_if(std::begin(kLegacyKinds), std::end(kLegacyKinds),
+                         [&](const char* l) { return std::string_view(l) == k.single; }) != std::end(kLegacyKinds))
+            changed = changed || !same(k.single) || !same(k.multi);
+    if (changed) blocks.remove(kLrfx);
+}
 
 }  // namespace
 
@@ -209,7 +260,9 @@ Site list_element_site(Site parent, std::string key, std::size_t index) {
     return std::make_shared<ListElementSite>(std::move(parent), std::move(key), index);
 }
 Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image) {
-    return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(std::move(image), kLfx2, &empty_effects);
+    engine::image::LayerImage* record = image.get();
+    return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(
+        std::move(image), kLfx2, [record] { return effects_of_record(*record); }, 0, &drop_contradicted_legacy_block);
 }
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
                       std::function<desc::Descriptor()> made_body, std::size_t offset) {

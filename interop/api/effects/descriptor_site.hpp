@@ -62,6 +62,9 @@ public:
     // other blocks, such as the legacy effects record); null when it lives
     // in no layer.
     virtual engine::psd::TaggedBlocks* layer_blocks() const { return nullptr; }
+    // What the descriptor lives in, the same for every site over it (a
+    // layer, a timeline state); the site itself where nothing else is.
+    virtual const void* owner() const { return this; }
 };
 using Site = std::shared_ptr<DescriptorSite>;
 
@@ -76,7 +79,9 @@ Site present_item_site(Site parent, std::string key);
 // Element `index` of the list item `key` of the parent's descriptor.
 Site list_element_site(Site parent, std::string key, std::size_t index);
 // The effects descriptor of a layer's lfx2 block; the block is made on the
-// first edit, and every edit marks the document's composite stale.
+// first edit (holding the effects of the layer's legacy block, when it has
+// one and no lfx2), and every edit marks the document's composite stale.
+// An edit that changes kinds the legacy block records drops that block.
 Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image);
 // The descriptor of a descriptor-bodied block (SoCo, GdFl, PtFl) of a
 // layer, made with `made_body` when the layer has none. The versioned

@@ -361,6 +361,7 @@ public:
         const std::shared_ptr<TimelineState> t = state_->owner.lock();
         return t ? t->document.lock() : nullptr;
     }
+    const void* owner() const override { return state_.get(); }
 
 private:
     std::shared_ptr<LayerState> state_;

@@ -29,6 +29,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -64,8 +67,13 @@ std::int32_t rounded(double v) {
 bool visible(const EffectView& e) {
     return e.site->read().boolean("enab", true);
 }
+// An effect switched on is part of the style: Photoshop keeps the kinds a
+// style does not use as items not present, which nothing draws.
 void set_visible(EffectView& e, bool v) {
-    e.site->edit([&](Descriptor& d) { d.set("enab", desc::Value::of_bool(v)); });
+    e.site->edit([&](Descriptor& d) {
+        d.set("enab", desc::Value::of_bool(v));
+        if (v && !d.boolean("present", true)) d.set(desc::Identifier::string("present"), desc::Value::of_bool(true));
+    });
 }
 std::uint8_t opacity(const EffectView& e) {
     return st::opacity_of(e.site->read(), "Opct");
@@ -218,41 +226,180 @@ Descriptor new_stroke(fs::FillType kind) {
 // The item keys of the effects that have a class, and their classes.
 constexpr const char* kEffectKeys[] = {"DrSh", "IrSh", "OrGl", "SoFi", "GrFl", "patternFill", "FrFX"};
 
-bool has_class(const desc::Identifier& key) {
-    return std::find(std::begin(kEffectKeys), std::end(kEffectKeys), key.text) != std::end(kEffectKeys);
-}
+using engine::composite::EffectItemKeys;
 
-template <class E>
-std::shared_ptr<E> effect_over(const st::Site& effects) {
-    auto e = std::make_shared<E>();
-    e->site = st::present_item_site(effects, e->item_key());
-    return e;
-}
-
-std::shared_ptr<ILayerEffect> effect_of_key(const std::string& key, const st::Site& effects) {
-    if (key == "DrSh") return effect_over<DropShadowEffect>(effects);
-    if (key == "IrSh") return effect_over<InnerShadowEffect>(effects);
-    if (key == "OrGl") return effect_over<OuterGlowEffect>(effects);
-    if (key == "SoFi") return effect_over<ColorOverlayEffect>(effects);
-    if (key == "GrFl") return effect_over<GradientOverlayEffect>(effects);
-    if (key == "patternFill") return effect_over<PatternOverlayEffect>(effects);
-    if (key == "FrFX") return effect_over<StrokeEffect>(effects);
+// The keys of the kind of effect stored under `key`, a kind's single item
+// or its list; null for items that hold no effect with a class.
+const EffectItemKeys* kind_of(const desc::Identifier& key) {
+    if (std::find(std::begin(kEffectKeys), std::end(kEffectKeys), key.text) == std::end(kEffectKeys)) {
+        for (const EffectItemKeys& k : engine::composite::effect_items)
+            if (k.multi && key.text == k.multi) return kind_of(st::key_of(k.single));
+        return nullptr;
+    }
+    for (const EffectItemKeys& k : engine::composite::effect_items)
+        if (key.text == k.single) return &k;
     return nullptr;
 }
 
-// Adds a new effect of the class; a layer style holds one effect of each
-// kind here, so an existing one is refused rather than overwritten.
+bool has_class(const desc::Identifier& key) {
+    return kind_of(key) != nullptr;
+}
+
+// Where one listed effect stands: its kind's single item, or an element of
+// its kind's list.
+struct Place {
+    const EffectItemKeys* kind;
+    std::optional<std::size_t> element;
+};
+
+// The effects that have a class, the kinds in the descriptor's order and
+// the effects of a list in the order they are drawn (the list holds the
+// topmost first). Where a kind is kept as a list, the list is what is
+// drawn, and so what is listed.
+std::vector<Place> places_in(const Descriptor& d) {
+    std::vector<Place> out;
+    for (const desc::Item& item : d.items) {
+        const EffectItemKeys* kind = kind_of(item.key);
+        if (!kind) continue;
+        const desc::Value* list = engine::composite::effect_list(d, *kind);
+        if (item.key.text == kind->single) {
+            if (!list && item.value.object) out.push_back({kind, std::nullopt});
+        } else if (&item.value == list) {
+            for (std::size_t i = list->list.size(); i-- > 0;)
+                if (list->list[i].object) out.push_back({kind, i});
+        }
+    }
+    return out;
+}
+
+// An effect of a list is viewed by its place in the list, which removal
+// and reordering change: the places of the views of one list are kept
+// together, and moved with their effects (a view of an effect taken off
+// the list refuses from then on).
+struct ListSlot {
+    std::size_t index;
+    bool gone = false;
+};
+
+// The views of one list: the list's key in one effects descriptor (a
+// layer's or a timeline state's, told apart by what it lives in).
+using SlotKey = std::pair<const void*, std::string>;
+std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>>& slot_lists() {
+    static std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>> lists;
+    return lists;
+}
+
+SlotKey slot_key(const st::Site& effects, const char* multi) {
+    return {effects->owner(), multi};
+}
+
+// The live slots of one list, after dropping those no view holds.
+std::vector<std::shared_ptr<ListSlot>> slots_of(const SlotKey& key) {
+    auto& lists = slot_lists();
+    const auto found = lists.find(key);
+    if (found == lists.end()) return {};
+    std::vector<std::shared_ptr<ListSlot>> out;
+    std::vector<std::weak_ptr<ListSlot>> kept;
+    for (const std::weak_ptr<ListSlot>& w : found->second)
+        if (std::shared_ptr<ListSlot> slot = w.lock()) {
+            out.push_back(slot);
+            kept.push_back(w);
+        }
+    if (kept.empty()) lists.erase(found);
+    else found->second = std::move(kept);
+    return out;
+}
+
+class ListEffectSite : public st::DescriptorSite {
+public:
+    ListEffectSite(st::Site parent, std::string key, std::shared_ptr<ListSlot> slot)
+        : parent(std::move(parent)), key(std::move(key)), slot(std::move(slot)) {}
+    Descriptor read() const override {
+        Descriptor p = parent->read();
+        return *element(p);
+    }
+    void edit(const std::function<void(Descriptor&)>& change) override {
+        parent->edit([&](Descriptor& p) { change(*element(p)); });
+    }
+    std::shared_ptr<engine::psd::Document> document() const override { return parent->document(); }
+    void document_changed() override { parent->document_changed(); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return parent->layer_blocks(); }
+
+    st::Site parent;
+    std::string key;
+    std::shared_ptr<ListSlot> slot;
+
+private:
+    Descriptor* element(Descriptor& p) const {
+        desc::Value* list = p.find(key);
+        if (slot->gone || !list || list->type != desc::type::list || slot->index >= list->list.size() ||
+            !list->list[slot->index].object)
+            throw engine::InvalidOperationException("The effect is no longer part of the layer's style.");
+        return list->list[slot->index].object.get();
+    }
+};
+
+template <class E>
+std::shared_ptr<E> effect_at(const st::Site& effects, const Place& place) {
+    auto e = std::make_shared<E>();
+    if (!place.element) {
+        e->site = st::present_item_site(effects, e->item_key());
+        return e;
+    }
+    auto slot = std::make_shared<ListSlot>(ListSlot{*place.element});
+    slot_lists()[slot_key(effects, place.kind->multi)].push_back(slot);
+    e->site = std::make_shared<ListEffectSite>(effects, place.kind->multi, std::move(slot));
+    return e;
+}
+
+std::shared_ptr<ILayerEffect> effect_of_place(const Place& place, const st::Site& effects) {
+    const std::string_view key = place.kind->single;
+    if (key == "DrSh") return effect_at<DropShadowEffect>(effects, place);
+    if (key == "IrSh") return effect_at<InnerShadowEffect>(effects, place);
+    if (key == "OrGl") return effect_at<OuterGlowEffect>(effects, place);
+    if (key == "SoFi") return effect_at<ColorOverlayEffect>(effects, place);
+    if (key == "GrFl") return effect_at<GradientOverlayEffect>(effects, place);
+    if (key == "patternFill") return effect_at<PatternOverlayEffect>(effects, place);
+    if (key == "FrFX") return effect_at<StrokeEffect>(effects, place);
+    return nullptr;
+}
+
+// Photoshop keeps the settings of a kind the style does not use in an
+// item that is not present ('present' off), drawn by no one.
+bool unused(const desc::Value& v) {
+    return v.object && !v.object->boolean("present", true);
+}
+
+// Adds a new effect of the class. A kind the style keeps as a list takes
+// it at the list's end, below the others of its kind; a kind kept as one
+// item holds one effect, so an existing one is refused rather than
+// overwritten. A kind whose items are all unused takes the new effect in
+// their place.
 template <class E>
 std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
-    auto e = effect_over<E>(effects);
+    auto e = std::make_shared<E>();
     const desc::Identifier key = st::key_of(e->item_key());
+    const EffectItemKeys* kind = kind_of(key);
+    std::optional<std::size_t> element;
+    bool replaced_list = false;
     effects->edit([&](Descriptor& d) {
-        if (d.find(key.text))
+        if (desc::Value* list = const_cast<desc::Value*>(engine::composite::effect_list(d, *kind))) {
+            if (std::all_of(list->list.begin(), list->list.end(), unused)) {
+                list->list.clear();
+                replaced_list = true;
+            }
+            element = list->list.size();
+            list->list.push_back(desc::Value::of_object(std::move(made)));
+            return;
+        }
+        if (const desc::Value* there = d.find(key.text); there && !unused(*there))
             throw engine::InvalidOperationException("The layer already has an effect of this kind ('" + key.text +
                                                     "'); edit that one or remove it from the effects first.");
         d.set(key, desc::Value::of_object(std::move(made)));
     });
-    return e;
+    if (replaced_list)
+        for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(effects, kind->multi))) slot->gone = true;
+    return effect_at<E>(effects, Place{kind, element});
 }
 
 // The layer's extent grown by how far the effect reaches beyond it, as
@@ -303,35 +450,34 @@ std::shared_ptr<StrokeEffect> add_stroke(const st::Site& effects, fs::FillType f
     return add_effect<StrokeEffect>(effects, new_stroke(fill_type));
 }
 
-namespace {
-
-// The items of the effects that have a class, in the descriptor's order:
-// the effects the list shows.
-bool is_listed(const desc::Item& item) {
-    return item.value.object && has_class(item.key);
-}
-
-}  // namespace
-
-// The effects that have a class, in the descriptor's order.
+// The effects that have a class, the kinds in the descriptor's order.
 std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const st::Site& effects) {
-    const Descriptor d = effects->read();
     std::vector<std::shared_ptr<ILayerEffect>> out;
-    for (const desc::Item& item : d.items)
-        if (is_listed(item)) out.push_back(effect_of_key(item.key.text, effects));
+    for (const Place& place : places_in(effects->read())) out.push_back(effect_of_place(place, effects));
     return std::make_shared<Array<std::shared_ptr<ILayerEffect>>>(std::move(out));
 }
 
+// A list left empty goes with its last effect.
 void remove_effect_at(const st::Site& effects, std::int32_t index, const char* owner) {
-    const Descriptor d = effects->read();
-    std::vector<desc::Identifier> keys;
-    for (const desc::Item& item : d.items)
-        if (is_listed(item)) keys.push_back(item.key);
-    if (index < 0 || static_cast<std::size_t>(index) >= keys.size())
+    const std::vector<Place> places = places_in(effects->read());
+    if (index < 0 || static_cast<std::size_t>(index) >= places.size())
         throw engine::ArgumentOutOfRangeException("The effect index " + std::to_string(index) + " is outside the " +
-                                                  std::to_string(keys.size()) + " effects of " + owner + ".");
-    const desc::Identifier key = keys[static_cast<std::size_t>(index)];
-    effects->edit([&](Descriptor& e) { e.remove(key.text); });
+                                                  std::to_string(places.size()) + " effects of " + owner + ".");
+    const Place place = places[static_cast<std::size_t>(index)];
+    effects->edit([&](Descriptor& e) {
+        if (!place.element) {
+            e.remove(place.kind->single);
+            return;
+        }
+        desc::Value* list = e.find(place.kind->multi);
+        list->list.erase(list->list.begin() + static_cast<std::ptrdiff_t>(*place.element));
+        if (list->list.empty()) e.remove(place.kind->multi);
+    });
+    if (!place.element) return;
+    for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(effects, place.kind->multi))) {
+        if (slot->index == *place.element) slot->gone = true;
+        else if (slot->index > *place.element) --slot->index;
+    }
 }
 
 // ------------------------------------------------------------ BlendingOptions
@@ -364,23 +510,59 @@ std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> BlendingOptions::get_Effec
 // The layer's effects become the given ones, in their order (each copied
 // from where it stands, so an effect of another layer may be given); the
 // effects of kinds without a class and the other items keep their places.
+// A kind given more than once, or kept as a list already, is written as
+// its list (the topmost first), and else as its single item.
 void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    std::vector<desc::Item> given;
+    struct Given {
+        const EffectItemKeys* kind;
+        std::vector<Descriptor> bodies;  // in the order they are drawn
+        // The places of this style's list views given, by body.
+        std::vector<std::shared_ptr<ListSlot>> slots;
+    };
+    std::vector<Given> given;
     for (const auto& e : v->items) {
         if (!e) throw engine::ArgumentNullException("An effect is null. (Parameter 'value')");
         const auto* view = dynamic_cast<const EffectView*>(e.get());
         if (!view) throw engine::ArgumentException("The effect is not one the library made. (Parameter 'value')");
         const desc::Identifier key = st::key_of(view->item_key());
-        for (const desc::Item& g : given)
-            if (g.key == key)
-                throw engine::ArgumentException("A layer style holds one effect of each kind; '" + key.text +
-                                                "' is given twice. (Parameter 'value')");
+        const EffectItemKeys* kind = kind_of(key);
         Descriptor body = view->site->read();
         body.class_id = key;
-        given.push_back({key, desc::Value::of_object(std::move(body))});
+        auto g = std::find_if(given.begin(), given.end(), [&](const Given& x) { return x.kind == kind; });
+        if (g == given.end()) {
+            given.push_back({kind, {}, {}});
+            g = given.end() - 1;
+        } else if (!kind->multi) {
+            throw engine::ArgumentException("A layer style holds one effect of this kind; '" + key.text +
+                                            "' is given twice. (Parameter 'value')");
+        }
+        g->bodies.push_back(std::move(body));
+        const auto* in_list = dynamic_cast<const ListEffectSite*>(view->site.get());
+        g->slots.push_back(in_list && kind->multi && slot_key(in_list->parent, kind->multi) == slot_key(site, kind->multi)
+                               ? in_list->slot
+                               : nullptr);
     }
+    // The views of this style's lists follow the effects given to where the
+    // lists have them now; views of effects not given lose theirs.
+    std::map<std::pair<std::string, std::size_t>, std::size_t> moves;
+    auto moved = [&](const EffectItemKeys& kind, const ListSlot& slot, std::size_t to) {
+        if (!slot.gone) moves[{kind.multi, slot.index}] = to;
+    };
     site->edit([&](Descriptor& d) {
+        std::vector<desc::Item> made;
+        for (Given& g : given) {
+            if (g.bodies.size() > 1 || engine::composite::effect_list(d, *g.kind)) {
+                std::vector<desc::Value> list;
+                for (std::size_t i = g.bodies.size(); i-- > 0;) {
+                    if (g.slots[i]) moved(*g.kind, *g.slots[i], list.size());
+                    list.push_back(desc::Value::of_object(std::move(g.bodies[i])));
+                }
+                made.push_back({st::key_of(g.kind->multi), desc::Value::of_list(std::move(list))});
+            } else {
+                made.push_back({st::key_of(g.kind->single), desc::Value::of_object(std::move(g.bodies.front()))});
+            }
+        }
         std::vector<desc::Item> items;
         bool placed = false;
         for (desc::Item& item : d.items) {
@@ -390,16 +572,24 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
             }
             // The given effects stand where the first of the old ones stood.
             if (!placed) {
-                for (desc::Item& g : given) items.push_back(g);
+                for (desc::Item& m : made) items.push_back(m);
                 placed = true;
             }
         }
         // A style without effects of these kinds takes them after its
         // other items, where Photoshop writes effects.
         if (!placed)
-            for (desc::Item& g : given) items.push_back(g);
+            for (desc::Item& m : made) items.push_back(m);
         d.items = std::move(items);
     });
+    for (const EffectItemKeys& k : engine::composite::effect_items) {
+        if (!k.multi) continue;
+        for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(site, k.multi))) {
+            const auto to = moves.find({k.multi, slot->index});
+            if (to == moves.end()) slot->gone = true;
+            else slot->index = to->second;
+        }
+    }
 }
 bool BlendingOptions::get_AreEffectsEnabled() {
     return site->read().boolean("masterFXSwitch", true);
@@ -549,11 +739,15 @@ void OuterGlowEffect::set_Noise(int32_t v) {
 }
 // The intensity: the whole number after the version and the blur in the
 // layer's legacy outer-glow record, which the lfx2 descriptor has no item
-// for.
+// for. A glow without that record has the intensity Photoshop writes for
+// every glow, 0; setting one needs the record.
 namespace {
 constexpr std::size_t kIntensityAt = 8;
+constexpr std::int32_t kDefaultIntensity = 0;
 
-engine::psd::TaggedBlocks& legacy_glow_blocks(const EffectView& e, std::size_t& at) {
+// Where the intensity lies in the legacy block, if the layer has a legacy
+// outer glow record.
+engine::psd::TaggedBlocks* legacy_glow_blocks(const EffectView& e, std::size_t& at) {
     (void)e.site->read();  // an effect taken off its layer refuses here
     engine::psd::TaggedBlocks* blocks = e.site->layer_blocks();
     const engine::psd::TaggedBlock* b = blocks ? blocks->find(engine::psd::fourcc("lrFX")) : nullptr;
@@ -561,28 +755,31 @@ engine::psd::TaggedBlocks& legacy_glow_blocks(const EffectView& e, std::size_t& 
         for (const engine::psd::LegacyEffectRecord& r : engine::psd::legacy_effect_records(b->data))
             if (r.key == "oglw" && r.size >= kIntensityAt + 4) {
                 at = r.offset + kIntensityAt;
-                return *blocks;
+                return blocks;
             }
-    throw engine::InvalidOperationException(
-        "The layer keeps no legacy outer glow record ('oglw' in its 'lrFX' block), the only place an outer "
-        "glow's intensity is stored.");
+    return nullptr;
 }
 }  // namespace
 
 int32_t OuterGlowEffect::get_Intensity() {
     std::size_t at = 0;
-    const engine::psd::TaggedBlocks& blocks = legacy_glow_blocks(*this, at);
-    const std::vector<std::uint8_t>& d = blocks.find(engine::psd::fourcc("lrFX"))->data;
+    const engine::psd::TaggedBlocks* blocks = legacy_glow_blocks(*this, at);
+    if (!blocks) return kDefaultIntensity;
+    const std::vector<std::uint8_t>& d = blocks->find(engine::psd::fourcc("lrFX"))->data;
     return static_cast<std::int32_t>((std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) |
                                      (std::uint32_t(d[at + 2]) << 8) | std::uint32_t(d[at + 3]));
 }
 void OuterGlowEffect::set_Intensity(int32_t v) {
     std::size_t at = 0;
-    engine::psd::TaggedBlocks& blocks = legacy_glow_blocks(*this, at);
-    std::vector<std::uint8_t> d = blocks.find(engine::psd::fourcc("lrFX"))->data;
+    engine::psd::TaggedBlocks* blocks = legacy_glow_blocks(*this, at);
+    if (!blocks)
+        throw engine::InvalidOperationException(
+            "The layer keeps no legacy outer glow record ('oglw' in its 'lrFX' block), the only place an outer "
+            "glow's intensity is stored.");
+    std::vector<std::uint8_t> d = blocks->find(engine::psd::fourcc("lrFX"))->data;
     const auto u = static_cast<std::uint32_t>(v);
     for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
-    blocks.set_data(engine::psd::fourcc("lrFX"), std::move(d));
+    blocks->set_data(engine::psd::fourcc("lrFX"), std::move(d));
     site->document_changed();
 }
 

@@ -58,11 +58,15 @@ public:
 class ILayerEffect;
 
 // The effects of a descriptor of the layer-effects form (a layer's style,
-// or a timeline state's), and new ones added to it. One effect of each
-// kind is held: adding a kind that is there already is refused.
+// or a timeline state's), and new ones added to it. A kind kept as a list
+// (newer files keep shadows, overlays and strokes so) holds several, each
+// listed and edited as an element of the list, and an added one joins the
+// list; a kind kept as one item holds one effect, and adding a second is
+// refused.
 std::shared_ptr<Array<std::shared_ptr<ILayerEffect>>> effects_in(const styling::Site& effects);
 // Removes the effect at `index` of the list effects_in gives (effects of
-// kinds without a class are not counted, and stay); `owner` names what
+// kinds without a class are not counted, and stay; a list goes with its
+// last effect); `owner` names what
 // holds the effects in the error for an index outside the list.
 void remove_effect_at(const styling::Site& effects, std::int32_t index, const char* owner);
 std::shared_ptr<DropShadowEffect> add_drop_shadow(const styling::Site& effects);
