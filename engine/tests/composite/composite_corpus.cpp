@@ -71,8 +71,6 @@ const std::map<std::string, std::string> known_limitations = {
 // settled; it prints as KNOWN and stays out of the share above.
 const std::map<std::string, std::string> drawn_known = {
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
-    {"psdtools/path-operations/combine.psd",
-     "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/issues/issue397.psd",
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
@@ -97,6 +95,8 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/descriptors/stroke-color-descriptors-gray.psd", max_error_levels},
     {"psdtools/descriptors/stroke-color-descriptors-lab.psd", max_error_levels},
     {"psdtools/path-operations/combine.psd", max_error_levels},
+    {"psdtools/path-operations/subtract-first.psd", max_error_levels},
+    {"psdtools/path-operations/subtract-second.psd", max_error_levels},
     {"psdtools/issues/issue397.psd", max_error_levels},
 };
 
