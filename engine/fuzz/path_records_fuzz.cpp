@@ -1,8 +1,10 @@
 // Fuzzes the path record parser: any bytes as one record and as a list of
-// records, each read through every field of its kind and written back.
+// records, each read through every field of its kind and written back; the
+// list is also traced as a shape's outline, subpaths combined.
 // Engine exceptions are the expected way to refuse input; a crash, a
 // sanitizer report or a record that does not write back to its bytes is a
 // finding.
+#include "vemora/engine/composite/path_mask.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/paths.hpp"
 
@@ -53,5 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_path_records(records, again);
     again.insert(again.end(), tail.begin(), tail.end());
     if (again.size() != size || (size && std::memcmp(again.data(), data, size) != 0)) std::abort();
+    // Shapes of up to some hundred records, so that each input stays quick.
+    if (records.size() <= 256)
+        if (const auto outline = composite::PathMask(records, 64, 64).combined_outline())
+            for (const auto& line : *outline)
+                if (line.points.size() < 3 || !line.closed) std::abort();
     return 0;
 }

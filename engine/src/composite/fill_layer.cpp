@@ -217,8 +217,18 @@ public:
         drawing::stroke_coverage(path_, style_, drawing::FillRule::EvenOdd, {a.left, a.top, a.right, a.bottom},
                                  s.data(), w);
         float* alpha = tile.alpha();
+        const drawing::StrokeAlignment align = style_.alignment;
         for (std::size_t i = 0; i < n; ++i) {
-            const float sa = std::clamp(s[i], 0.0f, 1.0f) * opacity_, fa = fill_ ? f[i] * (1 - sa) : 0.0f;
+            // The share of the pixel that both the stroke and the fill
+            // cover: an inside stroke lies within the fill, an outside one
+            // beside it, and a centred one is taken to cross the pixel's
+            // fill evenly. The fill shows only where the stroke leaves it
+            // (or through the stroke's opacity).
+            const float sc = std::clamp(s[i], 0.0f, 1.0f), fv = fill_ ? f[i] : 0.0f;
+            const float both = align == drawing::StrokeAlignment::Inside    ? std::min(sc, fv)
+                               : align == drawing::StrokeAlignment::Outside ? std::max(0.0f, sc + fv - 1)
+                                                                            : sc * fv;
+            const float sa = sc * opacity_, fa = fv - both * opacity_;
             const float out = sa + fa;
             alpha[i] = out;
             for (int c = 0; c < channels_; ++c) {
@@ -388,7 +398,19 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         std::array<float, 16> stroke{};
         std::copy(c.begin(), c.end(), stroke.begin());
         auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
-        drawing::Path path = path_of(vm->records, d.width(), d.height());
+        // Subpaths combined by operations are stroked along the outline of
+        // the area they make together, as Photoshop draws them, not each
+        // along its own.
+        drawing::Path path;
+        if (const auto outline = mask->combined_outline()) {
+            for (const drawing::Polyline& line : *outline) {
+                path.move_to(line.points.front());
+                for (std::size_t i = 1; i < line.points.size(); ++i) path.line_to(line.points[i]);
+                path.close();
+            }
+        } else {
+            path = path_of(vm->records, d.width(), d.height());
+        }
         double left, top, right, bottom;
         path.bounds(left, top, right, bottom);
         const double reach = pen.width * std::max(2.0, pen.miter_limit) + 2;

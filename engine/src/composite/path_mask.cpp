@@ -1,5 +1,7 @@
 #include "vemora/engine/composite/path_mask.hpp"
 
+#include "vemora/engine/drawing/boundary.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,6 +52,7 @@ PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, do
         // Open subpaths fill as if closed by a straight line from the last
         // knot back to the first: the handles beyond their ends shape nothing.
         const bool open = !r.is_closed();
+        has_open_ = has_open_ || open;
         Vec2 prev = to_px(knots[0][1]);
         std::vector<Vec2> chords;
         for (std::size_t k = 0; k < knots.size(); ++k) {
@@ -132,6 +135,53 @@ void PathMask::render(const psd::Rect& area, float* out, std::size_t stride) con
             }
         }
     }
+}
+
+std::optional<std::vector<drawing::Polyline>> PathMask::combined_outline() const {
+    if (shapes_.size() < 2 || has_open_) return std::nullopt;
+    std::vector<drawing::WindingIndex> index;
+    std::vector<drawing::Edge> edges;
+    for (const Shape& s : shapes_) {
+        index.emplace_back(s.lines);
+        edges.insert(edges.end(), s.lines.begin(), s.lines.end());
+    }
+    // Whether the point is in the combined area, shape by shape as render
+    // combines their coverage.
+    auto inside = [&](drawing::Vec2 p) {
+        bool in = starts_filled_;
+        for (std::size_t i = 0; i < shapes_.size(); ++i) {
+            const Shape& s = shapes_[i];
+            const int w = p.x < s.left || p.x > s.right ? 0 : index[i].winding(p);
+            const bool here = s.nonzero ? w != 0 : (w & 1) != 0;
+            switch (s.operation) {
+                case PathOperation::Exclude:
+                    in = in != here;
+                    break;
+                case PathOperation::Subtract:
+                    in = in && !here;
+                    break;
+                case PathOperation::Intersect:
+                    in = in && here;
+                    break;
+                default:
+                    in = in || here;
+                    break;
+            }
+        }
+        return in;
+    };
+    // An area that reaches beyond all the shapes (the plane less some of
+    // them) has no outline around it to follow.
+    double left = std::numeric_limits<double>::infinity(), top = left;
+    for (const Shape& s : shapes_)
+        if (!s.lines.empty()) left = std::min(left, s.left), top = std::min(top, s.top);
+    if (!std::isfinite(left) || !std::isfinite(top) || inside({left - 1, top - 1})) return std::nullopt;
+    // Each point asks every shape: beyond this much work the subpaths
+    // stay the outline.
+    if (static_cast<double>(edges.size()) * static_cast<double>(shapes_.size()) > double(1 << 27)) return std::nullopt;
+    std::optional<drawing::RegionBoundary> b = drawing::region_boundary(edges, inside);
+    if (!b || b->whole) return std::nullopt;
+    return std::move(b->contours);
 }
 
 }  // namespace vemora::engine::composite

@@ -15,6 +15,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/path.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/stroke.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/boundary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/painter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/region.cpp
   ${CMAKE_CURRENT_LIST_DIR}/brush_paint.cpp
@@ -32,6 +33,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/rasterizer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/painter_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/path_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/boundary_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/region_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/brush_paint_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/shape_geometry_test.cpp

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using namespace vemora::engine;
@@ -227,6 +229,45 @@ TEST(PathMask, OperationsCombineShapes) {
     const PathMask ring(nested, 10, 10);
     EXPECT_EQ(at(ring, 1, 1), 1.0f);
     EXPECT_EQ(at(ring, 5, 5), 0.0f);
+}
+
+TEST(PathMask, CombinedOutlineWhereShapesMeet) {
+    // Two squares on a 10 x 10 document, the second over the first's
+    // lower right quarter; the outline's contours with the area each holds.
+    using Op = psd::PathOperation;
+    const struct {
+        const char* name;
+        Op first, second;
+        double second_left;          // of the second square, in tenths
+        std::optional<double> area;  // none: the subpaths are the outline
+    } cases[] = {
+        {"united", Op::Combine, Op::Combine, 3, 49 + 49 - 25},  // 7 x 7 at 1 and at 3, 5 x 5 shared
+        {"subtracted", Op::Combine, Op::Subtract, 3, 49 - 25},
+        {"intersected", Op::Combine, Op::Intersect, 3, 25},
+        {"both intersecting, starting filled", Op::Intersect, Op::Intersect, 3, 25},
+        {"apart", Op::Combine, Op::Combine, 8.5, std::nullopt},
+        // The plane less the squares reaches beyond them.
+        {"subtracting from the plane", Op::Subtract, Op::Subtract, 3, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = rectangle(0.1, 0.1, 0.8, 0.8, c.first);
+        const double l = c.second_left / 10;
+        auto s = rectangle(l, 0.3, std::min(l + 0.7, 1.0), 1.0, c.second);
+        r.insert(r.end(), s.begin(), s.end());
+        const auto outline = PathMask(r, 10, 10).combined_outline();
+        ASSERT_EQ(outline.has_value(), c.area.has_value());
+        if (!outline) continue;
+        double area = 0;
+        for (const drawing::Polyline& p : *outline)
+            for (std::size_t i = 0; i < p.points.size(); ++i) {
+                const drawing::Vec2 a = p.points[i], b = p.points[(i + 1) % p.points.size()];
+                area += (a.x * b.y - b.x * a.y) / 2;
+            }
+        EXPECT_NEAR(area, *c.area, 1e-4);  // corners as stored, in 24-bit fractions
+    }
+    // One shape: its subpaths are its outline.
+    EXPECT_FALSE(PathMask(rectangle(0.1, 0.1, 0.8, 0.8, Op::Combine), 10, 10).combined_outline());
 }
 
 TEST(PathMask, OpenPathsCloseWithAStraightLine) {

@@ -73,8 +73,6 @@ const std::map<std::string, std::string> drawn_known = {
     {"agpsd/effects/src.psd",
      "a noise gradient overlay: its random ramp is not Photoshop's (away from that layer the document is "
      "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
-    {"psdtools/path-operations/combine.psd",
-     "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/issues/issue397.psd",
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
@@ -99,6 +97,8 @@ const std::map<std::string, double> vector_shape_files = {
     {"psdtools/descriptors/stroke-color-descriptors-gray.psd", max_error_levels},
     {"psdtools/descriptors/stroke-color-descriptors-lab.psd", max_error_levels},
     {"psdtools/path-operations/combine.psd", max_error_levels},
+    {"psdtools/path-operations/subtract-first.psd", max_error_levels},
+    {"psdtools/path-operations/subtract-second.psd", max_error_levels},
     {"psdtools/issues/issue397.psd", max_error_levels},
 };
 

@@ -62,6 +62,33 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
     l.blocks().set_data(fourcc(in_vscg ? "vscg" : "GdFl"), std::move(data));
 }
 
+PathRecord corner(double x, double y) {
+    return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}});
+}
+
+// A red shape layer without pixels, its outline stroked in blue.
+void add_stroked_shape(Document& d, std::vector<PathRecord> records, const char* alignment, double width) {
+    Layer& l = d.add_layer("shape", {});
+    desc::Descriptor soco;
+    soco.set("Clr ", desc::Value::of_object(rgb_color(255, 0, 0)));
+    l.blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
+    VectorMaskBlock v;
+    v.records = std::move(records);
+    l.blocks().set(v);
+    desc::Descriptor content;
+    content.class_id = "solidColorLayer";
+    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
+    desc::Descriptor style;
+    style.class_id = "strokeStyle";
+    style.set("strokeEnabled", desc::Value::of_bool(true));
+    style.set("fillEnabled", desc::Value::of_bool(true));
+    style.set("strokeStyleLineWidth", pixels(width));
+    style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", alignment));
+    style.set("strokeStyleOpacity", percent(100));
+    style.set("strokeStyleContent", desc::Value::of_object(content));
+    l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+}
+
 }  // namespace
 
 TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
@@ -199,31 +226,10 @@ TEST(DrawnFills, UnreadableFillIsReportedNotDrawn) {
 TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     // A red square (pixels 4..12) with a 2-pixel blue stroke outside it.
     Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
-    Layer& l = d.add_layer("shape", {});
-    desc::Descriptor soco;
-    soco.set("Clr ", desc::Value::of_object(rgb_color(255, 0, 0)));
-    l.blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
-    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
-    VectorMaskBlock v;
-    v.records = {PathRecord::path_fill_rule(),
-                 PathRecord::length(true, 4),
-                 knot(0.25, 0.25),
-                 knot(0.75, 0.25),
-                 knot(0.75, 0.75),
-                 knot(0.25, 0.75)};
-    l.blocks().set(v);
-    desc::Descriptor content;
-    content.class_id = "solidColorLayer";
-    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
-    desc::Descriptor style;
-    style.class_id = "strokeStyle";
-    style.set("strokeEnabled", desc::Value::of_bool(true));
-    style.set("fillEnabled", desc::Value::of_bool(true));
-    style.set("strokeStyleLineWidth", pixels(2));
-    style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", "strokeStyleAlignOutside"));
-    style.set("strokeStyleOpacity", percent(100));
-    style.set("strokeStyleContent", desc::Value::of_object(content));
-    l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+    add_stroked_shape(d,
+                      {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(0.25, 0.25),
+                       corner(0.75, 0.25), corner(0.75, 0.75), corner(0.25, 0.75)},
+                      "strokeStyleAlignOutside", 2);
     const Compositor comp(d);
     for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
     const Raster r = comp.render();
@@ -266,4 +272,66 @@ TEST(PatternTiler, RepeatsFromTheOrigin) {
     composite::tile_pattern(img, p, {0, 0, 1, 5}, planes, a.data(), 5);
     const float expected[5] = {0.25f, 0.25f, 0.75f, 0.75f, 0.25f};
     for (int x = 0; x < 5; ++x) EXPECT_NEAR(v[static_cast<std::size_t>(x)], expected[x], 1e-5) << x;
+}
+
+TEST(DrawnFills, StrokesOfCombinedShapesFollowTheCombinedOutline) {
+    // Two squares side by side on a 24 x 16 canvas, overlapping over
+    // columns 10 to 14, with a 2-pixel blue stroke centred on the outline.
+    auto square = [](double l, double r, PathOperation op) {
+        const double t = 2 / 16.0, b = 14 / 16.0;
+        return std::vector<PathRecord>{PathRecord::length(true, 4, op), corner(l / 24, t), corner(r / 24, t),
+                                       corner(r / 24, b), corner(l / 24, b)};
+    };
+    const std::array<int, 4> red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const struct Case {
+        const char* name;
+        PathOperation second;
+        std::vector<std::pair<int, int>> filled, stroked, empty;  // pixels (x, y)
+    } cases[] = {
+        // United: no stroke where either square's own sides run through the
+        // overlap; the top and bottom run on across it.
+        {"united",
+         PathOperation::Combine,
+         {{8, 8}, {9, 8}, {10, 8}, {13, 8}, {14, 8}},
+         {{1, 8}, {2, 8}, {21, 8}, {22, 8}, {12, 1}, {12, 2}, {12, 13}},
+         {{0, 8}, {23, 8}}},
+        // The second cut out of the first: its left side is the outline's
+        // right side, the rest of it and the first's right side draw nothing.
+        {"subtracted",
+         PathOperation::Subtract,
+         {{5, 8}, {8, 8}},
+         {{1, 8}, {9, 8}, {10, 8}, {5, 2}},
+         {{13, 8}, {14, 8}, {16, 1}, {16, 2}, {22, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(24, 16, ColorMode::RGB, 8, 3);
+        std::vector<PathRecord> records = {PathRecord::path_fill_rule()};
+        for (const auto& s : {square(2, 14, PathOperation::Combine), square(10, 22, c.second)})
+            records.insert(records.end(), s.begin(), s.end());
+        add_stroked_shape(d, std::move(records), "strokeStyleAlignCenter", 2);
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, y] : c.filled) EXPECT_EQ(at(r, x, y), red) << x << "," << y;
+        for (const auto& [x, y] : c.stroked) EXPECT_EQ(at(r, x, y), blue) << x << "," << y;
+        for (const auto& [x, y] : c.empty) EXPECT_EQ(at(r, x, y)[3], 0) << x << "," << y;
+    }
+}
+
+TEST(DrawnFills, AnInsideStrokeCoversTheFillAtTheOutlinesEdge) {
+    // A square from 4.5 to 11.5 with a 2-pixel inside stroke: the pixel the
+    // outline halves is half covered, by the stroke alone (the fill lies
+    // under the stroke there, not beside it).
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    const double l = 4.5 / 16, r = 11.5 / 16;
+    add_stroked_shape(d,
+                      {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(l, l), corner(r, l),
+                       corner(r, r), corner(l, r)},
+                      "strokeStyleAlignInside", 2);
+    const Raster img = Compositor(d).render();
+    const std::array<int, 4> edge = at(img, 4, 8);
+    EXPECT_NEAR(edge[3], 128, 1);
+    EXPECT_EQ(edge[0], 0);
+    EXPECT_EQ(edge[2], 255);
+    EXPECT_EQ(at(img, 5, 8), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(at(img, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
 }

@@ -18,6 +18,7 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace vemora::engine::composite {
@@ -34,6 +35,14 @@ public:
     // Where coverage can be above 0 (the whole plane when the mask starts
     // filled); empty when nothing is covered.
     psd::Rect extent() const { return extent_; }
+    // The outline of the area the shapes make together, where they combine
+    // by operations and cross or hold one another: the stretches of their
+    // subpaths that bound that area, as closed polylines with the area on
+    // their right. Empty when there is one shape, a subpath is open, the
+    // area reaches beyond the shapes, every subpath lies whole on that
+    // outline already, or its stretches do not close up: the subpaths
+    // themselves are then the outline to follow.
+    std::optional<std::vector<drawing::Polyline>> combined_outline() const;
 
 private:
     struct Shape {
@@ -43,6 +52,7 @@ private:
         double left = 0, top = 0, right = 0, bottom = 0;
     };
     bool starts_filled_ = false;
+    bool has_open_ = false;
     std::vector<Shape> shapes_;
     psd::Rect extent_;
 };
