@@ -71,6 +71,9 @@ const std::map<std::string, std::string> known_limitations = {
 // settled; it prints as KNOWN and stays out of the share above.
 const std::map<std::string, std::string> drawn_known = {
     {"psdtools/masks3.psd", "the shape's gradient box lies about half a pixel lower in Photoshop's"},
+    {"agpsd/gradient/src.psd",
+     "a radial gradient fill at 169% scale reaches its last stop nearer the centre in Photoshop's; the gradient "
+     "stroke over it matches (mean 0.8 levels over its band)"},
     {"psdtools/path-operations/combine.psd",
      "strokes of shapes combined by path operations follow each subpath, not the combined outline"},
     {"psdtools/issues/issue397.psd",
