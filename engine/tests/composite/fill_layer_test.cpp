@@ -138,44 +138,6 @@ TEST(DrawnFills, UnreadableFillIsReportedNotDrawn) {
     EXPECT_EQ(at(comp.render(), 0, 0)[3], 0);
 }
 
-TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
-    // A red square (pixels 4..12) with a 2-pixel blue stroke outside it.
-    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
-    Layer& l = d.add_layer("shape", {});
-    desc::Descriptor soco;
-    soco.set("Clr ", desc::Value::of_object(rgb_color(255, 0, 0)));
-    l.blocks().set_data(fourcc("SoCo"), desc::write_versioned(soco));
-    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
-    VectorMaskBlock v;
-    v.records = {PathRecord::path_fill_rule(),
-                 PathRecord::length(true, 4),
-                 knot(0.25, 0.25),
-                 knot(0.75, 0.25),
-                 knot(0.75, 0.75),
-                 knot(0.25, 0.75)};
-    l.blocks().set(v);
-    desc::Descriptor content;
-    content.class_id = "solidColorLayer";
-    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
-    desc::Descriptor style;
-    style.class_id = "strokeStyle";
-    style.set("strokeEnabled", desc::Value::of_bool(true));
-    style.set("fillEnabled", desc::Value::of_bool(true));
-    style.set("strokeStyleLineWidth", pixels(2));
-    style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", "strokeStyleAlignOutside"));
-    style.set("strokeStyleOpacity", percent(100));
-    style.set("strokeStyleContent", desc::Value::of_object(content));
-    l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
-    const Compositor comp(d);
-    for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
-    const Raster r = comp.render();
-    EXPECT_EQ(at(r, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));  // the fill
-    EXPECT_EQ(at(r, 3, 8), (std::array<int, 4>{0, 0, 255, 255}));  // the stroke, outside the outline
-    EXPECT_EQ(at(r, 2, 8)[3], 255);
-    EXPECT_EQ(at(r, 1, 8)[3], 0);  // beyond its width
-    EXPECT_EQ(at(r, 0, 0)[3], 0);
-}
-
 // A red square (pixels 4..12) whose stroke of width 2 paints `content`
 // (a solidColorLayer, gradientLayer or patternLayer descriptor) with
 // `alignment` and blend `mode`.
@@ -203,6 +165,23 @@ void add_stroked_square(Document& d, desc::Descriptor content, const char* align
     style.set("strokeStyleOpacity", percent(100));
     style.set("strokeStyleContent", desc::Value::of_object(std::move(content)));
     l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+}
+
+TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
+    // A red square (pixels 4..12) with a 2-pixel blue stroke outside it.
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    desc::Descriptor content;
+    content.class_id = "solidColorLayer";
+    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
+    add_stroked_square(d, content, "strokeStyleAlignOutside", "Nrml");
+    const Compositor comp(d);
+    for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+    const Raster r = comp.render();
+    EXPECT_EQ(at(r, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));  // the fill
+    EXPECT_EQ(at(r, 3, 8), (std::array<int, 4>{0, 0, 255, 255}));  // the stroke, outside the outline
+    EXPECT_EQ(at(r, 2, 8)[3], 255);
+    EXPECT_EQ(at(r, 1, 8)[3], 0);  // beyond its width
+    EXPECT_EQ(at(r, 0, 0)[3], 0);
 }
 
 TEST(DrawnFills, ShapeStrokesPaintTheirContentWithTheirBlendMode) {
