@@ -167,7 +167,8 @@ class TestFillLayerEdits(TmpDir):
 
 @unittest.skipUnless(HAVE_CORPUS, "no corpus")
 class TestShapeStrokes(TmpDir):
-    def test_a_gradient_stroke_is_drawn(self):
+    def test_a_gradient_stroke_is_drawn_and_saved_in_the_merged_image(self):
+        out = self.path("stroke.psd")
         with PsdImage(SHAPE) as image:
             shape = next(s for s in (ShapeLayer._cast_as(l).value for l in image.layers) if s is not None)
             stroke = shape.stroke
@@ -175,6 +176,8 @@ class TestShapeStrokes(TmpDir):
             shape.stroke = stroke
             shape.update()
             drawn = pixels(image)
+            image.save(out)
+            self.assert_merged_shows(out)
             stroke = shape.stroke
             self.assertEqual(stroke.fill.fill_type, fs.FillType.GRADIENT)
             stroke.enabled = False
