@@ -437,8 +437,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         const bool fill_on = ss::flag(style, "fillEnabled").value_or(true);
         const BlendMode mode = ss::blend_mode(style).value_or(BlendMode::Normal);
         return std::make_shared<ShapeWithStroke>(mask, fill_on ? std::optional(fill) : std::nullopt, std::move(path),
-                                                 std::move(pen), std::move(stroke), mode, opacity, d, channels,
-                                                 bounds);
+                                                 std::move(pen), std::move(stroke), mode, opacity, d, channels, bounds);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
     }
