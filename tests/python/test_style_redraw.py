@@ -46,6 +46,17 @@ print(sum(1 for v in diff.getdata() if v > 2))
 """
 
 
+# The same for the pixels of layer record N, as psd-tools reads them, put
+# at their bounds on a transparent canvas.
+PSD_TOOLS_LAYER_OFF = PSD_TOOLS_MERGED_OFF.replace(
+    "merged = over_white(PSDImage.open(sys.argv[1]).topil())",
+    """doc = PSDImage.open(sys.argv[1])
+layer = list(doc.descendants())[int(sys.argv[3])]
+canvas = Image.new("RGBA", doc.size, (0, 0, 0, 0))
+canvas.paste(layer.topil().convert("RGBA"), layer.bbox[:2])
+merged = over_white(canvas)""")
+
+
 def pixels(image):
     return list(image.load_argb_32_pixels(image.bounds))
 
@@ -62,14 +73,19 @@ class TmpDir(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp.name, name)
 
-    def assert_merged_shows(self, saved):
-        """The saved document's merged image is its composite as drawn now."""
+    def assert_merged_shows(self, saved, layer=None):
+        """The saved document's merged image is its composite as drawn now
+        (and so are the stored pixels of record `layer`, when given, in a
+        document of that layer alone)."""
         png = self.path("drawn.png")
         with PsdImage(saved) as image:
             image.save(png, PngOptions())
         if outside.HAVE_PSD_TOOLS:
             off = int(outside.pillow(PSD_TOOLS_MERGED_OFF, saved, png).decode("ascii"))
             self.assertEqual(off, 0)
+            if layer is not None:
+                off = int(outside.pillow(PSD_TOOLS_LAYER_OFF, saved, png, str(layer)).decode("ascii"))
+                self.assertEqual(off, 0)
 
 
 def altitude_block(image):
@@ -143,15 +159,19 @@ class TestFillLayerEdits(TmpDir):
                 out = self.path("fill.psd")
                 with PsdImage(PATTERN_FILL) as image:
                     before = pixels(image)
-                    edit(pattern_fill_layer(image))
+                    layer = pattern_fill_layer(image)
+                    size = (layer.width, layer.height)
+                    edit(layer)
                     after = pixels(image)
                     self.assertGreater(changed(before, after), 100)
                     image.save(out)
                 with PsdImage(out) as image:
                     self.assertEqual(changed(pixels(image), after), 0)
-                    self.assertEqual(fs.PatternFillSettings._cast_as(
-                        pattern_fill_layer(image).fill_settings).value.scale, 50)
-                self.assert_merged_shows(out)
+                    layer = pattern_fill_layer(image)
+                    # The layer keeps pixels, painted anew.
+                    self.assertEqual((layer.width, layer.height), size)
+                    self.assertEqual(fs.PatternFillSettings._cast_as(layer.fill_settings).value.scale, 50)
+                self.assert_merged_shows(out, layer=0)
 
     def test_a_fill_only_read_keeps_its_pixels(self):
         out = self.path("read.psd")

@@ -83,11 +83,15 @@ void draw_from_settings(const std::shared_ptr<engine::image::LayerImage>& image)
 }
 
 // The fill of a fill layer that kept pixels painted from its settings as
-// they were: after an edit the pixels are dropped, so that the layer is
-// drawn from the settings as they are now, at once and in what a save
-// writes.
+// they were: after an edit they are painted anew from the settings as
+// they are now, so that the edit shows at once and a save writes them.
 void redraw_edited_fill(const std::shared_ptr<engine::image::LayerImage>& image) {
-    if (!image->record().bounds().empty() && epsd::fill_kind(image->record())) draw_from_settings(image);
+    epsd::Layer& record = image->record();
+    if (record.bounds().empty() || !epsd::fill_kind(record)) return;
+    if (!engine::image::repaint_fill_pixels(*image->document(), record)) return;
+    image->record_changed();
+    // The stored merged image pictures the old pixels too.
+    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
 }
 
 // A fill layer's fill block whose edits redraw the layer.
