@@ -446,6 +446,34 @@ Raster Compositor::render_layer(std::size_t layer_index, SampleType type, std::o
     return read_all(*layer_rows(layer_index, type, region));
 }
 
+std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleType type,
+                                                const psd::Rect& region) const {
+    const Node& n = node_of(*plan_, layer_index);
+    if (n.kind != Node::Kind::Pixels || region.empty()) return std::nullopt;
+    // The node stripped of all that acts on its pixels, alone in a plan
+    // of its own.
+    Node bare = n;
+    bare.clipped.clear();
+    bare.user_mask.reset();
+    bare.vector_mask.reset();
+    bare.blend_if.reset();
+    bare.excluded_channels.clear();
+    bare.effects.reset();
+    bare.opacity = bare.fill = 1;
+    bare.mode = BlendMode::Normal;
+    bare.knockout = detail::Knockout::None;
+    bare.dissolve = false;
+    bare.visible = true;
+    bare.transparency_shapes = true;
+    bare.extent = bare.bounds;
+    auto plan = std::make_shared<Plan>(*plan_);
+    plan->effect_reach = 0;
+    plan->roots.push_back(std::move(bare));
+    const Node* solo = &plan->roots.back();
+    CompositeRows rows(plan, solo, region, false, type);
+    return read_all(rows);
+}
+
 void Compositor::composite(Tile& tile) const {
     if (tile.color_channels() != plan_->channels) tile.reset(tile.area(), plan_->channels);
     Worker w(*plan_);

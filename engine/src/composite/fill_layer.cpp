@@ -1,6 +1,8 @@
 #include "fill_layer.hpp"
 
+#include "blend_ops.hpp"
 #include "descriptor.hpp"
+#include "render.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
@@ -194,17 +196,30 @@ drawing::Path path_of(const std::vector<psd::PathRecord>& records, double width,
     return path;
 }
 
+void paint(const Paint& p, int channels, Tile& tile) {
+    if (p.content) {
+        p.content->render(tile);
+        return;
+    }
+    for (int c = 0; c < channels; ++c)
+        std::fill_n(tile.plane(c), tile.plane_size(), p.color[static_cast<std::size_t>(c)]);
+    std::fill_n(tile.alpha(), tile.plane_size(), 1.0f);
+}
+
 class ShapeWithStroke final : public LayerContent {
 public:
-    ShapeWithStroke(std::shared_ptr<const PathMask> fill_mask, std::optional<std::array<float, 16>> fill,
-                    drawing::Path path, drawing::StrokeStyle style, std::array<float, 16> stroke_color,
-                    float stroke_opacity, int channels, psd::Rect bounds)
+    ShapeWithStroke(std::shared_ptr<const PathMask> fill_mask, std::optional<Paint> fill, drawing::Path path,
+                    drawing::StrokeStyle style, Paint stroke, BlendMode stroke_mode, float stroke_opacity,
+                    const psd::Document& d, int channels, psd::Rect bounds)
         : fill_mask_(std::move(fill_mask)),
-          fill_(fill),
+          fill_(std::move(fill)),
           path_(std::move(path)),
           style_(std::move(style)),
-          stroke_(stroke_color),
+          stroke_(std::move(stroke)),
+          mode_(stroke_mode == BlendMode::Dissolve ? BlendMode::Normal : stroke_mode),
           opacity_(stroke_opacity),
+          precision_(precision_of_depth(d.depth())),
+          cmyk_(d.color_mode() == psd::ColorMode::CMYK && channels == 4),
           channels_(channels),
           bounds_(bounds) {}
     Kind kind() const override { return Kind::Pixels; }
@@ -212,39 +227,67 @@ public:
     void render(Tile& tile) const override {
         const psd::Rect& a = tile.area();
         const std::size_t n = tile.plane_size(), w = static_cast<std::size_t>(tile.width());
-        std::vector<float> f(n, 0.0f), s(n, 0.0f);
-        if (fill_) fill_mask_->render(a, f.data(), w);
+        // The fill inside the outline and the stroke over it, as the
+        // layer's pixels. Where both share a pixel, the part of it they
+        // both cover decides: an inside stroke lies within the fill, an
+        // outside one beside it, and a centred one is taken to cross the
+        // pixel's fill evenly. The stroke blends with its own mode and
+        // opacity over the fill beneath it; the fill it leaves shows as it is.
+        std::vector<float> fill_cover(n, 0.0f), cover(n, 0.0f);
+        if (fill_) {
+            fill_mask_->render(a, fill_cover.data(), w);
+            paint(*fill_, channels_, tile);
+        } else {
+            tile.clear();
+        }
         drawing::stroke_coverage(path_, style_, drawing::FillRule::EvenOdd, {a.left, a.top, a.right, a.bottom},
-                                 s.data(), w);
-        float* alpha = tile.alpha();
+                                 cover.data(), w);
         const drawing::StrokeAlignment align = style_.alignment;
+        // `under` is the fill within the stroke's part of each pixel, as a
+        // share of that part; `rest` the fill the stroke leaves.
+        Tile under = tile;
+        std::vector<float> rest(n);
+        float* under_alpha = under.alpha();
         for (std::size_t i = 0; i < n; ++i) {
-            // The share of the pixel that both the stroke and the fill
-            // cover: an inside stroke lies within the fill, an outside one
-            // beside it, and a centred one is taken to cross the pixel's
-            // fill evenly. The fill shows only where the stroke leaves it
-            // (or through the stroke's opacity).
-            const float sc = std::clamp(s[i], 0.0f, 1.0f), fv = fill_ ? f[i] : 0.0f;
+            const float sc = std::clamp(cover[i], 0.0f, 1.0f), fv = fill_ ? fill_cover[i] : 0.0f;
             const float both = align == drawing::StrokeAlignment::Inside    ? std::min(sc, fv)
                                : align == drawing::StrokeAlignment::Outside ? std::max(0.0f, sc + fv - 1)
                                                                             : sc * fv;
-            const float sa = sc * opacity_, fa = fv - both * opacity_;
-            const float out = sa + fa;
+            cover[i] = sc;
+            rest[i] = (fv - both) * under_alpha[i];
+            under_alpha[i] = sc > 0 ? under_alpha[i] * both / sc : 0.0f;
+        }
+        Tile s(a, channels_);
+        paint(stroke_, channels_, s);
+        BlendSpec spec;
+        spec.mode = mode_;
+        // The stroke's opacity acts as a layer's fill does for the modes
+        // that take fill into the blend.
+        (fill_inside(mode_) ? spec.fill : spec.opacity) = opacity_;
+        spec.precision = precision_;
+        spec.cmyk = cmyk_;
+        blend(s, under, spec);
+        float* alpha = tile.alpha();
+        for (std::size_t i = 0; i < n; ++i) {
+            const float stroked = cover[i] * under_alpha[i], out = stroked + rest[i];
             alpha[i] = out;
             for (int c = 0; c < channels_; ++c) {
-                const float fc = fill_ ? (*fill_)[static_cast<std::size_t>(c)] : 0.0f;
-                tile.plane(c)[i] = out > 0 ? (stroke_[static_cast<std::size_t>(c)] * sa + fc * fa) / out : 0.0f;
+                float& v = tile.plane(c)[i];
+                v = out > 0 ? (under.plane(c)[i] * stroked + v * rest[i]) / out : 0.0f;
             }
         }
     }
 
 private:
     std::shared_ptr<const PathMask> fill_mask_;
-    std::optional<std::array<float, 16>> fill_;
+    std::optional<Paint> fill_;
     drawing::Path path_;
     drawing::StrokeStyle style_;
-    std::array<float, 16> stroke_;
+    Paint stroke_;
+    BlendMode mode_;
     float opacity_;
+    Precision precision_;
+    bool cmyk_;
     int channels_;
     psd::Rect bounds_;
 };
@@ -289,13 +332,16 @@ PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Documen
     return image;
 }
 
-std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
-                                                       std::string& why) {
+namespace {
+
+// What a fill descriptor (a fill layer's GdFl or PtFl block, a shape's
+// fill, a stroke's content) paints: its gradient through the gradient
+// renderer, placed in `box` when aligned with the layer (by the gradient
+// tool's whole-pixel points for fills), or its pattern through the tiler.
+std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descriptor& fill, psd::FillKind kind,
+                                             int channels, const psd::Rect& box, bool tool_points, std::string& why) {
     try {
-        const std::optional<psd::FillBlock> where = psd::fill_block(l);
-        const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
-        if (b && where->kind == psd::FillKind::Gradient) {
-            const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
+        if (kind == psd::FillKind::Gradient) {
             const Descriptor* grad = fill.object("Grad");
             if (!grad) {
                 why = "its gradient is missing";
@@ -308,12 +354,11 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
                 return nullptr;
             }
             const psd::Rect canvas{0, 0, static_cast<std::int32_t>(d.height()), static_cast<std::int32_t>(d.width())};
-            geometry.box = geometry.align ? layer_box(d, l) : canvas;
-            geometry.tool_points = true;
+            geometry.box = geometry.align ? box : canvas;
+            geometry.tool_points = tool_points;
             return std::make_shared<GradientFill>(gradient_in_document(g, d, channels, 4096), geometry);
         }
-        if (b && where->kind == psd::FillKind::Pattern) {
-            const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
+        if (kind == psd::FillKind::Pattern) {
             const auto pattern = find_pattern(d, pattern_id(fill));
             if (!pattern) {
                 why = "its pattern is not in the document";
@@ -323,6 +368,22 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
         }
     } catch (const NotImplementedException&) {
         why = "its pattern's colour mode or depth is not decoded";
+    } catch (const Exception& e) {
+        why = std::string("its settings are unreadable: ") + e.what();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
+                                                       std::string& why) {
+    try {
+        const std::optional<psd::FillBlock> where = psd::fill_block(l);
+        const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
+        if (b && (where->kind == psd::FillKind::Gradient || where->kind == psd::FillKind::Pattern))
+            return paint_of(d, parse_versioned_descriptor(b->data, where->offset), where->kind, channels,
+                            layer_box(d, l), true, why);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
     }
@@ -343,7 +404,7 @@ std::optional<std::array<float, 16>> color_in_document(const Descriptor& color, 
 }
 
 std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
-                                                        const std::array<float, 16>& fill, std::string& why) {
+                                                        const Paint& fill, std::string& why) {
     namespace ss = psd::stroke_style;
     const psd::TaggedBlock* block = l.blocks().find(fourcc("vstk"));
     if (!block) return nullptr;
@@ -358,13 +419,8 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             return nullptr;
         }
         const Descriptor* content = style.object("strokeStyleContent");
-        const Descriptor* color = content ? content->object("Clr ") : nullptr;
-        if (!color) {
-            why = "its content is not a solid colour";
-            return nullptr;
-        }
-        if (const auto mode = ss::blend_mode(style); mode && *mode != BlendMode::Normal) {
-            why = "its blend mode is not normal";
+        if (!content) {
+            why = "it has no content";
             return nullptr;
         }
         drawing::StrokeStyle pen;
@@ -394,9 +450,6 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             }
         const float opacity =
             static_cast<float>(std::clamp(ss::number(style, "strokeStyleOpacity").value_or(100) / 100, 0.0, 1.0));
-        const std::vector<float> c = color_in_document_space(parse_color(*color), d, channels);
-        std::array<float, 16> stroke{};
-        std::copy(c.begin(), c.end(), stroke.begin());
         auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
         // Subpaths combined by operations are stroked along the outline of
         // the area they make together, as Photoshop draws them, not each
@@ -413,13 +466,35 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         }
         double left, top, right, bottom;
         path.bounds(left, top, right, bottom);
+        // The stroke's content: a colour, or a gradient or pattern placed
+        // over the outline's box, as a fill layer places its own.
+        Paint stroke;
+        if (const Descriptor* color = content->object("Clr ")) {
+            const std::vector<float> c = color_in_document_space(parse_color(*color), d, channels);
+            std::copy_n(c.begin(), std::min(c.size(), stroke.color.size()), stroke.color.begin());
+        } else {
+            const bool gradient = content->object("Grad") != nullptr;
+            if (!gradient && !content->object("Ptrn")) {
+                why = "its content is neither a colour, a gradient nor a pattern";
+                return nullptr;
+            }
+            const psd::Rect box = shape_box(d, l, false).value_or(layer_box(d, l));
+            std::string paint_why;
+            stroke.content = paint_of(d, *content, gradient ? psd::FillKind::Gradient : psd::FillKind::Pattern,
+                                      channels, box, false, paint_why);
+            if (!stroke.content) {
+                why = "its content cannot be drawn: " + paint_why;
+                return nullptr;
+            }
+        }
         const double reach = pen.width * std::max(2.0, pen.miter_limit) + 2;
         auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
         const psd::Rect bounds{px(std::floor(top - reach)), px(std::floor(left - reach)), px(std::ceil(bottom + reach)),
                                px(std::ceil(right + reach))};
         const bool fill_on = ss::flag(style, "fillEnabled").value_or(true);
+        const BlendMode mode = ss::blend_mode(style).value_or(BlendMode::Normal);
         return std::make_shared<ShapeWithStroke>(mask, fill_on ? std::optional(fill) : std::nullopt, std::move(path),
-                                                 std::move(pen), stroke, opacity, channels, bounds);
+                                                 std::move(pen), std::move(stroke), mode, opacity, d, channels, bounds);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
     }

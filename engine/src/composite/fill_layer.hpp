@@ -45,13 +45,21 @@ PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Documen
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& document, const psd::Layer& layer,
                                                        int channels, std::string& why);
 
-// A shape layer without pixels drawn whole from its outline: the solid
-// `fill` (document colour space; absent when the layer's fill is off)
-// inside it and its vector stroke (vstk) over it, with the stroke's
-// width, alignment, caps, joins, dashes and opacity. Null when the layer
-// has no enabled stroke or it cannot be drawn (`why` says then).
+// What a layer paints with: `content` when set (a gradient or a pattern,
+// with its own transparency), otherwise the opaque `color` (document
+// colour space).
+struct Paint {
+    std::array<float, 16> color{};
+    std::shared_ptr<const LayerContent> content;
+};
+
+// A shape layer without pixels drawn whole from its outline: `fill`
+// inside it (left out when the layer's fill is off) and its vector stroke
+// (vstk) over it, with the stroke's width, alignment, caps, joins, dashes
+// and content (a colour, gradient or pattern), blended over the fill with
+// the stroke's blend mode and opacity. Null when the layer has no enabled
+// stroke or it cannot be drawn (`why` says then).
 std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& document, const psd::Layer& layer,
-                                                        int channels, const std::array<float, 16>& fill,
-                                                        std::string& why);
+                                                        int channels, const Paint& fill, std::string& why);
 
 }  // namespace vemora::engine::composite::detail

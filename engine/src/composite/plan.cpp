@@ -371,7 +371,9 @@ struct Builder {
             n.solid = solid_color(l);
             if (n.solid) {
                 std::string why;
-                if (auto shape = shape_layer_content(doc, l, plan.channels, *n.solid, why)) {
+                Paint paint;
+                paint.color = *n.solid;
+                if (auto shape = shape_layer_content(doc, l, plan.channels, paint, why)) {
                     // The outline and its stroke drawn whole: the stroke
                     // reaches past the outline, so the vector mask does not
                     // clip the layer.
@@ -390,6 +392,14 @@ struct Builder {
             }
             std::string why;
             if (auto drawn = fill_layer_content(doc, l, plan.channels, why)) {
+                std::string stroke_why;
+                if (auto shape = shape_layer_content(doc, l, plan.channels, Paint{{}, drawn}, stroke_why)) {
+                    n.content = std::move(shape);
+                    n.bounds = n.content->bounds();
+                    masks(n, l, true);
+                    note(n, quoted(l) + ": vector stroke drawn from its settings, an approximation of Photoshop's");
+                    return n;
+                }
                 n.content = std::move(drawn);
                 n.bounds = everywhere;
                 masks(n, l, false);

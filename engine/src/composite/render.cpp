@@ -94,20 +94,6 @@ std::array<bool, 16> kept_channels(const Node& n) {
     return keep;
 }
 
-struct BlendSpec {
-    BlendMode mode = BlendMode::Normal;
-    float opacity = 1, fill = 1;
-    Knockout knockout = Knockout::None;
-    const Tile* backdrop = nullptr;  // knockout: what to knock out to (null: transparent)
-    bool dissolve = false;
-    std::size_t seed = 0;
-    const std::vector<int>* excluded = nullptr;
-    Precision precision = Precision::Bits8;
-    bool cmyk = false;
-    // The layer's transparency when it does not shape the layer (tsly off):
-    // it then acts as fill, pixel by pixel; s's alpha holds only the masks.
-    const float* interior = nullptr;
-};
 
 // Pointers to one row of the planes of a tile, from a document column on.
 struct Rows {
@@ -146,6 +132,8 @@ void fade_in(Tile& acc, Tile& work, const psd::Rect& a, float t, const float* ma
         }
     }
 }
+
+}  // namespace
 
 // Blends `s` (straight colour, alpha with masks applied) into `acc` over
 // s's area, by the group equations: a normal element composites over what
@@ -314,6 +302,8 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
                 std::memcpy(dst.c[(*spec.excluded)[i]], kept[i].data(), static_cast<std::size_t>(wr) * sizeof(float));
     }
 }
+
+namespace {
 
 // Copies the area of `from` into `to` (both cover it).
 void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {

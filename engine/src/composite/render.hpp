@@ -8,6 +8,26 @@
 
 namespace vemora::engine::composite::detail {
 
+// How one tile of a layer blends into what lies beneath it.
+struct BlendSpec {
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1, fill = 1;
+    Knockout knockout = Knockout::None;
+    const Tile* backdrop = nullptr;  // knockout: what to knock out to (null: transparent)
+    bool dissolve = false;
+    std::size_t seed = 0;
+    const std::vector<int>* excluded = nullptr;
+    Precision precision = Precision::Bits8;
+    bool cmyk = false;
+    // The layer's transparency when it does not shape the layer (tsly off):
+    // it then acts as fill, pixel by pixel; s's alpha holds only the masks.
+    const float* interior = nullptr;
+};
+
+// Blends `s` (straight colour, alpha with masks applied) into `acc` over
+// s's area with the spec's mode, opacity, fill and knockout.
+void blend(const Tile& s, Tile& acc, const BlendSpec& spec);
+
 // What a thread keeps between the bands it renders: its channel readers
 // (read forward, so that compressed channels are not inflated again from
 // their start for every band) and a stack of working tiles.

@@ -558,17 +558,23 @@ std::string format_name(FileFormat format) {
 PixelStore::PixelStore(Raster pixels)
     : width_(pixels.width()), height_(pixels.height()), format_(pixels.format()), pixels_(std::move(pixels)) {}
 
-PixelStore::PixelStore(int width, int height, PixelFormat format, Loader loader)
-    : width_(width), height_(height), format_(format), loader_(std::move(loader)), loaded_(false) {}
+PixelStore::PixelStore(int width, int height, PixelFormat format, Loader loader, Current current)
+    : width_(width),
+      height_(height),
+      format_(format),
+      loader_(std::move(loader)),
+      current_(std::move(current)),
+      loaded_(false) {}
 
 void PixelStore::load() const {
+    if (loaded_ && current_ && loader_ && !modified_ && !current_()) loaded_ = false;
     if (loaded_) return;
     Raster r = loader_();
     if (r.width() != width_ || r.height() != height_ || !(r.format() == format_))
         throw InvalidOperationException("The pixels computed for the image differ from its stated size or format.");
     pixels_.set(std::move(r));
     loaded_ = true;
-    loader_ = nullptr;
+    if (!current_) loader_ = nullptr;
 }
 
 const Raster& PixelStore::get() const {
@@ -855,14 +861,36 @@ void RasterImage::encode(Stream& out, const SaveOptions& options, const drawing:
 
 namespace {
 
-// The composite of a document, computed on first use.
-PixelStore composite_store(const std::shared_ptr<psd::Document>& document) {
-    return PixelStore(static_cast<int>(document->width()), static_cast<int>(document->height()),
-                      PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
-                      [doc = std::shared_ptr<const psd::Document>(document)] {
-                          composite::Compositor compositor(*doc);
-                          return compositor.render(sample_type_of_depth(doc->depth()));
-                      });
+// The document's global light as stored (the angle and altitude
+// resources, each present or not), which layer effects may follow.
+std::vector<std::uint8_t> global_light(const psd::Document& d) {
+    std::vector<std::uint8_t> out;
+    for (const std::uint16_t id : {psd::resource_id::global_angle, psd::resource_id::global_altitude}) {
+        const psd::ImageResource* r = d.resources().find(id);
+        out.push_back(r ? 1 : 0);
+        if (!r) continue;
+        const std::uint64_t size = r->data.size();
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+        out.insert(out.end(), r->data.begin(), r->data.end());
+    }
+    return out;
+}
+
+// The composite of a document, computed on first use (after `prepare`),
+// and anew when the global light its effects were drawn with changes.
+PixelStore composite_store(const std::shared_ptr<psd::Document>& document, std::function<void()> prepare = {}) {
+    auto light = std::make_shared<std::vector<std::uint8_t>>();
+    const std::shared_ptr<const psd::Document> doc = document;
+    return PixelStore(
+        static_cast<int>(document->width()), static_cast<int>(document->height()),
+        PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
+        [doc, light, prepare = std::move(prepare)] {
+            if (prepare) prepare();
+            *light = global_light(*doc);
+            composite::Compositor compositor(*doc);
+            return compositor.render(sample_type_of_depth(doc->depth()));
+        },
+        [doc, light] { return *light == global_light(*doc); });
 }
 
 }  // namespace
@@ -871,6 +899,7 @@ PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
     : RasterImage(composite_store(document), std::nullopt), document_(std::move(document)) {
     file_format_ = FileFormat::Psd;
     const psd::Document& d = *document_;
+    merged_light_ = global_light(d);
     PsdOptions o;
     o.color_mode = d.color_mode();
     o.channel_bits_count = d.depth();
@@ -943,6 +972,11 @@ void PsdImage::layers_changed() {
     recompose();
 }
 
+void PsdImage::layers_redrawn() {
+    merged_outdated_ = true;
+    layers_changed();
+}
+
 void PsdImage::patterns_changed(const std::vector<psd::Pattern>& before) {
     sync_layers();
     const std::vector<std::size_t> users = composite::redraw_pattern_users(*document_, before);
@@ -958,13 +992,7 @@ void PsdImage::patterns_changed(const std::vector<psd::Pattern>& before) {
 
 void PsdImage::recompose() {
     // The composite reads the channels: edited layer pixels go in first.
-    const psd::Document* doc = document_.get();
-    store_ = PixelStore(static_cast<int>(doc->width()), static_cast<int>(doc->height()),
-                        PixelFormat{ColorModel::RGB, true, sample_type_of_depth(doc->depth())}, [this] {
-                            sync_layers();
-                            composite::Compositor compositor(*document_);
-                            return compositor.render(sample_type_of_depth(document_->depth()));
-                        });
+    store_ = composite_store(document_, [this] { sync_layers(); });
     bits_per_pixel_ = 0;
 }
 
@@ -1162,10 +1190,13 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         save.version = o->version;
         // The active frame's stored states say what the records show now.
         psd::animation::store_followed_states(*document_);
-        // Readers that show the merged image see the layers as they are now.
+        // Readers that show the merged image see the layers as they are now;
+        // the stored one pictures the global light as it was.
+        if (global_light(*document_) != merged_light_) merged_outdated_ = true;
         if (merged_stale_ || o->refresh_merged || merged_outdated_) {
             psd::refresh_merged(*document_, o->refresh_merged || merged_outdated_);
             merged_stale_ = merged_outdated_ = false;
+            merged_light_ = global_light(*document_);
         }
         // What the options leave out or replace is so for this file only.
         std::optional<psd::ImageResources> own_resources;

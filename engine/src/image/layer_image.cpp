@@ -7,6 +7,7 @@
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/image/smart_object.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
@@ -424,6 +425,22 @@ std::shared_ptr<LayerImage> PsdImage::add_layer(const std::shared_ptr<LayerImage
 }
 
 // ------------------------------------------------------------ pixels
+
+bool repaint_fill_pixels(psd::Document& document, psd::Layer& record) {
+    const psd::Rect kept = record.bounds();
+    const auto at = document.layers().index_of(record);
+    if (!at || kept.empty() || !psd::drop_stored_fill_pixels(record)) return false;
+    // Without its pixels the compositor draws the layer from its settings.
+    std::optional<Raster> drawn;
+    try {
+        drawn = composite::Compositor(document).layer_content(*at, sample_type_of(document.depth()), kept);
+    } catch (const Exception&) {
+    }
+    record.set_bounds(kept);
+    if (!drawn) return false;
+    write_layer_pixels(document, record, *drawn, kept);
+    return true;
+}
 
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba) {
     const psd::Rect& at = record.bounds();

@@ -66,8 +66,19 @@ PathRecord corner(double x, double y) {
     return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}});
 }
 
-// A red shape layer without pixels, its outline stroked in blue.
-void add_stroked_shape(Document& d, std::vector<PathRecord> records, const char* alignment, double width) {
+// A stroke's content of one colour.
+desc::Descriptor solid_content(int r, int g, int b) {
+    desc::Descriptor content;
+    content.class_id = "solidColorLayer";
+    content.set("Clr ", desc::Value::of_object(rgb_color(r, g, b)));
+    return content;
+}
+
+// A red shape layer without pixels, of `records`, whose stroke of `width` paints `content` (a
+// solidColorLayer, gradientLayer or patternLayer descriptor; blue when
+// absent) with `alignment` and blend `mode`.
+void add_stroked_shape(Document& d, std::vector<PathRecord> records, const char* alignment, double width,
+                       desc::Descriptor content = solid_content(0, 0, 255), const char* mode = "Nrml") {
     Layer& l = d.add_layer("shape", {});
     desc::Descriptor soco;
     soco.set("Clr ", desc::Value::of_object(rgb_color(255, 0, 0)));
@@ -75,18 +86,25 @@ void add_stroked_shape(Document& d, std::vector<PathRecord> records, const char*
     VectorMaskBlock v;
     v.records = std::move(records);
     l.blocks().set(v);
-    desc::Descriptor content;
-    content.class_id = "solidColorLayer";
-    content.set("Clr ", desc::Value::of_object(rgb_color(0, 0, 255)));
     desc::Descriptor style;
     style.class_id = "strokeStyle";
     style.set("strokeEnabled", desc::Value::of_bool(true));
     style.set("fillEnabled", desc::Value::of_bool(true));
     style.set("strokeStyleLineWidth", pixels(width));
     style.set("strokeStyleLineAlignment", desc::Value::of_enum("strokeStyleLineAlignment", alignment));
+    style.set("strokeStyleBlendMode", desc::Value::of_enum("BlnM", mode));
     style.set("strokeStyleOpacity", percent(100));
-    style.set("strokeStyleContent", desc::Value::of_object(content));
+    style.set("strokeStyleContent", desc::Value::of_object(std::move(content)));
     l.blocks().set_data(fourcc("vstk"), desc::write_versioned(style));
+}
+
+// The same with a square outline (pixels 4..12 of a 16-pixel canvas) and a
+// stroke of width 2.
+void add_stroked_square(Document& d, desc::Descriptor content, const char* alignment, const char* mode) {
+    add_stroked_shape(d,
+                      {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(0.25, 0.25),
+                       corner(0.75, 0.25), corner(0.75, 0.75), corner(0.25, 0.75)},
+                      alignment, 2, std::move(content), mode);
 }
 
 }  // namespace
@@ -226,10 +244,7 @@ TEST(DrawnFills, UnreadableFillIsReportedNotDrawn) {
 TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     // A red square (pixels 4..12) with a 2-pixel blue stroke outside it.
     Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
-    add_stroked_shape(d,
-                      {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(0.25, 0.25),
-                       corner(0.75, 0.25), corner(0.75, 0.75), corner(0.25, 0.75)},
-                      "strokeStyleAlignOutside", 2);
+    add_stroked_square(d, solid_content(0, 0, 255), "strokeStyleAlignOutside", "Nrml");
     const Compositor comp(d);
     for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
     const Raster r = comp.render();
@@ -238,6 +253,69 @@ TEST(DrawnFills, ShapeStrokeWithoutPixelsIsDrawnOutsideTheOutline) {
     EXPECT_EQ(at(r, 2, 8)[3], 255);
     EXPECT_EQ(at(r, 1, 8)[3], 0);  // beyond its width
     EXPECT_EQ(at(r, 0, 0)[3], 0);
+}
+
+TEST(DrawnFills, ShapeStrokesPaintTheirContentWithTheirBlendMode) {
+    const desc::Descriptor blue = solid_content(0, 0, 255);
+    // Black to white from left to right over the outline's box.
+    desc::Descriptor grad;
+    grad.class_id = "Grdn";
+    grad.set("GrdF", desc::Value::of_enum("GrdF", "CstS"));
+    grad.set("Intr", desc::Value::of_double(0));
+    grad.set("Clrs", desc::Value::of_list({gray_stop(0, 0), gray_stop(4096, 255)}));
+    grad.set("Trns", desc::Value::of_list(
+                         {desc::Value::of_object(opacity_stop(0)), desc::Value::of_object(opacity_stop(4096))}));
+    desc::Descriptor gradient;
+    gradient.class_id = "gradientLayer";
+    gradient.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), 0));
+    gradient.set("Type", desc::Value::of_enum("GrdT", "Lnr "));
+    gradient.set("Grad", desc::Value::of_object(grad));
+    struct Case {
+        const char* name;
+        desc::Descriptor content;
+        const char* alignment;
+        const char* mode;
+        int right_x;                            // a stroke pixel on the right; (3, 8) on the left
+        std::array<int, 4> left, right, inner;  // inner: at (5, 8)
+    };
+    std::vector<Case> cases = {
+        // Multiply over the fill where the centred stroke covers it; over
+        // nothing outside it, the stroke shows as it is.
+        {"multiplied colour", blue, "strokeStyleAlignCenter", "Mltp", 12,
+         {0, 0, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}},
+        {"gradient", gradient, "strokeStyleAlignOutside", "Nrml", 13,
+         {0, 0, 0, 255}, {255, 255, 255, 255}, {255, 0, 0, 255}},
+        {"pattern", {}, "strokeStyleAlignOutside", "Nrml", 13,
+         {0, 255, 0, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+        if (std::string(c.name) == "pattern") {
+            const std::uint32_t green = 0xFF00FF00u;
+            const std::string id = composite::add_pattern(d, u"green", std::span(&green, 1), 1, 1);
+            desc::Descriptor ptrn;
+            ptrn.class_id = "Ptrn";
+            ptrn.set("Idnt", desc::Value::of_text(std::u16string(id.begin(), id.end())));
+            c.content.class_id = "patternLayer";
+            c.content.set("Ptrn", desc::Value::of_object(ptrn));
+        }
+        add_stroked_square(d, c.content, c.alignment, c.mode);
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = comp.render();
+        auto near = [](const std::array<int, 4>& got, const std::array<int, 4>& want) {
+            for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 3) << i;
+        };
+        near(at(r, 3, 8), c.left);
+        near(at(r, c.right_x, 8), c.right);
+        near(at(r, 5, 8), c.inner);
+        EXPECT_EQ(at(r, 8, 8), (std::array<int, 4>{255, 0, 0, 255}));
+    }
+    // Multiply: where the stroke lies over the red fill, blue times red.
+    Document d = Document::create(16, 16, ColorMode::RGB, 8, 3);
+    add_stroked_square(d, blue, "strokeStyleAlignCenter", "Mltp");
+    EXPECT_EQ(at(Compositor(d).render(), 4, 8), (std::array<int, 4>{0, 0, 0, 255}));
 }
 
 TEST(DrawnFills, AStrokeNotDrawnOverAGradientIsReported) {

@@ -4,10 +4,12 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -311,6 +313,35 @@ TEST(TextLayers, TextTheDefaultFontStoodInForIsDrawnAgainWithAReplacement) {
     std::vector<std::uint8_t> cleared(alpha->pixels().size(), 0);
     text->set_channel(psd::channel_id::transparency, alpha->format(), cleared);
     EXPECT_FALSE(redraw_fallback_text(doc, "DejaVu Serif"));
+}
+
+TEST(LayerImage, AFillLayerThatKeepsPixelsIsRepaintedFromItsSettings) {
+    // Blue pixels a red colour fill no longer shows, over 2..6 of 8 x 8.
+    psd::Document d = psd::Document::create(8, 8, psd::ColorMode::RGB, 8, 3);
+    psd::Layer& fill = d.add_layer("fill", {});
+    psd::descriptor::Descriptor red;
+    red.class_id = "RGBC";
+    red.set("Rd  ", psd::descriptor::Value::of_double(255));
+    red.set("Grn ", psd::descriptor::Value::of_double(0));
+    red.set("Bl  ", psd::descriptor::Value::of_double(0));
+    psd::descriptor::Descriptor soco;
+    soco.set("Clr ", psd::descriptor::Value::of_object(red));
+    fill.blocks().set_data(psd::fourcc("SoCo"), psd::descriptor::write_versioned(soco));
+    Raster blue(4, 4, PixelFormat{ColorModel::RGB, true, SampleType::UInt8});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) std::memcpy(blue.row(y) + 4 * x, "\x00\x00\xff\xff", 4);
+    write_layer_pixels(d, fill, blue, psd::Rect{2, 2, 6, 6});
+    psd::Layer& plain = d.add_layer("plain", {});
+    EXPECT_FALSE(repaint_fill_pixels(d, plain));
+    ASSERT_TRUE(repaint_fill_pixels(d, d.layers()[0]));
+    EXPECT_EQ(d.layers()[0].bounds(), (psd::Rect{2, 2, 6, 6}));
+    const Raster px = d.layer_rgba(d.layers()[0], SampleType::UInt8);
+    ASSERT_EQ(px.width(), 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::uint8_t* p = px.row(y) + 4 * x;
+            EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{255, 0, 0, 255}));
+        }
 }
 
 }  // namespace

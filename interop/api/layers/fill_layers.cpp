@@ -22,12 +22,15 @@
 #include "gen/interop/layers/fileformats/psd/layers/fillsettings/fill_type_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/shape_layer_model.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/layer.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/psd/vector_blocks.hpp"
+
+#include <functional>
 
 namespace vemora::interop::api::fileformats::psd::layers {
 
@@ -38,10 +41,14 @@ namespace desc = engine::psd::descriptor;
 namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
 namespace st = ::vemora::interop::api::styling;
 
-std::shared_ptr<fs::IFillSettings> fill_settings(const std::shared_ptr<engine::image::LayerImage>& image) {
+// The record's fill as a view over its fill block; `wrap`, when given,
+// makes the site the view edits through from the block's own.
+std::shared_ptr<fs::IFillSettings> fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
+                                                 const std::function<st::Site(st::Site)>& wrap = {}) {
     const std::optional<epsd::FillBlock> fill = epsd::fill_block(image->record());
     if (!fill) return nullptr;
     st::Site site = st::layer_block_site(image, fill->key, [] { return desc::Descriptor(); }, fill->offset);
+    if (wrap) site = wrap(std::move(site));
     return fs::BaseFillSettingsModel::over(static_cast<fs::FillType>(fill->kind), std::move(site));
 }
 
@@ -71,7 +78,45 @@ void draw_from_settings(const std::shared_ptr<engine::image::LayerImage>& image)
     if (!epsd::drop_stored_fill_pixels(image->record()))
         throw engine::InvalidOperationException("The layer has no fill settings to be drawn from.");
     image->record_changed();
+    // The stored merged image pictures the old pixels too.
+    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
 }
+
+// The fill of a fill layer that kept pixels painted from its settings as
+// they were: after an edit they are painted anew from the settings as
+// they are now, so that the edit shows at once and a save writes them.
+void redraw_edited_fill(const std::shared_ptr<engine::image::LayerImage>& image) {
+    epsd::Layer& record = image->record();
+    if (record.bounds().empty() || !epsd::fill_kind(record)) return;
+    if (!engine::image::repaint_fill_pixels(*image->document(), record)) return;
+    image->record_changed();
+    // The stored merged image pictures the old pixels too.
+    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
+}
+
+// A fill layer's fill block whose edits redraw the layer.
+class RedrawnFillSite : public st::DescriptorSite {
+public:
+    RedrawnFillSite(st::Site inner, std::shared_ptr<engine::image::LayerImage> image)
+        : inner_(std::move(inner)), image_(std::move(image)) {}
+    desc::Descriptor read() const override { return inner_->read(); }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override {
+        inner_->edit(change);
+        redraw_edited_fill(image_);
+    }
+    std::shared_ptr<engine::psd::Document> document() const override { return inner_->document(); }
+    void document_changed() override {
+        inner_->document_changed();
+        redraw_edited_fill(image_);
+    }
+    std::optional<std::int16_t> expansion_count() const override { return inner_->expansion_count(); }
+    bool set_expansion_count(std::int16_t v) override { return inner_->set_expansion_count(v); }
+    engine::psd::TaggedBlocks* layer_blocks() const override { return inner_->layer_blocks(); }
+
+private:
+    st::Site inner_;
+    std::shared_ptr<engine::image::LayerImage> image_;
+};
 
 }  // namespace
 
@@ -178,10 +223,15 @@ void FillLayer::call_000_Update() {
 }
 
 std::shared_ptr<fillsettings::IFillSettings> FillLayer::get_FillSettings() {
-    return layers::fill_settings(layer_image_ref());
+    std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    return layers::fill_settings(image, [image](styling::Site site) -> styling::Site {
+        return std::make_shared<layers::RedrawnFillSite>(std::move(site), image);
+    });
 }
 void FillLayer::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
-    layers::set_fill_settings(layer_image_ref(), v);
+    std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    layers::set_fill_settings(image, v);
+    layers::redraw_edited_fill(image);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::filllayers

@@ -135,6 +135,12 @@ public:
                                           std::optional<psd::Rect> region = std::nullopt) const;
     Raster render_layer(std::size_t layer_index, SampleType type = SampleType::UInt8,
                         std::optional<psd::Rect> region = std::nullopt) const;
+    // A layer's own pixels alone over `region`: those it keeps, or those
+    // it is drawn from (a fill, an outline and its stroke), without its
+    // masks, opacity, fill, blend mode, effects or clipped layers. None for
+    // a layer that paints nothing of its own (a group, an adjustment, one
+    // whose settings cannot be drawn).
+    std::optional<Raster> layer_content(std::size_t layer_index, SampleType type, const psd::Rect& region) const;
     // The rectangle a layer's appearance can cover (its pixels, or its
     // children's, limited by its masks).
     psd::Rect layer_extent(std::size_t layer_index) const;

@@ -160,11 +160,14 @@ std::string format_name(FileFormat format);
 class PixelStore {
 public:
     using Loader = std::function<Raster()>;
+    using Current = std::function<bool()>;
 
     PixelStore() = default;
     explicit PixelStore(Raster pixels);
     // Pixels of a known size and format that `loader` computes on first use.
-    PixelStore(int width, int height, PixelFormat format, Loader loader);
+    // With `current`, computed pixels nobody edited are computed anew on
+    // the next use once it says they no longer picture their source.
+    PixelStore(int width, int height, PixelFormat format, Loader loader, Current current = nullptr);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -185,6 +188,7 @@ private:
     int height_ = 0;
     PixelFormat format_{};
     mutable Loader loader_;
+    Current current_;
     // In memory, or in the pixel cache's file when memory is short.
     mutable CachedRaster pixels_;
     mutable bool loaded_ = true;
@@ -428,6 +432,11 @@ public:
     // paint with a pattern that changed are drawn anew, in the composite
     // and in what a save writes.
     void patterns_changed(const std::vector<psd::Pattern>& before);
+    // To be called after layers that kept pixels their editor painted were
+    // set to be drawn from their settings (their pixels dropped): the
+    // composite is computed anew, and the next save draws the merged image
+    // anew, the stored one picturing the layers as they were.
+    void layers_redrawn();
     // Since the last save or document-wide edit, the layers changed and the
     // merged image may not show them.
     bool merged_stale() const { return merged_stale_; }
@@ -464,6 +473,9 @@ private:
     // the next save draws it anew also where the compositor approximates
     // what the editor drew.
     mutable bool merged_outdated_ = false;
+    // The global light (angle and altitude resources) the stored merged
+    // image pictures: a save after it changed draws the merged image anew.
+    mutable std::vector<std::uint8_t> merged_light_;
     bool content_edited_ = false;
     ReadOnlyMode read_only_ = ReadOnlyMode::None;
 

@@ -112,6 +112,13 @@ private:
     mutable bool dirty_ = false;
 };
 
+// A fill layer that keeps pixels its editor painted from its settings as
+// they were gets them painted anew from its settings as they are, over
+// the same bounds. Its pixels stay as they were when the settings cannot
+// be drawn; false then, and for a layer that is no fill layer or keeps no
+// pixels.
+bool repaint_fill_pixels(psd::Document& document, psd::Layer& record);
+
 // Writes RGBA pixels (8 or 16 bits, or float) into a record's colour and
 // transparency channels in `document`'s colour mode and depth; the record's
 // bounds take the raster's size at their top left corner. RGB, grayscale,
