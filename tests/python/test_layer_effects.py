@@ -1480,8 +1480,9 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             for kind in ("DrSh", "IrSh", "OrGl", "IrGl", "ebbl", "SoFi"):
                 self.assertIn(kind, kinds)
             self.assertAlmostEqual(dict(items)["DrSh"][0][4], 10 * 100 / 255, places=3)
-            # The legacy block would draw the old shadow: it goes.
-            self.assertFalse(legacy)
+            # The legacy block follows the edit.
+            self.assertTrue(legacy)
+            self.assertEqual(legacy_records(out)[2]["dsdw"]["opacity"], 10)
 
     def test_an_effect_added_to_a_legacy_layer_keeps_the_legacy_effects(self):
         path = self.legacy_only()
@@ -1498,7 +1499,7 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
                 layer.blending_options.add_drop_shadow()
 
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
-    def test_the_legacy_block_goes_where_it_would_contradict_an_edit(self):
+    def test_the_legacy_block_follows_removals_and_added_kinds_it_has_no_record_for(self):
         src = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
         out = self.path("stale.psd")
         before = self.items(src)
@@ -1512,11 +1513,116 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
             image.save(out)
         after = self.items(out)
         self.assertTrue(before[2][2] and before[0][2])
-        self.assertFalse(after[2][2])
         self.assertNotIn("DrSh", dict(after[2][1]))
-        self.assertTrue(after[0][2])
-        self.assertEqual([r[2] for r in after[3:]], [r[2] for r in before[3:]])
+        # The removed shadow loses its legacy record; the others stay.
+        old, new = legacy_records(src), legacy_records(out)
+        self.assertEqual(set(old[2]) - set(new[2]), {"dsdw"})
+        self.assertEqual({k: v for k, v in old[2].items() if k != "dsdw"}, new[2])
+        self.assertEqual(new[0], old[0])
+        self.assertEqual([r[2] for r in after], [r[2] for r in before])
 
+
+# Each record's legacy effects block as psd-tools reads it: its records by
+# key, with their fields (None for a record without the block).
+PSD_TOOLS_LEGACY_RECORDS = PSD_TOOLS_PREAMBLE + r"""
+import attr, enum
+def plain(v):
+    if isinstance(v, enum.Enum):
+        v = v.value
+    if isinstance(v, bytes):
+        return v.decode("latin-1")
+    if isinstance(v, dict):
+        return {k: plain(x) for k, x in v.items()}
+    if isinstance(v, (list, tuple)):
+        return [plain(x) for x in v]
+    return v
+out = []
+for r in records_of(PSDImage.open(sys.argv[1])):
+    fx = r.tagged_blocks.get_data(Tag.EFFECTS_LAYER) if r.tagged_blocks is not None else None
+    out.append(None if fx is None else {plain(k): plain(attr.asdict(v)) for k, v in fx.items()})
+print(json.dumps(out))
+"""
+
+
+def legacy_block_at(data, n):
+    """Where the payload of the n-th legacy effects block of a file starts."""
+    at = -1
+    for _ in range(n + 1):
+        at = data.find(b"8BIMlrFX", at + 1)
+    return at + 12
+
+
+def legacy_records(path):
+    return outside.pillow_json(PSD_TOOLS_LEGACY_RECORDS, path)
+
+
+class TestLegacyBlockFollowsEdits(TmpDir):
+    """Files with both effects blocks keep the legacy one in step with
+    edits, for readers that know only it."""
+
+    SRC = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
+
+    def effect(self, image, index, cls):
+        return next(e for e in records_of(image)[index].blending_options.effects if isinstance(e, cls))
+
+    @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
+    @unittest.skipUnless(HAVE_CORPUS, "no corpus")
+    def test_edited_settings_reach_the_legacy_records_and_nothing_else(self):
+        out = self.path("edited.psd")
+        before = legacy_records(self.SRC)
+        with PsdImage(self.SRC) as image:
+            shadow = self.effect(image, 2, fx.DropShadowEffect)
+            shadow.distance, shadow.size, shadow.opacity = 9, 4, 100
+            shadow.color = psd.Color.from_argb(255, 0, 0, 255)
+            glow = self.effect(image, 4, fx.OuterGlowEffect)
+            intensity = glow.intensity
+            glow.size = 12
+            image.save(out)
+        after = legacy_records(out)
+        old, new = before[2]["dsdw"], after[2]["dsdw"]
+        self.assertEqual((new["distance"], new["blur"], new["opacity"]), (9 << 16, 4 << 16, 100))
+        for key in ("color", "native_color"):
+            self.assertEqual(new[key], {"id": 0, "values": [0, 0, 65535, 0]})
+        # What the edit did not reach keeps its bytes.
+        self.assertEqual({k: v for k, v in new.items() if k not in ("distance", "blur", "opacity", "color",
+                                                                     "native_color")},
+                         {k: v for k, v in old.items() if k not in ("distance", "blur", "opacity", "color",
+                                                                     "native_color")})
+        self.assertEqual(after[4]["oglw"]["blur"], 12 << 16)
+        self.assertEqual(after[4]["oglw"]["intensity"], intensity)
+        self.assertEqual({k: v for k, v in after[4].items() if k != "oglw"},
+                         {k: v for k, v in before[4].items() if k != "oglw"})
+        self.assertEqual([r for i, r in enumerate(after) if i not in (2, 4)],
+                         [r for i, r in enumerate(before) if i not in (2, 4)])
+        with PsdImage(out) as image:
+            self.assertEqual(self.effect(image, 2, fx.DropShadowEffect).distance, 9)
+            self.assertEqual(self.effect(image, 4, fx.OuterGlowEffect).intensity, intensity)
+
+    @unittest.skipUnless(HAVE_CORPUS, "no corpus")
+    def test_an_unreadable_legacy_block_is_left_as_it_is(self):
+        with open(self.SRC, "rb") as f:
+            data = bytearray(f.read())
+        # Layer 2's legacy block: its second record claims more bytes than
+        # the block has.
+        at = legacy_block_at(data, 2)
+        first = int.from_bytes(data[at + 4 + 8:at + 4 + 12], "big")
+        second = at + 4 + 12 + first
+        data[second + 8:second + 12] = b"\xff\xff\xff\x00"
+        length = int.from_bytes(data[at - 4:at], "big")
+        block = bytes(data[at:at + length])
+        src = self.path("fuzzed.psd")
+        out = self.path("fuzzed-edited.psd")
+        with open(src, "wb") as f:
+            f.write(data)
+        with PsdImage(src) as image:
+            self.effect(image, 2, fx.DropShadowEffect).distance = 9
+            image.save(out)
+        with open(out, "rb") as f:
+            saved = f.read()
+        at = legacy_block_at(saved, 2)
+        self.assertEqual(saved[at:at + int.from_bytes(saved[at - 4:at], "big")], block)
+        with PsdImage(out) as image:
+            self.assertEqual(self.effect(image, 2, fx.DropShadowEffect).distance, 9)
 
 if __name__ == "__main__":
     unittest.main()

@@ -296,4 +296,37 @@ std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8
     return out;
 }
 
+LegacyEffectsBlock parse_legacy_effects(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes, block_name("lrFX"));
+    LegacyEffectsBlock b;
+    b.version = in.u16();
+    b.count = in.u16();
+    while (in.remaining() >= 12) {
+        LegacyEffectsBlock::Record r;
+        const std::vector<std::uint8_t> sig = in.bytes(4), key = in.bytes(4);
+        r.signature.assign(sig.begin(), sig.end());
+        r.key.assign(key.begin(), key.end());
+        const std::uint32_t size = in.u32();
+        if (size > in.remaining()) in.fail("a record of " + std::to_string(size) + " bytes does not fit");
+        r.body = in.bytes(size);
+        b.records.push_back(std::move(r));
+    }
+    b.tail = in.rest();
+    return b;
+}
+
+std::vector<std::uint8_t> encode(const LegacyEffectsBlock& block) {
+    ByteWriter out;
+    out.u16(block.version);
+    out.u16(block.count);
+    for (const LegacyEffectsBlock::Record& r : block.records) {
+        out.bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.signature.data()), 4));
+        out.bytes(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.key.data()), 4));
+        out.u32(static_cast<std::uint32_t>(r.body.size()));
+        out.bytes(r.body);
+    }
+    out.bytes(block.tail);
+    return std::move(out.bytes());
+}
+
 }  // namespace vemora::engine::psd

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1221,4 +1222,123 @@ TEST(LayerEffects, SpilledEffectBlocksDrawAndSaveAsInMemory) {
     EXPECT_THROW(e.spill_effect_blocks("/nonexistent/vemora-spill"), IOException);
     EXPECT_EQ(spilled_blocks(e), 0u);
     EXPECT_EQ(save(e), as_read);
+}
+
+TEST(LegacyEffectsBlock, CorpusBlocksWriteBackByteForByte) {
+    if (!std::filesystem::exists(vemora::engine::testing::corpus_root())) GTEST_SKIP() << "no corpus";
+    std::size_t blocks = 0;
+    vemora::engine::testing::for_each_document([&](const Document& d, const std::string& path) {
+        for (const Layer& l : d.layers()) {
+            const TaggedBlock* b = l.blocks().find(fourcc("lrFX"));
+            if (!b) continue;
+            SCOPED_TRACE(path + " layer '" + l.name() + "'");
+            ++blocks;
+            EXPECT_EQ(encode(parse_legacy_effects(b->data)), b->data);
+            const psd::descriptor::Descriptor read = composite::legacy_effects_descriptor(b->data);
+            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, read, read), b->data);
+            // Every setting written anew from what it reads as gives the
+            // bytes it was read from.
+            psd::descriptor::Descriptor none;
+            none.set("masterFXSwitch", psd::descriptor::Value::of_bool(read.boolean("masterFXSwitch", true)));
+            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, none, read), b->data);
+        }
+    });
+    EXPECT_GT(blocks, 10u);
+}
+
+TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
+    using psd::descriptor::Descriptor;
+    using DV = psd::descriptor::Value;
+    // A version 0 outer glow of blur 5 and intensity 37.
+    std::vector<std::uint8_t> glow = {0, 0, 0, 0};
+    put_fixed(glow, 5);
+    glow.insert(glow.end(), {0, 0, 0, 37});
+    put_color(glow, 0, {65535, 65535, 0});
+    put_mode(glow, "scrn");
+    glow.insert(glow.end(), {1, 191});
+    std::vector<std::uint8_t> shadow = legacy_shadow(120, 4);
+    shadow[11] = 75;  // intensity, which no descriptor item holds
+    const std::vector<std::uint8_t> original = legacy_block(
+        {{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
+    const Descriptor before = composite::legacy_effects_descriptor(original);
+    auto color = [](double r, double g, double b) {
+        Descriptor c;
+        c.class_id = "RGBC";
+        c.set("Rd  ", DV::of_double(r));
+        c.set("Grn ", DV::of_double(g));
+        c.set("Bl  ", DV::of_double(b));
+        return DV::of_object(c);
+    };
+    auto put16 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+        b[at] = static_cast<std::uint8_t>(v >> 8), b[at + 1] = static_cast<std::uint8_t>(v);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Descriptor&)> edit;
+        std::function<void(LegacyEffectsBlock&)> expected;  // on the block as read
+    };
+    auto record = [](LegacyEffectsBlock& b, const char* key) -> std::vector<std::uint8_t>& {
+        return std::find_if(b.records.begin(), b.records.end(), [&](const auto& r) { return r.key == key; })->body;
+    };
+    const std::vector<Case> cases = {
+        {"no edit", [](Descriptor&) {}, [](LegacyEffectsBlock&) {}},
+        {"shadow distance and colour",
+         [&](Descriptor& d) {
+             d.object("DrSh")->set("Dstn", DV::of_unit_float(fourcc("#Pxl"), 7.5));
+             d.object("DrSh")->set("Clr ", color(255, 0, 0));
+         },
+         [&](LegacyEffectsBlock& b) {
+             std::vector<std::uint8_t>& r = record(b, "dsdw");
+             r[16] = 0, r[17] = 7, r[18] = 0x80, r[19] = 0;
+             put16(r, 22, 65535), put16(r, 43, 65535);  // and the native copy
+         }},
+        {"glow switched off and faded",
+         [](Descriptor& d) {
+             d.object("OrGl")->set("enab", DV::of_bool(false));
+             d.object("OrGl")->set("Opct", DV::of_unit_float(fourcc("#Prc"), 50));
+         },
+         [&](LegacyEffectsBlock& b) { record(b, "oglw")[30] = 0, record(b, "oglw")[31] = 128; }},
+        {"inner shadow removed", [](Descriptor& d) { d.remove("IrSh"); },
+         [](LegacyEffectsBlock& b) {
+             b.records.erase(b.records.begin() + 2);
+             b.count = 3;
+         }},
+        {"bevel switched on",
+         [](Descriptor& d) {
+             Descriptor e;
+             e.class_id = "ebbl";
+             e.set("enab", DV::of_bool(true));
+             e.set("bvlS", DV::of_enum("BESl", "OtrB"));
+             e.set("hglM", DV::of_enum("BlnM", "Scrn"));
+             e.set("hglO", DV::of_unit_float(fourcc("#Prc"), 50));
+             d.set("ebbl", DV::of_object(e));
+         },
+         [](LegacyEffectsBlock& b) {
+             std::vector<std::uint8_t> r(78, 0);
+             r[3] = 2;
+             std::memcpy(r.data() + 16, "8BIMscrn8BIMnorm", 16);
+             r[52] = 1, r[53] = 128, r[55] = 1;
+             b.records.push_back({"8BIM", "bevl", r});
+             b.count = 5;
+         }},
+        {"master switch", [](Descriptor& d) { d.set("masterFXSwitch", DV::of_bool(false)); },
+         [&](LegacyEffectsBlock& b) { record(b, "cmnS")[4] = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Descriptor after = before;
+        c.edit(after);
+        LegacyEffectsBlock expected = parse_legacy_effects(original);
+        c.expected(expected);
+        const auto written = composite::legacy_effects_after_edit(original, before, after);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(*written, encode(expected));
+    }
+    // A block whose record runs past its end is not rewritten.
+    std::vector<std::uint8_t> cut = original;
+    cut.resize(cut.size() - 3);
+    Descriptor after = before;
+    after.set("masterFXSwitch", DV::of_bool(false));
+    EXPECT_FALSE(composite::legacy_effects_after_edit(cut, before, after));
+    EXPECT_THROW(parse_legacy_effects(cut), Exception);
 }

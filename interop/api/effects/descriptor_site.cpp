@@ -225,24 +225,17 @@ desc::Descriptor effects_of_record(const engine::image::LayerImage& image) {
 // The legacy block records drop and inner shadows, glows, bevels and the
 // colour overlay, and the switch over them all. Readers that know lfx2
 // take it over the legacy block, but those that know only the legacy
-// block would draw what an edit of these kinds changed or removed: the
-// block is dropped then. Edits of other kinds leave it as it is.
-void drop_contradicted_legacy_block(const desc::Descriptor& before, const desc::Descriptor& after,
-                                    epsd::TaggedBlocks& blocks) {
-    if (!blocks.find(kLrfx)) return;
-    static constexpr const char* kLegacyKinds[] = {"DrSh", "IrSh", "OrGl", "IrGl", "ebbl", "SoFi"};
-    auto same = [&](const char* key) {
-        if (!key) return true;
-        const desc::Value* a = before.find(key);
-        const desc::Value* b = after.find(key);
-        return a && b ? *a == *b : a == b;
-    };
-    bool changed = !same("masterFXSwitch");
-    for (const engine::composite::EffectItemKeys& k : engine::composite::effect_items)
-        if (std::find_if(std::begin(kLegacyKinds), std::end(kLegacyKinds),
-                         [&](const char* l) { return std::string_view(l) == k.single; }) != std::end(kLegacyKinds))
-            changed = changed || !same(k.single) || !same(k.multi);
-    if (changed) blocks.remove(kLrfx);
+// block would draw what an edit of these kinds changed or removed: its
+// records follow the edit, keeping what only they hold. A block that
+// cannot be read is left as it is.
+void follow_in_legacy_block(const desc::Descriptor& before, const desc::Descriptor& after,
+                            epsd::TaggedBlocks& blocks) {
+    const epsd::TaggedBlock* b = blocks.find(kLrfx);
+    if (!b) return;
+    if (std::optional<std::vector<std::uint8_t>> data =
+            engine::composite::legacy_effects_after_edit(b->data, before, after);
+        data && *data != b->data)
+        blocks.set_data(kLrfx, std::move(*data));
 }
 
 }  // namespace
@@ -262,7 +255,7 @@ Site list_element_site(Site parent, std::string key, std::size_t index) {
 Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image) {
     engine::image::LayerImage* record = image.get();
     return std::make_shared<LayerBlockSite<epsd::EffectsBlock>>(
-        std::move(image), kLfx2, [record] { return effects_of_record(*record); }, 0, &drop_contradicted_legacy_block);
+        std::move(image), kLfx2, [record] { return effects_of_record(*record); }, 0, &follow_in_legacy_block);
 }
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, epsd::FourCC key,
                       std::function<desc::Descriptor()> made_body, std::size_t offset) {

@@ -5,7 +5,9 @@
 #include "vemora/engine/psd/types.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 #include <string_view>
 
 namespace vemora::engine::composite {
@@ -35,6 +37,16 @@ const psd::descriptor::Value* effect_list(const psd::descriptor::Descriptor& d, 
 // records hold (the rest at their defaults). Records cut short are left
 // out; a colour in no space a descriptor names is left out of its effect.
 psd::descriptor::Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes);
+
+// The legacy block brought in step with an edit of the layer's effects
+// from `before` to `after` (effects descriptors): the records of the kinds
+// it holds take the settings the edit changed and keep every other byte,
+// a kind newly switched on gets a record, a removed one loses its record,
+// and the common record follows the master switch. Nullopt when the block
+// cannot be read (it is then left as it is).
+std::optional<std::vector<std::uint8_t>> legacy_effects_after_edit(std::span<const std::uint8_t> bytes,
+                                                                   const psd::descriptor::Descriptor& before,
+                                                                   const psd::descriptor::Descriptor& after);
 
 // The extent of a layer whose shape spans `layer` with this one effect
 // (the descriptor a layer's effects keep under `key`: "DrSh", "IrSh",

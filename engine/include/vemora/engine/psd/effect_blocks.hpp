@@ -133,4 +133,20 @@ struct LegacyEffectRecord {
 };
 std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes);
 
+// The legacy block as its records, to be edited and written back byte for
+// byte: the count as stated, each record's signature, key and body, and
+// any bytes too few for another record. Throws FormatError when a record
+// runs past the block.
+struct LegacyEffectsBlock {
+    struct Record {
+        std::string signature = "8BIM", key;
+        std::vector<std::uint8_t> body;
+    };
+    std::uint16_t version = 0, count = 0;
+    std::vector<Record> records;
+    std::vector<std::uint8_t> tail;
+};
+LegacyEffectsBlock parse_legacy_effects(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> encode(const LegacyEffectsBlock& block);
+
 }  // namespace vemora::engine::psd
