@@ -159,6 +159,10 @@ struct Bands {
     psd::Rect region;
     Output output;
     int band = 64;
+    // Rows composited at once within a band (a band's layer effects are
+    // drawn once for all its strips): low enough for the working tiles to
+    // stay in the processor's caches.
+    int strip = 64;
     std::size_t row_bytes = 0;
 
     std::mutex slots_mutex;
@@ -197,14 +201,20 @@ struct Window {
 
 void render_band(Bands& b, Window& w, int i, Slot& s) {
     const int y0 = w.top + i * b.band, y1 = std::min(w.top + w.rows, y0 + b.band);
-    const psd::Rect area{b.region.top + y0, b.region.left, b.region.top + y1, b.region.right};
-    s.tile.reset(area, b.plan->channels);
-    if (b.solo)
-        s.worker->composite_solo(*b.solo, s.tile);
-    else
-        s.worker->composite_document(s.tile);
-    for (int y = 0; y < y1 - y0; ++y)
-        b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(y0 - w.top + y) * b.row_bytes, s.scratch);
+    s.worker->begin_band(psd::Rect{b.region.top + y0, b.region.left, b.region.top + y1, b.region.right});
+    for (int t0 = y0; t0 < y1; t0 += b.strip) {
+        const int t1 = std::min(y1, t0 + b.strip);
+        const psd::Rect area{b.region.top + t0, b.region.left, b.region.top + t1, b.region.right};
+        s.tile.reset(area, b.plan->channels);
+        if (b.solo)
+            s.worker->composite_solo(*b.solo, s.tile);
+        else
+            s.worker->composite_document(s.tile);
+        for (int y = 0; y < t1 - t0; ++y)
+            b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(t0 - w.top + y) * b.row_bytes,
+                         s.scratch);
+    }
+    s.worker->begin_band({});
 }
 
 // Composites bands of the window until none is left; the first error stops
@@ -248,6 +258,7 @@ public:
         const Compositor::Plan& p = *bands_->plan;
         const int w = std::max<int>(1, static_cast<int>(region.width()));
         int band = p.options.band_rows > 0 ? p.options.band_rows : std::clamp(32768 / w, 1, 256);
+        bands_->strip = band;
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
         // long as every worker still has a few bands (layers with effects
