@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace vemora::engine::composite::detail {
@@ -821,21 +822,136 @@ psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
                      std::min(shape.w, x1 + grow)};
 }
 
+// The matte grown by a few pixels, measured out from its edge: the
+// nearest pixel covered at least half to one that is not always has a
+// neighbour that is not (a step towards the other is nearer), so that only
+// the pixels on that edge need looking at, each over the disc `reach`
+// spans around it. Of equal distances the topmost pixel, then the
+// leftmost, is the nearest, as the distance transform takes it. False
+// when the edge is so long that the transform costs less.
+bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
+    if (reach > 24 || shape.w <= 0 || shape.h <= 0) return false;
+    const int w = shape.w, h = shape.h;
+    // The disc: for each row offset, how far across it reaches.
+    std::array<int, 49> across{};
+    std::size_t disc = 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        int dx = 0;
+        while ((dx + 1) * (dx + 1) + dy * dy <= reach * reach) ++dx;
+        across[static_cast<std::size_t>(dy + reach)] = dx;
+        disc += static_cast<std::size_t>(2 * dx + 1);
+    }
+    const std::size_t budget = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / disc;
+    // The edge pixels, row by row (`first` indexes each row's first), and
+    // the span of each row's. Beyond the plane counts as covered.
+    thread_local std::vector<int> edges, first, row_left, row_right;
+    thread_local std::vector<std::uint8_t> flags, edge_row;
+    edges.clear();
+    first.assign(static_cast<std::size_t>(h) + 1, 0);
+    row_left.assign(static_cast<std::size_t>(h), w);
+    row_right.assign(static_cast<std::size_t>(h), -1);
+    const std::size_t fw = static_cast<std::size_t>(w) + 2;
+    flags.assign(3 * fw, 1);
+    edge_row.assign(static_cast<std::size_t>(w) + 8, 0);
+    auto flag_row = [&](int y) {
+        std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
+        if (y < 0 || y >= h) {
+            std::fill_n(f, fw, std::uint8_t(1));
+            return;
+        }
+        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
+        f[0] = f[fw - 1] = 1;
+        for (int x = 0; x < w; ++x) f[x + 1] = row[x] >= 0.5f ? 1 : 0;
+    };
+    flag_row(-1);
+    flag_row(0);
+    for (int y = 0; y < h; ++y) {
+        flag_row(y + 1);
+        const std::uint8_t* up = flags.data() + static_cast<std::size_t>((y + 2) % 3) * fw + 1;
+        const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
+        const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
+        std::uint8_t* e = edge_row.data();
+        for (int x = 0; x < w; ++x) e[x] = at[x] & ~(at[x - 1] & at[x + 1] & up[x] & down[x]) & 1;
+        first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
+        for (int x = 0; x < w; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, e + x, 8);
+            if (!word) continue;
+            for (int k = x; k < std::min(w, x + 8); ++k)
+                if (e[k]) {
+                    if (edges.size() == budget) return false;
+                    edges.push_back(y * w + k);
+                    row_left[static_cast<std::size_t>(y)] = std::min(row_left[static_cast<std::size_t>(y)], k);
+                    row_right[static_cast<std::size_t>(y)] = k;
+                }
+        }
+    }
+    first[static_cast<std::size_t>(h)] = static_cast<int>(edges.size());
+    // What is covered at least half is its own nearest.
+    g = Plane::unfilled(w, h);
+    for (std::size_t i = 0; i < g.v.size(); ++i) {
+        const float a = shape.v[i];
+        const double into = std::clamp(a, 0.5f, 1.0f);
+        const float f = static_cast<float>(std::min(by + into, 1.0));
+        g.v[i] = a >= 0.5f ? std::max(a, f) : a;
+    }
+    // Row by row: the nearest edge pixel of each pixel around the edge, as
+    // its squared distance, then its index (in reading order), in one number.
+    constexpr std::uint64_t none = ~std::uint64_t(0);
+    thread_local std::vector<std::uint64_t> best;
+    best.resize(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
+        const int e0 = first[static_cast<std::size_t>(lo)], e1 = first[static_cast<std::size_t>(hi) + 1];
+        if (e0 == e1) continue;
+        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
+        float* out = g.v.data() + static_cast<std::size_t>(y) * w;
+        int xa = w, xb = -1;
+        for (int yy = lo; yy <= hi; ++yy) {
+            xa = std::min(xa, row_left[static_cast<std::size_t>(yy)]);
+            xb = std::max(xb, row_right[static_cast<std::size_t>(yy)]);
+        }
+        xa = std::max(0, xa - reach), xb = std::min(w - 1, xb + reach);
+        std::fill(best.begin() + xa, best.begin() + xb + 1, none);
+        for (int i = e0; i < e1; ++i) {
+            const int e = edges[static_cast<std::size_t>(i)];
+            const int ex = e % w, dy = e / w - y;
+            const int span = across[static_cast<std::size_t>(dy + reach)];
+            const int x0 = std::max(xa, ex - span), x1 = std::min(xb, ex + span);
+            const std::uint64_t tag = static_cast<std::uint32_t>(e);
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex) + dy * dy);
+                best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
+            }
+        }
+        for (int x = xa; x <= xb; ++x) {
+            const std::uint64_t b = best[static_cast<std::size_t>(x)];
+            if (b == none || row[x] >= 0.5f) continue;
+            const float d = std::sqrt(static_cast<float>(b >> 32));
+            const double into = std::clamp(shape.v[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
+            out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
+        }
+    }
+    return true;
+}
+
 Plane grown(const Plane& shape, double by) {
     if (!(by > 0)) return shape;
     // Only pixels within `by` and one of the covered ones change: the
     // distances are needed over the covered pixels' box grown that far,
     // and only as far as that.
     const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
+    Plane g;
+    if (grown_from_edge(shape, by, reach, g)) return g;
     const psd::Rect r = covered_box(shape, [](float a) { return a >= 0.5f; }, reach);
     if (r.empty()) return shape;
     const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
+    g = shape;
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
     Plane edge;
     const Plane d = distance_to(box, true, &edge, reach);
-    Plane g = shape;
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
             const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
