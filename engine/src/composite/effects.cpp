@@ -889,11 +889,18 @@ bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
     first[static_cast<std::size_t>(h)] = static_cast<int>(edges.size());
     // What is covered at least half is its own nearest.
     g = Plane::unfilled(w, h);
-    for (std::size_t i = 0; i < g.v.size(); ++i) {
-        const float a = shape.v[i];
-        const double into = std::clamp(a, 0.5f, 1.0f);
-        const float f = static_cast<float>(std::min(by + into, 1.0));
-        g.v[i] = a >= 0.5f ? std::max(a, f) : a;
+    if (by >= 0.5) {
+        // Grown by half a pixel or more, each such pixel is covered wholly.
+        for (std::size_t i = 0; i < g.v.size(); ++i) {
+            const float a = shape.v[i];
+            g.v[i] = a >= 0.5f ? std::max(a, 1.0f) : a;
+        }
+    } else {
+        for (std::size_t i = 0; i < g.v.size(); ++i) {
+            const float a = shape.v[i];
+            const double into = std::clamp(a, 0.5f, 1.0f);
+            g.v[i] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+        }
     }
     // Row by row: the nearest edge pixel of each pixel around the edge, as
     // its squared distance, then its index (in reading order), in one number.
