@@ -594,6 +594,33 @@ struct Plane {
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
 
+// The first index in [from, to) whose value is not zero (`to` when none),
+// and one past the last (`from` when none): eight values at a time, whose
+// bits are all zero but for the sign.
+int first_nonzero(const float* v, int from, int to) {
+    for (; from + 8 <= to; from += 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + from, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (from < to && v[from] == 0) ++from;
+    return from;
+}
+
+int last_nonzero(const float* v, int from, int to) {
+    for (; to - 8 >= from; to -= 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + to - 8, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (to > from && v[to - 1] == 0) --to;
+    return to;
+}
+
 // One box pass of radius r from a contiguous line into a line of a plane
 // (`step` apart), zero beyond its ends.
 void box_line(const float* in, float* out, int length, std::size_t step, int r) {
@@ -688,8 +715,8 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
         // is not zero to its last. A cell's pixels are added in a register,
         // in order.
         int x = 0, end = p.w;
-        while (x < end && in[x] == 0) ++x;
-        while (end > x && in[end - 1] == 0) --end;
+        x = first_nonzero(in, x, end);
+        end = last_nonzero(in, x, end);
         while (x < end) {
             const int c = cell[static_cast<std::size_t>(x)];
             float sum = row[c];
@@ -1001,6 +1028,7 @@ struct Painter {
     const psd::Rect& area;
     const std::function<void(const FxCoat&)>& coat;
     std::vector<float> out;
+    ~Painter() { release_storage(out); }
 
     // Crops `p` to the area and hands it on as a coat.
     std::vector<std::vector<float>> colors;
@@ -1034,8 +1062,8 @@ struct Painter {
             return;
         }
         crop(e, p, seed, over_area);
-        coat({mode, opacity, &color, out.data(), nullptr, used,
-              e.kind == FxKind::BevelEmboss && e.bevel_style == 1});
+        coat({mode, opacity, &color, out.data(), nullptr, used, e.kind == FxKind::BevelEmboss && e.bevel_style == 1,
+              &out});
     }
 
     // Shape burst positions over the area: the distance in from the outer
@@ -1061,7 +1089,13 @@ struct Painter {
     void crop(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
         const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
-        out.resize(static_cast<std::size_t>(w) * h);
+        const std::size_t n = static_cast<std::size_t>(w) * h;
+        if (out.capacity() < n) {
+            release_storage(out);
+            out = plane_storage(n);
+        } else {
+            out.resize(n);
+        }
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
         for (int y = 0; y < h; ++y) {
             const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
@@ -1071,9 +1105,9 @@ struct Painter {
                 for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
             // What the row covers, for the box outside which nothing is.
             int first = 0, last = w;
-            while (first < w && !(o[first] > 0)) ++first;
+            first = first_nonzero(o, 0, w);
             if (first == w) continue;
-            while (!(o[last - 1] > 0)) --last;
+            last = last_nonzero(o, first, w);
             x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
         }
         used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};

@@ -143,6 +143,9 @@ struct FxCoat {
     // The coat colours the layer's own pixels only (an inner bevel): it
     // changes their colour, not how far they cover.
     bool within_shape = false;
+    // The storage of `coverage` (when not null), which whoever keeps the
+    // coat may take, leaving storage of its own in its place.
+    std::vector<float>* storage = nullptr;
 };
 
 // Planes of floats given back once used and taken again, rather than

@@ -768,7 +768,10 @@ const Worker::KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a)
             kc.color = c.color;
             kc.within_shape = c.within_shape;
             kc.used = c.used;
-            kc.coverage.assign(c.coverage, c.coverage + size);
+            if (c.storage && c.storage->data() == c.coverage && c.storage->size() == size)
+                kc.coverage.swap(*c.storage);
+            else
+                kc.coverage.assign(c.coverage, c.coverage + size);
             kc.has_colors = c.colors != nullptr;
             if (c.colors) kc.colors = *c.colors;
         }, &fx_storage_);
