@@ -261,12 +261,13 @@ public:
         bands_->strip = band;
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
-        // long as every worker still has a few bands (layers with effects
-        // cost more in some bands than in others, and a worker done with
-        // its band takes another).
+        // long as every worker still has a couple of bands (layers with
+        // effects cost more in some bands than in others, and a worker done
+        // with its band takes another). The band is composited in strips,
+        // so that its height costs the layers without effects nothing.
         if (p.options.band_rows <= 0 && p.effect_reach > 0) {
             const int h = static_cast<int>(region.height());
-            const int bands = 3 * static_cast<int>(slots_);
+            const int bands = 2 * static_cast<int>(slots_);
             const int shared = (h + bands - 1) / bands;
             band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
         }
