@@ -69,6 +69,42 @@ void FxStorage::give(std::vector<float>& v) {
     free_.push_back(std::move(v));
 }
 
+int first_nonzero(const float* v, int from, int to) {
+    for (; from + 8 <= to; from += 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + from, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (from < to && v[from] == 0) ++from;
+    return from;
+}
+
+int last_nonzero(const float* v, int from, int to) {
+    for (; to - 8 >= from; to -= 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + to - 8, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (to > from && v[to - 1] == 0) --to;
+    return to;
+}
+
+int first_zero(const float* v, int from, int to) {
+    for (; from + 8 <= to; from += 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + from, sizeof bits);
+        std::uint32_t zeros = 0;
+        for (std::uint32_t b : bits) zeros |= (b & 0x7FFFFFFFu) == 0 ? 1u : 0u;
+        if (zeros) break;
+    }
+    while (from < to && v[from] != 0) ++from;
+    return from;
+}
+
 float FxContour::operator()(float v) const {
     if (linear) return v;
     // Written so that a value that is not a number reads as 0.
@@ -593,33 +629,6 @@ struct Plane {
     float& at(int x, int y) { return v[static_cast<std::size_t>(y) * w + x]; }
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
-
-// The first index in [from, to) whose value is not zero (`to` when none),
-// and one past the last (`from` when none): eight values at a time, whose
-// bits are all zero but for the sign.
-int first_nonzero(const float* v, int from, int to) {
-    for (; from + 8 <= to; from += 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + from, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
-    while (from < to && v[from] == 0) ++from;
-    return from;
-}
-
-int last_nonzero(const float* v, int from, int to) {
-    for (; to - 8 >= from; to -= 8) {
-        std::uint32_t bits[8];
-        std::memcpy(bits, v + to - 8, sizeof bits);
-        std::uint32_t any = 0;
-        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
-        if (any) break;
-    }
-    while (to > from && v[to - 1] == 0) --to;
-    return to;
-}
 
 // One box pass of radius r from a contiguous line into a line of a plane
 // (`step` apart), zero beyond its ends.

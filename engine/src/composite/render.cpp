@@ -853,30 +853,30 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
     // covers is blended a channel at a time, over whole vectors.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
-    std::vector<float> ao(static_cast<std::size_t>(w));
+    std::vector<float> ao(static_cast<std::size_t>(w)), qs(ao.size());
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            for (int x = 0; x < w;) {
-                if (!(cov[x] * coat.opacity > 0)) {
-                    ++x;
-                    continue;
-                }
+            // The coat's share of each pixel (never below 0).
+            float* q = qs.data();
+            for (int i = 0; i < w; ++i) q[i] = cov[i] * coat.opacity;
+            for (int x = first_nonzero(q, 0, w); x < w; x = first_nonzero(q, x, w)) {
                 const int x0 = x;
-                while (x < w && cov[x] * coat.opacity > 0) ++x;
+                x = first_zero(q, x, w);
                 for (int i = x0; i < x; ++i) {
-                    const float q = cov[i] * coat.opacity, ab = da[i];
-                    ao[static_cast<std::size_t>(i)] = q + ab - q * ab;
+                    const float ab = da[i];
+                    ao[static_cast<std::size_t>(i)] = q[i] + ab - q[i] * ab;
                 }
                 for (int c = 0; c < n; ++c) {
                     const float cs = (*coat.color)[static_cast<std::size_t>(c)];
                     float* dc = dst.c[c];
                     for (int i = x0; i < x; ++i) {
-                        const float q = cov[i] * coat.opacity, ab = da[i], cb = dc[i];
-                        dc[i] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao[static_cast<std::size_t>(i)];
+                        const float qi = q[i], ab = da[i], cb = dc[i];
+                        dc[i] = (qi * (1 - ab) * cs + qi * ab * op(cb, cs) + (1 - qi) * ab * cb) /
+                                ao[static_cast<std::size_t>(i)];
                     }
                 }
                 std::copy(ao.begin() + x0, ao.begin() + x, da + x0);
