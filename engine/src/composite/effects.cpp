@@ -701,8 +701,12 @@ int floor_div(int a, int k) {
 Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
-    Plane out(static_cast<int>(window.width()), static_cast<int>(window.height()));
-    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) return out;
+    // Every value is written below (zero where the blur reaches nothing).
+    Plane out = Plane::unfilled(static_cast<int>(window.width()), static_cast<int>(window.height()));
+    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) {
+        std::fill(out.v.begin(), out.v.end(), 0.0f);
+        return out;
+    }
     if (total < 24) {
         Plane b = p;
         box_blur(b, total);
@@ -783,6 +787,8 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
             across = y0;
         }
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
+        std::fill(o, o + std::min(xs, xe), 0.0f);
+        std::fill(o + std::max(xs, xe), o + out.w, 0.0f);
         for (int x = xs; x < xe; ++x) {
             const std::size_t at = static_cast<std::size_t>(x);
             o[x] = top[at] + (bottom[at] - top[at]) * fy;
@@ -1278,7 +1284,8 @@ struct Painter {
     void stroke(const FxParams& e) {
         const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
         const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        Plane p(shape.w, shape.h);
+        // The ring below writes every value.
+        Plane p = outer > 0 ? Plane::unfilled(shape.w, shape.h) : Plane(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
             // covers the grown outline.
@@ -1400,7 +1407,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
         for (int y = 0; y < s.h; ++y) {
             const float* from =
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
-            std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
+            std::memcpy(s.v.data() + static_cast<std::size_t>(y) * s.w, from, static_cast<std::size_t>(s.w) * sizeof(float));
         }
         Painter painter{s, local, area, coat, {}, {}, {}, {}};
         switch (e.kind) {
