@@ -872,7 +872,10 @@ psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
 // leftmost, is the nearest, as the distance transform takes it. False
 // when the edge is so long that the transform costs less.
 bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
-    if (reach > 24 || shape.w <= 0 || shape.h <= 0) return false;
+    // Pixel indices are kept in 32 bits.
+    if (reach > 24 || shape.w <= 0 || shape.h <= 0 ||
+        static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h) > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
     const int w = shape.w, h = shape.h;
     // The disc: for each row offset, how far across it reaches.
     std::array<int, 49> across{};
