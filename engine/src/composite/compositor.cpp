@@ -211,8 +211,7 @@ void render_band(Bands& b, Window& w, int i, Slot& s) {
         else
             s.worker->composite_document(s.tile);
         for (int y = 0; y < t1 - t0; ++y)
-            b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(t0 - w.top + y) * b.row_bytes,
-                         s.scratch);
+            b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(t0 - w.top + y) * b.row_bytes, s.scratch);
     }
     s.worker->begin_band({});
 }

@@ -874,7 +874,8 @@ psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
 bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
     // Pixel indices are kept in 32 bits.
     if (reach > 24 || shape.w <= 0 || shape.h <= 0 ||
-        static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h) > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h) >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
     const int w = shape.w, h = shape.h;
     // The disc: for each row offset, how far across it reaches.
@@ -1410,7 +1411,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
         for (int y = 0; y < s.h; ++y) {
             const float* from =
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
-            std::memcpy(s.v.data() + static_cast<std::size_t>(y) * s.w, from, static_cast<std::size_t>(s.w) * sizeof(float));
+            std::memcpy(s.v.data() + static_cast<std::size_t>(y) * s.w, from,
+                        static_cast<std::size_t>(s.w) * sizeof(float));
         }
         Painter painter{s, local, area, coat, {}, {}, {}, {}};
         switch (e.kind) {

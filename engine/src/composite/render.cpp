@@ -757,24 +757,27 @@ const Worker::KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a)
     for (FxStage stage : {FxStage::Below, FxStage::Interior, FxStage::Above}) {
         if (!has_stage(*n.effects, stage)) continue;
         const std::size_t si = static_cast<std::size_t>(stage);
-        paint_effects(*n.effects, stage, fx_shape.data(), padded, area, [&](const FxCoat& c) {
-            // Only where the coat covers anything: elsewhere it changes nothing.
-            if (c.used.empty()) return;
-            std::vector<KeptCoat>& list = k.stages[si];
-            if (k.counts[si] == list.size()) list.emplace_back();
-            KeptCoat& kc = list[k.counts[si]++];
-            kc.mode = c.mode;
-            kc.opacity = c.opacity;
-            kc.color = c.color;
-            kc.within_shape = c.within_shape;
-            kc.used = c.used;
-            if (c.storage && c.storage->data() == c.coverage && c.storage->size() == size)
-                kc.coverage.swap(*c.storage);
-            else
-                kc.coverage.assign(c.coverage, c.coverage + size);
-            kc.has_colors = c.colors != nullptr;
-            if (c.colors) kc.colors = *c.colors;
-        }, &fx_storage_);
+        paint_effects(
+            *n.effects, stage, fx_shape.data(), padded, area,
+            [&](const FxCoat& c) {
+                // Only where the coat covers anything: elsewhere it changes nothing.
+                if (c.used.empty()) return;
+                std::vector<KeptCoat>& list = k.stages[si];
+                if (k.counts[si] == list.size()) list.emplace_back();
+                KeptCoat& kc = list[k.counts[si]++];
+                kc.mode = c.mode;
+                kc.opacity = c.opacity;
+                kc.color = c.color;
+                kc.within_shape = c.within_shape;
+                kc.used = c.used;
+                if (c.storage && c.storage->data() == c.coverage && c.storage->size() == size)
+                    kc.coverage.swap(*c.storage);
+                else
+                    kc.coverage.assign(c.coverage, c.coverage + size);
+                kc.has_colors = c.colors != nullptr;
+                if (c.colors) kc.colors = *c.colors;
+            },
+            &fx_storage_);
     }
     fx_storage_.give(fx_shape);
     return k;
