@@ -729,17 +729,25 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
 }
 
-const Worker::KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a) {
+const KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a) {
     // Within a band, over all its rows (with the columns of `a`).
     psd::Rect area = a;
     if (!band_.empty() && band_.top <= a.top && a.bottom <= band_.bottom)
         area = intersect(psd::Rect{band_.top, a.left, band_.bottom, a.right}, n.extent);
+    if (shared_)
+        for (const SharedEffects& e : *shared_)
+            if (e.node == &n && e.area == area) return e.kept;
     for (std::size_t i = 0; i < kept_used_; ++i)
         if (kept_[i]->node == &n && kept_[i]->area == area) return *kept_[i];
     // Taken before the layer's shape is made, which may draw the effects
     // of layers inside it.
     if (kept_used_ == kept_.size()) kept_.push_back(std::make_unique<KeptEffects>());
     KeptEffects& k = *kept_[kept_used_++];
+    draw_kept(n, area, k);
+    return k;
+}
+
+void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
     k.node = &n;
     k.area = area;
     k.counts = {};
@@ -780,10 +788,11 @@ const Worker::KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a)
             &fx_storage_);
     }
     fx_storage_.give(fx_shape);
-    return k;
 }
 
 void Worker::begin_band(const psd::Rect& band) {
+    // Strips of the same band take what was drawn for it.
+    if (band == band_) return;
     band_ = band;
     kept_used_ = 0;
 }

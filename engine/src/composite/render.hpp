@@ -11,6 +11,32 @@
 
 namespace vemora::engine::composite::detail {
 
+// A coat of an effect, its planes over the area its effects were drawn for.
+struct KeptCoat {
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1;
+    const FxColor* color = nullptr;
+    bool within_shape = false;
+    bool has_colors = false;
+    psd::Rect used;
+    std::vector<float> coverage;
+    std::vector<std::vector<float>> colors;
+};
+// A layer's shape and the coats of its effects over `area`, stage by stage.
+struct KeptEffects {
+    const Node* node = nullptr;
+    psd::Rect area;
+    std::vector<float> cover;
+    std::array<std::vector<KeptCoat>, 3> stages;
+    std::array<std::size_t, 3> counts{};
+};
+// The effects of a layer drawn ahead over some rows, for every worker to blend.
+struct SharedEffects {
+    const Node* node = nullptr;
+    psd::Rect area;
+    KeptEffects kept;
+};
+
 // What a thread keeps between the bands it renders: its channel readers
 // (read forward, so that compressed channels are not inflated again from
 // their start for every band) and a stack of working tiles.
@@ -25,6 +51,11 @@ public:
     // layer are drawn once over all of them and kept until another band
     // begins (an empty band: over each strip alone).
     void begin_band(const psd::Rect& band);
+    // Draws the effects of `n` over `area` into `k`.
+    void draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k);
+    // Effects drawn ahead (null: none), which are taken before any are
+    // drawn; they must stay while the worker composites.
+    void share(const std::vector<SharedEffects>* shared) { shared_ = shared; }
 
 private:
     struct Backdrops {
@@ -62,25 +93,6 @@ private:
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
-    // A coat of an effect, its planes over the area its effects were drawn for.
-    struct KeptCoat {
-        BlendMode mode = BlendMode::Normal;
-        float opacity = 1;
-        const FxColor* color = nullptr;
-        bool within_shape = false;
-        bool has_colors = false;
-        psd::Rect used;
-        std::vector<float> coverage;
-        std::vector<std::vector<float>> colors;
-    };
-    // A layer's shape and the coats of its effects over `area`, stage by stage.
-    struct KeptEffects {
-        const Node* node = nullptr;
-        psd::Rect area;
-        std::vector<float> cover;
-        std::array<std::vector<KeptCoat>, 3> stages;
-        std::array<std::size_t, 3> counts{};
-    };
     // The effects of `n` over rows that include `a`'s, with its columns:
     // those kept for the band, or drawn now.
     const KeptEffects& effects_of(const Node& n, const psd::Rect& a);
@@ -107,6 +119,7 @@ private:
     psd::Rect band_;
     std::vector<std::unique_ptr<KeptEffects>> kept_;
     std::size_t kept_used_ = 0;
+    const std::vector<SharedEffects>* shared_ = nullptr;
 };
 
 }  // namespace vemora::engine::composite::detail
