@@ -15,8 +15,8 @@
 
 namespace vemora::engine::composite {
 
-using detail::Node;
 using detail::intersect;
+using detail::Node;
 using detail::SharedEffects;
 using detail::Worker;
 
