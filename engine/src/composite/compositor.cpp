@@ -15,7 +15,9 @@
 
 namespace vemora::engine::composite {
 
+using detail::intersect;
 using detail::Node;
+using detail::SharedEffects;
 using detail::Worker;
 
 namespace {
@@ -159,7 +161,47 @@ struct Bands {
     psd::Rect region;
     Output output;
     int band = 64;
+    // Rows composited at once within a band (a band's layer effects are
+    // drawn once for all its strips): low enough for the working tiles to
+    // stay in the processor's caches.
+    int strip = 64;
     std::size_t row_bytes = 0;
+
+    // With several workers, the effects of the top layers are drawn ahead,
+    // chunk of rows by chunk, each once and as many at once as there are
+    // workers; every worker then blends them into the strips it takes.
+    int chunk = 0;  // 0: effects are drawn band by band by each worker
+    std::vector<SharedEffects> fx;
+    std::atomic<std::size_t> fx_next{0};
+    std::size_t fx_done = 0;  // under slots_mutex
+    std::condition_variable fx_drawn;
+    std::exception_ptr fx_error;
+
+    // The rows of the chunk that holds output row `y` (of the region).
+    psd::Rect chunk_of(int y) const {
+        const std::int64_t top = std::int64_t(region.top) + y / chunk * chunk;
+        return {static_cast<std::int32_t>(top), region.left,
+                static_cast<std::int32_t>(std::min<std::int64_t>(top + chunk, region.bottom)), region.right};
+    }
+
+    // Draws effects ahead until none is left.
+    void draw_ahead() {
+        std::unique_ptr<Slot> s;
+        for (std::size_t i = fx_next.fetch_add(1); i < fx.size(); i = fx_next.fetch_add(1)) {
+            std::exception_ptr failed;
+            try {
+                check_cancelled();
+                if (!s) s = take_slot();
+                s->worker->draw_kept(*fx[i].node, fx[i].area, fx[i].kept);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(slots_mutex);
+            if (failed && !fx_error) fx_error = failed;
+            if (++fx_done == fx.size()) fx_drawn.notify_all();
+        }
+        if (s) give_slot(std::move(s));
+    }
 
     std::mutex slots_mutex;
     std::vector<std::unique_ptr<Slot>> free_slots;  // a worker each, made once
@@ -175,6 +217,7 @@ struct Bands {
         }
         auto s = std::make_unique<Slot>();
         s->worker = std::make_unique<Worker>(*plan);
+        if (chunk > 0) s->worker->share(&fx);
         return s;
     }
     void give_slot(std::unique_ptr<Slot> s) {
@@ -197,14 +240,20 @@ struct Window {
 
 void render_band(Bands& b, Window& w, int i, Slot& s) {
     const int y0 = w.top + i * b.band, y1 = std::min(w.top + w.rows, y0 + b.band);
-    const psd::Rect area{b.region.top + y0, b.region.left, b.region.top + y1, b.region.right};
-    s.tile.reset(area, b.plan->channels);
-    if (b.solo)
-        s.worker->composite_solo(*b.solo, s.tile);
-    else
-        s.worker->composite_document(s.tile);
-    for (int y = 0; y < y1 - y0; ++y)
-        b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(y0 - w.top + y) * b.row_bytes, s.scratch);
+    s.worker->begin_band(b.chunk > 0 ? b.chunk_of(y0)
+                                     : psd::Rect{b.region.top + y0, b.region.left, b.region.top + y1, b.region.right});
+    for (int t0 = y0; t0 < y1; t0 += b.strip) {
+        const int t1 = std::min(y1, t0 + b.strip);
+        const psd::Rect area{b.region.top + t0, b.region.left, b.region.top + t1, b.region.right};
+        s.tile.reset(area, b.plan->channels);
+        if (b.solo)
+            s.worker->composite_solo(*b.solo, s.tile);
+        else
+            s.worker->composite_document(s.tile);
+        for (int y = 0; y < t1 - t0; ++y)
+            b.output.row(s.tile, y, w.cache.data() + static_cast<std::size_t>(t0 - w.top + y) * b.row_bytes, s.scratch);
+    }
+    s.worker->begin_band({});
 }
 
 // Composites bands of the window until none is left; the first error stops
@@ -248,16 +297,19 @@ public:
         const Compositor::Plan& p = *bands_->plan;
         const int w = std::max<int>(1, static_cast<int>(region.width()));
         int band = p.options.band_rows > 0 ? p.options.band_rows : std::clamp(32768 / w, 1, 256);
+        bands_->strip = band;
         slots_ = std::max(1u, worker_count());
         // Effects read around each band: taller bands read less again, as
-        // long as every worker still has a few bands (layers with effects
-        // cost more in some bands than in others, and a worker done with
-        // its band takes another).
+        // long as every worker still has a couple of bands (layers with
+        // effects cost more in some bands than in others, and a worker done
+        // with its band takes another). The band is composited in strips,
+        // so that its height costs the layers without effects nothing.
         if (p.options.band_rows <= 0 && p.effect_reach > 0) {
             const int h = static_cast<int>(region.height());
-            const int bands = 3 * static_cast<int>(slots_);
+            const int bands = 2 * static_cast<int>(slots_);
             const int shared = (h + bands - 1) / bands;
-            band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
+            if (slots_ > 1 && !solo) share_effects(band);
+            if (bands_->chunk == 0) band = std::max(band, std::min({256, 2 * p.effect_reach, shared}));
         }
         bands_->band = band;
         bands_->row_bytes = bands_->output.pixel_size() * static_cast<std::size_t>(region.width());
@@ -265,6 +317,50 @@ public:
         // meanwhile: both share the memory one window would have.
         ahead_allowed_ = slots_ > 1;
         if (ahead_allowed_) window_bytes_ /= 2;
+    }
+
+    // Lists the effects of the top layers to draw ahead, chunk by chunk,
+    // when what they hold stays within bounds; the bands are then strips.
+    void share_effects(int strip) {
+        Bands& b = *bands_;
+        const Compositor::Plan& p = *b.plan;
+        b.chunk = std::max(1, (std::min(256, 2 * p.effect_reach) + strip - 1) / strip) * strip;
+        std::size_t bytes = 0;
+        for (const Node& n : p.roots) {
+            if (!n.visible || !n.effects) continue;
+            const psd::Rect e = intersect(n.extent, b.region);
+            if (e.empty()) continue;
+            bytes += static_cast<std::size_t>(e.width()) * static_cast<std::size_t>(e.height()) *
+                     (n.effects->effects.size() + 2) * sizeof(float);
+            if (bytes > buffer_budget(std::size_t(256) << 20)) break;
+            for (int y = (e.top - b.region.top) / b.chunk * b.chunk; b.region.top + y < e.bottom; y += b.chunk) {
+                const psd::Rect a = intersect(b.chunk_of(y), n.extent);
+                if (a.empty()) continue;
+                b.fx.emplace_back();
+                b.fx.back().node = &n;
+                b.fx.back().area = a;
+            }
+        }
+        if (b.fx.empty() || bytes > buffer_budget(std::size_t(256) << 20)) {
+            b.fx.clear();
+            b.chunk = 0;
+            return;
+        }
+        // The largest first, so that the small ones fill in at the end.
+        std::stable_sort(b.fx.begin(), b.fx.end(), [](const SharedEffects& x, const SharedEffects& y) {
+            return x.area.width() * x.area.height() > y.area.width() * y.area.height();
+        });
+    }
+
+    // Draws the effects listed ahead, with every worker, and waits for them.
+    void draw_effects_ahead() {
+        Bands& b = *bands_;
+        const std::size_t helpers = std::min<std::size_t>(slots_ - 1, b.fx.size());
+        for (std::size_t t = 0; t < helpers; ++t) post_task([bands = bands_] { bands->draw_ahead(); }, true);
+        b.draw_ahead();
+        std::unique_lock<std::mutex> lock(b.slots_mutex);
+        b.fx_drawn.wait(lock, [&] { return b.fx_done == b.fx.size(); });
+        if (b.fx_error) std::rethrow_exception(b.fx_error);
     }
 
     ~CompositeRows() override {
@@ -335,6 +431,11 @@ private:
     // starts the one after it, which the workers take up as soon as they
     // find no band of this one left.
     void load_window(int top, int asked) {
+        if (!effects_drawn_) {
+            // Once, before any strip (a failure is raised again).
+            if (!bands_->fx.empty()) draw_effects_ahead();
+            effects_drawn_ = true;
+        }
         std::shared_ptr<Window> w;
         if (ahead_ && ahead_->top == top) {
             w = std::move(ahead_);
@@ -364,6 +465,7 @@ private:
     std::shared_ptr<Bands> bands_;
     unsigned slots_ = 1;
     bool ahead_allowed_ = false;
+    bool effects_drawn_ = false;
     std::shared_ptr<Window> current_, ahead_;
     std::vector<std::uint8_t> spare_;  // the cache of the window before, for the next
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -67,6 +68,42 @@ void FxStorage::give(std::vector<float>& v) {
         free_.erase(smallest);
     }
     free_.push_back(std::move(v));
+}
+
+int first_nonzero(const float* v, int from, int to) {
+    for (; from + 8 <= to; from += 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + from, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (from < to && v[from] == 0) ++from;
+    return from;
+}
+
+int last_nonzero(const float* v, int from, int to) {
+    for (; to - 8 >= from; to -= 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + to - 8, sizeof bits);
+        std::uint32_t any = 0;
+        for (std::uint32_t b : bits) any |= b & 0x7FFFFFFFu;
+        if (any) break;
+    }
+    while (to > from && v[to - 1] == 0) --to;
+    return to;
+}
+
+int first_zero(const float* v, int from, int to) {
+    for (; from + 8 <= to; from += 8) {
+        std::uint32_t bits[8];
+        std::memcpy(bits, v + from, sizeof bits);
+        std::uint32_t zeros = 0;
+        for (std::uint32_t b : bits) zeros |= (b & 0x7FFFFFFFu) == 0 ? 1u : 0u;
+        if (zeros) break;
+    }
+    while (from < to && v[from] != 0) ++from;
+    return from;
 }
 
 float FxContour::operator()(float v) const {
@@ -884,8 +921,12 @@ int floor_div(int a, int k) {
 Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
-    Plane out(static_cast<int>(window.width()), static_cast<int>(window.height()));
-    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) return out;
+    // Every value is written below (zero where the blur reaches nothing).
+    Plane out = Plane::unfilled(static_cast<int>(window.width()), static_cast<int>(window.height()));
+    if (out.w == 0 || out.h == 0 || p.w == 0 || p.h == 0) {
+        std::fill(out.v.begin(), out.v.end(), 0.0f);
+        return out;
+    }
     if (total < 24) {
         Plane b = p;
         box_blur(b, total);
@@ -907,8 +948,8 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
         // is not zero to its last. A cell's pixels are added in a register,
         // in order.
         int x = 0, end = p.w;
-        while (x < end && in[x] == 0) ++x;
-        while (end > x && in[end - 1] == 0) --end;
+        x = first_nonzero(in, x, end);
+        end = last_nonzero(in, x, end);
         while (x < end) {
             const int c = cell[static_cast<std::size_t>(x)];
             float sum = row[c];
@@ -966,6 +1007,8 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
             across = y0;
         }
         float* o = out.v.data() + static_cast<std::size_t>(y) * out.w;
+        std::fill(o, o + std::min(xs, xe), 0.0f);
+        std::fill(o + std::max(xs, xe), o + out.w, 0.0f);
         for (int x = xs; x < xe; ++x) {
             const std::size_t at = static_cast<std::size_t>(x);
             o[x] = top[at] + (bottom[at] - top[at]) * fy;
@@ -1041,21 +1084,147 @@ psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
                      std::min(shape.w, x1 + grow)};
 }
 
+// The matte grown by a few pixels, measured out from its edge: the
+// nearest pixel covered at least half to one that is not always has a
+// neighbour that is not (a step towards the other is nearer), so that only
+// the pixels on that edge need looking at, each over the disc `reach`
+// spans around it. Of equal distances the topmost pixel, then the
+// leftmost, is the nearest, as the distance transform takes it. False
+// when the edge is so long that the transform costs less.
+bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
+    // Pixel indices are kept in 32 bits.
+    if (reach > 24 || shape.w <= 0 || shape.h <= 0 ||
+        static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h) >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        return false;
+    const int w = shape.w, h = shape.h;
+    // The disc: for each row offset, how far across it reaches.
+    std::array<int, 49> across{};
+    std::size_t disc = 0;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        int dx = 0;
+        while ((dx + 1) * (dx + 1) + dy * dy <= reach * reach) ++dx;
+        across[static_cast<std::size_t>(dy + reach)] = dx;
+        disc += static_cast<std::size_t>(2 * dx + 1);
+    }
+    const std::size_t budget = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / disc;
+    // The edge pixels, row by row (`first` indexes each row's first), and
+    // the span of each row's. Beyond the plane counts as covered.
+    thread_local std::vector<int> edges, first, row_left, row_right;
+    thread_local std::vector<std::uint8_t> flags, edge_row;
+    edges.clear();
+    first.assign(static_cast<std::size_t>(h) + 1, 0);
+    row_left.assign(static_cast<std::size_t>(h), w);
+    row_right.assign(static_cast<std::size_t>(h), -1);
+    const std::size_t fw = static_cast<std::size_t>(w) + 2;
+    flags.assign(3 * fw, 1);
+    edge_row.assign(static_cast<std::size_t>(w) + 8, 0);
+    auto flag_row = [&](int y) {
+        std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
+        if (y < 0 || y >= h) {
+            std::fill_n(f, fw, std::uint8_t(1));
+            return;
+        }
+        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
+        f[0] = f[fw - 1] = 1;
+        for (int x = 0; x < w; ++x) f[x + 1] = row[x] >= 0.5f ? 1 : 0;
+    };
+    flag_row(-1);
+    flag_row(0);
+    for (int y = 0; y < h; ++y) {
+        flag_row(y + 1);
+        const std::uint8_t* up = flags.data() + static_cast<std::size_t>((y + 2) % 3) * fw + 1;
+        const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
+        const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
+        std::uint8_t* e = edge_row.data();
+        for (int x = 0; x < w; ++x) e[x] = at[x] & ~(at[x - 1] & at[x + 1] & up[x] & down[x]) & 1;
+        first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
+        for (int x = 0; x < w; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, e + x, 8);
+            if (!word) continue;
+            for (int k = x; k < std::min(w, x + 8); ++k)
+                if (e[k]) {
+                    if (edges.size() == budget) return false;
+                    edges.push_back(y * w + k);
+                    row_left[static_cast<std::size_t>(y)] = std::min(row_left[static_cast<std::size_t>(y)], k);
+                    row_right[static_cast<std::size_t>(y)] = k;
+                }
+        }
+    }
+    first[static_cast<std::size_t>(h)] = static_cast<int>(edges.size());
+    // What is covered at least half is its own nearest.
+    g = Plane::unfilled(w, h);
+    if (by >= 0.5) {
+        // Grown by half a pixel or more, each such pixel is covered wholly.
+        for (std::size_t i = 0; i < g.v.size(); ++i) {
+            const float a = shape.v[i];
+            g.v[i] = a >= 0.5f ? std::max(a, 1.0f) : a;
+        }
+    } else {
+        for (std::size_t i = 0; i < g.v.size(); ++i) {
+            const float a = shape.v[i];
+            const double into = std::clamp(a, 0.5f, 1.0f);
+            g.v[i] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+        }
+    }
+    // Row by row: the nearest edge pixel of each pixel around the edge, as
+    // its squared distance, then its index (in reading order), in one number.
+    constexpr std::uint64_t none = ~std::uint64_t(0);
+    thread_local std::vector<std::uint64_t> best;
+    best.resize(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
+        const int e0 = first[static_cast<std::size_t>(lo)], e1 = first[static_cast<std::size_t>(hi) + 1];
+        if (e0 == e1) continue;
+        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
+        float* out = g.v.data() + static_cast<std::size_t>(y) * w;
+        int xa = w, xb = -1;
+        for (int yy = lo; yy <= hi; ++yy) {
+            xa = std::min(xa, row_left[static_cast<std::size_t>(yy)]);
+            xb = std::max(xb, row_right[static_cast<std::size_t>(yy)]);
+        }
+        xa = std::max(0, xa - reach), xb = std::min(w - 1, xb + reach);
+        std::fill(best.begin() + xa, best.begin() + xb + 1, none);
+        for (int i = e0; i < e1; ++i) {
+            const int e = edges[static_cast<std::size_t>(i)];
+            const int ex = e % w, dy = e / w - y;
+            const int span = across[static_cast<std::size_t>(dy + reach)];
+            const int x0 = std::max(xa, ex - span), x1 = std::min(xb, ex + span);
+            const std::uint64_t tag = static_cast<std::uint32_t>(e);
+            for (int x = x0; x <= x1; ++x) {
+                const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex) + dy * dy);
+                best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
+            }
+        }
+        for (int x = xa; x <= xb; ++x) {
+            const std::uint64_t b = best[static_cast<std::size_t>(x)];
+            if (b == none || row[x] >= 0.5f) continue;
+            const float d = std::sqrt(static_cast<float>(b >> 32));
+            const double into = std::clamp(shape.v[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
+            out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
+        }
+    }
+    return true;
+}
+
 Plane grown(const Plane& shape, double by) {
     if (!(by > 0)) return shape;
     // Only pixels within `by` and one of the covered ones change: the
     // distances are needed over the covered pixels' box grown that far,
     // and only as far as that.
     const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
+    Plane g;
+    if (grown_from_edge(shape, by, reach, g)) return g;
     const psd::Rect r = covered_box(shape, [](float a) { return a >= 0.5f; }, reach);
     if (r.empty()) return shape;
     const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
+    g = shape;
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
     Plane edge;
     const Plane d = distance_to(box, true, &edge, reach);
-    Plane g = shape;
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
             const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
@@ -1098,6 +1267,7 @@ struct Painter {
     const psd::Rect& area;
     const std::function<void(const FxCoat&)>& coat;
     std::vector<float> out;
+    ~Painter() { release_storage(out); }
 
     // Crops `p` to the area and hands it on as a coat.
     std::vector<std::vector<float>> colors;
@@ -1131,8 +1301,8 @@ struct Painter {
             return;
         }
         crop(e, p, seed, over_area);
-        coat({mode, opacity, &color, out.data(), nullptr, used,
-              e.kind == FxKind::BevelEmboss && e.bevel_style == 1});
+        coat({mode, opacity, &color, out.data(), nullptr, used, e.kind == FxKind::BevelEmboss && e.bevel_style == 1,
+              &out});
     }
 
     // Shape burst positions over the area: the distance in from the outer
@@ -1170,7 +1340,13 @@ struct Painter {
     void crop(const FxParams& e, const Plane& p, std::uint64_t seed, bool over_area) {
         const int ox = over_area ? 0 : area.left - padded.left, oy = over_area ? 0 : area.top - padded.top;
         const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
-        out.resize(static_cast<std::size_t>(w) * h);
+        const std::size_t n = static_cast<std::size_t>(w) * h;
+        if (out.capacity() < n) {
+            release_storage(out);
+            out = plane_storage(n);
+        } else {
+            out.resize(n);
+        }
         int x0 = w, x1 = 0, y0 = h, y1 = 0;
         for (int y = 0; y < h; ++y) {
             const float* in = p.v.data() + static_cast<std::size_t>(y + oy) * p.w + ox;
@@ -1180,9 +1356,9 @@ struct Painter {
                 for (int x = 0; x < w; ++x) o[x] *= 1 - e.noise * pixel_noise(area.left + x, area.top + y, seed);
             // What the row covers, for the box outside which nothing is.
             int first = 0, last = w;
-            while (first < w && !(o[first] > 0)) ++first;
+            first = first_nonzero(o, 0, w);
             if (first == w) continue;
-            while (!(o[last - 1] > 0)) --last;
+            last = last_nonzero(o, first, w);
             x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
         }
         used = x0 < x1 ? psd::Rect{area.top + y0, area.left + x0, area.top + y1, area.left + x1} : psd::Rect{};
@@ -1344,7 +1520,8 @@ struct Painter {
     void stroke(const FxParams& e) {
         const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
         const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        Plane p(shape.w, shape.h);
+        // The ring below writes every value.
+        Plane p = outer > 0 ? Plane::unfilled(shape.w, shape.h) : Plane(shape.w, shape.h);
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
             // covers the grown outline.
@@ -1466,7 +1643,8 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
         for (int y = 0; y < s.h; ++y) {
             const float* from =
                 shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
-            std::copy(from, from + s.w, s.v.data() + static_cast<std::size_t>(y) * s.w);
+            std::memcpy(s.v.data() + static_cast<std::size_t>(y) * s.w, from,
+                        static_cast<std::size_t>(s.w) * sizeof(float));
         }
         Painter painter{s, local, area, coat, {}, {}, {}, {}};
         switch (e.kind) {

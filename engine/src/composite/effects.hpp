@@ -25,6 +25,14 @@ namespace vemora::engine::composite::detail {
 // tile; `seed` tells uses apart.
 float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed);
 
+// Over v[from, to): the first index whose value is not zero (`to` when
+// none), one past the last (`from` when none), and the first whose value
+// is zero (`to` when none). Eight values at a time, for planes that are
+// zero over long runs.
+int first_nonzero(const float* v, int from, int to);
+int last_nonzero(const float* v, int from, int to);
+int first_zero(const float* v, int from, int to);
+
 // The kinds, numbered as the object model numbers them.
 enum class FxKind : std::uint8_t {
     DropShadow = 0,
@@ -147,6 +155,9 @@ struct FxCoat {
     // The coat colours the layer's own pixels only (an inner bevel): it
     // changes their colour, not how far they cover.
     bool within_shape = false;
+    // The storage of `coverage` (when not null), which whoever keeps the
+    // coat may take, leaving storage of its own in its place.
+    std::vector<float>* storage = nullptr;
 };
 
 // Planes of floats given back once used and taken again, rather than

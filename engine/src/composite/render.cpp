@@ -598,26 +598,18 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const bool faded = n.opacity < 1;
         Tile& work = faded ? lease.take(a, channels) : acc;
         if (faded) copy_area(acc, work, a);
-        const psd::Rect padded = inflate(a, n.effects->reach());
-        std::vector<float> fx_shape =
-            fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
-        effect_shape(n, padded, fx_shape);
-        draw_effects(n, FxStage::Below, fx_shape, padded, a, work);
-        spec.opacity = 1;
+        const KeptEffects& kept = effects_of(n, a);
         // The layer's shape over the area.
-        const std::size_t w = static_cast<std::size_t>(a.width()), pw = static_cast<std::size_t>(padded.width());
-        std::vector<float> cover = fx_storage_.take(s.plane_size());
-        for (std::size_t y = 0; y < static_cast<std::size_t>(a.height()); ++y)
-            std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(a.top - padded.top)) * pw +
-                            static_cast<std::size_t>(a.left - padded.left),
-                        w, cover.data() + y * w);
+        const float* cover = kept.cover.data() + static_cast<std::size_t>(a.top - kept.area.top) * a.width();
+        draw_effects(kept, FxStage::Below, a, work, nullptr);
+        spec.opacity = 1;
         if (has_stage(*n.effects, FxStage::Interior)) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
             // then fades the result in.
             float* al = s.alpha();
-            for (std::size_t i = 0; i < cover.size(); ++i)
+            for (std::size_t i = 0; i < s.plane_size(); ++i)
                 al[i] = cover[i] > 0 ? std::min(1.0f, al[i] / cover[i]) : 0.0f;
             Tile& inside = lease.take(a, channels);
             if (n.interior_as_group) {
@@ -629,23 +621,21 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 own.precision = spec.precision;
                 own.cmyk = spec.cmyk;
                 blend(s, inside, own);
-                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
+                draw_effects(kept, FxStage::Interior, a, inside, cover);
                 float* ia = inside.alpha();
-                for (std::size_t i = 0; i < cover.size(); ++i) ia[i] *= cover[i];
+                for (std::size_t i = 0; i < inside.plane_size(); ++i) ia[i] *= cover[i];
                 blend(inside, work, spec);
             } else {
                 copy_area(work, inside, a);
                 blend(s, inside, spec);
-                draw_effects(n, FxStage::Interior, fx_shape, padded, a, inside, cover.data());
-                fade_in(work, inside, a, 1, cover.data());
+                draw_effects(kept, FxStage::Interior, a, inside, cover);
+                fade_in(work, inside, a, 1, cover);
             }
         } else {
             blend(s, work, spec);
         }
-        draw_effects(n, FxStage::Above, fx_shape, padded, a, work, cover.data());
+        draw_effects(kept, FxStage::Above, a, work, cover);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
-        fx_storage_.give(cover);
-        fx_storage_.give(fx_shape);
     } else {
         blend(s, acc, spec);
     }
@@ -729,58 +719,133 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
 }
 
-void Worker::draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
-                          const psd::Rect& a, Tile& work, const float* cover) {
+const KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a) {
+    // Within a band, over all its rows (with the columns of `a`).
+    psd::Rect area = a;
+    if (!band_.empty() && band_.top <= a.top && a.bottom <= band_.bottom)
+        area = intersect(psd::Rect{band_.top, a.left, band_.bottom, a.right}, n.extent);
+    if (shared_)
+        for (const SharedEffects& e : *shared_)
+            if (e.node == &n && e.area == area) return e.kept;
+    for (std::size_t i = 0; i < kept_used_; ++i)
+        if (kept_[i]->node == &n && kept_[i]->area == area) return *kept_[i];
+    // Taken before the layer's shape is made, which may draw the effects
+    // of layers inside it.
+    if (kept_used_ == kept_.size()) kept_.push_back(std::make_unique<KeptEffects>());
+    KeptEffects& k = *kept_[kept_used_++];
+    draw_kept(n, area, k);
+    return k;
+}
+
+void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
+    k.node = &n;
+    k.area = area;
+    k.counts = {};
+    const psd::Rect padded = inflate(area, n.effects->reach());
+    std::vector<float> fx_shape =
+        fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
+    effect_shape(n, padded, fx_shape);
+    const std::size_t w = static_cast<std::size_t>(area.width()), pw = static_cast<std::size_t>(padded.width());
+    const std::size_t size = w * static_cast<std::size_t>(area.height());
+    k.cover.resize(size);
+    for (std::size_t y = 0; y < static_cast<std::size_t>(area.height()); ++y)
+        std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(area.top - padded.top)) * pw +
+                        static_cast<std::size_t>(area.left - padded.left),
+                    w, k.cover.data() + y * w);
+    for (FxStage stage : {FxStage::Below, FxStage::Interior, FxStage::Above}) {
+        if (!has_stage(*n.effects, stage)) continue;
+        const std::size_t si = static_cast<std::size_t>(stage);
+        paint_effects(
+            *n.effects, stage, fx_shape.data(), padded, area,
+            [&](const FxCoat& c) {
+                // Only where the coat covers anything: elsewhere it changes nothing.
+                if (c.used.empty()) return;
+                std::vector<KeptCoat>& list = k.stages[si];
+                if (k.counts[si] == list.size()) list.emplace_back();
+                KeptCoat& kc = list[k.counts[si]++];
+                kc.mode = c.mode;
+                kc.opacity = c.opacity;
+                kc.color = c.color;
+                kc.within_shape = c.within_shape;
+                kc.used = c.used;
+                if (c.storage && c.storage->data() == c.coverage && c.storage->size() == size)
+                    kc.coverage.swap(*c.storage);
+                else
+                    kc.coverage.assign(c.coverage, c.coverage + size);
+                kc.has_colors = c.colors != nullptr;
+                if (c.colors) kc.colors = *c.colors;
+            },
+            &fx_storage_);
+    }
+    fx_storage_.give(fx_shape);
+}
+
+void Worker::begin_band(const psd::Rect& band) {
+    // Strips of the same band take what was drawn for it.
+    if (band == band_) return;
+    band_ = band;
+    kept_used_ = 0;
+}
+
+void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover) {
+    // The kept planes from the rows of `a` on.
+    const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
+    const std::size_t si = static_cast<std::size_t>(stage);
     std::vector<float> scaled;
-    paint_effects(*n.effects, stage, shape.data(), padded, a, [&](const FxCoat& shaped) {
-        // Only where the coat covers anything: elsewhere it changes nothing.
-        if (shaped.used.empty()) return;
-        FxCoat coat = shaped;
+    for (std::size_t ci = 0; ci < k.counts[si]; ++ci) {
+        const KeptCoat& kc = k.stages[si][ci];
+        FxCoat coat;
+        coat.mode = kc.mode;
+        coat.opacity = kc.opacity;
+        coat.color = kc.color;
+        coat.coverage = kc.coverage.data() + offset;
+        coat.used = intersect(kc.used, a);
+        coat.within_shape = kc.within_shape;
+        if (coat.used.empty()) continue;
         if (coat.within_shape && cover && is_separable(coat.mode) && coat.mode != BlendMode::Dissolve &&
-            !coat.colors && !(plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4)) {
+            !kc.has_colors && !(plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4)) {
             blend_within(coat, cover, a, work);
-            return;
+            continue;
         }
         if (cover && stage == FxStage::Interior) {
             // Coverage within the layer's shape, as a share of it.
-            scaled.assign(shaped.coverage, shaped.coverage + a.width() * a.height());
+            scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
             for (std::size_t i = 0; i < scaled.size(); ++i)
                 scaled[i] = cover[i] > 0 ? std::min(1.0f, scaled[i] / cover[i]) : 0.0f;
             coat.coverage = scaled.data();
         }
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
         const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
-        if (!coat.colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
+        if (!kc.has_colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
             blend_solid(coat, mode, a, work);
-            return;
+            continue;
         }
         Lease lease(*this);
         Tile& t = lease.take(coat.used, work.color_channels());
         const std::size_t from_w = static_cast<std::size_t>(a.width()), w = static_cast<std::size_t>(t.width());
-        const std::size_t offset = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
-                                   static_cast<std::size_t>(coat.used.left - a.left);
+        const std::size_t at = static_cast<std::size_t>(coat.used.top - a.top) * from_w +
+                               static_cast<std::size_t>(coat.used.left - a.left);
         auto rows = [&](const float* from, float* to) {
             for (int y = 0; y < t.height(); ++y)
-                std::copy_n(from + offset + static_cast<std::size_t>(y) * from_w, w,
-                            to + static_cast<std::size_t>(y) * w);
+                std::copy_n(from + at + static_cast<std::size_t>(y) * from_w, w, to + static_cast<std::size_t>(y) * w);
         };
         for (int c = 0; c < t.color_channels(); ++c) {
             const std::size_t i = static_cast<std::size_t>(c);
-            if (coat.colors && i < coat.colors->size())
-                rows((*coat.colors)[i].data(), t.plane(c));
+            if (kc.has_colors && i < kc.colors.size())
+                rows(kc.colors[i].data() + offset, t.plane(c));
             else
                 std::fill_n(t.plane(c), t.plane_size(), (*coat.color)[i]);
         }
         rows(coat.coverage, t.alpha());
         BlendSpec spec;
-        spec.mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
+        spec.mode = mode;
         // An effect's opacity acts as a layer's fill does: the modes that
         // take fill inside take it into the blend.
         (fill_inside(spec.mode) ? spec.fill : spec.opacity) = coat.opacity;
         spec.precision = plan_.precision;
-        spec.cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
+        spec.cmyk = cmyk;
         blend(t, work, spec);
-    }, &fx_storage_);
+    }
 }
 
 void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
@@ -790,30 +855,30 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
     // covers is blended a channel at a time, over whole vectors.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
-    std::vector<float> ao(static_cast<std::size_t>(w));
+    std::vector<float> ao(static_cast<std::size_t>(w)), qs(ao.size());
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            for (int x = 0; x < w;) {
-                if (!(cov[x] * coat.opacity > 0)) {
-                    ++x;
-                    continue;
-                }
+            // The coat's share of each pixel (never below 0).
+            float* q = qs.data();
+            for (int i = 0; i < w; ++i) q[i] = cov[i] * coat.opacity;
+            for (int x = first_nonzero(q, 0, w); x < w; x = first_nonzero(q, x, w)) {
                 const int x0 = x;
-                while (x < w && cov[x] * coat.opacity > 0) ++x;
+                x = first_zero(q, x, w);
                 for (int i = x0; i < x; ++i) {
-                    const float q = cov[i] * coat.opacity, ab = da[i];
-                    ao[static_cast<std::size_t>(i)] = q + ab - q * ab;
+                    const float ab = da[i];
+                    ao[static_cast<std::size_t>(i)] = q[i] + ab - q[i] * ab;
                 }
                 for (int c = 0; c < n; ++c) {
                     const float cs = (*coat.color)[static_cast<std::size_t>(c)];
                     float* dc = dst.c[c];
                     for (int i = x0; i < x; ++i) {
-                        const float q = cov[i] * coat.opacity, ab = da[i], cb = dc[i];
-                        dc[i] = (q * (1 - ab) * cs + q * ab * op(cb, cs) + (1 - q) * ab * cb) / ao[static_cast<std::size_t>(i)];
+                        const float qi = q[i], ab = da[i], cb = dc[i];
+                        dc[i] = (qi * (1 - ab) * cs + qi * ab * op(cb, cs) + (1 - qi) * ab * cb) /
+                                ao[static_cast<std::size_t>(i)];
                     }
                 }
                 std::copy(ao.begin() + x0, ao.begin() + x, da + x0);
@@ -922,12 +987,14 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
 void Worker::composite_document(Tile& tile) {
     tile.clear();
     used_ = 0;
+    if (band_.empty()) kept_used_ = 0;
     composite_list(plan_.roots, tile, {});
 }
 
 void Worker::composite_solo(const Node& node, Tile& tile) {
     tile.clear();
     used_ = 0;
+    if (band_.empty()) kept_used_ = 0;
     composite_node(node, tile, {}, true);
 }
 

@@ -4,7 +4,10 @@
 #include "effects.hpp"
 #include "plan.hpp"
 
+#include <array>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace vemora::engine::composite::detail {
 
@@ -28,6 +31,32 @@ struct BlendSpec {
 // s's area with the spec's mode, opacity, fill and knockout.
 void blend(const Tile& s, Tile& acc, const BlendSpec& spec);
 
+// A coat of an effect, its planes over the area its effects were drawn for.
+struct KeptCoat {
+    BlendMode mode = BlendMode::Normal;
+    float opacity = 1;
+    const FxColor* color = nullptr;
+    bool within_shape = false;
+    bool has_colors = false;
+    psd::Rect used;
+    std::vector<float> coverage;
+    std::vector<std::vector<float>> colors;
+};
+// A layer's shape and the coats of its effects over `area`, stage by stage.
+struct KeptEffects {
+    const Node* node = nullptr;
+    psd::Rect area;
+    std::vector<float> cover;
+    std::array<std::vector<KeptCoat>, 3> stages;
+    std::array<std::size_t, 3> counts{};
+};
+// The effects of a layer drawn ahead over some rows, for every worker to blend.
+struct SharedEffects {
+    const Node* node = nullptr;
+    psd::Rect area;
+    KeptEffects kept;
+};
+
 // What a thread keeps between the bands it renders: its channel readers
 // (read forward, so that compressed channels are not inflated again from
 // their start for every band) and a stack of working tiles.
@@ -38,6 +67,15 @@ public:
     // Composites the document (or one node alone) into `tile`.
     void composite_document(Tile& tile);
     void composite_solo(const Node& node, Tile& tile);
+    // The rows of `band` are composited next, in strips: the effects of a
+    // layer are drawn once over all of them and kept until another band
+    // begins (an empty band: over each strip alone).
+    void begin_band(const psd::Rect& band);
+    // Draws the effects of `n` over `area` into `k`.
+    void draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k);
+    // Effects drawn ahead (null: none), which are taken before any are
+    // drawn; they must stay while the worker composites.
+    void share(const std::vector<SharedEffects>* shared) { shared_ = shared; }
 
 private:
     struct Backdrops {
@@ -75,10 +113,14 @@ private:
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
-    // `cover` is the shape over `a`: interior coverage is taken as a share
-    // of it, and coats within the shape colour the layer's pixels by it.
-    void draw_effects(const Node& n, FxStage stage, const std::vector<float>& shape, const psd::Rect& padded,
-                      const psd::Rect& a, Tile& work, const float* cover = nullptr);
+    // The effects of `n` over rows that include `a`'s, with its columns:
+    // those kept for the band, or drawn now.
+    const KeptEffects& effects_of(const Node& n, const psd::Rect& a);
+    // Blends the coats of one stage over `a` (within the kept area, with its
+    // columns) into `work`; `cover` is the shape over `a`: interior coverage
+    // is taken as a share of it, and coats within the shape colour the
+    // layer's pixels by it.
+    void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
@@ -92,6 +134,12 @@ private:
     std::size_t used_ = 0;
     // The planes effects draw with, band after band.
     FxStorage fx_storage_;
+    // The effects drawn for the band (the first kept_used_ of kept_ hold
+    // them; the rest keep their storage for the next band).
+    psd::Rect band_;
+    std::vector<std::unique_ptr<KeptEffects>> kept_;
+    std::size_t kept_used_ = 0;
+    const std::vector<SharedEffects>* shared_ = nullptr;
 };
 
 }  // namespace vemora::engine::composite::detail

@@ -369,6 +369,45 @@ TEST(LayerEffects, OuterGlowSatinAndBevelDrawSomething) {
     EXPECT_GT(at(t, 12, 4)[0], 140);
 }
 
+TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
+    // A stroke and a spread shadow grow the layer's matte by a few pixels.
+    // An antialiased disc draws them the same whether or not a checkered
+    // patch far to its right gives the layer an edge too long to measure
+    // out from pixel by pixel.
+    auto draw = [](bool checkered) {
+        Document d = Document::create(100, 60, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 60, 100}, {255, 255, 255, 255});
+        Layer& l = solid(d, "shape", {0, 0, 60, 100}, {40, 160, 90, 255});
+        const PlaneFormat f{100, 60, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 0);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const double r = std::hypot(x + 0.5 - 25, y + 0.5 - 30);
+                double v = std::clamp(12.5 - r, 0.0, 1.0) * 255;
+                if (checkered && x >= 60 && y >= 5 && y < 55) v = (x + y) % 2 ? 255 : 0;
+                alpha[static_cast<std::size_t>(y) * 100 + x] = static_cast<std::uint8_t>(std::lround(v));
+            }
+        l.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor drop = shadow("DrSh", 0, 0, 6);
+        drop.set("Ckmt", pixels(50));
+        dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+        stroke.set("Sz  ", pixels(3));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        set_effects(l, {{"DrSh", std::move(drop)}, {"FrFX", std::move(stroke)}});
+        return Compositor(d).render();
+    };
+    const Raster plain = draw(false), checkered = draw(true);
+    int stroked = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 48; ++x) {
+            EXPECT_EQ(at(checkered, x, y), at(plain, x, y)) << x << "," << y;
+            const Pixel p = at(plain, x, y);
+            stroked += p[2] == 255 && p[0] == 0 ? 1 : 0;
+        }
+    // The ring the stroke draws around the disc.
+    EXPECT_GT(stroked, 150);
+}
+
 TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
     // Effects read around each band: any band height gives the same image.
     Layer* red = nullptr;
