@@ -70,7 +70,9 @@ LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
     f.file_type = r.u32();
     f.file_creator = r.u32();
     f.data_length = r.u64();
-    if (r.u8() != 0) f.open_descriptor = detail::read_versioned_descriptor(r);
+    const std::uint8_t has_open_descriptor = r.u8();
+    if (has_open_descriptor > 1) r.fail("the open-descriptor flag is " + std::to_string(has_open_descriptor));
+    if (has_open_descriptor) f.open_descriptor = detail::read_versioned_descriptor(r);
     if (f.kind == link_kind::external) {
         f.linked_descriptor = detail::read_versioned_descriptor(r);
         if (f.version > 3) {

@@ -188,9 +188,13 @@ TEST(LinkedFiles, DamagedRecordsAreRefused) {
     // The data length field: kind 4, version 4, id 1 + 36, name 4 + 2 * 8,
     // type 4, creator 4 after the record length.
     big_data[8 + 4 + 4 + 37 + 20 + 8] = 0x7f;
+    // The flag after the data length says whether an open descriptor
+    // follows: 0 or 1, nothing else.
+    Bytes bad_flag = good;
+    bad_flag[8 + 4 + 4 + 37 + 20 + 8 + 8] = 5;
     Bytes cut(good.begin(), good.begin() + 40);
     for (const Case& c : {Case{"record length", long_length}, Case{"kind", bad_kind}, Case{"data length", big_data},
-                          Case{"cut record", cut}}) {
+                          Case{"open-descriptor flag", bad_flag}, Case{"cut record", cut}}) {
         SCOPED_TRACE(c.what);
         EXPECT_THROW(parse_linked_files(c.bytes), Exception);
     }
