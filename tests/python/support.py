@@ -4,7 +4,9 @@ import glob
 import os
 import subprocess
 import sys
+import tempfile
 import textwrap
+import unittest
 
 BUILD_DIR = os.environ.get("VEMORA_BUILD_DIR", "")
 PLATFORM_DIR = os.path.join(BUILD_DIR, "platform")
@@ -73,3 +75,13 @@ try:
 except ImportError as e:
     report(e)
 """
+
+
+# A test case with a temporary folder of its own, removed after each test.
+class TmpDir(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)

@@ -10,12 +10,12 @@ import glob
 import io
 import json
 import os
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
 import support
+from support import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -159,15 +159,6 @@ def corpus_files():
 def records_of(image):
     """The layer records in file order (the layers list, groups' ends too)."""
     return list(image.layers)
-
-
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
 
 
 def square_document(path=None):
@@ -1045,7 +1036,6 @@ class TestEffectValuesReadByPsdTools(TmpDir):
                 self.assertEqual(found[key], value, key)
 
 
-
 def pixels(image):
     return [p & 0xFFFFFFFF for p in image.load_argb_32_pixels(image.bounds)]
 
@@ -1133,7 +1123,6 @@ class TestEffectsInTheRender(unittest.TestCase):
                     self.assertEqual(pixels(image), before, "effects off")
                     options.are_effects_enabled = True
                     self.assertEqual(pixels(image), after, "effects on again")
-
 
 
 def three_stops():

@@ -10,12 +10,12 @@ import glob
 import io
 import json
 import os
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
 import support
+from support import TmpDir
 from outside import HAVE_PILLOW
 
 PsdImage = psd.fileformats.psd.PsdImage
@@ -114,15 +114,6 @@ def blank(width=4, height=3):
 def plane_layer(rect, rgb, name="planes"):
     n = rect.width * rect.height
     return Layer(rect, bytes([rgb[0]]) * n, bytes([rgb[1]]) * n, bytes([rgb[2]]) * n, name)
-
-
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
 
 
 class TestCorpusRecords(unittest.TestCase):

@@ -3,12 +3,12 @@ follow, a fill layer's settings, a shape's stroke) show in the composite at
 once, and a save writes the merged image they make."""
 
 import os
-import tempfile
 import unittest
 
 import vemora.psd as psd
 import outside
 import support
+from support import TmpDir
 
 PsdImage = psd.fileformats.psd.PsdImage
 layers = psd.fileformats.psd.layers
@@ -65,14 +65,7 @@ def changed(a, b):
     return sum(1 for p, q in zip(a, b) if p != q)
 
 
-class TmpDir(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.tmp.name, name)
-
+class StyleTest(TmpDir):
     def assert_merged_shows(self, saved, layer=None):
         """The saved document's merged image is its composite as drawn now
         (and so are the stored pixels of record `layer`, when given, in a
@@ -112,7 +105,7 @@ def replace_angle_block(image):
 
 
 @unittest.skipUnless(HAVE_CORPUS, "no corpus")
-class TestGlobalLight(TmpDir):
+class TestGlobalLight(StyleTest):
     def test_an_edit_of_the_light_redraws_the_effects_that_follow_it(self):
         for name, edit in (("global_angle", set_angle), ("altitude resource", set_altitude),
                            ("resource list", replace_angle_block)):
@@ -144,7 +137,7 @@ def pattern_fill_layer(image):
 
 
 @unittest.skipUnless(HAVE_CORPUS, "no corpus")
-class TestFillLayerEdits(TmpDir):
+class TestFillLayerEdits(StyleTest):
     def test_an_edit_of_a_fill_with_pixels_redraws_it(self):
         def through_view(layer):
             fs.PatternFillSettings._cast_as(layer.fill_settings).value.scale = 50
@@ -186,7 +179,7 @@ class TestFillLayerEdits(TmpDir):
 
 
 @unittest.skipUnless(HAVE_CORPUS, "no corpus")
-class TestShapeStrokes(TmpDir):
+class TestShapeStrokes(StyleTest):
     def test_a_gradient_stroke_is_drawn_and_saved_in_the_merged_image(self):
         out = self.path("stroke.psd")
         with PsdImage(SHAPE) as image:
