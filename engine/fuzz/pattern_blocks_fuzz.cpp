@@ -1,5 +1,6 @@
 // Fuzzes the pattern block and vector origination parsers: any bytes as
-// a pattern block (each pattern's pixels decoded) and as a vogk block
+// a pattern block (each pattern's pixels decoded, as ARGB, in its own
+// mode and through the colour module) and as a vogk block
 // (its settings read and written back). Engine exceptions are the
 // expected way to refuse input; a crash, a sanitizer report or a block
 // that does not write back to its bytes is a finding.
@@ -28,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 const auto argb = pattern_argb(p);
                 if (argb.size() != static_cast<std::size_t>(p.rect.width() * p.rect.height())) std::abort();
+            } catch (const Exception&) {
+            }
+            try {
+                const PatternSamples s = pattern_samples(p);
+                const std::size_t count = static_cast<std::size_t>(p.rect.width() * p.rect.height());
+                if (s.values.size() != count * static_cast<std::size_t>(s.colors + 1)) std::abort();
+                if (pattern_rgba(p, SampleType::Float32).size() != count * 16) std::abort();
             } catch (const Exception&) {
             }
         }

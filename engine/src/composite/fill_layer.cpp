@@ -302,7 +302,70 @@ GradientTable gradient_in_document(const Gradient& g, const psd::Document& d, in
     });
 }
 
+namespace {
+
+// Whether a pattern's own samples are the document's: the same colour
+// model with its channels, and linear (32-bit) samples only where the
+// document keeps them so.
+bool keeps_samples(const psd::PatternSamples& s, const psd::Document& d, int channels) {
+    using M = psd::ColorMode;
+    const M mode = d.color_mode();
+    auto gray = [](M m) { return m == M::Grayscale || m == M::Duotone; };
+    if (s.colors != channels) return false;
+    if (s.mode == M::CMYK || s.mode == M::Lab) return mode == s.mode;
+    if ((s.depth == 32) != (d.depth() == 32)) return false;
+    return (s.mode == M::RGB && mode == M::RGB) || (gray(s.mode) && gray(mode));
+}
+
+// The pixels of a pattern that the ARGB path does not take (other modes,
+// 32 and 1 bits), in the document's space: its own samples where they are
+// the document's, otherwise through RGB as the colour module gives it.
+PatternImage samples_in_document(const psd::Pattern& pattern, const psd::Document& d, int channels) {
+    PatternImage image;
+    image.width = std::max<int>(0, pattern.width);
+    image.height = std::max<int>(0, pattern.height);
+    image.channels = channels;
+    psd::PatternSamples s = psd::pattern_samples(pattern);
+    if (s.width != image.width || s.height != image.height)
+        throw ImageLoadException("The pattern's pixels do not match its size.");
+    const std::size_t count = static_cast<std::size_t>(image.width) * image.height;
+    if (keeps_samples(s, d, channels)) {
+        image.values = std::move(s.values);
+        return image;
+    }
+    const bool linear = d.depth() == 32;
+    const std::vector<std::uint8_t> rgba = psd::pattern_rgba(pattern, linear ? SampleType::Float32 : SampleType::UInt16);
+    std::vector<std::array<double, 3>> rgb(count);
+    std::vector<float> alpha(count);
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t c = 0; c < 4; ++c) {
+            float v;
+            if (linear) {
+                std::memcpy(&v, rgba.data() + (4 * i + c) * 4, 4);
+            } else {
+                std::uint16_t v16;
+                std::memcpy(&v16, rgba.data() + (4 * i + c) * 2, 2);
+                v = v16 / 65535.0f;
+            }
+            if (c < 3)
+                rgb[i][c] = v;
+            else
+                alpha[i] = v;
+        }
+    const std::vector<float> v = in_document_space(rgb, d, channels);
+    image.values.resize(count * static_cast<std::size_t>(channels + 1));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::copy_n(v.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
+                    image.values.begin() + static_cast<std::ptrdiff_t>(i * (channels + 1)));
+        image.values[i * (channels + 1) + static_cast<std::size_t>(channels)] = alpha[i];
+    }
+    return image;
+}
+
+}  // namespace
+
 PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Document& d, int channels) {
+    if (!psd::pattern_argb_exact(pattern)) return samples_in_document(pattern, d, channels);
     PatternImage image = pattern_image(pattern);
     const psd::ColorMode mode = d.color_mode();
     if (channels == 3 && mode == psd::ColorMode::RGB) return image;

@@ -509,8 +509,6 @@ std::vector<std::uint8_t> Document::icc_profile() const {
 
 // ---- colour -----------------------------------------------------------------
 
-namespace {
-
 color::SourceModel source_model(ColorMode m) {
     switch (m) {
         case ColorMode::Bitmap:
@@ -532,6 +530,8 @@ color::SourceModel source_model(ColorMode m) {
     }
     return color::SourceModel::RGB;
 }
+
+namespace {
 
 class PlanesRowSource final : public RowSource {
 public:

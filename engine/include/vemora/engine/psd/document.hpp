@@ -24,6 +24,7 @@
 
 namespace vemora::engine::color {
 class Converter;
+enum class SourceModel : std::uint8_t;
 }
 
 namespace vemora::engine::psd {
@@ -213,5 +214,8 @@ private:
     bool warp_repaint_allowed_ = true;
     bool text_width_ignored_on_update_ = false;
 };
+
+// The colour module's model of colour planes in this mode.
+color::SourceModel source_model(ColorMode mode);
 
 }  // namespace vemora::engine::psd

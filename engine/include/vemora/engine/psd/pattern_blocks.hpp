@@ -8,6 +8,7 @@
 #pragma once
 
 #include "vemora/engine/psd/types.hpp"
+#include "vemora/engine/raster.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -66,11 +67,40 @@ std::u16string pattern_name(const Pattern& pattern);
 void set_pattern_name(Pattern& pattern, std::u16string_view name);
 
 // The pixels, row by row, as 0xAARRGGBB: the colour arrays of the mode
-// (grey, indexed through the colour table, RGB) and the first written
-// array after them as alpha (opaque without one). NotImplementedException
-// for the modes and depths not decoded here; ImageLoadException for
-// arrays that do not hold the pattern's pixels.
+// and the first written array after them as alpha (opaque without one).
+// Grey, indexed (through the colour table) and RGB patterns of 8 or 16
+// bits take their samples' high bytes; other modes and depths go through
+// the colour module (as pattern_rgba). NotImplementedException for a mode
+// a pattern cannot have; ImageLoadException for arrays that do not hold
+// the pattern's pixels.
 std::vector<std::uint32_t> pattern_argb(const Pattern& pattern);
+
+// The pixel depth of the pattern's arrays (of the first written one; zero
+// when none is).
+int pattern_depth(const Pattern& pattern);
+// Whether pattern_argb takes the pattern's samples as they are (grey,
+// indexed and RGB patterns of 8 or 16 bits) rather than converted.
+bool pattern_argb_exact(const Pattern& pattern);
+
+// A pattern's pixels in its own colour mode: `colors` samples then alpha
+// per pixel, row by row. Integer samples over 0..1 as stored (CMYK as what
+// is left of the ink, Lab with a and b offset by half the range), 32-bit
+// ones as stored (linear light), 1-bit ones 0 or 1; alpha 0..1. Errors as
+// pattern_argb.
+struct PatternSamples {
+    ColorMode mode = ColorMode::RGB;
+    int depth = 8;
+    std::int64_t width = 0, height = 0;
+    int colors = 3;
+    std::vector<float> values;
+};
+PatternSamples pattern_samples(const Pattern& pattern);
+
+// A pattern's pixels as interleaved RGBA of `type` samples, converted by
+// the colour module as a document of its mode and depth is (32-bit
+// samples stay linear in float output and take the sRGB curve in integer
+// output). Errors as pattern_argb.
+std::vector<std::uint8_t> pattern_rgba(const Pattern& pattern, SampleType type);
 // The pattern becomes an RGB pattern of these pixels (width * height of
 // them, 0xAARRGGBB), RLE-compressed, with an alpha array when a pixel is
 // not opaque. ArgumentException when the count does not match the size;

@@ -1,0 +1,317 @@
+// Patterns of every colour mode and depth: their pixels, and how fill
+// layers and pattern overlays draw them in documents of each mode.
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/pattern_blocks.hpp"
+
+#include "support/descriptors.hpp"
+#include "support/layers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using composite::Compositor;
+using vemora::engine::testing::percent;
+namespace dsc = vemora::engine::psd::descriptor;
+
+namespace {
+
+// One native plane of `depth` bits holding `values` (0..1; 32 bits as
+// given; 1 bit: set when above a half), row by row.
+std::vector<std::uint8_t> native_plane(const std::vector<double>& values, int depth, int width, int height) {
+    const PlaneFormat f{width, height, depth};
+    std::vector<std::uint8_t> out(f.plane_bytes());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double v = values[static_cast<std::size_t>(y * width + x)];
+            std::uint8_t* row = out.data() + f.row_bytes() * static_cast<std::size_t>(y);
+            if (depth == 1) {
+                if (v > 0.5) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else if (depth == 8) {
+                row[x] = static_cast<std::uint8_t>(std::lround(v * 255));
+            } else if (depth == 16) {
+                const auto s = static_cast<std::uint16_t>(std::lround(v * 65535));
+                std::memcpy(row + 2 * x, &s, 2);
+            } else {
+                const auto s = static_cast<float>(v);
+                std::memcpy(row + 4 * x, &s, 4);
+            }
+        }
+    return out;
+}
+
+PatternArray make_array(const std::vector<double>& values, int depth, int width, int height, Compression c) {
+    PatternArray a;
+    a.is_written = 1;
+    a.has_body = true;
+    a.depth = static_cast<std::uint32_t>(depth);
+    a.pixel_depth = static_cast<std::uint16_t>(depth);
+    a.rect = {0, 0, height, width};
+    a.compression = static_cast<std::uint8_t>(c);
+    const PlaneFormat f{width, height, depth};
+    a.data = encode_plane(f, native_plane(values, depth, width, height).data(), c, 2);
+    return a;
+}
+
+// A pattern of `mode` whose arrays of `depth` bits hold `planes` (one
+// list of samples per colour channel), and `alpha` when given.
+Pattern make_pattern(const char* id, ColorMode mode, int depth, int width, int height,
+                     const std::vector<std::vector<double>>& planes, const std::vector<double>& alpha = {},
+                     Compression c = Compression::RLE) {
+    Pattern p;
+    p.id.assign(id, id + std::strlen(id));
+    p.image_mode = static_cast<std::uint32_t>(mode);
+    p.width = static_cast<std::int16_t>(width);
+    p.height = static_cast<std::int16_t>(height);
+    p.rect = {0, 0, height, width};
+    for (std::size_t i = 0; i < planes.size(); ++i) p.arrays[i] = make_array(planes[i], depth, width, height, c);
+    if (!alpha.empty()) p.arrays[planes.size()] = make_array(alpha, depth, width, height, c);
+    return p;
+}
+
+// One pixel of each plane: {{c0}, {c1}, ...} of a 1 x 1 pattern.
+std::vector<std::vector<double>> pixel(std::initializer_list<double> v) {
+    std::vector<std::vector<double>> out;
+    for (double x : v) out.push_back({x});
+    return out;
+}
+
+std::uint32_t channel_of(std::uint32_t argb, int shift) {
+    return (argb >> shift) & 0xff;
+}
+
+void expect_argb_near(std::uint32_t got, std::uint32_t want, int tolerance) {
+    for (int shift : {24, 16, 8, 0})
+        EXPECT_NEAR(static_cast<int>(channel_of(got, shift)), static_cast<int>(channel_of(want, shift)), tolerance)
+            << "byte at " << shift << " of " << std::hex << got << " against " << want;
+}
+
+dsc::Value pattern_named(const char* id) {
+    dsc::Descriptor ptrn;
+    ptrn.class_id = "Ptrn";
+    ptrn.set("Idnt", dsc::Value::of_text(std::u16string(id, id + std::strlen(id))));
+    return dsc::Value::of_object(std::move(ptrn));
+}
+
+// A document of `mode` whose one layer paints with pattern `p`: a fill
+// layer, or a layer of opaque pixels under a pattern overlay. Returns its
+// pixels in the document's model (CMYK as ink) at its depth.
+Raster draw_with(const Pattern& p, ColorMode mode, int depth, int channels, bool overlay) {
+    Document d = Document::create(4, 4, mode, depth, static_cast<std::int16_t>(channels));
+    PatternsBlock list;
+    list.patterns = {p};
+    d.global_blocks().set_data(fourcc(depth == 32 ? "Pat3" : depth == 16 ? "Pat2" : "Patt"), encode(list));
+    const std::string id(p.id.begin(), p.id.end());
+    if (!overlay) {
+        Layer& l = d.add_layer("fill", {});
+        dsc::Descriptor fill;
+        fill.set("Ptrn", pattern_named(id.c_str()));
+        l.blocks().set_data(fourcc("PtFl"), dsc::write_versioned(fill));
+    } else {
+        Layer& l = d.add_layer("square", {0, 0, 4, 4});
+        const PlaneFormat f{4, 4, depth};
+        const std::vector<std::uint8_t> mid = native_plane(std::vector<double>(16, 0.5), depth, 4, 4);
+        for (int c = 0; c < channels; ++c) l.set_channel(static_cast<std::int16_t>(c), f, mid);
+        l.set_channel(channel_id::transparency, f, native_plane(std::vector<double>(16, 1.0), depth, 4, 4));
+        dsc::Descriptor e;
+        e.class_id = "patternFill";
+        e.set("enab", dsc::Value::of_bool(true));
+        e.set("present", dsc::Value::of_bool(true));
+        e.set("Md  ", dsc::Value::of_enum("BlnM", "Nrml"));
+        e.set("Opct", percent(100));
+        e.set("Ptrn", pattern_named(id.c_str()));
+        EffectsBlock b;
+        b.body.class_id = "null";
+        b.body.set("Scl ", percent(100));
+        b.body.set("masterFXSwitch", dsc::Value::of_bool(true));
+        b.body.set("patternFill", dsc::Value::of_object(std::move(e)));
+        l.blocks().set_data(fourcc("lfx2"), encode(b));
+    }
+    const Compositor c(d);
+    for (const std::string& line : c.report())
+        EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+    return read_all(*c.native_rows());
+}
+
+// The samples of the pixel at (1, 1), 0..1 (floats as they are).
+std::vector<double> samples_at(const Raster& r) {
+    const PixelFormat f = r.format();
+    const int n = color_channels(f.model) + 1;
+    std::vector<double> out;
+    for (int c = 0; c < n; ++c) {
+        const std::size_t i = static_cast<std::size_t>(n + c);
+        if (f.type == SampleType::UInt8) {
+            out.push_back(r.row(1)[i] / 255.0);
+        } else if (f.type == SampleType::UInt16) {
+            out.push_back(r.row_as<std::uint16_t>(1)[i] / 65535.0);
+        } else {
+            out.push_back(r.row_as<float>(1)[i]);
+        }
+    }
+    return out;
+}
+
+// An 8-bit RGB pattern of the same pixels as `p`, as the colour module
+// gives them.
+Pattern as_rgb(const Pattern& p) {
+    Pattern rgb = p;
+    const std::vector<std::uint32_t> argb = pattern_argb(p);
+    set_pattern_argb(rgb, argb, p.width, p.height);
+    return rgb;
+}
+
+}  // namespace
+
+TEST(PatternModes, PixelsOfEveryModeAndDepth) {
+    // Values where the colour module's answer is plain: no ink is white,
+    // full black ink black, Lab white and black, linear 0.2158 the sRGB
+    // middle grey, a set bit black.
+    const double mid_linear = 0.21586;
+    const struct {
+        const char* name;
+        Pattern pattern;
+        std::uint32_t want;
+        int tolerance;
+    } cases[] = {
+        {"CMYK 8, no ink", make_pattern("a", ColorMode::CMYK, 8, 1, 1, pixel({1, 1, 1, 1})), 0xFFFFFFFF, 0},
+        {"CMYK 8, black ink", make_pattern("a", ColorMode::CMYK, 8, 1, 1, pixel({1, 1, 1, 0})), 0xFF000000, 2},
+        {"CMYK 16, half alpha", make_pattern("a", ColorMode::CMYK, 16, 1, 1, pixel({1, 1, 1, 1}), {0.5}),
+         0x80FFFFFF, 1},
+        {"Lab 8, white", make_pattern("a", ColorMode::Lab, 8, 1, 1, pixel({1, 128 / 255.0, 128 / 255.0})),
+         0xFFFFFFFF, 1},
+        {"Lab 16, black", make_pattern("a", ColorMode::Lab, 16, 1, 1, pixel({0, 32768 / 65535.0, 32768 / 65535.0})),
+         0xFF000000, 1},
+        {"gray 32", make_pattern("a", ColorMode::Grayscale, 32, 1, 1, pixel({mid_linear})), 0xFF808080, 1},
+        {"RGB 32", make_pattern("a", ColorMode::RGB, 32, 1, 1, pixel({1, 0, mid_linear}), {1.0}), 0xFFFF0080, 1},
+        {"bitmap, set", make_pattern("a", ColorMode::Bitmap, 1, 1, 1, pixel({1})), 0xFF000000, 0},
+        {"bitmap, clear", make_pattern("a", ColorMode::Bitmap, 1, 1, 1, pixel({0})), 0xFFFFFFFF, 0},
+        {"multichannel, no ink", make_pattern("a", ColorMode::Multichannel, 8, 1, 1, pixel({1, 1, 1})),
+         0xFFFFFFFF, 1},
+        {"RGB 16 by its high bytes", make_pattern("a", ColorMode::RGB, 16, 1, 1, pixel({0x80FF / 65535.0, 1, 0})),
+         0xFF80FF00, 0},
+        {"gray 16, zip with prediction",
+         make_pattern("a", ColorMode::Grayscale, 16, 1, 1, pixel({0x40FF / 65535.0}), {}, Compression::ZipPrediction),
+         0xFF404040, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint32_t> argb = pattern_argb(c.pattern);
+        ASSERT_EQ(argb.size(), 1u);
+        expect_argb_near(argb[0], c.want, c.tolerance);
+    }
+    // Several rows of bits, each padded to a byte.
+    const Pattern bits = make_pattern("b", ColorMode::Bitmap, 1, 10, 2,
+                                      {{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0}});
+    const std::vector<std::uint32_t> argb = pattern_argb(bits);
+    ASSERT_EQ(argb.size(), 20u);
+    EXPECT_EQ(argb[0], 0xFF000000u);
+    EXPECT_EQ(argb[1], 0xFFFFFFFFu);
+    EXPECT_EQ(argb[9], 0xFF000000u);
+    EXPECT_EQ(argb[10], 0xFFFFFFFFu);
+    EXPECT_EQ(argb[11], 0xFF000000u);
+    EXPECT_EQ(argb[19], 0xFFFFFFFFu);
+}
+
+TEST(PatternModes, SamplesKeepTheirOwnMode) {
+    const Pattern p = make_pattern("s", ColorMode::CMYK, 16, 2, 1, {{0.25, 1}, {0.5, 1}, {0.75, 1}, {1, 0}}, {1, 0.5});
+    const PatternSamples s = pattern_samples(p);
+    EXPECT_EQ(s.mode, ColorMode::CMYK);
+    EXPECT_EQ(s.depth, 16);
+    EXPECT_EQ(s.colors, 4);
+    const std::vector<double> want = {0.25, 0.5, 0.75, 1, 1, 1, 1, 1, 0, 0.5};
+    ASSERT_EQ(s.values.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(s.values[i], want[i], 1e-4) << i;
+}
+
+TEST(PatternModes, BadArraysAreRefused) {
+    Pattern depth = make_pattern("d", ColorMode::CMYK, 8, 1, 1, pixel({1, 1, 1, 1}));
+    depth.arrays[2].pixel_depth = 12;
+    Pattern mixed = make_pattern("m", ColorMode::Lab, 8, 1, 1, pixel({1, 0.5, 0.5}));
+    mixed.arrays[1] = make_array({0.5}, 16, 1, 1, Compression::RLE);
+    Pattern short_list = make_pattern("s", ColorMode::CMYK, 8, 1, 1, pixel({1, 1, 1}));
+    Pattern lab32 = make_pattern("l", ColorMode::Lab, 32, 1, 1, pixel({1, 0.5, 0.5}));
+    Pattern cmyk_bits = make_pattern("c", ColorMode::CMYK, 1, 1, 1, pixel({1, 1, 1, 1}));
+    Pattern truncated = make_pattern("t", ColorMode::RGB, 32, 4, 4, {std::vector<double>(16, 1), std::vector<double>(16, 1),
+                                                                     std::vector<double>(16, 1)});
+    truncated.arrays[1].data.resize(3);
+    Pattern unknown = make_pattern("u", ColorMode::RGB, 8, 1, 1, pixel({1, 1, 1}));
+    unknown.image_mode = 5;
+    for (const Pattern* p : {&depth, &mixed, &short_list, &lab32, &cmyk_bits, &truncated}) {
+        EXPECT_THROW(pattern_argb(*p), ImageLoadException);
+        EXPECT_THROW(pattern_samples(*p), ImageLoadException);
+    }
+    EXPECT_THROW(pattern_argb(unknown), NotImplementedException);
+}
+
+TEST(PatternModes, DrawnInTheDocumentsOwnModel) {
+    // A pattern of the document's model keeps its values (CMYK as ink, Lab
+    // as encoded, 32-bit as linear values); 32-bit grey in an 8-bit grey
+    // document takes the sRGB curve. Alpha is kept.
+    const struct {
+        const char* name;
+        Pattern pattern;
+        ColorMode mode;
+        int depth, channels;
+        std::vector<double> want;  // at (1, 1), colour channels then alpha
+        double tolerance;
+    } cases[] = {
+        {"CMYK in CMYK", make_pattern("p", ColorMode::CMYK, 8, 1, 1, pixel({10 / 255.0, 20 / 255.0, 30 / 255.0, 40 / 255.0})),
+         ColorMode::CMYK, 8, 4, {245 / 255.0, 235 / 255.0, 225 / 255.0, 215 / 255.0, 1}, 0},
+        {"CMYK 16 in CMYK 8", make_pattern("p", ColorMode::CMYK, 16, 1, 1, pixel({0.1, 0.2, 0.3, 0.4}), {0.5}),
+         ColorMode::CMYK, 8, 4, {0.9, 0.8, 0.7, 0.6, 0.5}, 1 / 255.0},
+        {"Lab in Lab", make_pattern("p", ColorMode::Lab, 8, 1, 1, pixel({200 / 255.0, 100 / 255.0, 150 / 255.0})),
+         ColorMode::Lab, 8, 3, {200 / 255.0, 100 / 255.0, 150 / 255.0, 1}, 0},
+        {"Lab 16 in Lab 16", make_pattern("p", ColorMode::Lab, 16, 1, 1, pixel({0.75, 0.4, 0.6})), ColorMode::Lab, 16, 3,
+         {0.75, 0.4, 0.6, 1}, 1 / 65535.0},
+        {"RGB 32 in RGB 32", make_pattern("p", ColorMode::RGB, 32, 1, 1, pixel({0.5, 0.25, 0.125}), {0.75}),
+         ColorMode::RGB, 32, 3, {0.5, 0.25, 0.125, 0.75}, 1e-6},
+        {"gray 32 in gray 8", make_pattern("p", ColorMode::Grayscale, 32, 1, 1, pixel({0.21586})), ColorMode::Grayscale,
+         8, 1, {128 / 255.0, 1}, 1 / 255.0},
+    };
+    for (const auto& c : cases)
+        for (const bool overlay : {false, true}) {
+            if (overlay && c.want.back() != 1) continue;  // a translucent overlay shows the pixels under it
+            SCOPED_TRACE(std::string(c.name) + (overlay ? ", overlay" : ", fill layer"));
+            const std::vector<double> got = samples_at(draw_with(c.pattern, c.mode, c.depth, c.channels, overlay));
+            ASSERT_EQ(got.size(), c.want.size());
+            // An overlay paints on opaque pixels: its alpha is theirs.
+            for (std::size_t i = 0; i + (overlay ? 1 : 0) < got.size(); ++i)
+                EXPECT_NEAR(got[i], c.want[i], c.tolerance + 1e-9) << "channel " << i;
+        }
+}
+
+TEST(PatternModes, OtherPairingsGoThroughTheColourModule) {
+    // A pattern of another model draws as its RGB conversion does: through
+    // RGB into the document's model.
+    const struct {
+        const char* name;
+        Pattern pattern;
+        ColorMode mode;
+        int channels;
+    } cases[] = {
+        {"CMYK in RGB", make_pattern("p", ColorMode::CMYK, 8, 1, 1, pixel({0.2, 0.5, 0.9, 0.8}), {0.6}), ColorMode::RGB, 3},
+        {"CMYK in Lab", make_pattern("p", ColorMode::CMYK, 16, 1, 1, pixel({0.2, 0.5, 0.9, 0.8})), ColorMode::Lab, 3},
+        {"Lab in CMYK", make_pattern("p", ColorMode::Lab, 8, 1, 1, pixel({0.6, 0.3, 0.7}), {0.4}), ColorMode::CMYK, 4},
+        {"Lab in gray", make_pattern("p", ColorMode::Lab, 16, 1, 1, pixel({0.6, 0.3, 0.7})), ColorMode::Grayscale, 1},
+        {"gray 32 in CMYK", make_pattern("p", ColorMode::Grayscale, 32, 1, 1, pixel({0.3})), ColorMode::CMYK, 4},
+        {"bitmap in Lab", make_pattern("p", ColorMode::Bitmap, 1, 1, 1, pixel({1})), ColorMode::Lab, 3},
+        {"multichannel in CMYK", make_pattern("p", ColorMode::Multichannel, 8, 1, 1, pixel({0.9, 0.4, 0.7})),
+         ColorMode::CMYK, 4},
+    };
+    for (const auto& c : cases)
+        for (const bool overlay : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (overlay ? ", overlay" : ", fill layer"));
+            const std::vector<double> got = samples_at(draw_with(c.pattern, c.mode, 8, c.channels, overlay));
+            const std::vector<double> want = samples_at(draw_with(as_rgb(c.pattern), c.mode, 8, c.channels, overlay));
+            ASSERT_EQ(got.size(), want.size());
+            for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 2 / 255.0) << "channel " << i;
+        }
+}
