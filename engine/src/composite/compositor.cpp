@@ -150,11 +150,45 @@ struct Slot {
     std::vector<std::uint8_t> scratch;
 };
 
+}  // namespace
+
+// Workers idle between renders: the planes they draw and composite with
+// are large, and making them again for every render costs more than the
+// drawing of some layers.
+struct detail::WorkerPool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Slot>> idle;
+};
+
+namespace {
+
 // What compositing a band needs, shared with the tasks that composite the
 // bands of a window ahead of the reader.
 struct Bands {
     Bands(std::shared_ptr<const Compositor::Plan> p, const Node* s, psd::Rect r, bool native, SampleType type)
         : plan(std::move(p)), solo(s), region(r), output(*plan, native, type) {}
+    Bands(const Bands&) = delete;
+    Bands& operator=(const Bands&) = delete;
+    ~Bands() { keep_workers(); }
+
+    // The idle workers go back to the plan's pool, as many as may work at
+    // once (the rest are dropped).
+    void keep_workers() {
+        std::vector<std::unique_ptr<Slot>> done;
+        {
+            std::lock_guard<std::mutex> lock(slots_mutex);
+            done.swap(free_slots);
+        }
+        if (!plan->workers) return;
+        detail::WorkerPool& pool = *plan->workers;
+        const std::size_t most = std::max<std::size_t>(1, worker_count());
+        for (std::unique_ptr<Slot>& s : done) {
+            s->worker->idle();
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (pool.idle.size() >= most) break;
+            pool.idle.push_back(std::move(s));
+        }
+    }
 
     std::shared_ptr<const Compositor::Plan> plan;
     const Node* solo;
@@ -215,9 +249,20 @@ struct Bands {
                 return s;
             }
         }
-        auto s = std::make_unique<Slot>();
-        s->worker = std::make_unique<Worker>(*plan);
-        if (chunk > 0) s->worker->share(&fx);
+        std::unique_ptr<Slot> s;
+        if (plan->workers) {
+            detail::WorkerPool& pool = *plan->workers;
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (!pool.idle.empty()) {
+                s = std::move(pool.idle.back());
+                pool.idle.pop_back();
+            }
+        }
+        if (!s) {
+            s = std::make_unique<Slot>();
+            s->worker = std::make_unique<Worker>(*plan);
+        }
+        s->worker->share(chunk > 0 ? &fx : nullptr);
         return s;
     }
     void give_slot(std::unique_ptr<Slot> s) {
@@ -371,8 +416,7 @@ public:
             w->next.store(w->bands, std::memory_order_relaxed);
             wait_idle(*w);
         }
-        std::lock_guard<std::mutex> lock(bands_->slots_mutex);
-        bands_->free_slots.clear();
+        bands_->keep_workers();
     }
 
     int width() const override { return static_cast<int>(bands_->region.width()); }
@@ -488,6 +532,7 @@ Compositor::Compositor(const psd::Document& document, CompositeOptions options) 
     plan->document = &document;
     plan->options = std::move(options);
     plan->build();
+    plan->workers = std::make_shared<detail::WorkerPool>();
     plan_ = std::move(plan);
 }
 
@@ -569,6 +614,7 @@ std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleT
     bare.transparency_shapes = true;
     bare.extent = bare.bounds;
     auto plan = std::make_shared<Plan>(*plan_);
+    plan->workers.reset();  // theirs work for the other plan
     plan->effect_reach = 0;
     plan->roots.push_back(std::move(bare));
     const Node* solo = &plan->roots.back();
