@@ -158,6 +158,7 @@ struct Slot {
 struct detail::WorkerPool {
     std::mutex mutex;
     std::vector<std::unique_ptr<Slot>> idle;
+    std::vector<detail::SharedEffects> drawn;  // the planes of effects drawn ahead
 };
 
 namespace {
@@ -169,7 +170,15 @@ struct Bands {
         : plan(std::move(p)), solo(s), region(r), output(*plan, native, type) {}
     Bands(const Bands&) = delete;
     Bands& operator=(const Bands&) = delete;
-    ~Bands() { keep_workers(); }
+    ~Bands() {
+        keep_workers();
+        // No worker is left to read the effects drawn ahead: their planes
+        // serve the next render.
+        if (plan->workers && !fx.empty()) {
+            std::lock_guard<std::mutex> lock(plan->workers->mutex);
+            if (plan->workers->drawn.empty()) plan->workers->drawn.swap(fx);
+        }
+    }
 
     // The idle workers go back to the plan's pool, as many as may work at
     // once (the rest are dropped).
@@ -370,6 +379,12 @@ public:
         Bands& b = *bands_;
         const Compositor::Plan& p = *b.plan;
         b.chunk = std::max(1, (std::min(256, 2 * p.effect_reach) + strip - 1) / strip) * strip;
+        // What the last render drew ahead lends its planes to this one.
+        if (p.workers) {
+            std::lock_guard<std::mutex> lock(p.workers->mutex);
+            b.fx.swap(p.workers->drawn);
+        }
+        std::size_t listed = 0;
         std::size_t bytes = 0;
         for (const Node& n : p.roots) {
             if (!n.visible || !n.effects) continue;
@@ -381,11 +396,13 @@ public:
             for (int y = (e.top - b.region.top) / b.chunk * b.chunk; b.region.top + y < e.bottom; y += b.chunk) {
                 const psd::Rect a = intersect(b.chunk_of(y), n.extent);
                 if (a.empty()) continue;
-                b.fx.emplace_back();
-                b.fx.back().node = &n;
-                b.fx.back().area = a;
+                if (listed == b.fx.size()) b.fx.emplace_back();
+                SharedEffects& f = b.fx[listed++];
+                f.node = &n;
+                f.area = a;
             }
         }
+        b.fx.resize(listed);
         if (b.fx.empty() || bytes > buffer_budget(std::size_t(256) << 20)) {
             b.fx.clear();
             b.chunk = 0;
