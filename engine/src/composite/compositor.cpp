@@ -150,11 +150,54 @@ struct Slot {
     std::vector<std::uint8_t> scratch;
 };
 
+}  // namespace
+
+// Workers idle between renders: the planes they draw and composite with
+// are large, and making them again for every render costs more than the
+// drawing of some layers.
+struct detail::WorkerPool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Slot>> idle;
+    std::vector<detail::SharedEffects> drawn;  // the planes of effects drawn ahead
+};
+
+namespace {
+
 // What compositing a band needs, shared with the tasks that composite the
 // bands of a window ahead of the reader.
 struct Bands {
     Bands(std::shared_ptr<const Compositor::Plan> p, const Node* s, psd::Rect r, bool native, SampleType type)
         : plan(std::move(p)), solo(s), region(r), output(*plan, native, type) {}
+    Bands(const Bands&) = delete;
+    Bands& operator=(const Bands&) = delete;
+    ~Bands() {
+        keep_workers();
+        // No worker is left to read the effects drawn ahead: their planes
+        // serve the next render.
+        if (plan->workers && !fx.empty()) {
+            std::lock_guard<std::mutex> lock(plan->workers->mutex);
+            if (plan->workers->drawn.empty()) plan->workers->drawn.swap(fx);
+        }
+    }
+
+    // The idle workers go back to the plan's pool, as many as may work at
+    // once (the rest are dropped).
+    void keep_workers() {
+        std::vector<std::unique_ptr<Slot>> done;
+        {
+            std::lock_guard<std::mutex> lock(slots_mutex);
+            done.swap(free_slots);
+        }
+        if (!plan->workers) return;
+        detail::WorkerPool& pool = *plan->workers;
+        const std::size_t most = std::max<std::size_t>(1, worker_count());
+        for (std::unique_ptr<Slot>& s : done) {
+            s->worker->idle();
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (pool.idle.size() >= most) break;
+            pool.idle.push_back(std::move(s));
+        }
+    }
 
     std::shared_ptr<const Compositor::Plan> plan;
     const Node* solo;
@@ -215,9 +258,20 @@ struct Bands {
                 return s;
             }
         }
-        auto s = std::make_unique<Slot>();
-        s->worker = std::make_unique<Worker>(*plan);
-        if (chunk > 0) s->worker->share(&fx);
+        std::unique_ptr<Slot> s;
+        if (plan->workers) {
+            detail::WorkerPool& pool = *plan->workers;
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            if (!pool.idle.empty()) {
+                s = std::move(pool.idle.back());
+                pool.idle.pop_back();
+            }
+        }
+        if (!s) {
+            s = std::make_unique<Slot>();
+            s->worker = std::make_unique<Worker>(*plan);
+        }
+        s->worker->share(chunk > 0 ? &fx : nullptr);
         return s;
     }
     void give_slot(std::unique_ptr<Slot> s) {
@@ -325,6 +379,12 @@ public:
         Bands& b = *bands_;
         const Compositor::Plan& p = *b.plan;
         b.chunk = std::max(1, (std::min(256, 2 * p.effect_reach) + strip - 1) / strip) * strip;
+        // What the last render drew ahead lends its planes to this one.
+        if (p.workers) {
+            std::lock_guard<std::mutex> lock(p.workers->mutex);
+            b.fx.swap(p.workers->drawn);
+        }
+        std::size_t listed = 0;
         std::size_t bytes = 0;
         for (const Node& n : p.roots) {
             if (!n.visible || !n.effects) continue;
@@ -336,11 +396,13 @@ public:
             for (int y = (e.top - b.region.top) / b.chunk * b.chunk; b.region.top + y < e.bottom; y += b.chunk) {
                 const psd::Rect a = intersect(b.chunk_of(y), n.extent);
                 if (a.empty()) continue;
-                b.fx.emplace_back();
-                b.fx.back().node = &n;
-                b.fx.back().area = a;
+                if (listed == b.fx.size()) b.fx.emplace_back();
+                SharedEffects& f = b.fx[listed++];
+                f.node = &n;
+                f.area = a;
             }
         }
+        b.fx.resize(listed);
         if (b.fx.empty() || bytes > buffer_budget(std::size_t(256) << 20)) {
             b.fx.clear();
             b.chunk = 0;
@@ -371,8 +433,7 @@ public:
             w->next.store(w->bands, std::memory_order_relaxed);
             wait_idle(*w);
         }
-        std::lock_guard<std::mutex> lock(bands_->slots_mutex);
-        bands_->free_slots.clear();
+        bands_->keep_workers();
     }
 
     int width() const override { return static_cast<int>(bands_->region.width()); }
@@ -488,6 +549,7 @@ Compositor::Compositor(const psd::Document& document, CompositeOptions options) 
     plan->document = &document;
     plan->options = std::move(options);
     plan->build();
+    plan->workers = std::make_shared<detail::WorkerPool>();
     plan_ = std::move(plan);
 }
 
@@ -569,6 +631,7 @@ std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleT
     bare.transparency_shapes = true;
     bare.extent = bare.bounds;
     auto plan = std::make_shared<Plan>(*plan_);
+    plan->workers.reset();  // theirs work for the other plan
     plan->effect_reach = 0;
     plan->roots.push_back(std::move(bare));
     const Node* solo = &plan->roots.back();

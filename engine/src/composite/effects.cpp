@@ -46,7 +46,9 @@ std::vector<float> FxStorage::take(std::size_t n) {
     }
     std::vector<float> v = std::move(free_[pick]);
     free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
-    // What it held stays (to be written over); only values it lacks are made.
+    // What it held stays (to be written over); only values it lacks are
+    // made. Too small, it is made anew: what it held is not worth copying.
+    if (v.capacity() < n) v.clear();
     v.resize(n);
     return v;
 }

@@ -16,6 +16,8 @@
 namespace vemora::engine::composite::detail {
 
 struct LayerEffects;
+// Workers kept between the renders of one compositor, with their planes.
+struct WorkerPool;
 
 // A rectangle that contains every other (for content without bounds).
 constexpr psd::Rect everywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
@@ -101,6 +103,8 @@ struct Compositor::Plan {
     std::vector<std::string> report;
     std::shared_ptr<const color::Converter> converter;
     int effect_reach = 0;  // the farthest any layer's effects reach
+    // Workers made for this plan, idle between renders (null: none kept).
+    std::shared_ptr<detail::WorkerPool> workers;
 
     void build();
 };

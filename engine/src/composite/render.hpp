@@ -76,6 +76,13 @@ public:
     // Effects drawn ahead (null: none), which are taken before any are
     // drawn; they must stay while the worker composites.
     void share(const std::vector<SharedEffects>* shared) { shared_ = shared; }
+    // Between renders: the channel readers go (the document may change
+    // before the next), the planes stay for it.
+    void idle() {
+        readers_.clear();
+        shared_ = nullptr;
+        begin_band({});
+    }
 
 private:
     struct Backdrops {

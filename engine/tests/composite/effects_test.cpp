@@ -3,6 +3,7 @@
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
@@ -428,6 +429,48 @@ TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
     const Raster part = Compositor(d).render(SampleType::UInt8, Rect{2, 3, 9, 11});
     for (int y = 2; y < 9; ++y)
         for (int x = 3; x < 11; ++x) EXPECT_EQ(at(part, x - 3, y - 2), at(whole, x, y)) << x << "," << y;
+}
+
+TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
+    // A compositor keeps its workers from one render to the next: whatever
+    // they drew before (other rows, another region, with other workers)
+    // leaves the next render as a fresh compositor would make it.
+    Document d = Document::create(260, 330, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 330, 260}, {255, 255, 255, 255});
+    Layer& a = solid(d, "a", {30, 20, 200, 150}, {255, 0, 0, 255});
+    Layer& b = solid(d, "b", {150, 90, 300, 230}, {0, 160, 40, 200});
+    dsc::Descriptor glow = effect("OrGl", rgb(255, 255, 0));
+    glow.set("blur", pixels(12));
+    dsc::Descriptor stroke = effect("FrFX", rgb(0, 0, 255));
+    stroke.set("Sz  ", pixels(3));
+    set_effects(a, {{"DrSh", shadow("DrSh", 30, 14, 20)}, {"OrGl", std::move(glow)}, {"FrFX", std::move(stroke)}});
+    set_effects(b, {{"DrSh", shadow("DrSh", 120, 8, 30)}});
+    const Rect part{40, 10, 250, 200};
+    struct Step {
+        unsigned threads;
+        bool region;
+    };
+    const std::vector<Step> steps = {{1, false}, {8, false}, {1, true}, {15, false}, {8, true}, {1, false}};
+    std::vector<Raster> fresh;
+    for (bool region : {false, true}) {
+        set_worker_count(1);
+        fresh.push_back(region ? Compositor(d).render(SampleType::UInt8, part) : Compositor(d).render());
+    }
+    const Compositor kept(d);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.threads) + (s.region ? " threads, region" : " threads"));
+        set_worker_count(s.threads);
+        const Raster got = s.region ? kept.render(SampleType::UInt8, part) : kept.render();
+        set_worker_count(0);
+        const Raster& want = fresh[s.region ? 1 : 0];
+        ASSERT_EQ(got.width(), want.width());
+        ASSERT_EQ(got.height(), want.height());
+        int rows_differing = 0;
+        for (int y = 0; y < got.height(); ++y)
+            rows_differing += std::memcmp(got.row(y), want.row(y), static_cast<std::size_t>(got.width()) * 4) != 0;
+        EXPECT_EQ(rows_differing, 0);
+    }
+    set_worker_count(0);
 }
 
 TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
