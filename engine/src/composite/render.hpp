@@ -28,7 +28,7 @@ struct BlendSpec {
 };
 
 // Blends `s` (straight colour, alpha with masks applied) into `acc` over
-// s's area with the spec's mode, opacity, fill and knockout.
+// s's area with the blend's mode, opacity, fill and knockout.
 void blend(const Tile& s, Tile& acc, const BlendSpec& spec);
 
 // A coat of an effect, its planes over the area its effects were drawn for.

@@ -71,15 +71,20 @@ void set_fill_settings(const std::shared_ptr<engine::image::LayerImage>& image,
     image->appearance_changed();
 }
 
+// A record whose pixels were drawn anew: the image shows them, and so
+// will the merged image a save writes, which pictures the old ones.
+void redrawn(const std::shared_ptr<engine::image::LayerImage>& image) {
+    image->record_changed();
+    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
+}
+
 // The pixels the file stored were painted from the settings as they were:
 // dropping them makes the compositor draw the layer from its fill block,
 // its outline and its stroke as they are now.
 void draw_from_settings(const std::shared_ptr<engine::image::LayerImage>& image) {
     if (!epsd::drop_stored_fill_pixels(image->record()))
         throw engine::InvalidOperationException("The layer has no fill settings to be drawn from.");
-    image->record_changed();
-    // The stored merged image pictures the old pixels too.
-    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
+    redrawn(image);
 }
 
 // The fill of a fill layer that kept pixels painted from its settings as
@@ -89,9 +94,7 @@ void redraw_edited_fill(const std::shared_ptr<engine::image::LayerImage>& image)
     epsd::Layer& record = image->record();
     if (record.bounds().empty() || !epsd::fill_kind(record)) return;
     if (!engine::image::repaint_fill_pixels(*image->document(), record)) return;
-    image->record_changed();
-    // The stored merged image pictures the old pixels too.
-    if (auto owner = image->owner(); owner && owner->document() == image->document()) owner->layers_redrawn();
+    redrawn(image);
 }
 
 // A fill layer's fill block whose edits redraw the layer.
