@@ -1,9 +1,9 @@
 // Measures layer effects in the compositor: a 2400 x 1600 document of
 // eight soft-edged layers, each with a drop shadow, an outer glow and a
 // stroke (sizes up to 100 px), composited with its effects and without
-// them, on the same workers; prints both times (the best of five) and
-// their ratio, and the processor time each composite took on average (the
-// steadier figure on a busy machine).
+// them, on the same workers and in turn; prints both times (the best of
+// nine) and their ratio, and the processor time each composite took on
+// average (the steadier figure on a busy machine).
 //
 //   effects_bench
 #include "support/layers.hpp"
@@ -80,10 +80,7 @@ std::vector<std::uint8_t> effects_block(int seed) {
     return encode(b);
 }
 
-}  // namespace
-
-int main() {
-    const int w = 2400, h = 1600;
+Document document(int w, int h, bool effects) {
     Document d = Document::create(w, h, ColorMode::RGB, 8, 3);
     Layer& bg = d.add_layer("Background", {0, 0, h, w});
     paint_soft_field(bg, 0);
@@ -92,20 +89,33 @@ int main() {
         const int x = 100 + (seed * 230) % (w - 900), y = 100 + (seed * 150) % (h - 700);
         Layer& l = d.add_layer("Layer " + std::to_string(seed), {y, x, y + 600, x + 700});
         paint_soft_field(l, seed);
-        l.blocks().set_data(fourcc("lfx2"), effects_block(seed));
+        if (effects) l.blocks().set_data(fourcc("lfx2"), effects_block(seed));
     }
     d.decode_all();
+    return d;
+}
+
+}  // namespace
+
+int main() {
+    const int w = 2400, h = 1600;
+    const Document fx_doc = document(w, h, true), plain_doc = document(w, h, false);
     std::printf("%dx%d, 8 layers with drop shadow, outer glow and stroke, %u threads\n", w, h, worker_count());
-    const composite::Compositor with(d);
+    const composite::Compositor with(fx_doc), without(plain_doc);
     for (const std::string& line : with.report()) std::printf("  report: %s\n", line.c_str());
-    double start = cpu_ms();
-    const double fx = best_ms(5, [&] { (void)with.render(); });
-    const double fx_cpu = (cpu_ms() - start) / 5;
-    for (Layer& l : d.layers()) l.blocks().remove(fourcc("lfx2"));
-    const composite::Compositor without(d);
-    start = cpu_ms();
-    const double plain = best_ms(5, [&] { (void)without.render(); });
-    const double plain_cpu = (cpu_ms() - start) / 5;
+    // The two composites in turn, so that what else the machine does
+    // weighs on both alike.
+    constexpr int runs = 9;
+    double fx = 1e300, plain = 1e300, fx_cpu = 0, plain_cpu = 0;
+    for (int i = 0; i < runs; ++i) {
+        double start = cpu_ms();
+        fx = std::min(fx, best_ms(1, [&] { (void)with.render(); }));
+        fx_cpu += cpu_ms() - start;
+        start = cpu_ms();
+        plain = std::min(plain, best_ms(1, [&] { (void)without.render(); }));
+        plain_cpu += cpu_ms() - start;
+    }
+    fx_cpu /= runs, plain_cpu /= runs;
     std::printf("  composite without effects: %8.1f ms (processor %.1f ms)\n", plain, plain_cpu);
     std::printf("  composite with effects:    %8.1f ms (processor %.1f ms)\n", fx, fx_cpu);
     std::printf("  ratio:                     %8.2f (goal: at most 3; processor time %.2f)\n", fx / plain,

@@ -3,6 +3,7 @@
 // effects and shape burst gradients measure with.
 #pragma once
 
+#include <span>
 #include <vector>
 
 namespace vemora::engine::composite::detail {
@@ -10,7 +11,7 @@ namespace vemora::engine::composite::detail {
 // In place over a `width` x `height` plane, row-major: each value, 0 on a
 // feature and huge elsewhere, becomes the squared distance to the nearest
 // feature. `nearest`, when given, takes that feature's index in the plane.
-void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest = nullptr);
+void squared_distance_transform(std::span<float> plane, int width, int height, std::vector<int>* nearest = nullptr);
 
 // The same, for callers that look no farther than `reach` pixels: values
 // (and nearest features) are those of the whole transform wherever the
@@ -18,7 +19,7 @@ void squared_distance_transform(std::vector<float>& plane, int width, int height
 // Each column looks at the rows within `reach` only, so that its cost grows
 // with `reach` rather than with the plane; a large reach, or values other
 // than features and one far value, take the whole transform.
-void squared_distance_within(std::vector<float>& plane, int width, int height, int reach,
+void squared_distance_within(std::span<float> plane, int width, int height, int reach,
                              std::vector<int>* nearest = nullptr);
 
 }  // namespace vemora::engine::composite::detail

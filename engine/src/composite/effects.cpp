@@ -28,14 +28,14 @@ float pixel_noise(std::int64_t x, std::int64_t y, std::size_t seed) {
     return static_cast<float>(h >> 40) * (1.0f / 16777216.0f);
 }
 
-std::vector<float> FxStorage::take(std::size_t n, float fill) {
-    std::vector<float> v = take(n);
+Floats FxStorage::take(std::size_t n, float fill) {
+    Floats v = take(n);
     std::fill(v.begin(), v.end(), fill);
     return v;
 }
 
-std::vector<float> FxStorage::take(std::size_t n) {
-    if (free_.empty()) return std::vector<float>(n);
+Floats FxStorage::take(std::size_t n) {
+    if (free_.empty()) return Floats(n);
     // The smallest that holds n, or else the largest.
     std::size_t pick = 0;
     for (std::size_t i = 1; i < free_.size(); ++i) {
@@ -44,7 +44,7 @@ std::vector<float> FxStorage::take(std::size_t n) {
                  : !picked_fits && free_[i].capacity() > free_[pick].capacity())
             pick = i;
     }
-    std::vector<float> v = std::move(free_[pick]);
+    Floats v = std::move(free_[pick]);
     free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(pick));
     // What it held stays (to be written over); only values it lacks are
     // made. Too small, it is made anew: what it held is not worth copying.
@@ -53,7 +53,7 @@ std::vector<float> FxStorage::take(std::size_t n) {
     return v;
 }
 
-void FxStorage::give(std::vector<float>& v) {
+void FxStorage::give(Floats& v) {
     // A few planes, and no more memory than a band of a large document's
     // effects takes: what is beyond goes back to the system.
     constexpr std::size_t kept = 16, kept_values = std::size_t(12) << 20;
@@ -790,18 +790,18 @@ namespace {
 // (on its thread) and is taken again.
 thread_local FxStorage* plane_pool = nullptr;
 
-std::vector<float> plane_storage(std::size_t n, float fill) {
-    if (!plane_pool) return std::vector<float>(n, fill);
+Floats plane_storage(std::size_t n, float fill) {
+    if (!plane_pool) return Floats(n, fill);
     return plane_pool->take(n, fill);
 }
 
 // Storage whose every value the caller writes.
-std::vector<float> plane_storage(std::size_t n) {
-    if (!plane_pool) return std::vector<float>(n);
+Floats plane_storage(std::size_t n) {
+    if (!plane_pool) return Floats(n);
     return plane_pool->take(n);
 }
 
-void release_storage(std::vector<float>& v) {
+void release_storage(Floats& v) {
     if (plane_pool) plane_pool->give(v);
 }
 
@@ -817,7 +817,7 @@ struct UsePlanePool {
 // A plane of floats over a rectangle.
 struct Plane {
     int w = 0, h = 0;
-    std::vector<float> v;
+    Floats v;
     Plane() = default;
     Plane(int width, int height, float fill = 0)
         : w(width), h(height), v(plane_storage(static_cast<std::size_t>(width) * height, fill)) {}
@@ -852,6 +852,23 @@ struct Plane {
     float at(int x, int y) const { return v[static_cast<std::size_t>(y) * w + x]; }
 };
 
+// A plane's values read in place: `h` rows of `w`, `stride` apart.
+struct View {
+    const float* data;
+    int w, h;
+    std::size_t stride;
+    View(const float* d, int width, int height, std::size_t s) : data(d), w(width), h(height), stride(s) {}
+    View(const Plane& p) : data(p.v.data()), w(p.w), h(p.h), stride(static_cast<std::size_t>(p.w)) {}
+    const float* row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
+};
+
+// The values of `v` as a plane of their own.
+Plane copied(const View& v) {
+    Plane p = Plane::unfilled(v.w, v.h);
+    for (int y = 0; y < v.h; ++y) std::copy_n(v.row(y), v.w, p.v.data() + static_cast<std::size_t>(y) * v.w);
+    return p;
+}
+
 // One box pass of radius r from a contiguous line into a line of a plane
 // (`step` apart), zero beyond its ends.
 void box_line(const float* in, float* out, int length, std::size_t step, int r) {
@@ -867,7 +884,7 @@ void box_line(const float* in, float* out, int length, std::size_t step, int r) 
 
 // One box pass of radius r down the columns of a plane, row by row (which
 // keeps to memory order), zero beyond its top and bottom.
-void box_columns(Plane& p, int r, std::vector<float>& copy, std::vector<float>& sum) {
+void box_columns(Plane& p, int r, Floats& copy, std::vector<float>& sum) {
     const std::size_t w = static_cast<std::size_t>(p.w);
     copy = p.v;
     sum.assign(w, 0.0f);
@@ -897,7 +914,8 @@ void box_blur(Plane& p, int total) {
     if (total <= 0 || p.w == 0 || p.h == 0) return;
     int radii[3] = {total / 3, total / 3, total / 3};
     for (int i = 0; i < total % 3; ++i) ++radii[i];
-    std::vector<float> line(static_cast<std::size_t>(p.w)), copy, sum;
+    std::vector<float> line(static_cast<std::size_t>(p.w)), sum;
+    Floats copy;
     for (int r : radii) {
         if (r == 0) continue;
         for (int y = 0; y < p.h; ++y) {
@@ -915,12 +933,13 @@ int floor_div(int a, int k) {
 
 // The plane `p` (whose first pixel lies at `px`, `py` in the document)
 // blurred by `size`, seen through `window` (document coordinates, inside
-// the plane). Large blurs run on a plane shrunk by a factor that keeps
+// the plane); `support`, when given, holds every value of `p` that is not
+// 0. Large blurs run on a plane shrunk by a factor that keeps
 // some eight steps across the blur, then grow back bilinearly over the
 // window only: as smooth, at a fraction of the cost. The shrunk grid keeps
 // to document coordinates, so that every band meets its neighbours
 // without a seam.
-Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& window) {
+Plane blurred(const View& p, int px, int py, double size, const psd::Rect& window, const psd::Rect* support = nullptr) {
     const int total = static_cast<int>(std::lround(size));
     const int ox = window.left - px, oy = window.top - py;
     // Every value is written below (zero where the blur reaches nothing).
@@ -930,7 +949,7 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
         return out;
     }
     if (total < 24) {
-        Plane b = p;
+        Plane b = copied(p);
         box_blur(b, total);
         for (int y = 0; y < out.h; ++y) {
             const float* from = b.v.data() + static_cast<std::size_t>(y + oy) * b.w + ox;
@@ -943,13 +962,14 @@ Plane blurred(const Plane& p, int px, int py, double size, const psd::Rect& wind
     Plane small(floor_div(px + p.w - 1, k) - cx0 + 1, floor_div(py + p.h - 1, k) - cy0 + 1);
     std::vector<int> cell(static_cast<std::size_t>(p.w));
     for (int x = 0; x < p.w; ++x) cell[static_cast<std::size_t>(x)] = floor_div(px + x, k) - cx0;
-    for (int y = 0; y < p.h; ++y) {
+    // Zeros add nothing: only the rows and columns that hold any, and of
+    // each row its span from its first value that is not zero to its last.
+    // A cell's pixels are added in a register, in order.
+    const psd::Rect held = support ? intersect(*support, psd::Rect{0, 0, p.h, p.w}) : psd::Rect{0, 0, p.h, p.w};
+    for (int y = held.top; y < held.bottom; ++y) {
         float* row = small.v.data() + static_cast<std::size_t>(floor_div(py + y, k) - cy0) * small.w;
-        const float* in = p.v.data() + static_cast<std::size_t>(y) * p.w;
-        // Zeros add nothing: only the row's span from its first value that
-        // is not zero to its last. A cell's pixels are added in a register,
-        // in order.
-        int x = 0, end = p.w;
+        const float* in = p.row(y);
+        int x = held.left, end = held.right;
         x = first_nonzero(in, x, end);
         end = last_nonzero(in, x, end);
         while (x < end) {
@@ -1065,20 +1085,21 @@ Plane shifted(const Plane& s, int dx, int dy, bool inverse) {
     return out;
 }
 
-// The matte grown by `by` pixels, its antialiased edge moved with it: the
-// edge lies within the nearest covered pixel as far as that pixel is
-// covered, less half.
-// The box, in the plane, of the pixels where `holds` is true, grown by
-// `grow` and kept within the plane (empty when it holds nowhere).
-template <class Holds>
-psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
+// The box, in the plane, of the pixels covered at least `least` (above 0),
+// grown by `grow` and kept within the plane (empty when there are none).
+psd::Rect covered_box(const Plane& shape, float least, int grow) {
     int x0 = shape.w, x1 = 0, y0 = shape.h, y1 = 0;
     for (int y = 0; y < shape.h; ++y) {
         const float* row = shape.v.data() + static_cast<std::size_t>(y) * shape.w;
+        // Most rows hold none: each is counted first, with no branch at
+        // each pixel.
+        unsigned held = 0;
+        for (int x = 0; x < shape.w; ++x) held += row[x] >= least ? 1u : 0u;
+        if (held == 0) continue;
         int first = 0, last = shape.w;
-        while (first < last && !holds(row[first])) ++first;
+        while (first < last && !(row[first] >= least)) ++first;
         if (first == last) continue;
-        while (!holds(row[last - 1])) --last;
+        while (!(row[last - 1] >= least)) --last;
         x0 = std::min(x0, first), x1 = std::max(x1, last), y0 = std::min(y0, y), y1 = y + 1;
     }
     if (x0 >= x1) return {};
@@ -1093,13 +1114,13 @@ psd::Rect covered_box(const Plane& shape, Holds holds, int grow) {
 // spans around it. Of equal distances the topmost pixel, then the
 // leftmost, is the nearest, as the distance transform takes it. False
 // when the edge is so long that the transform costs less.
-bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
+bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
     // Pixel indices are kept in 32 bits.
-    if (reach > 24 || shape.w <= 0 || shape.h <= 0 ||
-        static_cast<std::size_t>(shape.w) * static_cast<std::size_t>(shape.h) >
+    if (reach > 24 || g.w <= 0 || g.h <= 0 ||
+        static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h) >
             static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         return false;
-    const int w = shape.w, h = shape.h;
+    const int w = g.w, h = g.h;
     // The disc: for each row offset, how far across it reaches.
     std::array<int, 49> across{};
     std::size_t disc = 0;
@@ -1110,121 +1131,159 @@ bool grown_from_edge(const Plane& shape, double by, int reach, Plane& g) {
         disc += static_cast<std::size_t>(2 * dx + 1);
     }
     const std::size_t budget = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / disc;
+    // What is covered at least half lies within its box; beyond the box
+    // the matte only grows, within `reach` of it, and is otherwise kept.
+    const psd::Rect box = support ? intersect(*support, psd::Rect{0, 0, h, w}) : covered_box(g, 0.5f, 0);
+    if (box.empty()) return true;
+    const int bx0 = static_cast<int>(box.left), bx1 = static_cast<int>(box.right);
+    const int by0 = static_cast<int>(box.top), by1 = static_cast<int>(box.bottom);
+    const int bw = bx1 - bx0;
     // The edge pixels, row by row (`first` indexes each row's first), and
-    // the span of each row's. Beyond the plane counts as covered.
-    thread_local std::vector<int> edges, first, row_left, row_right;
-    thread_local std::vector<std::uint8_t> flags, edge_row;
+    // how far each is covered, looked at before any pixel changes. Beyond
+    // the plane counts as covered; what lies beyond the box within the
+    // plane is not.
+    thread_local std::vector<int> edges, first;
+    thread_local std::vector<float> edge_value;
+    edge_value.clear();
+    thread_local std::vector<std::uint8_t> flags;
     edges.clear();
     first.assign(static_cast<std::size_t>(h) + 1, 0);
-    row_left.assign(static_cast<std::size_t>(h), w);
-    row_right.assign(static_cast<std::size_t>(h), -1);
-    const std::size_t fw = static_cast<std::size_t>(w) + 2;
+    // Flag rows with room for the eight-byte reads past their end.
+    const std::size_t fw = static_cast<std::size_t>(bw) + 2 + 8;
     flags.assign(3 * fw, 1);
-    edge_row.assign(static_cast<std::size_t>(w) + 8, 0);
     auto flag_row = [&](int y) {
         std::uint8_t* f = flags.data() + static_cast<std::size_t>((y + 3) % 3) * fw;
         if (y < 0 || y >= h) {
             std::fill_n(f, fw, std::uint8_t(1));
             return;
         }
-        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
-        f[0] = f[fw - 1] = 1;
-        for (int x = 0; x < w; ++x) f[x + 1] = row[x] >= 0.5f ? 1 : 0;
+        f[0] = bx0 == 0 ? 1 : 0;
+        f[bw + 1] = bx1 == w ? 1 : 0;
+        if (y < by0 || y >= by1) {
+            std::fill_n(f + 1, bw, std::uint8_t(0));
+            return;
+        }
+        // (The count is kept here: a byte written may be any value.)
+        const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
+        std::uint8_t* __restrict to = f + 1;
+        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= 0.5f ? 1 : 0;
     };
-    flag_row(-1);
-    flag_row(0);
-    for (int y = 0; y < h; ++y) {
+    flag_row(by0 - 1);
+    flag_row(by0);
+    for (int y = by0; y < by1; ++y) {
         flag_row(y + 1);
         const std::uint8_t* up = flags.data() + static_cast<std::size_t>((y + 2) % 3) * fw + 1;
         const std::uint8_t* at = flags.data() + static_cast<std::size_t>(y % 3) * fw + 1;
         const std::uint8_t* down = flags.data() + static_cast<std::size_t>((y + 1) % 3) * fw + 1;
-        std::uint8_t* e = edge_row.data();
-        for (int x = 0; x < w; ++x) e[x] = at[x] & ~(at[x - 1] & at[x + 1] & up[x] & down[x]) & 1;
         first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-        for (int x = 0; x < w; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, e + x, 8);
-            if (!word) continue;
-            for (int k = x; k < std::min(w, x + 8); ++k)
-                if (e[k]) {
+        // Eight flags at a time: covered, with a neighbour that is not.
+        auto word = [](const std::uint8_t* p) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            return v;
+        };
+        for (int x = 0; x < bw; x += 8) {
+            const std::uint64_t c = word(at + x);
+            const std::uint64_t e =
+                c & ~(word(at + x - 1) & word(at + x + 1) & word(up + x) & word(down + x)) & 0x0101010101010101ull;
+            if (!e) continue;
+            for (int k = x; k < std::min(bw, x + 8); ++k)
+                if (at[k] & ~(at[k - 1] & at[k + 1] & up[k] & down[k]) & 1) {
                     if (edges.size() == budget) return false;
-                    edges.push_back(y * w + k);
-                    row_left[static_cast<std::size_t>(y)] = std::min(row_left[static_cast<std::size_t>(y)], k);
-                    row_right[static_cast<std::size_t>(y)] = k;
+                    edges.push_back(y * w + bx0 + k);
+                    edge_value.push_back(g.v[static_cast<std::size_t>(y) * w + bx0 + k]);
                 }
         }
     }
-    first[static_cast<std::size_t>(h)] = static_cast<int>(edges.size());
+    for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
     // What is covered at least half is its own nearest.
-    g = Plane::unfilled(w, h);
-    if (by >= 0.5) {
-        // Grown by half a pixel or more, each such pixel is covered wholly.
-        for (std::size_t i = 0; i < g.v.size(); ++i) {
-            const float a = shape.v[i];
-            g.v[i] = a >= 0.5f ? std::max(a, 1.0f) : a;
-        }
-    } else {
-        for (std::size_t i = 0; i < g.v.size(); ++i) {
-            const float a = shape.v[i];
-            const double into = std::clamp(a, 0.5f, 1.0f);
-            g.v[i] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+    for (int y = by0; y < by1; ++y) {
+        float* o = g.v.data() + static_cast<std::size_t>(y) * w;
+        if (by >= 0.5) {
+            // Grown by half a pixel or more, each such pixel is covered wholly.
+            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= 0.5f ? std::max(o[x], 1.0f) : o[x];
+        } else {
+            for (int x = bx0; x < bx1; ++x) {
+                const float a = o[x];
+                const double into = std::clamp(a, 0.5f, 1.0f);
+                o[x] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+            }
         }
     }
     // Row by row: the nearest edge pixel of each pixel around the edge, as
-    // its squared distance, then its index (in reading order), in one number.
+    // its squared distance, then its place in the list (in reading order),
+    // in one number; only over the runs of pixels some edge pixel's disc
+    // reaches (`best` is left unset again after each row).
     constexpr std::uint64_t none = ~std::uint64_t(0);
     thread_local std::vector<std::uint64_t> best;
-    best.resize(static_cast<std::size_t>(w));
-    for (int y = 0; y < h; ++y) {
+    thread_local std::vector<std::pair<int, int>> runs;
+    best.assign(static_cast<std::size_t>(w), none);
+    for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
-        const int e0 = first[static_cast<std::size_t>(lo)], e1 = first[static_cast<std::size_t>(hi) + 1];
-        if (e0 == e1) continue;
-        const float* row = shape.v.data() + static_cast<std::size_t>(y) * w;
-        float* out = g.v.data() + static_cast<std::size_t>(y) * w;
-        int xa = w, xb = -1;
+        if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
+        runs.clear();
         for (int yy = lo; yy <= hi; ++yy) {
-            xa = std::min(xa, row_left[static_cast<std::size_t>(yy)]);
-            xb = std::max(xb, row_right[static_cast<std::size_t>(yy)]);
-        }
-        xa = std::max(0, xa - reach), xb = std::min(w - 1, xb + reach);
-        std::fill(best.begin() + xa, best.begin() + xb + 1, none);
-        for (int i = e0; i < e1; ++i) {
-            const int e = edges[static_cast<std::size_t>(i)];
-            const int ex = e % w, dy = e / w - y;
-            const int span = across[static_cast<std::size_t>(dy + reach)];
-            const int x0 = std::max(xa, ex - span), x1 = std::min(xb, ex + span);
-            const std::uint64_t tag = static_cast<std::uint32_t>(e);
-            for (int x = x0; x <= x1; ++x) {
-                const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex) + dy * dy);
-                best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
+            const int dy = yy - y, span = across[static_cast<std::size_t>(dy + reach)];
+            const int e0 = first[static_cast<std::size_t>(yy)], e1 = first[static_cast<std::size_t>(yy) + 1];
+            const std::uint64_t d2y = static_cast<std::uint64_t>(dy * dy);
+            for (int i = e0; i < e1; ++i) {
+                const int e = edges[static_cast<std::size_t>(i)];
+                const int ex = e - yy * w;
+                const int x0 = std::max(0, ex - span), x1 = std::min(w - 1, ex + span);
+                // A row's edge pixels come left to right: their runs join
+                // as they overlap.
+                if (!runs.empty() && i > e0 && x0 <= runs.back().second + 1)
+                    runs.back().second = std::max(runs.back().second, x1);
+                else
+                    runs.emplace_back(x0, x1);
+                const std::uint64_t tag = static_cast<std::uint32_t>(i);
+                for (int x = x0; x <= x1; ++x) {
+                    const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex)) + d2y;
+                    best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
+                }
             }
         }
-        for (int x = xa; x <= xb; ++x) {
-            const std::uint64_t b = best[static_cast<std::size_t>(x)];
-            if (b == none || row[x] >= 0.5f) continue;
-            const float d = std::sqrt(static_cast<float>(b >> 32));
-            const double into = std::clamp(shape.v[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
-            out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
+        std::sort(runs.begin(), runs.end());
+        float* out = g.v.data() + static_cast<std::size_t>(y) * w;
+        int done = -1;  // the pixels up to here are taken
+        for (const auto& [r0, r1] : runs) {
+            for (int x = std::max(r0, done + 1); x <= r1; ++x) {
+                const std::uint64_t b = best[static_cast<std::size_t>(x)];
+                if (b == none) continue;
+                best[static_cast<std::size_t>(x)] = none;
+                // Covered at least half before, as it still is.
+                if (out[x] >= 0.5f) continue;
+                const float d = std::sqrt(static_cast<float>(b >> 32));
+                const double into = std::clamp(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
+                out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
+            }
+            done = std::max(done, r1);
         }
     }
     return true;
 }
 
-Plane grown(const Plane& shape, double by) {
-    if (!(by > 0)) return shape;
+// The matte grown by `by` pixels in place, its antialiased edge moved
+// with it: the edge lies within the nearest covered pixel as far as that
+// pixel is covered, less half. `support`, when given, holds every value
+// that is not 0; returned grown as far as the matte grew (or the whole
+// plane, without it).
+psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr) {
+    const psd::Rect plane{0, 0, g.h, g.w};
+    const psd::Rect held = support ? intersect(*support, plane) : plane;
+    if (!(by > 0)) return held;
     // Only pixels within `by` and one of the covered ones change: the
     // distances are needed over the covered pixels' box grown that far,
     // and only as far as that.
-    const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(shape.w, shape.h)));
-    Plane g;
-    if (grown_from_edge(shape, by, reach, g)) return g;
-    const psd::Rect r = covered_box(shape, [](float a) { return a >= 0.5f; }, reach);
-    if (r.empty()) return shape;
+    const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(g.w, g.h)));
+    const psd::Rect grown_to = held.empty() ? held : intersect(inflate(held, reach), plane);
+    if (grow_from_edge(g, by, reach, support ? &held : nullptr)) return grown_to;
+    const psd::Rect r = covered_box(g, 0.5f, reach);
+    if (r.empty()) return grown_to;
     const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
-    g = shape;
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
-        for (int x = 0; x < box.w; ++x) box.at(x, y) = shape.at(x + x0, y + y0);
+        for (int x = 0; x < box.w; ++x) box.at(x, y) = g.at(x + x0, y + y0);
     Plane edge;
     const Plane d = distance_to(box, true, &edge, reach);
     for (int y = 0; y < box.h; ++y)
@@ -1233,7 +1292,12 @@ Plane grown(const Plane& shape, double by) {
             float& v = g.at(x + x0, y + y0);
             v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
         }
-    return g;
+    return grown_to;
+}
+
+Plane grown(Plane shape, double by) {
+    grow(shape, by);
+    return shape;
 }
 
 // A shadow's spread (or choke): the share of its size, in whole pixels, by
@@ -1264,12 +1328,23 @@ std::pair<int, int> light_offset(double angle, double distance) {
 }
 
 struct Painter {
-    const Plane& shape;
+    // The layer's matte over the effect's rectangle, read in place;
+    // `shape()` copies it into a plane of the effect's own, for the
+    // effects that use it as one (and may use it up).
+    View original;
+    psd::Rect support;  // in the plane: the shape is 0 outside it
     const psd::Rect& padded;
     const psd::Rect& area;
     const std::function<void(const FxCoat&)>& coat;
-    std::vector<float> out;
+    Floats out;
     ~Painter() { release_storage(out); }
+
+    Plane own;
+    bool copied_ = false;
+    Plane& shape() {
+        if (!copied_) own = copied(original), copied_ = true;
+        return own;
+    }
 
     // Crops `p` to the area and hands it on as a coat.
     std::vector<std::vector<float>> colors;
@@ -1312,7 +1387,7 @@ struct Painter {
     // outline), across the effect's size.
     const std::vector<float>& burst(const FxParams& e, const Plane& p, bool over_area) {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
-        Plane outline = shape;
+        Plane outline = shape();
         if (!over_area)
             for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
         std::vector<float> t;
@@ -1408,7 +1483,8 @@ struct Painter {
     }
 
     void mask_by_shape(Plane& p, bool inverse) {
-        for (std::size_t i = 0; i < p.v.size(); ++i) p.v[i] *= inverse ? 1 - shape.v[i] : shape.v[i];
+        const Plane& m = shape();
+        for (std::size_t i = 0; i < p.v.size(); ++i) p.v[i] *= inverse ? 1 - m.v[i] : m.v[i];
     }
 
     std::pair<int, int> offset(double angle, double distance) const { return light_offset(angle, distance); }
@@ -1416,11 +1492,11 @@ struct Painter {
     // Multiplies a plane over the area by the shape (or what lies outside it).
     void mask_area(Plane& p, bool inverse) const {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
-        for (int y = 0; y < p.h; ++y)
-            for (int x = 0; x < p.w; ++x) {
-                const float a = shape.at(x + ox, y + oy);
-                p.at(x, y) *= inverse ? 1 - a : a;
-            }
+        for (int y = 0; y < p.h; ++y) {
+            const float* in = original.row(y + oy) + ox;
+            float* o = p.v.data() + static_cast<std::size_t>(y) * p.w;
+            for (int x = 0; x < p.w; ++x) o[x] *= inverse ? 1 - in[x] : in[x];
+        }
     }
 
     void shadow(const FxParams& e, bool inner) {
@@ -1429,9 +1505,12 @@ struct Painter {
             // The shape blurred where the shadow of the area comes from.
             // Spread widens the matte before the blur, which takes the
             // rest of the size.
+            // The matte grows in place: only the knockout reads it again,
+            // as it was.
             const double solid = spread_pixels(e);
-            Plane p = blurred(grown(shape, solid), padded.left, padded.top, e.size - solid,
-                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx});
+            const psd::Rect held = grow(shape(), solid, &support);
+            Plane p = blurred(shape(), padded.left, padded.top, e.size - solid,
+                              psd::Rect{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx}, &held);
             contour(p, e.contour);
             // The layer hides its shadow where it stands.
             if (e.knocks_out) mask_area(p, true);
@@ -1440,7 +1519,7 @@ struct Painter {
         }
         // Choke widens what lies outside the shape before the blur.
         const double solid = spread_pixels(e);
-        Plane p = grown(shifted(shape, dx, dy, inner), solid);
+        Plane p = grown(shifted(shape(), dx, dy, inner), solid);
         blur(p, e.size - solid);
         contour(p, e.contour);
         // The shadow lies inside the shape only.
@@ -1452,22 +1531,22 @@ struct Painter {
         Plane p;
         if (e.precise) {
             // Precise: a falloff by distance from the edge.
-            const Plane d = distance_to(shape, !inner);
-            p = Plane(shape.w, shape.h);
+            const Plane d = distance_to(shape(), !inner);
+            p = Plane(shape().w, shape().h);
             const double solid = e.spread * e.size, fade = std::max(1e-6, (1 - e.spread) * e.size);
             for (std::size_t i = 0; i < p.v.size(); ++i)
                 p.v[i] = static_cast<float>(std::clamp(1 - (d.v[i] - solid) / (fade + 1), 0.0, 1.0));
             if (inner && !e.edge_source)
                 for (float& v : p.v) v = 1 - v;
         } else if (!inner) {
-            p = blurred(shape, padded.left, padded.top, e.size, area);
+            p = blurred(original, padded.left, padded.top, e.size, area, &support);
             spread(p, e.spread);
             in_range(p, e.range);
             contour(p, e.contour);
             emit(e, p, e.mode, e.opacity, e.color, 2, true);
             return;
         } else {
-            p = shape;
+            p = shape();
             if (inner && e.edge_source)
                 for (float& v : p.v) v = 1 - v;
             blur(p, e.size);
@@ -1486,7 +1565,7 @@ struct Painter {
 
     void satin(const FxParams& e) {
         const auto [dx, dy] = offset(e.angle, e.distance);
-        Plane a = shifted(shape, dx, dy, false), b = shifted(shape, -dx, -dy, false);
+        Plane a = shifted(shape(), dx, dy, false), b = shifted(shape(), -dx, -dy, false);
         blur(a, e.size);
         blur(b, e.size);
         for (std::size_t i = 0; i < a.v.size(); ++i) a.v[i] = std::fabs(a.v[i] - b.v[i]);
@@ -1507,14 +1586,14 @@ struct Painter {
         const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
         Plane part = Plane::unfilled(bw, bh);
         for (int y = 0; y < bh; ++y)
-            std::copy_n(shape.v.data() + static_cast<std::size_t>(box.top + y) * shape.w + box.left, bw,
+            std::copy_n(original.row(static_cast<int>(box.top) + y) + box.left, bw,
                         part.v.data() + static_cast<std::size_t>(y) * bw);
         Plane edge;
         const Plane d = distance_to(part, inside, &edge, reach);
         for (int y = 0; y < bh; ++y)
             for (int x = 0; x < bw; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * bw + x;
-                f(static_cast<std::size_t>(box.top + y) * shape.w + static_cast<std::size_t>(box.left + x), d.v[i],
+                f(static_cast<std::size_t>(box.top + y) * original.w + static_cast<std::size_t>(box.left + x), d.v[i],
                   edge.v[i]);
             }
     }
@@ -1522,39 +1601,47 @@ struct Painter {
     void stroke(const FxParams& e) {
         const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
         const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        // The ring below writes every value.
-        Plane p = outer > 0 ? Plane::unfilled(shape.w, shape.h) : Plane(shape.w, shape.h);
+        Plane p;
         if (outer > 0) {
             // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline.
-            const Plane ring = grown(shape, outer);
-            for (std::size_t i = 0; i < p.v.size(); ++i) {
-                const float a = shape.v[i];
-                p.v[i] = a >= 1 ? 0.0f : std::clamp((ring.v[i] - a) / (1 - a), 0.0f, 1.0f);
+            // covers the grown outline: the matte grows in a plane of
+            // its own, which then takes the ring.
+            p = copied(original);
+            grow(p, outer, &support);
+            for (int y = 0; y < p.h; ++y) {
+                const float* m = original.row(y);
+                float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+                for (int x = 0; x < p.w; ++x) {
+                    const float a = m[x];
+                    r[x] = a >= 1 ? 0.0f : std::clamp((r[x] - a) / (1 - a), 0.0f, 1.0f);
+                }
             }
+        } else {
+            p = Plane(original.w, original.h);
         }
         if (inner > 0) {
             // Likewise from within: the nearest pixel outside holds as much
             // of the shape as the edge lies beyond its near side. Only what
             // the shape covers takes the ring.
+            const Plane& matte = shape();
             const int reach = static_cast<int>(std::ceil(inner)) + 1;
-            const psd::Rect box = covered_box(shape, [](float a) { return a > 0; }, reach);
+            const psd::Rect box = covered_box(matte, std::numeric_limits<float>::denorm_min(), reach);
             distances_within(box, false, reach, [&](std::size_t i, float d, float edge) {
                 const double beyond = std::clamp(edge, 0.0f, 0.5f);
                 const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d, 0.0, 1.0));
-                p.v[i] = std::max(p.v[i], ring * shape.v[i]);
+                p.v[i] = std::max(p.v[i], ring * matte.v[i]);
             });
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);
     }
 
-    void overlay(const FxParams& e) { emit(e, shape, e.mode, e.opacity, e.color, 5); }
+    void overlay(const FxParams& e) { emit(e, shape(), e.mode, e.opacity, e.color, 5); }
 
     void bevel(const FxParams& e) {
         // A height field from the blurred shape, lit from the light's angle
         // and altitude: what faces the light brightens, what faces away
         // darkens.
-        Plane hgt = shape;
+        Plane hgt = shape();
         const bool smooth_inner = e.bevel_style == 1 && !e.precise;
         if (smooth_inner) {
             // Inner, smooth: the shape blurred by the size is the height;
@@ -1562,11 +1649,11 @@ struct Painter {
             blur(hgt, e.size);
         } else if (e.bevel_style == 1) {
             // Inner: the slope lies inside the shape.
-            const Plane d = distance_to(shape, false);
+            const Plane d = distance_to(shape(), false);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::min(1.0, d.v[i] / std::max(1.0, e.size)));
         } else if (e.bevel_style == 0) {
-            const Plane d = distance_to(shape, true);
+            const Plane d = distance_to(shape(), true);
             for (std::size_t i = 0; i < hgt.v.size(); ++i)
                 hgt.v[i] = static_cast<float>(std::max(0.0, 1 - d.v[i] / std::max(1.0, e.size)));
         } else {
@@ -1576,14 +1663,15 @@ struct Painter {
         const double k = e.depth * std::max(1.0, e.size) * (e.up ? 1 : -1);
         const double az = e.angle * pi / 180, alt = e.altitude * pi / 180;
         const double lx = std::cos(alt) * std::cos(az), ly = -std::cos(alt) * std::sin(az), lz = std::sin(alt);
-        Plane hi(shape.w, shape.h), lo(shape.w, shape.h);
+        const Plane& matte = shape();
+        Plane hi(matte.w, matte.h), lo(matte.w, matte.h);
         for (int y = 0; y < hgt.h; ++y)
             for (int x = 0; x < hgt.w; ++x) {
                 const auto at = [&](int xx, int yy) {
                     return hgt.at(std::clamp(xx, 0, hgt.w - 1), std::clamp(yy, 0, hgt.h - 1));
                 };
                 double gx = (at(x + 1, y) - at(x - 1, y)) / 2, gy = (at(x, y + 1) - at(x, y - 1)) / 2;
-                if (e.bevel_style == 3 && shape.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
+                if (e.bevel_style == 3 && matte.at(x, y) < 0.5f) gx = -gx, gy = -gy;  // pillow: the rim goes down
                 const double nx = -k * gx, ny = -k * gy, len = std::sqrt(nx * nx + ny * ny + 1);
                 const double s = (nx * lx + ny * ly + lz) / len;
                 hi.at(x, y) = static_cast<float>(std::max(0.0, (s - lz) / std::max(1e-6, 1 - lz)));
@@ -1626,7 +1714,8 @@ bool has_stage(const LayerEffects& fx, FxStage stage) {
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
-                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage) {
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage,
+                   const psd::Rect* support) {
     if (area.empty()) return;
     const int pw = static_cast<int>(padded.width());
     FxStorage own;
@@ -1641,14 +1730,15 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
             const psd::Rect from{area.top - dy, area.left - dx, area.bottom - dy, area.right - dx};
             local = intersect(padded, unite(area, inflate(from, static_cast<int>(std::ceil(e.size)) + 2)));
         }
-        Plane s = Plane::unfilled(static_cast<int>(local.width()), static_cast<int>(local.height()));
-        for (int y = 0; y < s.h; ++y) {
-            const float* from =
-                shape + static_cast<std::size_t>(local.top - padded.top + y) * pw + (local.left - padded.left);
-            std::memcpy(s.v.data() + static_cast<std::size_t>(y) * s.w, from,
-                        static_cast<std::size_t>(s.w) * sizeof(float));
-        }
-        Painter painter{s, local, area, coat, {}, {}, {}, {}};
+        const View original(shape + static_cast<std::size_t>(local.top - padded.top) * pw + (local.left - padded.left),
+                            static_cast<int>(local.width()), static_cast<int>(local.height()),
+                            static_cast<std::size_t>(pw));
+        // Where the shape may be other than 0, in the plane.
+        const psd::Rect held = support ? intersect(*support, local) : local;
+        const psd::Rect within = held.empty() ? psd::Rect{}
+                                              : psd::Rect{held.top - local.top, held.left - local.left,
+                                                          held.bottom - local.top, held.right - local.left};
+        Painter painter{original, within, local, area, coat, {}, {}, {}, {}, {}, {}};
         switch (e.kind) {
             case FxKind::DropShadow:
                 painter.shadow(e, false);

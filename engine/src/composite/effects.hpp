@@ -17,6 +17,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace vemora::engine::composite::detail {
@@ -142,6 +144,26 @@ FxStage stage_of(FxKind kind);
 // Whether any effect is drawn at `stage`.
 bool has_stage(const LayerEffects& fx, FxStage stage);
 
+// Storage of floats whose new values are left unset when it grows: planes
+// are written whole before they are read, and zeroing them first would
+// only cost a pass over memory.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    using value_type = T;
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using Floats = std::vector<float, UnsetAllocator<float>>;
+
 // One coat of colour to blend over the work tile: coverage over `area`.
 struct FxCoat {
     BlendMode mode = BlendMode::Normal;
@@ -157,7 +179,7 @@ struct FxCoat {
     bool within_shape = false;
     // The storage of `coverage` (when not null), which whoever keeps the
     // coat may take, leaving storage of its own in its place.
-    std::vector<float>* storage = nullptr;
+    Floats* storage = nullptr;
 };
 
 // Planes of floats given back once used and taken again, rather than
@@ -166,21 +188,22 @@ struct FxCoat {
 class FxStorage {
 public:
     // A plane of `n` values, each `fill`.
-    std::vector<float> take(std::size_t n, float fill);
+    Floats take(std::size_t n, float fill);
     // A plane of `n` values the caller writes every one of.
-    std::vector<float> take(std::size_t n);
+    Floats take(std::size_t n);
     // Keeps `v`'s storage for a later take (the largest few only).
-    void give(std::vector<float>& v);
+    void give(Floats& v);
 
 private:
-    std::vector<std::vector<float>> free_;
+    std::vector<Floats> free_;
 };
 
 // Computes the coats of one stage over `area` from the layer's shape over
 // `padded` (`area` grown by reach() on every side), bottom first. Its
-// planes come from `storage` when given.
+// planes come from `storage` when given. `support`, when given, holds
+// every value of the shape that is not 0.
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
-                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat,
-                   FxStorage* storage = nullptr);
+                   const psd::Rect& area, const std::function<void(const FxCoat&)>& coat, FxStorage* storage = nullptr,
+                   const psd::Rect* support = nullptr);
 
 }  // namespace vemora::engine::composite::detail

@@ -616,7 +616,7 @@ namespace {
 
 // Whether the plane holds features (0) and one value beyond any distance
 // in it elsewhere, as the callers mark them: the rows then need only scans.
-bool binary_plane(const std::vector<float>& plane, int width, int height) {
+bool binary_plane(std::span<const float> plane, int width, int height) {
     const auto other = std::find_if(plane.begin(), plane.end(), [](float v) { return v != 0; });
     const float far = other == plane.end() ? 0.0f : *other;
     const double span = static_cast<double>(std::max(width, height));
@@ -625,7 +625,7 @@ bool binary_plane(const std::vector<float>& plane, int width, int height) {
 
 }  // namespace
 
-void squared_distance_transform(std::vector<float>& plane, int width, int height, std::vector<int>* nearest) {
+void squared_distance_transform(std::span<float> plane, int width, int height, std::vector<int>* nearest) {
     if (width <= 0 || height <= 0) return;
     const bool binary = binary_plane(plane, width, height);
     std::vector<float> f(static_cast<std::size_t>(std::max(width, height))), g(f.size());
@@ -660,7 +660,7 @@ void squared_distance_transform(std::vector<float>& plane, int width, int height
     transpose(t.data(), plane.data(), height, width);
 }
 
-void squared_distance_within(std::vector<float>& plane, int width, int height, int reach, std::vector<int>* nearest) {
+void squared_distance_within(std::span<float> plane, int width, int height, int reach, std::vector<int>* nearest) {
     if (width <= 0 || height <= 0) return;
     // Far from any feature a pixel looks at every row within reach: beyond
     // some reach the envelope's linear columns cost less.

@@ -601,9 +601,15 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const KeptEffects& kept = effects_of(n, a);
         // The layer's shape over the area.
         const float* cover = kept.cover.data() + static_cast<std::size_t>(a.top - kept.area.top) * a.width();
-        draw_effects(kept, FxStage::Below, a, work, nullptr);
         spec.opacity = 1;
-        if (has_stage(*n.effects, FxStage::Interior)) {
+        // A layer blended normally over its whole fill, with nothing kept
+        // of what lies beneath, hides the effects below it where it
+        // covers wholly.
+        const bool interior = has_stage(*n.effects, FxStage::Interior);
+        const bool replaces = !interior && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
+                              spec.knockout == Knockout::None && !spec.excluded;
+        draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
+        if (interior) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
@@ -695,15 +701,18 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
     quantize(acc, a, plan_.precision);
 }
 
-void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out) {
+psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out) {
     const std::size_t stride = static_cast<std::size_t>(area.width());
     // Each way below writes every value.
     out.resize(stride * static_cast<std::size_t>(area.height()));
+    psd::Rect support = area;
     if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
+        support = intersect(n.bounds, area);
         read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
         std::fill(out.begin(), out.end(), 0.0f);
         const psd::Rect r = intersect(n.bounds, area);
+        support = r;
         for (int y = r.top; y < r.bottom; ++y)
             std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
                         1.0f);
@@ -717,6 +726,7 @@ void Worker::effect_shape(const Node& n, const psd::Rect& area, std::vector<floa
     std::vector<float> m;
     if (mask(n, area, m))
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
+    return support;
 }
 
 const KeptEffects& Worker::effects_of(const Node& n, const psd::Rect& a) {
@@ -742,9 +752,9 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
     k.area = area;
     k.counts = {};
     const psd::Rect padded = inflate(area, n.effects->reach());
-    std::vector<float> fx_shape =
+    Floats fx_shape =
         fx_storage_.take(static_cast<std::size_t>(padded.width()) * static_cast<std::size_t>(padded.height()));
-    effect_shape(n, padded, fx_shape);
+    const psd::Rect support = effect_shape(n, padded, fx_shape);
     const std::size_t w = static_cast<std::size_t>(area.width()), pw = static_cast<std::size_t>(padded.width());
     const std::size_t size = w * static_cast<std::size_t>(area.height());
     k.cover.resize(size);
@@ -775,7 +785,7 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
                 kc.has_colors = c.colors != nullptr;
                 if (c.colors) kc.colors = *c.colors;
             },
-            &fx_storage_);
+            &fx_storage_, &support);
     }
     fx_storage_.give(fx_shape);
 }
@@ -787,7 +797,8 @@ void Worker::begin_band(const psd::Rect& band) {
     kept_used_ = 0;
 }
 
-void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover) {
+void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
+                          const float* hidden) {
     // The kept planes from the rows of `a` on.
     const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
     const std::size_t si = static_cast<std::size_t>(stage);
@@ -817,7 +828,7 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
         const bool cmyk = plan_.mode == psd::ColorMode::CMYK && work.color_channels() == 4;
         if (!kc.has_colors && !cmyk && !is_nonseparable(mode) && !fill_inside(mode)) {
-            blend_solid(coat, mode, a, work);
+            blend_solid(coat, mode, a, work, hidden);
             continue;
         }
         Lease lease(*this);
@@ -848,37 +859,56 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
     }
 }
 
-void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work) {
+void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden) {
     // One colour over a coverage: blended straight from the coverage, by
     // the same equations as any layer, without a tile of that colour.
     // Pixels the coat misses keep their values; each run of pixels it
     // covers is blended a channel at a time, over whole vectors.
     const int n = work.color_channels(), w = static_cast<int>(coat.used.width());
     const std::size_t from_w = static_cast<std::size_t>(a.width());
-    std::vector<float> ao(static_cast<std::size_t>(w)), qs(ao.size());
+    std::vector<float> ao(static_cast<std::size_t>(w)), inv(ao.size()), qs(ao.size());
     with_separable(mode, plan_.precision, [&](auto op) {
         Rows dst;
         for (int y = coat.used.top; y < coat.used.bottom; ++y) {
             dst.at(work, y, coat.used.left);
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
-            // The coat's share of each pixel (never below 0).
+            // The coat's share of each pixel (never below 0), none where
+            // the layer hides it.
             float* q = qs.data();
             for (int i = 0; i < w; ++i) q[i] = cov[i] * coat.opacity;
+            if (hidden) {
+                const float* h = hidden + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
+                for (int i = 0; i < w; ++i) q[i] = h[i] >= 1 ? 0.0f : q[i];
+            }
             for (int x = first_nonzero(q, 0, w); x < w; x = first_nonzero(q, x, w)) {
                 const int x0 = x;
                 x = first_zero(q, x, w);
+                // Over an opaque backdrop the coat only mixes with it, and
+                // the backdrop stays opaque.
+                int open = 0;
+                for (int i = x0; i < x; ++i) open += da[i] != 1.0f ? 1 : 0;
+                if (open == 0) {
+                    for (int c = 0; c < n; ++c) {
+                        const float cs = (*coat.color)[static_cast<std::size_t>(c)];
+                        float* dc = dst.c[c];
+                        for (int i = x0; i < x; ++i) dc[i] = q[i] * op(dc[i], cs) + (1 - q[i]) * dc[i];
+                    }
+                    continue;
+                }
+                // Each pixel's share divides once, for all its channels.
                 for (int i = x0; i < x; ++i) {
                     const float ab = da[i];
                     ao[static_cast<std::size_t>(i)] = q[i] + ab - q[i] * ab;
+                    inv[static_cast<std::size_t>(i)] = 1 / ao[static_cast<std::size_t>(i)];
                 }
                 for (int c = 0; c < n; ++c) {
                     const float cs = (*coat.color)[static_cast<std::size_t>(c)];
                     float* dc = dst.c[c];
                     for (int i = x0; i < x; ++i) {
                         const float qi = q[i], ab = da[i], cb = dc[i];
-                        dc[i] = (qi * (1 - ab) * cs + qi * ab * op(cb, cs) + (1 - qi) * ab * cb) /
-                                ao[static_cast<std::size_t>(i)];
+                        dc[i] = (qi * (1 - ab) * cs + qi * ab * op(cb, cs) + (1 - qi) * ab * cb) *
+                                inv[static_cast<std::size_t>(i)];
                     }
                 }
                 std::copy(ao.begin() + x0, ao.begin() + x, da + x0);

@@ -39,14 +39,14 @@ struct KeptCoat {
     bool within_shape = false;
     bool has_colors = false;
     psd::Rect used;
-    std::vector<float> coverage;
+    Floats coverage;
     std::vector<std::vector<float>> colors;
 };
 // A layer's shape and the coats of its effects over `area`, stage by stage.
 struct KeptEffects {
     const Node* node = nullptr;
     psd::Rect area;
-    std::vector<float> cover;
+    Floats cover;
     std::array<std::vector<KeptCoat>, 3> stages;
     std::array<std::size_t, 3> counts{};
 };
@@ -119,7 +119,8 @@ private:
     bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
-    void effect_shape(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    // Returns the part of `area` outside which the shape is 0.
+    psd::Rect effect_shape(const Node& n, const psd::Rect& area, Floats& out);
     // The effects of `n` over rows that include `a`'s, with its columns:
     // those kept for the band, or drawn now.
     const KeptEffects& effects_of(const Node& n, const psd::Rect& a);
@@ -127,8 +128,12 @@ private:
     // columns) into `work`; `cover` is the shape over `a`: interior coverage
     // is taken as a share of it, and coats within the shape colour the
     // layer's pixels by it.
-    void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover);
-    void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work);
+    // `hidden`, when given, is the layer's coverage over `a` where the
+    // layer, blended next, replaces what lies beneath it wherever it
+    // covers wholly: coats beneath such pixels are not drawn.
+    void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
+                      const float* hidden = nullptr);
+    void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,
                     float* out, std::size_t stride);

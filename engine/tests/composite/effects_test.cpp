@@ -409,6 +409,46 @@ TEST(LayerEffects, GrownMattesAreTheSameHoweverLongTheirEdge) {
     EXPECT_GT(stroked, 150);
 }
 
+TEST(LayerEffects, EffectsBelowShowWhereTheLayerLetsThemThrough) {
+    // A blue outer glow beneath a red square: the square hides it where it
+    // covers wholly and replaces what lies beneath (a normal blend at full
+    // fill, faded or not), and lets it through otherwise.
+    struct Case {
+        const char* name;
+        BlendMode mode;
+        int fill, opacity, alpha;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"normal", BlendMode::Normal, 255, 255, 255, false},      {"faded", BlendMode::Normal, 255, 128, 255, false},
+        {"multiply", BlendMode::Multiply, 255, 255, 255, true},   {"half fill", BlendMode::Normal, 128, 255, 255, true},
+        {"half covered", BlendMode::Normal, 255, 255, 128, true},
+    };
+    for (const Case& c : cases) {
+        auto draw = [&](bool glow) {
+            Layer* red = nullptr;
+            Document d = square(&red);
+            red->set_blend_mode(c.mode);
+            red->set_opacity(static_cast<std::uint8_t>(c.opacity));
+            red->blocks().set(ByteValueBlock{fourcc("iOpa"), static_cast<std::uint8_t>(c.fill)});
+            if (c.alpha < 255) {
+                const PlaneFormat f{4, 4, 8};
+                red->set_channel(channel_id::transparency, f,
+                                 std::vector<std::uint8_t>(f.plane_bytes(), static_cast<std::uint8_t>(c.alpha)));
+            }
+            dsc::Descriptor e = effect("OrGl", rgb(0, 0, 255));
+            e.set("blur", pixels(3));
+            e.set("Ckmt", pixels(0));
+            if (glow) set_effects(*red, {{"OrGl", std::move(e)}});
+            return Compositor(d).render();
+        };
+        const Raster with = draw(true), without = draw(false);
+        EXPECT_EQ(at(with, 5, 5) != at(without, 5, 5), c.shows) << c.name;
+        // Outside the square the glow shows in every case.
+        EXPECT_NE(at(with, 3, 5), at(without, 3, 5)) << c.name;
+    }
+}
+
 TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
     // Effects read around each band: any band height gives the same image.
     Layer* red = nullptr;
