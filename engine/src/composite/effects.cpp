@@ -974,10 +974,10 @@ Plane blurred(const View& p, int px, int py, double size, const psd::Rect& windo
         end = last_nonzero(in, x, end);
         while (x < end) {
             const int c = cell[static_cast<std::size_t>(x)];
+            // Up to the first pixel of the next cell.
+            const int next = std::min(end, (c + cx0 + 1) * k - px);
             float sum = row[c];
-            do {
-                sum += in[x++];
-            } while (x < end && cell[static_cast<std::size_t>(x)] == c);
+            for (; x < next; ++x) sum += in[x];
             row[c] = sum;
         }
     }
