@@ -605,11 +605,11 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // A layer blended normally over its whole fill, with nothing kept
         // of what lies beneath, hides the effects below it where it
         // covers wholly.
-        const bool interior = has_stage(*n.effects, FxStage::Interior);
-        const bool replaces = !interior && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
+        const bool inner = has_stage(*n.effects, FxStage::Interior);
+        const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
-        if (interior) {
+        if (inner) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
             // shows through a partly covered edge), and the layer's shape
@@ -874,12 +874,13 @@ void Worker::blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a,
             const float* cov = coat.coverage + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
             float* da = dst.c[n];
             // The coat's share of each pixel (never below 0), none where
-            // the layer hides it.
+            // the layer hides it: where it is exactly opaque (a float
+            // document's alpha beyond 1 still mixes with what lies beneath).
             float* q = qs.data();
             for (int i = 0; i < w; ++i) q[i] = cov[i] * coat.opacity;
             if (hidden) {
                 const float* h = hidden + static_cast<std::size_t>(y - a.top) * from_w + (coat.used.left - a.left);
-                for (int i = 0; i < w; ++i) q[i] = h[i] >= 1 ? 0.0f : q[i];
+                for (int i = 0; i < w; ++i) q[i] = h[i] == 1.0f ? 0.0f : q[i];
             }
             for (int x = first_nonzero(q, 0, w); x < w; x = first_nonzero(q, x, w)) {
                 const int x0 = x;

@@ -449,6 +449,33 @@ TEST(LayerEffects, EffectsBelowShowWhereTheLayerLetsThemThrough) {
     }
 }
 
+TEST(LayerEffects, AFloatLayerBeyondOpaqueStillMixesWithTheEffectsBeneath) {
+    // A 32-bit layer's alpha is not clamped: at 1.5 the blend still takes
+    // in what lies beneath it, the glow among it.
+    auto draw = [](bool glow) {
+        Document d = Document::create(12, 12, ColorMode::RGB, 32, 3);
+        auto plane = [](float v, int n) {
+            std::vector<std::uint8_t> b(4 * static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) std::memcpy(b.data() + 4 * i, &v, 4);
+            return b;
+        };
+        Layer& white = d.add_layer("white", {0, 0, 12, 12});
+        for (int c = -1; c < 3; ++c) white.set_channel(static_cast<std::int16_t>(c), {12, 12, 32}, plane(1, 144));
+        Layer& red = d.add_layer("red", {4, 4, 8, 8});
+        for (int c = 0; c < 3; ++c) red.set_channel(static_cast<std::int16_t>(c), {4, 4, 32}, plane(c == 0, 16));
+        red.set_channel(channel_id::transparency, {4, 4, 32}, plane(1.5f, 16));
+        dsc::Descriptor e = effect("OrGl", rgb(0, 0, 255));
+        e.set("blur", pixels(3));
+        e.set("Ckmt", pixels(0));
+        if (glow) set_effects(red, {{"OrGl", std::move(e)}});
+        return Compositor(d).render(SampleType::Float32);
+    };
+    const Raster with = draw(true), without = draw(false);
+    const float* a = with.row_as<float>(5) + 4 * 5;
+    const float* b = without.row_as<float>(5) + 4 * 5;
+    EXPECT_NE(a[0], b[0]);
+}
+
 TEST(LayerEffects, BandsAndRegionsGiveTheSamePixels) {
     // Effects read around each band: any band height gives the same image.
     Layer* red = nullptr;
