@@ -261,10 +261,17 @@ public:
     }
     void raw(const std::vector<std::uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
+    // The count of items or elements: the one the bytes declared while the
+    // last still holds the rest of them; once an edit has replaced or
+    // removed that one, what is there.
+    static std::uint32_t count(const std::optional<std::uint32_t>& declared, std::size_t there, bool rest) {
+        return declared && rest ? *declared : static_cast<std::uint32_t>(there);
+    }
+
     void descriptor(const Descriptor& d) {
         ustr(d.name);
         id(d.class_id);
-        u32(d.declared_count.value_or(static_cast<std::uint32_t>(d.items.size())));
+        u32(count(d.declared_count, d.items.size(), !d.items.empty() && takes_rest(d.items.back().value)));
         for (const Item& item : d.items) {
             id(item.key);
             u32(item.value.type);
@@ -283,7 +290,7 @@ public:
                 descriptor(v.object ? *v.object : Descriptor{});
                 break;
             case type::list:
-                u32(v.declared_count.value_or(static_cast<std::uint32_t>(v.list.size())));
+                u32(count(v.declared_count, v.list.size(), !v.list.empty() && takes_rest(v.list.back())));
                 for (const Value& item : v.list) {
                     u32(item.type);
                     value(item);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace vemora::engine;
@@ -181,6 +182,36 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
     last.declared_count.reset();
     last.set("Nw  ", Value::of_integer(9));
     EXPECT_EQ(parse(write(last)).find("Nw  ")->integer, 9);
+
+    // Once an edit replaces or removes the item that holds the rest, the
+    // items that are there are written, and read back: in the descriptor
+    // itself, in one it holds, and in a list.
+    Descriptor nested;
+    nested.set("In  ", Value::of_object(d));
+    Descriptor listed;
+    listed.set("Ls  ", Value::of_list({Value::of_integer(1), d.items[1].value}));
+    listed.find("Ls  ")->declared_count = 3;
+    const struct {
+        const Descriptor& from;
+        std::function<void(Descriptor&)> edit;
+    } edits[] = {
+        {d, [](Descriptor& e) { e.set("two ", Value::of_integer(2)); }},
+        {d, [](Descriptor& e) { e.remove("two "); }},
+        {nested, [](Descriptor& e) { e.object("In  ")->set("two ", Value::of_integer(2)); }},
+        {nested, [](Descriptor& e) { e.object("In  ")->remove("two "); }},
+        {listed, [](Descriptor& e) { e.find("Ls  ")->list.pop_back(); }},
+        {listed, [](Descriptor& e) { e.find("Ls  ")->list.back() = Value::of_bool(true); }},
+    };
+    for (std::size_t i = 0; i < std::size(edits); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(parse(write(edits[i].from)), edits[i].from);
+        Descriptor e = edits[i].from;
+        edits[i].edit(e);
+        const Bytes written = write(e);
+        Descriptor again;
+        EXPECT_NO_THROW(again = parse(written));
+        EXPECT_EQ(write(again), written);
+    }
 }
 
 // Single nodes, as a structure stands in the bytes: an item (key, type,

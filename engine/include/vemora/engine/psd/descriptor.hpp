@@ -139,7 +139,8 @@ struct Descriptor {
     Identifier class_id = "null";
     std::vector<Item> items;
     // Set when reading stopped at an item of an unknown type: the count the
-    // bytes declared, written back in place of the items' own.
+    // bytes declared, written back in place of the items' own while the
+    // last item still holds the rest of the bytes.
     std::optional<std::uint32_t> declared_count;
 
     friend bool operator==(const Descriptor&, const Descriptor&) = default;
