@@ -262,10 +262,11 @@ public:
     void raw(const std::vector<std::uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
     // The count of items or elements: the one the bytes declared while the
-    // last still holds the rest of them; once an edit has replaced or
-    // removed that one, what is there.
+    // last still holds the rest of them (never fewer than there are); once
+    // an edit has replaced or removed that one, what is there.
     static std::uint32_t count(const std::optional<std::uint32_t>& declared, std::size_t there, bool rest) {
-        return declared && rest ? *declared : static_cast<std::uint32_t>(there);
+        const auto n = static_cast<std::uint32_t>(there);
+        return declared && rest ? std::max(*declared, n) : n;
     }
 
     void descriptor(const Descriptor& d) {
@@ -534,7 +535,7 @@ Value& Descriptor::set(const Identifier& key, Value value) {
         // Reading stopped at the last item, which holds the rest of the
         // bytes: a new item goes before it (after it, it would be read as
         // part of those bytes), and the count the bytes declare grows.
-        if (declared_count) ++*declared_count;
+        if (declared_count && *declared_count < UINT32_MAX) ++*declared_count;
         return items.insert(items.end() - 1, Item{key, std::move(value)})->value;
     }
     items.push_back(Item{key, std::move(value)});

@@ -191,6 +191,9 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
     Descriptor listed;
     listed.set("Ls  ", Value::of_list({Value::of_integer(1), d.items[1].value}));
     listed.find("Ls  ")->declared_count = 3;
+    // A count as large as the bytes can declare.
+    Descriptor most = d;
+    most.declared_count = UINT32_MAX;
     const struct {
         const Descriptor& from;
         std::function<void(Descriptor&)> edit;
@@ -201,6 +204,7 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
         {nested, [](Descriptor& e) { e.object("In  ")->remove("two "); }},
         {listed, [](Descriptor& e) { e.find("Ls  ")->list.pop_back(); }},
         {listed, [](Descriptor& e) { e.find("Ls  ")->list.back() = Value::of_bool(true); }},
+        {most, [](Descriptor& e) { e.set("Nw  ", Value::of_integer(9)); }},
     };
     for (std::size_t i = 0; i < std::size(edits); ++i) {
         SCOPED_TRACE(i);
@@ -211,6 +215,7 @@ TEST(Descriptor, BadBytesRaiseAndUnknownKindsAreKept) {
         Descriptor again;
         EXPECT_NO_THROW(again = parse(written));
         EXPECT_EQ(write(again), written);
+        EXPECT_EQ(again.items.size(), e.items.size());
     }
 }
 
