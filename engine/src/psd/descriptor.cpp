@@ -262,11 +262,10 @@ public:
     void raw(const std::vector<std::uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
     // The count of items or elements: the one the bytes declared while the
-    // last still holds the rest of them (never fewer than there are); once
-    // an edit has replaced or removed that one, what is there.
+    // last still holds the rest of them; once an edit has replaced or
+    // removed that one, what is there.
     static std::uint32_t count(const std::optional<std::uint32_t>& declared, std::size_t there, bool rest) {
-        const auto n = static_cast<std::uint32_t>(there);
-        return declared && rest ? std::max(*declared, n) : n;
+        return declared && rest ? *declared : static_cast<std::uint32_t>(there);
     }
 
     void descriptor(const Descriptor& d) {
