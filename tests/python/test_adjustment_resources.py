@@ -189,6 +189,19 @@ class Fields(object):
         return dict(version=r.version, records=out)
 
     @staticmethod
+    def blwh(r):
+        tint = r.tint_color & 0xFFFFFF
+        return {"Rd  ": r.reds, "Yllw": r.yellows, "Grn ": r.greens, "Cyn ": r.cyans, "Bl  ": r.blues,
+                "Mgnt": r.magentas, "useTint": r.use_tint, "tintColor": [tint >> 16, tint >> 8 & 0xFF, tint & 0xFF],
+                "bwPresetKind": r.bw_preset_kind, "blackAndWhitePresetFileName": r.black_and_white_preset_file_name}
+
+    @staticmethod
+    def mixr(r):
+        # psd-tools reads the first output channel's five values.
+        return dict(version=r.version, monochrome=int(r.monochrome),
+                    data=list(struct.unpack(">5h", bytes(r.get_channel_info(0)))))
+
+    @staticmethod
     def post(r):
         return dict(levels=r.levels)
 
@@ -252,6 +265,13 @@ class TestCorpusAgainstPsdTools(unittest.TestCase):
             self.assertEqual(ours.saturation, theirs.get("Strt", 0))
         elif key == "nvrt":
             self.assertEqual(ours.length, 0)
+        elif key == "blwh":
+            # psd-tools keeps the tint as the stored reals and the preset's
+            # name with its terminating null.
+            tint = theirs["tintColor"]
+            self.assertEqual(Fields.blwh(ours), dict(
+                theirs, tintColor=[round(tint[k]) for k in ("Rd  ", "Grn ", "Bl  ")],
+                blackAndWhitePresetFileName=theirs["blackAndWhitePresetFileName"].rstrip("\x00")))
         elif key == "expA":
             got = Fields.expA(ours)
             for name in got:
