@@ -1,5 +1,6 @@
 """The guide's snippets run as they are written: each Python block of
-docs/guide.md, on its own, in a folder holding the example document."""
+docs/guide.md and of the README, on its own, in a folder holding the
+example document."""
 
 import contextlib
 import io
@@ -11,13 +12,15 @@ import unittest
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 GUIDE = os.path.join(ROOT, "docs", "guide.md")
+README = os.path.join(ROOT, "README.md")
 sys.path.insert(0, os.path.join(ROOT, "examples"))
 import make_document  # noqa: E402
 
 
-def blocks():
-    """(section title, code) of every Python block, in order."""
-    with open(GUIDE, encoding="utf-8") as fh:
+def blocks(path):
+    """(section title, code) of every Python block of a Markdown file, in
+    order."""
+    with open(path, encoding="utf-8") as fh:
         text = fh.read()
     out, section = [], ""
     for m in re.finditer(r"^## ([^\n]*)$|^```python\n(.*?)^```", text, re.M | re.S):
@@ -31,18 +34,18 @@ def blocks():
 class Guide(unittest.TestCase):
 
     def test_every_snippet_runs(self):
-        found = blocks()
-        self.assertGreaterEqual(len(found), 10)
+        found = [(GUIDE, s, c) for s, c in blocks(GUIDE)] + [(README, s, c) for s, c in blocks(README)]
+        self.assertGreaterEqual(len(found), 11)
         here = os.getcwd()
         with tempfile.TemporaryDirectory(prefix="vemora-guide-") as folder:
             os.chdir(folder)
             try:
                 make_document.build("example.psd")
-                for number, (section, code) in enumerate(found, 1):
-                    with self.subTest(section=section, block=number):
+                for number, (path, section, code) in enumerate(found, 1):
+                    with self.subTest(file=os.path.basename(path), section=section, block=number):
                         out = io.StringIO()
                         with contextlib.redirect_stdout(out):
-                            exec(compile(code, "%s (block %d)" % (GUIDE, number), "exec"), {"__name__": "guide"})
+                            exec(compile(code, "%s (block %d)" % (path, number), "exec"), {"__name__": "guide"})
                         self.assertTrue(out.getvalue(), "the snippet shows nothing")
             finally:
                 os.chdir(here)
