@@ -8,7 +8,7 @@ folder `psd/` of `vemora/` (the layout the import system gives submodules;
 the module itself enters none in `sys.modules`, so they are reached as
 attributes only: `vemora.psd.fileformats.psd.PsdImage`)."""
 
-from .emit_module import CONTAINER_INTERFACES, container_kind
+from .emit_module import COLLECTION_METHODS, CONTAINER_INTERFACES, LIST_METHODS, container_kind
 from .pyface import ANY, ROOT, Ann, Face, checked_keyword, reachable
 
 HEADER = "# Generated from the API description; do not edit.\n"
@@ -94,35 +94,35 @@ _BACKWARD_COMPATIBILITY_THRESHOLD: _ModuleVersionType
 def get_pyinstaller_hook_dirs() -> typing.List[str]: ...
 '''
 
-LIST_STUBS = [
+# The signatures of the methods the interop list and collection services
+# give a class (their names come from the module's tables, so that a new one
+# cannot go unstubbed).
+CONTAINER_SIGNATURES = {
+    "append": "def append(self, __value: typing.Any) -> None: ...",
+    "insert": "def insert(self, __index: int, __value: typing.Any) -> None: ...",
+    "extend": "def extend(self, __values: typing.Iterable[typing.Any]) -> None: ...",
+    "remove": "def remove(self, __value: typing.Any) -> None: ...",
+    "pop": "def pop(self, __index: int = ...) -> typing.Any: ...",
+    "clear": "def clear(self) -> None: ...",
+    "index": "def index(self, __value: typing.Any, __start: int = ..., __stop: int = ...) -> int: ...",
+    "count": "def count(self, __value: typing.Any) -> int: ...",
+    "contains": "def contains(self, __value: typing.Any) -> bool: ...",
+    "sort": "def sort(self, *, key: typing.Any = ..., reverse: bool = ...) -> None: ...",
+    "reverse": "def reverse(self) -> None: ...",
+    "copy": "def copy(self) -> typing.List[typing.Any]: ...",
+}
+COLLECTION_SLOTS = [
     "def __len__(self) -> int: ...",
+    "def __contains__(self, __value: object) -> bool: ...",
+    "def __iter__(self) -> typing.Iterator[typing.Any]: ...",
+    "@property\ndef length(self) -> int: ...",
+]
+LIST_STUBS = COLLECTION_SLOTS + [
     "def __getitem__(self, __index: int) -> typing.Any: ...",
     "def __setitem__(self, __index: int, __value: typing.Any) -> None: ...",
     "def __delitem__(self, __index: int) -> None: ...",
-    "def __contains__(self, __value: object) -> bool: ...",
-    "def __iter__(self) -> typing.Iterator[typing.Any]: ...",
-    "@property\ndef length(self) -> int: ...",
-    "def append(self, __value: typing.Any) -> None: ...",
-    "def insert(self, __index: int, __value: typing.Any) -> None: ...",
-    "def extend(self, __values: typing.Iterable[typing.Any]) -> None: ...",
-    "def remove(self, __value: typing.Any) -> None: ...",
-    "def pop(self, __index: int = ...) -> typing.Any: ...",
-    "def index(self, __value: typing.Any, __start: int = ..., __stop: int = ...) -> int: ...",
-    "def count(self, __value: typing.Any) -> int: ...",
-    "def contains(self, __value: typing.Any) -> bool: ...",
-    "def sort(self, *, key: typing.Any = ..., reverse: bool = ...) -> None: ...",
-    "def reverse(self) -> None: ...",
-    "def copy(self) -> typing.List[typing.Any]: ...",
-]
-COLLECTION_STUBS = [
-    "def __len__(self) -> int: ...",
-    "def __contains__(self, __value: object) -> bool: ...",
-    "def __iter__(self) -> typing.Iterator[typing.Any]: ...",
-    "@property\ndef length(self) -> int: ...",
-    "def contains(self, __value: typing.Any) -> bool: ...",
-    "def count(self, __value: typing.Any) -> int: ...",
-    "def copy(self) -> typing.List[typing.Any]: ...",
-]
+] + [CONTAINER_SIGNATURES[name] for name, _, _ in LIST_METHODS]
+COLLECTION_STUBS = COLLECTION_SLOTS + [CONTAINER_SIGNATURES[name] for name, _, _ in COLLECTION_METHODS]
 
 
 def stub_path(m):
@@ -232,17 +232,8 @@ class _Writer:
     def enum_body(self, t, indent):
         self.docstring(t.summary, indent)
         self.emit(["%s = %d" % (m.python_name, m.value) for m in t.enum_members], indent)
-        cast = self.render(Ann("helper", "_CastResult", (Ann("type", t),)), t)
-        self.emit(["def get_type(self) -> typing.Any: ...",
-                   "def _as_uni_enum(self) -> typing.Any: ...",
-                   "def _cast_from(self, __t: object) -> %s: ..." % self.render(
-                       Ann("helper", "_CastResult", (ANY,)), t),
-                   "@staticmethod\ndef _type_of() -> typing.Any: ...",
-                   "@staticmethod\ndef _cast_to(__x: object) -> %s: ..." % cast,
-                   "@staticmethod\ndef _cast_as(__x: object) -> %s: ..." % cast,
-                   "@staticmethod\ndef _is_assignable(__x: object) -> bool: ...",
-                   "@staticmethod\ndef _reinterpret_obj(__x: object) -> %s: ..." % self.type_name(t, t)], indent)
-        self.imports.add("typing")
+        self.emit(["def _as_uni_enum(self) -> typing.Any: ..."], indent)
+        self.builtins(t, indent)
 
     def class_body(self, t, indent):
         face = self.face
@@ -298,6 +289,7 @@ class _Writer:
         return name
 
     def builtins(self, t, indent):
+        """get_type and the casting builtins, which every type carries."""
         cast = self.render(Ann("helper", "_CastResult", (Ann("type", t),)), t)
         self.imports.add("typing")
         self.emit(["def get_type(self) -> typing.Any: ...",
