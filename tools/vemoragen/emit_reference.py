@@ -64,6 +64,14 @@ class ReferenceEmitter:
     def __init__(self, api):
         self.api = api
         self.face = Face(api)
+        # The classes that name each interface in their own lists (a result
+        # declared as the interface is an object of one of them).
+        self.implementers = {}
+        for t in sorted(api.types, key=lambda t: t.name):
+            if t.kind in ("class", "struct"):
+                for i in t.interfaces + t.clr_interfaces:
+                    if hasattr(i, "attempts"):
+                        self.implementers.setdefault(i.full_name, []).append(t)
 
     # ------------------------------------------------------------ names
 
@@ -138,6 +146,11 @@ class ReferenceEmitter:
             derived = [d for d in face.subclasses(t) if d.base is t]
             if derived:
                 facts.append("derived: " + ", ".join(self.link(d, here) for d in derived))
+            if t.kind == "interface":
+                users = self.implementers.get(t.full_name, [])
+                if users:
+                    shown = ", ".join(self.link(u, here) for u in users[:8])
+                    facts.append("implemented by %s%s" % (shown, ", ..." if len(users) > 8 else ""))
         else:
             facts.append("`%s` of %s" % ("IntFlag" if t.kind == "flags" else "IntEnum", t.underlying))
         out.append(" · ".join(facts))
