@@ -1,6 +1,7 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/blend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect_params.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pattern.cpp
