@@ -44,14 +44,6 @@ constexpr Spec glow_technique = {I::Technique, "GlwT", T::Enumeration, nullptr, 
 constexpr Spec jitter = {I::Jitter, "ShdN", T::Number, "#Prc", 0};
 constexpr Spec range = {I::Range, "Inpr", T::Number, "#Prc", 100};
 
-template <std::size_t... N>
-constexpr auto joined(const Spec (&... parts)[N]) {
-    std::array<Spec, (N + ...)> out{};
-    std::size_t at = 0;
-    ((std::copy(std::begin(parts), std::end(parts), out.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
-    return out;
-}
-
 constexpr Spec drop_shadow_rows[] = {mode_multiply, color, opacity, global_light, angle,   distance,
                                      spread,        size,  noise,   anti_alias,   contour,
                                      {I::KnocksOut, "layerConceals", T::Boolean, nullptr, 1}};
@@ -99,6 +91,8 @@ constexpr Spec bevel_rows[] = {
     {I::UseTexture, "useTexture", T::Boolean, nullptr, 0},
 };
 
+using schema::joined;
+
 constexpr auto drop_shadow_table = joined(head, drop_shadow_rows);
 constexpr auto inner_shadow_table = joined(head, inner_shadow_rows);
 constexpr auto outer_glow_table = joined(head, outer_glow_rows);
@@ -108,10 +102,6 @@ constexpr auto color_overlay_table = joined(head, color_overlay_rows);
 constexpr auto satin_table = joined(head, satin_rows);
 constexpr auto stroke_table = joined(head, stroke_rows);
 constexpr auto bevel_table = joined(head, bevel_rows);
-
-bool is_number(const Value& v) {
-    return v.as_number().has_value();
-}
 
 }  // namespace
 
@@ -154,187 +144,43 @@ std::span<const Spec> table(Kind kind) {
 }
 
 const Spec* spec(Kind kind, Item item) {
-    for (const Spec& s : table(kind))
-        if (s.item == item) return &s;
-    return nullptr;
-}
-
-const Spec& Settings::row(Item item) const {
-    if (const Spec* s = spec(kind_, item)) return *s;
-    throw std::logic_error(std::string("A ") + keys_of(kind_).name + " keeps no such item.");
-}
-
-bool Settings::has(Item item) const {
-    return d_->find(row(item).key) != nullptr;
-}
-
-double Settings::number(Item item) const {
-    const Spec& s = row(item);
-    const Value* v = d_->find(s.key);
-    if (s.type == Type::Boolean) return v && v->type == descriptor::type::boolean ? v->boolean : s.number;
-    const std::optional<double> n = v ? v->as_number() : std::nullopt;
-    return n ? *n : s.number;
-}
-
-bool Settings::flag(Item item) const {
-    const Spec& s = row(item);
-    return d_->boolean(s.key, s.number != 0);
-}
-
-std::string Settings::enumeration(Item item) const {
-    const Spec& s = row(item);
-    const Value* v = d_->find(s.key);
-    if (v && v->type == descriptor::type::enumerated) return v->id2.text;
-    return s.enum_value ? s.enum_value : "";
-}
-
-BlendMode Settings::mode(Item item) const {
-    const Spec& s = row(item);
-    const BlendMode absent = descriptor::blend_mode_of_name(s.enum_value).value_or(BlendMode::Normal);
-    const Value* v = d_->find(s.key);
-    if (!v || v->type != descriptor::type::enumerated) return absent;
-    return descriptor::blend_mode_of_name(v->id2.text).value_or(absent);
-}
-
-const Descriptor* Settings::object(Item item) const {
-    return d_->object(row(item).key);
+    return schema::find(table(kind), item);
 }
 
 namespace {
 
-const Spec& row_of(Kind kind, Item item) {
-    if (const Spec* s = spec(kind, item)) return *s;
+schema::Field field_of(Kind kind, Item item) {
+    if (const Spec* s = spec(kind, item)) return s->field();
     throw std::logic_error(std::string("A ") + keys_of(kind).name + " keeps no such item.");
-}
-
-Identifier key_of(std::string_view key) {
-    return key.size() == 4 ? Identifier(key) : Identifier::string(key);
 }
 
 }  // namespace
 
 void set_number(Descriptor& d, Kind kind, Item item, double v) {
-    const Spec& s = row_of(kind, item);
-    Value* old = d.find(s.key);
-    if (old && (old->type == descriptor::type::double_ || old->type == descriptor::type::unit_float))
-        old->number = v;
-    else if (old && (old->type == descriptor::type::integer || old->type == descriptor::type::large_integer))
-        old->integer = static_cast<std::int64_t>(std::llround(v));
-    else if (s.unit)
-        d.set(key_of(s.key), Value::of_unit_float(fourcc(s.unit), v));
-    else
-        d.set(key_of(s.key), Value::of_double(v));
+    schema::set_number(d, field_of(kind, item), v);
 }
 
 void set_flag(Descriptor& d, Kind kind, Item item, bool v) {
-    d.set(key_of(row_of(kind, item).key), Value::of_bool(v));
+    schema::set_flag(d, field_of(kind, item), v);
 }
 
 void set_enumeration(Descriptor& d, Kind kind, Item item, std::string_view value) {
-    const Spec& s = row_of(kind, item);
-    d.set(key_of(s.key), Value::of_enum(key_of(s.enum_type), key_of(value)));
+    schema::set_enumeration(d, field_of(kind, item), value);
 }
 
 void set_mode(Descriptor& d, Kind kind, Item item, BlendMode mode) {
-    const std::optional<Identifier> name = descriptor::blend_mode_name_of(mode);
-    if (!name)
-        throw ArgumentException("The blend mode '" + fourcc_string(static_cast<FourCC>(mode)) +
-                                "' cannot be given to a layer effect. (Parameter 'value')");
-    const Spec& s = row_of(kind, item);
-    d.set(key_of(s.key), Value::of_enum(key_of(s.enum_type), *name));
+    schema::set_mode(d, field_of(kind, item), mode);
 }
 
 void set_object(Descriptor& d, Kind kind, Item item, Descriptor value) {
-    d.set(key_of(row_of(kind, item).key), Value::of_object(std::move(value)));
-}
-
-std::uint8_t opacity_byte(double percent) {
-    if (!std::isfinite(percent)) percent = 100;
-    return static_cast<std::uint8_t>(std::clamp(std::lround(percent * 255 / 100), 0L, 255L));
-}
-
-double opacity_percent(std::uint8_t v) {
-    return v * 100.0 / 255;
-}
-
-std::optional<std::size_t> index_of(std::span<const char* const> values, std::string_view value) {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (value == values[i]) return i;
-    return std::nullopt;
-}
-
-double EffectRef::number(Item item) const {
-    const Descriptor d = ref_->read();
-    return Settings(d, kind_).number(item);
-}
-
-std::int32_t EffectRef::whole(Item item) const {
-    const double v = number(item);
-    if (!std::isfinite(v)) return 0;
-    return static_cast<std::int32_t>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
-}
-
-bool EffectRef::flag(Item item) const {
-    const Descriptor d = ref_->read();
-    return Settings(d, kind_).flag(item);
-}
-
-std::string EffectRef::enumeration(Item item) const {
-    const Descriptor d = ref_->read();
-    return Settings(d, kind_).enumeration(item);
-}
-
-BlendMode EffectRef::mode(Item item) const {
-    const Descriptor d = ref_->read();
-    return Settings(d, kind_).mode(item);
-}
-
-std::uint8_t EffectRef::opacity(Item item) const {
-    return opacity_byte(number(item));
-}
-
-std::size_t EffectRef::choice(Item item, std::span<const char* const> values) const {
-    const std::string v = enumeration(item);
-    if (const std::optional<std::size_t> i = index_of(values, v)) return *i;
-    throw FormatException("The " + std::string(keys_of(kind_).name) + "'s '" + row_of(kind_, item).key + "' value '" +
-                          v + "' is not one the library knows.");
-}
-
-std::optional<Descriptor> EffectRef::object(Item item) const {
-    const Descriptor d = ref_->read();
-    if (const Descriptor* o = Settings(d, kind_).object(item)) return *o;
-    return std::nullopt;
-}
-
-void EffectRef::set_number(Item item, double v) {
-    ref_->edit([&](Descriptor& d) { effects::set_number(d, kind_, item, v); });
-}
-
-void EffectRef::set_flag(Item item, bool v) {
-    ref_->edit([&](Descriptor& d) { effects::set_flag(d, kind_, item, v); });
+    schema::set_object(d, field_of(kind, item), std::move(value));
 }
 
 void EffectRef::set_enabled(bool v) {
-    ref_->edit([&](Descriptor& d) {
-        effects::set_flag(d, kind_, Item::Enabled, v);
-        if (v && !d.boolean("present", true)) effects::set_flag(d, kind_, Item::Present, true);
+    edit([&](schema::Writer<Item> w) {
+        w.set_flag(Item::Enabled, v);
+        if (v && !w.view().flag(Item::Present)) w.set_flag(Item::Present, true);
     });
-}
-
-void EffectRef::set_enumeration(Item item, std::string_view value) {
-    ref_->edit([&](Descriptor& d) { effects::set_enumeration(d, kind_, item, value); });
-}
-
-void EffectRef::set_mode(BlendMode mode, Item item) {
-    ref_->edit([&](Descriptor& d) { effects::set_mode(d, kind_, item, mode); });
-}
-
-void EffectRef::set_opacity(std::uint8_t v, Item item) {
-    set_number(item, opacity_percent(v));
-}
-
-void EffectRef::set_object(Item item, Descriptor value) {
-    ref_->edit([&](Descriptor& d) { effects::set_object(d, kind_, item, std::move(value)); });
 }
 
 Value linear_contour() {
@@ -369,7 +215,7 @@ Value rgb(double r, double g, double b) {
 Descriptor new_effect(Kind kind, std::size_t paint) {
     const KindKeys& keys = keys_of(kind);
     Descriptor d;
-    d.class_id = key_of(keys.single);
+    d.class_id = schema::key_of(keys.single);
     d.items.push_back({"enab", Value::of_bool(true)});
     d.items.push_back({Identifier::string("present"), Value::of_bool(true)});
     d.items.push_back({Identifier::string("showInDialog"), Value::of_bool(true)});
@@ -431,9 +277,12 @@ Descriptor new_effect(Kind kind, std::size_t paint) {
             mode("Nrml");
             d.items.push_back({"Opct", percent(100)});
             d.items.push_back({"Sz  ", pixels(3)});
-            if (paint == 1) fills::add_gradient_fill(d);
-            else if (paint == 2) fills::add_pattern_fill(d);
-            else d.items.push_back({"Clr ", rgb(0, 0, 0)});
+            if (paint == 1)
+                fills::add_gradient_fill(d);
+            else if (paint == 2)
+                fills::add_pattern_fill(d);
+            else
+                d.items.push_back({"Clr ", rgb(0, 0, 0)});
             d.items.push_back({Identifier::string("overprint"), Value::of_bool(false)});
             return d;
         case Kind::Satin:

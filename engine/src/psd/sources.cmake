@@ -24,6 +24,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform_vectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_descriptor.cpp

@@ -221,8 +221,7 @@ TEST(EffectSchema, EveryItemIsDrawnAsTheTableReadsIt) {
                     EXPECT_EQ(*drawn_choice(*stored, k.kind, s.item), *at);
                     break;
                 }
-                case fx::Type::Color:
-                case fx::Type::Contour:
+                default:  // colours and contours: compared in the effects tests
                     break;
             }
         }

@@ -9,6 +9,7 @@
 
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/descriptor_ref.hpp"
+#include "vemora/engine/psd/schema.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
@@ -74,35 +75,35 @@ const descriptor::Value* effect_list(const descriptor::Descriptor& d, Kind kind)
 
 // What one item of an effect sets.
 enum class Item : std::uint8_t {
-    Enabled,         // drawn
-    Present,         // part of the style (Photoshop keeps unused kinds as items not present)
+    Enabled,  // drawn
+    Present,  // part of the style (Photoshop keeps unused kinds as items not present)
     ShowInDialog,
-    Mode,            // blend mode
-    Opacity,         // percent
+    Mode,     // blend mode
+    Opacity,  // percent
     Color,
     UseGlobalLight,
-    Angle,           // the light's angle, degrees
-    Distance,        // pixels
-    Spread,          // choke or spread: percent, whatever unit the item names
-    Size,            // blur size, pixels
-    Noise,           // percent
+    Angle,     // the light's angle, degrees
+    Distance,  // pixels
+    Spread,    // choke or spread: percent, whatever unit the item names
+    Size,      // blur size, pixels
+    Noise,     // percent
     AntiAlias,
     Contour,
-    KnocksOut,       // the layer hides its drop shadow
-    Technique,       // glows: soft or precise; bevels: smooth or chisel
-    Source,          // inner glow: from the edge or the centre
-    Range,           // glows: the part of the contour used, percent
-    Jitter,          // gradient glows, percent
-    Invert,          // satin
-    StrokeSize,      // pixels
-    Position,        // stroke: inside, centre, outside
-    PaintType,       // stroke: colour, gradient, pattern
+    KnocksOut,   // the layer hides its drop shadow
+    Technique,   // glows: soft or precise; bevels: smooth or chisel
+    Source,      // inner glow: from the edge or the centre
+    Range,       // glows: the part of the contour used, percent
+    Jitter,      // gradient glows, percent
+    Invert,      // satin
+    StrokeSize,  // pixels
+    Position,    // stroke: inside, centre, outside
+    PaintType,   // stroke: colour, gradient, pattern
     Overprint,
     BevelStyle,
-    Direction,       // bevels: up or down
-    Altitude,        // bevels, degrees
-    Depth,           // bevels, percent
-    Soften,          // bevels, pixels
+    Direction,  // bevels: up or down
+    Altitude,   // bevels, degrees
+    Depth,      // bevels, percent
+    Soften,     // bevels, pixels
     HighlightMode,
     HighlightOpacity,
     HighlightColor,
@@ -112,22 +113,8 @@ enum class Item : std::uint8_t {
     UseTexture,
 };
 
-// How an item is stored.
-enum class Type : std::uint8_t { Boolean, Number, Enumeration, Color, Contour };
-
-// One row of a kind's table: the item, its key, its type, the unit a new
-// number is written with (null: a plain double), and what an absent item
-// reads as: a number or switch (`number`), or an enumeration's type and
-// value.
-struct Spec {
-    Item item;
-    const char* key;
-    Type type;
-    const char* unit;
-    double number;
-    const char* enum_type = nullptr;
-    const char* enum_value = nullptr;
-};
+using Type = schema::Type;
+using Spec = schema::Spec<Item>;
 
 // The table of a kind, in the order Photoshop writes the items.
 std::span<const Spec> table(Kind kind);
@@ -138,26 +125,15 @@ const Spec* spec(Kind kind, Item item);
 // item as stored, or what the table says an absent one means. An item of
 // another type than the table's reads as absent, as the compositor draws
 // it. Asking for an item the kind has not is a logic error.
-class Settings {
+class Settings : public schema::View<Item> {
 public:
-    Settings(const descriptor::Descriptor& d, Kind kind) : d_(&d), kind_(kind) {}
+    Settings(const descriptor::Descriptor& d, Kind kind)
+        : schema::View<Item>(d, effects::table(kind), keys_of(kind).name), kind_(kind) {}
 
     Kind kind() const { return kind_; }
-    const descriptor::Descriptor& descriptor() const { return *d_; }
-
-    double number(Item item) const;
-    bool flag(Item item) const;
-    // An enumeration's value.
-    std::string enumeration(Item item) const;
-    BlendMode mode(Item item = Item::Mode) const;
-    // An object item (a colour, a contour), null when absent.
-    const descriptor::Descriptor* object(Item item) const;
-    // Whether the item is stored at all.
-    bool has(Item item) const;
+    BlendMode mode(Item item = Item::Mode) const { return schema::View<Item>::mode(item); }
 
 private:
-    const Spec& row(Item item) const;
-    const descriptor::Descriptor* d_;
     Kind kind_;
 };
 
@@ -171,16 +147,14 @@ void set_enumeration(descriptor::Descriptor& d, Kind kind, Item item, std::strin
 void set_mode(descriptor::Descriptor& d, Kind kind, Item item, BlendMode mode);
 void set_object(descriptor::Descriptor& d, Kind kind, Item item, descriptor::Descriptor value);
 
-// Percent items as the 0..255 of layers, and back.
-std::uint8_t opacity_byte(double percent);
-double opacity_percent(std::uint8_t v);
+using schema::opacity_byte;
+using schema::opacity_percent;
 
 // The enumeration values, in the object model's order, of a stroke's
 // position (inside, centre, outside) and paint (colour, gradient, pattern).
 inline constexpr const char* stroke_positions[] = {"InsF", "CtrF", "OutF"};
 inline constexpr const char* stroke_paints[] = {"SClr", "GrFl", "Ptrn"};
-// The index of `value` in one of those lists; nullopt for another value.
-std::optional<std::size_t> index_of(std::span<const char* const> values, std::string_view value);
+using schema::index_of;
 
 // A new effect of the kind, as Photoshop makes one: switched on and part of
 // the style, with Photoshop's settings for a new effect of the kind (which
@@ -192,38 +166,26 @@ descriptor::Descriptor new_effect(Kind kind, std::size_t paint = 0);
 
 // An effect read and edited where it lives (a live reference to its
 // descriptor), item by item through its kind's table.
-class EffectRef {
+class EffectRef : public schema::RefView<Item> {
 public:
-    EffectRef(Ref ref, Kind kind) : ref_(std::move(ref)), kind_(kind) {}
+    EffectRef(Ref ref, Kind kind)
+        : schema::RefView<Item>(std::move(ref), effects::table(kind), keys_of(kind).name), kind_(kind) {}
 
     Kind kind() const { return kind_; }
-    const Ref& ref() const { return ref_; }
 
-    double number(Item item) const;
-    // A number rounded to the nearest whole one, within 32 bits.
-    std::int32_t whole(Item item) const;
-    bool flag(Item item) const;
-    std::string enumeration(Item item) const;
-    BlendMode mode(Item item = Item::Mode) const;
-    // A percent item as the 0..255 of layers.
-    std::uint8_t opacity(Item item = Item::Opacity) const;
-    // The index of an enumeration's value in `values` (the table's value
-    // where absent); FormatException for a value not among them.
-    std::size_t choice(Item item, std::span<const char* const> values) const;
-    std::optional<descriptor::Descriptor> object(Item item) const;
-
-    void set_number(Item item, double v);
-    void set_flag(Item item, bool v);
+    using schema::RefView<Item>::mode;
+    using schema::RefView<Item>::opacity;
+    using schema::RefView<Item>::set_mode;
+    using schema::RefView<Item>::set_opacity;
+    BlendMode mode() const { return mode(Item::Mode); }
+    std::uint8_t opacity() const { return opacity(Item::Opacity); }
+    void set_mode(BlendMode mode) { set_mode(Item::Mode, mode); }
+    void set_opacity(std::uint8_t v) { set_opacity(Item::Opacity, v); }
     // Switched on, an effect is part of the style: Photoshop keeps the
     // kinds a style does not use as items not present, which nothing draws.
     void set_enabled(bool v);
-    void set_enumeration(Item item, std::string_view value);
-    void set_mode(BlendMode mode, Item item = Item::Mode);
-    void set_opacity(std::uint8_t v, Item item = Item::Opacity);
-    void set_object(Item item, descriptor::Descriptor value);
 
 private:
-    Ref ref_;
     Kind kind_;
 };
 
