@@ -768,7 +768,10 @@ class TestCorpusFills(TmpDir):
                         if "color" in want:
                             self.assertEqual([fill.color.r, fill.color.g, fill.color.b], want["color"])
                         if key == "GdFl":
-                            self.assertEqual(fill.angle, want.get("angle", 90.0))
+                            # A fill without an angle runs along x, as the merged
+                            # image of psdtools/gradient-styles.psd shows for its
+                            # noise gradient layers.
+                            self.assertEqual(fill.angle, want.get("angle", 0.0))
                             self.assertEqual(fill.reverse, want.get("reverse", False))
                             if want.get("type") in GRADIENT_TYPES:
                                 self.assertEqual(fill.gradient_type, GRADIENT_TYPES[want["type"]])

@@ -7,6 +7,7 @@
 
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,11 @@ double finite(const Settings& fx, Item item) {
     return std::isfinite(v) ? v : psd::effects::spec(fx.kind(), item)->number;
 }
 
+// Whether an effect's fill items hold a gradient.
+bool has_gradient(const Descriptor& e) {
+    return psd::fills::Settings(e, psd::fills::Kind::GradientFill).object(psd::fills::Item::Gradient) != nullptr;
+}
+
 // A contour: a transfer curve of straight segments between stored points.
 FxContour contour_of(const Descriptor* shape) {
     FxContour c;
@@ -112,8 +118,7 @@ std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const F
 
 // The gradient of an overlay or stroke, sampled, and its placement.
 bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
-    const Descriptor* grad = e.object("Grad");
-    if (!grad) return false;
+    if (!has_gradient(e)) return false;
     p.geometry = parse_gradient_geometry(e);
     p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
     p.gradient = gradient_table(e, cx);
@@ -172,7 +177,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             p.range = fraction(fx, Item::Range);
             p.jitter = fraction(fx, Item::Jitter);
             // A gradient glow keeps no colour of its own.
-            if (!fx.object(Item::Color) && e.object("Grad")) {
+            if (!fx.object(Item::Color) && has_gradient(e)) {
                 p.glow_gradient = gradient_table(e, cx);
                 return true;
             }
@@ -186,11 +191,16 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             p.size = clamp_size(fx.number(Item::StrokeSize));
             const std::string style = fx.enumeration(Item::Position);
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
-            const std::string paint = fx.enumeration(Item::PaintType);
-            if (paint == "GrFl") return gradient(e, cx, p);
-            if (paint == "Ptrn") return pattern(e, cx, p);
-            if (paint != "SClr") return false;
-            return color(Item::Color, p.color);
+            switch (psd::effects::index_of(psd::effects::stroke_paints, fx.enumeration(Item::PaintType)).value_or(3)) {
+                case 0:
+                    return color(Item::Color, p.color);
+                case 1:
+                    return gradient(e, cx, p);
+                case 2:
+                    return pattern(e, cx, p);
+                default:
+                    return false;
+            }
         }
         case FxKind::BevelEmboss: {
             const std::string style = fx.enumeration(Item::BevelStyle);

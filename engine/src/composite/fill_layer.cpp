@@ -8,6 +8,7 @@
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 
@@ -405,8 +406,7 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descr
                                              int channels, const psd::Rect& box, bool tool_points, std::string& why) {
     try {
         if (kind == psd::FillKind::Gradient) {
-            const Descriptor* grad = fill.object("Grad");
-            if (!grad) {
+            if (!psd::fills::Settings(fill, psd::fills::Kind::GradientFill).object(psd::fills::Item::Gradient)) {
                 why = "its gradient is missing";
                 return nullptr;
             }
@@ -532,12 +532,14 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         // The stroke's content: a colour, or a gradient or pattern placed
         // over the outline's box, as a fill layer places its own.
         Paint stroke;
-        if (const Descriptor* color = content->object("Clr ")) {
+        namespace fills = psd::fills;
+        if (const Descriptor* color = fills::Settings(*content, fills::Kind::ColorFill).object(fills::Item::Color)) {
             const std::vector<float> c = color_in_document_space(parse_color(*color), d, channels);
             std::copy_n(c.begin(), std::min(c.size(), stroke.color.size()), stroke.color.begin());
         } else {
-            const bool gradient = content->object("Grad") != nullptr;
-            if (!gradient && !content->object("Ptrn")) {
+            const bool gradient =
+                fills::Settings(*content, fills::Kind::GradientFill).object(fills::Item::Gradient) != nullptr;
+            if (!gradient && !fills::Settings(*content, fills::Kind::PatternFill).object(fills::Item::Pattern)) {
                 why = "its content is neither a colour, a gradient nor a pattern";
                 return nullptr;
             }

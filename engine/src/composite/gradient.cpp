@@ -6,6 +6,7 @@
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/color_descriptor.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -256,15 +257,22 @@ Gradient Gradient::black_to_white() {
 
 namespace {
 
-// The "gradientsInterpolationMethod" item of a descriptor, or `absent`.
-GradientInterpolation interpolation_of(const Descriptor& d, GradientInterpolation absent) {
-    const std::string how = enum_of(d, "gradientsInterpolationMethod");
-    return how == "Perc"      ? GradientInterpolation::Perceptual
-           : how == "Lnr "    ? GradientInterpolation::Linear
-           : how == "Smoo"    ? GradientInterpolation::Smooth
-           : how == "GIMs" || how == "Stripes" ? GradientInterpolation::Stripes
-           : how == "Gcls"    ? GradientInterpolation::Classic
-                              : absent;
+using psd::fills::Item;
+using psd::fills::Kind;
+using psd::fills::Settings;
+
+// An interpolation method by its stored value (the stripes also by their
+// name); another value reads as `absent`.
+GradientInterpolation interpolation_of(std::string_view how, GradientInterpolation absent) {
+    if (how == "Stripes") return GradientInterpolation::Stripes;
+    const std::optional<std::size_t> i = psd::schema::index_of(psd::fills::interpolation_methods, how);
+    return i ? static_cast<GradientInterpolation>(*i) : absent;
+}
+
+// A number item, the table's value where it is no finite number.
+double finite(const Settings& s, Item item) {
+    const double v = s.number(item);
+    return std::isfinite(v) ? v : s.row(item).number;
 }
 
 }  // namespace
@@ -276,50 +284,52 @@ std::uint32_t interpolation_method_code(std::string_view stored) {
 }
 
 Gradient parse_fill_gradient(const Descriptor& fill) {
-    const Descriptor* grad = fill.object("Grad");
+    const Descriptor* grad = Settings(fill, Kind::GradientFill).object(Item::Gradient);
     if (!grad) throw FormatException("The fill has no gradient.");
     Gradient g = parse_gradient(*grad);
-    if (g.kind == Gradient::Kind::Solid) g.interpolation = interpolation_of(fill, g.interpolation);
+    if (g.kind == Gradient::Kind::Solid) g.interpolation = interpolation_of(psd::fills::interpolation(fill), g.interpolation);
     return g;
 }
 
 Gradient parse_gradient(const Descriptor& grdn) {
     if (grdn.class_id.text != "Grdn" && grdn.class_id.text != "Gradient")
         throw FormatException("The descriptor is not a gradient ('" + grdn.class_id.text + "').");
+    const Settings s(grdn, Kind::Gradient);
     Gradient g;
-    if (const Value* nm = grdn.find("Nm  ")) g.name = nm->plain_text();
-    if (enum_of(grdn, "GrdF") == "ClNs") {
+    if (const Value* nm = grdn.find(s.row(Item::Name).key)) g.name = nm->plain_text();
+    if (s.enumeration(Item::Form) == psd::fills::gradient_forms[1]) {
         g.kind = Gradient::Kind::Noise;
-        g.seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(number_of(grdn, "RndS", 0)));
-        g.roughness = clamp01(number_of(grdn, "Smth", 2048) / 4096);
-        g.show_transparency = grdn.boolean("ShTr", false);
-        g.vector_color = grdn.boolean("VctC", true);
-        const std::string model = enum_of(grdn, "ClrS");
-        g.color_model = model == "HSBC"   ? NoiseColorModel::HSB
-                        : model == "LbCl" ? NoiseColorModel::Lab
-                                          : NoiseColorModel::RGB;
-        for (auto [key, out] : {std::pair{"Mnm ", &g.minimum}, std::pair{"Mxm ", &g.maximum}})
-            if (const Value* v = grdn.find(key))
-                for (std::size_t i = 0; i < 4 && i < v->list.size(); ++i)
-                    if (const auto x = v->list[i].as_number()) (*out)[i] = clamp01(*x / 100);
+        g.seed = static_cast<std::uint32_t>(static_cast<std::int64_t>(finite(s, Item::Seed)));
+        g.roughness = clamp01(finite(s, Item::Roughness) / 4096);
+        g.show_transparency = s.flag(Item::ShowTransparency);
+        g.vector_color = s.flag(Item::VectorColor);
+        const std::string model = s.enumeration(Item::ColorModel);
+        g.color_model = model == psd::fills::noise_models[1]   ? NoiseColorModel::HSB
+                        : model == psd::fills::noise_models[2] ? NoiseColorModel::Lab
+                                                               : NoiseColorModel::RGB;
+        for (auto [item, out] : {std::pair{Item::Minimum, &g.minimum}, std::pair{Item::Maximum, &g.maximum}}) {
+            if (!s.list(item)) continue;
+            const std::array<double, 4> percent = psd::fills::limits(grdn, item);
+            for (std::size_t i = 0; i < 4; ++i) (*out)[i] = clamp01(percent[i] / 100);
+        }
         return g;
     }
-    g.smoothness = clamp01(number_of(grdn, "Intr", 4096) / 4096);
-    g.interpolation = interpolation_of(grdn, GradientInterpolation::Classic);
-    if (const Value* list = grdn.find("Clrs"))
+    g.smoothness = clamp01(finite(s, Item::Smoothness) / 4096);
+    g.interpolation = interpolation_of(s.enumeration(Item::Interpolation), GradientInterpolation::Classic);
+    if (const Value* list = s.list(Item::ColorStops))
         for (const Value& item : list->list) {
             if (!item.object) continue;
-            const Descriptor& s = *item.object;
-            g.color_stops.push_back({clamp01(number_of(s, "Lctn", 0) / 4096), clamp01(number_of(s, "Mdpn", 50) / 100),
-                                     color_of(s.object("Clr "))});
+            const Settings stop(*item.object, Kind::ColorStop);
+            g.color_stops.push_back({clamp01(finite(stop, Item::Location) / 4096),
+                                     clamp01(finite(stop, Item::Midpoint) / 100), color_of(stop.object(Item::Color))});
         }
-    if (const Value* list = grdn.find("Trns"))
+    if (const Value* list = s.list(Item::TransparencyStops))
         for (const Value& item : list->list) {
             if (!item.object) continue;
-            const Descriptor& s = *item.object;
-            g.transparency_stops.push_back({clamp01(number_of(s, "Lctn", 0) / 4096),
-                                            clamp01(number_of(s, "Mdpn", 50) / 100),
-                                            clamp01(number_of(s, "Opct", 100) / 100)});
+            const Settings stop(*item.object, Kind::TransparencyStop);
+            g.transparency_stops.push_back({clamp01(finite(stop, Item::Location) / 4096),
+                                            clamp01(finite(stop, Item::Midpoint) / 100),
+                                            clamp01(finite(stop, Item::Opacity) / 100)});
         }
     return g;
 }
@@ -721,23 +731,18 @@ std::vector<float> shape_burst_positions(const float* coverage, int width, int h
 }
 
 GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
+    const Settings f(fill, Kind::GradientFill);
     GradientGeometry g;
-    const std::string type = enum_of(fill, "Type");
-    g.type = type == "Rdl "         ? GradientType::Radial
-             : type == "Angl"       ? GradientType::Angle
-             : type == "Rflc"       ? GradientType::Reflected
-             : type == "Dmnd"       ? GradientType::Diamond
-             : type == "shapeburst" ? GradientType::ShapeBurst
-                                    : GradientType::Linear;
-    g.angle = number_of(fill, "Angl", 90);
-    g.scale = std::clamp(number_of(fill, "Scl ", 100) / 100, 0.01, 100.0);
-    if (const Descriptor* o = fill.object("Ofst")) {
-        g.offset_x = std::clamp(number_of(*o, "Hrzn", 0) / 100, -100.0, 100.0);
-        g.offset_y = std::clamp(number_of(*o, "Vrtc", 0) / 100, -100.0, 100.0);
-    }
-    g.reverse = fill.boolean("Rvrs", false);
-    g.dither = fill.boolean("Dthr", false);
-    g.align = fill.boolean("Algn", true);
+    const std::optional<std::size_t> style = psd::schema::index_of(psd::fills::gradient_styles, f.enumeration(Item::Style));
+    g.type = static_cast<GradientType>(style.value_or(0));
+    g.angle = finite(f, Item::Angle);
+    g.scale = std::clamp(finite(f, Item::Scale) / 100, 0.01, 100.0);
+    const Settings offset = f.part(Item::Offset, Kind::GradientOffset);
+    g.offset_x = std::clamp(finite(offset, Item::Horizontal) / 100, -100.0, 100.0);
+    g.offset_y = std::clamp(finite(offset, Item::Vertical) / 100, -100.0, 100.0);
+    g.reverse = f.flag(Item::Reverse);
+    g.dither = f.flag(Item::Dither);
+    g.align = f.flag(Item::Align);
     return g;
 }
 

@@ -1,6 +1,7 @@
 #include "vemora/engine/composite/pattern.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
@@ -14,13 +15,6 @@
 namespace vemora::engine::composite {
 
 namespace {
-
-std::string ascii(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        if (c && c < 128) out += static_cast<char>(c);
-    return out;
-}
 
 double finite_or(double v, double otherwise) {
     return std::isfinite(v) ? v : otherwise;
@@ -90,7 +84,9 @@ bool names_pattern(const psd::descriptor::Value& v, const std::set<std::string>&
 }
 
 bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::string>& ids) {
-    if (d.object("Ptrn") && ids.count(pattern_id(d))) return true;
+    if (psd::fills::Settings(d, psd::fills::Kind::PatternFill).object(psd::fills::Item::Pattern) &&
+        ids.count(pattern_id(d)))
+        return true;
     return std::any_of(d.items.begin(), d.items.end(), [&](const auto& i) { return names_pattern(i.value, ids); });
 }
 
@@ -199,26 +195,25 @@ std::string add_pattern(psd::Document& document, std::u16string_view name, std::
 }
 
 PatternPlacement parse_pattern_placement(const psd::descriptor::Descriptor& fill) {
+    using psd::fills::Item;
+    using psd::fills::Kind;
+    const psd::fills::Settings f(fill, Kind::PatternFill);
     PatternPlacement p;
-    p.angle = finite_or(fill.number("Angl", 0), 0);
-    p.scale = std::clamp(finite_or(fill.number("Scl ", 100), 100) / 100, 0.01, 100.0);
-    if (const psd::descriptor::Descriptor* phase = fill.object("phase")) {
-        p.origin_x = std::clamp(finite_or(phase->number("Hrzn", 0), 0), -1e7, 1e7);
-        p.origin_y = std::clamp(finite_or(phase->number("Vrtc", 0), 0), -1e7, 1e7);
-    }
+    p.angle = finite_or(f.number(Item::Angle), 0);
+    p.scale = std::clamp(finite_or(f.number(Item::Scale), 100) / 100, 0.01, 100.0);
+    const psd::fills::Settings phase = f.part(Item::Phase, Kind::PatternPhase);
+    p.origin_x = std::clamp(finite_or(phase.number(Item::Horizontal), 0), -1e7, 1e7);
+    p.origin_y = std::clamp(finite_or(phase.number(Item::Vertical), 0), -1e7, 1e7);
     p.align = pattern_linked(fill);
     return p;
 }
 
 bool pattern_linked(const psd::descriptor::Descriptor& fill) {
-    return fill.boolean("Algn", true) && fill.boolean("Lnkd", true);
+    return psd::fills::pattern_linked(fill);
 }
 
 std::string pattern_id(const psd::descriptor::Descriptor& fill) {
-    const psd::descriptor::Descriptor* ptrn = fill.object("Ptrn");
-    if (!ptrn) return {};
-    const psd::descriptor::Value* id = ptrn->find("Idnt");
-    return id ? ascii(id->plain_text()) : std::string();
+    return psd::fills::pattern_id(fill);
 }
 
 void tile_pattern(const PatternImage& image, const PatternPlacement& placement, const psd::Rect& area,

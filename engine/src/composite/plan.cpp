@@ -8,6 +8,7 @@
 #include "fill_layer.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
 
@@ -179,7 +180,7 @@ struct Builder {
         Descriptor d;
         try {
             d = parse_versioned_descriptor(b->data, skip);
-            c = d.object("Clr ");
+            c = psd::fills::Settings(d, psd::fills::Kind::ColorFill).object(psd::fills::Item::Color);
         } catch (const Exception&) {
             return std::nullopt;
         }

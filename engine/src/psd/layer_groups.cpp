@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/layer_groups.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -343,56 +344,11 @@ namespace {
 
 constexpr FourCC kFillKeys[] = {fourcc("SoCo"), fourcc("GdFl"), fourcc("PtFl")};
 
-descriptor::Descriptor object_of(std::string_view cls, std::vector<descriptor::Item> items) {
-    descriptor::Descriptor d;
-    d.class_id = descriptor::Identifier(cls);
-    d.items = std::move(items);
-    return d;
-}
-
-descriptor::Value rgb(double r, double g, double b) {
-    return descriptor::Value::of_object(object_of("RGBC", {{"Rd  ", descriptor::Value::of_double(r)},
-                                                           {"Grn ", descriptor::Value::of_double(g)},
-                                                           {"Bl  ", descriptor::Value::of_double(b)}}));
-}
-
-descriptor::Value percent(double v) {
-    return descriptor::Value::of_unit_float(fourcc("#Prc"), v);
-}
-
-descriptor::Descriptor default_fill(FillKind kind) {
-    using descriptor::Value;
-    if (kind == FillKind::Color) return object_of("null", {{"Clr ", rgb(0, 0, 0)}});
-    if (kind == FillKind::Pattern)
-        return object_of("null", {{"Ptrn", Value::of_object(object_of("Ptrn", {{"Nm  ", Value::of_text(u"")},
-                                                                               {"Idnt", Value::of_text(u"")}}))},
-                                  {"Scl ", percent(100)},
-                                  {"Algn", Value::of_bool(true)}});
-    auto stop = [](double level, std::int32_t location) {
-        return Value::of_object(object_of("Clrt", {{"Clr ", rgb(level, level, level)},
-                                                   {"Type", Value::of_enum("Clry", "UsrS")},
-                                                   {"Lctn", Value::of_integer(location)},
-                                                   {"Mdpn", Value::of_integer(50)}}));
-    };
-    auto opaque = [](std::int32_t location) {
-        return Value::of_object(object_of(
-            "TrnS", {{"Opct", percent(100)}, {"Lctn", Value::of_integer(location)}, {"Mdpn", Value::of_integer(50)}}));
-    };
-    descriptor::Descriptor gradient = object_of("Grdn", {{"Nm  ", Value::of_text(u"Black, White")},
-                                                         {"GrdF", Value::of_enum("GrdF", "CstS")},
-                                                         {"Intr", Value::of_double(4096)},
-                                                         {"Clrs", Value::of_list({stop(0, 0), stop(255, 4096)})},
-                                                         {"Trns", Value::of_list({opaque(0), opaque(4096)})}});
-    return object_of("null", {{"Angl", Value::of_unit_float(fourcc("#Ang"), 90)},
-                              {"Type", Value::of_enum("GrdT", "Lnr ")},
-                              {"Grad", Value::of_object(std::move(gradient))}});
-}
-
 Layer fill_record(FillKind kind, int depth) {
     Layer l;
     l.set_depth(depth);
     l.blending_ranges().present = true;
-    l.blocks().set_data(kFillKeys[static_cast<int>(kind)], descriptor::write_versioned(default_fill(kind)));
+    l.blocks().set_data(kFillKeys[static_cast<int>(kind)], descriptor::write_versioned(fills::new_fill(static_cast<fills::Kind>(kind))));
     return l;
 }
 

@@ -10,6 +10,7 @@
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer.hpp"
+#include "vemora/interop/text.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,21 @@ namespace epsd = engine::psd;
 
 desc::Identifier key_of(std::string_view key) {
     return key.size() == 4 ? desc::Identifier(key) : desc::Identifier::string(key);
+}
+
+String text_of(const std::optional<std::u16string>& v) {
+    if (!v) return std::nullopt;
+    return utf16_to_utf8(*v);
+}
+
+std::u16string text_arg(const String& v, const char* name) {
+    if (!v) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
+    return utf8_to_utf16(*v);
+}
+
+std::string code_arg(const String& v, const char* name) {
+    if (!v) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
+    return *v;
 }
 
 Site own_site(desc::Descriptor d) {
@@ -310,10 +326,6 @@ desc::Value transparency_stop(double opacity, std::int32_t location, std::int32_
 
 desc::Descriptor default_gradient() {
     return epsd::fills::new_gradient();
-}
-
-void add_color_fill(desc::Descriptor& d, const engine::drawing::Color& c) {
-    d.set("Clr ", desc::Value::of_object(rgb_descriptor(c)));
 }
 
 void add_gradient_fill(desc::Descriptor& d) {

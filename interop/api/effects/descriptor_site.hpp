@@ -9,12 +9,14 @@
 #include "vemora/engine/psd/raw_color.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/psd/types.hpp"
+#include "vemora/interop/model.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +118,23 @@ void set_opacity(desc::Descriptor& d, std::string_view key, std::uint8_t v);
 // are a code, longer keys strings.
 desc::Identifier key_of(std::string_view key);
 
+// A text item as the module's string (None while absent), and a string
+// argument as a text item's (None refused, naming the parameter).
+String text_of(const std::optional<std::u16string>& v);
+std::u16string text_arg(const String& v, const char* name = "value");
+// A string argument naming an enumeration value by its code (None refused).
+std::string code_arg(const String& v, const char* name = "value");
+
+// The index, in one of the engine's lists of enumeration values (which
+// number their values as the API's enumeration does), of an enumeration
+// value; one outside the list is refused as an undefined value.
+template <class E>
+std::size_t choice_of(E v, std::span<const char* const> values, const char* enum_name) {
+    const auto i = static_cast<std::int64_t>(v);
+    if (i < 0 || static_cast<std::size_t>(i) >= values.size()) invalid_enum_argument("value", i, enum_name);
+    return static_cast<std::size_t>(i);
+}
+
 }  // namespace vemora::interop::api::styling
 
 namespace vemora::interop::api::styling {
@@ -127,8 +146,7 @@ desc::Descriptor default_gradient();
 // A colour stop and a transparency stop.
 desc::Value color_stop(const engine::drawing::Color& c, std::int32_t location, std::int32_t midpoint);
 desc::Value transparency_stop(double opacity, std::int32_t location, std::int32_t midpoint);
-// The items of a colour, gradient and pattern fill, added to `d`.
-void add_color_fill(desc::Descriptor& d, const engine::drawing::Color& c);
+// The items of a gradient and pattern fill, added to `d`.
 void add_gradient_fill(desc::Descriptor& d);
 void add_pattern_fill(desc::Descriptor& d);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "api/effects/descriptor_site.hpp"
+#include "api/effects/fill_settings_base.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/base_fill_settings_model.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/color_fill_settings_base.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/fillsettings/gradient_color_point_base.hpp"
@@ -46,6 +47,7 @@ public:
 // and interpolation items as a gradient fill does.
 class GradientMapSettingsModel : public gen::GradientMapSettingsBase {
 public:
+    FillRef fill() const { return {site, FillKind::GradientFill}; }
     styling::Site site;
 };
 
@@ -56,7 +58,13 @@ public:
     virtual ~StopView() = default;
     styling::Site site;
 };
-class GradientColorPointModel : public gen::GradientColorPointBase, public StopView {};
-class GradientTransparencyPointModel : public gen::GradientTransparencyPointBase, public StopView {};
+class GradientColorPointModel : public gen::GradientColorPointBase, public StopView {
+public:
+    FillRef stop() const { return {site, FillKind::ColorStop}; }
+};
+class GradientTransparencyPointModel : public gen::GradientTransparencyPointBase, public StopView {
+public:
+    FillRef stop() const { return {site, FillKind::TransparencyStop}; }
+};
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::fillsettings

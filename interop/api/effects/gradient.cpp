@@ -31,9 +31,15 @@ using Descriptor = desc::Descriptor;
 
 namespace {
 
+namespace fills = engine::psd::fills;
+
 bool is_noise(const Descriptor& g) {
-    const std::optional<std::string> form = st::enum_of(g, "GrdF");
-    return form && *form == "ClNs";
+    return fills::Settings(g, FillKind::Gradient).enumeration(FillItem::Form) == fills::gradient_forms[1];
+}
+
+// A stop list's key, as the gradient's table names it.
+const char* key_of(FillItem list) {
+    return fills::spec(FillKind::Gradient, list)->key;
 }
 
 template <class T>
@@ -41,10 +47,6 @@ std::shared_ptr<T> gradient_over(st::Site site) {
     auto g = std::make_shared<T>();
     g->site = std::move(site);
     return g;
-}
-
-std::int32_t rounded(double v) {
-    return static_cast<std::int32_t>(std::lround(v));
 }
 
 // The stops of a list item, as views over their elements.
@@ -65,8 +67,9 @@ std::shared_ptr<Array<std::shared_ptr<Interface>>> stops_of(const st::Site& site
 // The stops' descriptors, read before the list is written (a stop may be
 // a view of the very list it is written into).
 template <class Interface>
-void set_stops(const st::Site& site, const char* key, const char* class_id,
+void set_stops(const st::Site& site, FillItem list,
                const std::shared_ptr<Array<std::shared_ptr<Interface>>>& points) {
+    const fills::Spec& row = *fills::spec(FillKind::Gradient, list);
     if (!points) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     std::vector<desc::Value> items;
     for (const auto& p : points->items) {
@@ -75,10 +78,10 @@ void set_stops(const st::Site& site, const char* key, const char* class_id,
         if (!view)
             throw engine::ArgumentException("The gradient stop is not one the library made. (Parameter 'value')");
         Descriptor d = view->site->read();
-        d.class_id = class_id;
+        d.class_id = row.enum_type;
         items.push_back(desc::Value::of_object(std::move(d)));
     }
-    site->edit([&](Descriptor& g) { g.set(key, desc::Value::of_list(std::move(items))); });
+    fills::FillRef(site, FillKind::Gradient).edit([&](engine::psd::schema::Writer<FillItem> w) { w.set_list(list, std::move(items)); });
 }
 
 // Appends a stop and hands out its view.
@@ -122,16 +125,6 @@ std::shared_ptr<BaseGradient> BaseGradientModel::over(st::Site site) {
     return gradient_over<SolidGradient>(std::move(site));
 }
 
-String BaseGradient::get_GradientName() {
-    const Descriptor g = site->read();
-    const desc::Value* v = g.find("Nm  ");
-    if (!v) return std::nullopt;
-    return utf16_to_utf8(v->plain_text());
-}
-void BaseGradient::set_GradientName(const String& v) {
-    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    site->edit([&](Descriptor& g) { g.set("Nm  ", desc::Value::of_text(utf8_to_utf16(*v))); });
-}
 GradientKind BaseGradient::get_GradientMode() {
     return is_noise(site->read()) ? GradientKind::NOISE : GradientKind::SOLID;
 }
@@ -139,121 +132,60 @@ GradientKind BaseGradient::get_GradientMode() {
 // ------------------------------------------------------------ stops
 
 std::shared_ptr<SolidGradient> SolidGradient::ctor_000_SolidGradient() {
-    return gradient_over<SolidGradient>(st::own_site(st::default_gradient()));
+    return gradient_over<SolidGradient>(st::own_site(fills::new_gradient()));
 }
 GradientKind SolidGradient::get_GradientMode() {
     return GradientKind::SOLID;
 }
 std::shared_ptr<fs::GradientColorPoint> SolidGradient::call_000_AddColorPoint() {
-    return add_stop<fs::GradientColorPoint>(site, "Clrs",
-                                            st::color_stop(engine::drawing::Color::from_argb(255, 0, 0, 0), 0, 50));
+    return add_stop<fs::GradientColorPoint>(site, key_of(FillItem::ColorStops), fills::color_stop(0, 0, 0, 0, 50));
 }
 std::shared_ptr<fs::GradientTransparencyPoint> SolidGradient::call_000_AddTransparencyPoint() {
-    return add_stop<fs::GradientTransparencyPoint>(site, "Trns", st::transparency_stop(100, 0, 50));
+    return add_stop<fs::GradientTransparencyPoint>(site, key_of(FillItem::TransparencyStops),
+                                                   fills::transparency_stop(100, 0, 50));
 }
 void SolidGradient::call_000_RemoveTransparencyPoint(const std::shared_ptr<fs::IGradientTransparencyPoint>& point) {
-    remove_stop(site, "Trns", point);
+    remove_stop(site, key_of(FillItem::TransparencyStops), point);
 }
 void SolidGradient::call_000_RemoveColorPoint(const std::shared_ptr<layers::IGradientColorPoint>& point) {
-    remove_stop(site, "Clrs", point);
+    remove_stop(site, key_of(FillItem::ColorStops), point);
 }
 std::shared_ptr<Array<std::shared_ptr<layers::IGradientColorPoint>>> SolidGradient::get_ColorPoints() {
-    return stops_of<fs::GradientColorPoint, layers::IGradientColorPoint>(site, "Clrs");
+    return stops_of<fs::GradientColorPoint, layers::IGradientColorPoint>(site, key_of(FillItem::ColorStops));
 }
 void SolidGradient::set_ColorPoints(const std::shared_ptr<Array<std::shared_ptr<layers::IGradientColorPoint>>>& v) {
-    set_stops(site, "Clrs", "Clrt", v);
+    set_stops(site, FillItem::ColorStops, v);
 }
 std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>> SolidGradient::get_TransparencyPoints() {
-    return stops_of<fs::GradientTransparencyPoint, fs::IGradientTransparencyPoint>(site, "Trns");
+    return stops_of<fs::GradientTransparencyPoint, fs::IGradientTransparencyPoint>(
+        site, key_of(FillItem::TransparencyStops));
 }
 void SolidGradient::set_TransparencyPoints(
     const std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>>& v) {
-    set_stops(site, "Trns", "TrnS", v);
+    set_stops(site, FillItem::TransparencyStops, v);
 }
-// The smoothness, 0 to 4096.
-int16_t SolidGradient::get_Interpolation() {
-    return static_cast<int16_t>(rounded(st::number_of(site->read(), "Intr", 4096)));
-}
-void SolidGradient::set_Interpolation(int16_t v) {
-    site->edit([&](Descriptor& g) { st::set_number(g, "Intr", v, nullptr); });
-}
-
 // ------------------------------------------------------------ noise
 
 namespace {
 
-// The 'ClrS' codes in the order of NoiseColorModel's values.
-struct ColorModelCode {
-    NoiseColorModel model;
-    const char* code;
-};
-constexpr ColorModelCode kColorModels[] = {
-    {NoiseColorModel::RGB, "RGBC"}, {NoiseColorModel::HSB, "HSBC"}, {NoiseColorModel::LAB, "LbCl"}};
-
-desc::Value limits(std::int32_t v) {
-    std::vector<desc::Value> four;
-    for (int i = 0; i < 4; ++i) four.push_back(desc::Value::of_integer(v));
-    return desc::Value::of_list(std::move(four));
-}
+// The noise colour models in the order of the engine's list of them.
+constexpr NoiseColorModel kColorModels[] = {NoiseColorModel::RGB, NoiseColorModel::HSB, NoiseColorModel::LAB};
 
 }  // namespace
 
 // A new noise gradient: RGB, full range, half rough, as Photoshop makes one.
 std::shared_ptr<NoiseGradient> NoiseGradient::ctor_000_NoiseGradient() {
-    Descriptor g;
-    g.class_id = "Grdn";
-    g.items.push_back({"Nm  ", desc::Value::of_text(u"Noise")});
-    g.items.push_back({"GrdF", desc::Value::of_enum("GrdF", "ClNs")});
-    g.items.push_back({"ShTr", desc::Value::of_bool(false)});
-    g.items.push_back({"VctC", desc::Value::of_bool(true)});
-    g.items.push_back({"ClrS", desc::Value::of_enum("ClrS", "RGBC")});
-    g.items.push_back({"RndS", desc::Value::of_integer(0)});
-    g.items.push_back({"Smth", desc::Value::of_integer(2048)});
-    g.items.push_back({"Mnm ", limits(0)});
-    g.items.push_back({"Mxm ", limits(100)});
-    return gradient_over<NoiseGradient>(st::own_site(std::move(g)));
+    return gradient_over<NoiseGradient>(st::own_site(fills::new_noise_gradient()));
 }
 GradientKind NoiseGradient::get_GradientMode() {
     return GradientKind::NOISE;
 }
-int32_t NoiseGradient::get_RndNumberSeed() {
-    return rounded(st::number_of(site->read(), "RndS", 0));
-}
-void NoiseGradient::set_RndNumberSeed(int32_t v) {
-    site->edit([&](Descriptor& g) { st::set_integer(g, "RndS", v); });
-}
-bool NoiseGradient::get_ShowTransparency() {
-    return site->read().boolean("ShTr", false);
-}
-void NoiseGradient::set_ShowTransparency(bool v) {
-    site->edit([&](Descriptor& g) { g.set("ShTr", desc::Value::of_bool(v)); });
-}
-bool NoiseGradient::get_UseVectorColor() {
-    return site->read().boolean("VctC", true);
-}
-void NoiseGradient::set_UseVectorColor(bool v) {
-    site->edit([&](Descriptor& g) { g.set("VctC", desc::Value::of_bool(v)); });
-}
-// The roughness, 0 to 4096.
-int32_t NoiseGradient::get_Roughness() {
-    return rounded(st::number_of(site->read(), "Smth", 2048));
-}
-void NoiseGradient::set_Roughness(int32_t v) {
-    site->edit([&](Descriptor& g) { st::set_integer(g, "Smth", v); });
-}
 NoiseColorModel NoiseGradient::get_ColorModel() {
-    const std::optional<std::string> code = st::enum_of(site->read(), "ClrS");
-    if (!code) return NoiseColorModel::RGB;
-    for (const ColorModelCode& m : kColorModels)
-        if (*code == m.code) return m.model;
-    throw engine::FormatException("The noise colour model '" + *code + "' is not one the library knows.");
+    return kColorModels[gradient().choice(FillItem::ColorModel, fills::noise_models)];
 }
 void NoiseGradient::set_ColorModel(NoiseColorModel v) {
-    for (const ColorModelCode& m : kColorModels)
-        if (m.model == v) {
-            site->edit([&](Descriptor& g) { st::set_enum(g, "ClrS", "ClrS", m.code); });
-            return;
-        }
+    for (std::size_t i = 0; i < std::size(kColorModels); ++i)
+        if (kColorModels[i] == v) return gradient().set_choice(FillItem::ColorModel, fills::noise_models, i);
     invalid_enum_argument("value", static_cast<int>(v), "NoiseColorModel");
 }
 
@@ -263,33 +195,24 @@ int model_code(NoiseColorModel m) {
     return m == NoiseColorModel::LAB ? 6 : m == NoiseColorModel::HSB ? 4 : 3;
 }
 
-// A limit list ('Mnm ' or 'Mxm ', four percentages) as a raw colour.
-std::shared_ptr<core::rawcolor::RawColor> limit_color(const Descriptor& g, const char* key, double when_absent,
-                                                      NoiseColorModel model) {
-    std::array<double, 4> f{when_absent, when_absent, when_absent, when_absent};
-    if (const desc::Value* list = g.find(key))
-        for (std::size_t i = 0; i < 4 && i < list->list.size(); ++i)
-            if (const auto x = list->list[i].as_number()) f[i] = std::clamp(*x, 0.0, 100.0);
+// A limit list (four percentages) as a raw colour.
+std::shared_ptr<core::rawcolor::RawColor> limit_color(const Descriptor& g, FillItem item, NoiseColorModel model) {
+    std::array<double, 4> f = fills::limits(g, item);
     for (double& v : f) v /= 100;
     return std::make_shared<core::rawcolor::RawColor>(st::limits_color(f, model_code(model)));
 }
 
 // Writes a raw colour's components into a limit list as whole percentages;
 // a limit whose component the colour lacks keeps its value.
-void set_limit_color(st::Site& site, const char* key, double when_absent, NoiseColorModel model,
+void set_limit_color(const st::Site& site, FillItem item, NoiseColorModel model,
                      const std::shared_ptr<core::rawcolor::RawColor>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const auto given = st::limits_of(*v->object, model_code(model));
     site->edit([&](Descriptor& g) {
-        std::array<double, 4> now{when_absent, when_absent, when_absent, when_absent};
-        if (const desc::Value* list = g.find(key))
-            for (std::size_t i = 0; i < 4 && i < list->list.size(); ++i)
-                if (const auto x = list->list[i].as_number()) now[i] = *x;
-        std::vector<desc::Value> four;
+        std::array<double, 4> now = fills::limits(g, item);
         for (std::size_t i = 0; i < 4; ++i)
-            four.push_back(desc::Value::of_integer(
-                static_cast<std::int32_t>(given[i] ? std::llround(*given[i] * 100) : std::llround(now[i]))));
-        g.set(key, desc::Value::of_list(std::move(four)));
+            if (given[i]) now[i] = *given[i] * 100;
+        fills::set_limits(g, item, now);
     });
 }
 
@@ -316,16 +239,16 @@ void NoiseGradient::set_ExpansionCount(int16_t v) {
 }
 
 std::shared_ptr<core::rawcolor::RawColor> NoiseGradient::get_MinimumColor() {
-    return limit_color(site->read(), "Mnm ", 0, get_ColorModel());
+    return limit_color(site->read(), FillItem::Minimum, get_ColorModel());
 }
 void NoiseGradient::set_MinimumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
-    set_limit_color(site, "Mnm ", 0, get_ColorModel(), v);
+    set_limit_color(site, FillItem::Minimum, get_ColorModel(), v);
 }
 std::shared_ptr<core::rawcolor::RawColor> NoiseGradient::get_MaximumColor() {
-    return limit_color(site->read(), "Mxm ", 100, get_ColorModel());
+    return limit_color(site->read(), FillItem::Maximum, get_ColorModel());
 }
 void NoiseGradient::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
-    set_limit_color(site, "Mxm ", 100, get_ColorModel(), v);
+    set_limit_color(site, FillItem::Maximum, get_ColorModel(), v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::gradient
@@ -336,7 +259,7 @@ namespace vemora::interop::api::fileformats::psd::layers::gradient {
 // an effects descriptor takes.
 std::shared_ptr<Array<std::shared_ptr<layerresources::OSTypeStructure>>>
 SolidGradient::call_000_GenerateLfx2ResourceNodes() {
-    return st::structures_of(st::default_gradient());
+    return st::structures_of(fills::new_gradient());
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::gradient

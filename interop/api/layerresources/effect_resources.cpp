@@ -26,7 +26,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/pt_fl_resource_model.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/so_co_resource_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/channel_information_model.hpp"
-#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/stream_container.hpp"
 #include "vemora/interop/text.hpp"
@@ -49,7 +49,6 @@ using styling::color_of;
 using styling::drop_padding;
 using styling::padded;
 using styling::rgb_descriptor;
-using styling::set_number;
 
 constexpr epsd::FourCC kClbl = epsd::fourcc("clbl");
 constexpr epsd::FourCC kInfx = epsd::fourcc("infx");
@@ -158,6 +157,17 @@ void edit_fill(LayerResourceModel& r, const std::function<void(desc::Descriptor&
     store(r, padded(epsd::encode(b)));
 }
 
+// The descriptor of a resource's block, attached or its own.
+class ResourceRef : public epsd::DescriptorRef {
+public:
+    explicit ResourceRef(std::shared_ptr<LayerResourceModel> r) : r_(std::move(r)) {}
+    desc::Descriptor read() const override { return fill_of(*r_).body; }
+    void edit(const std::function<void(desc::Descriptor&)>& change) override { edit_fill(*r_, change); }
+
+private:
+    std::shared_ptr<LayerResourceModel> r_;
+};
+
 epsd::EffectsBlock effects_of(const LayerResourceModel& r) {
     return epsd::parse_effects_block(r.block().data, key_text(r).c_str());
 }
@@ -177,28 +187,11 @@ std::vector<std::uint8_t> fill_bytes(desc::Descriptor body) {
     return padded(epsd::encode(b));
 }
 
-String text_of(const desc::Descriptor* d, std::string_view key) {
-    const desc::Value* v = d ? d->find(key) : nullptr;
-    if (!v) return std::nullopt;
-    if (v->type != desc::type::text)
-        throw engine::FormatException("The descriptor's '" + std::string(key) + "' item is no text.");
-    return utf16_to_utf8(v->plain_text());
-}
-
-desc::Value text_value(const String& v, const char* name) {
-    if (!v) throw engine::ArgumentNullException(std::string("Value cannot be null. (Parameter '") + name + "')");
-    return desc::Value::of_text(utf8_to_utf16(*v));
-}
-
-// The descriptor of an object item, made (with this class) when absent.
-desc::Descriptor& object_item(desc::Descriptor& d, std::string_view key, const char* class_id) {
-    if (desc::Descriptor* o = d.object(key)) return *o;
-    desc::Descriptor made_object;
-    made_object.class_id = class_id;
-    return *d.set(desc::Identifier(key), desc::Value::of_object(std::move(made_object))).object;
-}
-
 }  // namespace
+
+epsd::Ref resource_ref(LayerResourceModel& r) {
+    return std::make_shared<ResourceRef>(std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this()));
+}
 
 // ------------------------------------------------------------ BooleanResource
 
@@ -327,23 +320,22 @@ int32_t Lfx2Resource::getsa_TypeToolKey() {
 // A new solid fill is black, as Photoshop's first fill layer is.
 std::shared_ptr<SoCoResource> SoCoResource::ctor_000_SoCoResource() {
     desc::Descriptor body;
-    body.items.push_back(
-        {"Clr ", desc::Value::of_object(rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)))});
+    epsd::fills::writer(body, FillKind::ColorFill)
+        .set_object(FillItem::Color, rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)));
     return made<SoCoResource>(kSoCo, fill_bytes(std::move(body)));
 }
 void SoCoResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
 Color SoCoResource::get_Color() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* c = b.body.object("Clr ");
+    const std::optional<desc::Descriptor> c = fill().object(FillItem::Color);
     if (!c) throw engine::FormatException("The solid fill holds no colour.");
     return Color(color_of(*c));
 }
 // The colour is written as RGB; the fill has no alpha of its own (the
 // layer's opacities give it), so the colour's alpha is not kept.
 void SoCoResource::set_Color(const Color& v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Clr ", desc::Value::of_object(rgb_descriptor(v.value))); });
+    fill().set_object(FillItem::Color, rgb_descriptor(v.value));
 }
 int32_t SoCoResource::get_Length() {
     return LayerResource::get_Length();
@@ -357,12 +349,8 @@ int32_t SoCoResource::getsa_TypeToolKey() {
 namespace {
 
 desc::Descriptor pattern_body(const String& name, const String& id) {
-    desc::Descriptor pattern;
-    pattern.class_id = "Ptrn";
-    pattern.items.push_back({"Nm  ", text_value(name, "patternName")});
-    pattern.items.push_back({"Idnt", text_value(id, "patternId")});
     desc::Descriptor body;
-    body.items.push_back({"Ptrn", desc::Value::of_object(std::move(pattern))});
+    epsd::fills::set_pattern(body, styling::text_arg(name, "patternName"), styling::text_arg(id, "patternId"));
     return body;
 }
 
@@ -381,59 +369,17 @@ void PtFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 int32_t PtFlResource::get_Length() {
     return LayerResource::get_Length();
 }
-String PtFlResource::get_PatternName() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    return text_of(b.body.object("Ptrn"), "Nm  ");
-}
-void PtFlResource::set_PatternName(const String& v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Ptrn", "Ptrn").set("Nm  ", text_value(v, "value")); });
-}
-String PtFlResource::get_PatternId() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    return text_of(b.body.object("Ptrn"), "Idnt");
-}
-void PtFlResource::set_PatternId(const String& v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Ptrn", "Ptrn").set("Idnt", text_value(v, "value")); });
-}
 // Absent items mean Photoshop's defaults: no phase, 100 %, 0 degrees,
 // linked with the layer.
 Point PtFlResource::get_Offset() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* p = b.body.object("phase");
-    if (!p) return Point(engine::drawing::Point(0, 0));
-    return Point(engine::drawing::Point(static_cast<std::int32_t>(std::lround(p->number("Hrzn", 0))),
-                                        static_cast<std::int32_t>(std::lround(p->number("Vrtc", 0)))));
+    const FillRef p = phase();
+    return Point(engine::drawing::Point(p.whole(FillItem::Horizontal), p.whole(FillItem::Vertical)));
 }
 void PtFlResource::set_Offset(const Point& v) {
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        desc::Descriptor& p = object_item(d, "phase", "Pnt ");
-        p.set("Hrzn", desc::Value::of_double(v.value.x()));
-        p.set("Vrtc", desc::Value::of_double(v.value.y()));
+    phase().edit([&](epsd::schema::Writer<FillItem> w) {
+        w.set_number(FillItem::Horizontal, v.value.x());
+        w.set_number(FillItem::Vertical, v.value.y());
     });
-}
-double PtFlResource::get_Scale() {
-    return fill_of(*this).body.number("Scl ", 100);
-}
-void PtFlResource::set_Scale(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Scl ", v, "#Prc"); });
-}
-double PtFlResource::get_Angle() {
-    return fill_of(*this).body.number("Angl", 0);
-}
-void PtFlResource::set_Angle(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Angl", v, "#Ang"); });
-}
-bool PtFlResource::get_IsLinkedWithLayer() {
-    return fill_of(*this).body.boolean("Lnkd", true);
-}
-void PtFlResource::set_IsLinkedWithLayer(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Lnkd", desc::Value::of_bool(v)); });
-}
-bool PtFlResource::get_AlignWithLayer() {
-    return fill_of(*this).body.boolean("Algn", true);
-}
-void PtFlResource::set_AlignWithLayer(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Algn", desc::Value::of_bool(v)); });
 }
 int32_t PtFlResource::getsa_TypeToolKey() {
     return key_value(kPtFl);
@@ -441,24 +387,14 @@ int32_t PtFlResource::getsa_TypeToolKey() {
 
 // ------------------------------------------------------------ gradient
 
-namespace {
-
-using styling::default_gradient;
-using styling::kGradientTypes;
-
-const desc::Descriptor* gradient_of(const desc::Descriptor& body) {
-    return body.object("Grad");
-}
-
-}  // namespace
-
 // A new gradient fill: black to white, linear, at 90 degrees, as Photoshop
 // makes one.
 std::shared_ptr<GdFlResource> GdFlResource::ctor_000_GdFlResource() {
     desc::Descriptor body;
-    body.items.push_back({"Angl", desc::Value::of_unit_float(epsd::fourcc("#Ang"), 90)});
-    body.items.push_back({"Type", desc::Value::of_enum("GrdT", "Lnr ")});
-    body.items.push_back({"Grad", desc::Value::of_object(default_gradient())});
+    auto w = epsd::fills::writer(body, FillKind::GradientFill);
+    w.set_number(FillItem::Angle, 90);
+    w.set_enumeration(FillItem::Style, epsd::fills::gradient_styles[0]);
+    w.set_object(FillItem::Gradient, epsd::fills::new_gradient());
     return made<GdFlResource>(kGdFl, fill_bytes(std::move(body)));
 }
 void GdFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
@@ -466,183 +402,6 @@ void GdFlResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 }
 int32_t GdFlResource::get_Length() {
     return LayerResource::get_Length();
-}
-double GdFlResource::get_Angle() {
-    return fill_of(*this).body.number("Angl", 0);
-}
-void GdFlResource::set_Angle(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Angl", v, "#Ang"); });
-}
-double GdFlResource::get_HorizontalOffset() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* o = b.body.object("Ofst");
-    return o ? o->number("Hrzn", 0) : 0;
-}
-void GdFlResource::set_HorizontalOffset(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(object_item(d, "Ofst", "Pnt "), "Hrzn", v, "#Prc"); });
-}
-double GdFlResource::get_VerticalOffset() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* o = b.body.object("Ofst");
-    return o ? o->number("Vrtc", 0) : 0;
-}
-void GdFlResource::set_VerticalOffset(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(object_item(d, "Ofst", "Pnt "), "Vrtc", v, "#Prc"); });
-}
-fs::GradientType GdFlResource::get_GradientType() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Value* t = b.body.find("Type");
-    if (!t) return fs::GradientType::LINEAR;
-    for (std::size_t i = 0; i < std::size(kGradientTypes); ++i)
-        if (t->id2.text == kGradientTypes[i]) return static_cast<fs::GradientType>(i);
-    throw engine::FormatException("The gradient type '" + t->id2.text + "' is not one the resource knows.");
-}
-void GdFlResource::set_GradientType(fs::GradientType v) {
-    const auto i = static_cast<std::size_t>(v);
-    if (i >= std::size(kGradientTypes))
-        invalid_enum_argument("value", static_cast<int>(v), "GradientType");
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        const char* code = kGradientTypes[i];
-        d.set("Type",
-              desc::Value::of_enum("GrdT", std::string_view(code).size() == 4 ? desc::Identifier(code)
-                                                                              : desc::Identifier::string(code)));
-    });
-}
-// The form of the gradient as its code: "CstS" (stops) or "ClNs" (noise).
-String GdFlResource::get_GradientMode() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* g = gradient_of(b.body);
-    const desc::Value* f = g ? g->find("GrdF") : nullptr;
-    if (!f) return std::nullopt;
-    return f->id2.text;
-}
-void GdFlResource::set_GradientMode(const String& v) {
-    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        object_item(d, "Grad", "Grdn").set("GrdF", desc::Value::of_enum("GrdF", desc::Identifier(*v)));
-    });
-}
-String GdFlResource::get_GradientName() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    return text_of(gradient_of(b.body), "Nm  ");
-}
-void GdFlResource::set_GradientName(const String& v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Nm  ", text_value(v, "value")); });
-}
-double GdFlResource::get_Scale() {
-    return fill_of(*this).body.number("Scl ", 100);
-}
-void GdFlResource::set_Scale(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { set_number(d, "Scl ", v, "#Prc"); });
-}
-bool GdFlResource::get_Reverse() {
-    return fill_of(*this).body.boolean("Rvrs", false);
-}
-void GdFlResource::set_Reverse(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Rvrs", desc::Value::of_bool(v)); });
-}
-bool GdFlResource::get_Dither() {
-    return fill_of(*this).body.boolean("Dthr", false);
-}
-void GdFlResource::set_Dither(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Dthr", desc::Value::of_bool(v)); });
-}
-bool GdFlResource::get_AlignWithLayer() {
-    return fill_of(*this).body.boolean("Algn", true);
-}
-void GdFlResource::set_AlignWithLayer(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { d.set("Algn", desc::Value::of_bool(v)); });
-}
-// Files written before the method existed interpolate the classic way.
-fs::InterpolationMethod GdFlResource::get_InterpolationMethod() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Value* m = b.body.find("gradientsInterpolationMethod");
-    if (!m) return fs::InterpolationMethod::CLASSIC;
-    if (m->type != desc::type::enumerated)
-        throw engine::FormatException("The descriptor's 'gradientsInterpolationMethod' item is no enumeration.");
-    return static_cast<fs::InterpolationMethod>(engine::composite::interpolation_method_code(m->id2.text));
-}
-void GdFlResource::set_InterpolationMethod(fs::InterpolationMethod v) {
-    const std::string code = epsd::fourcc_string(static_cast<epsd::FourCC>(v));
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        d.set(
-            desc::Identifier::string("gradientsInterpolationMethod"),
-            desc::Value::of_enum(desc::Identifier::string("gradientInterpolationMethodType"), desc::Identifier(code)));
-    });
-}
-double GdFlResource::get_GradientInterval() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* g = gradient_of(b.body);
-    return g ? g->number("Intr", 4096) : 4096;
-}
-void GdFlResource::set_GradientInterval(double v) {
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        desc::Descriptor& g = object_item(d, "Grad", "Grdn");
-        if (desc::Value* old = g.find("Intr"))
-            old->number = v;
-        else
-            g.set("Intr", desc::Value::of_double(v));
-    });
-}
-
-namespace {
-
-std::int32_t noise_integer(const GdFlResource& r, std::string_view key) {
-    const epsd::DescriptorBlock b = fill_of(r);
-    const desc::Descriptor* g = gradient_of(b.body);
-    const desc::Value* v = g ? g->find(key) : nullptr;
-    return v ? static_cast<std::int32_t>(v->integer) : 0;
-}
-bool noise_flag(const GdFlResource& r, std::string_view key) {
-    const epsd::DescriptorBlock b = fill_of(r);
-    const desc::Descriptor* g = gradient_of(b.body);
-    return g ? g->boolean(key, false) : false;
-}
-
-}  // namespace
-
-// The noise settings live in the gradient's descriptor; a gradient of
-// stops has none, and reads as zero and false.
-int32_t GdFlResource::get_RndNumberSeed() {
-    return noise_integer(*this, "RndS");
-}
-void GdFlResource::set_RndNumberSeed(int32_t v) {
-    edit_fill(*this,
-              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("RndS", desc::Value::of_integer(v)); });
-}
-bool GdFlResource::get_ShowTransparency() {
-    return noise_flag(*this, "ShTr");
-}
-void GdFlResource::set_ShowTransparency(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("ShTr", desc::Value::of_bool(v)); });
-}
-bool GdFlResource::get_UseVectorColor() {
-    return noise_flag(*this, "VctC");
-}
-void GdFlResource::set_UseVectorColor(bool v) {
-    edit_fill(*this, [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("VctC", desc::Value::of_bool(v)); });
-}
-int32_t GdFlResource::get_Roughness() {
-    return noise_integer(*this, "Smth");
-}
-void GdFlResource::set_Roughness(int32_t v) {
-    edit_fill(*this,
-              [&](desc::Descriptor& d) { object_item(d, "Grad", "Grdn").set("Smth", desc::Value::of_integer(v)); });
-}
-// The colour model of a noise gradient as its code ("RGBC", "HSBC",
-// "LbCl"); null for a gradient of stops.
-String GdFlResource::get_ColorModel() {
-    const epsd::DescriptorBlock b = fill_of(*this);
-    const desc::Descriptor* g = gradient_of(b.body);
-    const desc::Value* v = g ? g->find("ClrS") : nullptr;
-    if (!v) return std::nullopt;
-    return v->id2.text;
-}
-void GdFlResource::set_ColorModel(const String& v) {
-    if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
-    edit_fill(*this, [&](desc::Descriptor& d) {
-        object_item(d, "Grad", "Grdn").set("ClrS", desc::Value::of_enum("ClrS", desc::Identifier(*v)));
-    });
 }
 int32_t GdFlResource::getsa_TypeToolKey() {
     return key_value(kGdFl);

@@ -11,6 +11,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/fill_layer_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/filter_effect_mask_data_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/iopa_resource_base.hpp"
+#include "vemora/engine/psd/descriptor_ref.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
@@ -20,6 +21,11 @@ class IopaResourceModel : public gen::IopaResourceBase {};
 class BaseFxResourceModel : public gen::BaseFxResourceBase {};
 class FillLayerResourceModel : public gen::FillLayerResourceBase {};
 class FXidResourceModel : public gen::FXidResourceBase {};
+
+// The descriptor of a descriptor-bodied resource's block (SoCo, GdFl, PtFl),
+// attached or its own: edits go through the resource, so the record it
+// belongs to is drawn anew.
+engine::psd::Ref resource_ref(LayerResourceModel& r);
 
 // One mask record of a filter-effect block: a copy, read-only from Python.
 class FilterEffectMaskDataModel : public gen::FilterEffectMaskDataBase {

@@ -250,40 +250,11 @@ namespace desc = engine::psd::descriptor;
 namespace st = ::vemora::interop::api::styling;
 namespace gr = ::vemora::interop::api::fileformats::psd::layers::gradient;
 
-// The descriptor of a resource's block, attached or its own; edits go
-// through the resource, so the record it belongs to is drawn anew.
-class ResourceSite : public st::DescriptorSite {
-public:
-    explicit ResourceSite(std::shared_ptr<LayerResourceModel> r) : r_(std::move(r)) {}
-    desc::Descriptor read() const override {
-        return epsd::parse_descriptor_block(r_->block().data, r_->block().key).body;
-    }
-    void edit(const std::function<void(desc::Descriptor&)>& change) override {
-        epsd::DescriptorBlock b = epsd::parse_descriptor_block(r_->block().data, r_->block().key);
-        change(b.body);
-        st::drop_padding(b.tail);
-        epsd::TaggedBlock& block = r_->edit_block();
-        block.data = st::padded(epsd::encode(b));
-        block.keep_layout = false;
-        block.padding = 0;
-        r_->changed();
-    }
-
-private:
-    std::shared_ptr<LayerResourceModel> r_;
-};
-
 // The fill's gradient, as the gradient classes see it.
-std::shared_ptr<gr::SolidGradient> solid_gradient_of(GdFlResource& r) {
-    auto self = std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this());
-    auto g = std::make_shared<gr::SolidGradient>();
-    g->site = st::item_site(std::make_shared<ResourceSite>(std::move(self)), "Grad", "Grdn");
-    return g;
-}
-std::shared_ptr<gr::NoiseGradient> noise_gradient_of(GdFlResource& r) {
-    auto self = std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this());
-    auto g = std::make_shared<gr::NoiseGradient>();
-    g->site = st::item_site(std::make_shared<ResourceSite>(std::move(self)), "Grad", "Grdn");
+template <class G>
+std::shared_ptr<G> gradient_of(GdFlResource& r) {
+    auto g = std::make_shared<G>();
+    g->site = r.gradient().ref();
     return g;
 }
 
@@ -295,17 +266,20 @@ namespace {
 // the first of them in the list on a tie. Refused for a noise gradient,
 // whose colours are its limits, and for a gradient without stops.
 std::size_t starting_stop(const desc::Descriptor& g) {
-    if (st::enum_of(g, "GrdF") == std::optional<std::string>("ClNs"))
+    const epsd::fills::Settings gradient(g, FillKind::Gradient);
+    if (gradient.enumeration(FillItem::Form) == epsd::fills::gradient_forms[1])
         throw engine::InvalidOperationException(
             "A noise gradient has no colour stops; its colours are its minimum and maximum colours.");
-    const desc::Value* list = g.find("Clrs");
+    const desc::Value* list = gradient.list(FillItem::ColorStops);
     std::optional<std::size_t> best;
     double at = 0;
-    if (list && list->type == desc::type::list)
+    if (list)
         for (std::size_t i = 0; i < list->list.size(); ++i) {
             const desc::Value& stop = list->list[i];
-            if (!stop.object || !stop.object->object("Clr ")) continue;
-            const double location = stop.object->number("Lctn", 0);
+            if (!stop.object) continue;
+            const epsd::fills::Settings s(*stop.object, FillKind::ColorStop);
+            if (!s.object(FillItem::Color)) continue;
+            const double location = s.number(FillItem::Location);
             if (!best || location < at) {
                 best = i;
                 at = location;
@@ -321,47 +295,50 @@ std::size_t starting_stop(const desc::Descriptor& g) {
 // fill made from the foreground colour starts from it; setting it recolours
 // that stop and keeps its place, its midpoint and the other stops.
 Color GdFlResource::get_Color() {
-    const desc::Descriptor g = solid_gradient_of(*this)->site->read();
-    const std::size_t i = starting_stop(g);
-    return Color(st::color_of(*g.find("Clrs")->list[i].object->object("Clr ")));
+    const desc::Descriptor g = gradient().ref()->read();
+    const desc::Value* list = epsd::fills::Settings(g, FillKind::Gradient).list(FillItem::ColorStops);
+    const epsd::fills::Settings stop(*list->list[starting_stop(g)].object, FillKind::ColorStop);
+    return Color(st::color_of(*stop.object(FillItem::Color)));
 }
 void GdFlResource::set_Color(const Color& v) {
-    solid_gradient_of(*this)->site->edit([&](desc::Descriptor& g) {
-        desc::Descriptor& stop = *g.find("Clrs")->list[starting_stop(g)].object;
-        stop.set("Clr ", desc::Value::of_object(st::rgb_descriptor(v.value)));
-        stop.set("Type", desc::Value::of_enum("Clry", "UsrS"));
+    gradient().ref()->edit([&](desc::Descriptor& g) {
+        const std::size_t at = starting_stop(g);
+        desc::Value& list = *g.find(epsd::fills::spec(FillKind::Gradient, FillItem::ColorStops)->key);
+        auto stop = epsd::fills::writer(*list.list[at].object, FillKind::ColorStop);
+        stop.set_object(FillItem::Color, st::rgb_descriptor(v.value));
+        stop.set_enumeration(FillItem::StopType, epsd::fills::stop_types[0]);
     });
 }
 
 // A noise gradient's limits, as its colour model's components; a gradient
 // of stops reads as the limits a new noise gradient has.
 std::shared_ptr<core::rawcolor::RawColor> GdFlResource::get_MinimumColor() {
-    return noise_gradient_of(*this)->get_MinimumColor();
+    return gradient_of<gr::NoiseGradient>(*this)->get_MinimumColor();
 }
 void GdFlResource::set_MinimumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
-    noise_gradient_of(*this)->set_MinimumColor(v);
+    gradient_of<gr::NoiseGradient>(*this)->set_MinimumColor(v);
 }
 std::shared_ptr<core::rawcolor::RawColor> GdFlResource::get_MaximumColor() {
-    return noise_gradient_of(*this)->get_MaximumColor();
+    return gradient_of<gr::NoiseGradient>(*this)->get_MaximumColor();
 }
 void GdFlResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
-    noise_gradient_of(*this)->set_MaximumColor(v);
+    gradient_of<gr::NoiseGradient>(*this)->set_MaximumColor(v);
 }
 
 // The stops of a gradient of stops; a noise gradient has none.
 std::shared_ptr<Array<std::shared_ptr<IGradientColorPoint>>> GdFlResource::get_ColorPoints() {
-    return solid_gradient_of(*this)->get_ColorPoints();
+    return gradient_of<gr::SolidGradient>(*this)->get_ColorPoints();
 }
 void GdFlResource::set_ColorPoints(const std::shared_ptr<Array<std::shared_ptr<IGradientColorPoint>>>& v) {
-    solid_gradient_of(*this)->set_ColorPoints(v);
+    gradient_of<gr::SolidGradient>(*this)->set_ColorPoints(v);
 }
 std::shared_ptr<Array<std::shared_ptr<fillsettings::IGradientTransparencyPoint>>>
 GdFlResource::get_TransparencyPoints() {
-    return solid_gradient_of(*this)->get_TransparencyPoints();
+    return gradient_of<gr::SolidGradient>(*this)->get_TransparencyPoints();
 }
 void GdFlResource::set_TransparencyPoints(
     const std::shared_ptr<Array<std::shared_ptr<fillsettings::IGradientTransparencyPoint>>>& v) {
-    solid_gradient_of(*this)->set_TransparencyPoints(v);
+    gradient_of<gr::SolidGradient>(*this)->set_TransparencyPoints(v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources

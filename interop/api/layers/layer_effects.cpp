@@ -466,7 +466,9 @@ void BlendingOptions::set_AreEffectsEnabled(bool v) {
 
 // A glow is a colour, or a gradient where the descriptor holds one.
 std::shared_ptr<fs::IFillSettings> OuterGlowEffect::get_FillColor() {
-    if (site->read().object("Grad")) return fs::BaseFillSettingsModel::over(fs::FillType::GRADIENT, site);
+    const Descriptor d = site->read();
+    if (engine::psd::fills::Settings(d, fs::FillKind::GradientFill).object(fs::FillItem::Gradient))
+        return fs::BaseFillSettingsModel::over(fs::FillType::GRADIENT, site);
     return fs::BaseFillSettingsModel::over(fs::FillType::COLOR, site);
 }
 void OuterGlowEffect::set_FillColor(const std::shared_ptr<fs::IFillSettings>& v) {
@@ -476,8 +478,14 @@ void OuterGlowEffect::set_FillColor(const std::shared_ptr<fs::IFillSettings>& v)
     if (fill->kind() == fs::FillType::PATTERN)
         throw engine::ArgumentException("A glow is a colour or a gradient, not a pattern. (Parameter 'value')");
     const Descriptor from = fill->site->read();
+    // The glow's paint is the fill's: a colour glow keeps no gradient, a
+    // gradient glow no colour.
+    const engine::psd::fills::Spec& other =
+        fill->kind() == fs::FillType::COLOR
+            ? *engine::psd::fills::spec(fs::FillKind::GradientFill, fs::FillItem::Gradient)
+            : *engine::psd::fills::spec(fs::FillKind::ColorFill, fs::FillItem::Color);
     site->edit([&](Descriptor& d) {
-        d.remove(fill->kind() == fs::FillType::COLOR ? "Grad" : "Clr ");
+        d.remove(other.key);
         fill->copy_into(from, d);
     });
 }

@@ -48,7 +48,8 @@ struct Field {
     const char* enum_value;
 };
 
-// One row of a kind's table.
+// One row of a kind's table; an enumeration's row may list the values
+// it takes, in the order the object model numbers them.
 template <class Item>
 struct Spec {
     Item item;
@@ -58,6 +59,7 @@ struct Spec {
     double number;
     const char* enum_type = nullptr;
     const char* enum_value = nullptr;
+    std::span<const char* const> values = {};
 
     constexpr Field field() const { return {key, type, unit, number, enum_type, enum_value}; }
 };
