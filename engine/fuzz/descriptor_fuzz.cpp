@@ -43,18 +43,19 @@ void round_trip(std::span<const std::uint8_t> bytes, bool versioned) {
     (void)descriptor::write(s.settings);
 
     namespace ss = stroke_style;
-    (void)ss::cap(d), (void)ss::join(d), (void)ss::alignment(d), (void)ss::blend_mode(d), (void)ss::dashes(d);
-    (void)ss::number(d, "strokeStyleLineWidth"), (void)ss::flag(d, "strokeEnabled");
+    (void)ss::cap(d), (void)ss::join(d), (void)ss::alignment(d), (void)ss::dashes(d);
+    for (const ss::Spec& row : ss::table()) {
+        const ss::Settings s(d);
+        (void)s.number(row.item), (void)s.flag(row.item), (void)s.enumeration(row.item), (void)s.mode(row.item);
+    }
     ss::set_cap(d, ss::Cap::Round);
     ss::set_join(d, ss::Join::Bevel);
     ss::set_alignment(d, ss::Alignment::Outside);
-    ss::set_blend_mode(d, BlendMode::Multiply);
     ss::set_dashes(d, {1, 2});
-    ss::set_flag(d, "strokeEnabled", true);
-    try {
-        ss::set_number(d, "strokeStyleLineWidth", 2);
-    } catch (const Exception&) {
-    }
+    auto w = ss::writer(d);
+    w.set_mode(ss::Item::Mode, BlendMode::Multiply);
+    w.set_flag(ss::Item::Enabled, true);
+    w.set_number(ss::Item::Width, 2);
     if (ss::cap(ss::parse(ss::encode(d))) != ss::Cap::Round) std::abort();
 }
 

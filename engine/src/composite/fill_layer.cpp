@@ -466,6 +466,43 @@ std::optional<std::array<float, 16>> color_in_document(const Descriptor& color, 
     return out;
 }
 
+StrokeParams stroke_params(const Descriptor& style) {
+    namespace ss = psd::stroke_style;
+    using SI = ss::Item;
+    const ss::Settings settings(style);
+    auto finite = [&](SI item) {
+        const double v = settings.number(item);
+        return std::isfinite(v) ? v : settings.row(item).number;
+    };
+    StrokeParams out;
+    out.enabled = settings.flag(SI::Enabled);
+    drawing::StrokeStyle& pen = out.pen;
+    pen.width = std::clamp(finite(SI::Width), 0.0, 10000.0);
+    const ss::Cap cap = ss::cap(style);
+    pen.start_cap = pen.end_cap = pen.dash_cap = cap == ss::Cap::Round    ? drawing::CapStyle::Round
+                                                 : cap == ss::Cap::Square ? drawing::CapStyle::Square
+                                                                          : drawing::CapStyle::Flat;
+    if (pen.dash_cap == drawing::CapStyle::Square) pen.dash_cap = drawing::CapStyle::Flat;
+    const ss::Join join = ss::join(style);
+    pen.join = join == ss::Join::Round   ? drawing::JoinStyle::Round
+               : join == ss::Join::Bevel ? drawing::JoinStyle::Bevel
+                                         : drawing::JoinStyle::Miter;
+    pen.miter_limit = std::clamp(finite(SI::MiterLimit), 1.0, 1000.0);
+    const ss::Alignment align = ss::alignment(style);
+    pen.alignment = align == ss::Alignment::Center   ? drawing::StrokeAlignment::Center
+                    : align == ss::Alignment::Inside ? drawing::StrokeAlignment::Inside
+                                                     : drawing::StrokeAlignment::Outside;
+    // Dashes are in widths, as the style stores them.
+    for (double v : ss::dashes(style))
+        if (std::isfinite(v) && v >= 0) pen.dashes.push_back(std::min(v, 1e4));
+    if (std::all_of(pen.dashes.begin(), pen.dashes.end(), [](double v) { return v == 0; })) pen.dashes.clear();
+    if (!pen.dashes.empty()) pen.dash_offset = std::clamp(finite(SI::DashOffset), -1e4, 1e4);
+    out.opacity = static_cast<float>(std::clamp(finite(SI::Opacity) / 100, 0.0, 1.0));
+    out.mode = settings.mode(SI::Mode);
+    out.fill_on = settings.flag(SI::FillEnabled);
+    return out;
+}
+
 std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                         const Paint& fill, std::string& why) {
     namespace ss = psd::stroke_style;
@@ -476,43 +513,18 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         if (!vm) vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key));
     try {
         const Descriptor style = ss::parse(block->data);
-        if (!ss::flag(style, "strokeEnabled").value_or(false)) return nullptr;
+        const StrokeParams stroke_style = stroke_params(style);
+        if (!stroke_style.enabled) return nullptr;
         if (!vm) {
             why = "it has no outline";
             return nullptr;
         }
-        const Descriptor* content = style.object("strokeStyleContent");
+        const Descriptor* content = ss::Settings(style).object(ss::Item::Content);
         if (!content) {
             why = "it has no content";
             return nullptr;
         }
-        drawing::StrokeStyle pen;
-        pen.width = std::clamp(ss::number(style, "strokeStyleLineWidth").value_or(1), 0.0, 10000.0);
-        const ss::Cap cap = ss::cap(style).value_or(ss::Cap::Butt);
-        pen.start_cap = pen.end_cap = pen.dash_cap = cap == ss::Cap::Round    ? drawing::CapStyle::Round
-                                                     : cap == ss::Cap::Square ? drawing::CapStyle::Square
-                                                                              : drawing::CapStyle::Flat;
-        if (pen.dash_cap == drawing::CapStyle::Square) pen.dash_cap = drawing::CapStyle::Flat;
-        const ss::Join join = ss::join(style).value_or(ss::Join::Miter);
-        pen.join = join == ss::Join::Round   ? drawing::JoinStyle::Round
-                   : join == ss::Join::Bevel ? drawing::JoinStyle::Bevel
-                                             : drawing::JoinStyle::Miter;
-        pen.miter_limit = std::clamp(ss::number(style, "strokeStyleMiterLimit").value_or(100), 1.0, 1000.0);
-        const ss::Alignment align = ss::alignment(style).value_or(ss::Alignment::Inside);
-        pen.alignment = align == ss::Alignment::Center   ? drawing::StrokeAlignment::Center
-                        : align == ss::Alignment::Inside ? drawing::StrokeAlignment::Inside
-                                                         : drawing::StrokeAlignment::Outside;
-        if (ss::flag(style, "strokeStyleLineDashSet").value_or(true))
-            if (const auto dashes = ss::dashes(style)) {
-                // Dashes are in widths, as the style stores them.
-                for (double v : *dashes)
-                    if (std::isfinite(v) && v >= 0) pen.dashes.push_back(std::min(v, 1e4));
-                if (std::all_of(pen.dashes.begin(), pen.dashes.end(), [](double v) { return v == 0; }))
-                    pen.dashes.clear();
-                pen.dash_offset = std::clamp(ss::number(style, "strokeStyleLineDashOffset").value_or(0), -1e4, 1e4);
-            }
-        const float opacity =
-            static_cast<float>(std::clamp(ss::number(style, "strokeStyleOpacity").value_or(100) / 100, 0.0, 1.0));
+        drawing::StrokeStyle pen = stroke_style.pen;
         auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
         // Subpaths combined by operations are stroked along the outline of
         // the area they make together, as Photoshop draws them, not each
@@ -556,10 +568,9 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
         auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(v, -1e9, 1e9)); };
         const psd::Rect bounds{px(std::floor(top - reach)), px(std::floor(left - reach)), px(std::ceil(bottom + reach)),
                                px(std::ceil(right + reach))};
-        const bool fill_on = ss::flag(style, "fillEnabled").value_or(true);
-        const BlendMode mode = ss::blend_mode(style).value_or(BlendMode::Normal);
-        return std::make_shared<ShapeWithStroke>(mask, fill_on ? std::optional(fill) : std::nullopt, std::move(path),
-                                                 std::move(pen), std::move(stroke), mode, opacity, d, channels, bounds);
+        return std::make_shared<ShapeWithStroke>(mask, stroke_style.fill_on ? std::optional(fill) : std::nullopt,
+                                                 std::move(path), std::move(pen), std::move(stroke), stroke_style.mode,
+                                                 stroke_style.opacity, d, channels, bounds);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
     }

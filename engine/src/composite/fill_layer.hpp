@@ -5,6 +5,7 @@
 #include "plan.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
 #include <array>
@@ -52,6 +53,17 @@ struct Paint {
     std::array<float, 16> color{};
     std::shared_ptr<const LayerContent> content;
 };
+
+// How a stroke style (a vstk block's descriptor) strokes: whether it does,
+// the pen, its opacity and blend mode, and whether the shape is filled.
+struct StrokeParams {
+    bool enabled = false;
+    drawing::StrokeStyle pen;
+    float opacity = 1;
+    BlendMode mode = BlendMode::Normal;
+    bool fill_on = true;
+};
+StrokeParams stroke_params(const psd::descriptor::Descriptor& style);
 
 // A shape layer without pixels drawn whole from its outline: `fill`
 // inside it (left out when the layer's fill is off) and its vector stroke

@@ -287,7 +287,8 @@ Gradient parse_fill_gradient(const Descriptor& fill) {
     const Descriptor* grad = Settings(fill, Kind::GradientFill).object(Item::Gradient);
     if (!grad) throw FormatException("The fill has no gradient.");
     Gradient g = parse_gradient(*grad);
-    if (g.kind == Gradient::Kind::Solid) g.interpolation = interpolation_of(psd::fills::interpolation(fill), g.interpolation);
+    if (g.kind == Gradient::Kind::Solid)
+        g.interpolation = interpolation_of(psd::fills::interpolation(fill), g.interpolation);
     return g;
 }
 
@@ -733,7 +734,8 @@ std::vector<float> shape_burst_positions(const float* coverage, int width, int h
 GradientGeometry parse_gradient_geometry(const Descriptor& fill) {
     const Settings f(fill, Kind::GradientFill);
     GradientGeometry g;
-    const std::optional<std::size_t> style = psd::schema::index_of(psd::fills::gradient_styles, f.enumeration(Item::Style));
+    const std::optional<std::size_t> style =
+        psd::schema::index_of(psd::fills::gradient_styles, f.enumeration(Item::Style));
     g.type = static_cast<GradientType>(style.value_or(0));
     g.angle = finite(f, Item::Angle);
     g.scale = std::clamp(finite(f, Item::Scale) / 100, 0.01, 100.0);

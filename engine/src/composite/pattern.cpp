@@ -153,7 +153,8 @@ bool drawn_from_pattern_fill(const psd::Document& document, const psd::Layer& la
         if (!pattern) return false;
         pattern_image(*pattern);
         if (const psd::TaggedBlock* stroke = layer.blocks().find(psd::fourcc("vstk")))
-            if (psd::stroke_style::flag(psd::stroke_style::parse(stroke->data), "strokeEnabled").value_or(false))
+            if (psd::stroke_style::Settings(psd::stroke_style::parse(stroke->data))
+                    .flag(psd::stroke_style::Item::Enabled))
                 return false;
     } catch (const Exception&) {
         return false;

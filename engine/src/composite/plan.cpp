@@ -11,6 +11,7 @@
 #include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -163,7 +164,8 @@ struct Builder {
         const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"));
         if (!stroke) return;
         try {
-            if (parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false))
+            if (psd::stroke_style::Settings(parse_versioned_descriptor(stroke->data, 0))
+                    .flag(psd::stroke_style::Item::Enabled))
                 note(n, quoted(l) + ": vector stroke not rendered");
         } catch (const Exception&) {
             note(n, quoted(l) + ": vector stroke unreadable, not rendered");

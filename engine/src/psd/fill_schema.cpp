@@ -152,7 +152,7 @@ Settings Settings::part(Item item, Kind kind) const {
 }
 
 FillRef FillRef::part(Item item, Kind kind) const {
-    const Spec& s = *schema::find(table(), item);
+    const Spec& s = *schema::find(rows(), item);
     return FillRef(item_ref(ref(), s.key, s.enum_type ? s.enum_type : "null"), kind);
 }
 

@@ -348,7 +348,8 @@ Layer fill_record(FillKind kind, int depth) {
     Layer l;
     l.set_depth(depth);
     l.blending_ranges().present = true;
-    l.blocks().set_data(kFillKeys[static_cast<int>(kind)], descriptor::write_versioned(fills::new_fill(static_cast<fills::Kind>(kind))));
+    l.blocks().set_data(kFillKeys[static_cast<int>(kind)],
+                        descriptor::write_versioned(fills::new_fill(static_cast<fills::Kind>(kind))));
     return l;
 }
 

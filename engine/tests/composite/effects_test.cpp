@@ -662,7 +662,7 @@ TEST(LayerEffects, AShapeWhoseStrokeTheCompositorCannotDrawKeepsItsPixels) {
     mask.key = fourcc("vmsk");
     shape.blocks().set(mask);
     dsc::Descriptor style = stroke_style::default_style();
-    stroke_style::set_flag(style, "strokeEnabled", true);
+    stroke_style::writer(style).set_flag(stroke_style::Item::Enabled, true);
     shape.blocks().set_data(fourcc("vstk"), stroke_style::encode(style));
     const std::vector<Pattern> before = composite::document_patterns(d);
     set_patterns(d, {one_colour_pattern("s", 0xFFFF0000)});

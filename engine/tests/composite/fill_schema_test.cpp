@@ -2,6 +2,9 @@
 // with: an absent item reads as the table says and is painted so, and a
 // value written through the table is the value painted.
 #include "vemora/engine/psd/fill_schema.hpp"
+#include "composite/fill_layer.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
+
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 
@@ -339,6 +342,101 @@ TEST(FillSchema, NewRecordsKeepToTheirTables) {
     ASSERT_EQ(g.color_stops.size(), 2u);
     EXPECT_EQ(g.color_stops[1].color.values[0], 255);
     EXPECT_EQ(g.transparency_stops[1].opacity, 1);
+}
+
+// Every row of the stroke style's table against what the compositor
+// strokes with.
+TEST(StrokeStyleSchema, EveryItemIsStrokedAsTheTableReadsIt) {
+    namespace ss = psd::stroke_style;
+    using SI = ss::Item;
+    using composite::detail::StrokeParams;
+    auto number = [](SI item, const StrokeParams& p) -> std::optional<double> {
+        switch (item) {
+            case SI::Width:
+                return p.pen.width;
+            case SI::MiterLimit:
+                return p.pen.miter_limit;
+            case SI::DashOffset:
+                return p.pen.dash_offset;
+            case SI::Opacity:
+                return p.opacity * 100.0;
+            default:
+                return std::nullopt;
+        }
+    };
+    auto flag = [](SI item, const StrokeParams& p) -> std::optional<bool> {
+        if (item == SI::Enabled) return p.enabled;
+        if (item == SI::FillEnabled) return p.fill_on;
+        return std::nullopt;
+    };
+    auto choice = [](SI item, const StrokeParams& p) -> std::optional<std::size_t> {
+        using drawing::CapStyle;
+        using drawing::JoinStyle;
+        using drawing::StrokeAlignment;
+        switch (item) {
+            case SI::Cap:
+                return p.pen.start_cap == CapStyle::Flat ? 0 : p.pen.start_cap == CapStyle::Round ? 1 : 2;
+            case SI::Join:
+                return p.pen.join == JoinStyle::Miter ? 0 : p.pen.join == JoinStyle::Round ? 1 : 2;
+            case SI::Alignment:
+                return p.pen.alignment == StrokeAlignment::Inside   ? 0
+                       : p.pen.alignment == StrokeAlignment::Center ? 1
+                                                                    : 2;
+            default:
+                return std::nullopt;
+        }
+    };
+    std::size_t walked = 0;
+    for (const ss::Spec& s : ss::table()) {
+        SCOPED_TRACE(s.key);
+        // The dash offset moves the dashes of a dashed stroke only.
+        dsc::Descriptor d;
+        if (s.item == SI::DashOffset) ss::set_dashes(d, {2, 1});
+        const StrokeParams absent = composite::detail::stroke_params(d);
+        const ss::Settings read(d);
+        auto w = ss::writer(d);
+        switch (s.type) {
+            case fills::Type::Number:
+            case fills::Type::Integer:
+                if (!number(s.item, absent)) continue;  // the version, resolution and cap width stroke nothing
+                EXPECT_EQ(read.number(s.item), s.number);
+                EXPECT_NEAR(*number(s.item, absent), s.number, 1e-6);
+                w.set_number(s.item, 7);
+                EXPECT_NEAR(*number(s.item, composite::detail::stroke_params(d)), 7, 1e-6);
+                break;
+            case fills::Type::Boolean:
+                if (!flag(s.item, absent)) continue;  // scale lock and stroke adjust
+                EXPECT_EQ(read.flag(s.item), s.number != 0);
+                EXPECT_EQ(*flag(s.item, absent), s.number != 0);
+                w.set_flag(s.item, s.number == 0);
+                EXPECT_EQ(*flag(s.item, composite::detail::stroke_params(d)), s.number == 0);
+                break;
+            case fills::Type::Enumeration:
+                if (s.item == SI::Mode) {
+                    EXPECT_EQ(absent.mode, read.mode(s.item));
+                    EXPECT_EQ(absent.mode, psd::BlendMode::Normal);
+                    w.set_mode(s.item, psd::BlendMode::Multiply);
+                    EXPECT_EQ(composite::detail::stroke_params(d).mode, psd::BlendMode::Multiply);
+                    break;
+                }
+                ASSERT_FALSE(s.values.empty());
+                EXPECT_EQ(*choice(s.item, absent), *psd::schema::index_of(s.values, s.enum_value));
+                for (std::size_t i = 0; i < s.values.size(); ++i) {
+                    w.set_enumeration(s.item, s.values[i]);
+                    EXPECT_EQ(*choice(s.item, composite::detail::stroke_params(d)), i) << s.values[i];
+                }
+                break;
+            case fills::Type::List:
+                EXPECT_TRUE(absent.pen.dashes.empty());
+                ss::set_dashes(d, {3, 1});
+                EXPECT_EQ(composite::detail::stroke_params(d).pen.dashes, (std::vector<double>{3, 1}));
+                break;
+            default:
+                continue;  // the content: painted as a fill
+        }
+        ++walked;
+    }
+    EXPECT_EQ(walked, 11u);
 }
 
 }  // namespace

@@ -17,18 +17,27 @@ using vemora::engine::testing::corpus_root;
 
 namespace {
 
+using Item = ss::Item;
+
 TEST(StrokeStyle, DefaultStyleReadsBackItsValues) {
     const descriptor::Descriptor d = ss::default_style();
+    const ss::Settings s(d);
     EXPECT_EQ(d.class_id.text, "strokeStyle");
     EXPECT_EQ(ss::cap(d), ss::Cap::Butt);
     EXPECT_EQ(ss::join(d), ss::Join::Miter);
     EXPECT_EQ(ss::alignment(d), ss::Alignment::Inside);
-    EXPECT_EQ(ss::blend_mode(d), BlendMode::Normal);
-    EXPECT_EQ(ss::number(d, "strokeStyleOpacity"), 100.0);
-    EXPECT_EQ(ss::number(d, "strokeStyleVersion"), 2.0);
-    EXPECT_EQ(ss::flag(d, "strokeEnabled"), true);
+    EXPECT_EQ(s.mode(Item::Mode), BlendMode::Normal);
+    EXPECT_EQ(s.number(Item::Opacity), 100.0);
+    EXPECT_EQ(s.number(Item::Version), 2.0);
+    EXPECT_TRUE(s.flag(Item::Enabled));
     EXPECT_EQ(ss::dashes(d), std::vector<double>{});
     EXPECT_EQ(ss::parse(ss::encode(d)), d);
+    // Every item a new style holds is a row of the table, in its order.
+    std::size_t row = 0;
+    for (const descriptor::Item& item : d.items) {
+        while (row < ss::table().size() && item.key.text != ss::table()[row].key) ++row;
+        EXPECT_LT(row, ss::table().size()) << item.key.text;
+    }
 }
 
 TEST(StrokeStyle, SettersKeepTypesAndUnits) {
@@ -36,28 +45,36 @@ TEST(StrokeStyle, SettersKeepTypesAndUnits) {
     ss::set_cap(d, ss::Cap::Square);
     ss::set_join(d, ss::Join::Bevel);
     ss::set_alignment(d, ss::Alignment::Outside);
-    ss::set_blend_mode(d, BlendMode::Screen);
     ss::set_dashes(d, {4, 2});
-    ss::set_number(d, "strokeStyleLineWidth", 3.5);
-    ss::set_number(d, "strokeStyleVersion", 3);
-    ss::set_flag(d, "strokeStyleScaleLock", true);
+    auto w = ss::writer(d);
+    w.set_mode(Item::Mode, BlendMode::Screen);
+    w.set_number(Item::Width, 3.5);
+    w.set_number(Item::Version, 3);
+    w.set_flag(Item::ScaleLock, true);
     const descriptor::Descriptor back = ss::parse(ss::encode(d));
+    const ss::Settings s(back);
     EXPECT_EQ(ss::cap(back), ss::Cap::Square);
     EXPECT_EQ(ss::join(back), ss::Join::Bevel);
     EXPECT_EQ(ss::alignment(back), ss::Alignment::Outside);
-    EXPECT_EQ(ss::blend_mode(back), BlendMode::Screen);
+    EXPECT_EQ(s.mode(Item::Mode), BlendMode::Screen);
     EXPECT_EQ(ss::dashes(back), (std::vector<double>{4, 2}));
     EXPECT_EQ(back.find("strokeStyleLineWidth")->unit, fourcc("#Pxl"));
     EXPECT_EQ(back.find("strokeStyleLineWidth")->number, 3.5);
     EXPECT_EQ(back.find("strokeStyleVersion")->type, descriptor::type::integer);
     EXPECT_EQ(back.find("strokeStyleVersion")->integer, 3);
-    EXPECT_EQ(ss::flag(back, "strokeStyleScaleLock"), true);
+    EXPECT_TRUE(s.flag(Item::ScaleLock));
     EXPECT_EQ(back.items.size(), ss::default_style().items.size());
-    EXPECT_THROW(ss::set_number(d, "strokeStyleVersion", 2.5), ArgumentException);
-    EXPECT_THROW(ss::set_blend_mode(d, BlendMode::Absent), ArgumentException);
+    EXPECT_THROW(w.set_mode(Item::Mode, BlendMode::Absent), ArgumentException);
+    // An empty style reads as the table says; a value it does not list as
+    // an absent one.
     descriptor::Descriptor empty;
-    EXPECT_EQ(ss::cap(empty), std::nullopt);
-    EXPECT_EQ(ss::number(empty, "strokeStyleOpacity"), std::nullopt);
+    EXPECT_EQ(ss::cap(empty), ss::Cap::Butt);
+    EXPECT_EQ(ss::Settings(empty).number(Item::Opacity), 100.0);
+    EXPECT_FALSE(ss::Settings(empty).flag(Item::Enabled));
+    empty.set(descriptor::Identifier::string("strokeStyleLineCapType"),
+              descriptor::Value::of_enum(descriptor::Identifier::string("strokeStyleLineCapType"),
+                                         descriptor::Identifier::string("strokeStyleNoCap")));
+    EXPECT_EQ(ss::cap(empty), ss::Cap::Butt);
     EXPECT_THROW(ss::parse(std::vector<std::uint8_t>{0, 0, 0, 16, 0}), FormatException);
 }
 
@@ -72,13 +89,14 @@ TEST(StrokeStyle, CorpusStyles) {
         if (!b) continue;
         const descriptor::Descriptor d = ss::parse(b->data);
         EXPECT_EQ(ss::encode(d), std::vector<std::uint8_t>(b->data.begin(), b->data.begin() + ss::encode(d).size()));
-        EXPECT_EQ(ss::number(d, "strokeStyleLineWidth"), 12.76);
-        EXPECT_EQ(ss::number(d, "strokeStyleMiterLimit"), 100.0);
-        EXPECT_EQ(ss::number(d, "strokeStyleResolution"), 72.0);
+        const ss::Settings s(d);
+        EXPECT_EQ(s.number(Item::Width), 12.76);
+        EXPECT_EQ(s.number(Item::MiterLimit), 100.0);
+        EXPECT_EQ(s.number(Item::Resolution), 72.0);
         EXPECT_EQ(ss::cap(d), ss::Cap::Butt);
         EXPECT_EQ(ss::join(d), ss::Join::Miter);
         EXPECT_EQ(ss::alignment(d), ss::Alignment::Center);
-        EXPECT_EQ(ss::blend_mode(d), BlendMode::Normal);
+        EXPECT_EQ(s.mode(Item::Mode), BlendMode::Normal);
         ++seen;
         break;
     }

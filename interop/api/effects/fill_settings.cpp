@@ -218,8 +218,8 @@ Pixels pixels_of(const PatternFillSettingsModel& f) {
 // one, and keep their looks.
 void store_pattern(engine::psd::Document& doc, const st::Site& site, const Pixels& px) {
     const FillRef pattern = FillRef(site, FillKind::PatternFill).part(FillItem::Pattern, FillKind::PatternRef);
-    const std::string id = engine::composite::add_pattern(doc, pattern.text(FillItem::Name).value_or(u""), px.argb,
-                                                          px.width, px.height);
+    const std::string id =
+        engine::composite::add_pattern(doc, pattern.text(FillItem::Name).value_or(u""), px.argb, px.width, px.height);
     FillRef(pattern).set_text(FillItem::Identifier, utf8_to_utf16(id));
     site->document_changed();
 }
@@ -318,8 +318,9 @@ int16_t GradientColorPoint::get_ColorMode() {
 void GradientColorPoint::set_ColorMode(int16_t v) {
     stop().edit([&](engine::psd::schema::Writer<FillItem> w) {
         const Descriptor* c = w.view().object(FillItem::Color);
-        w.set_object(FillItem::Color,
-                     st::color_in_mode(c ? *c : st::rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)), v));
+        w.set_object(
+            FillItem::Color,
+            st::color_in_mode(c ? *c : st::rgb_descriptor(engine::drawing::Color::from_argb(255, 0, 0, 0)), v));
     });
 }
 
@@ -356,7 +357,8 @@ PatternFillSettings::call_000_GenerateLfx2ResourceNodes(const String& point_type
     Descriptor d;
     auto w = engine::psd::fills::writer(d, FillKind::PatternFill);
     w.set_object(FillItem::Color, st::rgb_descriptor(color.value));
-    engine::psd::fills::set_pattern(d, utf8_to_utf16(pattern_name.value_or("")), utf8_to_utf16(identifier.value_or("")));
+    engine::psd::fills::set_pattern(d, utf8_to_utf16(pattern_name.value_or("")),
+                                    utf8_to_utf16(identifier.value_or("")));
     w.set_number(FillItem::Scale, scale);
     w.set_flag(FillItem::Linked, linked);
     const char* point = engine::psd::fills::spec(FillKind::PatternFill, FillItem::Phase)->enum_type;

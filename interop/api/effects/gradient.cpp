@@ -67,8 +67,7 @@ std::shared_ptr<Array<std::shared_ptr<Interface>>> stops_of(const st::Site& site
 // The stops' descriptors, read before the list is written (a stop may be
 // a view of the very list it is written into).
 template <class Interface>
-void set_stops(const st::Site& site, FillItem list,
-               const std::shared_ptr<Array<std::shared_ptr<Interface>>>& points) {
+void set_stops(const st::Site& site, FillItem list, const std::shared_ptr<Array<std::shared_ptr<Interface>>>& points) {
     const fills::Spec& row = *fills::spec(FillKind::Gradient, list);
     if (!points) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     std::vector<desc::Value> items;
@@ -81,7 +80,9 @@ void set_stops(const st::Site& site, FillItem list,
         d.class_id = row.enum_type;
         items.push_back(desc::Value::of_object(std::move(d)));
     }
-    fills::FillRef(site, FillKind::Gradient).edit([&](engine::psd::schema::Writer<FillItem> w) { w.set_list(list, std::move(items)); });
+    fills::FillRef(site, FillKind::Gradient).edit([&](engine::psd::schema::Writer<FillItem> w) {
+        w.set_list(list, std::move(items));
+    });
 }
 
 // Appends a stop and hands out its view.
@@ -157,8 +158,8 @@ void SolidGradient::set_ColorPoints(const std::shared_ptr<Array<std::shared_ptr<
     set_stops(site, FillItem::ColorStops, v);
 }
 std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>> SolidGradient::get_TransparencyPoints() {
-    return stops_of<fs::GradientTransparencyPoint, fs::IGradientTransparencyPoint>(
-        site, key_of(FillItem::TransparencyStops));
+    return stops_of<fs::GradientTransparencyPoint, fs::IGradientTransparencyPoint>(site,
+                                                                                   key_of(FillItem::TransparencyStops));
 }
 void SolidGradient::set_TransparencyPoints(
     const std::shared_ptr<Array<std::shared_ptr<fs::IGradientTransparencyPoint>>>& v) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "api/effects/descriptor_site.hpp"
-#include "vemora/engine/psd/fill_schema.hpp"
 #include "gen/interop/effects/fileformats/psd/layers/gradient/base_gradient_base.hpp"
+#include "vemora/engine/psd/fill_schema.hpp"
 
 namespace vemora::interop::api::fileformats::psd::layers::gradient {
 

@@ -91,16 +91,6 @@ ss::Alignment engine_alignment(StrokePosition p) {
                                                " is not defined. (Parameter 'value')");
 }
 
-template <class T>
-T present(std::optional<T> v, const char* key) {
-    if (!v) throw engine::InvalidOperationException(std::string("The stroke style holds no '") + key + "' value.");
-    return *v;
-}
-
-std::int32_t rounded(double v) {
-    return static_cast<std::int32_t>(std::llround(v));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ StrokeSettings
@@ -108,17 +98,10 @@ std::int32_t rounded(double v) {
 std::shared_ptr<StrokeSettings> StrokeSettings::ctor_000_StrokeSettings() {
     return std::make_shared<StrokeSettings>();
 }
-// A view reads the stroke style as it stands; a missing value reads as
-// what a new style holds.
-namespace {
-template <class T>
-T style_value(const StrokeSettings& s, std::optional<T> (*read)(const edesc::Descriptor&), T when_absent) {
-    return read(s.site->read()).value_or(when_absent);
-}
-}  // namespace
-
+// A view reads the stroke style as it stands, an absent item as the
+// compositor strokes it.
 LineCapType StrokeSettings::get_LineCap() {
-    if (site) return cap_of(style_value(*this, &ss::cap, ss::Cap::Butt));
+    if (site) return cap_of(ss::cap(site->read()));
     return cap_;
 }
 void StrokeSettings::set_LineCap(LineCapType v) {
@@ -127,7 +110,7 @@ void StrokeSettings::set_LineCap(LineCapType v) {
     cap_ = v;
 }
 LineJoinType StrokeSettings::get_LineJoin() {
-    if (site) return join_of(style_value(*this, &ss::join, ss::Join::Miter));
+    if (site) return join_of(ss::join(site->read()));
     return join_;
 }
 void StrokeSettings::set_LineJoin(LineJoinType v) {
@@ -136,25 +119,23 @@ void StrokeSettings::set_LineJoin(LineJoinType v) {
     join_ = v;
 }
 bool StrokeSettings::get_Enabled() {
-    if (site) return ss::flag(site->read(), "strokeEnabled").value_or(true);
+    if (site) return StyleRef(site).flag(StyleItem::Enabled);
     return enabled_;
 }
 void StrokeSettings::set_Enabled(bool v) {
-    if (site) return site->edit([&](edesc::Descriptor& d) { ss::set_flag(d, "strokeEnabled", v); });
+    if (site) return StyleRef(site).set_flag(StyleItem::Enabled, v);
     enabled_ = v;
 }
 double StrokeSettings::get_Size() {
-    if (site) return ss::number(site->read(), "strokeStyleLineWidth").value_or(1);
+    if (site) return StyleRef(site).number(StyleItem::Width);
     return size_;
 }
 void StrokeSettings::set_Size(double v) {
-    if (site)
-        return site->edit(
-            [&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineWidth", v, epsd::fourcc("#Pxl")); });
+    if (site) return StyleRef(site).set_number(StyleItem::Width, v);
     size_ = v;
 }
 std::shared_ptr<Array<double>> StrokeSettings::get_LineDashSet() {
-    if (site) return std::make_shared<Array<double>>(ss::dashes(site->read()).value_or(std::vector<double>{}));
+    if (site) return std::make_shared<Array<double>>(ss::dashes(site->read()));
     return std::make_shared<Array<double>>(dashes_);
 }
 void StrokeSettings::set_LineDashSet(const std::shared_ptr<Array<double>>& v) {
@@ -171,7 +152,7 @@ void StrokeSettings::set_Fill(const std::shared_ptr<fillsettings::IFillSettings>
     fill_ = v;
 }
 StrokePosition StrokeSettings::get_LineAlignment() {
-    if (site) return position_of(style_value(*this, &ss::alignment, ss::Alignment::Inside));
+    if (site) return position_of(ss::alignment(site->read()));
     return alignment_;
 }
 void StrokeSettings::set_LineAlignment(StrokePosition v) {
@@ -233,6 +214,27 @@ edesc::Descriptor VstkResourceModel::style() {
     return ss::parse(block().data);
 }
 
+namespace {
+
+// The stroke style's descriptor, through the resource.
+class StrokeStyleRef : public epsd::DescriptorRef {
+public:
+    explicit StrokeStyleRef(std::shared_ptr<VstkResourceModel> r) : r_(std::move(r)) {}
+    edesc::Descriptor read() const override { return r_->style(); }
+    void edit(const std::function<void(edesc::Descriptor&)>& change) override {
+        r_->edit_style([&](edesc::Descriptor& d) { change(d); });
+    }
+
+private:
+    std::shared_ptr<VstkResourceModel> r_;
+};
+
+}  // namespace
+
+StyleRef VstkResourceModel::stroke() {
+    return StyleRef(std::make_shared<StrokeStyleRef>(std::dynamic_pointer_cast<VstkResourceModel>(shared_from_this())));
+}
+
 std::shared_ptr<VstkResource> VstkResource::ctor_000_VstkResource() {
     epsd::TaggedBlock block;
     block.key = epsd::fourcc("vstk");
@@ -247,43 +249,8 @@ void VstkResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 int32_t VstkResource::get_Length() {
     return static_cast<int32_t>(block().data.size());
 }
-int32_t VstkResource::get_StrokeStyleVersion() {
-    return rounded(present(ss::number(style(), "strokeStyleVersion"), "strokeStyleVersion"));
-}
-void VstkResource::set_StrokeStyleVersion(int32_t v) {
-    edit_style([&](edesc::Descriptor& d) {
-        if (!d.find("strokeStyleVersion"))
-            d.set(edesc::Identifier::string("strokeStyleVersion"), edesc::Value::of_integer(v));
-        else
-            ss::set_number(d, "strokeStyleVersion", v);
-    });
-}
-bool VstkResource::get_StrokeEnabled() {
-    return present(ss::flag(style(), "strokeEnabled"), "strokeEnabled");
-}
-void VstkResource::set_StrokeEnabled(bool v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_flag(d, "strokeEnabled", v); });
-}
-bool VstkResource::get_FillEnabled() {
-    return present(ss::flag(style(), "fillEnabled"), "fillEnabled");
-}
-void VstkResource::set_FillEnabled(bool v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_flag(d, "fillEnabled", v); });
-}
-int32_t VstkResource::get_StrokeStyleLineDashOffset() {
-    return rounded(present(ss::number(style(), "strokeStyleLineDashOffset"), "strokeStyleLineDashOffset"));
-}
-void VstkResource::set_StrokeStyleLineDashOffset(int32_t v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineDashOffset", v, epsd::fourcc("#Pnt")); });
-}
-double VstkResource::get_StrokeStyleMiterLimit() {
-    return present(ss::number(style(), "strokeStyleMiterLimit"), "strokeStyleMiterLimit");
-}
-void VstkResource::set_StrokeStyleMiterLimit(double v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleMiterLimit", v); });
-}
 LineCapType VstkResource::get_StrokeStyleLineCapType() {
-    return cap_of(present(ss::cap(style()), "strokeStyleLineCapType"));
+    return cap_of(ss::cap(style()));
 }
 void VstkResource::set_StrokeStyleLineCapType(LineCapType v) {
     const ss::Cap c = engine_cap(v);
@@ -294,67 +261,36 @@ void VstkResource::set_StrokeStyleLineCapType(LineCapType v) {
 // width is kept in the style under its own key, which readers of the
 // style that do not know it pass over.
 double VstkResource::get_StrokeStyleLineCapWidth() {
-    const edesc::Descriptor d = style();
-    if (const std::optional<double> w = ss::number(d, "strokeStyleLineCapWidth")) return *w;
-    return present(ss::number(d, "strokeStyleLineWidth"), "strokeStyleLineWidth");
+    const StyleRef s = stroke();
+    return s.read([](const engine::psd::schema::View<StyleItem>& v) {
+        return v.has(StyleItem::CapWidth) ? v.number(StyleItem::CapWidth) : v.number(StyleItem::Width);
+    });
 }
 void VstkResource::set_StrokeStyleLineCapWidth(double v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineCapWidth", v, epsd::fourcc("#Pxl")); });
-}
-double VstkResource::get_StrokeStyleLineWidth() {
-    return present(ss::number(style(), "strokeStyleLineWidth"), "strokeStyleLineWidth");
-}
-void VstkResource::set_StrokeStyleLineWidth(double v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleLineWidth", v, epsd::fourcc("#Pxl")); });
+    stroke().set_number(StyleItem::CapWidth, v);
 }
 LineJoinType VstkResource::get_StrokeStyleLineJoinType() {
-    return join_of(present(ss::join(style()), "strokeStyleLineJoinType"));
+    return join_of(ss::join(style()));
 }
 void VstkResource::set_StrokeStyleLineJoinType(LineJoinType v) {
     const ss::Join j = engine_join(v);
     edit_style([&](edesc::Descriptor& d) { ss::set_join(d, j); });
 }
 StrokePosition VstkResource::get_StrokeStyleLineAlignment() {
-    return position_of(present(ss::alignment(style()), "strokeStyleLineAlignment"));
+    return position_of(ss::alignment(style()));
 }
 void VstkResource::set_StrokeStyleLineAlignment(StrokePosition v) {
     const ss::Alignment a = engine_alignment(v);
     edit_style([&](edesc::Descriptor& d) { ss::set_alignment(d, a); });
 }
-bool VstkResource::get_StrokeStyleScaleLock() {
-    return present(ss::flag(style(), "strokeStyleScaleLock"), "strokeStyleScaleLock");
-}
-void VstkResource::set_StrokeStyleScaleLock(bool v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_flag(d, "strokeStyleScaleLock", v); });
-}
-bool VstkResource::get_StrokeStyleStrokeAdjust() {
-    return present(ss::flag(style(), "strokeStyleStrokeAdjust"), "strokeStyleStrokeAdjust");
-}
-void VstkResource::set_StrokeStyleStrokeAdjust(bool v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_flag(d, "strokeStyleStrokeAdjust", v); });
-}
-core::blending::BlendMode VstkResource::get_StrokeStyleBlendMode() {
-    return static_cast<core::blending::BlendMode>(
-        static_cast<std::uint32_t>(present(ss::blend_mode(style()), "strokeStyleBlendMode")));
-}
-void VstkResource::set_StrokeStyleBlendMode(core::blending::BlendMode v) {
-    const auto mode = static_cast<epsd::BlendMode>(static_cast<std::uint32_t>(v));
-    edit_style([&](edesc::Descriptor& d) { ss::set_blend_mode(d, mode); });
-}
 int32_t VstkResource::get_StrokeStyleOpacity() {
-    return rounded(present(ss::number(style(), "strokeStyleOpacity"), "strokeStyleOpacity"));
+    return stroke().whole(StyleItem::Opacity);
 }
 void VstkResource::set_StrokeStyleOpacity(int32_t v) {
     if (v < 0 || v > 100)
         throw engine::ArgumentOutOfRangeException("The opacity is a percentage from 0 to 100, not " +
                                                   std::to_string(v) + ". (Parameter 'value')");
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleOpacity", v, epsd::fourcc("#Prc")); });
-}
-double VstkResource::get_StrokeStyleResolution() {
-    return present(ss::number(style(), "strokeStyleResolution"), "strokeStyleResolution");
-}
-void VstkResource::set_StrokeStyleResolution(double v) {
-    edit_style([&](edesc::Descriptor& d) { ss::set_number(d, "strokeStyleResolution", v); });
+    stroke().set_number(StyleItem::Opacity, v);
 }
 
 // The content is the descriptor item of the style: the structure handed
@@ -362,8 +298,9 @@ void VstkResource::set_StrokeStyleResolution(double v) {
 std::shared_ptr<DescriptorStructure> VstkResource::get_StrokeStyleContent() {
     std::shared_ptr<DescriptorRoot> t = tree();
     const edesc::Descriptor& d = root_descriptor(*t);
+    const char* key = ss::spec(StyleItem::Content)->key;
     for (std::size_t i = 0; i < d.items.size(); ++i)
-        if (d.items[i].key.text == "strokeStyleContent" && d.items[i].value.is_object())
+        if (d.items[i].key.text == key && d.items[i].value.is_object())
             return std::dynamic_pointer_cast<DescriptorStructure>(
                 wrap_structure(t, {NodeStep{NodeStep::Kind::Item, static_cast<std::uint32_t>(i)}}));
     return nullptr;
@@ -371,11 +308,12 @@ std::shared_ptr<DescriptorStructure> VstkResource::get_StrokeStyleContent() {
 void VstkResource::set_StrokeStyleContent(const std::shared_ptr<DescriptorStructure>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     edesc::Value content = std::get<edesc::Value>(v->copy().body);
-    edit_style(
-        [&](edesc::Descriptor& d) { d.set(edesc::Identifier::string("strokeStyleContent"), std::move(content)); });
+    edit_style([&](edesc::Descriptor& d) {
+        d.set(engine::psd::schema::key_of(ss::spec(StyleItem::Content)->key), std::move(content));
+    });
 }
 std::shared_ptr<Array<double>> VstkResource::get_StrokeStyleLineDashSet() {
-    return std::make_shared<Array<double>>(present(ss::dashes(style()), "strokeStyleLineDashSet"));
+    return std::make_shared<Array<double>>(ss::dashes(style()));
 }
 void VstkResource::set_StrokeStyleLineDashSet(const std::shared_ptr<Array<double>>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");

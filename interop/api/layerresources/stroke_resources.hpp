@@ -12,6 +12,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vscg_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/strokeresources/vstk_resource_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_position_base.hpp"
+#include "vemora/engine/psd/stroke_style.hpp"
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,9 @@ class IFillSettings;
 }
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources {
+
+using StyleItem = engine::psd::stroke_style::Item;
+using StyleRef = engine::psd::stroke_style::StyleRef;
 
 // Either values of its own, or (with a site) a view over a stroke style
 // descriptor, a shape layer's 'vstk', whose values it reads and writes.
@@ -56,6 +60,9 @@ public:
         f(root_descriptor(*t));
         t->changed();
     }
+    // The stroke style read and written item by item through the engine's
+    // table.
+    StyleRef stroke();
 };
 
 // The fill that paints a stroke style (its 'strokeStyleContent'), a view

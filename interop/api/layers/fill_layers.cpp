@@ -347,63 +347,43 @@ void GdFlResource::set_TransparencyPoints(
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources {
 
-namespace {
-
-// The stroke style's descriptor, through the resource.
-class StrokeStyleSite : public st::DescriptorSite {
-public:
-    explicit StrokeStyleSite(std::shared_ptr<VstkResource> r) : r_(std::move(r)) {}
-    desc::Descriptor read() const override { return r_->style(); }
-    void edit(const std::function<void(desc::Descriptor&)>& change) override {
-        r_->edit_style([&](desc::Descriptor& d) { change(d); });
-    }
-
-private:
-    std::shared_ptr<VstkResource> r_;
-};
-
-// The classes of the stroke's content, in the order of FillType.
-constexpr const char* kContentClasses[] = {"solidColorLayer", "gradientLayer", "patternLayer"};
-
-}  // namespace
-
-// The stroke is painted by its content ('strokeStyleContent'), whose class
-// names the kind of fill.
+// The stroke is painted by its content, whose class names the kind of
+// fill.
 std::shared_ptr<fillsettings::IFillSettings> stroke_content_of(const st::Site& style) {
     const desc::Descriptor d = style->read();
-    const desc::Descriptor* content = d.object("strokeStyleContent");
+    const desc::Descriptor* content = epsd::stroke_style::Settings(d).object(StyleItem::Content);
     if (!content) return nullptr;
-    for (std::size_t i = 0; i < std::size(kContentClasses); ++i)
-        if (content->class_id.text == kContentClasses[i])
-            return fillsettings::BaseFillSettingsModel::over(
-                static_cast<fillsettings::FillType>(i), st::item_site(style, "strokeStyleContent", kContentClasses[i]));
-    throw engine::FormatException("The stroke content '" + content->class_id.text + "' is no fill the library knows.");
+    const std::optional<std::size_t> kind =
+        epsd::schema::index_of(epsd::stroke_style::content_classes, content->class_id.text);
+    if (!kind)
+        throw engine::FormatException("The stroke content '" + content->class_id.text +
+                                      "' is no fill the library knows.");
+    return fillsettings::BaseFillSettingsModel::over(
+        static_cast<fillsettings::FillType>(*kind),
+        st::item_site(style, epsd::stroke_style::spec(StyleItem::Content)->key,
+                      epsd::stroke_style::content_classes[*kind]));
 }
 // The content becomes a copy of the given fill.
 void set_stroke_content(const st::Site& style, const std::shared_ptr<fillsettings::IFillSettings>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const auto* fill = dynamic_cast<const fillsettings::BaseFillSettingsModel*>(v.get());
     if (!fill) throw engine::ArgumentException("The fill is not one the library made. (Parameter 'value')");
+    const char* cls = epsd::stroke_style::content_classes[static_cast<std::size_t>(fill->kind())];
     desc::Descriptor content;
-    content.class_id = desc::Identifier::string(kContentClasses[static_cast<std::size_t>(fill->kind())]);
+    content.class_id = desc::Identifier::string(cls);
     fill->copy_into(fill->site->read(), content);
-    style->edit([&](desc::Descriptor& d) {
-        d.set(desc::Identifier::string("strokeStyleContent"), desc::Value::of_object(std::move(content)));
-    });
+    StyleRef(style).set_object(StyleItem::Content, std::move(content));
     if (const std::shared_ptr<epsd::Document> doc = style->document()) {
-        st::Site target =
-            st::item_site(style, "strokeStyleContent", kContentClasses[static_cast<std::size_t>(fill->kind())]);
+        st::Site target = st::item_site(style, epsd::stroke_style::spec(StyleItem::Content)->key, cls);
         fill->carry_into(*doc, target);
     }
 }
 
 std::shared_ptr<fillsettings::IFillSettings> VstkResource::get_FillSettings() {
-    return stroke_content_of(
-        std::make_shared<StrokeStyleSite>(std::static_pointer_cast<VstkResource>(shared_from_this())));
+    return stroke_content_of(stroke().ref());
 }
 void VstkResource::set_FillSettings(const std::shared_ptr<fillsettings::IFillSettings>& v) {
-    set_stroke_content(std::make_shared<StrokeStyleSite>(std::static_pointer_cast<VstkResource>(shared_from_this())),
-                       v);
+    set_stroke_content(stroke().ref(), v);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layerresources::strokeresources

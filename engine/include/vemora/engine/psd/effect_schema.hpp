@@ -128,7 +128,7 @@ const Spec* spec(Kind kind, Item item);
 class Settings : public schema::View<Item> {
 public:
     Settings(const descriptor::Descriptor& d, Kind kind)
-        : schema::View<Item>(d, effects::table(kind), keys_of(kind).name), kind_(kind) {}
+        : schema::View<Item>(d, table(kind), keys_of(kind).name), kind_(kind) {}
 
     Kind kind() const { return kind_; }
     BlendMode mode(Item item = Item::Mode) const { return schema::View<Item>::mode(item); }
@@ -169,7 +169,7 @@ descriptor::Descriptor new_effect(Kind kind, std::size_t paint = 0);
 class EffectRef : public schema::RefView<Item> {
 public:
     EffectRef(Ref ref, Kind kind)
-        : schema::RefView<Item>(std::move(ref), effects::table(kind), keys_of(kind).name), kind_(kind) {}
+        : schema::RefView<Item>(std::move(ref), table(kind), keys_of(kind).name), kind_(kind) {}
 
     Kind kind() const { return kind_; }
 

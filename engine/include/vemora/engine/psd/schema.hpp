@@ -137,7 +137,7 @@ public:
         : d_(&d), table_(table), what_(what) {}
 
     const descriptor::Descriptor& descriptor() const { return *d_; }
-    std::span<const Spec<Item>> table() const { return table_; }
+    std::span<const Spec<Item>> rows() const { return table_; }
     const char* what() const { return what_; }
 
     // The row of an item; null when the kind keeps no such item.
@@ -206,7 +206,7 @@ public:
         : ref_(std::move(ref)), table_(table), what_(what) {}
 
     const Ref& ref() const { return ref_; }
-    std::span<const Spec<Item>> table() const { return table_; }
+    std::span<const Spec<Item>> rows() const { return table_; }
 
     template <class F>
     auto read(F&& f) const {
