@@ -172,8 +172,8 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             return color(Item::Color, p.color);
         case FxKind::OuterGlow:
         case FxKind::InnerGlow:
-            p.precise = fx.enumeration(Item::Technique) == "PrBL";
-            if (kind == FxKind::InnerGlow) p.edge_source = fx.enumeration(Item::Source) != "SrcC";
+            p.precise = fx.index(Item::Technique) == 1;
+            if (kind == FxKind::InnerGlow) p.edge_source = fx.index(Item::Source) != 0;
             p.range = fraction(fx, Item::Range);
             p.jitter = fraction(fx, Item::Jitter);
             // A gradient glow keeps no colour of its own.
@@ -189,8 +189,7 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             return color(Item::Color, p.color);
         case FxKind::Stroke: {
             p.size = clamp_size(fx.number(Item::StrokeSize));
-            const std::string style = fx.enumeration(Item::Position);
-            p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
+            p.position = static_cast<int>(fx.index(Item::Position));
             switch (psd::effects::index_of(psd::effects::stroke_paints, fx.enumeration(Item::PaintType)).value_or(3)) {
                 case 0:
                     return color(Item::Color, p.color);
@@ -203,15 +202,10 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             }
         }
         case FxKind::BevelEmboss: {
-            const std::string style = fx.enumeration(Item::BevelStyle);
-            p.bevel_style = style == "OtrB"           ? 0
-                            : style == "Embs"         ? 2
-                            : style == "PlEb"         ? 3
-                            : style == "strokeEmboss" ? 4
-                                                      : 1;
+            p.bevel_style = static_cast<int>(fx.index(Item::BevelStyle));
             if (p.bevel_style == 4) return false;  // needs the stroke's shape
-            p.precise = fx.enumeration(Item::Technique) != "SfBL";
-            p.up = fx.enumeration(Item::Direction) != "Out ";
+            p.precise = fx.index(Item::Technique) != 0;
+            p.up = fx.index(Item::Direction) == 0;
             p.altitude = global ? cx.global_altitude : finite(fx, Item::Altitude);
             if (!std::isfinite(p.altitude)) p.altitude = psd::effects::spec(kind, Item::Altitude)->number;
             p.depth = std::clamp(fx.number(Item::Depth), 1.0, 1000.0) / 100;

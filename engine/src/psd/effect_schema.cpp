@@ -40,7 +40,12 @@ constexpr Spec size = {I::Size, "blur", T::Number, "#Pxl", 0};
 constexpr Spec noise = {I::Noise, "Nose", T::Number, "#Prc", 0};
 constexpr Spec anti_alias = {I::AntiAlias, "AntA", T::Boolean, nullptr, 0};
 constexpr Spec contour = {I::Contour, "TrnS", T::Contour, nullptr, 0};
-constexpr Spec glow_technique = {I::Technique, "GlwT", T::Enumeration, nullptr, 0, "BETE", "SfBL"};
+constexpr const char* glow_techniques[] = {soft_glow, precise_glow};
+constexpr Spec glow_technique = {I::Technique, "GlwT", T::Enumeration, nullptr, 0, "BETE", "SfBL", glow_techniques};
+constexpr const char* glow_sources[] = {"SrcC", "SrcE"};
+constexpr const char* bevel_techniques[] = {"SfBL", "PrBL", "Slmt"};
+constexpr const char* bevel_styles[] = {"OtrB", "InrB", "Embs", "PlEb", "strokeEmboss"};
+constexpr const char* bevel_directions[] = {"In  ", "Out "};
 constexpr Spec jitter = {I::Jitter, "ShdN", T::Number, "#Prc", 0};
 constexpr Spec range = {I::Range, "Inpr", T::Number, "#Prc", 100};
 
@@ -51,9 +56,10 @@ constexpr Spec inner_shadow_rows[] = {mode_multiply, color, opacity, global_ligh
                                       distance,      spread, size,   noise,        anti_alias, contour};
 constexpr Spec outer_glow_rows[] = {mode_normal, color, opacity, glow_technique, spread, size,
                                     noise,       jitter, anti_alias, contour, range};
-constexpr Spec inner_glow_rows[] = {mode_normal, color,  opacity,    glow_technique, spread, size,
-                                    noise,       jitter, anti_alias, contour,        range,
-                                    {I::Source, "glwS", T::Enumeration, nullptr, 0, "IGSr", "SrcE"}};
+constexpr Spec inner_glow_rows[] = {
+    mode_normal, color,   opacity, glow_technique,
+    spread,      size,    noise,   jitter,
+    anti_alias,  contour, range,   {I::Source, "glwS", T::Enumeration, nullptr, 0, "IGSr", "SrcE", glow_sources}};
 constexpr Spec overlay_rows[] = {mode_normal, opacity};
 constexpr Spec color_overlay_rows[] = {mode_normal, color, opacity};
 constexpr Spec satin_rows[] = {mode_normal,
@@ -65,8 +71,8 @@ constexpr Spec satin_rows[] = {mode_normal,
                                distance,
                                size,
                                {I::Contour, "MpgS", T::Contour, nullptr, 0}};
-constexpr Spec stroke_rows[] = {{I::Position, "Styl", T::Enumeration, nullptr, 0, "FStl", "OutF"},
-                                {I::PaintType, "PntT", T::Enumeration, nullptr, 0, "FrFl", "SClr"},
+constexpr Spec stroke_rows[] = {{I::Position, "Styl", T::Enumeration, nullptr, 0, "FStl", "OutF", stroke_positions},
+                                {I::PaintType, "PntT", T::Enumeration, nullptr, 0, "FrFl", "SClr", stroke_paints},
                                 mode_normal,
                                 opacity,
                                 {I::StrokeSize, "Sz  ", T::Number, "#Pxl", 0},
@@ -79,14 +85,14 @@ constexpr Spec bevel_rows[] = {
     {I::ShadowMode, "sdwM", T::Enumeration, nullptr, 0, "BlnM", "Mltp"},
     {I::ShadowColor, "sdwC", T::Color, nullptr, 0},
     {I::ShadowOpacity, "sdwO", T::Number, "#Prc", 75},
-    {I::Technique, "bvlT", T::Enumeration, nullptr, 0, "bvlT", "PrBL"},
-    {I::BevelStyle, "bvlS", T::Enumeration, nullptr, 0, "BESl", "InrB"},
+    {I::Technique, "bvlT", T::Enumeration, nullptr, 0, "bvlT", "PrBL", bevel_techniques},
+    {I::BevelStyle, "bvlS", T::Enumeration, nullptr, 0, "BESl", "InrB", bevel_styles},
     global_light,
     angle,
     {I::Altitude, "Lald", T::Number, "#Ang", 30},
     {I::Depth, "srgR", T::Number, "#Prc", 100},
     size,
-    {I::Direction, "bvlD", T::Enumeration, nullptr, 0, "BESs", "In  "},
+    {I::Direction, "bvlD", T::Enumeration, nullptr, 0, "BESs", "In  ", bevel_directions},
     {I::Soften, "Sftn", T::Number, "#Pxl", 0},
     {I::UseTexture, "useTexture", T::Boolean, nullptr, 0},
 };

@@ -40,10 +40,7 @@ constexpr Spec rows[] = {
 
 template <class E>
 E choice_of(const Descriptor& style, Item item) {
-    const Settings s(style);
-    const Spec& row = s.row(item);
-    return static_cast<E>(
-        schema::index_of(row.values, s.enumeration(item)).value_or(*schema::index_of(row.values, row.enum_value)));
+    return static_cast<E>(Settings(style).index(item));
 }
 
 template <class E>

@@ -238,9 +238,13 @@ std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::u
 std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::LayerResource> resource,
                                                       std::size_t prefix) {
     if (!resource) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'resource')");
-    return descriptor_root(
-        [resource] { return resource->block().data; },
-        [resource](std::vector<std::uint8_t> bytes) { resource->edit_block().data = std::move(bytes); }, prefix);
+    return descriptor_root([resource] { return resource->block().data; },
+                           [resource](std::vector<std::uint8_t> bytes) {
+                               resource->edit_block().data = std::move(bytes);
+                               // What the block shows (a stroke, say) is drawn anew.
+                               resource->changed();
+                           },
+                           prefix);
 }
 
 edesc::Descriptor& root_descriptor(DescriptorRoot& tree) {

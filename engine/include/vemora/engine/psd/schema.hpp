@@ -158,6 +158,13 @@ public:
     std::size_t choice(Item item, std::span<const char* const> values) const {
         return schema::choice(*d_, row(item).field(), values, what_);
     }
+    // The index of an enumeration's value in the values its row lists; a
+    // value the row does not list reads as an absent one.
+    std::size_t index(Item item) const {
+        const Spec<Item>& s = row(item);
+        if (const std::optional<std::size_t> i = index_of(s.values, enumeration(item))) return *i;
+        return index_of(s.values, s.enum_value ? s.enum_value : "").value_or(0);
+    }
     // Whether the item is stored at all.
     bool has(Item item) const { return d_->find(row(item).key) != nullptr; }
 
