@@ -3,6 +3,8 @@
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace vemora::engine::psd {
 
@@ -122,7 +124,140 @@ private:
     std::size_t index_;
 };
 
+class BytesRef : public DescriptorRef {
+public:
+    BytesRef(std::function<std::vector<std::uint8_t>()> get, std::function<void(std::vector<std::uint8_t>)> set,
+             std::size_t prefix)
+        : get_(std::move(get)), set_(std::move(set)), prefix_(prefix) {}
+    descriptor::Descriptor read() const override {
+        const std::vector<std::uint8_t> bytes = get_();
+        return descriptor::parse_versioned(body(bytes));
+    }
+    void edit(const std::function<void(descriptor::Descriptor&)>& change) override {
+        const std::vector<std::uint8_t> bytes = get_();
+        std::size_t used = 0;
+        descriptor::Descriptor d = descriptor::parse_versioned(body(bytes), &used);
+        change(d);
+        std::vector<std::uint8_t> out(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(prefix_));
+        const std::vector<std::uint8_t> written = descriptor::write_versioned(d);
+        out.insert(out.end(), written.begin(), written.end());
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(prefix_ + used), bytes.end());
+        set_(std::move(out));
+    }
+
+private:
+    std::span<const std::uint8_t> body(const std::vector<std::uint8_t>& bytes) const {
+        if (bytes.size() < prefix_) throw FormatException("The block ends before its descriptor.");
+        return std::span(bytes).subspan(prefix_);
+    }
+    std::function<std::vector<std::uint8_t>()> get_;
+    std::function<void(std::vector<std::uint8_t>)> set_;
+    std::size_t prefix_;
+};
+
+class CodecRef : public DescriptorRef {
+public:
+    CodecRef(std::function<descriptor::Descriptor()> read, std::function<void(const descriptor::Descriptor&)> write)
+        : read_(std::move(read)), write_(std::move(write)) {}
+    descriptor::Descriptor read() const override { return read_(); }
+    void edit(const std::function<void(descriptor::Descriptor&)>& change) override {
+        descriptor::Descriptor d = read_();
+        change(d);
+        write_(d);
+    }
+
+private:
+    std::function<descriptor::Descriptor()> read_;
+    std::function<void(const descriptor::Descriptor&)> write_;
+};
+
+// The slots of the references to the elements of each list, by what the
+// list's descriptor lives in and the list's key.
+using SlotKey = std::pair<const void*, std::string>;
+std::mutex slots_mutex;
+std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>>& slot_lists() {
+    static std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>> lists;
+    return lists;
+}
+
+// The live slots of one list, after dropping those no reference holds;
+// the caller holds the lock.
+std::vector<std::shared_ptr<ListSlot>> slots_of(const Ref& parent, const std::string& key) {
+    auto& lists = slot_lists();
+    const auto found = lists.find({parent->owner(), key});
+    if (found == lists.end()) return {};
+    std::vector<std::shared_ptr<ListSlot>> out;
+    std::vector<std::weak_ptr<ListSlot>> kept;
+    for (const std::weak_ptr<ListSlot>& w : found->second)
+        if (std::shared_ptr<ListSlot> slot = w.lock()) {
+            out.push_back(slot);
+            kept.push_back(w);
+        }
+    if (kept.empty())
+        lists.erase(found);
+    else
+        found->second = std::move(kept);
+    return out;
+}
+
 }  // namespace
+
+ListSlotRef::ListSlotRef(Ref parent, std::string key, std::shared_ptr<ListSlot> slot)
+    : parent_(std::move(parent)), key_(std::move(key)), slot_(std::move(slot)) {}
+
+descriptor::Descriptor ListSlotRef::read() const {
+    descriptor::Descriptor p = parent_->read();
+    return *element(p);
+}
+
+void ListSlotRef::edit(const std::function<void(descriptor::Descriptor&)>& change) {
+    parent_->edit([&](descriptor::Descriptor& p) { change(*element(p)); });
+}
+
+descriptor::Descriptor* ListSlotRef::element(descriptor::Descriptor& p) const {
+    descriptor::Value* list = p.find(key_);
+    const std::lock_guard<std::mutex> lock(slots_mutex);
+    if (slot_->gone || !list || list->type != descriptor::type::list || slot_->index >= list->list.size() ||
+        !list->list[slot_->index].object)
+        throw InvalidOperationException("The effect is no longer part of the layer's style.");
+    return list->list[slot_->index].object.get();
+}
+
+std::shared_ptr<ListSlotRef> list_slot_ref(Ref parent, std::string key, std::size_t index) {
+    auto slot = std::make_shared<ListSlot>(ListSlot{index});
+    {
+        const std::lock_guard<std::mutex> lock(slots_mutex);
+        slot_lists()[{parent->owner(), key}].push_back(slot);
+    }
+    return std::make_shared<ListSlotRef>(std::move(parent), std::move(key), std::move(slot));
+}
+
+void list_element_removed(const Ref& parent, const std::string& key, std::size_t index) {
+    const std::lock_guard<std::mutex> lock(slots_mutex);
+    for (const std::shared_ptr<ListSlot>& slot : slots_of(parent, key)) {
+        if (slot->index == index)
+            slot->gone = true;
+        else if (slot->index > index)
+            --slot->index;
+    }
+}
+
+void list_reordered(const Ref& parent, const std::string& key,
+                    const std::function<std::optional<std::size_t>(std::size_t)>& to) {
+    const std::lock_guard<std::mutex> lock(slots_mutex);
+    for (const std::shared_ptr<ListSlot>& slot : slots_of(parent, key)) {
+        if (slot->gone) continue;
+        if (const std::optional<std::size_t> i = to(slot->index))
+            slot->index = *i;
+        else
+            slot->gone = true;
+    }
+}
+
+void list_replaced(const Ref& parent, const std::string& key) {
+    const std::lock_guard<std::mutex> lock(slots_mutex);
+    for (const std::shared_ptr<ListSlot>& slot : slots_of(parent, key)) slot->gone = true;
+}
 
 Ref own_ref(descriptor::Descriptor d) {
     return std::make_shared<OwnRef>(std::move(d));
@@ -135,5 +270,12 @@ Ref present_item_ref(Ref parent, std::string key) {
 }
 Ref list_element_ref(Ref parent, std::string key, std::size_t index) {
     return std::make_shared<ListElementRef>(std::move(parent), std::move(key), index);
+}
+Ref bytes_ref(std::function<std::vector<std::uint8_t>()> get, std::function<void(std::vector<std::uint8_t>)> set,
+              std::size_t prefix) {
+    return std::make_shared<BytesRef>(std::move(get), std::move(set), prefix);
+}
+Ref codec_ref(std::function<descriptor::Descriptor()> read, std::function<void(const descriptor::Descriptor&)> write) {
+    return std::make_shared<CodecRef>(std::move(read), std::move(write));
 }
 }  // namespace vemora::engine::psd

@@ -135,24 +135,24 @@ std::shared_ptr<DescriptorRoot> DescriptorRoot::of_node(StructureNode node) {
     return r;
 }
 
-std::shared_ptr<DescriptorRoot> DescriptorRoot::of_owner(Owner owner) {
+std::shared_ptr<DescriptorRoot> DescriptorRoot::of_ref(engine::psd::Ref ref) {
     auto r = std::make_shared<DescriptorRoot>();
-    r->owner_ = std::move(owner);
-    r->synced_ = r->owner_->bytes();
+    r->synced_ = ref->read();
+    r->ref_ = std::move(ref);
     edesc::Value v;
     v.type = edesc::type::object;
-    v.object = std::make_shared<edesc::Descriptor>(r->owner_->decode(r->synced_));
+    v.object = std::make_shared<edesc::Descriptor>(r->synced_);
     r->root_ = StructureNode{std::nullopt, std::move(v)};
     return r;
 }
 
 void DescriptorRoot::sync() {
-    if (!owner_) return;
-    std::vector<std::uint8_t> now = owner_->bytes();
+    if (!ref_) return;
+    edesc::Descriptor now = ref_->read();
     if (now == synced_) return;
     edesc::Value v;
     v.type = edesc::type::object;
-    v.object = std::make_shared<edesc::Descriptor>(owner_->decode(now));
+    v.object = std::make_shared<edesc::Descriptor>(now);
     root_ = StructureNode{std::nullopt, std::move(v)};
     synced_ = std::move(now);
 }
@@ -201,38 +201,16 @@ NodeView DescriptorRoot::find(const NodeRef& path) {
 }
 
 void DescriptorRoot::changed() {
-    if (!owner_) return;
+    if (!ref_) return;
     const edesc::Value& v = std::get<edesc::Value>(root_.body);
-    synced_ = owner_->store(v.object ? *v.object : edesc::Descriptor{});
+    synced_ = v.object ? *v.object : edesc::Descriptor{};
+    ref_->edit([&](edesc::Descriptor& d) { d = synced_; });
 }
 
 std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::uint8_t>()> get,
                                                 std::function<void(std::vector<std::uint8_t>)> set,
                                                 std::size_t prefix) {
-    // The holder's bytes split around the descriptor, as last read.
-    struct Frame {
-        std::vector<std::uint8_t> before, after;
-    };
-    auto frame = std::make_shared<Frame>();
-    DescriptorRoot::Owner owner;
-    owner.bytes = get;
-    owner.decode = [frame, prefix](std::span<const std::uint8_t> bytes) {
-        if (bytes.size() < prefix) throw engine::FormatException("The block ends before its descriptor.");
-        std::size_t used = 0;
-        edesc::Descriptor d = edesc::parse_versioned(bytes.subspan(prefix), &used);
-        frame->before.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(prefix));
-        frame->after.assign(bytes.begin() + static_cast<std::ptrdiff_t>(prefix + used), bytes.end());
-        return d;
-    };
-    owner.store = [frame, set](const edesc::Descriptor& d) {
-        std::vector<std::uint8_t> bytes = frame->before;
-        const std::vector<std::uint8_t> body = edesc::write_versioned(d);
-        bytes.insert(bytes.end(), body.begin(), body.end());
-        bytes.insert(bytes.end(), frame->after.begin(), frame->after.end());
-        set(bytes);
-        return bytes;
-    };
-    return DescriptorRoot::of_owner(std::move(owner));
+    return DescriptorRoot::of_ref(engine::psd::bytes_ref(std::move(get), std::move(set), prefix));
 }
 
 std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::LayerResource> resource,

@@ -19,6 +19,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structure_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/os_type_structures_registry_base.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/descriptor_ref.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -83,40 +84,30 @@ struct NodeView {
     edesc::ReferenceItem* entry = nullptr;
 };
 
-// The root of a tree of structures.
+// The root of a tree of structures: a tree of its own, or the tree over a
+// descriptor that lives elsewhere (the engine's live reference to it),
+// read anew when the descriptor changed elsewhere and written back on
+// every edit through a structure.
 class DescriptorRoot {
 public:
-    // The side of a tree that a block (or another holder of bytes) keeps.
-    struct Owner {
-        // The bytes the tree stands for, as they are now: compared with
-        // those the tree was last made from or written to, so a change
-        // made elsewhere is read again before a structure is used.
-        std::function<std::vector<std::uint8_t>()> bytes;
-        // The descriptor of those bytes.
-        std::function<edesc::Descriptor(std::span<const std::uint8_t>)> decode;
-        // Writes the edited descriptor back; answers the new bytes.
-        std::function<std::vector<std::uint8_t>(const edesc::Descriptor&)> store;
-    };
-
     // A tree of its own (a structure made by a constructor).
     static std::shared_ptr<DescriptorRoot> of_node(StructureNode node);
-    // A tree over an owner's descriptor; its root is that descriptor.
-    static std::shared_ptr<DescriptorRoot> of_owner(Owner owner);
-
-    // The root node, up to date with the owner.
+    // A tree over a referenced descriptor; its root is that descriptor.
+    static std::shared_ptr<DescriptorRoot> of_ref(engine::psd::Ref ref);
+    // The root node, up to date with the descriptor it stands for.
     StructureNode& root();
     // The node at `path`; throws when the tree no longer has it.
     NodeView find(const NodeRef& path);
-    // A structure edited the tree: the owner is written anew.
+    // A structure edited the tree: the descriptor is written back.
     void changed();
-    // Whether the tree stands for an owner's bytes.
-    bool owned() const { return owner_.has_value(); }
+    // Whether the tree stands for a descriptor that lives elsewhere.
+    bool owned() const { return ref_ != nullptr; }
 
 private:
     void sync();
     StructureNode root_;
-    std::optional<Owner> owner_;
-    std::vector<std::uint8_t> synced_;
+    engine::psd::Ref ref_;
+    edesc::Descriptor synced_;  // the referenced descriptor as last read or written
 };
 
 // The root over a descriptor that a holder keeps after `prefix` bytes, as
@@ -124,14 +115,14 @@ private:
 // they are. `get` gives the holder's bytes now, `set` stores new ones.
 std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::uint8_t>()> get,
                                                 std::function<void(std::vector<std::uint8_t>)> set, std::size_t prefix);
-
 // The tree over the descriptor in a layer resource's block: `prefix` bytes
 // of the block's data, then the u32 version 16 and the body (the bytes
 // after it are kept). The tree holds the resource, so an edit reaches the
-// block wherever the resource keeps it (the record's, while attached).
+// block wherever the resource keeps it (the record's, while attached), and
+// what the block shows is drawn anew.
 std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::LayerResource> resource,
                                                       std::size_t prefix);
-// The descriptor at the root of a tree over an owner's bytes.
+// The descriptor at the root of a tree over a referenced descriptor.
 edesc::Descriptor& root_descriptor(DescriptorRoot& tree);
 
 // The structure of a node, of its concrete kind.

@@ -88,19 +88,16 @@ void set_class_name(d::Descriptor& desc, const String& v) {
 // back whole, so the other descriptor and the fields around stay as read.
 std::shared_ptr<DescriptorRoot> record_tree(LayerResourceModel& r, bool warp) {
     auto self = std::static_pointer_cast<LayerResource>(r.shared_from_this());
-    DescriptorRoot::Owner owner;
-    owner.bytes = [self] { return self->block().data; };
-    owner.decode = [warp](std::span<const std::uint8_t> bytes) {
-        epsd::TypeToolBlock b = epsd::parse_type_tool(bytes);
-        return warp ? std::move(b.warp) : std::move(b.text);
-    };
-    owner.store = [self, warp](const d::Descriptor& desc) {
-        epsd::TypeToolBlock b = epsd::parse_type_tool(self->block().data);
-        (warp ? b.warp : b.text) = desc;
-        rb::store(*self, epsd::encode(b));
-        return self->block().data;
-    };
-    return DescriptorRoot::of_owner(std::move(owner));
+    return DescriptorRoot::of_ref(engine::psd::codec_ref(
+        [self, warp] {
+            epsd::TypeToolBlock b = epsd::parse_type_tool(self->block().data);
+            return warp ? std::move(b.warp) : std::move(b.text);
+        },
+        [self, warp](const d::Descriptor& desc) {
+            epsd::TypeToolBlock b = epsd::parse_type_tool(self->block().data);
+            (warp ? b.warp : b.text) = desc;
+            rb::store(*self, epsd::encode(b));
+        }));
 }
 
 std::shared_ptr<Array<std::shared_ptr<OSTypeStructure>>> items_of_record(LayerResourceModel& r, bool warp) {

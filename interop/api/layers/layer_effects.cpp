@@ -116,72 +116,8 @@ std::vector<Place> places_in(const Descriptor& d) {
 }
 
 // An effect of a list is viewed by its place in the list, which removal
-// and reordering change: the places of the views of one list are kept
-// together, and moved with their effects (a view of an effect taken off
-// the list refuses from then on).
-struct ListSlot {
-    std::size_t index;
-    bool gone = false;
-};
-
-// The views of one list: the list's key in one effects descriptor (a
-// layer's or a timeline state's, told apart by what it lives in).
-using SlotKey = std::pair<const void*, std::string>;
-std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>>& slot_lists() {
-    static std::map<SlotKey, std::vector<std::weak_ptr<ListSlot>>> lists;
-    return lists;
-}
-
-SlotKey slot_key(const st::Site& effects, const char* multi) {
-    return {effects->owner(), multi};
-}
-
-// The live slots of one list, after dropping those no view holds.
-std::vector<std::shared_ptr<ListSlot>> slots_of(const SlotKey& key) {
-    auto& lists = slot_lists();
-    const auto found = lists.find(key);
-    if (found == lists.end()) return {};
-    std::vector<std::shared_ptr<ListSlot>> out;
-    std::vector<std::weak_ptr<ListSlot>> kept;
-    for (const std::weak_ptr<ListSlot>& w : found->second)
-        if (std::shared_ptr<ListSlot> slot = w.lock()) {
-            out.push_back(slot);
-            kept.push_back(w);
-        }
-    if (kept.empty()) lists.erase(found);
-    else found->second = std::move(kept);
-    return out;
-}
-
-class ListEffectSite : public st::DescriptorSite {
-public:
-    ListEffectSite(st::Site parent, std::string key, std::shared_ptr<ListSlot> slot)
-        : parent(std::move(parent)), key(std::move(key)), slot(std::move(slot)) {}
-    Descriptor read() const override {
-        Descriptor p = parent->read();
-        return *element(p);
-    }
-    void edit(const std::function<void(Descriptor&)>& change) override {
-        parent->edit([&](Descriptor& p) { change(*element(p)); });
-    }
-    std::shared_ptr<engine::psd::Document> document() const override { return parent->document(); }
-    void document_changed() override { parent->document_changed(); }
-    engine::psd::TaggedBlocks* layer_blocks() const override { return parent->layer_blocks(); }
-
-    st::Site parent;
-    std::string key;
-    std::shared_ptr<ListSlot> slot;
-
-private:
-    Descriptor* element(Descriptor& p) const {
-        desc::Value* list = p.find(key);
-        if (slot->gone || !list || list->type != desc::type::list || slot->index >= list->list.size() ||
-            !list->list[slot->index].object)
-            throw engine::InvalidOperationException("The effect is no longer part of the layer's style.");
-        return list->list[slot->index].object.get();
-    }
-};
-
+// and reordering change: the engine's list references move with their
+// effects (a view of an effect taken off the list refuses from then on).
 template <class E>
 std::shared_ptr<E> effect_at(const st::Site& effects, const Place& place) {
     auto e = std::make_shared<E>();
@@ -189,9 +125,7 @@ std::shared_ptr<E> effect_at(const st::Site& effects, const Place& place) {
         e->site = st::present_item_site(effects, e->item_key());
         return e;
     }
-    auto slot = std::make_shared<ListSlot>(ListSlot{*place.element});
-    slot_lists()[slot_key(effects, place.kind->multi)].push_back(slot);
-    e->site = std::make_shared<ListEffectSite>(effects, place.kind->multi, std::move(slot));
+    e->site = engine::psd::list_slot_ref(effects, place.kind->multi, *place.element);
     return e;
 }
 
@@ -249,8 +183,7 @@ std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
                                                     "'); edit that one or remove it from the effects first.");
         d.set(key, desc::Value::of_object(std::move(made)));
     });
-    if (replaced_list)
-        for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(effects, kind->multi))) slot->gone = true;
+    if (replaced_list) engine::psd::list_replaced(effects, kind->multi);
     return effect_at<E>(effects, Place{kind, element});
 }
 
@@ -335,11 +268,7 @@ void remove_effect_at(const st::Site& effects, std::int32_t index, const char* o
         list->list.erase(list->list.begin() + static_cast<std::ptrdiff_t>(*place.element));
         if (list->list.empty()) e.remove(place.kind->multi);
     });
-    if (!place.element) return;
-    for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(effects, place.kind->multi))) {
-        if (slot->index == *place.element) slot->gone = true;
-        else if (slot->index > *place.element) --slot->index;
-    }
+    if (place.element) engine::psd::list_element_removed(effects, place.kind->multi, *place.element);
 }
 
 // ------------------------------------------------------------ BlendingOptions
@@ -380,7 +309,7 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
         const EffectItemKeys* kind;
         std::vector<Descriptor> bodies;  // in the order they are drawn
         // The places of this style's list views given, by body.
-        std::vector<std::shared_ptr<ListSlot>> slots;
+        std::vector<std::shared_ptr<engine::psd::ListSlot>> slots;
     };
     std::vector<Given> given;
     for (const auto& e : v->items) {
@@ -400,15 +329,16 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
                                             "' is given twice. (Parameter 'value')");
         }
         g->bodies.push_back(std::move(body));
-        const auto* in_list = dynamic_cast<const ListEffectSite*>(view->site.get());
-        g->slots.push_back(in_list && kind->multi && slot_key(in_list->parent, kind->multi) == slot_key(site, kind->multi)
-                               ? in_list->slot
+        const auto* in_list = dynamic_cast<const engine::psd::ListSlotRef*>(view->site.get());
+        g->slots.push_back(in_list && kind->multi && in_list->key() == kind->multi &&
+                                   in_list->parent()->owner() == site->owner()
+                               ? in_list->slot()
                                : nullptr);
     }
     // The views of this style's lists follow the effects given to where the
     // lists have them now; views of effects not given lose theirs.
     std::map<std::pair<std::string, std::size_t>, std::size_t> moves;
-    auto moved = [&](const EffectItemKeys& kind, const ListSlot& slot, std::size_t to) {
+    auto moved = [&](const EffectItemKeys& kind, const engine::psd::ListSlot& slot, std::size_t to) {
         if (!slot.gone) moves[{kind.multi, slot.index}] = to;
     };
     site->edit([&](Descriptor& d) {
@@ -446,11 +376,11 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
     });
     for (const EffectItemKeys& k : fx::kinds) {
         if (!k.multi) continue;
-        for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(site, k.multi))) {
-            const auto to = moves.find({k.multi, slot->index});
-            if (to == moves.end()) slot->gone = true;
-            else slot->index = to->second;
-        }
+        engine::psd::list_reordered(site, k.multi, [&](std::size_t index) -> std::optional<std::size_t> {
+            const auto to = moves.find({k.multi, index});
+            if (to == moves.end()) return std::nullopt;
+            return to->second;
+        });
     }
 }
 bool BlendingOptions::get_AreEffectsEnabled() {

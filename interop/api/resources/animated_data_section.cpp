@@ -22,20 +22,16 @@ String AnimatedDataSectionResource::get_KeyName() {
 std::shared_ptr<lr::AnimatedDataSectionStructure> AnimatedDataSectionResource::get_AnimatedDataSection() {
     if (!epsd::animation::animation_descriptor(resource().data)) return nullptr;
     auto self = std::static_pointer_cast<AnimatedDataSectionResource>(shared_from_this());
-    lr::DescriptorRoot::Owner owner;
-    owner.bytes = [self] { return self->resource().data; };
-    owner.decode = [](std::span<const std::uint8_t> bytes) {
-        std::optional<engine::psd::descriptor::Descriptor> d =
-            epsd::animation::animation_descriptor(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        if (!d) throw engine::FormatException("The animation block holds no animation descriptor.");
-        return std::move(*d);
-    };
-    owner.store = [self](const engine::psd::descriptor::Descriptor& d) {
-        std::vector<std::uint8_t> bytes = epsd::animation::with_animation_descriptor(self->resource().data, d);
-        self->resource().data = bytes;
-        return bytes;
-    };
-    return lr::wrap_animated_data_section(lr::DescriptorRoot::of_owner(std::move(owner)));
+    return lr::wrap_animated_data_section(lr::DescriptorRoot::of_ref(engine::psd::codec_ref(
+        [self] {
+            std::optional<engine::psd::descriptor::Descriptor> d =
+                epsd::animation::animation_descriptor(self->resource().data);
+            if (!d) throw engine::FormatException("The animation block holds no animation descriptor.");
+            return std::move(*d);
+        },
+        [self](const engine::psd::descriptor::Descriptor& d) {
+            self->resource().data = epsd::animation::with_animation_descriptor(self->resource().data, d);
+        })));
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::resources

@@ -60,6 +60,57 @@ Ref present_item_ref(Ref parent, std::string key);
 // Element `index` of the list item `key` of the parent's descriptor.
 Ref list_element_ref(Ref parent, std::string key, std::size_t index);
 
+// The versioned descriptor that bytes held elsewhere (a block's data) keep
+// after `prefix` bytes: read from the bytes as they are, and written back
+// into them, the bytes before and after it kept. `get` gives the bytes
+// now, `set` stores new ones.
+Ref bytes_ref(std::function<std::vector<std::uint8_t>()> get, std::function<void(std::vector<std::uint8_t>)> set,
+              std::size_t prefix);
+// A descriptor its holder reads and writes itself (one of the two of a
+// text record, the descriptor inside an animation block).
+Ref codec_ref(std::function<descriptor::Descriptor()> read, std::function<void(const descriptor::Descriptor&)> write);
+
+// An element of a list item that follows its list: an element taken out
+// before it moves it up, a reorder moves it with its element, and taking
+// its own element out leaves it refusing. The references to the elements
+// of one list (the list `key` of the descriptor that `owner`, the parent's
+// owner(), stands for) share these slots.
+struct ListSlot {
+    std::size_t index;
+    bool gone = false;
+};
+class ListSlotRef : public DescriptorRef {
+public:
+    ListSlotRef(Ref parent, std::string key, std::shared_ptr<ListSlot> slot);
+    descriptor::Descriptor read() const override;
+    void edit(const std::function<void(descriptor::Descriptor&)>& change) override;
+    std::shared_ptr<Document> document() const override { return parent_->document(); }
+    void document_changed() override { parent_->document_changed(); }
+    TaggedBlocks* layer_blocks() const override { return parent_->layer_blocks(); }
+
+    const Ref& parent() const { return parent_; }
+    const std::string& key() const { return key_; }
+    const std::shared_ptr<ListSlot>& slot() const { return slot_; }
+
+private:
+    descriptor::Descriptor* element(descriptor::Descriptor& p) const;
+    Ref parent_;
+    std::string key_;
+    std::shared_ptr<ListSlot> slot_;
+};
+// A reference to element `index` of the list `key` of the parent's
+// descriptor, whose place follows the list from now on.
+std::shared_ptr<ListSlotRef> list_slot_ref(Ref parent, std::string key, std::size_t index);
+// The list lost its element `index`: the references after it move up,
+// those to it refuse from then on.
+void list_element_removed(const Ref& parent, const std::string& key, std::size_t index);
+// The list was written anew: each reference moves to where `to` puts its
+// element (by its old index), and those to elements left out refuse.
+void list_reordered(const Ref& parent, const std::string& key,
+                    const std::function<std::optional<std::size_t>(std::size_t)>& to);
+// The list was replaced: every reference to it refuses.
+void list_replaced(const Ref& parent, const std::string& key);
+
 // Stored block bytes: a descriptor-bodied block padded with zeros to a
 // multiple of four bytes, as Photoshop writes them.
 std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes);
