@@ -25,7 +25,7 @@ descriptor::Descriptor read_body(ByteReader& in, const char* key) {
     } catch (const ImageLoadException&) {
         throw;
     } catch (const std::exception& e) {
-        throw ImageLoadException("Cannot read " + block_name(key) + ": " + e.what());
+        throw ImageLoadException("Cannot read " + block_name(key) + ": " + error_report(e).message);
     }
 }
 
