@@ -80,6 +80,15 @@ Document open_bytes(Bytes b) {
     return Document::open(std::make_shared<MemoryStream>(std::move(b), false));
 }
 
+// The big-endian 32-bit word of a file's bytes at `at`, read and written.
+std::uint32_t u32(const Bytes& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+void put(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
 }  // namespace
 
 TEST(PsdDocument, SavesAndReadsBackAtEveryDepthCompressionAndVersion) {
@@ -521,13 +530,6 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
     Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
 
-    auto u32 = [](const Bytes& b, std::size_t at) {
-        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-               b[at + 3];
-    };
-    auto put = [](Bytes& b, std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
     const std::size_t resources = 26 + 4 + u32(good, 26);
     const std::size_t section = resources + 4 + u32(good, resources);
     const std::size_t info = section + 4, record = info + 6;
@@ -657,13 +659,6 @@ TEST(PsdRobustness, PaddingTheLayerInfoLengthCountsIsKept) {
     Layer& l = d.add_layer("a", Rect{0, 0, 4, 4});
     for (Channel& c : l.channels()) c.set_pixels(c.format(), Bytes(16, 7));
     const Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
-    auto u32 = [](const Bytes& b, std::size_t at) {
-        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-               b[at + 3];
-    };
-    auto put = [](Bytes& b, std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
     const std::size_t resources = 26 + 4 + u32(good, 26);
     const std::size_t section = resources + 4, info = section + 4;
     const std::uint32_t info_length = u32(good, info);
