@@ -90,6 +90,16 @@ class TestHostileNumbers(unittest.TestCase):
                 text = self.assert_refused(lambda: make().crop(Rectangle(BIG, BIG, BIG, BIG)), "rectangle")
                 self.assertIn("2147483647x2147483647", text)
 
+    def test_layer_edges_that_make_a_layer_larger_than_an_image(self):
+        for side, value in (("right", BIG), ("bottom", 2 ** 30), ("left", -BIG), ("top", -2 ** 30)):
+            with self.subTest(side=side):
+                plane = layer()
+                self.assert_refused(lambda: setattr(plane, side, value), "value")
+                self.assertEqual((plane.left, plane.top, plane.right, plane.bottom), (2, 2, 8, 6))
+        plane = layer()
+        plane.right = 12
+        self.assertEqual(plane.width, 10)
+
     def test_a_text_layer_as_large_as_an_argument_asks(self):
         self.assert_refused(lambda: document().add_text_layer("x", Rectangle(0, 0, 2 ** 30, 2 ** 30)), "rect")
         d = document()
