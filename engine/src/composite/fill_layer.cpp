@@ -439,6 +439,34 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descr
 
 }  // namespace
 
+bool fill_is_opaque(const psd::Document& d, const psd::Layer& l) {
+    try {
+        const std::optional<psd::FillBlock> where = psd::fill_block(l);
+        const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
+        if (!b) return false;
+        if (where->kind == psd::FillKind::Color) return true;
+        const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
+        if (where->kind == psd::FillKind::Gradient) {
+            if (!fill.object("Grad")) return false;
+            const Gradient g = parse_fill_gradient(fill);
+            if (g.kind == Gradient::Kind::Noise) return !g.show_transparency;
+            return std::all_of(g.transparency_stops.begin(), g.transparency_stops.end(),
+                               [](const GradientTransparencyStop& t) { return t.opacity >= 1; });
+        }
+        if (where->kind == psd::FillKind::Pattern) {
+            const auto pattern = find_pattern(d, pattern_id(fill));
+            if (!pattern) return false;
+            const PatternImage image = pattern_image(*pattern);
+            const std::size_t step = static_cast<std::size_t>(image.channels) + 1;
+            for (std::size_t i = static_cast<std::size_t>(image.channels); i < image.values.size(); i += step)
+                if (image.values[i] < 1) return false;
+            return true;
+        }
+    } catch (const Exception&) {
+    }
+    return false;
+}
+
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                        std::string& why) {
     try {

@@ -169,6 +169,17 @@ struct Builder {
         }
     }
 
+    // Whether a shape's vector stroke is on (an unreadable one counts).
+    static bool strokes_outline(const psd::Layer& l) {
+        const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"));
+        if (!stroke) return false;
+        try {
+            return parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false);
+        } catch (const Exception&) {
+            return true;
+        }
+    }
+
     // The colour of a solid colour fill in the document's channels.
     std::optional<std::array<float, 16>> solid_color(const psd::Layer& l) {
         const std::optional<psd::FillBlock> fill = psd::fill_block(l);
@@ -267,7 +278,7 @@ struct Builder {
                 n.user_mask = u;
             }
         }
-        if (vector_on && !shape_in_pixels) {
+        if (vector_on) {
             VectorMask v;
             v.path = std::make_shared<PathMask>(vm->records, doc.width(), doc.height());
             v.invert = vm->flags & 1;
@@ -275,7 +286,7 @@ struct Builder {
                 v.density = m->vector_density / 255.0f;
                 v.feather = imaging::feather_sigma(m->vector_feather);
             }
-            n.vector_mask = v;
+            (shape_in_pixels ? n.outline : n.vector_mask) = v;
         }
     }
 
@@ -366,6 +377,10 @@ struct Builder {
             return n;
         }
         const bool fill = is_fill(l);
+        // A fill's own transparency is no part of the shape its effects
+        // take; a vector stroke is part of what the layer paints, and of
+        // that shape.
+        n.fill_layer = fill && !strokes_outline(l) && !fill_is_opaque(doc, l);
         n.kind = Node::Kind::Pixels;
         n.bounds = l.bounds();
         if (fill && n.bounds.empty()) {

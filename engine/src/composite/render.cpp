@@ -412,8 +412,9 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
 }
 
-bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out) {
-    if (!n.has_masks()) return false;
+bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline) {
+    const VectorMask* outline = with_outline && n.outline ? &*n.outline : nullptr;
+    if (!n.has_masks() && !outline) return false;
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
@@ -442,8 +443,9 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out)
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
-    if (n.vector_mask) {
-        const VectorMask& v = *n.vector_mask;
+    for (const VectorMask* vm : {n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
+        if (!vm) continue;
+        const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
         apply(reach, v.feather, v.density, v.invert,
               [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
@@ -609,6 +611,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
+        draw_effects(kept, FxStage::Behind, a, work, nullptr, replaces ? s.alpha() : nullptr);
         if (inner) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
@@ -706,7 +709,16 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
     // Each way below writes every value.
     out.resize(stride * static_cast<std::size_t>(area.height()));
     psd::Rect support = area;
-    if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
+    if (n.kind == Node::Kind::Pixels && n.fill_layer) {
+        // Its bounds (the whole plane for a fill drawn from its settings),
+        // then its outline and masks.
+        std::fill(out.begin(), out.end(), 0.0f);
+        const psd::Rect r = intersect(n.content ? n.content->bounds() : n.bounds, area);
+        support = r;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
+                        1.0f);
+    } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
         support = intersect(n.bounds, area);
         read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
@@ -724,7 +736,7 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
         std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
     }
     std::vector<float> m;
-    if (mask(n, area, m))
+    if (mask(n, area, m, n.fill_layer))
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
     return support;
 }
@@ -762,7 +774,7 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
         std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(area.top - padded.top)) * pw +
                         static_cast<std::size_t>(area.left - padded.left),
                     w, k.cover.data() + y * w);
-    for (FxStage stage : {FxStage::Below, FxStage::Interior, FxStage::Above}) {
+    for (FxStage stage : {FxStage::Below, FxStage::Behind, FxStage::Interior, FxStage::Above}) {
         if (!has_stage(*n.effects, stage)) continue;
         const std::size_t si = static_cast<std::size_t>(stage);
         paint_effects(

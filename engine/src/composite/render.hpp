@@ -47,8 +47,8 @@ struct KeptEffects {
     const Node* node = nullptr;
     psd::Rect area;
     Floats cover;
-    std::array<std::vector<KeptCoat>, 3> stages;
-    std::array<std::size_t, 3> counts{};
+    std::array<std::vector<KeptCoat>, fx_stages> stages;
+    std::array<std::size_t, fx_stages> counts{};
 };
 // The effects of a layer drawn ahead over some rows, for every worker to blend.
 struct SharedEffects {
@@ -116,7 +116,9 @@ private:
     void adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
-    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    // The node's masks over `area` (with a fill layer's outline when
+    // `with_outline`); false when it has none.
+    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false);
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     // Returns the part of `area` outside which the shape is 0.

@@ -313,6 +313,78 @@ TEST(LayerEffects, StrokePositions) {
     }
 }
 
+TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
+    // A red square covered half everywhere, over white, with a 2 px green
+    // stroke. Every pixel the layer covers at all is the shape's edge,
+    // lying half across it: the outer part lies beneath the layer's pixels
+    // and shows through them, and ends half across its second pixel out;
+    // the inner part takes over the layer's own colour within its
+    // coverage; a centred stroke does both, a pixel each way.
+    struct Case {
+        const char* style;
+        Pixel inside;      // (5, 5), within the square
+        Pixel beside;      // (3, 5), just outside it
+        Pixel two_out;     // (2, 5)
+    };
+    const Pixel green{0, 255, 0, 255}, white{255, 255, 255, 255}, half_green{127, 255, 127, 255};
+    for (const Case c : {Case{"OutF", {128, 127, 0, 255}, green, half_green},
+                         Case{"InsF", half_green, white, white}, Case{"CtrF", green, half_green, white}}) {
+        SCOPED_TRACE(c.style);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        const PlaneFormat f{4, 4, 8};
+        red->set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 128));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(2));
+        set_effects(*red, {{"FrFX", s}});
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, want] : {std::pair{5, c.inside}, std::pair{3, c.beside}, std::pair{2, c.two_out}}) {
+            const Pixel got = at(r, x, 5);
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << x << " channel " << i;
+        }
+        EXPECT_EQ(at(r, 0, 5), white);
+    }
+}
+
+TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
+    // A shape layer whose gradient fades out to the right: its stored
+    // pixels are clear in the outline's last column, yet the stroke rings
+    // the outline and leaves that column clear.
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& shape = solid(d, "shape", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) alpha[static_cast<std::size_t>(y) * 4 + x] = static_cast<std::uint8_t>(255 - 85 * x);
+    shape.set_channel(channel_id::transparency, f, std::move(alpha));
+    namespace ts = vemora::engine::testing;
+    dsc::Descriptor fill;
+    fill.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    fill.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                         {ts::color_stop(0, rgb_color(255, 0, 0)), ts::color_stop(4096, rgb_color(255, 0, 0))},
+                         {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 0)})));
+    shape.blocks().set_data(fourcc("GdFl"), dsc::write_versioned(fill));
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock outline;
+    outline.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(4 / 12.0, 4 / 12.0),
+                       knot(8 / 12.0, 4 / 12.0), knot(8 / 12.0, 8 / 12.0), knot(4 / 12.0, 8 / 12.0)};
+    shape.blocks().set(outline);
+    dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+    s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(1));
+    set_effects(shape, {{"FrFX", s}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 7, 5), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(r, 8, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 3, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 4, 5), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(r, 9, 5), (Pixel{255, 255, 255, 255}));
+}
+
 TEST(LayerEffects, GlobalLightAndReport) {
     // With the global light, the document's angle places the shadow.
     Layer* red = nullptr;
