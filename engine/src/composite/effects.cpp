@@ -929,36 +929,34 @@ struct Painter {
         emit(e, a, e.mode, e.opacity, e.color, 3);
     }
 
+    // How far a stroke reaches beyond the shape and into it.
+    static std::pair<double, double> stroke_widths(const FxParams& e) {
+        if (e.position == 1) return {e.size / 2, e.size / 2};
+        return e.position == 0 ? std::pair{0.0, e.size} : std::pair{e.size, 0.0};
+    }
 
     // A stroke in two parts, each a matte grown from every pixel it covers
     // at all, its edge as far into each as it is covered. Beyond the shape
     // (Behind): the layer's matte grown by the stroke's outer width, less
-    // the shape, drawn beneath the layer's pixels, so that where they are
-    // partly transparent the stroke shows through them. Within the shape
-    // (Interior): what lies outside the shape grown inwards by the inner
-    // width, less what lies outside, colouring the layer's pixels.
-    // How far a stroke reaches beyond the shape and into it.
-    static std::pair<double, double> stroke_widths(const FxParams& e) {
-        return {e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0,
-                e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0};
-    }
-
+    // the shape: the share of each pixel the stroke covers beside the
+    // shape, drawn beneath the layer's pixels (where they are partly
+    // transparent, it shows through them as far as it covers). Within the
+    // shape (Interior): what lies outside the shape grown inwards by the
+    // inner width, less what lies outside, colouring the layer's pixels.
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
         Plane p = copied(original);
         if (stage == FxStage::Behind) {
             grow(p, outer, &support, true);
             // A pixel the shape covers to within half a level of 8 bits is
-            // covered wholly, as a mask holds it: nothing of the ring lies
-            // beneath it (where the layer's own pixels may still be
-            // transparent).
+            // covered wholly, as a mask holds it.
             constexpr float whole = 1 - 1 / 510.0f;
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
                 for (int x = 0; x < p.w; ++x) {
                     const float a = m[x];
-                    r[x] = a >= whole ? 0.0f : std::clamp((r[x] - a) / (1 - a), 0.0f, 1.0f);
+                    r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
                 }
             }
         } else {
@@ -1050,8 +1048,7 @@ bool draws_at(const FxParams& e, FxStage stage) {
 }
 
 bool has_stage(const LayerEffects& fx, FxStage stage) {
-    return std::any_of(fx.effects.begin(), fx.effects.end(),
-                       [stage](const FxParams& e) { return draws_at(e, stage); });
+    return std::any_of(fx.effects.begin(), fx.effects.end(), [stage](const FxParams& e) { return draws_at(e, stage); });
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,

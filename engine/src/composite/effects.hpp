@@ -6,9 +6,9 @@
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
-#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>
@@ -112,6 +112,9 @@ struct FxContext {
     // document's colours (null: none).
     std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
     psd::Rect layer_box, canvas;  // what gradients align with
+    // Where the tiles of a pattern linked with the layer start: the
+    // layer's effects reference point, or its box's corner without one.
+    std::optional<std::pair<double, double>> pattern_origin;
 };
 
 // Reads an effects descriptor through the effects' tables; throws
@@ -126,8 +129,10 @@ int effect_reach(const FxParams& e);
 std::pair<int, int> light_offset(double angle, double distance);
 
 // Below the layer: shadows and outer glows. Behind: the part of a stroke
-// that lies outside the shape, beneath the layer's pixels (it shows
-// through where they are partly transparent). Interior: what colours the
+// that lies outside the shape, beneath the layer's pixels, its coverage
+// the share of each pixel it takes beside the shape (blended beneath
+// pixels of coverage a, it takes coverage / (1 - a): beside them, it
+// takes that share). Interior: what colours the
 // layer's own pixels (overlays, satin, inner glow and shadow, the part of
 // a stroke inside the shape), drawn as if the layer covered its pixels
 // wholly, then faded in by its shape. Above: bevels, over the layer with

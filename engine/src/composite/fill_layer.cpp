@@ -398,11 +398,14 @@ PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Documen
 namespace {
 
 // What a fill descriptor (a fill layer's GdFl or PtFl block, a shape's
-// fill, a stroke's content) paints: its gradient through the gradient
-// renderer, placed in `box` when aligned with the layer (by the gradient
-// tool's whole-pixel points for fills), or its pattern through the tiler.
-std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descriptor& fill, psd::FillKind kind,
-                                             int channels, const psd::Rect& box, bool tool_points, std::string& why) {
+// fill, a stroke's content) of layer `l` paints: its gradient through the
+// gradient renderer, placed in `box` when aligned with the layer (by the
+// gradient tool's whole-pixel points for fills), or its pattern through
+// the tiler, its tiles linked with the layer starting from the layer's
+// reference point (fxrp) where it keeps one.
+std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::Layer& l, const Descriptor& fill,
+                                             psd::FillKind kind, int channels, const psd::Rect& box, bool tool_points,
+                                             std::string& why) {
     try {
         if (kind == psd::FillKind::Gradient) {
             const Descriptor* grad = fill.object("Grad");
@@ -427,7 +430,13 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descr
                 why = "its pattern is not in the document";
                 return nullptr;
             }
-            return std::make_shared<PatternFill>(pattern_in_document(*pattern, d, channels), parse_pattern_placement(fill));
+            PatternPlacement placement = parse_pattern_placement(fill);
+            const auto r = l.blocks().get<psd::ReferencePointBlock>(psd::fourcc("fxrp"));
+            if (placement.align && r && std::isfinite(r->x) && std::isfinite(r->y)) {
+                placement.origin_x += std::clamp(r->x, -1e7, 1e7);
+                placement.origin_y += std::clamp(r->y, -1e7, 1e7);
+            }
+            return std::make_shared<PatternFill>(pattern_in_document(*pattern, d, channels), placement);
         }
     } catch (const NotImplementedException&) {
         why = "its pattern's colour mode or depth is not decoded";
@@ -473,7 +482,7 @@ std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, c
         const std::optional<psd::FillBlock> where = psd::fill_block(l);
         const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
         if (b && (where->kind == psd::FillKind::Gradient || where->kind == psd::FillKind::Pattern))
-            return paint_of(d, parse_versioned_descriptor(b->data, where->offset), where->kind, channels,
+            return paint_of(d, l, parse_versioned_descriptor(b->data, where->offset), where->kind, channels,
                             layer_box(d, l), true, why);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
@@ -571,7 +580,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             }
             const psd::Rect box = shape_box(d, l, false).value_or(layer_box(d, l));
             std::string paint_why;
-            stroke.content = paint_of(d, *content, gradient ? psd::FillKind::Gradient : psd::FillKind::Pattern,
+            stroke.content = paint_of(d, l, *content, gradient ? psd::FillKind::Gradient : psd::FillKind::Pattern,
                                       channels, box, false, paint_why);
             if (!stroke.content) {
                 why = "its content cannot be drawn: " + paint_why;

@@ -169,6 +169,15 @@ struct Builder {
         }
     }
 
+    // The point a layer's linked patterns start from: the reference point
+    // Photoshop keeps with the layer's effects and fills (fxrp), which it
+    // moves with the layer.
+    static std::optional<std::pair<double, double>> reference_point(const psd::Layer& l) {
+        const auto r = l.blocks().get<psd::ReferencePointBlock>(fourcc("fxrp"));
+        if (!r || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
+        return std::pair{std::clamp(r->x, -1e7, 1e7), std::clamp(r->y, -1e7, 1e7)};
+    }
+
     // Whether a shape's vector stroke is on (an unreadable one counts).
     static bool strokes_outline(const psd::Layer& l) {
         const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"));
@@ -237,6 +246,7 @@ struct Builder {
         const std::optional<psd::Rect> outline = shape_box(doc, l, true);
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+        context.pattern_origin = reference_point(l);
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {

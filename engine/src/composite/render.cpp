@@ -94,7 +94,6 @@ std::array<bool, 16> kept_channels(const Node& n) {
     return keep;
 }
 
-
 // Pointers to one row of the planes of a tile, from a document column on.
 struct Rows {
     float* c[17];
@@ -184,8 +183,7 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
             }
         }
         if (inside) {
-            const float* in =
-                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
+            const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
             for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
@@ -611,7 +609,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
-        draw_effects(kept, FxStage::Behind, a, work, nullptr, replaces ? s.alpha() : nullptr);
+        // A stroke's outer part takes what the layer's pixels leave open
+        // beside them: with interior effects, those colour the whole shape
+        // (faded by the fill only when blended with the layer as a group).
+        if (inner)
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, cover,
+                         n.interior_as_group ? spec.fill : 1.0f);
+        else
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, s.alpha(), spec.fill);
         if (inner) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
@@ -695,8 +700,7 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
                 for (int c = 0; c < 3; ++c)
                     if (!keep[static_cast<std::size_t>(c)])
                         now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
-                if (cmyk && n.mode == BlendMode::Luminosity && !keep[3])
-                    now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
+                if (cmyk && n.mode == BlendMode::Luminosity && !keep[3]) now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
             }
         }
         return 0;
@@ -810,7 +814,7 @@ void Worker::begin_band(const psd::Rect& band) {
 }
 
 void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                          const float* hidden) {
+                          const float* hidden, const float* over, float over_fill) {
     // The kept planes from the rows of `a` on.
     const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
     const std::size_t si = static_cast<std::size_t>(stage);
@@ -835,6 +839,15 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
             scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
             for (std::size_t i = 0; i < scaled.size(); ++i)
                 scaled[i] = cover[i] > 0 ? std::min(1.0f, scaled[i] / cover[i]) : 0.0f;
+            coat.coverage = scaled.data();
+        } else if (over) {
+            // Coverage beside the pixels blended next, as a share of what
+            // they leave open.
+            scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
+            for (std::size_t i = 0; i < scaled.size(); ++i) {
+                const float open = 1 - std::clamp(over[i] * over_fill, 0.0f, 1.0f);
+                scaled[i] = open > 0 ? std::min(1.0f, scaled[i] / open) : 0.0f;
+            }
             coat.coverage = scaled.data();
         }
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;

@@ -132,9 +132,11 @@ private:
     // layer's pixels by it.
     // `hidden`, when given, is the layer's coverage over `a` where the
     // layer, blended next, replaces what lies beneath it wherever it
-    // covers wholly: coats beneath such pixels are not drawn.
+    // covers wholly: coats beneath such pixels are not drawn. `over`, when
+    // given, is the coverage of the pixels blended next at `over_fill`:
+    // coats of the share of each pixel they take beside those pixels.
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                      const float* hidden = nullptr);
+                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,

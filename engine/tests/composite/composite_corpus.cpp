@@ -88,12 +88,10 @@ const std::map<std::string, std::string> drawn_known = {
 // wrong; it prints as KNOWN and stays out of the shares below until it is
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
-    {"agpsd/pattern/src.psd", "pattern overlays: the pattern's phase and scale against the layer and the document"},
     {"psdtools/adjustments/brightnesscontrast_rgb.psd", "the current brightness/contrast curve is Photoshop's own"},
     {"psdtools/adjustments/exposure_grayscale.psd", "exposure in a grayscale document"},
     {"psdtools/adjustments/huesaturation_rgb.psd", "hue/saturation with several hue ranges edited"},
     {"psdtools/adjustments/threshold_cmyk.psd", "threshold in a CMYK document"},
-    {"psdtools/effects/stroke-effects.psd", "stroke effects of every position and paint"},
 };
 
 // Files checked a second time with their shape layers drawn from their

@@ -5,10 +5,10 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
-#include "vemora/engine/psd/effect_schema.hpp"
-#include "vemora/engine/psd/legacy_effects.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/stream.hpp"
@@ -322,13 +322,13 @@ TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     // coverage; a centred stroke does both, a pixel each way.
     struct Case {
         const char* style;
-        Pixel inside;      // (5, 5), within the square
-        Pixel beside;      // (3, 5), just outside it
-        Pixel two_out;     // (2, 5)
+        Pixel inside;   // (5, 5), within the square
+        Pixel beside;   // (3, 5), just outside it
+        Pixel two_out;  // (2, 5)
     };
     const Pixel green{0, 255, 0, 255}, white{255, 255, 255, 255}, half_green{127, 255, 127, 255};
-    for (const Case c : {Case{"OutF", {128, 127, 0, 255}, green, half_green},
-                         Case{"InsF", half_green, white, white}, Case{"CtrF", green, half_green, white}}) {
+    for (const Case c : {Case{"OutF", {128, 127, 0, 255}, green, half_green}, Case{"InsF", half_green, white, white},
+                         Case{"CtrF", green, half_green, white}}) {
         SCOPED_TRACE(c.style);
         Layer* red = nullptr;
         Document d = square(&red);
@@ -358,7 +358,8 @@ TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
     const PlaneFormat f{4, 4, 8};
     std::vector<std::uint8_t> alpha(f.plane_bytes());
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) alpha[static_cast<std::size_t>(y) * 4 + x] = static_cast<std::uint8_t>(255 - 85 * x);
+        for (int x = 0; x < 4; ++x)
+            alpha[static_cast<std::size_t>(y) * 4 + x] = static_cast<std::uint8_t>(255 - 85 * x);
     shape.set_channel(channel_id::transparency, f, std::move(alpha));
     namespace ts = vemora::engine::testing;
     dsc::Descriptor fill;
@@ -370,7 +371,7 @@ TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
     auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
     VectorMaskBlock outline;
     outline.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(4 / 12.0, 4 / 12.0),
-                       knot(8 / 12.0, 4 / 12.0), knot(8 / 12.0, 8 / 12.0), knot(4 / 12.0, 8 / 12.0)};
+                       knot(8 / 12.0, 4 / 12.0),     knot(8 / 12.0, 8 / 12.0),    knot(4 / 12.0, 8 / 12.0)};
     shape.blocks().set(outline);
     dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
     s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
@@ -616,45 +617,52 @@ TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
 
 TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
     // A 2 x 2 pattern, blue and green on the diagonals, linked with the
-    // layer: its tiles start at the layer's corner, inside and out.
-    Layer* red = nullptr;
-    Document d = square(&red);
-    Pattern pattern;
-    pattern.id = {'c', 'h', 'k'};
-    const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
-    const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
-    set_pattern_argb(pattern, argb, 2, 2);
-    PatternsBlock patterns;
-    patterns.patterns.push_back(pattern);
-    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
-    auto with_pattern = [](dsc::Descriptor e) {
-        dsc::Descriptor ptrn;
-        ptrn.class_id = "Ptrn";
-        ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
-        e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
-        e.set("Algn", dsc::Value::of_bool(true));
-        e.remove("Clr ");
-        return e;
-    };
-    dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
-    dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
-    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
-    stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
-    stroke.set("Sz  ", pixels(1));
-    set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
-    const Compositor c(d);
-    for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
-    const Raster r = c.render();
-    const Pixel b{0, 0, 255, 255}, g{0, 255, 0, 255}, white{255, 255, 255, 255};
-    const struct {
-        int x, y;
-        Pixel want;
-    } cases[] = {
-        {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
-        {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
-        {2, 5, white}, {9, 9, white},                        // beyond the stroke
-    };
-    for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    // layer: its tiles start at the layer's corner, inside and out; or at
+    // the reference point the layer keeps (which Photoshop moves with the
+    // layer), one column over here.
+    for (const bool referenced : {false, true}) {
+        SCOPED_TRACE(referenced);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        if (referenced) red->blocks().set(ReferencePointBlock{fourcc("fxrp"), -3, 2});
+        Pattern pattern;
+        pattern.id = {'c', 'h', 'k'};
+        const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
+        const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
+        set_pattern_argb(pattern, argb, 2, 2);
+        PatternsBlock patterns;
+        patterns.patterns.push_back(pattern);
+        d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+        auto with_pattern = [](dsc::Descriptor e) {
+            dsc::Descriptor ptrn;
+            ptrn.class_id = "Ptrn";
+            ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
+            e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
+            e.set("Algn", dsc::Value::of_bool(true));
+            e.remove("Clr ");
+            return e;
+        };
+        dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
+        dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
+        stroke.set("Sz  ", pixels(1));
+        set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
+        const Compositor c(d);
+        for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = c.render();
+        const Pixel b = referenced ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255},
+                    g = referenced ? Pixel{0, 0, 255, 255} : Pixel{0, 255, 0, 255}, white{255, 255, 255, 255};
+        const struct {
+            int x, y;
+            Pixel want;
+        } cases[] = {
+            {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
+            {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
+            {2, 5, white}, {9, 9, white},                        // beyond the stroke
+        };
+        for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    }
 }
 
 TEST(LayerEffects, AnAddedPatternIsFoundByItsNewIdentifier) {
@@ -1170,7 +1178,8 @@ TEST(LayerEffects, GradientAndPatternEffectsDrawInEveryColourMode) {
             EXPECT_NE(want.row(8)[n * probe], 60);
             for (int y = 0; y < 16; ++y)
                 for (std::size_t i = 0; i < 16 * n; ++i)
-                    ASSERT_NEAR(got.row(y)[i], want.row(y)[i], 1) << "x " << i / n << " y " << y << " channel " << i % n;
+                    ASSERT_NEAR(got.row(y)[i], want.row(y)[i], 1)
+                        << "x " << i / n << " y " << y << " channel " << i % n;
         }
     }
 }
@@ -1202,8 +1211,8 @@ TEST(PatternPlacement, EitherLinkKeyUnlinksTheTiles) {
     const struct {
         int algn, lnkd;  // -1: absent
         bool linked;
-    } cases[] = {{-1, -1, true}, {1, -1, true}, {0, -1, false}, {-1, 0, false}, {1, 0, false}, {0, 1, false},
-                 {1, 1, true}};
+    } cases[] = {{-1, -1, true}, {1, -1, true}, {0, -1, false}, {-1, 0, false},
+                 {1, 0, false},  {0, 1, false}, {1, 1, true}};
     for (const auto& c : cases) {
         dsc::Descriptor d;
         if (c.algn >= 0) d.set("Algn", dsc::Value::of_bool(c.algn == 1));
@@ -1480,8 +1489,8 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     glow.insert(glow.end(), {1, 191});
     std::vector<std::uint8_t> shadow = legacy_shadow(120, 4);
     shadow[11] = 75;  // intensity, which no descriptor item holds
-    const std::vector<std::uint8_t> original = legacy_block(
-        {{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
+    const std::vector<std::uint8_t> original =
+        legacy_block({{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
     const Descriptor before = psd::legacy_effects_descriptor(original);
     auto color = [](double r, double g, double b) {
         Descriptor c;
