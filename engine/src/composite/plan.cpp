@@ -169,6 +169,41 @@ struct Builder {
         }
     }
 
+    // An artboard is a canvas of its own: its background colour (none for
+    // a transparent one) under its layers, all of it held to its
+    // rectangle.
+    void artboard(Node& n, const psd::Layer& l) {
+        std::optional<psd::Artboard> board;
+        try {
+            board = psd::read_artboard(l);
+        } catch (const Exception&) {
+            note(n, quoted(l) + ": artboard settings unreadable, background and clipping not rendered");
+            return;
+        }
+        if (!board) return;
+        auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+        const psd::Rect rect{px(board->top), px(board->left), px(board->bottom), px(board->right)};
+        n.isolated = true;
+        n.clip = rect;
+        using Background = psd::Artboard::Background;
+        if (board->background == Background::Transparent) return;
+        std::array<double, 3> rgb = board->color;
+        if (board->background == Background::White) rgb = {255, 255, 255};
+        if (board->background == Background::Black) rgb = {0, 0, 0};
+        Descriptor c;
+        c.class_id = "RGBC";
+        c.set("Rd  ", psd::descriptor::Value::of_double(rgb[0]));
+        c.set("Grn ", psd::descriptor::Value::of_double(rgb[1]));
+        c.set("Bl  ", psd::descriptor::Value::of_double(rgb[2]));
+        Node background;
+        background.kind = Node::Kind::Pixels;
+        background.index = static_cast<std::size_t>(-1);  // no layer of its own
+        background.solid = color_in_document(c);
+        background.bounds = rect;
+        background.clip = rect;
+        if (background.solid) n.children.insert(n.children.begin(), std::move(background));
+    }
+
     // The point a layer's linked patterns start from: the reference point
     // Photoshop keeps with the layer's effects and fills (fxrp), which it
     // moves with the layer.
@@ -313,6 +348,7 @@ struct Builder {
             if (v.density >= 1 && !v.invert)
                 r = intersect(r, inflate(v.path->extent(), imaging::feather_reach(v.feather)));
         }
+        if (n.clip) r = intersect(r, *n.clip);
         return r;
     }
 
@@ -362,8 +398,7 @@ struct Builder {
             // around its result) composites on its own.
             if (!n.isolated && (n.fill < 1 || n.effects)) n.isolated = true;
             masks(n, l, false);
-            if (l.blocks().contains(fourcc("artb")) || l.blocks().contains(fourcc("abdd")))
-                note(n, quoted(l) + ": artboard background and clipping not rendered");
+            artboard(n, l);
             return n;
         }
         if (n.content) {

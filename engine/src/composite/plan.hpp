@@ -89,7 +89,10 @@ struct Node {
     bool fill_layer = false;
     std::optional<VectorMask> outline;
 
-    bool has_masks() const { return user_mask || vector_mask; }
+    // Artboards: nothing of the node shows outside this rectangle.
+    std::optional<psd::Rect> clip;
+
+    bool has_masks() const { return user_mask || vector_mask || clip; }
 };
 
 }  // namespace vemora::engine::composite::detail

@@ -441,6 +441,19 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
+    if (n.clip) {
+        const psd::Rect r = intersect(*n.clip, area);
+        for (int y = 0; y < h; ++y) {
+            float* row = out.data() + static_cast<std::size_t>(y) * w;
+            const int dy = area.top + y;
+            if (r.empty() || dy < r.top || dy >= r.bottom) {
+                std::fill_n(row, w, 0.0f);
+                continue;
+            }
+            std::fill_n(row, r.left - area.left, 0.0f);
+            std::fill(row + (r.right - area.left), row + w, 0.0f);
+        }
+    }
     for (const VectorMask* vm : {n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
         if (!vm) continue;
         const VectorMask& v = *vm;
@@ -1013,6 +1026,22 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
                         (cmasked ? cm[i] : 1.0f);
                 }
             adjust_area(c, ca, weight.data(), acc);
+            continue;
+        }
+        if (c.effects) {
+            // The layer with its effects, drawn over a copy of what lies
+            // beneath, then held to the base's shape (and its own masks,
+            // which it took already).
+            Tile& t = inner.take(ca, channels);
+            copy_area(acc, t, ca);
+            composite_node(c, t, backdrops, false);
+            std::vector<float> held(static_cast<std::size_t>(ca.width()) * ca.height());
+            for (int y = 0; y < static_cast<int>(ca.height()); ++y)
+                std::copy_n(
+                    shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left),
+                    ca.width(), held.data() + static_cast<std::size_t>(y) * ca.width());
+            fade_in(acc, t, ca, 1, held.data());
+            quantize(acc, ca, plan_.precision);
             continue;
         }
         Tile& cs = inner.take(ca, channels);

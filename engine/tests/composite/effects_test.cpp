@@ -386,6 +386,21 @@ TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
     EXPECT_EQ(at(r, 9, 5), (Pixel{255, 255, 255, 255}));
 }
 
+TEST(LayerEffects, ALayerClippedWithoutGroupingKeepsItsEffects) {
+    // A blue layer over the whole canvas, clipped to the red square whose
+    // clipped layers do not blend as a group, with a green colour
+    // overlay: the overlay shows within the square, nothing outside.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    red->blocks().set(ByteValueBlock{fourcc("clbl"), 0});
+    Layer& blue = solid(d, "blue", {0, 0, 12, 12}, {0, 0, 255, 255});
+    blue.set_clipping(1);
+    set_effects(blue, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+}
+
 TEST(LayerEffects, GlobalLightAndReport) {
     // With the global light, the document's angle places the shadow.
     Layer* red = nullptr;
