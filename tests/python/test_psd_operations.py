@@ -471,8 +471,11 @@ class DocumentOperationTest(unittest.TestCase):
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()
         start = composite(image)
+        self.assertFalse(image.is_flatten)
         image.flatten_image()
+        self.assertTrue(image.is_flatten)
         path, back = self.saved(image)
+        self.assertTrue(back.is_flatten)
         info = self.read(path, [])
         self.assertEqual([l["bbox"] for l in info["layers"]], [[0, 0, 32, 32]])
         self.assertEqual(composite(back), start)

@@ -1147,4 +1147,41 @@ void flatten(Document& d) {
     store_merged(d, std::move(native));
 }
 
+namespace {
+
+// The blocks a layer may hold and still show nothing but its pixels: its
+// names and id, flags that change nothing for a layer alone (clipping
+// group, knockout, interior effects, transparency as shape), protection,
+// sheet colour, metadata, the effects' reference point, a plain section
+// type and the fill opacity (checked as a value).
+bool describes_only(FourCC key) {
+    for (const char* k : {"luni", "lnsr", "lyid", "clbl", "infx", "knko", "tsly", "lspf", "lclr", "shmd", "cust",
+                          "fxrp", "lsct", "lsdk", "iOpa"})
+        if (key == fourcc(k)) return true;
+    return false;
+}
+
+// A layer that shows its pixels over the whole canvas and nothing else.
+bool holds_the_image(const Document& d, const Layer& layer) {
+    if (layer.bounds() != canvas_of(d) || !layer.visible() || layer.is_group() || layer.is_section_divider())
+        return false;
+    if (layer.blend_mode() != BlendMode::Normal || layer.opacity() != 255 || layer.fill_opacity() != 255 ||
+        layer.clipping() != 0)
+        return false;
+    if (layer.mask() && !layer.mask()->disabled()) return false;
+    const BlendingRanges& ranges = layer.blending_ranges();
+    if (ranges.composite != BlendRangePair{} ||
+        std::any_of(ranges.channels.begin(), ranges.channels.end(), [](const auto& r) { return r != BlendRangePair{}; }))
+        return false;
+    for (const TaggedBlock& b : layer.blocks().stored())
+        if (!describes_only(b.key)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_flat(const Document& d) {
+    return d.layers().empty() || (d.layers().size() == 1 && holds_the_image(d, d.layers()[0]));
+}
+
 }  // namespace vemora::engine::psd

@@ -119,4 +119,10 @@ bool refresh_merged(Document& document, bool always = false);
 // is that composite too). A document without layers stays as it is.
 void flatten(Document& document);
 
+// Whether the document is flat: it has no layers, or one visible layer of
+// plain pixels over the whole canvas (Normal, at full opacity and fill,
+// without a mask, blending ranges, effects or other content its blocks
+// draw), which is what flattening leaves.
+bool is_flat(const Document& document);
+
 }  // namespace vemora::engine::psd
