@@ -4,6 +4,7 @@
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -869,6 +870,7 @@ void map_pixels(Document& d, const PixelOperation& operation) {
         const Raster in = layer_raster(layer, model);
         store_layer(layer, layer.bounds(), run(in));
     }
+    composite::map_paint(d, model, operation);
     store_merged(d, run(merged_raster(d, model)));
 }
 
