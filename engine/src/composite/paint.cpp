@@ -1,13 +1,14 @@
 #include "vemora/engine/composite/paint.hpp"
 
 #include "fill_layer.hpp"
-#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
+#include "vemora/engine/psd/color_descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
@@ -32,10 +33,6 @@ constexpr std::array<const char*, 3> kEffectKeys = {"lmfx", "lfx2", "lfxs"};
 
 SampleType sample_type(int depth) {
     return depth == 32 ? SampleType::Float32 : depth == 16 ? SampleType::UInt16 : SampleType::UInt8;
-}
-
-std::uint16_t word(double v) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 65535.0)));
 }
 
 // Takes colours into one pixel of the document's model, through the
@@ -94,12 +91,12 @@ private:
         bool changed = false;
         for (std::size_t i = 0; i < n; ++i) {
             const float* e = table.entry(i);
-            Descriptor color = stop_color_descriptor(0, {word(e[0] * 65535.0), word(e[1] * 65535.0),
-                                                         word(e[2] * 65535.0), 0});
+            Descriptor color =
+                psd::color_descriptor({psd::ColorModel::RGB, {e[0] * 255.0, e[1] * 255.0, e[2] * 255.0, 0}});
             changed |= map_color(color);
             psd::GradientMapBlock::ColorStop stop;
             stop.location = static_cast<std::uint32_t>(std::lround(4096.0 * static_cast<double>(i) / (n - 1)));
-            set_stop_color(color, stop.color_space, stop.color);
+            psd::set_structure_color(color, stop.color_space, stop.color);
             solid.color_stops.push_back(stop);
             if (g.show_transparency || i == 0 || i == n - 1)
                 solid.transparency_stops.push_back(
@@ -113,10 +110,7 @@ private:
         return true;
     }
 
-    static bool is_color(const Descriptor& d) {
-        const std::string& id = d.class_id.text;
-        return id == "RGBC" || id == "HSBC" || id == "CMYC" || id == "LbCl" || id == "Grsc";
-    }
+    static bool is_color(const Descriptor& d) { return psd::is_color_class(d.class_id.text); }
 
     bool map_color(Descriptor& color) const {
         // As the compositor paints it: the document's channels, CMYK as
@@ -150,25 +144,25 @@ private:
 
     // A colour of the document's model (raster samples: CMYK counts ink,
     // Lab is encoded as the document stores it) as a descriptor.
-    Descriptor descriptor_of(const std::array<float, 4>& v) const {
+    psd::descriptor::Descriptor descriptor_of(const std::array<float, 4>& v) const {
+        psd::DescriptorColor c;
         switch (model_) {
-            case ColorModel::Gray:  // the amount of black, 0..10000
-                return stop_color_descriptor(8, {word((1 - v[0]) * 10000), 0, 0, 0});
-            case ColorModel::CMYK:  // what is left of each ink
-                return stop_color_descriptor(
-                    2, {word((1 - v[0]) * 65535), word((1 - v[1]) * 65535), word((1 - v[2]) * 65535),
-                        word((1 - v[3]) * 65535)});
+            case ColorModel::Gray:  // percent of black
+                c = {psd::ColorModel::Gray, {(1.0 - v[0]) * 100, 0, 0, 0}};
+                break;
+            case ColorModel::CMYK:  // percent of each ink
+                c = {psd::ColorModel::CMYK, {v[0] * 100.0, v[1] * 100.0, v[2] * 100.0, v[3] * 100.0}};
+                break;
             case ColorModel::Lab: {
-                auto ab = [&](float x) {
-                    const double s = wide_ ? (x * 65535.0 - 32768) / 256 : x * 255.0 - 128;
-                    return static_cast<std::uint16_t>(
-                        static_cast<std::int16_t>(std::lround(std::clamp(s, -128.0, 127.0) * 100)));
-                };
-                return stop_color_descriptor(7, {word(v[0] * 10000), ab(v[1]), ab(v[2]), 0});
+                auto ab = [&](float x) { return wide_ ? (x * 65535.0 - 32768) / 256 : x * 255.0 - 128; };
+                c = {psd::ColorModel::Lab, {v[0] * 100.0, ab(v[1]), ab(v[2]), 0}};
+                break;
             }
             default:
-                return stop_color_descriptor(0, {word(v[0] * 65535), word(v[1] * 65535), word(v[2] * 65535), 0});
+                c = {psd::ColorModel::RGB, {v[0] * 255.0, v[1] * 255.0, v[2] * 255.0, 0}};
+                break;
         }
+        return psd::color_descriptor(c);
     }
 
     const psd::Document& doc_;
@@ -226,7 +220,7 @@ void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
                                                 [&](const char* k) { return blocks.find(fourcc(k)) != nullptr; });
     if (!has_object_effects) {
         try {
-            Descriptor mapped = legacy_effects_descriptor(legacy->data);
+            Descriptor mapped = psd::legacy_effects_descriptor(legacy->data);
             effects_before = mapped;
             if (!mapper.map(mapped)) return;
             effects_after = std::move(mapped);
@@ -236,7 +230,7 @@ void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
     }
     if (!effects_after) return;
     if (std::optional<std::vector<std::uint8_t>> bytes =
-            legacy_effects_after_edit(legacy->data, *effects_before, *effects_after))
+            psd::legacy_effects_after_edit(legacy->data, *effects_before, *effects_after))
         blocks.set_data(fourcc("lrFX"), std::move(*bytes));
 }
 

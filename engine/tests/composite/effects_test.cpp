@@ -1580,7 +1580,7 @@ TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
     EXPECT_EQ(overlay.values[0], overlay.values[2]);
     EXPECT_EQ(shade.values[0], shade.values[1]);
     // The old block follows the new one.
-    const dsc::Descriptor old = composite::legacy_effects_descriptor(red->blocks().find(fourcc("lrFX"))->data);
+    const dsc::Descriptor old = legacy_effects_descriptor(red->blocks().find(fourcc("lrFX"))->data);
     const composite::GradientColor old_shade = composite::parse_color(*old.object("DrSh")->object("Clr "));
     EXPECT_NEAR(old_shade.values[0], shade.values[0], 0.5);
     EXPECT_NEAR(old_shade.values[1], shade.values[1], 0.5);
