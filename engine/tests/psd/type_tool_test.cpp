@@ -560,6 +560,53 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
     }
 }
 
+// Chinese, Japanese and Korean text: the usual CJK families are drawn with
+// Noto CJK of their language and kind, whose ideographs and kana stand one
+// em wide as theirs do (its hangul 0.92 em); characters a Latin font lacks
+// are set in the CJK font of the text's language, and that is told.
+TEST(TextRender, CjkTextInACjkFont) {
+    auto& reg = vemora::engine::drawing::FontRegistry::process();
+    if (!reg.find_font("Noto Sans CJK SC", vemora::engine::drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    struct Case {
+        const char16_t* font;
+        const char16_t* text;
+        const char* family;
+        double ems;  // the line's advance
+    };
+    const Case cases[] = {
+        {u"MicrosoftYaHei", u"\u4E2D\u6587\u5B57\u4F53", "Noto Sans CJK SC", 4},
+        {u"SimSun", u"\u4E2D\u6587\u5B57\u4F53", "Noto Serif CJK SC", 4},
+        {u"PingFangTC-Regular", u"\u7E41\u9AD4\u4E2D\u6587", "Noto Sans CJK TC", 4},
+        {u"MS-Gothic", u"\u65E5\u672C\u8A9E\u306E\u6587", "Noto Sans Mono CJK JP", 5},
+        {u"HiraginoSans-W3", u"\u65E5\u672C\u8A9E", "Noto Sans CJK JP", 3},
+        {u"KozGoPr6N-Regular", u"\u304B\u306A", "Noto Sans CJK JP", 2},
+        {u"MalgunGothic", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        {u"SourceHanSansKR-Regular", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        {u"NotoSansKR-Regular", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        // A Latin font: its own letters, the ideographs from the CJK font
+        // of the text's language.
+        {u"ArialMT", u"\u4E2D\u6587", "Noto Sans CJK SC", 2},
+        {u"ArialMT", u"\u304B\u306A", "Noto Sans CJK JP", 2},
+        {u"ArialMT", u"\uD55C\uAD6D", "Noto Sans CJK KR", 2 * 0.92},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        const std::string note =
+            std::string(std::u16string_view(c.font).begin(), std::u16string_view(c.font).end()) + " -> " + c.family;
+        SCOPED_TRACE(note);
+        const auto data = tx::default_engine_data(text, c.font, 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, 10, 30}, {0, -16, 200, 4});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(block, doc, 200, 50);
+        EXPECT_FALSE(r.bounds.empty());
+        EXPECT_FALSE(r.fell_back);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), note), r.substitutions.end());
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 20 * c.ems, 0.5);
+    }
+}
+
 // Underline, strike-through and faux bold, each against the plain text:
 // an underline is a bar under the baseline as wide as the text, a
 // strike-through a bar across the letters' middle, faux bold more ink in
@@ -759,10 +806,13 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     EXPECT_EQ(indented[0] - close[0], 15);
     EXPECT_EQ(first[0] - close[0], 9);
 
-    // A box 300 wide: a justified row but the last spans the box, the last
-    // row keeps to the left; "justify all" spreads the last row too.
+    // A box 300 wide: a justified row but the last spans the box from its
+    // start, whatever the last row's alignment; the last row keeps to the
+    // left, the right or the middle as the mode says; "justify all" spreads
+    // the last row too.
     auto boxed = [&](int mode) {
-        const std::u16string text = u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt";
+        const std::u16string text =
+            u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee";
         tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
         tx::Node photoshop = tx::Node::dict();
         photoshop.set("ShapeType", tx::Node::integer(1));
@@ -800,12 +850,25 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     const auto left = rows(boxed(0));
     const auto justified = rows(boxed(3));
     const auto all = rows(boxed(6));
-    ASSERT_GE(left.size(), 2u);
+    ASSERT_GE(left.size(), 3u);
     ASSERT_EQ(justified.size(), left.size());
     EXPECT_LT(left[0][2], 10 + 300 - 5);
-    EXPECT_NEAR(justified[0][2], 10 + 300, 2);
     EXPECT_EQ(justified.back()[2], left.back()[2]);
     EXPECT_NEAR(all.back()[2], 10 + 300, 2);
+    const int last_width = left.back()[2] - left.back()[1];
+    for (int mode : {3, 4, 5, 6}) {
+        SCOPED_TRACE(mode);
+        const auto spread = rows(boxed(mode));
+        ASSERT_EQ(spread.size(), left.size());
+        for (std::size_t k = 0; k + 1 < spread.size(); ++k) {
+            EXPECT_EQ(spread[k][1], left[k][1]);
+            EXPECT_NEAR(spread[k][2], 10 + 300, 2);
+        }
+        const auto& last = spread.back();
+        if (mode == 4) { EXPECT_NEAR(last[2], 10 + 300, 2); }
+        if (mode == 5) { EXPECT_NEAR((last[1] + last[2]) / 2.0, 10 + 150, 2); }
+        if (mode != 6) { EXPECT_NEAR(last[2] - last[1], last_width, 1); }
+    }
 }
 
 // The path of a text object whose frame is a path: its Bezier segments and

@@ -22,6 +22,7 @@
 #include "vemora/engine/psd/types.hpp"
 #include "vemora/engine/raster.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,22 @@ struct RenderedText {
     // it. It was drawn with the options' replacement font, else with what
     // the font settings choose, else with the default font.
     bool fell_back = false;
+    // The lines as laid out, in the text's own units before the record's
+    // transform and its warp (y down), in order: the baseline, where the
+    // glyphs' advances start and end (spaces at the end left out), the
+    // largest size set in it, and how it is placed (0 at its start, 1 at
+    // its end, 2 centred; spread: stretched from start to end).
+    struct Line {
+        double baseline = 0, start = 0, end = 0, size = 0;
+        int alignment = 0;
+        bool spread = false;
+    };
+    std::vector<Line> lines;
+    // The box the lines take, through the record's transform, in document
+    // pixels (left, top, right, bottom): across, their advances; down,
+    // from the first line's ascent to the last line's descent. A warp bends
+    // this frame. All zero without lines.
+    std::array<double, 4> frame{};
 };
 
 struct RenderOptions {
