@@ -549,6 +549,16 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         EXPECT_FALSE(r.bounds.empty()) << c.note;
         EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end()) << c.note;
     }
+    // A font with no family of its metrics, but one near them: Myriad Pro
+    // is drawn with Carlito, and still falls back.
+    if (reg.find_font("Carlito", vemora::engine::drawing::FontStyle::Regular)) {
+        const auto data = tx::default_engine_data(u"Hi", u"MyriadPro-Regular", 20, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), "MyriadPro-Regular -> Carlito"),
+                  r.substitutions.end());
+        EXPECT_TRUE(r.fell_back);
+    }
     // A bold name takes the family's bold face: more ink than the regular.
     if (reg.find_font("Liberation Sans", vemora::engine::drawing::FontStyle::Bold)) {
         auto ink = [&](const char16_t* font) {
@@ -717,6 +727,26 @@ std::array<int, 4> ink_box(const tx::RenderedText& r) {
     return b;
 }
 
+// Engine data of box text: `text` in one style, in a box of `width` x
+// `height` at the text's origin.
+tx::EngineData boxed_data(std::u16string_view text, std::u16string_view font, double size, double width,
+                          double height) {
+    tx::EngineData data = tx::default_engine_data(text, font, size, {1, 0, 0, 0});
+    tx::Node photoshop = tx::Node::dict();
+    photoshop.set("ShapeType", tx::Node::integer(1));
+    tx::Node bounds = tx::Node::array();
+    for (double v : {0.0, 0.0, width, height}) bounds.push(tx::Node::real(v));
+    photoshop.set("BoxBounds", std::move(bounds));
+    tx::Node child = tx::Node::dict();
+    child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
+    data.root.find("EngineDict")
+        ->set("Rendered", tx::Node::dict())
+        .set("Shapes", tx::Node::dict())
+        .set("Children", tx::Node::array())
+        .push(std::move(child));
+    return data;
+}
+
 // Point text of `text` in Arial (Liberation Sans) 40 px at (20, 100),
 // its first portion's style and paragraph edited by `edit`.
 template <class F>
@@ -813,20 +843,7 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     auto boxed = [&](int mode) {
         const std::u16string text =
             u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee";
-        tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
-        tx::Node photoshop = tx::Node::dict();
-        photoshop.set("ShapeType", tx::Node::integer(1));
-        tx::Node bounds = tx::Node::array();
-        for (double v : {0.0, 0.0, 300.0, 200.0}) bounds.push(tx::Node::real(v));
-        photoshop.set("BoxBounds", std::move(bounds));
-        tx::Node child = tx::Node::dict();
-        child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
-        data.root.find("EngineDict")
-            ->set("Rendered", tx::Node::dict())
-            .set("Shapes", tx::Node::dict())
-            .set("Children", tx::Node::array())
-            .push(std::move(child));
-        tx::TextDocument doc(data);
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 300, 200));
         doc.portions()[0].paragraph().set("Justification", tx::Node::integer(mode));
         doc.apply();
         const TypeToolBlock block = make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 300, 200});
@@ -869,6 +886,58 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
         if (mode == 5) { EXPECT_NEAR((last[1] + last[2]) / 2.0, 10 + 150, 2); }
         if (mode != 6) { EXPECT_NEAR(last[2] - last[1], last_width, 1); }
     }
+}
+
+// Rows align on their glyphs, not on the tracking after the last one: a
+// centred row of widely tracked capitals stands about its origin, a right
+// aligned one ends where it does untracked (Photoshop's Arial Bold lines of
+// tracking -80 stand so). Arial's stand-in draws without kerning pairs, as
+// Photoshop draws Arial; the stand-in's own name keeps them.
+TEST(TextRender, RowsAlignOnTheirGlyphs) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Bold))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto aligned = [](int justification, double tracking) {
+        return ink_box(draw_edited(u"HHHH", [&](tx::TextDocument& d) {
+            d.portions()[0].paragraph().set("Justification", tx::Node::integer(justification));
+            d.portions()[0].style().set("Tracking", tx::Node::integer(static_cast<std::int64_t>(tracking)));
+        }));
+    };
+    const auto centred = aligned(2, 300);  // 12 px after every glyph
+    EXPECT_NEAR((centred[0] + centred[2]) / 2.0, 20, 1);
+    EXPECT_NEAR(aligned(1, 300)[2], aligned(1, 0)[2], 0.5);
+    EXPECT_NEAR(aligned(1, -80)[2], aligned(1, 0)[2], 0.5);
+
+    auto advance = [](const char16_t* font) {
+        const auto data = tx::default_engine_data(u"Te", font, 48, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(make_type_tool(data, u"Te", {1, 0, 0, 1, 10, 60}, {0, -40, 80, 10}), doc, 200, 100);
+        return r.lines.at(0).end - r.lines.at(0).start;
+    };
+    // Liberation Sans Bold: T 1251, e 1139 units of 2048, the pair -152.
+    EXPECT_NEAR(advance(u"Arial-BoldMT"), (1251 + 1139) * 48 / 2048.0, 0.05);
+    EXPECT_NEAR(advance(u"LiberationSans-Bold"), (1251 + 1139 - 152) * 48 / 2048.0, 0.05);
+}
+
+// An empty line is as high as its paragraph's leading; the first baseline
+// of box text stands a capital's height (and a fiftieth of the em) below
+// the box's top, or a taller letter's: the ascenders of a CJK font's Latin
+// (Noto Sans CJK's d stands 0.796 em high, its capitals 0.733).
+TEST(TextRender, EmptyLinesAndTheFirstBaseline) {
+    const tx::RenderedText r = draw_edited(u"H\r\rH", [](tx::TextDocument&) {});
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_NEAR(r.lines[1].baseline - r.lines[0].baseline, 2 * 40 * 1.2, 1e-9);
+
+    if (!drawing::FontRegistry::process().find_font("Noto Sans CJK KR", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    auto first_baseline = [](const char16_t* text) {
+        tx::TextDocument doc(boxed_data(text, u"NotoSansKR-Regular", 72, 400, 200));
+        const tx::RenderedText r = tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 400, 200}),
+                                              doc, 500, 300);
+        return r.lines.at(0).baseline;
+    };
+    EXPECT_NEAR(first_baseline(u"HW"), (0.733 + 0.02) * 72, 0.05);
+    EXPECT_NEAR(first_baseline(u"Wd"), 0.796 * 72, 0.05);
+    EXPECT_NEAR(first_baseline(u"\u00C9W"), (0.733 + 0.02) * 72, 0.05);  // an accent stands above
 }
 
 // The path of a text object whose frame is a path: its Bezier segments and
