@@ -706,7 +706,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
 
     // Paragraph (box) text starts at its box's top left, its first
     // baseline one ascent down, and wraps at the box's width.
-    double box_left = 0, box_top = 0, box_width = 0;
+    double box_left = 0, box_top = 0, box_width = 0, box_depth = 0;
     bool boxed = false;
     // Text on a path has its baseline on the path, whatever box it states.
     std::optional<PathRuler> ruler;
@@ -716,9 +716,9 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         const auto [l, tp, r, b] = *bb;
         if (vertical) {
             // The first column stands at the box's right edge.
-            box_left = tp, box_top = -r, box_width = b - tp;
+            box_left = tp, box_top = -r, box_width = b - tp, box_depth = r - l;
         } else {
-            box_left = l, box_top = tp, box_width = r - l;
+            box_left = l, box_top = tp, box_width = r - l, box_depth = b - tp;
         }
     }
 
@@ -738,6 +738,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     // The lines' box in layout units, and how many lines it holds.
     std::array<double, 4> frame{};
     int frame_lines = 0;
+    bool overflowed = false;
     std::size_t at = 0;
     bool first_line = true;
     double pending_space = 0;  // after the paragraph that ended last
@@ -880,6 +881,19 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 baseline += top > 0 ? top : leading;
             }
             first_line = false;
+            // Box text shows the rows whose descent fits in its box; the
+            // rest overflow it and are not drawn.
+            if (boxed && !options.ignore_box_width && box_depth > 0) {
+                double below = 0;
+                for (std::size_t g = r0; g < r1; ++g) {
+                    const Placed& p = line[g];
+                    if (p.face->units_per_EM) below = std::max(below, -p.size * p.face->descender / p.face->units_per_EM);
+                }
+                if (baseline + below > box_top + box_depth + 0.5) {
+                    overflowed = true;
+                    break;
+                }
+            }
             const double origin = r0 < line.size() ? line[r0].x : 0;
             // A row's width runs to the end of its last glyph that is not a
             // space, the tracking after it left out: Photoshop aligns the
@@ -1067,7 +1081,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             for (Bar& b : bars) flush(b);
         }
-        if (end >= chars.size()) break;
+        if (end >= chars.size() || overflowed) break;
         paragraph_start = chars[end].c == u'\r';
         pending_space = paragraph_start ? pl.space_after : 0;
         at = end + 1;

@@ -940,6 +940,28 @@ TEST(TextRender, EmptyLinesAndTheFirstBaseline) {
     EXPECT_NEAR(first_baseline(u"\u00C9W"), (0.733 + 0.02) * 72, 0.05);  // an accent stands above
 }
 
+// Box text shows the rows whose descent fits in its box: the rest overflow
+// it and are not drawn, unless the box's size is ignored.
+TEST(TextRender, RowsPastTheBoxOverflow) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: the first baseline 14.16 down, the leading
+    // 24, the descent 4.24: the second row reaches 42.4 down.
+    auto rows = [](double height, bool ignore = false) {
+        tx::TextDocument doc(boxed_data(u"H\rH\rH", u"ArialMT", 20, 200, height));
+        tx::RenderOptions options;
+        options.ignore_box_width = ignore;
+        const tx::RenderedText r = tx::render(
+            make_type_tool(doc.data(), u"H\rH\rH", {1, 0, 0, 1, 10, 10}, {0, 0, 200, height}), doc, 300, 200, options);
+        return std::make_pair(r.lines.size(), r.bounds.bottom);
+    };
+    EXPECT_EQ(rows(41).first, 1u);
+    EXPECT_LE(rows(41).second, 10 + 20);
+    EXPECT_EQ(rows(43).first, 2u);
+    EXPECT_EQ(rows(200).first, 3u);
+    EXPECT_EQ(rows(42, true).first, 3u);
+}
+
 // The path of a text object whose frame is a path: its Bezier segments and
 // the stretch the text takes, in both key forms; box frames and objects
 // without a frame have none, and points that make no whole segment are
