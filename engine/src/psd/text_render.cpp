@@ -178,14 +178,16 @@ constexpr StandIn kStandIns[] = {
     {"NotoSerifTC", {"Noto Serif CJK TC", {}, {}}},
 };
 
-// The stand-in entry of a font name (PostScript or family, met without
-// its spaces and hyphens: "MS Gothic", "MS-Gothic"), if any.
-const StandIn* stand_in_of(std::string_view name) {
+// The entry of a table keyed by the start of a font name (PostScript or
+// family, met without its spaces and hyphens: "MS Gothic", "MS-Gothic"),
+// the first that fits, or null.
+template <class Entry, std::size_t N>
+const Entry* by_prefix(const Entry (&table)[N], std::string_view name) {
     std::string compact;
     for (char c : name)
         if (c != ' ' && c != '-') compact += c;
-    for (const StandIn& s : kStandIns)
-        if (compact.compare(0, s.prefix.size(), s.prefix) == 0) return &s;
+    for (const Entry& e : table)
+        if (compact.compare(0, e.prefix.size(), e.prefix) == 0) return &e;
     return nullptr;
 }
 
@@ -226,15 +228,6 @@ constexpr NearFamily kNearFamilies[] = {
     {"Myriad", "Carlito"},
 };
 
-const NearFamily* near_family_of(std::string_view name) {
-    std::string compact;
-    for (char c : name)
-        if (c != ' ' && c != '-') compact += c;
-    for (const NearFamily& n : kNearFamilies)
-        if (compact.compare(0, n.prefix.size(), n.prefix) == 0) return &n;
-    return nullptr;
-}
-
 // The installed face for a font name in a style: the font itself (by
 // PostScript or family name), else a family with its metrics, else the
 // replacements the font settings list for it, else the caller's
@@ -247,7 +240,7 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
     if (auto f = reg.find_font(name, style); f && (family_name || f->postscript_name == name)) return *f;
     std::optional<drawing::FontFace> found;
     // Family names ("Times New Roman") meet the stand-ins without spaces.
-    if (const StandIn* s = stand_in_of(name)) {
+    if (const StandIn* s = by_prefix(kStandIns, name)) {
         for (std::string_view family : s->families)
             if (!found && !family.empty()) found = reg.find_font(family, style);
         if (found && to.unpaired) *to.unpaired = !s->pairs;
@@ -261,7 +254,7 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
         if (!listed && !to.replacement.empty()) found = reg.find_font(to.replacement, style);
     }
     if (!found)
-        if (const NearFamily* near = near_family_of(name)) found = reg.find_font(near->family, style);
+        if (const NearFamily* near = by_prefix(kNearFamilies, name)) found = reg.find_font(near->family, style);
     if (!found)
         if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, style);
     for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})
