@@ -489,6 +489,26 @@ bool upright_in_columns(char16_t c) {
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// Chinese and Japanese characters, between any two of which a line may
+// break: ideographs, kana, their punctuation and full-width forms (not
+// hangul: Korean breaks between words).
+bool ideographic(char16_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+// Marks a line does not start with, and marks it does not end with.
+bool closing_mark(char16_t c) {
+    return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
+                               u"\u300F\u3011\u3009\u300B\u3015\uFF3D\uFF5D\u3041\u3043\u3045\u3047\u3049"
+                               u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5"
+                               u"\u30E7\u309D\u309E\u30FD\u30FE\u3005,.!?;:)]}%")
+               .find(c) != std::u16string_view::npos;
+}
+bool opening_mark(char16_t c) {
+    return std::u16string_view(u"\uFF08\u300C\u300E\u3010\u3008\u300A\u3014\uFF3B\uFF5B([{").find(c) !=
+           std::u16string_view::npos;
+}
+
 struct Char {
     char16_t c;
     const Portion* portion;
@@ -822,9 +842,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             i = j;
         }
-        // Box text breaks after the last space that fits, or before the
-        // glyph that does not fit when a word is wider than the box. The
-        // first line of a paragraph has its own indent.
+        // Box text breaks after the last space that fits, or between two
+        // characters either of which is an ideograph or kana (Chinese and
+        // Japanese break between any two, but not before closing marks nor
+        // after opening ones), or before the glyph that does not fit when a
+        // word is wider than the box. The first line of a paragraph has its
+        // own indent.
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -835,14 +858,19 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const double room = room_of(paragraph_start && rows.empty());
             if (boxed && room > 0 && !options.ignore_box_width) {
                 const double origin = line[row_start].x;
-                std::size_t last_space = 0;
+                std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
-                    if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room &&
-                        chars[line[g].cluster].c != u' ') {
-                        row_end = last_space > row_start ? last_space : g;
+                    const char16_t c = chars[line[g].cluster].c;
+                    if (g > row_start && c != u' ') {
+                        const char16_t before = chars[line[g - 1].cluster].c;
+                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before))
+                            last_break = g;
+                    }
+                    if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room && c != u' ') {
+                        row_end = last_break > row_start ? last_break : g;
                         break;
                     }
-                    if (chars[line[g].cluster].c == u' ') last_space = g + 1;
+                    if (c == u' ') last_break = g + 1;
                 }
             }
             rows.emplace_back(row_start, row_end);

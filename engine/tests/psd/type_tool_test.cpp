@@ -570,6 +570,30 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
     }
 }
 
+namespace {
+
+// Engine data of box text: `text` in one style, in a box of `width` x
+// `height` at the text's origin.
+tx::EngineData boxed_data(std::u16string_view text, std::u16string_view font, double size, double width,
+                          double height) {
+    tx::EngineData data = tx::default_engine_data(text, font, size, {1, 0, 0, 0});
+    tx::Node photoshop = tx::Node::dict();
+    photoshop.set("ShapeType", tx::Node::integer(1));
+    tx::Node bounds = tx::Node::array();
+    for (double v : {0.0, 0.0, width, height}) bounds.push(tx::Node::real(v));
+    photoshop.set("BoxBounds", std::move(bounds));
+    tx::Node child = tx::Node::dict();
+    child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
+    data.root.find("EngineDict")
+        ->set("Rendered", tx::Node::dict())
+        .set("Shapes", tx::Node::dict())
+        .set("Children", tx::Node::array())
+        .push(std::move(child));
+    return data;
+}
+
+}  // namespace
+
 // Chinese, Japanese and Korean text: the usual CJK families are drawn with
 // Noto CJK of their language and kind, whose ideographs and kana stand one
 // em wide as theirs do (its hangul 0.92 em); characters a Latin font lacks
@@ -615,6 +639,17 @@ TEST(TextRender, CjkTextInACjkFont) {
         ASSERT_EQ(r.lines.size(), 1u);
         EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 20 * c.ems, 0.5);
     }
+    // In a box five ideographs wide, lines break between any two
+    // ideographs, but a closing mark does not start a line: it takes the
+    // ideograph before it along.
+    const std::u16string text = u"\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u3002";
+    tx::TextDocument doc(boxed_data(text, u"MicrosoftYaHei", 20, 100, 200));
+    const tx::RenderedText r =
+        tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 100, 200}), doc, 200, 200);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 100, 0.5);
+    EXPECT_NEAR(r.lines[1].end - r.lines[1].start, 80, 0.5);
+    EXPECT_NEAR(r.lines[2].end - r.lines[2].start, 40, 0.5);
 }
 
 // Underline, strike-through and faux bold, each against the plain text:
@@ -725,26 +760,6 @@ std::array<int, 4> ink_box(const tx::RenderedText& r) {
                 b = {std::min(b[0], dx), std::min(b[1], dy), std::max(b[2], dx + 1), std::max(b[3], dy + 1)};
             }
     return b;
-}
-
-// Engine data of box text: `text` in one style, in a box of `width` x
-// `height` at the text's origin.
-tx::EngineData boxed_data(std::u16string_view text, std::u16string_view font, double size, double width,
-                          double height) {
-    tx::EngineData data = tx::default_engine_data(text, font, size, {1, 0, 0, 0});
-    tx::Node photoshop = tx::Node::dict();
-    photoshop.set("ShapeType", tx::Node::integer(1));
-    tx::Node bounds = tx::Node::array();
-    for (double v : {0.0, 0.0, width, height}) bounds.push(tx::Node::real(v));
-    photoshop.set("BoxBounds", std::move(bounds));
-    tx::Node child = tx::Node::dict();
-    child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
-    data.root.find("EngineDict")
-        ->set("Rendered", tx::Node::dict())
-        .set("Shapes", tx::Node::dict())
-        .set("Children", tx::Node::array())
-        .push(std::move(child));
-    return data;
 }
 
 // Point text of `text` in Arial (Liberation Sans) 40 px at (20, 100),
