@@ -62,7 +62,9 @@ struct Font {
 
 // Families drawn with the same advance widths as common fonts that are not
 // free to install, so that lines break and align where the document's author
-// saw them. Keyed by the start of the PostScript name, longest first.
+// saw them. Keyed by the start of the PostScript name, longest first; an
+// entry without families keeps a name of other widths (Arial Black) from a
+// shorter entry's family.
 //
 // `pairs`: whether Photoshop sets the original with kerning pairs. It sets
 // Arial without them, where Liberation Sans carries pairs: its Arial Bold
@@ -74,10 +76,14 @@ struct StandIn {
     bool pairs = true;
 };
 constexpr StandIn kStandIns[] = {
-    {"ArialNarrow", {"Liberation Sans Narrow", "Liberation Sans", "Arimo"}, false},
+    {"ArialNarrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", {}}, false},
+    {"ArialBlack", {}},
+    {"ArialRounded", {}},
     {"TimesNewRoman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
     {"CourierNew", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
-    {"HelveticaNeue", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"HelveticaNeue", {}},
+    {"HelveticaNarrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", {}}},
+    {"HelveticaCondensed", {}},
     {"Helvetica", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
     {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}, false},
     {"Times", {"Liberation Serif", "Nimbus Roman", "Tinos"}},
@@ -226,6 +232,7 @@ struct NearFamily {
 constexpr NearFamily kNearFamilies[] = {
     {"MyriadPro", "Carlito"},
     {"Myriad", "Carlito"},
+    {"HelveticaNeue", "Liberation Sans"},
 };
 
 // The installed face for a font name in a style: the font itself (by

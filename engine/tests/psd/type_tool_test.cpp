@@ -549,15 +549,37 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         EXPECT_FALSE(r.bounds.empty()) << c.note;
         EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end()) << c.note;
     }
-    // A font with no family of its metrics, but one near them: Myriad Pro
-    // is drawn with Carlito, and still falls back.
-    if (reg.find_font("Carlito", vemora::engine::drawing::FontStyle::Regular)) {
-        const auto data = tx::default_engine_data(u"Hi", u"MyriadPro-Regular", 20, {1, 0, 0, 0});
+    // Fonts with no family of their metrics fall back: those of another
+    // width than their family's start (Arial Black), and those with a
+    // family near their metrics, which draws them (Myriad Pro by Carlito).
+    const struct {
+        const char16_t* font;
+        const char* note;
+    } near[] = {
+        {u"MyriadPro-Regular", "MyriadPro-Regular -> Carlito"},
+        {u"HelveticaNeue-Bold", "HelveticaNeue-Bold -> Liberation Sans"},
+        {u"Arial-Black", "Arial-Black -> Liberation Sans"},
+        {u"ArialRoundedMTBold", "ArialRoundedMTBold -> Liberation Sans"},
+    };
+    for (const auto& c : near) {
+        SCOPED_TRACE(c.note);
+        const auto data = tx::default_engine_data(u"Hi", c.font, 20, {1, 0, 0, 0});
         tx::TextDocument doc(data);
-        const tx::RenderedText r = tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
-        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), "MyriadPro-Regular -> Carlito"),
-                  r.substitutions.end());
+        const tx::RenderedText r =
+            tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end());
         EXPECT_TRUE(r.fell_back);
+    }
+    // Narrow families keep their narrow widths.
+    if (reg.find_font("Nimbus Sans Narrow", vemora::engine::drawing::FontStyle::Regular) &&
+        !reg.find_font("Liberation Sans Narrow", vemora::engine::drawing::FontStyle::Regular)) {
+        const auto data = tx::default_engine_data(u"Hi", u"ArialNarrow", 20, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r =
+            tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), "ArialNarrow -> Nimbus Sans Narrow"),
+                  r.substitutions.end());
+        EXPECT_FALSE(r.fell_back);
     }
     // A bold name takes the family's bold face: more ink than the regular.
     if (reg.find_font("Liberation Sans", vemora::engine::drawing::FontStyle::Bold)) {
