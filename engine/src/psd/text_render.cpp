@@ -1263,8 +1263,13 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
         std::copy_n(out.rgba.row(static_cast<int>(y - out.bounds.top)) + 4 * (x0 - out.bounds.left), 4 * (x1 - x0),
                     flat.row(static_cast<int>(y - over.top)) + 4 * (x0 - over.left));
     }
-    imaging::BezierMesh mesh = warp::envelope(
-        block.warp, set_on, warp::Bounds{double(over.top), double(over.left), double(over.bottom), double(over.right)});
+    imaging::BezierMesh mesh;
+    try {
+        mesh = warp::envelope(block.warp, set_on,
+                              warp::Bounds{double(over.top), double(over.left), double(over.bottom), double(over.right)});
+    } catch (const ArgumentException&) {  // a custom grid of several patches cut at the margin
+        throw FormatException("The text's custom warp reaches past the document's margin.");
+    }
     double bx0 = mesh.points[0].x, by0 = mesh.points[0].y, bx1 = bx0, by1 = by0;
     for (imaging::Vec2& p : mesh.points) {
         bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
