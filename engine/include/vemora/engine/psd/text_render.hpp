@@ -1,15 +1,17 @@
 // Renders a text layer's text into pixels: fonts found by PostScript name
 // among the installed fonts (when one is missing: a family with its metrics,
 // such as Liberation Sans for Arial or Carlito for Calibri, else the
-// registry's replacements, else the caller's replacement font, else the
-// default font), shaped with HarfBuzz, outlined with
-// FreeType, and filled with the engine's antialiased path coverage.
+// registry's replacements, else the caller's replacement font, else a
+// family of near widths, else the default font; CJK characters a font
+// lacks from Noto CJK), shaped with HarfBuzz, outlined with FreeType, and
+// filled with the engine's antialiased path coverage.
 //
-// Lines break at paragraph ends ('\r') and forced line breaks (U+0003);
-// each line is placed by its paragraph's justification (left, right,
-// centre) around the text's origin, the baseline of the first line, and
-// the whole is mapped by the record's transform. Leading is the style's,
-// or the paragraph's automatic leading times the largest size of the line.
+// Lines break at paragraph ends ('\r') and forced line breaks (U+0003), and
+// box text where its box's width is reached; each line is placed by its
+// paragraph's justification (left, right, centre, or spread across the
+// box) around the text's origin, the baseline of the first line, and the
+// whole is mapped by the record's transform. Leading is the style's, or
+// the paragraph's automatic leading times the largest size of the line.
 // Tracking, baseline shift, faux bold and italic, underline, strike-through
 // and the fill colour are applied.
 #pragma once
@@ -84,9 +86,10 @@ struct RenderOptions {
 std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block);
 
 // `width` and `height` are the document's. A warped text is drawn flat and
-// then through its warp's envelope (psd/warp.hpp), spanning the flat ink;
-// a warp the engine cannot shape throws as the envelope does, before
-// anything is drawn.
+// then through its warp's envelope (psd/warp.hpp), the warp set on the
+// frame of its lines (the bounds its warp gives, when it has them); a warp
+// the engine cannot shape throws as the envelope does, before anything is
+// drawn.
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                     const RenderOptions& options = {});
 
