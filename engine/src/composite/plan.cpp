@@ -151,6 +151,14 @@ using namespace detail;
 
 namespace {
 
+// The gamma through which Photoshop blends the antialiased edges of text
+// with what lies beneath: black text on white at coverage a comes out at
+// (1 - a)^(1 / gamma). Fitted to the glyph edges of the merged images of
+// four corpus documents (black, red, gray and green text over white and
+// black), where it leaves 1.7 levels on average against 10 to 26 for a
+// plain blend.
+constexpr float text_blend_gamma = 1.5f;
+
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
@@ -474,6 +482,11 @@ struct Builder {
             note(n, quoted(l) + ": fill layer rendered from its stored pixels");
         } else if (is_text(l)) {
             note(n, quoted(l) + ": text layer rendered from its stored pixels");
+            // Photoshop blends text colours through a gamma of its own
+            // (its colour settings' "Blend Text Colors Using Gamma"): the
+            // exponent its merged images of 8- and 16-bit RGB documents show.
+            if (plan.mode == psd::ColorMode::RGB && plan.depth <= 16 && n.mode == BlendMode::Normal)
+                n.blend_gamma = text_blend_gamma;
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }

@@ -89,6 +89,9 @@ struct Node {
     bool fill_layer = false;
     std::optional<VectorMask> outline;
 
+    // Text layers of RGB documents: Photoshop blends their colours with
+    // what lies beneath through this gamma (1: plainly).
+    float blend_gamma = 1;
     // Artboards: nothing of the node shows outside this rectangle.
     std::optional<psd::Rect> clip;
 

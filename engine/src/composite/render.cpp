@@ -304,6 +304,34 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
 namespace {
 
 // Copies the area of `from` into `to` (both cover it).
+// Blends `s` into `acc` with colours raised to `gamma` (and back), over
+// the pixels `s` covers.
+void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
+    const psd::Rect a = intersect(s.area(), acc.area());
+    if (a.empty()) return;
+    const int n = s.color_channels();
+    const float k = 1 / gamma;
+    auto raise = [](float* v, int w, const float* al, float e) {
+        for (int x = 0; x < w; ++x)
+            if (al[x] > 0) v[x] = std::pow(std::max(v[x], 0.0f), e);
+    };
+    Rows src, dst;
+    for (int y = a.top; y < a.bottom; ++y) {
+        src.at(s, y, a.left);
+        dst.at(acc, y, a.left);
+        for (int c = 0; c < n; ++c) {
+            raise(src.c[c], static_cast<int>(a.width()), src.c[n], gamma);
+            raise(dst.c[c], static_cast<int>(a.width()), src.c[n], gamma);
+        }
+    }
+    blend(s, acc, spec);
+    for (int y = a.top; y < a.bottom; ++y) {
+        src.at(s, y, a.left);
+        dst.at(acc, y, a.left);
+        for (int c = 0; c < n; ++c) raise(dst.c[c], static_cast<int>(a.width()), src.c[n], k);
+    }
+}
+
 void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {
     const int w = static_cast<int>(area.width());
     Rows a, b;
@@ -664,7 +692,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         draw_effects(kept, FxStage::Above, a, work, cover);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
-        blend(s, acc, spec);
+        if (n.blend_gamma != 1 && !solo)
+            blend_through_gamma(s, acc, spec, n.blend_gamma);
+        else
+            blend(s, acc, spec);
     }
     quantize(acc, a, plan_.precision);
 

@@ -122,6 +122,26 @@ TEST(Compositor, ArtboardsDrawTheirBackgroundAndHoldTheirLayers) {
     }
 }
 
+TEST(Compositor, TextBlendsThroughPhotoshopsTextGamma) {
+    // Black text half covering a pixel over white comes out lighter than
+    // a plain blend, (1 - a)^(1 / 1.5), in RGB documents; a pixel layer
+    // of the same pixels, or text in a gray document, blends plainly.
+    for (const bool text : {true, false})
+        for (const ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
+            SCOPED_TRACE(std::to_string(text) + " " + std::to_string(static_cast<int>(mode)));
+            Document d = Document::create(2, 1, mode, 8, mode == ColorMode::RGB ? 3 : 1);
+            solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
+            Layer& glyphs = solid(d, "glyphs", {0, 0, 1, 2}, {0, 0, 0, 255});
+            const PlaneFormat f{2, 1, 8};
+            glyphs.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>{128, 255});
+            if (text) glyphs.blocks().set_data(fourcc("TySh"), std::vector<std::uint8_t>(4, 0));
+            const Raster r = Compositor(d).render();
+            const double plain = 127, through = 255 * std::pow(127 / 255.0, 1 / 1.5);
+            EXPECT_NEAR(at(r, 0, 0)[0], text && mode == ColorMode::RGB ? through : plain, 1);
+            EXPECT_EQ(at(r, 1, 0)[0], 0);
+        }
+}
+
 TEST(Compositor, ClippingKeepsTheBaseShape) {
     Document d = rgb_document(4, 1);
     solid(d, "base", {0, 0, 1, 2}, {255, 0, 0, 255});
