@@ -12,6 +12,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/color_lookup.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -176,17 +177,48 @@ Tone brightness_contrast(int brightness, int contrast) {
     };
 }
 
+// How stored values relate to linear light: a tone curve sampled evenly
+// over 0..1 (the light of each value), or else a 2.2 gamma.
+class LightCurve {
+public:
+    explicit LightCurve(std::shared_ptr<const std::vector<float>> table) : table_(std::move(table)) {
+        if (table_ && table_->size() < 2) table_.reset();
+    }
+    double to_light(double v) const {
+        if (!table_) return std::pow(std::max(v, 0.0), 2.2);
+        const std::vector<float>& t = *table_;
+        const double x = std::clamp(v, 0.0, 1.0) * double(t.size() - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(x), t.size() - 2);
+        return t[i] + (t[i + 1] - t[i]) * (x - double(i));
+    }
+    double to_value(double light) const {
+        if (!table_) return std::pow(std::max(light, 0.0), 1 / 2.2);
+        const std::vector<float>& t = *table_;
+        if (light <= t.front()) return 0;
+        if (light >= t.back()) return 1;
+        // The first sample above, then straight back between the two.
+        const std::size_t i = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), float(light)) - t.begin());
+        const double lo = t[i - 1], hi = t[i];
+        const double f = hi > lo ? (light - lo) / (hi - lo) : 0;
+        return (double(i - 1) + f) / double(t.size() - 1);
+    }
+
+private:
+    std::shared_ptr<const std::vector<float>> table_;
+};
+
 // Exposure works on linear light: the gain of `exposure` stops, then the
-// offset, then the gamma; 8 and 16-bit values are taken as gamma 2.2.
-Tone exposure_tone(const psd::ExposureBlock& e, bool linear) {
+// offset, then the gamma. 32-bit values are linear; 8 and 16-bit ones go
+// to light through the document's tone curve.
+Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& curve) {
     if (e.exposure == 0 && e.offset == 0 && e.gamma == 1) return {};
     const double gain = std::pow(2.0, double(e.exposure)), offset = e.offset;
     const double g = e.gamma > 0 ? 1.0 / e.gamma : 1.0;
     return [=](double v) {
-        double x = linear ? v : std::pow(std::max(v, 0.0), 2.2);
+        double x = linear ? v : curve.to_light(v);
         x = x * gain + offset;
         x = x > 0 ? std::pow(x, g) : 0.0;
-        return linear ? x : std::pow(x, 1 / 2.2);
+        return linear ? x : curve.to_value(x);
     };
 }
 
@@ -518,6 +550,12 @@ std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& b
     if (auto d = data("phfl")) return psd::parse_photo_filter(*d);
     if (auto d = data("selc")) return psd::parse_selective_color(*d);
     if (auto d = data("grdm")) return psd::parse_gradient_map(*d);
+    if (auto d = data("clrL")) {
+        // A u16 version, then the descriptor.
+        if (d->size() < 2) throw ImageLoadException("The colour lookup record is cut short.");
+        return psd::color_lookup_settings(
+            psd::parse_descriptor_block(std::span<const std::uint8_t>(*d).subspan(2), fourcc("clrL")).body);
+    }
     return std::nullopt;
 }
 
@@ -562,7 +600,8 @@ int mode_channels(ColorMode m) {
 
 }  // namespace
 
-PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth, bool lattice)
+PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth,
+                                       const AdjustmentContext& context, bool lattice)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.channels = mode_channels(mode);
@@ -630,7 +669,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 else
                     all(t);
             } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
-                Tone t = exposure_tone(v, depth == 32);
+                Tone t = exposure_tone(v, depth == 32, LightCurve(gray ? context.gray_light : nullptr));
                 if (rgb || gray)
                     all(t);
                 else if (t)  // on the colour as RGB, kept in range as the tables keep it
@@ -664,6 +703,21 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 colour(selective_color(v));
             } else if constexpr (std::is_same_v<T, psd::GradientMapBlock>) {
                 colour(gradient_map(v));
+            } else if constexpr (std::is_same_v<T, psd::ColorLookupSettings>) {
+                std::shared_ptr<const ColorLookup> lookup;
+                try {
+                    lookup = ColorLookup::prepare(v, mode, context.profile ? *context.profile : std::vector<std::uint8_t>{},
+                                                  s.lab_scale);
+                } catch (const Exception& e) {
+                    unsupported_ = std::string("colour lookup not rendered: ") + e.what();
+                }
+                if (lookup && lookup->on_rgb()) {
+                    colour([lookup](double* c) { lookup->apply(c); });
+                } else if (lookup) {
+                    // Profiles work on the document's own colour.
+                    s.pixel = [lookup](double* c) { lookup->apply(c); };
+                    s.pixel_channels = lookup->channels();
+                }
             }
         },
         settings);
@@ -807,22 +861,32 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
         }
     } else if (s.threshold) {
         const double level = *s.threshold;
+        // CMYK: the light of C, M and Y under the black; black is then
+        // the black ink alone.
+        const bool ink = s.cmyk && n == 4;
         for (std::size_t i = 0; i < count; ++i) {
             double v;
             if (n >= 3) {
                 double c[3];
                 for (int k = 0; k < 3; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
-                if (s.cmyk) {
+                if (ink) {
                     const double black = rows.planes[3][i];
                     for (double& x : c) x *= black;
                 }
                 v = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+                // 8 bits: the luminosity is a level itself, rounded.
+                if (s.grid == 255) v = std::round(v * 255) / 255;
             } else {
                 v = rows.planes[0][i];
             }
             // Compared on the 8-bit scale the level is given in.
-            const float out = v + 1e-7 >= level ? 1.0f : 0.0f;
-            for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
+            const bool white = v + 1e-7 >= level;
+            if (ink) {
+                for (int k = 0; k < 3; ++k) rows.planes[static_cast<std::size_t>(k)][i] = 1.0f;
+                rows.planes[3][i] = white ? 1.0f : 0.0f;
+                continue;
+            }
+            for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = white ? 1.0f : 0.0f;
         }
     }
     const int m = std::min(n, s.pixel_channels);
@@ -895,10 +959,11 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
     return out;
 }
 
-void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {
+void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth,
+                      const AdjustmentContext& context) {
     // Below this many pixels the lattice (65^3 colours) costs more than it saves.
     constexpr std::size_t lattice_from = 1 << 16;
-    PreparedAdjustment(settings, mode, depth, rows.count >= lattice_from).apply(rows);
+    PreparedAdjustment(settings, mode, depth, context, rows.count >= lattice_from).apply(rows);
 }
 
 }  // namespace vemora::engine::imaging

@@ -90,10 +90,11 @@ const std::map<std::string, std::string> drawn_known = {
 const std::map<std::string, std::string> drawn_pending = {
     {"agpsd/pattern/src.psd", "pattern overlays: the pattern's phase and scale against the layer and the document"},
     {"psdtools/adjustments/brightnesscontrast_rgb.psd", "the current brightness/contrast curve is Photoshop's own"},
-    {"psdtools/adjustments/exposure_grayscale.psd", "exposure in a grayscale document"},
     {"psdtools/adjustments/huesaturation_rgb.psd", "hue/saturation with several hue ranges edited"},
-    {"psdtools/adjustments/threshold_cmyk.psd", "threshold in a CMYK document"},
     {"psdtools/effects/stroke-effects.psd", "stroke effects of every position and paint"},
+    {"psdtools/fill_adjustments.psd",
+     "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "
+     "photo filter are not Photoshop's yet"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -217,7 +218,7 @@ bool is_vector_shape(const Layer& l) {
 bool has_adjustment_layers(const Document& d) {
     for (const Layer& l : d.layers())
         for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
-                                "thrs", "phfl", "selc", "grdm", "blwh"})
+                                "thrs", "phfl", "selc", "grdm", "blwh", "clrL"})
             if (l.visible() && l.blocks().contains(fourcc(key))) return true;
     return false;
 }
