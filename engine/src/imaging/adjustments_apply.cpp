@@ -15,6 +15,7 @@
 #include "vemora/engine/imaging/color_lookup.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -158,22 +159,63 @@ Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
     return [=](double v) { return (v + b - m) * slope + m; };
 }
 
-// The current brightness and contrast keep black and white: brightness
-// bends the midtones like a gamma curve, contrast is an S-curve about the
-// middle.
-Tone brightness_contrast(int brightness, int contrast) {
-    if (brightness == 0 && contrast == 0) return {};
-    const double b = std::clamp(brightness, -150, 150) / 150.0;
-    const double gamma = b >= 0 ? 1 / (1 + 1.2 * b) : 1 - 1.2 * b;
-    const double c = std::clamp(contrast, -50, 100) / 100.0;
-    return [=](double v) {
-        v = std::pow(clamp01(v), gamma);
-        if (c != 0) {
-            const double k = c > 0 ? 1 + 3 * c : 1 + 2 * c;
-            const double s = v < 0.5 ? 0.5 * std::pow(2 * v, k) : 1 - 0.5 * std::pow(2 * (1 - v), k);
-            v = c > 0 ? s : v + (v - 0.5) * c;
+// The current brightness and contrast, for which no description is
+// published: measured on Photoshop's results (the same curve on every
+// channel, in every mode), they keep black and white and undo themselves
+// at opposite settings. Each is a flow along a field v (1 - v) p(v):
+// brightness moves values for a time that grows with its setting, then
+// contrast for one that grows with its own, the field of contrast pulling
+// the dark values down and pushing the light ones up. The fields and the
+// times are fitted to four brightness and contrast pairs (-95, -50;
+// -31, 47; 23, 70; 150, -21), which they give within one level on the
+// mean and four at most.
+class ToneFlow {
+public:
+    // The polynomial p, highest power first.
+    explicit ToneFlow(std::array<double, 5> p) : p_(p) {}
+    // Where v gets to in `time` (negative: back), in fixed steps of the
+    // fourth-order Runge-Kutta rule.
+    double run(double v, double time) const {
+        constexpr int steps = 24;
+        const double h = time / steps;
+        for (int i = 0; i < steps; ++i) {
+            const double k1 = speed(v), k2 = speed(v + h * k1 / 2), k3 = speed(v + h * k2 / 2), k4 = speed(v + h * k3);
+            v += h * (k1 + 2 * k2 + 2 * k3 + k4) / 6;
         }
         return v;
+    }
+
+private:
+    double speed(double v) const {
+        double p = 0;
+        for (double c : p_) p = p * v + c;
+        return v * (1 - v) * p;
+    }
+    std::array<double, 5> p_;
+};
+
+Tone brightness_contrast(int brightness, int contrast) {
+    if (brightness == 0 && contrast == 0) return {};
+    static const ToneFlow bright({-2.956172087656301, 6.500532968559995, -2.9745042636529835, 1.3590584633659748,
+                                  0.6315772918590375});
+    static const ToneFlow contrasting({3.8602181006154037, -9.346998808483653, 7.974757544428029,
+                                       0.005072137731675731, -1.0983824704182206});
+    auto time = [](int setting, double exponent) {
+        const double s = setting / 100.0;
+        return std::copysign(std::pow(std::fabs(s), exponent), s);
+    };
+    const double tb = time(std::clamp(brightness, -150, 150), std::exp(-0.048926980352179864));
+    const double tc = time(std::clamp(contrast, -50, 100), std::exp(0.4617474095794495));
+    // Sampled once, read back in straight lines between the samples.
+    constexpr int samples = 4096;
+    auto table = std::make_shared<std::vector<double>>(samples + 1);
+    for (int i = 0; i <= samples; ++i)
+        (*table)[static_cast<std::size_t>(i)] = contrasting.run(bright.run(double(i) / samples, tb), tc);
+    return [table](double v) {
+        const double x = clamp01(v) * samples;
+        const int i = std::min(static_cast<int>(x), samples - 1);
+        const double f = x - i;
+        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
     };
 }
 
@@ -224,8 +266,11 @@ Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& c
 
 // ------------------------------------------------------------ colour
 
-// A hue shift (degrees), then saturation and lightness changes (-1..1).
+// A lightness change (-1..1), then a hue shift (degrees), then a
+// saturation change (-1..1): a colour darkened and saturated fully is
+// fully saturated at its new lightness.
 void change(double* c, double hue, double saturation, double lightness) {
+    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
     if (hue != 0) {
         Hsl x = to_hsl(c);
         if (x.s > 0) {
@@ -234,8 +279,16 @@ void change(double* c, double hue, double saturation, double lightness) {
         }
     }
     if (saturation != 0) saturate(c, std::clamp(saturation, -1.0, 1.0));
-    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
 }
+
+// The saturation changes of overlapping hue ranges: the largest raise,
+// and the largest lowering only over what the raise leaves (a range that
+// raises keeps one that lowers from taking all the colour).
+struct Overlap {
+    double raise = 0, lower = 0;
+    void add(double v) { raise = std::max(raise, v), lower = std::min(lower, v); }
+    double value() const { return raise + lower * (1 - std::min(raise, 1.0)); }
+};
 
 Pixel hue_saturation(const psd::HueSaturationBlock& b) {
     const bool colorize = b.colorize != 0;
@@ -252,26 +305,33 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             from_hsl({ch, cs, l}, c);
             return;
         }
-        // The ranges' changes (weighed by how far the pixel's hue lies in
-        // each) come first, then the master's. A range's lightness moves
-        // the channels toward the largest one (lighter) or the smallest
-        // (darker), so that at -100 or +100 the colour turns to the gray of
-        // that channel and neutral pixels, which have no hue, stay.
+        // The ranges' changes are weighed by how far the pixel's hue lies
+        // in each. Lightness comes first (the master's, then the ranges':
+        // a range's lightness moves the channels toward the largest one
+        // (lighter) or the smallest (darker), so that at -100 or +100 the
+        // colour turns to the gray of that channel and neutral pixels,
+        // which have no hue, stay); then the hue shifts; then saturation,
+        // the master's before the ranges'.
+        double h = 0, lv = 0;
+        Overlap s;
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
-            double h = 0, s = 0, l = 0;
+            // Where ranges overlap their hue shifts and lightness changes
+            // add up; their saturation changes do not.
             for (const psd::HueRange& r : ranges) {
                 const double k = psd::hue_range_coefficient(r, hue);
-                h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
-            }
-            change(c, h, s, 0);
-            if (l != 0) {
-                l = std::clamp(l, -1.0, 1.0);
-                const double toward = l > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
-                for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(l);
+                h += k * r.hue, lv += k * r.lightness / 100.0;
+                s.add(k * r.saturation / 100.0);
             }
         }
-        change(c, mh, ms, ml);
+        if (ml != 0) lighten(c, std::clamp(ml, -1.0, 1.0));
+        if (lv != 0) {
+            lv = std::clamp(lv, -1.0, 1.0);
+            const double toward = lv > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
+            for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(lv);
+        }
+        change(c, h + mh, ms, 0);
+        if (const double sv = s.value(); sv != 0) saturate(c, std::clamp(sv, -1.0, 1.0));
     };
 }
 

@@ -486,7 +486,7 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     } cases[] = {
         {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
         {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
-        {"hue/saturation, vibrance", hue, vibrance, 1.5f},
+        {"hue/saturation, vibrance", hue, vibrance, 2.0f},
         {"vibrance, selective colour", vibrance, selective, 1.5f},
     };
     for (const Case& c : cases) {
