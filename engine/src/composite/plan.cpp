@@ -9,6 +9,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -227,7 +228,7 @@ struct Builder {
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         LayerEffects fx = parse_layer_effects(
-            b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
+            b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
             // A gradient overlay on a pixel layer spans the pixels at least
             // half covered (a gradient stroke keeps the stored bounds, as

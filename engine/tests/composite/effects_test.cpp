@@ -5,6 +5,8 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
@@ -692,27 +694,26 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
 }
 
 TEST(EffectItems, AKindsListStandsInForItsSingleItem) {
-    const auto kind = [](std::string_view single) {
-        return *std::find_if(std::begin(composite::effect_items), std::end(composite::effect_items),
-                             [&](const composite::EffectItemKeys& k) { return single == k.single; });
-    };
+    namespace fx = psd::effects;
     dsc::Descriptor shadow;
     shadow.class_id = "DrSh";
     dsc::Descriptor d;
     d.set("DrSh", dsc::Value::of_object(shadow));
-    EXPECT_EQ(composite::effect_list(d, kind("DrSh")), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::DropShadow), nullptr);
     d.set(dsc::Identifier::string("dropShadowMulti"),
           dsc::Value::of_list({dsc::Value::of_object(shadow), dsc::Value::of_object(shadow)}));
-    const dsc::Value* list = composite::effect_list(d, kind("DrSh"));
+    const dsc::Value* list = fx::effect_list(d, fx::Kind::DropShadow);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->list.size(), 2u);
     // A list item of another type is no list; the glow has no list form.
     d.set(dsc::Identifier::string("frameFXMulti"), dsc::Value::of_bool(true));
-    EXPECT_EQ(composite::effect_list(d, kind("FrFX")), nullptr);
-    EXPECT_EQ(composite::effect_list(d, kind("OrGl")), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::Stroke), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::OuterGlow), nullptr);
     // Shadows lie under the glow, overlays and strokes, the bevel on top.
-    EXPECT_STREQ(composite::effect_items[0].single, "DrSh");
-    EXPECT_STREQ(std::end(composite::effect_items)[-1].single, "ebbl");
+    EXPECT_STREQ(fx::kinds[0].single, "DrSh");
+    EXPECT_STREQ(std::end(fx::kinds)[-1].single, "ebbl");
+    EXPECT_EQ(fx::kind_of_item("frameFXMulti"), fx::Kind::Stroke);
+    EXPECT_EQ(fx::kind_of_item("Nope"), std::nullopt);
 }
 
 TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
@@ -1383,13 +1384,13 @@ TEST(LegacyEffectsBlock, CorpusBlocksWriteBackByteForByte) {
             SCOPED_TRACE(path + " layer '" + l.name() + "'");
             ++blocks;
             EXPECT_EQ(encode(parse_legacy_effects(b->data)), b->data);
-            const psd::descriptor::Descriptor read = composite::legacy_effects_descriptor(b->data);
-            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, read, read), b->data);
+            const psd::descriptor::Descriptor read = psd::legacy_effects_descriptor(b->data);
+            EXPECT_EQ(psd::legacy_effects_after_edit(b->data, read, read), b->data);
             // Every setting written anew from what it reads as gives the
             // bytes it was read from.
             psd::descriptor::Descriptor none;
             none.set("masterFXSwitch", psd::descriptor::Value::of_bool(read.boolean("masterFXSwitch", true)));
-            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, none, read), b->data);
+            EXPECT_EQ(psd::legacy_effects_after_edit(b->data, none, read), b->data);
         }
     });
     EXPECT_GT(blocks, 10u);
@@ -1409,7 +1410,7 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     shadow[11] = 75;  // intensity, which no descriptor item holds
     const std::vector<std::uint8_t> original = legacy_block(
         {{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
-    const Descriptor before = composite::legacy_effects_descriptor(original);
+    const Descriptor before = psd::legacy_effects_descriptor(original);
     auto color = [](double r, double g, double b) {
         Descriptor c;
         c.class_id = "RGBC";
@@ -1479,7 +1480,7 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
         c.edit(after);
         LegacyEffectsBlock expected = parse_legacy_effects(original);
         c.expected(expected);
-        const auto written = composite::legacy_effects_after_edit(original, before, after);
+        const auto written = psd::legacy_effects_after_edit(original, before, after);
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, encode(expected));
     }
@@ -1488,6 +1489,6 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     cut.resize(cut.size() - 3);
     Descriptor after = before;
     after.set("masterFXSwitch", DV::of_bool(false));
-    EXPECT_FALSE(composite::legacy_effects_after_edit(cut, before, after));
+    EXPECT_FALSE(psd::legacy_effects_after_edit(cut, before, after));
     EXPECT_THROW(parse_legacy_effects(cut), Exception);
 }
