@@ -760,6 +760,27 @@ TEST(CompositorAdjustments, ColourLookupAppliesTheTableItHolds) {
     expect_near(at(r, 1, 0), {55, 155, 255, 255}, 1, "looked up");
 }
 
+TEST(CompositorAdjustments, InAPassThroughGroupThatLayersClipToAdjustmentsChangeOnlyItsLayers) {
+    // A pass-through group's invert changes all beneath it; once a layer
+    // is clipped to the group, only what the group's own layers drew.
+    for (bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "a layer clipped to the group" : "nothing clipped");
+        Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+        solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "in the group", {0, 1, 1, 2}, {200, 100, 0, 255}, g);
+        d.add_layer("invert", {}, g + 1).blocks().set_data(fourcc("nvrt"), {});
+        if (clipped) {
+            Layer& c = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
+            c.set_clipping(1);
+            c.set_opacity(0);
+        }
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), clipped ? Pixel{10, 20, 30, 255} : Pixel{245, 235, 225, 255}, 0, "the backdrop");
+        expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "the group's layer");
+    }
+}
+
 TEST(CompositorAdjustments, ClippedAdjustmentChangesOnlyItsBase) {
     Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
     solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
