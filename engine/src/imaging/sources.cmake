@@ -21,6 +21,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/filters_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustments_apply_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/color_lookup_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustment_kinds_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/resample_test.cpp)
 # The median's histogram loops only vectorise at -O3.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/filters.cpp PROPERTIES COMPILE_OPTIONS "-O3")
