@@ -14,6 +14,8 @@
 #include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
+#include "adjustment_settings.hpp"
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -27,6 +29,8 @@
 using namespace vemora::engine;
 using namespace vemora::engine::imaging;
 using psd::ColorMode;
+using vemora::engine::testing::curve;
+using vemora::engine::testing::mixer;
 
 namespace {
 
@@ -161,28 +165,6 @@ void check(const Kind& k) {
                         << "channel " << i << " of (" << in[0] << ", " << in[1] << ", " << in[2] << ")";
             }
     }
-}
-
-psd::CurvesBlock curve(std::vector<psd::CurvePoint> points) {
-    psd::CurvesBlock b = psd::new_curves(4, false);
-    psd::CurveChannel ch;
-    ch.id = 0;
-    ch.points = std::move(points);
-    b.set_channel(0, ch);
-    return b;
-}
-
-psd::ChannelMixerBlock mixer(std::vector<std::array<int, 5>> rows) {
-    psd::ChannelMixerBlock b;
-    for (const auto& r : rows) {
-        std::array<std::uint8_t, 10> raw{};
-        for (std::size_t i = 0; i < 5; ++i) {
-            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i]));
-            raw[2 * i] = static_cast<std::uint8_t>(v >> 8), raw[2 * i + 1] = static_cast<std::uint8_t>(v);
-        }
-        b.channels.push_back(raw);
-    }
-    return b;
 }
 
 std::vector<ColorMode> all_modes() {

@@ -3,6 +3,8 @@
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "adjustment_settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 using namespace vemora::engine;
 using namespace vemora::engine::imaging;
 using psd::ColorMode;
+using vemora::engine::testing::curve;
+using vemora::engine::testing::mixer;
 
 namespace {
 
@@ -41,29 +45,6 @@ void expect_color(Color got, Color want, float tolerance, const std::string& wha
     for (int c = 0; c < n; ++c)
         EXPECT_NEAR(got[static_cast<std::size_t>(c)], want[static_cast<std::size_t>(c)], tolerance)
             << what << ", channel " << c;
-}
-
-psd::ChannelMixerBlock mixer(std::vector<std::array<int, 5>> rows, bool mono = false) {
-    psd::ChannelMixerBlock b;
-    b.monochrome = mono ? 1 : 0;
-    for (const auto& r : rows) {
-        std::array<std::uint8_t, 10> raw{};
-        for (std::size_t i = 0; i < 5; ++i) {
-            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i]));
-            raw[2 * i] = static_cast<std::uint8_t>(v >> 8), raw[2 * i + 1] = static_cast<std::uint8_t>(v);
-        }
-        b.channels.push_back(raw);
-    }
-    return b;
-}
-
-psd::CurvesBlock curve(std::vector<psd::CurvePoint> points, std::uint16_t id = 0) {
-    psd::CurvesBlock b = psd::new_curves(4, false);
-    psd::CurveChannel ch;
-    ch.id = id;
-    ch.points = std::move(points);
-    b.set_channel(id, ch);
-    return b;
 }
 
 // Settings that change nothing, one of each kind.
