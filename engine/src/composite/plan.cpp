@@ -162,6 +162,7 @@ constexpr float text_blend_gamma = 1.5f;
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
+    std::optional<imaging::AdjustmentContext> adjustments;  // made at the first adjustment layer
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -417,7 +418,8 @@ struct Builder {
         }
         if (is_adjustment(l)) {
             std::string why, approximation;
-            n.content = adjustment_content(l, plan.mode, plan.depth, why, approximation);
+            if (!adjustments) adjustments = adjustment_context(doc);
+            n.content = adjustment_content(l, plan.mode, plan.depth, *adjustments, why, approximation);
             if (!n.content) {
                 n.kind = Node::Kind::Nothing;
                 note(n, quoted(l) + ": " + why);
@@ -605,7 +607,7 @@ void Compositor::Plan::build() {
     channels = std::min(psd::color_channel_count(mode, doc.header().channels), 16);
     converter = doc.color_converter();
     by_layer.assign(doc.layers().size(), nullptr);
-    Builder b{*this, doc};
+    Builder b{*this, doc, {}};
     if (doc.layers().empty()) {
         // Without layers the merged image is the document's appearance.
         const std::vector<psd::Channel>& m = doc.merged();

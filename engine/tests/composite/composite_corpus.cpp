@@ -77,8 +77,6 @@ const std::map<std::string, std::string> drawn_known = {
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
      "drawing from the outline can match"},
-    {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
-     "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
     {"psdtools/gradient-styles.psd",
      "noise gradient fills: their random ramps are not Photoshop's (the solid gradients of every type, angle, scale "
      "and reversal are within the bound)"},
@@ -86,18 +84,20 @@ const std::map<std::string, std::string> drawn_known = {
      "a noise gradient stroke: its random ramp is not Photoshop's (the other text layer's gradient stroke is within "
      "the bound)"},
     {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
-     "overlapping hue ranges with saturation changes: Photoshop does not add them (two raising ranges give about "
-     "the larger, a raising and a lowering one over the same hues about the raising one), not matched"},
+     "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
+     "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
 };
 
 // Drawn content whose fault is found and not mended yet, with what is
 // wrong; it prints as KNOWN and stays out of the shares below until it is
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
-    {"psdtools/adjustments/brightnesscontrast_rgb.psd", "the current brightness/contrast curve is Photoshop's own"},
-    {"psdtools/adjustments/exposure_grayscale.psd", "exposure in a grayscale document"},
-    {"psdtools/adjustments/huesaturation_rgb.psd", "hue/saturation with several hue ranges edited"},
-    {"psdtools/adjustments/threshold_cmyk.psd", "threshold in a CMYK document"},
+    {"psdtools/adjustments/huesaturation_rgb.psd",
+     "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
+     "and ranges of both signs over the same hues in a stacked pair"},
+    {"psdtools/fill_adjustments.psd",
+     "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "
+     "photo filter are not Photoshop's yet"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -222,7 +222,7 @@ bool is_vector_shape(const Layer& l) {
 bool has_adjustment_layers(const Document& d) {
     for (const Layer& l : d.layers())
         for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
-                                "thrs", "phfl", "selc", "grdm", "blwh"})
+                                "thrs", "phfl", "selc", "grdm", "blwh", "clrL"})
             if (l.visible() && l.blocks().contains(fourcc(key))) return true;
     return false;
 }
