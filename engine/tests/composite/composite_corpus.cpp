@@ -96,8 +96,8 @@ const std::map<std::string, std::string> drawn_pending = {
      "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
      "and ranges of both signs over the same hues in a stacked pair"},
     {"psdtools/fill_adjustments.psd",
-     "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "
-     "photo filter are not Photoshop's yet"},
+     "sixteen adjustments over shapes, of which brightness/contrast, vibrance, colour balance and photo filter are "
+     "not Photoshop's yet (the pattern overlay beneath them is placed as Photoshop places it)"},
 };
 
 // Files checked a second time with their shape layers drawn from their
