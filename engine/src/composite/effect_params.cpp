@@ -230,8 +230,8 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             // A shape burst overlay runs from the shape's edge to its
             // deepest point, wherever in the layer's box that lies.
             if (p.geometry.type == GradientType::ShapeBurst)
-                p.burst_span = std::max<double>(
-                    {0, static_cast<double>(cx.layer_box.width()), static_cast<double>(cx.layer_box.height())});
+                p.burst_span = std::max<double>({0, static_cast<double>(cx.layer_box.width()),
+                                                 static_cast<double>(cx.layer_box.height())});
             return true;
         case FxKind::PatternOverlay:
             return pattern(e, cx, p);

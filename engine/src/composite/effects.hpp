@@ -6,9 +6,9 @@
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
-#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/psd/types.hpp"
 
 #include <array>

@@ -94,6 +94,7 @@ std::array<bool, 16> kept_channels(const Node& n) {
     return keep;
 }
 
+
 // Pointers to one row of the planes of a tile, from a document column on.
 struct Rows {
     float* c[17];
@@ -183,7 +184,8 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
             }
         }
         if (inside) {
-            const float* in = spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
+            const float* in =
+                spec.interior ? spec.interior + static_cast<std::size_t>(y - a.top) * w + x0 : nullptr;
             for (int x = 0; x < wr; ++x) {
                 const std::size_t i = static_cast<std::size_t>(x);
                 fill[i] = in ? spec.fill * in[x] : spec.fill;
@@ -303,7 +305,6 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
 
 namespace {
 
-// Copies the area of `from` into `to` (both cover it).
 // Blends `s` into `acc` with colours raised to `gamma` (and back), over
 // the pixels `s` covers.
 void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
@@ -332,6 +333,7 @@ void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma)
     }
 }
 
+// Copies the area of `from` into `to` (both cover it).
 void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {
     const int w = static_cast<int>(area.width());
     Rows a, b;
@@ -744,7 +746,8 @@ void Worker::adjust_area(const Node& n, const psd::Rect& a, const float* weight,
                 for (int c = 0; c < 3; ++c)
                     if (!keep[static_cast<std::size_t>(c)])
                         now.c[c][x] += t * (r[static_cast<std::size_t>(c)] - now.c[c][x]);
-                if (cmyk && n.mode == BlendMode::Luminosity && !keep[3]) now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
+                if (cmyk && n.mode == BlendMode::Luminosity && !keep[3])
+                    now.c[3][x] += t * (adj.c[3][x] - now.c[3][x]);
             }
         }
         return 0;

@@ -7,10 +7,10 @@
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
-#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/effect_schema.hpp"
-#include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -1196,8 +1196,7 @@ TEST(LayerEffects, GradientAndPatternEffectsDrawInEveryColourMode) {
             EXPECT_NE(want.row(8)[n * probe], 60);
             for (int y = 0; y < 16; ++y)
                 for (std::size_t i = 0; i < 16 * n; ++i)
-                    ASSERT_NEAR(got.row(y)[i], want.row(y)[i], 1)
-                        << "x " << i / n << " y " << y << " channel " << i % n;
+                    ASSERT_NEAR(got.row(y)[i], want.row(y)[i], 1) << "x " << i / n << " y " << y << " channel " << i % n;
         }
     }
 }
@@ -1229,8 +1228,8 @@ TEST(PatternPlacement, EitherLinkKeyUnlinksTheTiles) {
     const struct {
         int algn, lnkd;  // -1: absent
         bool linked;
-    } cases[] = {{-1, -1, true}, {1, -1, true}, {0, -1, false}, {-1, 0, false},
-                 {1, 0, false},  {0, 1, false}, {1, 1, true}};
+    } cases[] = {{-1, -1, true}, {1, -1, true}, {0, -1, false}, {-1, 0, false}, {1, 0, false}, {0, 1, false},
+                 {1, 1, true}};
     for (const auto& c : cases) {
         dsc::Descriptor d;
         if (c.algn >= 0) d.set("Algn", dsc::Value::of_bool(c.algn == 1));
@@ -1507,8 +1506,8 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     glow.insert(glow.end(), {1, 191});
     std::vector<std::uint8_t> shadow = legacy_shadow(120, 4);
     shadow[11] = 75;  // intensity, which no descriptor item holds
-    const std::vector<std::uint8_t> original =
-        legacy_block({{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
+    const std::vector<std::uint8_t> original = legacy_block(
+        {{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
     const Descriptor before = psd::legacy_effects_descriptor(original);
     auto color = [](double r, double g, double b) {
         Descriptor c;
