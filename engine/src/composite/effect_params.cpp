@@ -126,15 +126,17 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
 }
 
 // The pattern of an overlay or stroke, and where its tiles lie: linked
-// with the layer, they start at its corner.
+// with the layer, they start at its reference point (else its corner).
 bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
     if (!cx.pattern) return false;
     p.pattern = cx.pattern(e);
     if (!p.pattern || p.pattern->channels < 1) return false;
     p.placement = parse_pattern_placement(e);
     if (p.placement.align) {
-        p.placement.origin_x += cx.layer_box.left;
-        p.placement.origin_y += cx.layer_box.top;
+        const auto [x, y] = cx.pattern_origin.value_or(
+            std::pair<double, double>{static_cast<double>(cx.layer_box.left), static_cast<double>(cx.layer_box.top)});
+        p.placement.origin_x += x;
+        p.placement.origin_y += y;
     }
     return true;
 }
@@ -190,11 +192,20 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
         case FxKind::Stroke: {
             p.size = clamp_size(fx.number(Item::StrokeSize));
             p.position = static_cast<int>(fx.index(Item::Position));
+            // A gradient aligned with the layer spans what the stroke
+            // covers with it: the layer's box grown by the stroke's outer
+            // width.
+            FxContext grown = cx;
+            const int outer = static_cast<int>(std::lround(p.position == 2   ? p.size
+                                                           : p.position == 1 ? p.size / 2
+                                                                             : 0));
+            grown.layer_box = {cx.layer_box.top - outer, cx.layer_box.left - outer, cx.layer_box.bottom + outer,
+                               cx.layer_box.right + outer};
             switch (psd::effects::index_of(psd::effects::stroke_paints, fx.enumeration(Item::PaintType)).value_or(3)) {
                 case 0:
                     return color(Item::Color, p.color);
                 case 1:
-                    return gradient(e, cx, p);
+                    return gradient(e, grown, p);
                 case 2:
                     return pattern(e, cx, p);
                 default:
