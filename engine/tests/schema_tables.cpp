@@ -4,6 +4,7 @@
 // item reads as, and the values an enumeration takes.
 #include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/psd/fill_schema.hpp"
+#include "vemora/engine/psd/smart_filter_schema.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 
 #include <cstdio>
@@ -34,6 +35,8 @@ const char* type_name(schema::Type t) {
             return "text";
         case schema::Type::List:
             return "list";
+        case schema::Type::Raw:
+            return "raw";
     }
     return "";
 }
@@ -80,6 +83,10 @@ int main() {
         print("fills", fills::name_of(kind), fills::table(kind));
     }
     print("stroke_style", "stroke style", stroke_style::table());
+    for (std::size_t i = 0; i < smart_filters::kind_count; ++i) {
+        const auto kind = static_cast<smart_filters::Kind>(i);
+        print("smart_filters", smart_filters::name_of(kind), smart_filters::table(kind));
+    }
     std::printf("\n]\n");
     return 0;
 }

@@ -25,6 +25,7 @@ fs = layers.fillsettings
 gradient = layers.gradient
 sr = layers.layerresources.strokeresources
 lr = layers.layerresources
+sf = layers.smartfilters
 BlendMode = psd.fileformats.core.blending.BlendMode
 Color = psd.Color
 Layer = layers.Layer
@@ -33,6 +34,7 @@ Registry = layers.LayerResourcesRegistry
 
 CORPUS = support.CORPUS
 SHAPE = os.path.join(CORPUS, "psdtools", "path-operations", "combine.psd")
+SMART = os.path.join(CORPUS, "agpsd", "smart-filter-blur", "src.psd")
 
 
 def tables():
@@ -55,7 +57,7 @@ def pixels(image):
 # ------------------------------------------------------------ blocks
 
 # Where the versioned descriptor starts in a block's data.
-DESCRIPTOR_AT = {b"lfx2": 4, b"GdFl": 0, b"PtFl": 0, b"SoCo": 0, b"vstk": 0}
+DESCRIPTOR_AT = {b"lfx2": 4, b"GdFl": 0, b"PtFl": 0, b"SoCo": 0, b"vstk": 0, b"SoLd": 8}
 
 
 def resource(layer, key):
@@ -213,8 +215,11 @@ class Soft(Conv):
 
 
 class Text(Conv):
+    def __init__(self, absent=None):
+        self.absent = absent
+
     def default(self, row):
-        return None
+        return self.absent
 
     def another(self, row):
         return "Ab1"
@@ -224,8 +229,8 @@ class Text(Conv):
 
 
 class Paint(Conv):
-    """A colour: a record without one draws nothing, so only set values
-    are walked."""
+    """A colour: a record without one draws nothing (so these rows are
+    marked "!"), and only set values are drawn."""
 
     def default(self, row):
         return None
@@ -275,6 +280,9 @@ class Place(object):
 
     def redraw(self, image):
         pass
+
+    def pixels(self, image):
+        return pixels(image)
 
 
 def square_document():
@@ -378,6 +386,45 @@ class ShapePlace(Place):
         return sr.StrokeSettings._cast_to(self.layer(image).stroke).value
 
 
+class SmartPlace(Place):
+    """The corpus' blurred smart object, its filter list (or one filter of
+    its own put first in it) drawn over its contents; the layer's pixels."""
+
+    key = b"SoLd"
+
+    def __init__(self, path, reach, first=None):
+        self.path, self.reach, self.first = tuple(path), reach, first
+
+    def make(self):
+        image = PsdImage._cast_to(psd.Image.load(SMART)).value
+        if self.first:
+            # The same filter each time: a new noise filter draws a seed of
+            # its own.
+            if not hasattr(self, "made"):
+                self.made = self.first()
+            fx = self.layer(image).smart_filters
+            fx.filters = [self.made.clone()] + list(fx.filters)[1:]
+        return image
+
+    def layer(self, image):
+        for l in image.layers:
+            smart = layers.smartobjects.SmartObjectLayer._cast_as(l).value
+            if smart is not None:
+                return smart
+        raise AssertionError("no smart-object layer")
+
+    def obj(self, image):
+        return self.reach(self.layer(image).smart_filters)
+
+    def pixels(self, image):
+        layer = self.layer(image)
+        layer.smart_filters.update_resource_values()
+        data = struct.pack(">%dI" % (layer.width * layer.height),
+                           *[p & 0xFFFFFFFF for p in layer.load_argb_32_pixels(Rectangle(0, 0, layer.width,
+                                                                                             layer.height))])
+        return hashlib.sha1(data).hexdigest()
+
+
 def pattern_fill(layer, place):
     s = fs.PatternFillSettings._cast_to(layer.fill_settings).value
     s.pattern_width = 2
@@ -449,6 +496,16 @@ COLOR_FILL = FillPlace(fs.FillType.COLOR, b"SoCo")
 SHAPE_STROKE = ShapePlace()
 VSTK = ShapePlace(as_resource=True)
 
+FILTER = ["filterFX", "filterFXList", 0]
+STYLE = SmartPlace(["filterFX"], lambda fx: fx)
+ENTRY = SmartPlace(FILTER, lambda fx: fx.filters[0])
+BLEND = SmartPlace(FILTER + ["blendOptions"], lambda fx: fx.filters[0])
+BLUR = SmartPlace(FILTER + ["Fltr"], lambda fx: sf.GaussianBlurSmartFilter._cast_to(fx.filters[0]).value)
+NOISE_FILTER = SmartPlace(FILTER + ["Fltr"], lambda fx: sf.AddNoiseSmartFilter._cast_to(fx.filters[0]).value,
+                          first=lambda: sf.AddNoiseSmartFilter())
+DISPLACE = SmartPlace(FILTER + ["Fltr"], lambda fx: sf.DisplaceSmartFilter._cast_to(fx.filters[0]).value,
+                      first=lambda: sf.DisplaceSmartFilter(SHAPE, True))
+
 W, R, B, F, M, T = Whole(), Real(), Byte(), Flag(), Mode(), Text()
 CAPS = Choice(sr.LineCapType, [sr.LineCapType.BUTT_CAP, sr.LineCapType.ROUND_CAP, sr.LineCapType.SQUARE_CAP])
 JOINS = Choice(sr.LineJoinType, [sr.LineJoinType.MITER_JOIN, sr.LineJoinType.ROUND_JOIN, sr.LineJoinType.BEVEL_JOIN])
@@ -462,7 +519,7 @@ METHODS = Choice(fs.InterpolationMethod, [fs.InterpolationMethod(fourcc(c)) for 
 # changes what a small document shows).
 COMMON = {"enab": ("is_visible", F, True), "Md  ": ("blend_mode", M, True), "Opct": ("opacity", B, True)}
 # The angle of a new shadow is the global light's.
-SHADOW = {"Clr ": ("color", Paint(), True), "uglg": ("use_global_light", F, False), "lagl": ("angle", W, False),
+SHADOW = {"Clr ": ("!color", Paint(), True), "uglg": ("use_global_light", F, False), "lagl": ("angle", W, False),
           "Dstn": ("distance", W, True), "Ckmt": ("spread", Whole(60), True), "blur": ("size", W, True),
           "Nose": ("noise", W, True)}
 WALKED = {}
@@ -481,7 +538,7 @@ for kind, place, extra in (("drop shadow", DROP, dict(SHADOW, layerConceals=("kn
                                                  "Nose": ("noise", W, True), "ShdN": ("jitter", W, False),
                                                  "AntA": ("is_anti_aliasing", F, False),
                                                  "Inpr": ("range", W, True)}),
-                           ("color overlay", COLOR_OVERLAY, {"Clr ": ("color", Paint(), True)}),
+                           ("color overlay", COLOR_OVERLAY, {"Clr ": ("!color", Paint(), True)}),
                            ("gradient overlay", GRADIENT_OVERLAY, {}),
                            ("pattern overlay", PATTERN_OVERLAY, {}),
                            ("stroke", STROKE, {"Styl": ("position", Choice(fx.StrokePosition), True),
@@ -511,7 +568,7 @@ walk("pattern fill", PATTERN_FILL, {"Scl ": ("scale", R, True), "Lnkd": ("linked
                                     "Algn": ("align_with_layer", F, False), "Angl": ("angle", R, True)})
 walk("pattern phase", PHASE, {"Hrzn": ("horizontal_offset", W, True), "Vrtc": ("vertical_offset", W, True)})
 walk("pattern", PATTERN_REF, {"Nm  ": ("pattern_name", T, False)})
-walk("colour fill", COLOR_FILL, {"Clr ": ("color", Paint(), True)})
+walk("colour fill", COLOR_FILL, {"Clr ": ("!color", Paint(), True)})
 walk("stroke style", SHAPE_STROKE, {"strokeEnabled": ("enabled", F, True), "strokeStyleLineWidth": ("size", R, True),
                                     # The outline is closed: its stroke has no ends.
                                     "strokeStyleLineCapType": ("line_cap", CAPS, False),
@@ -528,6 +585,27 @@ walk("stroke style", VSTK, {"strokeStyleVersion": ("stroke_style_version", W, Fa
                             "strokeStyleBlendMode": ("stroke_style_blend_mode", M, True),
                             "strokeStyleOpacity": ("stroke_style_opacity", W, True),
                             "strokeStyleResolution": ("stroke_style_resolution", R, False)})
+
+# The filters of a smart object. Read-only members ("=" before the name)
+# are walked as read; "!" marks an item whose absence draws nothing (the
+# engine refuses a blur of no radius), walked where it is set.
+for key in ("validAtPosition", "filterMaskEnable", "filterMaskLinked", "filterMaskExtendWithWhite"):
+    walk("smart filters", STYLE, {key: ("=" + {"validAtPosition": "is_valid_at_position",
+                                               "filterMaskEnable": "is_mask_enabled",
+                                               "filterMaskLinked": "is_mask_linked",
+                                               "filterMaskExtendWithWhite": "is_mask_extend_with_white"}[key],
+                                        F, False)})
+walk("smart filters", STYLE, {"enab": ("=is_enabled", F, True)})
+walk("smart filter", ENTRY, {"enab": ("is_enabled", F, True), "Nm  ": ("=name", Text(""), False),
+                             "filterID": ("=filter_id", W, False)})
+walk("smart filter blending", BLEND, {"Opct": ("opacity", R, True), "Md  ": ("=blend_mode", M, False)})
+walk("gaussian blur", BLUR, {"Rds ": ("!radius", Real(6.0), True)})
+walk("add noise", NOISE_FILTER, {"Dstr": ("distribution", Choice(sf.NoiseDistribution), True),
+                                 "Nose": ("amount_noise", R, True), "Mnch": ("is_monochromatic", F, True)})
+walk("displace", DISPLACE, {"HrzS": ("horizontal_scale", R, True), "VrtS": ("vertical_scale", R, True),
+                            "DspM": ("displacement_method", Choice(sf.DisplacementMethod), False),
+                            "UndA": ("undefined_areas", Choice(sf.UndefinedAreas), True),
+                            "DspF": ("=displacement_map_path", T, False)})
 
 # Rows no Python member reads or writes as a value of its own, and why.
 NOT_WALKED = {
@@ -563,6 +641,16 @@ NOT_WALKED_ROWS = {
     ("stroke style", "strokeStyleLineDashOffset"): "moves dashes by a whole number of widths only",
     ("stroke style", "strokeStyleContent"): "the stroke's fill settings",
     ("stroke style", "strokeStyleLineCapWidth"): "the object model's own: the width's where none is set",
+    ("smart object", "filterFX"): "the filter list, walked as its own kind",
+    ("smart filters", "filterFXList"): "the filters, walked as their own kinds",
+    ("smart filter", "blendOptions"): "the blending, walked as its own kind",
+    ("smart filter", "Fltr"): "the settings, walked as their kinds",
+    ("smart filter", "hasoptions"): "not part of the object model",
+    ("smart filter", "FrgC"): "not part of the object model",
+    ("smart filter", "BckC"): "not part of the object model",
+    ("add noise", "FlRs"): "the seed each new filter draws for itself",
+    ("displace", "DspD"): "the map's file, embedded",
+    ("curves", "Adjs"): "no class in the object model",
 }
 
 
@@ -576,7 +664,7 @@ class TestEveryRowThroughPython(unittest.TestCase):
                                     where in NOT_WALKED_ROWS, "a row no Python member walks")
 
     def test_absent_items_read_as_drawn_and_set_values_are_drawn(self):
-        if not os.path.exists(SHAPE):
+        if not (os.path.exists(SHAPE) and os.path.exists(SMART)):
             self.skipTest("no corpus")
         rows = {(t["kind"], r["key"]): r for t in tables() for r in t["rows"]}
         walked = 0
@@ -591,31 +679,37 @@ class TestEveryRowThroughPython(unittest.TestCase):
 
     def walk_row(self, row, place, name, conv, visible):
         key = row["key"]
+        read_only, absent_drawn = name.startswith("="), not name.startswith("!")
+        name = name.lstrip("=!")
         # The item left out: it reads as the table says, and is drawn as
-        # the value read.
+        # the value read written into the record is.
         image = place.make()
         place.edit(image, lambda d: d.remove(key))
-        absent = pixels(image)
         read = getattr(place.obj(image), name)
         if isinstance(conv, Dashes):
             read = list(read)
-        if conv.default(row) is not None:
+        if conv.default(row) is not None or isinstance(conv, Text):
             self.assertEqual(read, conv.default(row), "read where the item is absent")
-            if not isinstance(conv, Text):
-                setattr(place.obj(image), name, read)
-                self.assertEqual(pixels(image), absent, "the value read is not the value drawn")
+        if absent_drawn:
+            absent = place.pixels(image)
+            if read is not None:
+                same = place.make()
+                place.edit(same, lambda d: d.set(key, conv.raw(row, read)))
+                self.assertEqual(place.pixels(same), absent, "the value read is not the value drawn")
+        if read_only:
+            return
         # Another value set through Python: read back and drawn, as that
         # value written into the record is.
         value = conv.another(row)
         setattr(place.obj(image), name, value)
         got = getattr(place.obj(image), name)
         self.assertEqual(list(got) if isinstance(value, list) else got, value, "read back")
-        drawn = pixels(image)
-        if visible:
+        drawn = place.pixels(image)
+        if visible and absent_drawn:
             self.assertNotEqual(drawn, absent, "a value set is not drawn")
         raw = place.make()
         place.edit(raw, lambda d: d.set(key, conv.raw(row, value)))
-        self.assertEqual(pixels(raw), drawn, "drawn otherwise than the value written into the record")
+        self.assertEqual(place.pixels(raw), drawn, "drawn otherwise than the value written into the record")
         got = getattr(place.obj(raw), name)
         self.assertEqual(list(got) if isinstance(value, list) else got, value, "read from the record")
 

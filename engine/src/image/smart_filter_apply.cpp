@@ -11,6 +11,7 @@
 #include "vemora/engine/imaging/filters.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
+#include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +33,12 @@ namespace {
 namespace d = psd::descriptor;
 using Step = std::function<void(imaging::Placed&)>;
 
+namespace sf = psd::smart_filters;
+using SI = sf::Item;
+using SK = sf::Kind;
+
 std::string name_of(const d::Descriptor& filter) {
-    const d::Value* v = filter.find("Nm  ");
+    const d::Value* v = filter.find(sf::spec(SK::Entry, SI::Name)->key);
     std::string out;
     if (v)
         for (char16_t c : v->plain_text()) out += c < 0x80 ? static_cast<char>(c) : '?';
@@ -61,7 +66,7 @@ int channel_id(const d::Value& chnl) {
 // the identity unless the list gives it points ('Crv ') or a table ('Mpng').
 psd::CurvesBlock curves_of(const d::Descriptor& settings, const std::string& name) {
     psd::CurvesBlock block = psd::new_curves(4, false);
-    const d::Value* adjs = settings.find("Adjs");
+    const d::Value* adjs = sf::Settings(settings, SK::Curves).list(SI::Adjustments);
     if (!adjs) return block;
     for (const d::Value& item : adjs->list) {
         if (!item.object) continue;
@@ -160,12 +165,13 @@ double unit_of(std::uint64_t bits) {
 }  // namespace
 
 NoiseSettings noise_settings_of(const d::Descriptor& settings) {
+    const sf::Settings s(settings, SK::AddNoise);
     NoiseSettings n;
-    n.amount = settings.number("Nose", n.amount);
+    n.amount = s.number(SI::Amount);
     if (!(n.amount >= 0 && n.amount <= 400)) throw FormatException("The noise amount lies outside 0 to 400 percent.");
-    if (const d::Value* v = settings.find("Dstr")) n.gaussian = v->id2.text == "Gsn ";
-    n.monochromatic = settings.boolean("Mnch", false);
-    if (const d::Value* v = settings.find("FlRs"); v && v->type == d::type::integer)
+    n.gaussian = s.index(SI::Distribution) == 1;
+    n.monochromatic = s.flag(SI::Monochromatic);
+    if (const d::Value* v = settings.find(s.row(SI::Seed).key); v && v->type == d::type::integer)
         n.seed = static_cast<std::uint32_t>(v->integer);
     return n;
 }
@@ -203,13 +209,14 @@ void add_noise(Raster& rgba, int left, int top, const NoiseSettings& n) {
 }
 
 DisplaceSettings displace_settings_of(const d::Descriptor& settings) {
+    const sf::Settings read(settings, SK::Displace);
     DisplaceSettings s;
-    s.horizontal_scale = settings.number("HrzS", s.horizontal_scale);
-    s.vertical_scale = settings.number("VrtS", s.vertical_scale);
+    s.horizontal_scale = read.number(SI::HorizontalScale);
+    s.vertical_scale = read.number(SI::VerticalScale);
     if (!(std::abs(s.horizontal_scale) <= 999 && std::abs(s.vertical_scale) <= 999))
         throw FormatException("A displacement scale lies outside -999 to 999 percent.");
-    if (const d::Value* v = settings.find("DspM")) s.tile = v->id2.text == "Tile";
-    if (const d::Value* v = settings.find("UndA")) s.wrap = v->id2.text == "WrpA";
+    s.tile = read.index(SI::Method) == 0;
+    s.wrap = read.index(SI::UndefinedAreas) == 1;
     return s;
 }
 
@@ -289,39 +296,39 @@ struct Planned {
 // the pixels by its reach, else every step keeps their size.
 Planned plan_of(const d::Descriptor& f, bool grow_pixels) {
     const std::string name = name_of(f);
-    double opacity = 1;
-    if (const d::Descriptor* blend = f.object("blendOptions")) {
-        opacity = std::clamp(blend->number("Opct", 100) / 100.0, 0.0, 1.0);
-        if (const d::Value* mode = blend->find("Md  "); mode && mode->id2.text != "Nrml")
-            throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
-    }
-    const d::Descriptor* settings = f.object("Fltr");
+    const sf::Settings entry(f, SK::Entry);
+    const sf::Settings blend = entry.part(SI::Blend, SK::Blend);
+    const double opacity = std::clamp(blend.number(SI::Opacity) / 100.0, 0.0, 1.0);
+    if (blend.has(SI::Mode) && blend.enumeration(SI::Mode) != blend.row(SI::Mode).enum_value)
+        throw NotImplementedException("The smart filter '" + name + "' blends in a mode not drawn here.");
+    const d::Descriptor* settings = entry.object(SI::Settings);
     const std::string cls = smart_filter_kind(f);
     const d::Descriptor none;
     const d::Descriptor& s = settings ? *settings : none;
-    if (cls == "GsnB" && settings) {
-        const double radius = s.number("Rds ", 0);
+    if (cls == sf::gaussian_blur && settings) {
+        const double radius = sf::Settings(s, SK::GaussianBlur).number(SI::Radius);
         if (!(radius > 0 && radius <= 1000))
             throw FormatException("The smart filter '" + name + "' has a radius out of range.");
         return {[radius, grow_pixels](imaging::Placed& p) { blur_step(radius, grow_pixels, p); }, opacity};
     }
-    if (cls == "Crvs" && settings) {
+    if (cls == sf::curves && settings) {
         psd::CurvesBlock block = curves_of(s, name);
         return {[block](imaging::Placed& p) { curves_step(block, p); }, opacity};
     }
-    if (cls == "Shrp") return {[](imaging::Placed& p) { sharpen_step(p); }, opacity};
-    if (cls == "AdNs") {
+    if (cls == sf::sharpen) return {[](imaging::Placed& p) { sharpen_step(p); }, opacity};
+    if (cls == sf::add_noise) {
         const NoiseSettings n = noise_settings_of(s);
         return {[n](imaging::Placed& p) { add_noise(p.pixels, p.left, p.top, n); }, opacity};
     }
-    if (cls == "Dspl") {
+    if (cls == sf::displace) {
         const DisplaceSettings ds = displace_settings_of(s);
-        const d::Value* data = s.find(kDisplacementMapKey);
+        const sf::Settings read(s, SK::Displace);
+        const d::Value* data = read.has(SI::MapData) ? s.find(read.row(SI::MapData).key) : nullptr;
         std::vector<std::uint8_t> linked;
         if (!data) {
             // A map that is not embedded is read from its path, on this
             // request to draw only.
-            const d::Value* path = s.find("DspF");
+            const d::Value* path = s.find(read.row(SI::MapPath).key);
             if (!path || path->type != d::type::text)
                 throw InvalidOperationException("The smart filter '" + name + "' names no displacement map.");
             std::string p;
@@ -350,23 +357,18 @@ void run(const Planned& p, imaging::Placed& placed) {
 }  // namespace
 
 std::string smart_filter_kind(const d::Descriptor& filter) {
-    const d::Descriptor* settings = filter.object("Fltr");
-    std::string cls = settings ? settings->class_id.text : std::string();
-    if (cls == "GsnB" || cls == "Crvs") return cls;
-    // The filter's id names its kind where the settings' class does not.
-    const d::Value* id = filter.find("filterID");
-    if (id && id->type == d::type::integer) return psd::fourcc_string(static_cast<psd::FourCC>(id->integer));
-    return cls;
+    return sf::kind_of(filter);
 }
 
 void apply_smart_filters(const d::Descriptor& filter_fx, imaging::Placed& placed) {
-    if (!filter_fx.boolean("enab", true)) return;
-    const d::Value* list = filter_fx.find("filterFXList");
+    const sf::Settings style(filter_fx, SK::Style);
+    if (!style.flag(SI::Enabled)) return;
+    const d::Value* list = style.list(SI::List);
     if (!list) return;
     // Every filter is understood before any pixel changes.
     std::vector<Planned> plan;
     for (const d::Value& entry : list->list) {
-        if (!entry.object || !entry.object->boolean("enab", true)) continue;
+        if (!entry.object || !sf::Settings(*entry.object, SK::Entry).flag(SI::Enabled)) continue;
         plan.push_back(plan_of(*entry.object, true));
     }
     for (const Planned& p : plan) run(p, placed);

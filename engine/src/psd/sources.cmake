@@ -27,6 +27,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_schema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/smart_filter_schema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_descriptor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/legacy_effects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/descriptor_ref.cpp

@@ -5,6 +5,7 @@
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
 #include "vemora/engine/psd/placed_layer.hpp"
+#include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include "psd/support/compare.hpp"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace vemora::engine::image {
 namespace {
@@ -391,6 +393,91 @@ TEST(SmartFilters, OneFilterOverTheUserMask) {
     layer.set_channel(psd::channel_id::user_mask, psd::PlaneFormat{2, 2, 8}, {100, 100, 100, 100});
     apply_smart_filter_to_mask(*entry(curves({point(0, 0), point(100, 200), point(255, 255)}), 50).object, layer);
     for (std::uint8_t v : layer.channel(psd::channel_id::user_mask)->pixels()) EXPECT_NEAR(v, 150, 1);
+}
+
+// Every number, switch and enumeration of the noise and displacement
+// tables against the settings they are drawn with: an absent item as the
+// table reads it, a written one as written.
+TEST(SmartFilterSchema, SettingsAreDrawnAsTheTablesReadThem) {
+    namespace sf = psd::smart_filters;
+    using SI = sf::Item;
+    auto noise = [](const d::Descriptor& s, SI item) -> double {
+        const NoiseSettings n = noise_settings_of(s);
+        return item == SI::Amount ? n.amount : item == SI::Monochromatic ? n.monochromatic : n.gaussian;
+    };
+    auto displaced = [](const d::Descriptor& s, SI item) -> double {
+        const DisplaceSettings v = displace_settings_of(s);
+        return item == SI::HorizontalScale ? v.horizontal_scale
+               : item == SI::VerticalScale ? v.vertical_scale
+               : item == SI::Method        ? (v.tile ? 0 : 1)
+                                           : (v.wrap ? 1 : 0);
+    };
+    std::size_t walked = 0;
+    for (const auto& [kind, drawn] :
+         {std::pair{sf::Kind::AddNoise, std::function<double(const d::Descriptor&, SI)>(noise)},
+          std::pair{sf::Kind::Displace, std::function<double(const d::Descriptor&, SI)>(displaced)}}) {
+        for (const sf::Spec& row : sf::table(kind)) {
+            SCOPED_TRACE(row.key);
+            d::Descriptor s;
+            const sf::Settings read(s, kind);
+            switch (row.type) {
+                case sf::Type::Number:
+                case sf::Type::Integer:
+                case sf::Type::Boolean:
+                    if (row.item == SI::Seed) continue;  // drawn as the noise it seeds
+                    EXPECT_EQ(drawn(s, row.item), row.number);
+                    EXPECT_EQ(read.number(row.item), row.number);
+                    if (row.type == sf::Type::Boolean) {
+                        sf::writer(s, kind).set_flag(row.item, true);
+                        EXPECT_EQ(drawn(s, row.item), 1);
+                    } else {
+                        sf::writer(s, kind).set_number(row.item, 37);
+                        EXPECT_EQ(drawn(s, row.item), 37);
+                    }
+                    break;
+                case sf::Type::Enumeration:
+                    EXPECT_EQ(drawn(s, row.item), static_cast<double>(read.index(row.item)));
+                    for (std::size_t i = 0; i < row.values.size(); ++i) {
+                        sf::writer(s, kind).set_enumeration(row.item, row.values[i]);
+                        EXPECT_EQ(drawn(s, row.item), static_cast<double>(i)) << row.values[i];
+                    }
+                    break;
+                default:
+                    continue;  // the map, walked by the displacement tests
+            }
+            ++walked;
+        }
+    }
+    EXPECT_EQ(walked, 7u);
+    // An entry's switch and opacity, and the style's switch.
+    d::Descriptor blur;
+    blur.class_id = sf::gaussian_blur;
+    sf::writer(blur, sf::Kind::GaussianBlur).set_number(SI::Radius, 2);
+    d::Descriptor entry = sf::new_entry(sf::gaussian_blur, u"Blur", blur);
+    d::Descriptor style = sf::new_style();
+    auto with = [&](const d::Descriptor& e) {
+        d::Descriptor fx = style;
+        sf::writer(fx, sf::Kind::Style).set_list(SI::List, {d::Value::of_object(e)});
+        imaging::Placed p = flat(8, 8, 0);
+        for (int x = 0; x < 8; ++x) p.pixels.row(4)[4 * x] = 255;
+        apply_smart_filters(fx, p);
+        // The pixels the line colours: 8 unless blurred.
+        int lit = 0;
+        for (int y = 0; y < p.pixels.height(); ++y)
+            for (int x = 0; x < p.pixels.width(); ++x) lit += p.pixels.row(y)[4 * x] > 0;
+        return lit;
+    };
+    const int blurred = with(entry);
+    EXPECT_GT(blurred, 8);
+    d::Descriptor off = entry;
+    off.remove(sf::spec(sf::Kind::Entry, SI::Enabled)->key);
+    EXPECT_EQ(with(off), blurred) << "an entry without its switch is drawn";
+    sf::writer(off, sf::Kind::Entry).set_flag(SI::Enabled, false);
+    EXPECT_EQ(with(off), 8);
+    sf::writer(style, sf::Kind::Style).set_flag(SI::Enabled, false);
+    EXPECT_EQ(with(entry), 8);
+    style.remove(sf::spec(sf::Kind::Style, SI::Enabled)->key);
+    EXPECT_EQ(with(entry), blurred) << "a style without its switch is drawn";
 }
 
 }  // namespace

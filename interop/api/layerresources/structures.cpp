@@ -225,6 +225,34 @@ std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::La
                            prefix);
 }
 
+namespace {
+
+class NodeDescriptorRef : public engine::psd::DescriptorRef {
+public:
+    NodeDescriptorRef(std::shared_ptr<DescriptorRoot> root, NodeRef path)
+        : root_(std::move(root)), path_(std::move(path)) {}
+    edesc::Descriptor read() const override { return object(); }
+    void edit(const std::function<void(edesc::Descriptor&)>& change) override {
+        change(object());
+        root_->changed();
+    }
+
+private:
+    edesc::Descriptor& object() const {
+        const NodeView n = root_->find(path_);
+        if (!n.value || !n.value->object) throw engine::FormatException("The structure holds no descriptor.");
+        return *n.value->object;
+    }
+    std::shared_ptr<DescriptorRoot> root_;
+    NodeRef path_;
+};
+
+}  // namespace
+
+engine::psd::Ref node_ref(std::shared_ptr<DescriptorRoot> root, NodeRef path) {
+    return std::make_shared<NodeDescriptorRef>(std::move(root), std::move(path));
+}
+
 edesc::Descriptor& root_descriptor(DescriptorRoot& tree) {
     auto& v = std::get<edesc::Value>(tree.root().body);
     if (!v.object) v.object = std::make_shared<edesc::Descriptor>();

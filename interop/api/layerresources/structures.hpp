@@ -122,6 +122,10 @@ std::shared_ptr<DescriptorRoot> descriptor_root(std::function<std::vector<std::u
 // what the block shows is drawn anew.
 std::shared_ptr<DescriptorRoot> block_descriptor_root(std::shared_ptr<layers::LayerResource> resource,
                                                       std::size_t prefix);
+// A live reference to the descriptor a node of a tree holds (an object
+// value): reads follow the tree, edits write its owner anew.
+engine::psd::Ref node_ref(std::shared_ptr<DescriptorRoot> root, NodeRef path);
+
 // The descriptor at the root of a tree over a referenced descriptor.
 edesc::Descriptor& root_descriptor(DescriptorRoot& tree);
 

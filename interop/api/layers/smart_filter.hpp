@@ -8,6 +8,7 @@
 #include "api/layerresources/structures.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartfilters/smart_filter_base.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ namespace vemora::interop::api::fileformats::psd::layers::smartfilters {
 
 class SmartFilter;
 namespace edesc = engine::psd::descriptor;
+using SmartItem = engine::psd::smart_filters::Item;
+using SmartKind = engine::psd::smart_filters::Kind;
+using FilterRef = engine::psd::smart_filters::FilterRef;
 
 class SmartFilterModel : public gen::SmartFilterBase {
 public:
@@ -29,20 +33,19 @@ public:
     // Edits the entry and writes its owner (the layer's block) anew.
     void edit(const std::function<void(edesc::Descriptor&)>& change);
 
-protected:
-    // A number of the entry's settings ('Fltr'), or `when_absent`.
-    double setting(std::string_view key, double when_absent) const;
-    // Edits the entry's settings, made when the entry has none.
-    void edit_settings(const std::function<void(edesc::Descriptor&)>& change);
+    // The entry, its blending options and its settings (of the table of
+    // `kind`), read and written through the engine's tables.
+    FilterRef filter() const { return {layerresources::node_ref(root_, path_), SmartKind::Entry}; }
+    FilterRef blend() const { return filter().part(SmartItem::Blend, SmartKind::Blend); }
+    FilterRef settings(SmartKind kind) const {
+        return {engine::psd::smart_filters::settings_ref(filter().ref(), kind), kind};
+    }
 
 private:
     std::shared_ptr<layerresources::DescriptorRoot> root_;
     layerresources::NodeRef path_;
 };
 
-// A new entry of the kind `kind` (its 'filterID'), named as the filter
-// dialog names it, with `settings` as its 'Fltr'.
-edesc::Descriptor new_filter_entry(std::string_view kind, std::u16string_view name, edesc::Descriptor settings);
 // A filter of its own over `entry`, of the class of the entry's kind.
 std::shared_ptr<SmartFilter> standalone_filter(edesc::Descriptor entry);
 // The filter of the class of the entry's kind at `path` of `root`.

@@ -39,55 +39,28 @@ using ApiBlendMode = ::vemora::interop::api::fileformats::core::blending::BlendM
 
 namespace {
 
-constexpr const char* kGaussianBlur = "GsnB";
-constexpr const char* kAddNoise = "AdNs";
-constexpr const char* kSharpen = "Shrp";
-constexpr const char* kDisplace = "Dspl";
+namespace sf = engine::psd::smart_filters;
 
 std::int32_t kind_id(const char* kind) {
     return static_cast<std::int32_t>(epsd::fourcc(kind));
 }
 
-edesc::Descriptor rgb_color(double r, double g, double b) {
-    edesc::Descriptor c;
-    c.class_id = "RGBC";
-    c.set("Rd  ", edesc::Value::of_double(r));
-    c.set("Grn ", edesc::Value::of_double(g));
-    c.set("Bl  ", edesc::Value::of_double(b));
-    return c;
-}
-
-edesc::Descriptor settings_of_class(const char* kind) {
+// Settings of a kind's class, holding the items `fill` writes.
+template <class F>
+edesc::Descriptor settings_of(SmartKind kind, F&& fill) {
     edesc::Descriptor d;
-    d.class_id = kind;
+    d.class_id = sf::code_of(kind);
+    fill(sf::writer(d, kind));
     return d;
 }
 
-void check_finite(double v) {
+void check_scale(double v) {
     if (!std::isfinite(v)) throw engine::ArgumentException("The value is not a finite number. (Parameter 'value')");
+    if (std::abs(v) > 999)
+        throw engine::ArgumentOutOfRangeException("The scale must lie between -999 and 999. (Parameter 'value')");
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ entries
-
-edesc::Descriptor new_filter_entry(std::string_view kind, std::u16string_view name, edesc::Descriptor settings) {
-    edesc::Descriptor e;
-    e.class_id = "filterFX";
-    e.set("Nm  ", edesc::Value::of_text(name));
-    edesc::Descriptor blend;
-    blend.class_id = "blendOptions";
-    blend.set("Opct", edesc::Value::of_unit_float(epsd::fourcc("#Prc"), 100));
-    blend.set("Md  ", edesc::Value::of_enum("BlnM", "Nrml"));
-    e.set("blendOptions", edesc::Value::of_object(std::move(blend)));
-    e.set("enab", edesc::Value::of_bool(true));
-    e.set("hasoptions", edesc::Value::of_bool(!settings.items.empty()));
-    e.set("FrgC", edesc::Value::of_object(rgb_color(255, 255, 255)));
-    e.set("BckC", edesc::Value::of_object(rgb_color(0, 0, 0)));
-    e.set("Fltr", edesc::Value::of_object(std::move(settings)));
-    e.set("filterID", edesc::Value::of_integer(static_cast<std::int32_t>(epsd::fourcc(std::string(kind).c_str()))));
-    return e;
-}
 
 namespace {
 
@@ -109,11 +82,11 @@ std::shared_ptr<T> make_standalone(edesc::Descriptor entry) {
 std::shared_ptr<SmartFilter> filter_over(std::shared_ptr<lr::DescriptorRoot> root, lr::NodeRef path) {
     const lr::NodeView n = root->find(path);
     if (!n.value || !n.value->object) throw engine::FormatException("A smart filter of the list is no descriptor.");
-    const std::string kind = eimg::smart_filter_kind(*n.value->object);
-    if (kind == kGaussianBlur) return make_over<GaussianBlurSmartFilter>(std::move(root), std::move(path));
-    if (kind == kAddNoise) return make_over<AddNoiseSmartFilter>(std::move(root), std::move(path));
-    if (kind == kSharpen) return make_over<SharpenSmartFilter>(std::move(root), std::move(path));
-    if (kind == kDisplace) return make_over<DisplaceSmartFilter>(std::move(root), std::move(path));
+    const std::string kind = sf::kind_of(*n.value->object);
+    if (kind == sf::gaussian_blur) return make_over<GaussianBlurSmartFilter>(std::move(root), std::move(path));
+    if (kind == sf::add_noise) return make_over<AddNoiseSmartFilter>(std::move(root), std::move(path));
+    if (kind == sf::sharpen) return make_over<SharpenSmartFilter>(std::move(root), std::move(path));
+    if (kind == sf::displace) return make_over<DisplaceSmartFilter>(std::move(root), std::move(path));
     return make_over<UnknownSmartFilter>(std::move(root), std::move(path));
 }
 
@@ -141,24 +114,6 @@ void SmartFilterModel::edit(const std::function<void(edesc::Descriptor&)>& chang
     const lr::NodeView n = root_->find(path_);
     change(*n.value->object);
     root_->changed();
-}
-
-double SmartFilterModel::setting(std::string_view key, double when_absent) const {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return s ? s->number(key, when_absent) : when_absent;
-}
-
-void SmartFilterModel::edit_settings(const std::function<void(edesc::Descriptor&)>& change) {
-    edit([&](edesc::Descriptor& e) {
-        edesc::Descriptor* s = e.object("Fltr");
-        if (!s) {
-            edesc::Descriptor made;
-            made.class_id = edesc::Identifier(epsd::fourcc_string(static_cast<epsd::FourCC>(e.number("filterID", 0))));
-            s = e.set("Fltr", edesc::Value::of_object(std::move(made))).object.get();
-        }
-        change(*s);
-        e.set("hasoptions", edesc::Value::of_bool(true));
-    });
 }
 
 void SmartFilter::call_000_Apply(const std::shared_ptr<::vemora::interop::api::RasterImage>& raster_image) {
@@ -191,63 +146,32 @@ std::shared_ptr<lr::typetoolinfostructures::DescriptorStructure> SmartFilter::ge
 }
 
 String SmartFilter::get_Name() {
-    const edesc::Value* v = entry().find("Nm  ");
-    if (!v) return std::string();
-    std::u16string text = v->plain_text();
+    std::u16string text = filter().text(SmartItem::Name).value_or(u"");
     while (!text.empty() && text.back() == u'\0') text.pop_back();
     return utf16_to_utf8(text);
 }
 
-int32_t SmartFilter::get_FilterId() {
-    const edesc::Value* v = entry().find("filterID");
-    return v && v->type == edesc::type::integer ? static_cast<std::int32_t>(v->integer) : 0;
-}
-
-bool SmartFilter::get_IsEnabled() {
-    return entry().boolean("enab", true);
-}
-void SmartFilter::set_IsEnabled(bool v) {
-    edit([&](edesc::Descriptor& e) { e.set("enab", edesc::Value::of_bool(v)); });
-}
-
 double SmartFilter::get_Opacity() {
-    const edesc::Descriptor* b = entry().object("blendOptions");
-    return b ? b->number("Opct", 100) : 100;
+    return blend().number(SmartItem::Opacity);
 }
 void SmartFilter::set_Opacity(double v) {
     // A percentage, as the filter's blending options store it.
     if (!(v >= 0 && v <= 100))
         throw engine::ArgumentOutOfRangeException("The opacity must lie between 0 and 100. (Parameter 'value')");
-    edit([&](edesc::Descriptor& e) {
-        edesc::Descriptor* b = e.object("blendOptions");
-        if (!b) {
-            edesc::Descriptor made;
-            made.class_id = "blendOptions";
-            b = e.set("blendOptions", edesc::Value::of_object(std::move(made))).object.get();
-        }
-        b->set("Opct", edesc::Value::of_unit_float(epsd::fourcc("#Prc"), v));
-    });
+    blend().set_number(SmartItem::Opacity, v);
 }
 
+// A mode no descriptor names reads as none.
 ApiBlendMode SmartFilter::get_BlendMode() {
-    const edesc::Descriptor* b = entry().object("blendOptions");
-    const edesc::Value* m = b ? b->find("Md  ") : nullptr;
-    if (!m) return static_cast<ApiBlendMode>(epsd::BlendMode::Normal);
-    const auto mode = edesc::blend_mode_of_name(m->id2.text);
+    const FilterRef b = blend();
+    if (!b.has(SmartItem::Mode)) return static_cast<ApiBlendMode>(b.mode(SmartItem::Mode));
+    const auto mode = edesc::blend_mode_of_name(b.enumeration(SmartItem::Mode));
     return static_cast<ApiBlendMode>(mode ? *mode : epsd::BlendMode::Absent);
 }
 void SmartFilter::set_BlendMode(ApiBlendMode v) {
-    const auto name = edesc::blend_mode_name_of(static_cast<epsd::BlendMode>(v));
-    if (!name) throw engine::ArgumentException("A smart filter cannot blend in this mode. (Parameter 'value')");
-    edit([&](edesc::Descriptor& e) {
-        edesc::Descriptor* b = e.object("blendOptions");
-        if (!b) {
-            edesc::Descriptor made;
-            made.class_id = "blendOptions";
-            b = e.set("blendOptions", edesc::Value::of_object(std::move(made))).object.get();
-        }
-        b->set("Md  ", edesc::Value::of_enum("BlnM", *name));
-    });
+    if (!edesc::blend_mode_name_of(static_cast<epsd::BlendMode>(v)))
+        throw engine::ArgumentException("A smart filter cannot blend in this mode. (Parameter 'value')");
+    blend().set_mode(SmartItem::Mode, static_cast<epsd::BlendMode>(v));
 }
 
 // ------------------------------------------------------------ unknown kinds
@@ -262,9 +186,9 @@ int32_t UnknownSmartFilter::get_FilterId() {
 // ------------------------------------------------------------ Gaussian blur
 
 std::shared_ptr<GaussianBlurSmartFilter> GaussianBlurSmartFilter::ctor_000_GaussianBlurSmartFilter() {
-    edesc::Descriptor s = settings_of_class(kGaussianBlur);
-    s.set("Rds ", edesc::Value::of_unit_float(epsd::fourcc("#Pxl"), 1.0));
-    return make_standalone<GaussianBlurSmartFilter>(new_filter_entry(kGaussianBlur, u"Gaussian Blur...", std::move(s)));
+    edesc::Descriptor s = settings_of(SmartKind::GaussianBlur, [](auto w) { w.set_number(SmartItem::Radius, 1.0); });
+    return make_standalone<GaussianBlurSmartFilter>(
+        sf::new_entry(sf::gaussian_blur, u"Gaussian Blur...", std::move(s)));
 }
 String GaussianBlurSmartFilter::get_Name() {
     return SmartFilter::get_Name();
@@ -273,30 +197,32 @@ int32_t GaussianBlurSmartFilter::get_FilterId() {
     return SmartFilter::get_FilterId();
 }
 double GaussianBlurSmartFilter::get_Radius() {
-    return setting("Rds ", 1.0);
+    return settings(SmartKind::GaussianBlur).number(SmartItem::Radius);
 }
 void GaussianBlurSmartFilter::set_Radius(double v) {
     // The filter dialog's range of radii.
     if (!(v >= 0.1 && v <= 1000.0))
         throw engine::ArgumentOutOfRangeException("The radius must lie between 0.1 and 1000. (Parameter 'value')");
-    edit_settings([&](edesc::Descriptor& s) { s.set("Rds ", edesc::Value::of_unit_float(epsd::fourcc("#Pxl"), v)); });
+    settings(SmartKind::GaussianBlur).set_number(SmartItem::Radius, v);
 }
 int32_t GaussianBlurSmartFilter::getsa_FilterType() {
-    return kind_id(kGaussianBlur);
+    return kind_id(sf::gaussian_blur);
 }
 
 // ------------------------------------------------------------ add noise
 
 std::shared_ptr<AddNoiseSmartFilter> AddNoiseSmartFilter::ctor_000_AddNoiseSmartFilter() {
-    edesc::Descriptor s = settings_of_class(kAddNoise);
-    s.set("Dstr", edesc::Value::of_enum("Dstr", "Unfr"));
-    s.set("Nose", edesc::Value::of_unit_float(epsd::fourcc("#Prc"), 12.5));
-    s.set("Mnch", edesc::Value::of_bool(false));
     // A seed of its own, kept in the entry, so every render of the filter
     // draws the same noise.
     static thread_local std::mt19937 seeds{std::random_device{}()};
-    s.set("FlRs", edesc::Value::of_integer(static_cast<std::int32_t>(seeds() & 0x7fffffff)));
-    return make_standalone<AddNoiseSmartFilter>(new_filter_entry(kAddNoise, u"Add Noise...", std::move(s)));
+    const auto seed = static_cast<std::int32_t>(seeds() & 0x7fffffff);
+    edesc::Descriptor s = settings_of(SmartKind::AddNoise, [&](auto w) {
+        w.set_enumeration(SmartItem::Distribution, sf::distributions[0]);
+        w.set_number(SmartItem::Amount, 12.5);
+        w.set_flag(SmartItem::Monochromatic, false);
+        w.set_number(SmartItem::Seed, seed);
+    });
+    return make_standalone<AddNoiseSmartFilter>(sf::new_entry(sf::add_noise, u"Add Noise...", std::move(s)));
 }
 String AddNoiseSmartFilter::get_Name() {
     return SmartFilter::get_Name();
@@ -305,45 +231,38 @@ int32_t AddNoiseSmartFilter::get_FilterId() {
     return SmartFilter::get_FilterId();
 }
 NoiseDistribution AddNoiseSmartFilter::get_Distribution() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return s ? static_cast<NoiseDistribution>(eimg::noise_settings_of(*s).gaussian ? 1 : 0) : NoiseDistribution{};
+    return static_cast<NoiseDistribution>(settings(SmartKind::AddNoise).index(SmartItem::Distribution));
 }
 void AddNoiseSmartFilter::set_Distribution(NoiseDistribution v) {
     const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1)
-        undefined_enum_value(n, "NoiseDistribution");
-    edit_settings([&](edesc::Descriptor& s) { s.set("Dstr", edesc::Value::of_enum("Dstr", n ? "Gsn " : "Unfr")); });
+    if (n != 0 && n != 1) undefined_enum_value(n, "NoiseDistribution");
+    settings(SmartKind::AddNoise).set_choice(SmartItem::Distribution, sf::distributions, static_cast<std::size_t>(n));
 }
 double AddNoiseSmartFilter::get_AmountNoise() {
-    return setting("Nose", 12.5);
+    return settings(SmartKind::AddNoise).number(SmartItem::Amount);
 }
 void AddNoiseSmartFilter::set_AmountNoise(double v) {
     if (!(v >= 0.1 && v <= 400))
         throw engine::ArgumentOutOfRangeException("The amount must lie between 0.1 and 400. (Parameter 'value')");
-    edit_settings([&](edesc::Descriptor& s) { s.set("Nose", edesc::Value::of_unit_float(epsd::fourcc("#Prc"), v)); });
-}
-bool AddNoiseSmartFilter::get_IsMonochromatic() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return s && s->boolean("Mnch", false);
-}
-void AddNoiseSmartFilter::set_IsMonochromatic(bool v) {
-    edit_settings([&](edesc::Descriptor& s) { s.set("Mnch", edesc::Value::of_bool(v)); });
+    settings(SmartKind::AddNoise).set_number(SmartItem::Amount, v);
 }
 int32_t AddNoiseSmartFilter::getsa_FilterType() {
-    return kind_id(kAddNoise);
+    return kind_id(sf::add_noise);
 }
 
 // ------------------------------------------------------------ sharpen
 
 std::shared_ptr<SharpenSmartFilter> SharpenSmartFilter::ctor_000_SharpenSmartFilter() {
-    return make_standalone<SharpenSmartFilter>(new_filter_entry(kSharpen, u"Sharpen", settings_of_class(kSharpen)));
+    edesc::Descriptor none;
+    none.class_id = sf::sharpen;
+    return make_standalone<SharpenSmartFilter>(sf::new_entry(sf::sharpen, u"Sharpen", std::move(none)));
 }
 std::shared_ptr<SharpenSmartFilter> SharpenSmartFilter::ctor_001_SharpenSmartFilter(
     const std::shared_ptr<lr::typetoolinfostructures::DescriptorStructure>& source_descriptor) {
     if (!source_descriptor) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'sourceDescriptor')");
     const lr::NodeView n = source_descriptor->node();
     if (!n.value || !n.value->object) throw engine::ArgumentException("The structure holds no descriptor.");
-    if (eimg::smart_filter_kind(*n.value->object) != kSharpen)
+    if (sf::kind_of(*n.value->object) != sf::sharpen)
         throw engine::ArgumentException("The descriptor is no sharpen filter. (Parameter 'sourceDescriptor')");
     return make_standalone<SharpenSmartFilter>(*n.value->object);
 }
@@ -354,7 +273,7 @@ int32_t SharpenSmartFilter::get_FilterId() {
     return SmartFilter::get_FilterId();
 }
 int32_t SharpenSmartFilter::getsa_FilterType() {
-    return kind_id(kSharpen);
+    return kind_id(sf::sharpen);
 }
 
 // ------------------------------------------------------------ displace
@@ -362,12 +281,13 @@ int32_t SharpenSmartFilter::getsa_FilterType() {
 std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmartFilter(
     const String& displace_map_path, bool is_displacement_map_embedded) {
     if (!displace_map_path) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'displaceMapPath')");
-    edesc::Descriptor s = settings_of_class(kDisplace);
-    s.set("HrzS", edesc::Value::of_integer(10));
-    s.set("VrtS", edesc::Value::of_integer(10));
-    s.set("DspM", edesc::Value::of_enum("DspM", "StrF"));
-    s.set("UndA", edesc::Value::of_enum("UndA", "RptE"));
-    s.set("DspF", edesc::Value::of_text(utf8_to_utf16(*displace_map_path)));
+    edesc::Descriptor s = settings_of(SmartKind::Displace, [&](auto w) {
+        w.set_number(SmartItem::HorizontalScale, 10);
+        w.set_number(SmartItem::VerticalScale, 10);
+        w.set_enumeration(SmartItem::Method, sf::methods[1]);
+        w.set_enumeration(SmartItem::UndefinedAreas, sf::undefined_areas[0]);
+        w.set_text(SmartItem::MapPath, utf8_to_utf16(*displace_map_path));
+    });
     if (is_displacement_map_embedded) {
         // The map is read now, on this explicit request, and travels with
         // the document from then on.
@@ -379,9 +299,9 @@ std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmart
         data.type = edesc::type::raw_data;
         data.raw.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         eimg::displacement_map_of(data.raw);  // a map no decoder reads is refused here
-        s.set(eimg::kDisplacementMapKey, std::move(data));
+        s.set(engine::psd::schema::key_of(sf::spec(SmartKind::Displace, SmartItem::MapData)->key), std::move(data));
     }
-    return make_standalone<DisplaceSmartFilter>(new_filter_entry(kDisplace, u"Displace...", std::move(s)));
+    return make_standalone<DisplaceSmartFilter>(sf::new_entry(sf::displace, u"Displace...", std::move(s)));
 }
 String DisplaceSmartFilter::get_Name() {
     return SmartFilter::get_Name();
@@ -390,63 +310,50 @@ int32_t DisplaceSmartFilter::get_FilterId() {
     return SmartFilter::get_FilterId();
 }
 double DisplaceSmartFilter::get_HorizontalScale() {
-    return setting("HrzS", 10);
+    return settings(SmartKind::Displace).number(SmartItem::HorizontalScale);
 }
 void DisplaceSmartFilter::set_HorizontalScale(double v) {
-    check_finite(v);
-    if (std::abs(v) > 999)
-        throw engine::ArgumentOutOfRangeException("The scale must lie between -999 and 999. (Parameter 'value')");
-    edit_settings([&](edesc::Descriptor& s) { s.set("HrzS", edesc::Value::of_double(v)); });
+    check_scale(v);
+    settings(SmartKind::Displace).set_number(SmartItem::HorizontalScale, v);
 }
 double DisplaceSmartFilter::get_VerticalScale() {
-    return setting("VrtS", 10);
+    return settings(SmartKind::Displace).number(SmartItem::VerticalScale);
 }
 void DisplaceSmartFilter::set_VerticalScale(double v) {
-    check_finite(v);
-    if (std::abs(v) > 999)
-        throw engine::ArgumentOutOfRangeException("The scale must lie between -999 and 999. (Parameter 'value')");
-    edit_settings([&](edesc::Descriptor& s) { s.set("VrtS", edesc::Value::of_double(v)); });
+    check_scale(v);
+    settings(SmartKind::Displace).set_number(SmartItem::VerticalScale, v);
 }
 DisplacementMethod DisplaceSmartFilter::get_DisplacementMethod() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return static_cast<DisplacementMethod>(s && eimg::displace_settings_of(*s).tile ? 0 : 1);
+    return static_cast<DisplacementMethod>(settings(SmartKind::Displace).index(SmartItem::Method));
 }
 void DisplaceSmartFilter::set_DisplacementMethod(DisplacementMethod v) {
     const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1)
-        undefined_enum_value(n, "DisplacementMethod");
-    edit_settings(
-        [&](edesc::Descriptor& s) { s.set("DspM", edesc::Value::of_enum("DspM", n == 0 ? "Tile" : "StrF")); });
+    if (n != 0 && n != 1) undefined_enum_value(n, "DisplacementMethod");
+    settings(SmartKind::Displace).set_choice(SmartItem::Method, sf::methods, static_cast<std::size_t>(n));
 }
 UndefinedAreas DisplaceSmartFilter::get_UndefinedAreas() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return static_cast<UndefinedAreas>(s && eimg::displace_settings_of(*s).wrap ? 1 : 0);
+    return static_cast<UndefinedAreas>(settings(SmartKind::Displace).index(SmartItem::UndefinedAreas));
 }
 void DisplaceSmartFilter::set_UndefinedAreas(UndefinedAreas v) {
     const auto n = static_cast<std::int32_t>(v);
-    if (n != 0 && n != 1)
-        undefined_enum_value(n, "UndefinedAreas");
-    edit_settings(
-        [&](edesc::Descriptor& s) { s.set("UndA", edesc::Value::of_enum("UndA", n == 1 ? "WrpA" : "RptE")); });
-}
-bool DisplaceSmartFilter::get_IsDisplacementMapEmbedded() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    return s && s->find(eimg::kDisplacementMapKey);
+    if (n != 0 && n != 1) undefined_enum_value(n, "UndefinedAreas");
+    settings(SmartKind::Displace)
+        .set_choice(SmartItem::UndefinedAreas, sf::undefined_areas, static_cast<std::size_t>(n));
 }
 String DisplaceSmartFilter::get_DisplacementMapPath() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    const edesc::Value* v = s ? s->find("DspF") : nullptr;
+    const edesc::Descriptor s = settings(SmartKind::Displace).ref()->read();
+    const edesc::Value* v = s.find(sf::spec(SmartKind::Displace, SmartItem::MapPath)->key);
     if (!v || v->type != edesc::type::text) return std::nullopt;
     return utf16_to_utf8(v->plain_text());
 }
 ObjectRef DisplaceSmartFilter::get_DisplaceMapData() {
-    const edesc::Descriptor* s = entry().object("Fltr");
-    const edesc::Value* v = s ? s->find(eimg::kDisplacementMapKey) : nullptr;
+    const edesc::Descriptor s = settings(SmartKind::Displace).ref()->read();
+    const edesc::Value* v = s.find(sf::spec(SmartKind::Displace, SmartItem::MapData)->key);
     if (!v) return nullptr;
     return std::make_shared<Array<std::uint8_t>>(v->raw);
 }
 int32_t DisplaceSmartFilter::getsa_FilterType() {
-    return kind_id(kDisplace);
+    return kind_id(sf::displace);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::smartfilters
@@ -457,58 +364,43 @@ namespace vemora::interop::api::fileformats::psd::layers::smartfilters {
 
 namespace {
 
-constexpr const char* kFilterFx = "filterFX";
-constexpr const char* kFilterList = "filterFXList";
-
-// The index of the item with `key` in `d`, if any.
-std::optional<std::uint32_t> item_index(const edesc::Descriptor& d, std::string_view key) {
+// The index of the row's item in `d`, if any.
+std::optional<std::uint32_t> item_index(const edesc::Descriptor& d, SmartKind kind, SmartItem item) {
+    const std::string_view key = sf::spec(kind, item)->key;
     for (std::size_t i = 0; i < d.items.size(); ++i)
         if (d.items[i].key.text == key) return static_cast<std::uint32_t>(i);
     return std::nullopt;
 }
 
-// A filter object as Photoshop starts one: on, valid where it stands, the
-// filter mask on and extended with white.
-edesc::Descriptor new_filter_fx() {
-    edesc::Descriptor fx;
-    fx.class_id = "filterFXStyle";
-    fx.set("enab", edesc::Value::of_bool(true));
-    fx.set("validAtPosition", edesc::Value::of_bool(true));
-    fx.set("filterMaskEnable", edesc::Value::of_bool(true));
-    fx.set("filterMaskLinked", edesc::Value::of_bool(false));
-    fx.set("filterMaskExtendWithWhite", edesc::Value::of_bool(true));
-    fx.set(kFilterList, edesc::Value::of_list({}));
-    return fx;
-}
-
 }  // namespace
 
 const edesc::Descriptor* SmartFiltersModel::filter_fx() const {
-    return lr::root_descriptor(*root_).object(kFilterFx);
+    return sf::Settings(lr::root_descriptor(*root_), SmartKind::SmartObject).object(SmartItem::Filters);
 }
 
-bool SmartFiltersModel::flag(std::string_view key) const {
+// A layer without a filter style has none of its switches on.
+bool SmartFiltersModel::flag(SmartItem item) const {
     const edesc::Descriptor* fx = filter_fx();
-    return fx && fx->boolean(key, false);
+    return fx && sf::Settings(*fx, SmartKind::Style).flag(item);
 }
 
 void SmartFilters::call_000_UpdateResourceValues() {
     redraw_();
 }
 bool SmartFilters::get_IsEnabled() {
-    return flag("enab");
+    return flag(SmartItem::Enabled);
 }
 bool SmartFilters::get_IsValidAtPosition() {
-    return flag("validAtPosition");
+    return flag(SmartItem::ValidAtPosition);
 }
 bool SmartFilters::get_IsMaskEnabled() {
-    return flag("filterMaskEnable");
+    return flag(SmartItem::MaskEnabled);
 }
 bool SmartFilters::get_IsMaskLinked() {
-    return flag("filterMaskLinked");
+    return flag(SmartItem::MaskLinked);
 }
 bool SmartFilters::get_IsMaskExtendWithWhite() {
-    return flag("filterMaskExtendWithWhite");
+    return flag(SmartItem::MaskExtendWithWhite);
 }
 
 // Each filter of the list, of its kind's class, standing for its entry in
@@ -516,10 +408,10 @@ bool SmartFilters::get_IsMaskExtendWithWhite() {
 std::shared_ptr<Array<std::shared_ptr<SmartFilter>>> SmartFilters::get_Filters() {
     std::vector<std::shared_ptr<SmartFilter>> out;
     const edesc::Descriptor& root = lr::root_descriptor(*root_);
-    const auto fx_at = item_index(root, kFilterFx);
+    const auto fx_at = item_index(root, SmartKind::SmartObject, SmartItem::Filters);
     if (fx_at && root.items[*fx_at].value.object) {
         const edesc::Descriptor& fx = *root.items[*fx_at].value.object;
-        if (const auto list_at = item_index(fx, kFilterList)) {
+        if (const auto list_at = item_index(fx, SmartKind::Style, SmartItem::List)) {
             const edesc::Value& list = fx.items[*list_at].value;
             for (std::size_t i = 0; i < list.list.size(); ++i) {
                 if (!list.list[i].object) continue;
@@ -543,12 +435,13 @@ void SmartFilters::set_Filters(const std::shared_ptr<Array<std::shared_ptr<Smart
         entries.push_back(edesc::Value::of_object(f->entry()));
     }
     edesc::Descriptor& root = lr::root_descriptor(*root_);
-    if (!root.object(kFilterFx)) root.set(kFilterFx, edesc::Value::of_object(new_filter_fx()));
-    edesc::Descriptor& fx = *root.object(kFilterFx);
-    fx.set(kFilterList, edesc::Value::of_list(std::move(entries)));
+    auto w = sf::writer(root, SmartKind::SmartObject);
+    if (!w.view().object(SmartItem::Filters)) w.set_object(SmartItem::Filters, sf::new_style());
+    edesc::Descriptor& fx = *root.object(sf::spec(SmartKind::SmartObject, SmartItem::Filters)->key);
+    sf::writer(fx, SmartKind::Style).set_list(SmartItem::List, std::move(entries));
     root_->changed();
-    const std::uint32_t fx_at = *item_index(root, kFilterFx);
-    const std::uint32_t list_at = *item_index(fx, kFilterList);
+    const std::uint32_t fx_at = *item_index(root, SmartKind::SmartObject, SmartItem::Filters);
+    const std::uint32_t list_at = *item_index(fx, SmartKind::Style, SmartItem::List);
     for (std::size_t i = 0; i < v->items.size(); ++i)
         v->items[i]->bind(root_, {{lr::NodeStep::Kind::Item, fx_at},
                                   {lr::NodeStep::Kind::Item, list_at},

@@ -4,6 +4,7 @@
 
 #include "api/layerresources/structures.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/smartfilters/smart_filters_base.hpp"
+#include "vemora/engine/psd/smart_filter_schema.hpp"
 
 #include <functional>
 #include <memory>
@@ -21,7 +22,7 @@ public:
 protected:
     // The 'filterFX' object, or null when the layer has no filters.
     const engine::psd::descriptor::Descriptor* filter_fx() const;
-    bool flag(std::string_view key) const;
+    bool flag(engine::psd::smart_filters::Item item) const;
 
     std::shared_ptr<layerresources::DescriptorRoot> root_;
     std::function<void()> redraw_;

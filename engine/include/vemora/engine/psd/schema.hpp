@@ -34,6 +34,7 @@ enum class Type : std::uint8_t {
     Object,   // another descriptor
     Text,
     List,
+    Raw,  // bytes of their own (tdta)
 };
 
 // One row without its item: the key, the type, the unit a new number is
@@ -253,6 +254,12 @@ public:
     }
     std::optional<std::u16string> text(Item item) const {
         return read([&](const View<Item>& v) { return v.text(item); });
+    }
+    std::size_t index(Item item) const {
+        return read([&](const View<Item>& v) { return v.index(item); });
+    }
+    bool has(Item item) const {
+        return read([&](const View<Item>& v) { return v.has(item); });
     }
 
     void set_number(Item item, double v) {
