@@ -41,7 +41,7 @@ desc::Value cmyk_stop(int location, double c, double m, double y, double k) {
 // A gradient fill layer without pixels: black to white unless other
 // stops are given, no smoothing; kept in a GdFl block, or as newer shapes
 // keep it, in a vscg block after the fill's key.
-void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc::Value> stops = {},
+void add_gradient_fill(Document& d, std::optional<double> angle, bool reverse, std::vector<desc::Value> stops = {},
                        bool in_vscg = false, const char* type = "Lnr ") {
     desc::Descriptor grad;
     grad.class_id = "Grdn";
@@ -52,7 +52,7 @@ void add_gradient_fill(Document& d, double angle, bool reverse, std::vector<desc
     grad.set("Trns", desc::Value::of_list(
                          {desc::Value::of_object(opacity_stop(0)), desc::Value::of_object(opacity_stop(4096))}));
     desc::Descriptor fill;
-    fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), angle));
+    if (angle) fill.set("Angl", desc::Value::of_unit_float(fourcc("#Ang"), *angle));
     fill.set("Type", desc::Value::of_enum("GrdT", type));
     fill.set("Rvrs", desc::Value::of_bool(reverse));
     fill.set("Grad", desc::Value::of_object(grad));
@@ -110,15 +110,18 @@ void add_stroked_square(Document& d, desc::Descriptor content, const char* align
 }  // namespace
 
 TEST(DrawnFills, GradientFillWithoutPixelsSpansTheCanvas) {
+    // A fill that keeps no angle runs along x, as the noise gradient fill
+    // layers of psdtools/gradient-styles.psd are drawn in its merged image.
     const struct {
-        double angle;
+        std::optional<double> angle;
         bool reverse;
         int left, right;  // red at the first and last column
         bool in_vscg;
-    } cases[] = {{0, false, 0, 255, false}, {0, true, 255, 0, false}, {180, false, 255, 0, false},
-                 {0, false, 0, 255, true}, {180, false, 255, 0, true}};
+    } cases[] = {{0, false, 0, 255, false},         {0, true, 255, 0, false},   {180, false, 255, 0, false},
+                 {0, false, 0, 255, true},          {180, false, 255, 0, true}, {std::nullopt, false, 0, 255, false},
+                 {std::nullopt, true, 255, 0, true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.angle);
+        SCOPED_TRACE(c.angle.value_or(-1));
         SCOPED_TRACE(c.in_vscg);
         Document d = Document::create(256, 2, ColorMode::RGB, 8, 3);
         add_gradient_fill(d, c.angle, c.reverse, {}, c.in_vscg);
