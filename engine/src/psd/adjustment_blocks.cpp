@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 
 #include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -18,41 +19,10 @@ ByteReader reader(std::span<const std::uint8_t> data, const char* key) {
 }
 
 // A record's fixed fields are listed once, in file order, by a function
-// of a pass and the record: the reading pass fills them, the writing
-// pass writes them, so parse and encode cannot disagree on the layout.
-class Reading {
-public:
-    explicit Reading(ByteReader& r) : r_(r) {}
-    void operator()(std::uint8_t& v) { v = r_.u8(); }
-    void operator()(std::int16_t& v) { v = r_.i16(); }
-    void operator()(std::uint16_t& v) { v = r_.u16(); }
-    void operator()(std::int32_t& v) { v = r_.i32(); }
-    void operator()(float& v) { v = r_.f32(); }
-    template <class T, std::size_t N>
-    void operator()(std::array<T, N>& values) {
-        for (T& v : values) (*this)(v);
-    }
-
-private:
-    ByteReader& r_;
-};
-
-class Writing {
-public:
-    explicit Writing(ByteWriter& w) : w_(w) {}
-    void operator()(std::uint8_t v) { w_.u8(v); }
-    void operator()(std::int16_t v) { w_.i16(v); }
-    void operator()(std::uint16_t v) { w_.u16(v); }
-    void operator()(std::int32_t v) { w_.i32(v); }
-    void operator()(float v) { w_.f32(v); }
-    template <class T, std::size_t N>
-    void operator()(const std::array<T, N>& values) {
-        for (const T& v : values) (*this)(v);
-    }
-
-private:
-    ByteWriter& w_;
-};
+// of a direction and the record (layout.hpp): the reader fills them, the
+// writer writes them, so parse and encode cannot disagree on the layout.
+using Reading = detail::LayoutReader;
+using Writing = detail::LayoutWriter;
 
 // A record of fixed fields followed by padding or bytes of a later
 // version, kept as they came.

@@ -13,6 +13,7 @@
 #include "vemora/engine/psd/paths.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <type_traits>
 
@@ -28,6 +29,7 @@ public:
     explicit LayoutReader(ByteReader& r) : r_(r) {}
 
     void u8(std::uint8_t& v) { v = r_.u8(); }
+    void i16(std::int16_t& v) { v = r_.i16(); }
     void u16(std::uint16_t& v) { v = r_.u16(); }
     void u32(std::uint32_t& v) { v = r_.u32(); }
     void i32(std::int32_t& v) { v = r_.i32(); }
@@ -52,6 +54,18 @@ public:
         const std::vector<std::uint8_t> bytes = r_.rest();
         records = read_path_records(bytes, &tail);
     }
+    // A field of fixed width by its C++ type (a record whose fields are
+    // all so written lists them as io(b.x)); arrays field by field.
+    void operator()(std::uint8_t& v) { u8(v); }
+    void operator()(std::int16_t& v) { i16(v); }
+    void operator()(std::uint16_t& v) { u16(v); }
+    void operator()(std::int32_t& v) { i32(v); }
+    void operator()(float& v) { f32(v); }
+    template <class T, std::size_t N>
+    void operator()(std::array<T, N>& values) {
+        for (T& v : values) (*this)(v);
+    }
+
     // A constant the writer puts in (a signature); the reader passes over it.
     void constant(std::uint32_t) { r_.skip(4); }
     // Zero bytes after a field; a reader takes what there is of them.
@@ -100,6 +114,7 @@ public:
     explicit LayoutWriter(ByteWriter& w) : w_(w) {}
 
     void u8(std::uint8_t v) { w_.u8(v); }
+    void i16(std::int16_t v) { w_.i16(v); }
     void u16(std::uint16_t v) { w_.u16(v); }
     void u32(std::uint32_t v) { w_.u32(v); }
     void i32(std::int32_t v) { w_.i32(v); }
@@ -123,6 +138,16 @@ public:
         write_path_records(records, w_.bytes());
         w_.bytes(tail);
     }
+    void operator()(std::uint8_t v) { u8(v); }
+    void operator()(std::int16_t v) { i16(v); }
+    void operator()(std::uint16_t v) { u16(v); }
+    void operator()(std::int32_t v) { i32(v); }
+    void operator()(float v) { f32(v); }
+    template <class T, std::size_t N>
+    void operator()(const std::array<T, N>& values) {
+        for (const T& v : values) (*this)(v);
+    }
+
     void constant(std::uint32_t v) { w_.u32(v); }
     void zeros(std::size_t n) { w_.zeros(n); }
 
