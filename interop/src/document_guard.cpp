@@ -4,7 +4,10 @@
 #include "vemora/interop/model.hpp"
 #include "vemora/interop/object.hpp"
 
+#include <algorithm>
+
 #include <dlfcn.h>
+#include <pthread.h>
 
 namespace vemora::interop {
 
@@ -48,69 +51,68 @@ private:
     void* state_ = nullptr;
 };
 
-thread_local CallFrame* innermost = nullptr;
-
 }  // namespace
 
 // ------------------------------------------------------------ DocumentGuard
 
-std::shared_ptr<DocumentGuard> DocumentGuard::document() {
-    std::shared_ptr<DocumentGuard> in = document_.load(std::memory_order_acquire);
-    return in ? in->document() : shared_from_this();
-}
-
-bool DocumentGuard::disposed() {
-    if (disposed_.load(std::memory_order_acquire)) return true;
-    std::shared_ptr<DocumentGuard> in = document_.load(std::memory_order_acquire);
-    return in && in->disposed();
+void DocumentGuard::join(std::shared_ptr<DocumentGuard> document) {
+    std::lock_guard<std::mutex> hold(joined_mutex_);
+    DocumentGuard* in = document.get();
+    if (in && std::none_of(joined_.begin(), joined_.end(), [&](const auto& d) { return d.get() == in; }))
+        joined_.push_back(std::move(document));
+    document_.store(in, std::memory_order_release);
 }
 
 void DocumentGuard::lock() {
-    if (mutex_.try_lock()) return;
+    const unsigned long me = pthread_self();
+    if (holder_.load(std::memory_order_relaxed) == me) {
+        ++depth_;
+        return;
+    }
+    int free = 0;
+    if (!state_.compare_exchange_strong(free, 1, std::memory_order_acquire, std::memory_order_relaxed))
+        wait_for_lock();
+    holder_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+}
+
+void DocumentGuard::wait_for_lock() {
     // The holder may be waiting for the interpreter lock (a Python callback
     // inside its call): wait without it, and take it back once the
     // document's lock is ours.
     InterpreterReleased released;
-    mutex_.lock();
+    while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2, std::memory_order_relaxed);
+}
+
+void DocumentGuard::unlock() noexcept {
+    if (--depth_ > 0) return;
+    holder_.store(0, std::memory_order_relaxed);
+    if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
 }
 
 // ---------------------------------------------------------------- CallFrame
 
-CallFrame::CallFrame() noexcept : previous_(innermost) {
-    innermost = this;
+const std::shared_ptr<DocumentGuard> CallFrame::no_owner;
+
+void CallFrame::leave() noexcept {
+    if (exclusive_) --held_->exclusive_;
+    held_->unlock();
 }
 
-CallFrame::~CallFrame() {
-    if (held_) {
-        if (exclusive_) --held_->exclusive_;
-        held_->unlock();
-    }
-    innermost = previous_;
-}
-
-CallFrame* CallFrame::current() noexcept {
-    return innermost;
-}
-
-void CallFrame::enter(const Object& object, Entry entry) {
-    if (owner_) return;
+void CallFrame::enter_document(const Object& object, Entry entry) {
     const std::shared_ptr<DocumentGuard>& guard = object.guard();
-    if (!guard) return;
-    owner_ = guard;
+    owner_ = &guard;
     if (object.custody() == Object::Custody::Carrier) return;
-    // Refused without waiting when the document is known to be gone;
-    // decided under the lock, which a dispose takes too.
-    if (entry != Entry::Lock && guard->disposed()) object_disposed(object);
-    std::shared_ptr<DocumentGuard> document = guard->document();
-    for (;;) {
-        document->lock();
-        // The image may have moved to another document meanwhile.
-        std::shared_ptr<DocumentGuard> now = guard->document();
-        if (now == document) break;
+    // Decided under the lock, which a dispose takes too.
+    DocumentGuard* document = &guard->document();
+    document->lock();
+    // The image may have moved to another document meanwhile.
+    for (DocumentGuard* now; (now = &guard->document()) != document;) {
         document->unlock();
-        document = std::move(now);
+        document = now;
+        document->lock();
     }
-    held_ = std::move(document);
+    held_ = document;
     if (held_->exclusive_ > 0)
         throw engine::InvalidOperationException(
             "The image is busy with an operation of this thread (a save): its objects cannot be used from that "
@@ -126,7 +128,7 @@ void CallFrame::argument(const Object& object) {
     const std::shared_ptr<DocumentGuard>& guard = object.guard();
     if (!guard || object.custody() == Object::Custody::Carrier) return;
     if (!owner_) {
-        enter(object);
+        enter_document(object, Entry::Member);
         return;
     }
     if (guard->disposed()) object_disposed(object);

@@ -51,14 +51,6 @@ void object_disposed(const Object& object) {
                                           "'.");
 }
 
-void enter_member(const Object& object, CallFrame::Entry entry) {
-    if (CallFrame* frame = CallFrame::current()) frame->enter(object, entry);
-}
-
-void enter_argument(const Object& object) {
-    if (CallFrame* frame = CallFrame::current()) frame->argument(object);
-}
-
 void invalid_cast(const TypeInfo& expected, const Object& actual) {
     throw engine::InvalidCastException(std::string("Unable to cast object of type '") + actual.type().full_name() +
                                        "' to type '" + expected.full_name() + "'.");

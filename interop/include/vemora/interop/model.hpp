@@ -170,8 +170,12 @@ T& any_self_of(void* handle) {
 // The call is made on `object` (or it arrives as an argument): the call's
 // frame refuses it once its document is disposed and takes the document's
 // lock (vemora/interop/document_guard.hpp).
-void enter_member(const Object& object, CallFrame::Entry entry = CallFrame::Entry::Member);
-void enter_argument(const Object& object);
+inline void enter_member(const Object& object, CallFrame::Entry entry = CallFrame::Entry::Member) {
+    if (CallFrame* frame = CallFrame::current()) frame->enter(object, entry);
+}
+inline void enter_argument(const Object& object) {
+    if (CallFrame* frame = CallFrame::current()) frame->argument(object);
+}
 
 // The model of a handle for a member call: a disposed object, or one whose
 // document is disposed, refuses every member, so no member of any type
