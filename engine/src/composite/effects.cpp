@@ -1,15 +1,13 @@
-// Layer effects: the descriptor read into parameters, and each effect's
-// coverage from the layer's shape. Blurs are box passes (their cost does
-// not grow with the size), distances an exact Euclidean transform.
+// Layer effects painted: each effect's coverage from the layer's shape, by
+// the parameters effect_params.cpp reads. Blurs are box passes (their cost
+// does not grow with the size), distances an exact Euclidean transform.
 #include "effects.hpp"
 
 #include "distance.hpp"
 
 #include "plan.hpp"
 
-#include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -118,670 +116,6 @@ float FxContour::operator()(float v) const {
     const float t = p - static_cast<float>(i);
     return table[static_cast<std::size_t>(i)] * (1 - t) + table[static_cast<std::size_t>(i) + 1] * t;
 }
-
-// How far beyond the area one effect reads or draws.
-int effect_reach(const FxParams& e) {
-    double need = e.size + e.burst_span;
-    switch (e.kind) {
-        case FxKind::DropShadow:
-        case FxKind::InnerShadow:
-        case FxKind::Satin:
-            need += e.distance;
-            break;
-        case FxKind::BevelEmboss:
-            need += e.size / 3 + e.soften;
-            break;
-        default:
-            break;
-    }
-    return static_cast<int>(std::ceil(std::min(need, 8192.0))) + 2;
-}
-
-int LayerEffects::reach() const {
-    int r = 0;
-    for (const FxParams& e : effects) r = std::max(r, effect_reach(e));
-    return r;
-}
-
-namespace {
-
-// Sizes beyond this are drawn as this size (Photoshop's own limits lie
-// below it); they bound what a band reads around itself.
-constexpr double max_size = 1000;
-
-double clamp_size(double v) {
-    return std::isfinite(v) ? std::clamp(v, 0.0, max_size) : 0.0;
-}
-
-float percent(const Descriptor& d, std::string_view key, double when_absent) {
-    const double v = d.number(key, when_absent);
-    return static_cast<float>(std::isfinite(v) ? std::clamp(v, 0.0, 100.0) / 100.0 : when_absent / 100.0);
-}
-
-std::string enum_value(const Descriptor& d, std::string_view key) {
-    const DescriptorValue* v = d.find(key);
-    return v && v->type == psd::descriptor::type::enumerated ? v->id2.text : std::string();
-}
-
-BlendMode mode_of(const Descriptor& d, std::string_view key, BlendMode when_absent) {
-    const std::string name = enum_value(d, key);
-    if (name.empty()) return when_absent;
-    return psd::descriptor::blend_mode_of_name(name).value_or(when_absent);
-}
-
-FxContour contour_of(const Descriptor& d, std::string_view key) {
-    FxContour c;
-    const Descriptor* shape = d.object(key);
-    if (!shape) return c;
-    const DescriptorValue* curve = shape->find("Crv ");
-    if (!curve || curve->type != psd::descriptor::type::list) return c;
-    std::vector<std::pair<double, double>> points;
-    for (const DescriptorValue& p : curve->list)
-        if (p.object) {
-            const double x = p.object->number("Hrzn", 0), y = p.object->number("Vrtc", 0);
-            if (std::isfinite(x) && std::isfinite(y))
-                points.emplace_back(std::clamp(x, 0.0, 255.0) / 255, std::clamp(y, 0.0, 255.0) / 255);
-        }
-    std::sort(points.begin(), points.end());
-    if (points.size() < 2) return c;
-    if (points.size() == 2 && points[0] == std::pair(0.0, 0.0) && points[1] == std::pair(1.0, 1.0)) return c;
-    // Straight segments between the stored points.
-    for (std::size_t i = 0; i < c.table.size(); ++i) {
-        const double x = static_cast<double>(i) / 255;
-        double y = points.front().second;
-        if (x >= points.back().first) {
-            y = points.back().second;
-        } else {
-            for (std::size_t k = 1; k < points.size(); ++k)
-                if (x <= points[k].first) {
-                    const auto [x0, y0] = points[k - 1];
-                    const auto [x1, y1] = points[k];
-                    y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
-                    break;
-                }
-        }
-        c.table[i] = static_cast<float>(y);
-    }
-    c.linear = false;
-    return c;
-}
-
-const char* name_of(FxKind k) {
-    switch (k) {
-        case FxKind::DropShadow:
-            return "drop shadow";
-        case FxKind::OuterGlow:
-            return "outer glow";
-        case FxKind::PatternOverlay:
-            return "pattern overlay";
-        case FxKind::GradientOverlay:
-            return "gradient overlay";
-        case FxKind::ColorOverlay:
-            return "color overlay";
-        case FxKind::Satin:
-            return "satin";
-        case FxKind::InnerGlow:
-            return "inner glow";
-        case FxKind::InnerShadow:
-            return "inner shadow";
-        case FxKind::Stroke:
-            return "stroke";
-        case FxKind::BevelEmboss:
-            return "bevel and emboss";
-    }
-    return "effect";
-}
-
-// The kinds in Photoshop's drawing order, as effect_items gives their keys.
-constexpr FxKind kinds_in_order[] = {
-    FxKind::DropShadow, FxKind::OuterGlow, FxKind::PatternOverlay, FxKind::GradientOverlay, FxKind::ColorOverlay,
-    FxKind::Satin,      FxKind::InnerGlow, FxKind::InnerShadow,    FxKind::Stroke,          FxKind::BevelEmboss,
-};
-static_assert(std::size(kinds_in_order) == std::size(effect_items));
-
-// The gradient of an overlay, stroke or glow, sampled in the document's
-// colours.
-std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const FxContext& cx) {
-    const Gradient g = parse_fill_gradient(e);
-    return std::make_shared<const GradientTable>(cx.gradient ? cx.gradient(g, 1024) : sample(g, 1024));
-}
-
-// The gradient of an overlay or stroke, sampled, and its placement.
-bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
-    const Descriptor* grad = e.object("Grad");
-    if (!grad) return false;
-    p.geometry = parse_gradient_geometry(e);
-    p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
-    p.gradient = gradient_table(e, cx);
-    return true;
-}
-
-// The pattern of an overlay or stroke, and where its tiles lie: linked
-// with the layer, they start at its corner.
-bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
-    if (!cx.pattern) return false;
-    p.pattern = cx.pattern(e);
-    if (!p.pattern || p.pattern->channels < 1) return false;
-    p.placement = parse_pattern_placement(e);
-    if (p.placement.align) {
-        p.placement.origin_x += cx.layer_box.left;
-        p.placement.origin_y += cx.layer_box.top;
-    }
-    return true;
-}
-
-// Reads one enabled effect; false when it cannot be drawn.
-bool read_effect(FxKind kind, const Descriptor& e, const FxContext& cx, FxParams& p) {
-    p.kind = kind;
-    p.mode = mode_of(
-        e, "Md  ", kind == FxKind::DropShadow || kind == FxKind::InnerShadow ? BlendMode::Multiply : BlendMode::Normal);
-    p.opacity = percent(e, "Opct", 100);
-    auto color = [&](std::string_view key, FxColor& out) {
-        const Descriptor* c = e.object(key);
-        if (!c || !cx.color) return false;
-        const auto v = cx.color(*c);
-        if (!v) return false;
-        out = *v;
-        return true;
-    };
-    const bool global = e.boolean("uglg", true);
-    p.angle = global ? cx.global_angle : e.number("lagl", 120);
-    if (!std::isfinite(p.angle)) p.angle = 120;
-    p.distance = clamp_size(e.number("Dstn", 0));
-    p.size = clamp_size(e.number("blur", 0));
-    // Stored in percent, whatever unit the item names.
-    p.spread = percent(e, "Ckmt", 0);
-    p.noise = percent(e, "Nose", 0);
-    p.contour = contour_of(e, "TrnS");
-    switch (kind) {
-        case FxKind::DropShadow:
-        case FxKind::InnerShadow:
-            p.knocks_out = e.boolean("layerConceals", true);
-            return color("Clr ", p.color);
-        case FxKind::OuterGlow:
-        case FxKind::InnerGlow:
-            p.precise = enum_value(e, "GlwT") == "PrBL";
-            p.edge_source = enum_value(e, "glwS") != "SrcC";
-            p.range = percent(e, "Inpr", 100);
-            p.jitter = percent(e, "ShdN", 0);
-            // A gradient glow keeps no colour of its own.
-            if (!e.object("Clr ") && e.object("Grad")) {
-                p.glow_gradient = gradient_table(e, cx);
-                return true;
-            }
-            return color("Clr ", p.color);
-        case FxKind::ColorOverlay:
-            return color("Clr ", p.color);
-        case FxKind::Satin:
-            p.invert = e.boolean("Invr", false);
-            p.contour = contour_of(e, "MpgS");
-            p.angle = e.number("lagl", 19);
-            if (!std::isfinite(p.angle)) p.angle = 19;
-            return color("Clr ", p.color);
-        case FxKind::Stroke: {
-            p.size = clamp_size(e.number("Sz  ", 0));
-            const std::string style = enum_value(e, "Styl");
-            p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
-            const std::string paint = enum_value(e, "PntT");
-            if (paint == "GrFl") return gradient(e, cx, p);
-            if (paint == "Ptrn") return pattern(e, cx, p);
-            if (!paint.empty() && paint != "SClr") return false;
-            return color("Clr ", p.color);
-        }
-        case FxKind::BevelEmboss: {
-            const std::string style = enum_value(e, "bvlS");
-            p.bevel_style = style == "OtrB"           ? 0
-                            : style == "Embs"         ? 2
-                            : style == "PlEb"         ? 3
-                            : style == "strokeEmboss" ? 4
-                                                      : 1;
-            if (p.bevel_style == 4) return false;  // needs the stroke's shape
-            p.precise = enum_value(e, "bvlT") != "SfBL";
-            p.up = enum_value(e, "bvlD") != "Out ";
-            p.altitude = global ? cx.global_altitude : e.number("Lald", 30);
-            if (!std::isfinite(p.altitude)) p.altitude = 30;
-            p.depth = std::clamp(e.number("srgR", 100), 1.0, 1000.0) / 100;
-            p.soften = clamp_size(e.number("Sftn", 0));
-            p.mode = mode_of(e, "hglM", BlendMode::Screen);
-            p.opacity = percent(e, "hglO", 75);
-            p.shadow_mode = mode_of(e, "sdwM", BlendMode::Multiply);
-            p.shadow_opacity = percent(e, "sdwO", 75);
-            p.contour = FxContour{};
-            if (e.boolean("useTexture", false)) return false;
-            return color("hglC", p.color) && color("sdwC", p.shadow_color);
-        }
-        case FxKind::GradientOverlay:
-            if (!gradient(e, cx, p)) return false;
-            // A shape burst overlay runs from the shape's edge to its
-            // deepest point, wherever in the layer's box that lies.
-            if (p.geometry.type == GradientType::ShapeBurst)
-                p.burst_span = std::max<double>({0, static_cast<double>(cx.layer_box.width()),
-                                                 static_cast<double>(cx.layer_box.height())});
-            return true;
-        case FxKind::PatternOverlay:
-            return pattern(e, cx, p);
-    }
-    return false;
-}
-
-}  // namespace
-
-LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
-    LayerEffects out;
-    if (!d.boolean("masterFXSwitch", true)) return out;
-    // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
-    // as stored, and the scale its merged images come with is the
-    // document's resolution over 72 pixels per inch.
-    for (std::size_t i = 0; i < std::size(effect_items); ++i) {
-        const FxKind kind = kinds_in_order[i];
-        std::vector<const Descriptor*> items;
-        if (const DescriptorValue* multi = effect_list(d, effect_items[i])) {
-            // The list holds the topmost first.
-            for (auto it = multi->list.rbegin(); it != multi->list.rend(); ++it)
-                if (it->object) items.push_back(it->object.get());
-        } else if (const Descriptor* one = d.object(effect_items[i].single)) {
-            items.push_back(one);
-        }
-        for (const Descriptor* e : items) {
-            if (!e->boolean("enab", false) || !e->boolean("present", true)) continue;
-            FxParams p;
-            if (read_effect(kind, *e, cx, p)) {
-                if (p.opacity > 0) out.effects.push_back(p);
-            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), name_of(kind)) ==
-                       out.unrendered.end()) {
-                out.unrendered.emplace_back(name_of(kind));
-            }
-        }
-    }
-    return out;
-}
-
-namespace {
-
-using DValue = psd::descriptor::Value;
-
-// The legacy block's fields, read at offsets into one record's body.
-struct LegacyRecord {
-    std::span<const std::uint8_t> body;
-
-    bool has(std::size_t at, std::size_t n) const { return at <= body.size() && n <= body.size() - at; }
-    std::uint8_t u8(std::size_t at) const { return body[at]; }
-    std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>((body[at] << 8) | body[at + 1]); }
-    // Fixed point, 16.16.
-    double fixed(std::size_t at) const {
-        const std::uint32_t v = (std::uint32_t(u16(at)) << 16) | u16(at + 2);
-        return static_cast<double>(static_cast<std::int32_t>(v)) / 65536.0;
-    }
-    double opacity(std::size_t at) const { return u8(at) * 100.0 / 255.0; }
-
-    // A colour space and four components, as a colour descriptor.
-    std::optional<Descriptor> color(std::size_t at) const {
-        const std::uint16_t space = u16(at);
-        double c[4];
-        for (int i = 0; i < 4; ++i) c[i] = u16(at + 2 + 2 * static_cast<std::size_t>(i));
-        Descriptor d;
-        switch (space) {
-            case 0:
-                d.class_id = "RGBC";
-                d.set("Rd  ", DValue::of_double(c[0] / 257));
-                d.set("Grn ", DValue::of_double(c[1] / 257));
-                d.set("Bl  ", DValue::of_double(c[2] / 257));
-                return d;
-            case 1:
-                d.class_id = "HSBC";
-                d.set("H   ", DValue::of_unit_float(psd::fourcc("#Ang"), c[0] * 360 / 65535));
-                d.set("Strt", DValue::of_double(c[1] * 100 / 65535));
-                d.set("Brgh", DValue::of_double(c[2] * 100 / 65535));
-                return d;
-            case 2:  // 0 is full ink
-                d.class_id = "CMYC";
-                d.set("Cyn ", DValue::of_double(100 - c[0] * 100 / 65535));
-                d.set("Mgnt", DValue::of_double(100 - c[1] * 100 / 65535));
-                d.set("Ylw ", DValue::of_double(100 - c[2] * 100 / 65535));
-                d.set("Blck", DValue::of_double(100 - c[3] * 100 / 65535));
-                return d;
-            case 7: {
-                // a and b are signed.
-                auto s16 = [&](std::size_t i) { return static_cast<std::int16_t>(u16(at + 2 + 2 * i)) / 100.0; };
-                d.class_id = "LbCl";
-                d.set("Lmnc", DValue::of_double(c[0] / 100));
-                d.set("A   ", DValue::of_double(s16(1)));
-                d.set("B   ", DValue::of_double(s16(2)));
-                return d;
-            }
-            case 8:  // 0..10000 as the amount of black
-                d.class_id = "Grsc";
-                d.set("Gry ", DValue::of_double(c[0] / 100));
-                return d;
-            default:
-                return std::nullopt;
-        }
-    }
-
-    // The blend key after a signature, as the mode's enumeration value.
-    DValue mode(std::size_t at) const {
-        const auto key = static_cast<BlendMode>((std::uint32_t(u16(at + 4)) << 16) | u16(at + 6));
-        const auto name = psd::descriptor::blend_mode_name_of(key);
-        return DValue::of_enum("BlnM", name ? *name : psd::descriptor::Identifier("Nrml"));
-    }
-};
-
-DValue pixels(double v) {
-    return DValue::of_unit_float(psd::fourcc("#Pxl"), v);
-}
-DValue percent_value(double v) {
-    return DValue::of_unit_float(psd::fourcc("#Prc"), v);
-}
-DValue angle_value(double v) {
-    return DValue::of_unit_float(psd::fourcc("#Ang"), v);
-}
-
-// One record as the descriptor of its kind; false when it is cut short.
-bool legacy_effect(const std::string& key, const LegacyRecord& r, Descriptor& e) {
-    // A colour in no space a descriptor names stays out: the effect is
-    // then reported, not drawn.
-    auto color = [&](std::string_view item, std::size_t at) {
-        if (auto c = r.color(at)) e.set(psd::descriptor::Identifier(item), DValue::of_object(std::move(*c)));
-        return true;
-    };
-    e.class_id = "null";
-    e.set("present", DValue::of_bool(true));
-    if (key == "dsdw" || key == "isdw") {
-        if (!r.has(0, 41)) return false;
-        e.class_id = key == "dsdw" ? "DrSh" : "IrSh";
-        e.set("enab", DValue::of_bool(r.u8(38) != 0));
-        e.set("Md  ", r.mode(30));
-        e.set("Opct", percent_value(r.opacity(40)));
-        e.set("uglg", DValue::of_bool(r.u8(39) != 0));
-        e.set("lagl", angle_value(r.fixed(12)));
-        e.set("Dstn", pixels(r.fixed(16)));
-        e.set("blur", pixels(r.fixed(4)));
-        return color("Clr ", 20);
-    }
-    if (key == "oglw" || key == "iglw") {
-        if (!r.has(0, 32)) return false;
-        e.class_id = key == "oglw" ? "OrGl" : "IrGl";
-        e.set("enab", DValue::of_bool(r.u8(30) != 0));
-        e.set("Md  ", r.mode(22));
-        e.set("Opct", percent_value(r.opacity(31)));
-        e.set("blur", pixels(r.fixed(4)));
-        // An inner glow lights the edge unless the record says the centre.
-        if (key == "iglw" && r.has(32, 1)) e.set("glwS", DValue::of_enum("IGSr", r.u8(32) ? "SrcE" : "SrcC"));
-        return color("Clr ", 12);
-    }
-    if (key == "bevl") {
-        if (!r.has(0, 58)) return false;
-        e.class_id = "ebbl";
-        static constexpr const char* styles[] = {"InrB", "OtrB", "InrB", "Embs", "PlEb", "strokeEmboss"};
-        const std::uint8_t style = r.u8(52);
-        e.set("enab", DValue::of_bool(r.u8(55) != 0));
-        e.set("bvlS", DValue::of_enum("BESl", psd::descriptor::Identifier(style < 6 ? styles[style] : "InrB")));
-        e.set("bvlD", DValue::of_enum("BESs", r.u8(57) ? "Out " : "In  "));
-        e.set("hglM", r.mode(16));
-        e.set("hglO", percent_value(r.opacity(53)));
-        e.set("sdwM", r.mode(24));
-        e.set("sdwO", percent_value(r.opacity(54)));
-        e.set("uglg", DValue::of_bool(r.u8(56) != 0));
-        e.set("lagl", angle_value(r.fixed(4)));
-        e.set("blur", pixels(r.fixed(12)));
-        return color("hglC", 32) && color("sdwC", 42);
-    }
-    if (key == "sofi") {
-        if (!r.has(0, 24)) return false;
-        e.class_id = "SoFi";
-        e.set("enab", DValue::of_bool(r.u8(23) != 0));
-        e.set("Md  ", r.mode(4));
-        e.set("Opct", percent_value(r.opacity(22)));
-        return color("Clr ", 12);
-    }
-    return false;
-}
-
-}  // namespace
-
-}  // namespace vemora::engine::composite::detail
-
-namespace vemora::engine::composite {
-
-psd::descriptor::Descriptor legacy_effects_descriptor(std::span<const std::uint8_t> bytes) {
-    using namespace detail;
-    Descriptor out;
-    out.set("Scl ", percent_value(100));
-    bool master = true;
-    for (const psd::LegacyEffectRecord& rec : psd::legacy_effect_records(bytes)) {
-        const std::string& key = rec.key;
-        const LegacyRecord r{bytes.subspan(rec.offset, rec.size)};
-        if (key == "cmnS") {
-            if (r.has(4, 1)) master = r.u8(4) != 0;
-        } else {
-            static const std::pair<const char*, const char*> items[] = {{"dsdw", "DrSh"}, {"isdw", "IrSh"},
-                                                                        {"oglw", "OrGl"}, {"iglw", "IrGl"},
-                                                                        {"bevl", "ebbl"}, {"sofi", "SoFi"}};
-            for (const auto& [k, item] : items) {
-                Descriptor e;
-                if (key == k && legacy_effect(key, r, e)) out.set(item, DValue::of_object(std::move(e)));
-            }
-        }
-    }
-    out.set("masterFXSwitch", DValue::of_bool(master));
-    return out;
-}
-
-namespace {
-
-using psd::descriptor::Descriptor;
-using DValue = psd::descriptor::Value;
-
-// Where an effect's settings lie in its legacy record: a switch, a blend
-// mode (at its signature), an opacity byte, a 16.16 number, a colour (and
-// the copy version 2 records keep after the fields), or an enumeration.
-enum class LegacyType { flag, mode, opacity, fixed, color, style, direction, source };
-struct LegacyField {
-    const char* item;
-    LegacyType type;
-    std::size_t at, copy = 0;
-};
-struct LegacyKind {
-    const char* key;
-    const char* item;
-    std::size_t size;  // of a version 2 record
-    std::vector<LegacyField> fields;
-};
-
-const std::vector<LegacyKind>& legacy_kinds() {
-    using T = LegacyType;
-    static const std::vector<LegacyField> shadow = {
-        {"enab", T::flag, 38},  {"Md  ", T::mode, 30},  {"Opct", T::opacity, 40},    {"uglg", T::flag, 39},
-        {"lagl", T::fixed, 12}, {"Dstn", T::fixed, 16}, {"blur", T::fixed, 4},       {"Clr ", T::color, 20, 41}};
-    static const std::vector<LegacyKind> kinds = {
-        {"dsdw", "DrSh", 51, shadow},
-        {"isdw", "IrSh", 51, shadow},
-        {"oglw", "OrGl", 42,
-         {{"enab", T::flag, 30}, {"Md  ", T::mode, 22}, {"Opct", T::opacity, 31}, {"blur", T::fixed, 4},
-          {"Clr ", T::color, 12, 32}}},
-        {"iglw", "IrGl", 43,
-         {{"enab", T::flag, 30}, {"Md  ", T::mode, 22}, {"Opct", T::opacity, 31}, {"blur", T::fixed, 4},
-          {"Clr ", T::color, 12, 33}, {"glwS", T::source, 32}}},
-        {"bevl", "ebbl", 78,
-         {{"enab", T::flag, 55}, {"bvlS", T::style, 52}, {"bvlD", T::direction, 57}, {"hglM", T::mode, 16},
-          {"hglO", T::opacity, 53}, {"sdwM", T::mode, 24}, {"sdwO", T::opacity, 54}, {"uglg", T::flag, 56},
-          {"lagl", T::fixed, 4}, {"blur", T::fixed, 12}, {"hglC", T::color, 32, 58}, {"sdwC", T::color, 42, 68}}},
-        {"sofi", "SoFi", 34,
-         {{"enab", T::flag, 23}, {"Md  ", T::mode, 4}, {"Opct", T::opacity, 22}, {"Clr ", T::color, 12, 24}}},
-    };
-    return kinds;
-}
-
-// The effect of a kind a descriptor holds (the topmost of a list), or null
-// when it has none or keeps it only as an unused kind.
-const Descriptor* legacy_kind_effect(const Descriptor& d, std::string_view item) {
-    const Descriptor* e = nullptr;
-    for (const EffectItemKeys& k : effect_items) {
-        if (!k.single || item != k.single) continue;
-        if (const DValue* list = effect_list(d, k)) {
-            for (const DValue& v : list->list)
-                if (v.object) {
-                    e = v.object.get();
-                    break;
-                }
-        } else {
-            e = d.object(k.single);
-        }
-    }
-    return e && e->boolean("present", true) ? e : nullptr;
-}
-
-void put_u16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
-}
-void put_u32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    put_u16(b, at, static_cast<std::uint16_t>(v >> 16));
-    put_u16(b, at + 2, static_cast<std::uint16_t>(v));
-}
-// A colour descriptor as a colour structure (space and four components),
-// the inverse of the record's reading; false for a colour it cannot hold.
-bool put_legacy_color(std::vector<std::uint8_t>& b, std::size_t at, const Descriptor& c) {
-    static constexpr std::string_view classes[] = {"RGBC", "HSBC", "CMYC", "LbCl", "Grsc"};
-    if (std::find(std::begin(classes), std::end(classes), c.class_id.text) == std::end(classes)) return false;
-    std::uint16_t space = 0;
-    std::array<std::uint16_t, 4> v{};
-    set_stop_color(c, space, v);
-    put_u16(b, at, space);
-    for (std::size_t i = 0; i < 4; ++i) put_u16(b, at + 2 + 2 * i, v[i]);
-    return true;
-}
-
-// Writes one setting of an effect into a record body long enough for it.
-void put_legacy_field(std::vector<std::uint8_t>& b, const LegacyField& f, const DValue& v) {
-    auto fits = [&](std::size_t at, std::size_t n) { return at <= b.size() && n <= b.size() - at; };
-    const std::optional<double> number = v.as_number();
-    if ((f.type == LegacyType::opacity || f.type == LegacyType::fixed) && !(number && std::isfinite(*number))) return;
-    switch (f.type) {
-        case LegacyType::flag:
-            if (fits(f.at, 1)) b[f.at] = v.boolean ? 1 : 0;
-            return;
-        case LegacyType::opacity:
-            if (fits(f.at, 1))
-                b[f.at] = static_cast<std::uint8_t>(std::lround(std::clamp(*number * 255 / 100, 0.0, 255.0)));
-            return;
-        case LegacyType::fixed:
-            if (fits(f.at, 4)) {
-                const double x = std::clamp(*number * 65536, -2147483648.0, 2147483647.0);
-                put_u32(b, f.at, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(x))));
-            }
-            return;
-        case LegacyType::mode:
-            if (fits(f.at, 8))
-                if (const auto mode = psd::descriptor::blend_mode_of_name(v.id2.text))
-                    put_u32(b, f.at + 4, static_cast<std::uint32_t>(*mode));
-            return;
-        case LegacyType::color:
-            if (v.object && fits(f.at, 10) && put_legacy_color(b, f.at, *v.object) && f.copy && fits(f.copy, 10))
-                put_legacy_color(b, f.copy, *v.object);
-            return;
-        case LegacyType::style: {
-            if (!fits(f.at, 1)) return;
-            static constexpr const char* styles[] = {"OtrB", "InrB", "Embs", "PlEb", "strokeEmboss"};
-            for (std::size_t i = 0; i < std::size(styles); ++i)
-                if (v.id2.text == styles[i]) {
-                    // 0 and 2 both read as inner: one already inner stays.
-                    const bool inner = b[f.at] == 0 || b[f.at] == 2;
-                    if (!(i == 1 && inner)) b[f.at] = static_cast<std::uint8_t>(i + 1);
-                }
-            return;
-        }
-        case LegacyType::direction:
-            if (fits(f.at, 1)) b[f.at] = v.id2.text == "Out " ? 1 : 0;
-            return;
-        case LegacyType::source:
-            if (fits(f.at, 1)) b[f.at] = v.id2.text == "SrcE" ? 1 : 0;
-            return;
-    }
-}
-
-// A version 2 record of a kind, every setting at zero before the effect's
-// own are written.
-std::vector<std::uint8_t> new_legacy_record(const LegacyKind& kind) {
-    std::vector<std::uint8_t> b(kind.size, 0);
-    put_u32(b, 0, 2);
-    for (const LegacyField& f : kind.fields)
-        if (f.type == LegacyType::mode) {
-            std::copy_n("8BIMnorm", 8, b.begin() + static_cast<std::ptrdiff_t>(f.at));
-        }
-    return b;
-}
-
-}  // namespace
-
-std::optional<std::vector<std::uint8_t>> legacy_effects_after_edit(std::span<const std::uint8_t> bytes,
-                                                                   const Descriptor& before, const Descriptor& after) {
-    psd::LegacyEffectsBlock block;
-    try {
-        block = psd::parse_legacy_effects(bytes);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    static constexpr const char* order[] = {"cmnS", "dsdw", "isdw", "oglw", "iglw", "bevl", "sofi"};
-    auto rank = [](const std::string& key) {
-        return static_cast<std::size_t>(std::find(std::begin(order), std::end(order), key) - std::begin(order));
-    };
-    auto find = [&](const char* key) {
-        return std::find_if(block.records.begin(), block.records.end(),
-                            [&](const psd::LegacyEffectsBlock::Record& r) { return r.key == key; });
-    };
-    bool counted = false;
-    auto insert = [&](psd::LegacyEffectsBlock::Record r) {
-        const std::size_t at = rank(r.key);
-        auto it = std::find_if(block.records.begin(), block.records.end(),
-                               [&](const psd::LegacyEffectsBlock::Record& o) { return rank(o.key) > at; });
-        block.records.insert(it, std::move(r));
-        counted = true;
-    };
-
-    const bool master = after.boolean("masterFXSwitch", true);
-    if (master != before.boolean("masterFXSwitch", true)) {
-        auto common = find("cmnS");
-        if (common == block.records.end())
-            insert({"8BIM", "cmnS", {0, 0, 0, 0, static_cast<std::uint8_t>(master), 0, 0}});
-        else if (common->body.size() >= 5)
-            common->body[4] = master ? 1 : 0;
-    }
-    for (const LegacyKind& kind : legacy_kinds()) {
-        const Descriptor* was = legacy_kind_effect(before, kind.item);
-        const Descriptor* now = legacy_kind_effect(after, kind.item);
-        if (was == now || (was && now && *was == *now)) continue;
-        auto record = find(kind.key);
-        if (!now) {
-            if (record != block.records.end() && was) {
-                block.records.erase(record);
-                counted = true;
-            }
-            continue;
-        }
-        if (record == block.records.end()) {
-            if (!now->boolean("enab", false)) continue;
-            psd::LegacyEffectsBlock::Record r{"8BIM", kind.key, new_legacy_record(kind)};
-            for (const LegacyField& f : kind.fields)
-                if (const DValue* v = now->find(f.item)) put_legacy_field(r.body, f, *v);
-            insert(std::move(r));
-            continue;
-        }
-        // Only what the edit changed: the record keeps the rest, and the
-        // fields no descriptor item holds (intensity, bevel depth).
-        for (const LegacyField& f : kind.fields) {
-            const DValue* v = now->find(f.item);
-            const DValue* old = was ? was->find(f.item) : nullptr;
-            if (v && !(old && *old == *v)) put_legacy_field(record->body, f, *v);
-        }
-    }
-    if (counted) block.count = static_cast<std::uint16_t>(block.records.size());
-    return psd::encode(block);
-}
-
-}  // namespace vemora::engine::composite
-
-namespace vemora::engine::composite::detail {
 
 namespace {
 
@@ -1049,14 +383,14 @@ void blur(Plane& p, int px, int py, double size) {
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
 
-// Distance from each pixel to the nearest pixel where `inside` holds;
-// `nearest`, when given, takes the shape's value at that pixel (how far
-// into it an antialiased edge lies). With a `reach`, distances beyond it
-// are only known to lie beyond it.
-Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1) {
+// Distance from each pixel to the nearest pixel where `inside` holds (the
+// shape covers it at least `least`); `nearest`, when given, takes the
+// shape's value at that pixel (how far into it an antialiased edge lies).
+// With a `reach`, distances beyond it are only known to lie beyond it.
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1, float least = 0.5f) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
-    for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
+    for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= least) == inside ? 0.0f : far;
     std::vector<int> at;
     if (reach >= 0)
         squared_distance_within(d.v, d.w, d.h, reach, nearest ? &at : nullptr);
@@ -1107,14 +441,25 @@ psd::Rect covered_box(const Plane& shape, float least, int grow) {
                      std::min(shape.w, x1 + grow)};
 }
 
+// How a matte grows: from the pixels covered at least half, its edge
+// within each between half and all the way across (shadows), or from
+// every pixel covered at all, its edge as far into each as it is covered
+// (strokes).
+struct GrowFrom {
+    bool any = false;
+    float least() const { return any ? std::numeric_limits<float>::denorm_min() : 0.5f; }
+    double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
+};
+
 // The matte grown by a few pixels, measured out from its edge: the
-// nearest pixel covered at least half to one that is not always has a
-// neighbour that is not (a step towards the other is nearer), so that only
-// the pixels on that edge need looking at, each over the disc `reach`
-// spans around it. Of equal distances the topmost pixel, then the
-// leftmost, is the nearest, as the distance transform takes it. False
-// when the edge is so long that the transform costs less.
-bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
+// nearest covered pixel to one that is not always has a neighbour that is
+// not (a step towards the other is nearer), so that only the pixels on
+// that edge need looking at, each over the disc `reach` spans around it.
+// Of equal distances the topmost pixel, then the leftmost, is the
+// nearest, as the distance transform takes it. False when the edge is so
+// long that the transform costs less.
+bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, GrowFrom from) {
+    const float least = from.least();
     // Pixel indices are kept in 32 bits.
     if (reach > 24 || g.w <= 0 || g.h <= 0 ||
         static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h) >
@@ -1131,9 +476,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         disc += static_cast<std::size_t>(2 * dx + 1);
     }
     const std::size_t budget = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / disc;
-    // What is covered at least half lies within its box; beyond the box
-    // the matte only grows, within `reach` of it, and is otherwise kept.
-    const psd::Rect box = support ? intersect(*support, psd::Rect{0, 0, h, w}) : covered_box(g, 0.5f, 0);
+    // What is covered lies within its box; beyond the box the matte only
+    // grows, within `reach` of it, and is otherwise kept.
+    const psd::Rect box = support ? intersect(*support, psd::Rect{0, 0, h, w}) : covered_box(g, least, 0);
     if (box.empty()) return true;
     const int bx0 = static_cast<int>(box.left), bx1 = static_cast<int>(box.right);
     const int by0 = static_cast<int>(box.top), by1 = static_cast<int>(box.bottom);
@@ -1166,7 +511,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         // (The count is kept here: a byte written may be any value.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
         std::uint8_t* __restrict to = f + 1;
-        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= 0.5f ? 1 : 0;
+        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? 1 : 0;
     };
     flag_row(by0 - 1);
     flag_row(by0);
@@ -1196,17 +541,16 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         }
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-    // What is covered at least half is its own nearest.
+    // What is covered is its own nearest.
     for (int y = by0; y < by1; ++y) {
         float* o = g.v.data() + static_cast<std::size_t>(y) * w;
-        if (by >= 0.5) {
+        if (by >= 0.5 && !from.any) {
             // Grown by half a pixel or more, each such pixel is covered wholly.
-            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= 0.5f ? std::max(o[x], 1.0f) : o[x];
+            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
         } else {
             for (int x = bx0; x < bx1; ++x) {
                 const float a = o[x];
-                const double into = std::clamp(a, 0.5f, 1.0f);
-                o[x] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+                o[x] = a >= least ? std::max(a, static_cast<float>(std::min(by + from.into(a), 1.0))) : a;
             }
         }
     }
@@ -1251,10 +595,10 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
                 const std::uint64_t b = best[static_cast<std::size_t>(x)];
                 if (b == none) continue;
                 best[static_cast<std::size_t>(x)] = none;
-                // Covered at least half before, as it still is.
-                if (out[x] >= 0.5f) continue;
+                // Covered before, as it still is.
+                if (out[x] >= least) continue;
                 const float d = std::sqrt(static_cast<float>(b >> 32));
-                const double into = std::clamp(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
+                const double into = from.into(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)]);
                 out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
             }
             done = std::max(done, r1);
@@ -1265,10 +609,11 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
 
 // The matte grown by `by` pixels in place, its antialiased edge moved
 // with it: the edge lies within the nearest covered pixel as far as that
-// pixel is covered, less half. `support`, when given, holds every value
-// that is not 0; returned grown as far as the matte grew (or the whole
-// plane, without it).
-psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr) {
+// pixel is covered (less half, unless it grows from `any` coverage).
+// `support`, when given, holds every value that is not 0; returned grown
+// as far as the matte grew (or the whole plane, without it).
+psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any = false) {
+    const GrowFrom from{any};
     const psd::Rect plane{0, 0, g.h, g.w};
     const psd::Rect held = support ? intersect(*support, plane) : plane;
     if (!(by > 0)) return held;
@@ -1277,18 +622,18 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr) {
     // and only as far as that.
     const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(g.w, g.h)));
     const psd::Rect grown_to = held.empty() ? held : intersect(inflate(held, reach), plane);
-    if (grow_from_edge(g, by, reach, support ? &held : nullptr)) return grown_to;
-    const psd::Rect r = covered_box(g, 0.5f, reach);
+    if (grow_from_edge(g, by, reach, support ? &held : nullptr, from)) return grown_to;
+    const psd::Rect r = covered_box(g, from.least(), reach);
     if (r.empty()) return grown_to;
     const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = g.at(x + x0, y + y0);
     Plane edge;
-    const Plane d = distance_to(box, true, &edge, reach);
+    const Plane d = distance_to(box, true, &edge, reach, from.least());
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
-            const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
+            const double into = from.into(edge.at(x, y));
             float& v = g.at(x + x0, y + y0);
             v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
         }
@@ -1320,12 +665,15 @@ void spread(Plane& p, float amount) {
 
 constexpr double pi = 3.14159265358979323846;
 
-// How far an effect lit from `angle` at `distance` moves the shape.
+}  // namespace
+
 std::pair<int, int> light_offset(double angle, double distance) {
     const double a = angle * pi / 180;
     return {static_cast<int>(std::lround(-std::cos(a) * distance)),
             static_cast<int>(std::lround(std::sin(a) * distance))};
 }
+
+namespace {
 
 struct Painter {
     // The layer's matte over the effect's rectangle, read in place;
@@ -1388,8 +736,13 @@ struct Painter {
     const std::vector<float>& burst(const FxParams& e, const Plane& p, bool over_area) {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
         Plane outline = shape();
-        if (!over_area)
+        if (e.kind == FxKind::Stroke) {
+            // Both parts of a stroke run across its whole width, from the
+            // shape grown by its outer width.
+            grow(outline, stroke_widths(e).first, &support, true);
+        } else if (!over_area) {
             for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
+        }
         std::vector<float> t;
         if (e.kind == FxKind::GradientOverlay) {
             // Across the shape: from its edge to its deepest point, the
@@ -1576,61 +929,44 @@ struct Painter {
         emit(e, a, e.mode, e.opacity, e.color, 3);
     }
 
-
-    // Calls f(index in the plane, distance, nearest value) over `box`, with
-    // the distances (to the shape, or to what lies outside it) measured
-    // within the box as far as `reach`.
-    template <class F>
-    void distances_within(const psd::Rect& box, bool inside, int reach, F&& f) const {
-        if (box.empty()) return;
-        const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
-        Plane part = Plane::unfilled(bw, bh);
-        for (int y = 0; y < bh; ++y)
-            std::copy_n(original.row(static_cast<int>(box.top) + y) + box.left, bw,
-                        part.v.data() + static_cast<std::size_t>(y) * bw);
-        Plane edge;
-        const Plane d = distance_to(part, inside, &edge, reach);
-        for (int y = 0; y < bh; ++y)
-            for (int x = 0; x < bw; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * bw + x;
-                f(static_cast<std::size_t>(box.top + y) * original.w + static_cast<std::size_t>(box.left + x), d.v[i],
-                  edge.v[i]);
-            }
+    // How far a stroke reaches beyond the shape and into it.
+    static std::pair<double, double> stroke_widths(const FxParams& e) {
+        if (e.position == 1) return {e.size / 2, e.size / 2};
+        return e.position == 0 ? std::pair{0.0, e.size} : std::pair{e.size, 0.0};
     }
 
-    void stroke(const FxParams& e) {
-        const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        Plane p;
-        if (outer > 0) {
-            // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline: the matte grows in a plane of
-            // its own, which then takes the ring.
-            p = copied(original);
-            grow(p, outer, &support);
+    // A stroke in two parts, each a matte grown from every pixel it covers
+    // at all, its edge as far into each as it is covered. Beyond the shape
+    // (Behind): the layer's matte grown by the stroke's outer width, less
+    // the shape: the share of each pixel the stroke covers beside the
+    // shape, drawn beneath the layer's pixels (where they are partly
+    // transparent, it shows through them as far as it covers). Within the
+    // shape (Interior): what lies outside the shape grown inwards by the
+    // inner width, less what lies outside, colouring the layer's pixels.
+    void stroke(const FxParams& e, FxStage stage) {
+        const auto [outer, inner] = stroke_widths(e);
+        Plane p = copied(original);
+        if (stage == FxStage::Behind) {
+            grow(p, outer, &support, true);
+            // A pixel the shape covers to within half a level of 8 bits is
+            // covered wholly, as a mask holds it.
+            constexpr float whole = 1 - 1 / 510.0f;
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
                 for (int x = 0; x < p.w; ++x) {
                     const float a = m[x];
-                    r[x] = a >= 1 ? 0.0f : std::clamp((r[x] - a) / (1 - a), 0.0f, 1.0f);
+                    r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
                 }
             }
         } else {
-            p = Plane(original.w, original.h);
-        }
-        if (inner > 0) {
-            // Likewise from within: the nearest pixel outside holds as much
-            // of the shape as the edge lies beyond its near side. Only what
-            // the shape covers takes the ring.
-            const Plane& matte = shape();
-            const int reach = static_cast<int>(std::ceil(inner)) + 1;
-            const psd::Rect box = covered_box(matte, std::numeric_limits<float>::denorm_min(), reach);
-            distances_within(box, false, reach, [&](std::size_t i, float d, float edge) {
-                const double beyond = std::clamp(edge, 0.0f, 0.5f);
-                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d, 0.0, 1.0));
-                p.v[i] = std::max(p.v[i], ring * matte.v[i]);
-            });
+            for (float& v : p.v) v = 1 - std::clamp(v, 0.0f, 1.0f);
+            grow(p, inner, nullptr, true);
+            for (int y = 0; y < p.h; ++y) {
+                const float* m = original.row(y);
+                float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - (1 - std::clamp(m[x], 0.0f, 1.0f)));
+            }
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);
     }
@@ -1695,22 +1031,24 @@ struct Painter {
 
 }  // namespace
 
-FxStage stage_of(FxKind kind) {
-    switch (kind) {
+bool draws_at(const FxParams& e, FxStage stage) {
+    switch (e.kind) {
         case FxKind::DropShadow:
         case FxKind::OuterGlow:
-            return FxStage::Below;
+            return stage == FxStage::Below;
         case FxKind::Stroke:
+            // Outside and centred strokes reach beyond the shape, inside
+            // and centred ones into it.
+            return (stage == FxStage::Behind && e.position != 0) || (stage == FxStage::Interior && e.position != 2);
         case FxKind::BevelEmboss:
-            return FxStage::Above;
+            return stage == FxStage::Above;
         default:
-            return FxStage::Interior;
+            return stage == FxStage::Interior;
     }
 }
 
 bool has_stage(const LayerEffects& fx, FxStage stage) {
-    return std::any_of(fx.effects.begin(), fx.effects.end(),
-                       [stage](const FxParams& e) { return stage_of(e.kind) == stage; });
+    return std::any_of(fx.effects.begin(), fx.effects.end(), [stage](const FxParams& e) { return draws_at(e, stage); });
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
@@ -1721,7 +1059,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
     FxStorage own;
     const UsePlanePool using_pool(storage ? *storage : own);
     for (const FxParams& e : fx.effects) {
-        if (stage_of(e.kind) != stage) continue;
+        if (!draws_at(e, stage)) continue;
         // Each effect works on the area grown by its own reach only.
         psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
         if (e.kind == FxKind::DropShadow) {
@@ -1756,7 +1094,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 painter.satin(e);
                 break;
             case FxKind::Stroke:
-                painter.stroke(e);
+                painter.stroke(e, stage);
                 break;
             case FxKind::ColorOverlay:
                 painter.overlay(e);
@@ -1773,46 +1111,3 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
 }
 
 }  // namespace vemora::engine::composite::detail
-
-namespace vemora::engine::composite {
-
-const psd::descriptor::Value* effect_list(const psd::descriptor::Descriptor& d, const EffectItemKeys& kind) {
-    const psd::descriptor::Value* multi = kind.multi ? d.find(kind.multi) : nullptr;
-    return multi && multi->type == psd::descriptor::type::list ? multi : nullptr;
-}
-
-psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_view key, const psd::Rect& layer,
-                        double global_angle) {
-    using namespace detail;
-    std::optional<FxKind> kind;
-    for (std::size_t i = 0; i < std::size(effect_items); ++i)
-        if (key == effect_items[i].single) kind = kinds_in_order[i];
-    if (!kind) throw ArgumentException("The key names no layer effect.");
-    // Only the effect's geometry matters: any colour or pattern will do.
-    FxContext cx;
-    if (std::isfinite(global_angle)) cx.global_angle = global_angle;
-    cx.color = [](const Descriptor&) { return std::optional<FxColor>(FxColor{}); };
-    cx.pattern = [](const Descriptor&) { return std::shared_ptr<const PatternImage>(); };
-    cx.layer_box = cx.canvas = layer;
-    FxParams p;
-    p.kind = *kind;
-    read_effect(*kind, effect, cx, p);
-    p.burst_span = 0;  // read around, not drawn beyond the layer
-    auto px = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                                  std::numeric_limits<std::int32_t>::max()));
-    };
-    auto grown = [&](std::int64_t dx, std::int64_t dy, std::int64_t r) {
-        return psd::Rect{px(layer.top + dy - r), px(layer.left + dx - r), px(layer.bottom + dy + r),
-                         px(layer.right + dx + r)};
-    };
-    if (p.kind == FxKind::DropShadow) {
-        // The shadow lies on the side away from the light: the layer, and
-        // its shape moved by the shadow's offset and grown by its size.
-        const auto [dx, dy] = light_offset(p.angle, p.distance);
-        return unite(grown(0, 0, 2), grown(dx, dy, static_cast<std::int64_t>(std::ceil(p.size)) + 2));
-    }
-    return grown(0, 0, effect_reach(p));
-}
-
-}  // namespace vemora::engine::composite

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/psd/color_descriptor.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
@@ -34,7 +35,7 @@ namespace vemora::engine::composite {
 // descriptor's units (RGB 0..255, HSB degrees and percent, CMYK percent,
 // Lab L 0..100 and a, b -128..127, gray percent of ink).
 struct GradientColor {
-    enum class Model : std::uint8_t { RGB, HSB, CMYK, Lab, Gray };
+    using Model = psd::ColorModel;
     Model model = Model::RGB;
     std::array<double, 4> values{};
 
