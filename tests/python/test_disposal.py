@@ -36,8 +36,8 @@ DOCUMENTS = [os.path.join(support.CORPUS, *p) for p in (
 # The sweep runs in a child, so that a member that brings the interpreter
 # down names itself (the last line written) instead of ending the run.
 SWEEP = r"""
-import datetime, enum, io, json, os, sys, tempfile, uuid
-os.chdir(tempfile.mkdtemp())  # what a member writes to "x" stays out of the tree
+import datetime, enum, io, json, os, sys, uuid
+os.chdir(os.path.dirname(OUT))  # what a member writes to "x" goes to the test's folder
 sys.path.insert(0, TOOLS)
 from vemoragen.resolve import Api
 import vemora.psd as psd
