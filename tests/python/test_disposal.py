@@ -240,6 +240,7 @@ emit(kind="done")
 
 
 @unittest.skipUnless(os.path.exists(DOCUMENTS[0]), "no corpus")
+@unittest.skipIf(sys.version_info < (3, 7), "the description's reader needs dataclasses (3.7)")
 class UseAfterDisposalTest(unittest.TestCase):
     """Every member of every object of a disposed document, called."""
 
