@@ -158,13 +158,12 @@ std::vector<float> gray_tone_curve(std::span<const std::uint8_t> icc, std::size_
     if (icc.empty() || samples < 2) return {};
     const Profile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
     if (!p || cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != cmsSigGrayData) return {};
-    const auto* curve =
-        static_cast<const cmsToneCurve*>(cmsReadTag(static_cast<cmsHPROFILE>(p.get()), cmsSigGrayTRCTag));
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(static_cast<cmsHPROFILE>(p.get()), cmsSigGrayTRCTag));
     if (!curve) return {};
     std::vector<float> out(samples);
     for (std::size_t i = 0; i < samples; ++i)
-        out[i] = std::clamp(
-            cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(double(i) / double(samples - 1))), 0.0f, 1.0f);
+        out[i] = std::clamp(cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(double(i) / double(samples - 1))),
+                            0.0f, 1.0f);
     // A curve that does not rise is no tone curve to invert.
     for (std::size_t i = 1; i < samples; ++i)
         if (out[i] < out[i - 1]) return {};

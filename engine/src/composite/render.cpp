@@ -1045,12 +1045,10 @@ void Worker::pass_through(const Node& n, Tile& acc, Backdrops backdrops) {
             const bool masked = mask(c, ca, m);
             std::vector<float> weight(static_cast<std::size_t>(ca.width()) * ca.height());
             for (int y = ca.top; y < ca.bottom; ++y) {
-                const float* cover =
-                    own.alpha() + static_cast<std::size_t>(y - area.top) * area.width() + (ca.left - area.left);
+                const float* cover = own.alpha() + static_cast<std::size_t>(y - area.top) * area.width() + (ca.left - area.left);
                 float* w = weight.data() + static_cast<std::size_t>(y - ca.top) * ca.width();
                 const float* mr = masked ? m.data() + static_cast<std::size_t>(y - ca.top) * ca.width() : nullptr;
-                for (int x = 0; x < static_cast<int>(ca.width()); ++x)
-                    w[x] = std::clamp(cover[x], 0.0f, 1.0f) * (mr ? mr[x] : 1.0f);
+                for (int x = 0; x < static_cast<int>(ca.width()); ++x) w[x] = std::clamp(cover[x], 0.0f, 1.0f) * (mr ? mr[x] : 1.0f);
             }
             adjust_area(c, ca, weight.data(), acc);
         } else {

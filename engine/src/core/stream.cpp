@@ -544,7 +544,8 @@ void remove_stale_temporaries(const std::string& folder) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
         ::close(fd);
     }
     ::closedir(dir);
@@ -603,8 +604,7 @@ void check_writable(const std::string& target, const struct stat& st, const std:
     const bool own_read_only = st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR);
     if (own_read_only || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         const int err = own_read_only ? EACCES : errno;
-        if (err == EACCES || err == EPERM)
-            throw UnauthorizedAccessException("Access to the path '" + path + "' is denied.");
+        if (err == EACCES || err == EPERM) throw UnauthorizedAccessException("Access to the path '" + path + "' is denied.");
         throw_io("Cannot write file", path, err);
     }
 }

@@ -132,8 +132,7 @@ PixelStore LayerImage::channel_store() const {
         return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()), format,
                           [doc = document_, rec = record_, type, format, b] {
                               const auto at = doc->layers().index_of(*rec);
-                              if (!at || b.empty())
-                                  return Raster(static_cast<int>(b.width()), static_cast<int>(b.height()), format);
+                              if (!at || b.empty()) return Raster(static_cast<int>(b.width()), static_cast<int>(b.height()), format);
                               return composite::Compositor(*doc).render_layer(*at, type, b);
                           });
     }

@@ -103,8 +103,7 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
 
 void crop(RasterImage& image, int left, int right, int top, int bottom) {
     if (on_document(image, [&](psd::Document& d) {
-            const imaging::CropArea a =
-                imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom);
+            const imaging::CropArea a = imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom);
             psd::crop(d, psd_rect(a.x, a.y, a.width, a.height));
         }))
         return;

@@ -196,10 +196,10 @@ private:
 
 Tone brightness_contrast(int brightness, int contrast) {
     if (brightness == 0 && contrast == 0) return {};
-    static const ToneFlow bright(
-        {-2.956172087656301, 6.500532968559995, -2.9745042636529835, 1.3590584633659748, 0.6315772918590375});
-    static const ToneFlow contrasting(
-        {3.8602181006154037, -9.346998808483653, 7.974757544428029, 0.005072137731675731, -1.0983824704182206});
+    static const ToneFlow bright({-2.956172087656301, 6.500532968559995, -2.9745042636529835, 1.3590584633659748,
+                                  0.6315772918590375});
+    static const ToneFlow contrasting({3.8602181006154037, -9.346998808483653, 7.974757544428029,
+                                       0.005072137731675731, -1.0983824704182206});
     auto time = [](int setting, double exponent) {
         const double s = setting / 100.0;
         return std::copysign(std::pow(std::fabs(s), exponent), s);
@@ -766,8 +766,8 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
             } else if constexpr (std::is_same_v<T, psd::ColorLookupSettings>) {
                 std::shared_ptr<const ColorLookup> lookup;
                 try {
-                    lookup = ColorLookup::prepare(
-                        v, mode, context.profile ? *context.profile : std::vector<std::uint8_t>{}, s.lab_scale);
+                    lookup = ColorLookup::prepare(v, mode, context.profile ? *context.profile : std::vector<std::uint8_t>{},
+                                                  s.lab_scale);
                 } catch (const Exception& e) {
                     unsupported_ = std::string("colour lookup not rendered: ") + e.what();
                 }

@@ -195,8 +195,7 @@ ColorTable read_3dl(std::string_view text, bool table_bgr, bool data_bgr) {
         if (starts_with(line, "Mesh")) {
             // "Mesh <input bits of the lattice> <output bits>".
             const auto v = numbers_of(line.substr(4));
-            if (v.size() != 2 || !(v[0] >= 1 && v[0] <= 8) || !(v[1] >= 1 && v[1] <= 16))
-                fail("its mesh line is out of range");
+            if (v.size() != 2 || !(v[0] >= 1 && v[0] <= 8) || !(v[1] >= 1 && v[1] <= 16)) fail("its mesh line is out of range");
             side = (1 << static_cast<int>(v[0])) + 1;
             out_bits = static_cast<int>(v[1]);
             continue;
@@ -246,10 +245,8 @@ ColorTable read_look(std::string_view text) {
         if (b == std::string_view::npos) return {};
         std::string_view v = text.substr(a + open.size(), b - a - open.size());
         // Values are quoted.
-        while (!v.empty() && (v.front() == '"' || std::isspace(static_cast<unsigned char>(v.front()))))
-            v.remove_prefix(1);
-        while (!v.empty() && (v.back() == '"' || std::isspace(static_cast<unsigned char>(v.back()))))
-            v.remove_suffix(1);
+        while (!v.empty() && (v.front() == '"' || std::isspace(static_cast<unsigned char>(v.front())))) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == '"' || std::isspace(static_cast<unsigned char>(v.back())))) v.remove_suffix(1);
         return v;
     };
     const auto size = numbers_of(element("size"));
@@ -353,8 +350,7 @@ Profile open(const std::vector<std::uint8_t>& bytes) {
 // without one (no ink model to reach light through).
 Profile document_profile(psd::ColorMode mode, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty())
-        if (Profile p = open(bytes); p && cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) == space_of(mode))
-            return p;
+        if (Profile p = open(bytes); p && cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) == space_of(mode)) return p;
     switch (space_of(mode)) {
         case cmsSigRgbData:
             return Profile(cmsCreate_sRGBProfile());
@@ -409,7 +405,7 @@ std::shared_ptr<const ColorLookup> ColorLookup::prepare(const psd::ColorLookupSe
         if (s.file_data.empty() || s.format == Format::Unknown)
             throw NotSupportedException("The colour lookup holds no table file of a known format.");
         const std::string_view text(reinterpret_cast<const char*>(s.file_data.data()), s.file_data.size());
-        ColorTable t = s.format == Format::Cube      ? read_cube(text)
+        ColorTable t = s.format == Format::Cube     ? read_cube(text)
                        : s.format == Format::ThreeDL ? read_3dl(text, s.table_bgr, s.data_bgr)
                                                      : read_look(text);
         out->table_ = std::make_unique<const ColorTable>(std::move(t));
@@ -434,8 +430,8 @@ std::shared_ptr<const ColorLookup> ColorLookup::prepare(const psd::ColorLookupSe
             throw NotSupportedException("The colour lookup's profile is no abstract profile.");
         Profile doc = document_profile(mode, document_profile_bytes);
         if (!doc)
-            throw NotSupportedException(std::string("An abstract colour lookup needs the document's ") +
-                                        mode_name(mode) + " profile.");
+            throw NotSupportedException(std::string("An abstract colour lookup needs the document's ") + mode_name(mode) +
+                                        " profile.");
         cmsHPROFILE chain[3] = {doc.get(), lookup.get(), doc.get()};
         handle = cmsCreateMultiprofileTransform(chain, 3, type, type, INTENT_PERCEPTUAL, flags);
     }

@@ -76,7 +76,8 @@ void require_size(const Raster& src, int w, int h) {
         throw ArgumentOutOfRangeException("New image size must be positive (got " + std::to_string(w) + "x" +
                                           std::to_string(h) + ").");
     // Named after the side that grows the more.
-    check_image_size(w, h, std::int64_t(h) * src.width() > std::int64_t(w) * src.height() ? "newHeight" : "newWidth");
+    check_image_size(w, h,
+                     std::int64_t(h) * src.width() > std::int64_t(w) * src.height() ? "newHeight" : "newWidth");
 }
 
 // Weights of every output position along one axis, all positions sharing
@@ -501,12 +502,13 @@ CropArea crop_edges_area(int image_width, int image_height, int left, int right,
     if (left < 0 || right < 0 || top < 0 || bottom < 0)
         throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
     // In 64 bits: two shifts near the largest integer must not wrap.
-    auto side = [](int size, int first, int second, const char* first_name, const char* second_name, const char* what) {
+    auto side = [](int size, int first, int second, const char* first_name, const char* second_name,
+                   const char* what) {
         const std::int64_t kept = std::int64_t(size) - first - second;
         if (kept <= 0)
             throw ArgumentOutOfRangeException("Crop shifts of " + std::to_string(first) + " and " +
-                                              std::to_string(second) + " pixels leave nothing of the image's " + what +
-                                              " of " + std::to_string(size) + ". (Parameter '" +
+                                              std::to_string(second) + " pixels leave nothing of the image's " +
+                                              what + " of " + std::to_string(size) + ". (Parameter '" +
                                               (first >= size ? first_name : second_name) + "')");
         return static_cast<int>(kept);
     };

@@ -236,8 +236,7 @@ std::vector<std::uint8_t> data_item(const desc::Descriptor& d, std::string_view 
 std::u16string text_item(const desc::Descriptor& d, std::string_view key) {
     const desc::Value* v = d.find(key);
     if (!v) return {};
-    if (v->type != desc::type::text)
-        throw InvalidOperationException("The record's '" + std::string(key) + "' item is no text.");
+    if (v->type != desc::type::text) throw InvalidOperationException("The record's '" + std::string(key) + "' item is no text.");
     return v->plain_text();
 }
 
@@ -247,20 +246,19 @@ ColorLookupSettings color_lookup_settings(const descriptor::Descriptor& d) {
     using S = ColorLookupSettings;
     S s;
     if (const auto k = enum_item(d, "lookupType")) {
-        s.kind = *k == "3DLUT"             ? S::Kind::Table
+        s.kind = *k == "3DLUT" ? S::Kind::Table
                  : *k == "abstractProfile" ? S::Kind::AbstractProfile
-                 : *k == "deviceLinkProfile"
-                     ? S::Kind::DeviceLink
-                     : throw NotSupportedException("The colour lookup kind '" + *k + "' is unknown.");
+                 : *k == "deviceLinkProfile" ? S::Kind::DeviceLink
+                                             : throw NotSupportedException("The colour lookup kind '" + *k + "' is unknown.");
     }
     s.name = text_item(d, "Nm  ");
     s.dither = bool_item(d, "Dthr", false);
     s.profile = data_item(d, "profile");
     if (const auto f = enum_item(d, "LUTFormat"))
-        s.format = *f == "LUTFormatLOOK"   ? S::Format::Look
+        s.format = *f == "LUTFormatLOOK" ? S::Format::Look
                    : *f == "LUTFormatCUBE" ? S::Format::Cube
-                   : *f == "LUTFormat3DL"  ? S::Format::ThreeDL
-                                           : S::Format::Unknown;
+                   : *f == "LUTFormat3DL" ? S::Format::ThreeDL
+                                          : S::Format::Unknown;
     s.data_bgr = enum_item(d, "dataOrder").value_or("rgbOrder") == "bgrOrder";
     s.table_bgr = enum_item(d, "tableOrder").value_or("rgbOrder") == "bgrOrder";
     s.file_data = data_item(d, "LUT3DFileData");

@@ -228,7 +228,8 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
         m.id.assign(id.begin(), id.end());
         m.version = body.u32();
         const std::uint64_t record = body.u64();
-        if (record > body.remaining()) body.fail("a mask record of " + std::to_string(record) + " bytes does not fit");
+        if (record > body.remaining())
+            body.fail("a mask record of " + std::to_string(record) + " bytes does not fit");
         ByteReader r(body.ahead().first(static_cast<std::size_t>(record)), block_name("FXid") + " mask record");
         body.skip(static_cast<std::size_t>(record));
         m.rect = r.rect();

@@ -505,11 +505,10 @@ bool ideographic(char16_t c) {
 }
 // Marks a line does not start with, and marks it does not end with.
 bool closing_mark(char16_t c) {
-    return std::u16string_view(
-               u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
-               u"\u300F\u3011\u3009\u300B\u3015\uFF3D\uFF5D\u3041\u3043\u3045\u3047\u3049"
-               u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5"
-               u"\u30E7\u309D\u309E\u30FD\u30FE\u3005,.!?;:)]}%")
+    return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
+                               u"\u300F\u3011\u3009\u300B\u3015\uFF3D\uFF5D\u3041\u3043\u3045\u3047\u3049"
+                               u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5"
+                               u"\u30E7\u309D\u309E\u30FD\u30FE\u3005,.!?;:)]}%")
                .find(c) != std::u16string_view::npos;
 }
 bool opening_mark(char16_t c) {
@@ -916,8 +915,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 double below = 0;
                 for (std::size_t g = r0; g < r1; ++g) {
                     const Placed& p = line[g];
-                    if (p.face->units_per_EM)
-                        below = std::max(below, -p.size * p.face->descender / p.face->units_per_EM);
+                    if (p.face->units_per_EM) below = std::max(below, -p.size * p.face->descender / p.face->units_per_EM);
                 }
                 if (baseline + below > box_top + box_depth + 0.5) {
                     overflowed = true;
@@ -1234,11 +1232,10 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     // The warp bends the frame of the text's lines (the bounds its record
     // gives, when it has them), in document pixels.
     const auto [fl, ft, fr, fb] = out.frame;
-    const warp::Bounds frame =
-        warp::bounds(block.warp)
-            .value_or(fr > fl && fb > ft ? warp::Bounds{ft, fl, fb, fr}
-                                         : warp::Bounds{double(out.bounds.top), double(out.bounds.left),
-                                                        double(out.bounds.bottom), double(out.bounds.right)});
+    const warp::Bounds frame = warp::bounds(block.warp).value_or(
+        fr > fl && fb > ft ? warp::Bounds{ft, fl, fb, fr}
+                           : warp::Bounds{double(out.bounds.top), double(out.bounds.left), double(out.bounds.bottom),
+                                          double(out.bounds.right)});
     // The flat pixels are resampled through the envelope over the pixel box
     // of the frame and the flat ink, which may reach past it; a custom mesh
     // holds over its own frame alone, so the ink is cut to that.
@@ -1268,9 +1265,8 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     }
     imaging::BezierMesh mesh;
     try {
-        mesh =
-            warp::envelope(block.warp, set_on,
-                           warp::Bounds{double(over.top), double(over.left), double(over.bottom), double(over.right)});
+        mesh = warp::envelope(block.warp, set_on,
+                              warp::Bounds{double(over.top), double(over.left), double(over.bottom), double(over.right)});
     } catch (const ArgumentException&) {  // a custom grid of several patches cut at the margin
         throw FormatException("The text's custom warp reaches past the document's margin.");
     }

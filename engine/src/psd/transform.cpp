@@ -1174,8 +1174,8 @@ bool holds_the_image(const Document& d, const Layer& layer) {
         return false;
     if (layer.mask() && !layer.mask()->disabled()) return false;
     const BlendingRanges& ranges = layer.blending_ranges();
-    if (ranges.composite != BlendRangePair{} || std::any_of(ranges.channels.begin(), ranges.channels.end(),
-                                                            [](const auto& r) { return r != BlendRangePair{}; }))
+    if (ranges.composite != BlendRangePair{} ||
+        std::any_of(ranges.channels.begin(), ranges.channels.end(), [](const auto& r) { return r != BlendRangePair{}; }))
         return false;
     for (const TaggedBlock& b : layer.blocks().stored())
         if (!describes_only(b.key)) return false;

@@ -237,15 +237,15 @@ TEST(AtomicFileWriter, RemovesStaleTemporariesOfTheFolder) {
     EXPECT_EQ(prefix, (dir / ".doc.psd.vemora-tmp-").string());
     const std::string own = std::to_string(::getpid());
     const std::vector<std::string> stale = {
-        prefix + std::to_string(gone) + "-77",                                         // an earlier version's
-        prefix + std::to_string(gone) + "-123-77",                                     // a killed save's
+        prefix + std::to_string(gone) + "-77",                                           // an earlier version's
+        prefix + std::to_string(gone) + "-123-77",                                       // a killed save's
         (dir / ".other.psd.vemora-tmp-").string() + std::to_string(gone) + "-123-99",  // another target's
         prefix + own + "-1-55",  // this process's id, reused: another start time
     };
     const std::vector<std::string> kept = {
-        prefix + own + "-88",                           // a save of this process, of an earlier version
+        prefix + own + "-88",                        // a save of this process, of an earlier version
         prefix + own + "-" + own_start_time() + "-66",  // and of this one
-        prefix + "notapid",                             // not one of ours
+        prefix + "notapid",                          // not one of ours
         (dir / "x.vemora-tmp-").string() + std::to_string(gone) + "-1-2",  // nor this
         prefix + std::to_string(gone) + "-123-44",  // locked: in use by a process of another id space
     };
@@ -400,16 +400,13 @@ TEST(AtomicFileWriter, FailedSaveNamesTheCallersPath) {
     const int status = in_child([&] {
         // Files of this process may grow to 4 KiB; a longer write fails.
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit small { 4096, 4096 };
+        const struct rlimit small {4096, 4096};
         if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
         try {
             save_text(target, std::string(8192, 'x'));
         } catch (const IOException& e) {
             const std::string text = e.what();
-            return text.find("'" + target.string() + "'") != std::string::npos &&
-                           text.find("vemora-tmp") == std::string::npos
-                       ? 0
-                       : 4;
+            return text.find("'" + target.string() + "'") != std::string::npos && text.find("vemora-tmp") == std::string::npos ? 0 : 4;
         }
         return 8;
     });

@@ -184,60 +184,26 @@ TEST(AdjustmentKinds, TonalKindsInEveryMode) {
     gamma.records[0] = {0, 255, 0, 255, 200};  // 64 brightens to 255 * (64 / 255) ^ (1 / 2)
     const std::vector<Kind> kinds = {
         {"invert", InvertSettings{}, {{{10, 127, 200}, {245, 128, 55}}, {{0, 255, 200}, {255, 0, 55}}}},
-        {"posterize",
-         psd::PosterizeBlock{4, {0, 0}},
-         {{{63, 64, 191}, {0, 85, 170}}, {{192, 255, 127}, {255, 255, 85}}}},
+        {"posterize", psd::PosterizeBlock{4, {0, 0}}, {{{63, 64, 191}, {0, 85, 170}}, {{192, 255, 127}, {255, 255, 85}}}},
         {"levels", levels, {{{150, 50, 250}, {127.5, 0, 255}}, {{200, 100, 100}, {255, 0, 0}}}, 0.6, true, true},
-        {"levels' gamma",
-         gamma,
-         {{{64, 0, 255}, {127.75, 0, 255}}, {{200, 200, 200}, {225.8, 225.8, 225.8}}},
-         0.6,
-         true,
-         true},
+        {"levels' gamma", gamma, {{{64, 0, 255}, {127.75, 0, 255}}, {{200, 200, 200}, {225.8, 225.8, 225.8}}}, 0.6,
+         true, true},
         {"curves", curve({{0, 0}, {128, 200}, {255, 255}}), {{{128, 0, 255}, {200, 0, 255}}}, 0.6, true, true},
         // The legacy kind clips, as 8 and 16 bits do.
-        {"legacy brightness",
-         psd::BrightnessContrastSettings{1, 10, 0, 127, false, true, false},
-         {{{100, 0, 250}, {110, 10, 255}}, {{200, 200, 200}, {210, 210, 210}}},
-         0.6,
-         true,
-         true,
-         all_modes(),
-         false},
-        {"legacy contrast",
-         psd::BrightnessContrastSettings{1, 0, 50, 127, false, true, false},
-         {{{137, 117, 127}, {147, 107, 127}}, {{200, 200, 200}, {255, 255, 255}}},
-         0.6,
-         true,
-         true,
-         all_modes(),
-         false},
+        {"legacy brightness", psd::BrightnessContrastSettings{1, 10, 0, 127, false, true, false},
+         {{{100, 0, 250}, {110, 10, 255}}, {{200, 200, 200}, {210, 210, 210}}}, 0.6, true, true, all_modes(), false},
+        {"legacy contrast", psd::BrightnessContrastSettings{1, 0, 50, 127, false, true, false},
+         {{{137, 117, 127}, {147, 107, 127}}, {{200, 200, 200}, {255, 255, 255}}}, 0.6, true, true, all_modes(), false},
         // Photoshop's own results (the corpus's brightness/contrast
         // documents), which the fitted curves give within four levels.
-        {"brightness 150, contrast -21",
-         current(150, -21),
-         {{{64, 128, 0}, {158, 236, 0}}, {{200, 200, 200}, {253, 253, 253}}},
-         4,
-         true,
-         true},
-        {"brightness -95, contrast -50",
-         current(-95, -50),
-         {{{128, 240, 255}, {82, 170, 255}}, {{200, 200, 200}, {124, 124, 124}}},
-         4,
-         true,
-         true},
-        {"brightness 23, contrast 70",
-         current(23, 70),
-         {{{64, 128, 192}, {57, 157, 229}}, {{200, 200, 200}, {235, 235, 235}}},
-         4,
-         true,
-         true},
-        {"brightness -31, contrast 47",
-         current(-31, 47),
-         {{{64, 128, 255}, {42, 99, 255}}, {{200, 200, 200}, {181, 181, 181}}},
-         4,
-         true,
-         true},
+        {"brightness 150, contrast -21", current(150, -21), {{{64, 128, 0}, {158, 236, 0}}, {{200, 200, 200}, {253, 253, 253}}},
+         4, true, true},
+        {"brightness -95, contrast -50", current(-95, -50), {{{128, 240, 255}, {82, 170, 255}}, {{200, 200, 200}, {124, 124, 124}}},
+         4, true, true},
+        {"brightness 23, contrast 70", current(23, 70), {{{64, 128, 192}, {57, 157, 229}}, {{200, 200, 200}, {235, 235, 235}}},
+         4, true, true},
+        {"brightness -31, contrast 47", current(-31, 47), {{{64, 128, 255}, {42, 99, 255}}, {{200, 200, 200}, {181, 181, 181}}},
+         4, true, true},
     };
     for (const Kind& k : kinds) check(k);
 }
@@ -257,12 +223,9 @@ TEST(AdjustmentKinds, ThresholdInEveryMode) {
         // CMYK: the light of C, M and Y under the black; black ink alone
         // or no ink.
         const Levels white{255, 255, 255, 255}, black{255, 255, 255, 0};
-        for (const auto& [in, out] :
-             {std::pair{Levels{200, 200, 200, 200}, white}, std::pair{Levels{100, 100, 100, 255}, black},
-              std::pair{Levels{255, 255, 255, 120}, black}})
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(run(t, ColorMode::CMYK, depth, in)[static_cast<std::size_t>(i)],
-                          out[static_cast<std::size_t>(i)]);
+        for (const auto& [in, out] : {std::pair{Levels{200, 200, 200, 200}, white}, std::pair{Levels{100, 100, 100, 255}, black},
+                                      std::pair{Levels{255, 255, 255, 120}, black}})
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(run(t, ColorMode::CMYK, depth, in)[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i)]);
         // Lab: by lightness, to white or black without colour.
         const double neutral = depth == 8 ? 128 : 32768.0 / 65535 * 255;
         const Levels light = run(t, ColorMode::Lab, depth, {140, 200, 60});
@@ -337,43 +300,24 @@ TEST(AdjustmentKinds, ColourKindsInEveryMode) {
     ramp.interpolation = 0;  // smoothness 0: straight between the stops
     const std::vector<Kind> kinds = {
         {"desaturate", desaturate, {{{200, 40, 60}, {120, 120, 120}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
-        {"hue +120",
-         turn,
-         {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 0, 0}}, {{90, 90, 90}, {90, 90, 90}}},
-         0.6,
-         false},
+        {"hue +120", turn, {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 0, 0}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
         {"lightness -50", darker, {{{200, 40, 60}, {100, 20, 30}}, {{90, 90, 90}, {45, 45, 45}}}, 0.6, false},
-        {"lightness +50",
-         lighter,
-         {{{200, 40, 60}, {227.5, 147.5, 157.5}}, {{90, 90, 90}, {172.5, 172.5, 172.5}}},
-         0.6,
-         false},
+        {"lightness +50", lighter, {{{200, 40, 60}, {227.5, 147.5, 157.5}}, {{90, 90, 90}, {172.5, 172.5, 172.5}}}, 0.6, false},
         {"lightness then saturation", darker_gray, {{{200, 40, 60}, {60, 60, 60}}}, 0.6, false},
         {"colorize", colorize, {{{200, 40, 60}, {0, 0, 240}}}, 0.6, false},
         {"reds range", reds, {{{255, 0, 0}, {127.5, 127.5, 127.5}}, {{0, 255, 0}, {0, 255, 0}}}, 0.6, false},
         // Black and white of the default weights: the smallest channel, then
         // the middle one's excess at the secondary's weight, the largest
         // one's at the primary's.
-        {"black and white",
-         psd::BlackWhiteSettings{},
-         {{{255, 0, 0}, {102, 102, 102}}, {{255, 255, 0}, {153, 153, 153}}, {{100, 100, 100}, {100, 100, 100}}},
-         0.6,
-         false},
+        {"black and white", psd::BlackWhiteSettings{},
+         {{{255, 0, 0}, {102, 102, 102}}, {{255, 255, 0}, {153, 153, 153}}, {{100, 100, 100}, {100, 100, 100}}}, 0.6, false},
         {"channel mixer", mix, {{{200, 100, 50}, {160, 100, 80}}}, 0.6, false, false, {ColorMode::RGB, ColorMode::Lab}},
-        {"channel mixer constant",
-         constant,
-         {{{100, 100, 100}, {151, 100, 100}}},
-         0.6,
-         false,
-         false,
+        {"channel mixer constant", constant, {{{100, 100, 100}, {151, 100, 100}}}, 0.6, false, false,
          {ColorMode::RGB, ColorMode::Lab}},
         // Relative: the reds' weight (largest minus middle channel) of the
         // cyan there (1 - red) taken out.
-        {"selective colour",
-         cyan_off_reds,
-         {{{200, 40, 60}, {200 + 55.0 * (140.0 / 255), 40, 60}}, {{90, 90, 90}, {90, 90, 90}}},
-         0.6,
-         false},
+        {"selective colour", cyan_off_reds, {{{200, 40, 60}, {200 + 55.0 * (140.0 / 255), 40, 60}}, {{90, 90, 90}, {90, 90, 90}}},
+         0.6, false},
         {"gradient map", ramp, {{{200, 100, 50}, {124.5, 124.5, 124.5}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
     };
     for (const Kind& k : kinds) check(k);
@@ -432,8 +376,7 @@ TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
         for (int depth : {8, 16}) {
             SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", " + std::to_string(depth) + " bits");
             // Vibrance raises a dull colour more than a vivid one, and leaves gray.
-            const Levels dull = run(vibrance, mode, depth, {140, 120, 120}),
-                         vivid = run(vibrance, mode, depth, {240, 20, 20});
+            const Levels dull = run(vibrance, mode, depth, {140, 120, 120}), vivid = run(vibrance, mode, depth, {240, 20, 20});
             EXPECT_GT(dull[0] - dull[1], 20 * 1.3);
             EXPECT_LT(vivid[0] - vivid[1], 220 * 1.1);
             // Gray has no colour to raise; near gray the lattice the colour

@@ -113,21 +113,15 @@ TEST(ColorLookupTable, CubeFilesReadRedFastestWithTheirDomain) {
     struct Case {
         Rgb in, out;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 1}},
-        {{1, 1, 1}, {1, 0.5, 0}},
-        {{1, 0, 0}, {1, 0, 1}},
+        {{0, 0, 0}, {0, 0, 1}},           {{1, 1, 1}, {1, 0.5, 0}},   {{1, 0, 0}, {1, 0, 1}},
         {{0.5, 0.25, 0.75}, {0.5, 0.125, 0.25}},  // linear entries interpolate exactly
         {{0.2, 0.9, 0.4}, {0.2, 0.45, 0.6}},
         {{-1, 2, 0.5}, {0, 0.5, 0.5}},  // outside the cube: held at its faces
     };
     for (const Case& c : cases) expect_rgb(looked_up(t, c.in), c.out, 1e-5, "cube");
     // A domain of 0..2 halves the inputs.
-    const ColorTable wide = read_cube(cube_of(
-        2,
-        [](double r, double g, double b) {
-            return Rgb{r, g, b};
-        },
-        "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n"));
+    const ColorTable wide = read_cube(
+        cube_of(2, [](double r, double g, double b) { return Rgb{r, g, b}; }, "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\n"));
     expect_rgb(looked_up(wide, {1, 0.5, 2}), {0.5, 0.25, 1}, 1e-6, "domain");
 }
 
@@ -149,8 +143,7 @@ TEST(ColorLookupTable, ThreeDlFilesReadBlueFastestInTheirBitDepth) {
     for (int r = 0; r < 2; ++r)
         for (int g = 0; g < 2; ++g)
             for (int b = 0; b < 2; ++b)
-                s += std::to_string(r * 4095) + " " + std::to_string(g * 2048) + " " + std::to_string(4095 - b * 4095) +
-                     "\n";
+                s += std::to_string(r * 4095) + " " + std::to_string(g * 2048) + " " + std::to_string(4095 - b * 4095) + "\n";
     const ColorTable t = read_3dl(s);
     expect_rgb(looked_up(t, {1, 1, 1}), {1, 2048.0 / 4095, 0}, 1e-6, "3dl corner");
     expect_rgb(looked_up(t, {0, 0, 1}), {0, 0, 0}, 1e-6, "3dl blue");
@@ -185,9 +178,9 @@ TEST(ColorLookupTable, LookFilesCarryHexadecimalFloats) {
 
 TEST(ColorLookupTable, BrokenFilesAreRefused) {
     const char* bad[] = {
-        "LUT_3D_SIZE 2\n0 0 0\n",                       // too few entries
-        "LUT_3D_SIZE 1000\n",                           // too large
-        "0 0 0\n1 1 1\n",                               // no size
+        "LUT_3D_SIZE 2\n0 0 0\n",                      // too few entries
+        "LUT_3D_SIZE 1000\n",                          // too large
+        "0 0 0\n1 1 1\n",                              // no size
         "LUT_3D_SIZE 2\n0 0 x\n0 0 0\n0 0 0\n0 0 0\n",  // not a number
     };
     for (const char* s : bad) EXPECT_THROW(read_cube(s), ImageLoadException) << s;

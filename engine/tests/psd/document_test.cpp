@@ -82,8 +82,7 @@ Document open_bytes(Bytes b) {
 
 // The big-endian 32-bit word of a file's bytes at `at`, read and written.
 std::uint32_t u32(const Bytes& b, std::size_t at) {
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-           b[at + 3];
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
 void put(Bytes& b, std::size_t at, std::uint32_t v) {

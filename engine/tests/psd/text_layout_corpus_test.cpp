@@ -220,8 +220,7 @@ void dump(const Ink& stored, const Ink& drawn) {
     auto shade = [](int a) { return " .:-=+*#%@"[std::min(9, a * 10 / 256)]; };
     for (long y = y0; y < y1; ++y) {
         std::string a, b;
-        for (long x = x0; x < std::min(x1, x0 + 100); ++x)
-            a += shade(stored.alpha(x, y)), b += shade(drawn.alpha(x, y));
+        for (long x = x0; x < std::min(x1, x0 + 100); ++x) a += shade(stored.alpha(x, y)), b += shade(drawn.alpha(x, y));
         std::printf("%5ld %s | %s\n", y, a.c_str(), b.c_str());
     }
 }
@@ -251,10 +250,9 @@ void judge_envelope(const Ink& stored, const Ink& drawn, Row& row) {
     const double dx = (d.left + d.right - s.left - s.right) / 2, dy = (d.top + d.bottom - s.top - s.bottom) / 2;
     row.add("box %.1f x %.1f (Photoshop %.1f x %.1f), centre off %+.1f, %+.1f", d.width(), d.height(), s.width(),
             s.height(), dx, dy);
-    row.check(
-        "box",
-        std::abs(d.width() - s.width()) <= 0.03 * s.width() && std::abs(d.height() - s.height()) <= 0.03 * s.height(),
-        "the box");
+    row.check("box", std::abs(d.width() - s.width()) <= 0.03 * s.width() &&
+                         std::abs(d.height() - s.height()) <= 0.03 * s.height(),
+              "the box");
     row.check("centre", std::abs(dx) <= 2 && std::abs(dy) <= 2, "the centre");
 }
 
@@ -286,20 +284,16 @@ void judge_lines(const Ink& stored, const Ink& drawn, const tx::RenderedText& r,
         const double d_left = o.box.left - p.box.left, d_right = o.box.right - p.box.right;
         const double d_centre = o.centre() - p.centre();
         const double d_edge = alignment == 0 ? d_left : alignment == 1 ? d_right : d_centre;
-        row.add(
-            " | line %zu %s%s: baseline %+.1f, left %+.1f, right %+.1f, centre %+.1f, width %.1f (Photoshop %.1f, "
-            "%+.1f%%)",
-            k,
-            alignment == 0   ? "left"
-            : alignment == 1 ? "right"
-                             : "centred",
-            info && info->spread ? " spread" : "", d_base, d_left, d_right, d_centre, o.box.width(), p.box.width(),
-            100 * (o.box.width() - p.box.width()) / std::max(1.0, p.box.width()));
+        row.add(" | line %zu %s%s: baseline %+.1f, left %+.1f, right %+.1f, centre %+.1f, width %.1f (Photoshop %.1f, "
+                "%+.1f%%)",
+                k, alignment == 0 ? "left" : alignment == 1 ? "right" : "centred",
+                info && info->spread ? " spread" : "", d_base, d_left, d_right, d_centre, o.box.width(),
+                p.box.width(), 100 * (o.box.width() - p.box.width()) / std::max(1.0, p.box.width()));
         const std::string at = "line " + std::to_string(k);
         if (close) {
             row.check("baseline", std::abs(d_base) <= std::max(1.0, 0.04 * em), at);
-            row.check("edge",
-                      std::abs(d_edge) <= (alignment == 0 ? std::max(1.0, 0.05 * em) : std::max(2.0, 0.05 * em)), at);
+            row.check("edge", std::abs(d_edge) <= (alignment == 0 ? std::max(1.0, 0.05 * em) : std::max(2.0, 0.05 * em)),
+                      at);
             row.check("width", width_within(o.box.width(), p.box.width(), em), at);
             if (boxed && k == 0) row.check("first baseline", std::abs(d_base) <= 1, at);
         } else {
@@ -348,8 +342,8 @@ int main() {
             const auto& t = block.transform;
             const double scale = std::sqrt(std::abs(t[0] * t[3] - t[1] * t[2]));
             const bool warped = !psd::warp::is_identity(block.warp);
-            const bool one_line =
-                options.path || std::abs(t[1]) > 1e-6 || std::abs(t[2]) > 1e-6 || text.writing_direction() == 2;
+            const bool one_line = options.path || std::abs(t[1]) > 1e-6 || std::abs(t[2]) > 1e-6 ||
+                                  text.writing_direction() == 2;
             const bool close = !r.fell_back;
             double em = 0;
             for (const auto& line : r.lines) em = std::max(em, line.size * scale);

@@ -919,15 +919,9 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
             EXPECT_NEAR(spread[k][2], 10 + 300, 2);
         }
         const auto& last = spread.back();
-        if (mode == 4) {
-            EXPECT_NEAR(last[2], 10 + 300, 2);
-        }
-        if (mode == 5) {
-            EXPECT_NEAR((last[1] + last[2]) / 2.0, 10 + 150, 2);
-        }
-        if (mode != 6) {
-            EXPECT_NEAR(last[2] - last[1], last_width, 1);
-        }
+        if (mode == 4) { EXPECT_NEAR(last[2], 10 + 300, 2); }
+        if (mode == 5) { EXPECT_NEAR((last[1] + last[2]) / 2.0, 10 + 150, 2); }
+        if (mode != 6) { EXPECT_NEAR(last[2] - last[1], last_width, 1); }
     }
 }
 
@@ -953,8 +947,7 @@ TEST(TextRender, RowsAlignOnTheirGlyphs) {
     auto advance = [](const char16_t* font) {
         const auto data = tx::default_engine_data(u"Te", font, 48, {1, 0, 0, 0});
         tx::TextDocument doc(data);
-        const tx::RenderedText r =
-            tx::render(make_type_tool(data, u"Te", {1, 0, 0, 1, 10, 60}, {0, -40, 80, 10}), doc, 200, 100);
+        const tx::RenderedText r = tx::render(make_type_tool(data, u"Te", {1, 0, 0, 1, 10, 60}, {0, -40, 80, 10}), doc, 200, 100);
         return r.lines.at(0).end - r.lines.at(0).start;
     };
     // Liberation Sans Bold: T 1251, e 1139 units of 2048, the pair -152.
@@ -975,8 +968,8 @@ TEST(TextRender, EmptyLinesAndTheFirstBaseline) {
         GTEST_SKIP() << "Noto Sans CJK is not installed";
     auto first_baseline = [](const char16_t* text) {
         tx::TextDocument doc(boxed_data(text, u"NotoSansKR-Regular", 72, 400, 200));
-        const tx::RenderedText r =
-            tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 400, 200}), doc, 500, 300);
+        const tx::RenderedText r = tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 400, 200}),
+                                              doc, 500, 300);
         return r.lines.at(0).baseline;
     };
     EXPECT_NEAR(first_baseline(u"HW"), (0.733 + 0.02) * 72, 0.05);

@@ -208,9 +208,9 @@ TEST(Warp, BentStylesKnownPoints) {
         const char* style;
         double top_middle, bottom_middle, within;
     };
-    const Case cases[] = {{"warpArch", -bow, 100 - bow, 0.2},  {"warpBulge", -bow, 100 + bow, 0.2},
-                          {"warpArcLower", 0, 100 + bow, 0.2}, {"warpArcUpper", -bow, 100, 0.2},
-                          {"warpInflate", -12.5, 112.5, 1e-9}, {"warpSqueeze", -12.5, 112.5, 1e-9}};
+    const Case cases[] = {{"warpArch", -bow, 100 - bow, 0.2},       {"warpBulge", -bow, 100 + bow, 0.2},
+                          {"warpArcLower", 0, 100 + bow, 0.2},       {"warpArcUpper", -bow, 100, 0.2},
+                          {"warpInflate", -12.5, 112.5, 1e-9},       {"warpSqueeze", -12.5, 112.5, 1e-9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         const imaging::BezierMesh m = warp::envelope(bent(c.style, 50, {0, 0, 100, 300}));
@@ -313,8 +313,8 @@ TEST(Warp, EnvelopeOverAWiderRectangle) {
             EXPECT_NEAR(p.x, q.x, 1e-6);
             EXPECT_NEAR(p.y, q.y, 1e-6);
         }
-    d::Descriptor grid =
-        warp::make(warp::Style::Custom, frame, imaging::BezierMesh::identity(20, 10, 300, 100, 2, 1).points);
+    d::Descriptor grid = warp::make(warp::Style::Custom, frame,
+                                    imaging::BezierMesh::identity(20, 10, 300, 100, 2, 1).points);
     grid.set(d::Identifier::string("deformNumCols"), d::Value::of_integer(7));
     grid.set(d::Identifier::string("deformNumRows"), d::Value::of_integer(4));
     EXPECT_NO_THROW(warp::envelope(grid, frame, frame));

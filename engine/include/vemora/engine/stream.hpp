@@ -228,8 +228,8 @@ private:
     std::string target_;  // its links followed
     std::string folder_;  // where the temporary is made
     bool in_place_ = false;
-    int fd_ = -1;       // the temporary
-    std::string temp_;  // its name; empty while it has none
+    int fd_ = -1;         // the temporary
+    std::string temp_;    // its name; empty while it has none
     std::unique_ptr<FileStream> stream_;
     bool committed_ = false;
 };
