@@ -8,8 +8,8 @@
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/color_descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
-#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ private:
     bool map(DValue& v) const {
         bool changed = false;
         if (v.object)
-            changed |= is_color(*v.object)            ? map_color(*v.object)
+            changed |= is_color(*v.object)          ? map_color(*v.object)
                        : is_noise_gradient(*v.object) ? map_noise(*v.object)
                                                       : map(*v.object);
         for (DValue& e : v.list) changed |= map(e);
@@ -176,8 +176,8 @@ private:
 // The block's descriptor after `offset` through the mapper; the bytes
 // before and after it are kept. False when nothing changed or the block
 // cannot be read.
-bool map_block(psd::TaggedBlock& block, std::size_t offset, const ColorMapper& mapper, Descriptor* before = nullptr,
-               Descriptor* after = nullptr) {
+bool map_block(psd::TaggedBlock& block, std::size_t offset, const ColorMapper& mapper,
+               Descriptor* before = nullptr, Descriptor* after = nullptr) {
     if (block.data.size() < offset) return false;
     Descriptor d;
     std::size_t used = 0;
@@ -203,8 +203,8 @@ void map_layer(psd::Document& d, psd::Layer& layer, const ColorMapper& mapper) {
     for (const PaintBlock& p : paint_blocks(layer)) {
         psd::TaggedBlock* b = blocks.find(p.key);
         if (!b) continue;
-        const bool effects =
-            std::any_of(kEffectKeys.begin(), kEffectKeys.end(), [&](const char* k) { return p.key == fourcc(k); });
+        const bool effects = std::any_of(kEffectKeys.begin(), kEffectKeys.end(),
+                                         [&](const char* k) { return p.key == fourcc(k); });
         if (effects && !d.effects_loaded()) continue;
         Descriptor before, after;
         if (!map_block(*b, p.offset, mapper, &before, &after)) continue;

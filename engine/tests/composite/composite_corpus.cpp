@@ -75,8 +75,7 @@ const std::map<std::string, std::string> drawn_known = {
      "within the bound: mean 0.59, 0.7% of samples more than 8 levels apart)"},
     {"psdtools/issues/issue397.psd",
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
-     "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the "
-     "canvas, lies on it: no "
+     "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
      "drawing from the outline can match"},
     {"psdtools/gradient-styles.psd",
      "noise gradient fills: their random ramps are not Photoshop's (the solid gradients of every type, angle, scale "

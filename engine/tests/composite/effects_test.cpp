@@ -7,10 +7,10 @@
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
-#include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/effect_schema.hpp"
-#include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
 #include "vemora/engine/psd/transform.hpp"
@@ -1616,8 +1616,9 @@ TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
         EffectsBlock b;
         b.body = fx;
         (*red)->blocks().set_data(fourcc("lfx2"), encode(b));
-        (*red)->blocks().set_data(fourcc("lrFX"), legacy_block({{"cmnS", legacy_common(true)},
-                                                                {"dsdw", legacy_shadow(90, 3, 0, {0, 51400, 0})}}));
+        (*red)->blocks().set_data(fourcc("lrFX"),
+                                  legacy_block({{"cmnS", legacy_common(true)},
+                                                {"dsdw", legacy_shadow(90, 3, 0, {0, 51400, 0})}}));
         *noisy = &solid(d, "noisy", {0, 0, 3, 12}, {255, 0, 0, 255});
         dsc::Descriptor grad;
         grad.class_id = "Grdn";
