@@ -8,13 +8,16 @@
 // writing cannot drift apart.
 #pragma once
 
+#include "descriptor_reader.hpp"
 #include "io.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/paths.hpp"
 
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 namespace vemora::engine::psd::detail {
@@ -32,6 +35,7 @@ public:
     void i16(std::int16_t& v) { v = r_.i16(); }
     void u16(std::uint16_t& v) { v = r_.u16(); }
     void u32(std::uint32_t& v) { v = r_.u32(); }
+    void u64(std::uint64_t& v) { v = r_.u64(); }
     void i32(std::int32_t& v) { v = r_.i32(); }
     void f32(float& v) { v = r_.f32(); }
     void f64(double& v) { v = r_.f64(); }
@@ -46,8 +50,29 @@ public:
         v = {static_cast<std::int32_t>(raw >> 16), static_cast<std::int32_t>(raw & 0xFFFF)};
     }
     void unicode(std::u16string& v) { v = r_.unicode(); }
+    // A length byte and that many bytes, padded so that the whole is a
+    // multiple of `pad`, as text; the writer refuses one longer than 255
+    // bytes, naming it (`what`: "placed layer's unique id").
+    void pascal(std::string& v, std::size_t pad, const char*) {
+        const std::vector<std::uint8_t> b = r_.pascal(pad);
+        v.assign(b.begin(), b.end());
+    }
+    // A descriptor after its version word.
+    void versioned(descriptor::Descriptor& v) { v = read_versioned_descriptor(r_); }
     // A u32 byte count and the bytes.
     void sized_bytes(std::vector<std::uint8_t>& v) { v = r_.bytes(r_.u32()); }
+    // `n` bytes, a count the record gives elsewhere; the reader refuses
+    // them when they do not fit.
+    void bytes(std::vector<std::uint8_t>& v, std::uint64_t n, const char* what) {
+        if (n > r_.remaining()) r_.fail(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
+        v = r_.bytes(static_cast<std::size_t>(n));
+    }
+    // What the bytes must hold (a known signature or version): the reader
+    // refuses others with why(); the writer writes the record it has.
+    template <class F>
+    void require(bool holds, F&& why) {
+        if (!holds) r_.fail(why());
+    }
     // The bytes up to the end of the record.
     void rest(std::vector<std::uint8_t>& v) { v = r_.rest(); }
     void path_records(std::vector<PathRecord>& records, std::vector<std::uint8_t>& tail) {
@@ -61,6 +86,7 @@ public:
     void operator()(std::uint16_t& v) { u16(v); }
     void operator()(std::int32_t& v) { i32(v); }
     void operator()(float& v) { f32(v); }
+    void operator()(double& v) { f64(v); }
     template <class T, std::size_t N>
     void operator()(std::array<T, N>& values) {
         for (T& v : values) (*this)(v);
@@ -117,6 +143,7 @@ public:
     void i16(std::int16_t v) { w_.i16(v); }
     void u16(std::uint16_t v) { w_.u16(v); }
     void u32(std::uint32_t v) { w_.u32(v); }
+    void u64(std::uint64_t v) { w_.u64(v); }
     void i32(std::int32_t v) { w_.i32(v); }
     void f32(float v) { w_.f32(v); }
     void f64(double v) { w_.f64(v); }
@@ -129,6 +156,14 @@ public:
         w_.u32((static_cast<std::uint32_t>(v.integer) << 16) | (static_cast<std::uint32_t>(v.fraction) & 0xFFFF));
     }
     void unicode(const std::u16string& v) { w_.unicode(v); }
+    void pascal(const std::string& v, std::size_t pad, const char* what) {
+        if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
+        w_.pascal(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()), pad);
+    }
+    void versioned(const descriptor::Descriptor& v) { w_.bytes(descriptor::write_versioned(v)); }
+    void bytes(const std::vector<std::uint8_t>& v, std::uint64_t, const char*) { w_.bytes(v); }
+    template <class F>
+    void require(bool, F&&) {}
     void sized_bytes(const std::vector<std::uint8_t>& v) {
         w_.u32(static_cast<std::uint32_t>(v.size()));
         w_.bytes(v);
@@ -143,6 +178,7 @@ public:
     void operator()(std::uint16_t v) { u16(v); }
     void operator()(std::int32_t v) { i32(v); }
     void operator()(float v) { f32(v); }
+    void operator()(double v) { f64(v); }
     template <class T, std::size_t N>
     void operator()(const std::array<T, N>& values) {
         for (const T& v : values) (*this)(v);

@@ -2,8 +2,8 @@
 // the order the record's kind and version give.
 #include "vemora/engine/psd/linked_files.hpp"
 
-#include "descriptor_reader.hpp"
 #include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -13,6 +13,9 @@ namespace vemora::engine::psd {
 
 using detail::ByteReader;
 using detail::ByteWriter;
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
 
 namespace {
 
@@ -56,86 +59,69 @@ bool LinkedFile::remove_linked_item(std::string_view key) {
     return true;
 }
 
+namespace {
+
+// The record's fields once, in the order its kind and version give them,
+// for reading and writing.
+template <class IO>
+void fields(IO& io, Ref<IO, LinkedFile> f) {
+    io.u32(f.kind);
+    io.require(f.kind == link_kind::embedded || f.kind == link_kind::external || f.kind == link_kind::alias,
+               [&] { return "'" + fourcc_string(f.kind) + "' is no linked-file kind"; });
+    io.u32(f.version);
+    io.require(f.version >= 1 && f.version <= 7,
+               [&] { return "version " + std::to_string(f.version) + " is not known"; });
+    io.pascal(f.unique_id, 1, "linked file's unique id");
+    io.unicode(f.original_file_name);
+    io.u32(f.file_type);
+    io.u32(f.file_creator);
+    // An embedded file's length is that of its data.
+    std::uint64_t length = f.kind == link_kind::embedded ? f.data.size() : f.data_length;
+    io.u64(length);
+    if constexpr (IO::reading) f.data_length = length;
+    std::uint8_t has_open_descriptor = f.open_descriptor ? 1 : 0;
+    io.u8(has_open_descriptor);
+    io.require(has_open_descriptor <= 1,
+               [&] { return "the open-descriptor flag is " + std::to_string(has_open_descriptor); });
+    if (has_open_descriptor)
+        io.optional(f.open_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
+    if (f.kind == link_kind::external) {
+        io.optional(f.linked_descriptor, descriptor::Descriptor{}, [](IO& o, auto& d) { o.versioned(d); });
+        if (f.version > 3)
+            io.optional(f.date, LinkDate{}, [](IO& o, auto& d) {
+                o.u32(d.year);
+                o.u8(d.month);
+                o.u8(d.day);
+                o.u8(d.hour);
+                o.u8(d.minute);
+                o.f64(d.seconds);
+            });
+        io.u64(f.file_size);
+    } else if (f.kind == link_kind::alias) {
+        io(f.alias_bytes);
+    } else {
+        io.bytes(f.data, length, "the embedded file");
+    }
+    if (f.version >= 5) io.optional(f.child_doc_id, std::u16string{}, [](IO& o, auto& v) { o.unicode(v); });
+    if (f.version >= 6) io.optional(f.asset_mod_time, 0.0, [](IO& o, auto& v) { o.f64(v); });
+    if (f.version >= 7) io.optional(f.asset_locked_state, std::uint8_t{0}, [](IO& o, auto& v) { o.u8(v); });
+    io.rest(f.tail);
+}
+
+}  // namespace
+
 LinkedFile parse_linked_file(std::span<const std::uint8_t> record) {
     ByteReader r(record, "a linked-file record");
+    LayoutReader io(r);
     LinkedFile f;
-    f.kind = r.u32();
-    if (f.kind != link_kind::embedded && f.kind != link_kind::external && f.kind != link_kind::alias)
-        r.fail("'" + fourcc_string(f.kind) + "' is no linked-file kind");
-    f.version = r.u32();
-    if (f.version < 1 || f.version > 7) r.fail("version " + std::to_string(f.version) + " is not known");
-    const std::vector<std::uint8_t> id = r.pascal(1);
-    f.unique_id.assign(id.begin(), id.end());
-    f.original_file_name = r.unicode();
-    f.file_type = r.u32();
-    f.file_creator = r.u32();
-    f.data_length = r.u64();
-    const std::uint8_t has_open_descriptor = r.u8();
-    if (has_open_descriptor > 1) r.fail("the open-descriptor flag is " + std::to_string(has_open_descriptor));
-    if (has_open_descriptor) f.open_descriptor = detail::read_versioned_descriptor(r);
-    if (f.kind == link_kind::external) {
-        f.linked_descriptor = detail::read_versioned_descriptor(r);
-        if (f.version > 3) {
-            LinkDate d;
-            d.year = r.u32();
-            d.month = r.u8();
-            d.day = r.u8();
-            d.hour = r.u8();
-            d.minute = r.u8();
-            d.seconds = r.f64();
-            f.date = d;
-        }
-        f.file_size = r.u64();
-    } else if (f.kind == link_kind::alias) {
-        const std::vector<std::uint8_t> kept = r.bytes(8);
-        std::copy(kept.begin(), kept.end(), f.alias_bytes.begin());
-    } else {
-        if (f.data_length > r.remaining())
-            r.fail("the embedded file of " + std::to_string(f.data_length) + " bytes does not fit");
-        f.data = r.bytes(static_cast<std::size_t>(f.data_length));
-    }
-    if (f.version >= 5) f.child_doc_id = r.unicode();
-    if (f.version >= 6) f.asset_mod_time = r.f64();
-    if (f.version >= 7) f.asset_locked_state = r.u8();
-    f.tail = r.rest();
+    fields<LayoutReader>(io, f);
     return f;
 }
 
 std::vector<std::uint8_t> encode_linked_file(const LinkedFile& f) {
     ByteWriter w;
-    w.u32(f.kind);
-    w.u32(f.version);
-    const std::vector<std::uint8_t> id(f.unique_id.begin(), f.unique_id.end());
-    if (id.size() > 255) throw ArgumentException("A linked file's unique id takes at most 255 bytes.");
-    w.pascal(id, 1);
-    w.unicode(f.original_file_name);
-    w.u32(f.file_type);
-    w.u32(f.file_creator);
-    w.u64(f.kind == link_kind::embedded ? f.data.size() : f.data_length);
-    w.u8(f.open_descriptor ? 1 : 0);
-    if (f.open_descriptor) w.bytes(descriptor::write_versioned(*f.open_descriptor));
-    if (f.kind == link_kind::external) {
-        descriptor::Descriptor none;
-        w.bytes(descriptor::write_versioned(f.linked_descriptor ? *f.linked_descriptor : none));
-        if (f.version > 3) {
-            const LinkDate d = f.date.value_or(LinkDate{});
-            w.u32(d.year);
-            w.u8(d.month);
-            w.u8(d.day);
-            w.u8(d.hour);
-            w.u8(d.minute);
-            w.f64(d.seconds);
-        }
-        w.u64(f.file_size);
-    } else if (f.kind == link_kind::alias) {
-        w.bytes(f.alias_bytes);
-    } else {
-        w.bytes(f.data);
-    }
-    if (f.version >= 5) w.unicode(f.child_doc_id.value_or(std::u16string{}));
-    if (f.version >= 6) w.f64(f.asset_mod_time.value_or(0));
-    if (f.version >= 7) w.u8(f.asset_locked_state.value_or(0));
-    w.bytes(f.tail);
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, f);
     return std::move(w.bytes());
 }
 

@@ -1,71 +1,81 @@
-// The placed-layer and smart-object records, field by field.
+// The placed-layer and smart-object records, each one layout of fields
+// read and written.
 #include "vemora/engine/psd/placed_layer.hpp"
 
-#include "descriptor_reader.hpp"
 #include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::engine::psd {
 
 using detail::ByteReader;
 using detail::ByteWriter;
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
 namespace d = descriptor;
 
+namespace {
+
+// Each record's fields once, in file order, for reading and writing.
+template <class IO>
+void fields(IO& io, Ref<IO, PlacedLayerRecord> p) {
+    io.u32(p.type);
+    io.require(p.type == fourcc("plcL"), [&] { return "'" + fourcc_string(p.type) + "' is no placed-layer record"; });
+    io.u32(p.version);
+    io.pascal(p.unique_id, 1, "placed layer's unique id");
+    io.u32(p.page_number);
+    io.u32(p.total_pages);
+    io.u32(p.anti_alias);
+    io.u32(p.layer_type);
+    io(p.transform);
+    io.u32(p.warp_version);
+    io.versioned(p.warp);
+    io.rest(p.tail);
+}
+
+template <class IO>
+void fields(IO& io, Ref<IO, SmartObjectRecord> s) {
+    io.u32(s.tag);
+    io.require(s.tag == fourcc("soLD"), [&] { return "'" + fourcc_string(s.tag) + "' is no smart-object record"; });
+    io.u32(s.version);
+    io.versioned(s.descriptor);
+    io.rest(s.tail);
+}
+
+template <class T>
+T parse_record(std::span<const std::uint8_t> bytes, const char* what) {
+    ByteReader r(bytes, what);
+    LayoutReader io(r);
+    T record;
+    fields<LayoutReader>(io, record);
+    return record;
+}
+
+template <class T>
+std::vector<std::uint8_t> encode_record(const T& record) {
+    ByteWriter w;
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, record);
+    return std::move(w.bytes());
+}
+
+}  // namespace
+
 PlacedLayerRecord parse_placed_layer(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes, "the placed-layer record");
-    PlacedLayerRecord p;
-    p.type = r.u32();
-    if (p.type != fourcc("plcL")) r.fail("'" + fourcc_string(p.type) + "' is no placed-layer record");
-    p.version = r.u32();
-    const std::vector<std::uint8_t> id = r.pascal(1);
-    p.unique_id.assign(id.begin(), id.end());
-    p.page_number = r.u32();
-    p.total_pages = r.u32();
-    p.anti_alias = r.u32();
-    p.layer_type = r.u32();
-    for (double& c : p.transform) c = r.f64();
-    p.warp_version = r.u32();
-    p.warp = detail::read_versioned_descriptor(r);
-    p.tail = r.rest();
-    return p;
+    return parse_record<PlacedLayerRecord>(bytes, "the placed-layer record");
 }
 
 std::vector<std::uint8_t> encode_placed_layer(const PlacedLayerRecord& p) {
-    ByteWriter w;
-    w.u32(p.type);
-    w.u32(p.version);
-    const std::vector<std::uint8_t> id(p.unique_id.begin(), p.unique_id.end());
-    if (id.size() > 255) throw ArgumentException("A placed layer's unique id takes at most 255 bytes.");
-    w.pascal(id, 1);
-    w.u32(p.page_number);
-    w.u32(p.total_pages);
-    w.u32(p.anti_alias);
-    w.u32(p.layer_type);
-    for (double c : p.transform) w.f64(c);
-    w.u32(p.warp_version);
-    w.bytes(d::write_versioned(p.warp));
-    w.bytes(p.tail);
-    return std::move(w.bytes());
+    return encode_record(p);
 }
 
 SmartObjectRecord parse_smart_object(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes, "the smart-object record");
-    SmartObjectRecord s;
-    s.tag = r.u32();
-    if (s.tag != fourcc("soLD")) r.fail("'" + fourcc_string(s.tag) + "' is no smart-object record");
-    s.version = r.u32();
-    s.descriptor = detail::read_versioned_descriptor(r);
-    s.tail = r.rest();
-    return s;
+    return parse_record<SmartObjectRecord>(bytes, "the smart-object record");
 }
 
 std::vector<std::uint8_t> encode_smart_object(const SmartObjectRecord& s) {
-    ByteWriter w;
-    w.u32(s.tag);
-    w.u32(s.version);
-    w.bytes(d::write_versioned(s.descriptor));
-    w.bytes(s.tail);
-    return std::move(w.bytes());
+    return encode_record(s);
 }
 
 bool is_placed_layer_key(FourCC key) {
