@@ -2,6 +2,7 @@
 // for exports and save options that ask for another model.
 #include "vemora/engine/color/convert.hpp"
 
+#include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <lcms2.h>
@@ -245,8 +246,8 @@ void ModelConverter::convert(const std::uint8_t* src, std::uint8_t* dst, std::si
             // Naive ink to sRGB, then on to the target.
             for (std::size_t i = 0; i < n; ++i) {
                 const float* k = &a[i * 4];
-                const float white = 1 - k[3] / 100;
-                for (int c = 0; c < 3; ++c) b[i * 3 + c] = (1 - k[c] / 100) * white;
+                const auto rgb = plain_cmyk_to_rgb(k[0] / 100, k[1] / 100, k[2] / 100, k[3] / 100);
+                std::copy(rgb.begin(), rgb.end(), &b[i * 3]);
             }
             std::memcpy(a, b, n * 3 * sizeof(float));
             nout_now = 3;
@@ -269,9 +270,8 @@ void ModelConverter::convert(const std::uint8_t* src, std::uint8_t* dst, std::si
             // sRGB to naive ink: K is the darkest part, C, M, Y what remains.
             for (std::size_t i = 0; i < n; ++i) {
                 const float* rgb = out + i * nout_now;
-                const float k = 1 - std::max({rgb[0], rgb[1], rgb[2]});
-                for (int c = 0; c < 3; ++c) naive[i * 4 + c] = k < 1 ? (1 - rgb[c] - k) / (1 - k) * 100 : 0;
-                naive[i * 4 + 3] = k * 100;
+                const auto ink = plain_cmyk(rgb[0], rgb[1], rgb[2]);
+                for (int c = 0; c < 4; ++c) naive[i * 4 + c] = ink[c] * 100;
             }
             out = naive;
             nout_now = 4;

@@ -229,11 +229,9 @@ std::array<double, 3> GradientColor::to_rgb() const {
     switch (model) {
         case Model::HSB:
             return hsb_to_rgb(v[0], clamp01(v[1] / 100), clamp01(v[2] / 100));
-        case Model::CMYK: {
-            const double k = clamp01(v[3] / 100);
-            return {(1 - clamp01(v[0] / 100)) * (1 - k), (1 - clamp01(v[1] / 100)) * (1 - k),
-                    (1 - clamp01(v[2] / 100)) * (1 - k)};
-        }
+        case Model::CMYK:
+            return color::plain_cmyk_to_rgb(clamp01(v[0] / 100), clamp01(v[1] / 100), clamp01(v[2] / 100),
+                                            clamp01(v[3] / 100));
         case Model::Lab: {
             const auto c = color::lab_to_srgb(v[0], v[1], v[2]);
             return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
@@ -246,6 +244,32 @@ std::array<double, 3> GradientColor::to_rgb() const {
             break;
     }
     return {clamp01(v[0] / 255), clamp01(v[1] / 255), clamp01(v[2] / 255)};
+}
+
+GradientColor GradientColor::in_model(Model to) const {
+    if (to == model) return *this;
+    const auto srgb = to_rgb();
+    const auto byte = [](double x) { return static_cast<std::uint8_t>(std::lround(x * 255)); };
+    switch (to) {
+        case Model::Gray: {
+            // The colour's lightness, as ink.
+            const auto lab = color::srgb_to_lab(byte(srgb[0]), byte(srgb[1]), byte(srgb[2]));
+            const auto gray = color::lab_to_srgb(lab[0], 0, 0);
+            return {Model::Gray, {(1 - gray[0] / 255.0) * 100, 0, 0, 0}};
+        }
+        case Model::CMYK: {
+            const auto ink = color::plain_cmyk(srgb[0], srgb[1], srgb[2]);
+            return {Model::CMYK, {ink[0] * 100, ink[1] * 100, ink[2] * 100, ink[3] * 100}};
+        }
+        case Model::Lab: {
+            const auto lab = color::srgb_to_lab(byte(srgb[0]), byte(srgb[1]), byte(srgb[2]));
+            return {Model::Lab, {lab[0], lab[1], lab[2], 0}};
+        }
+        case Model::RGB:
+        case Model::HSB:
+            break;
+    }
+    return GradientColor::rgb(srgb[0] * 255, srgb[1] * 255, srgb[2] * 255);
 }
 
 Gradient Gradient::black_to_white() {

@@ -626,3 +626,40 @@ TEST(DistanceTransform, WithinReachAsTheWhole) {
         }
     }
 }
+
+TEST(GradientColor, InAnotherModel) {
+    using Model = GradientColor::Model;
+    const GradientColor red = GradientColor::rgb(255, 0, 0);
+    const GradientColor black = GradientColor::rgb(0, 0, 0);
+    const GradientColor white = GradientColor::rgb(255, 255, 255);
+    struct Case {
+        GradientColor from;
+        Model to;
+        std::array<double, 4> expected;
+    } cases[] = {
+        {red, Model::CMYK, {0, 100, 100, 0}},
+        {GradientColor::rgb(51, 102, 204), Model::CMYK, {75, 50, 0, 20}},
+        {black, Model::CMYK, {0, 0, 0, 100}},  // no ink beside the black
+        {white, Model::Lab, {100, 0, 0, 0}},
+        {white, Model::Gray, {0, 0, 0, 0}},
+        {black, Model::Gray, {100, 0, 0, 0}},
+        {{Model::CMYK, {0, 100, 100, 0}}, Model::RGB, {255, 0, 0, 0}},
+        {{Model::Gray, {25, 0, 0, 0}}, Model::RGB, {191.25, 191.25, 191.25, 0}},
+    };
+    for (const Case& c : cases) {
+        const GradientColor out = c.from.in_model(c.to);
+        EXPECT_EQ(out.model, c.to);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(out.values[i], c.expected[i], 0.5) << i;
+    }
+    // Red keeps its lightness as gray: the gray shows as Lab's L of red.
+    const GradientColor gray = red.in_model(Model::Gray);
+    const GradientColor lab = red.in_model(Model::Lab);
+    const GradientColor gray_lab = gray.in_model(Model::Lab);
+    EXPECT_NEAR(gray_lab.values[0], lab.values[0], 0.5);
+    EXPECT_NEAR(gray_lab.values[1], 0, 0.5);
+    // A colour in the model asked for is kept as it is (HSB shows as RGB
+    // when RGB is asked for).
+    const GradientColor hsb{Model::HSB, {120, 50, 50, 0}};
+    EXPECT_EQ(hsb.in_model(Model::HSB).values, hsb.values);
+    EXPECT_EQ(hsb.in_model(Model::RGB).model, Model::RGB);
+}

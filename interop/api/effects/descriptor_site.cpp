@@ -1,6 +1,5 @@
 #include "api/effects/descriptor_site.hpp"
 
-#include "vemora/engine/color/single.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
@@ -172,31 +171,19 @@ desc::Descriptor color_descriptor_of(const engine::psd::RawColor& c) {
     auto has = [&](std::initializer_list<const char*> names) {
         return std::all_of(names.begin(), names.end(), [&](const char* n) { return part(n).has_value(); });
     };
-    desc::Descriptor d;
-    if (has({"Red", "Green", "Blue"})) {
-        d.class_id = "RGBC";
-        d.items.push_back({"Rd  ", desc::Value::of_double(*part("Red") * 255)});
-        d.items.push_back({"Grn ", desc::Value::of_double(*part("Green") * 255)});
-        d.items.push_back({"Bl  ", desc::Value::of_double(*part("Blue") * 255)});
-    } else if (has({"Cyan", "Magenta", "Yellow", "Black"})) {
-        d.class_id = "CMYC";
-        d.items.push_back({"Cyn ", desc::Value::of_double(*part("Cyan") * 100)});
-        d.items.push_back({"Mgnt", desc::Value::of_double(*part("Magenta") * 100)});
-        d.items.push_back({"Ylw ", desc::Value::of_double(*part("Yellow") * 100)});
-        d.items.push_back({"Blck", desc::Value::of_double(*part("Black") * 100)});
-    } else if (has({"Lightness", "A", "B"})) {
-        d.class_id = "LbCl";
-        d.items.push_back({"Lmnc", desc::Value::of_double(*part("Lightness") * 100)});
-        d.items.push_back({"A   ", desc::Value::of_double(*part("A") * 255 - 128)});
-        d.items.push_back({"B   ", desc::Value::of_double(*part("B") * 255 - 128)});
-    } else if (has({"Gray"})) {
-        d.class_id = "Grsc";
-        d.items.push_back({"Gry ", desc::Value::of_double((1 - *part("Gray")) * 100)});
-    } else {
-        throw engine::ArgumentException(
-            "The raw colour has no RGB, CMYK, Lab or gray components to make a colour of. (Parameter 'value')");
-    }
-    return d;
+    if (has({"Red", "Green", "Blue"}))
+        return epsd::color_descriptor(
+            {epsd::ColorModel::RGB, {*part("Red") * 255, *part("Green") * 255, *part("Blue") * 255, 0}});
+    if (has({"Cyan", "Magenta", "Yellow", "Black"}))
+        return epsd::color_descriptor({epsd::ColorModel::CMYK,
+                                       {*part("Cyan") * 100, *part("Magenta") * 100, *part("Yellow") * 100,
+                                        *part("Black") * 100}});
+    if (has({"Lightness", "A", "B"}))
+        return epsd::color_descriptor(
+            {epsd::ColorModel::Lab, {*part("Lightness") * 100, *part("A") * 255 - 128, *part("B") * 255 - 128, 0}});
+    if (has({"Gray"})) return epsd::color_descriptor({epsd::ColorModel::Gray, {(1 - *part("Gray")) * 100, 0, 0, 0}});
+    throw engine::ArgumentException(
+        "The raw colour has no RGB, CMYK, Lab or gray components to make a colour of. (Parameter 'value')");
 }
 
 desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode) {
@@ -204,47 +191,12 @@ desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode) {
         throw engine::ArgumentOutOfRangeException(
             "A stop's colour is RGB (3), CMYK (4), Lab (9) or grayscale (1). (Parameter 'value')");
     if (color_mode_of(c) == mode) return c;
-    const auto rgb = engine::composite::parse_color(c).to_rgb();
-    desc::Descriptor d;
-    switch (mode) {
-        case 1: {
-            // Gray keeps the luminance of the colour, as ink.
-            const auto lab = engine::color::srgb_to_lab(static_cast<std::uint8_t>(std::lround(rgb[0] * 255)),
-                                                        static_cast<std::uint8_t>(std::lround(rgb[1] * 255)),
-                                                        static_cast<std::uint8_t>(std::lround(rgb[2] * 255)));
-            const auto gray = engine::color::lab_to_srgb(lab[0], 0, 0);
-            d.class_id = "Grsc";
-            d.items.push_back({"Gry ", desc::Value::of_double((1 - gray[0] / 255.0) * 100)});
-            return d;
-        }
-        case 4: {
-            const double k = 1 - std::max({rgb[0], rgb[1], rgb[2]});
-            auto ink = [&](double x) { return k >= 1 ? 0.0 : (1 - x - k) / (1 - k) * 100; };
-            d.class_id = "CMYC";
-            d.items.push_back({"Cyn ", desc::Value::of_double(ink(rgb[0]))});
-            d.items.push_back({"Mgnt", desc::Value::of_double(ink(rgb[1]))});
-            d.items.push_back({"Ylw ", desc::Value::of_double(ink(rgb[2]))});
-            d.items.push_back({"Blck", desc::Value::of_double(k * 100)});
-            return d;
-        }
-        case 9: {
-            const auto lab = engine::color::srgb_to_lab(static_cast<std::uint8_t>(std::lround(rgb[0] * 255)),
-                                                        static_cast<std::uint8_t>(std::lround(rgb[1] * 255)),
-                                                        static_cast<std::uint8_t>(std::lround(rgb[2] * 255)));
-            d.class_id = "LbCl";
-            d.items.push_back({"Lmnc", desc::Value::of_double(lab[0])});
-            d.items.push_back({"A   ", desc::Value::of_double(lab[1])});
-            d.items.push_back({"B   ", desc::Value::of_double(lab[2])});
-            return d;
-        }
-        default:
-            break;
-    }
-    d.class_id = "RGBC";
-    d.items.push_back({"Rd  ", desc::Value::of_double(rgb[0] * 255)});
-    d.items.push_back({"Grn ", desc::Value::of_double(rgb[1] * 255)});
-    d.items.push_back({"Bl  ", desc::Value::of_double(rgb[2] * 255)});
-    return d;
+    const epsd::ColorModel model = mode == 1   ? epsd::ColorModel::Gray
+                                   : mode == 4 ? epsd::ColorModel::CMYK
+                                   : mode == 9 ? epsd::ColorModel::Lab
+                                               : epsd::ColorModel::RGB;
+    const engine::composite::GradientColor in = engine::composite::parse_color(c).in_model(model);
+    return epsd::color_descriptor({in.model, in.values});
 }
 
 double number_of(const desc::Descriptor& d, std::string_view key, double when_absent) {

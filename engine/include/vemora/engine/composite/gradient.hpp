@@ -42,6 +42,11 @@ struct GradientColor {
     static GradientColor rgb(double r, double g, double b) { return {Model::RGB, {r, g, b, 0}}; }
     // sRGB components in [0, 1].
     std::array<double, 3> to_rgb() const;
+    // The colour in another model through its sRGB (8-bit for Lab): gray
+    // keeps its lightness as ink, CMYK is the plain ink formula (no
+    // profile), Lab is D50; HSB asks for RGB. The colour itself where it is
+    // in that model already.
+    GradientColor in_model(Model to) const;
 };
 
 // The colour of a colour descriptor (RGBC, HSBC, CMYC, LbCl, Grsc; other
