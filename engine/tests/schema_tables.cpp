@@ -2,6 +2,7 @@
 // that walk every row through the module: one entry per kind of record
 // (its family and name), each row its key, type, unit, what an absent
 // item reads as, and the values an enumeration takes.
+#include "vemora/engine/psd/adjustment_schema.hpp"
 #include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/psd/fill_schema.hpp"
 #include "vemora/engine/psd/smart_filter_schema.hpp"
@@ -86,6 +87,10 @@ int main() {
     for (std::size_t i = 0; i < smart_filters::kind_count; ++i) {
         const auto kind = static_cast<smart_filters::Kind>(i);
         print("smart_filters", smart_filters::name_of(kind), smart_filters::table(kind));
+    }
+    for (std::size_t i = 0; i < adjustment_records::kind_count; ++i) {
+        const auto kind = static_cast<adjustment_records::Kind>(i);
+        print("adjustments", adjustment_records::name_of(kind), adjustment_records::table(kind));
     }
     std::printf("\n]\n");
     return 0;

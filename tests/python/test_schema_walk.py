@@ -1,10 +1,10 @@
-"""Every row of the engine's tables of effect, fill and stroke records,
-walked through the module: an item the record leaves out reads, through
-Python, as the table says and is drawn as the value read; a value set
-through Python reads back, is drawn, and is drawn as the same value
-written into the record directly. The tables come from the engine itself
-(engine_schema_tables), so a row added there is walked here, or this test
-says it is not."""
+"""Every row of the engine's tables of effect, fill, stroke, smart filter
+and adjustment records, walked through the module: an item the record
+leaves out reads, through Python, as the table says and is drawn as the
+value read; a value set through Python reads back, is drawn, and is drawn
+as the same value written into the record directly. The tables come from
+the engine itself (engine_schema_tables), so a row added there is walked
+here, or this test says it is not."""
 
 import hashlib
 import io
@@ -57,7 +57,8 @@ def pixels(image):
 # ------------------------------------------------------------ blocks
 
 # Where the versioned descriptor starts in a block's data.
-DESCRIPTOR_AT = {b"lfx2": 4, b"GdFl": 0, b"PtFl": 0, b"SoCo": 0, b"vstk": 0, b"SoLd": 8}
+DESCRIPTOR_AT = {b"lfx2": 4, b"GdFl": 0, b"PtFl": 0, b"SoCo": 0, b"vstk": 0, b"SoLd": 8, b"CgEd": 0, b"blwh": 0,
+                 b"vibA": 0}
 
 
 def resource(layer, key):
@@ -425,6 +426,22 @@ class SmartPlace(Place):
         return hashlib.sha1(data).hexdigest()
 
 
+class AdjustmentPlace(Place):
+    """A new adjustment layer of the kind over a square; its block's
+    resource."""
+
+    def __init__(self, key, cls, add):
+        self.key, self.cls, self.add = key, cls, add
+
+    def make(self):
+        image = square_document()
+        self.add(image)
+        return image
+
+    def obj(self, image):
+        return self.cls._cast_to(resource(self.layer(image), self.key)).value
+
+
 def pattern_fill(layer, place):
     s = fs.PatternFillSettings._cast_to(layer.fill_settings).value
     s.pattern_width = 2
@@ -607,6 +624,21 @@ walk("displace", DISPLACE, {"HrzS": ("horizontal_scale", R, True), "VrtS": ("ver
                             "UndA": ("undefined_areas", Choice(sf.UndefinedAreas), True),
                             "DspF": ("=displacement_map_path", T, False)})
 
+BRIGHTNESS = AdjustmentPlace(b"CgEd", lr.CgEdResource, lambda i: i.add_brightness_contrast_adjustment_layer(25, -10))
+BLACK_WHITE = AdjustmentPlace(b"blwh", lr.BlwhResource, lambda i: i.add_black_white_adjustment_layer())
+VIBRANCE = AdjustmentPlace(b"vibA", lr.VibAResource, lambda i: i.add_vibrance_adjustment_layer())
+walk("brightness/contrast", BRIGHTNESS, {"Vrsn": ("version", W, False), "Brgh": ("brightness", W, True),
+                                         "Cntr": ("contrast", W, True),
+                                         "means": ("mean_value_for_brightness_and_contrast", W, False),
+                                         "Lab ": ("lab_color", F, False), "useLegacy": ("use_legacy", F, True),
+                                         "Auto": ("auto", F, False)})
+walk("black and white", BLACK_WHITE, {"Rd  ": ("reds", W, True), "Yllw": ("yellows", W, False),
+                                      "Grn ": ("greens", W, False), "Cyn ": ("cyans", W, False),
+                                      "Bl  ": ("blues", W, False), "Mgnt": ("magentas", W, False),
+                                      "useTint": ("use_tint", F, True), "bwPresetKind": ("bw_preset_kind", W, False),
+                                      "blackAndWhitePresetFileName": ("black_and_white_preset_file_name", T, False)})
+walk("vibrance", VIBRANCE, {"vibrance": ("vibrance", W, True), "Strt": ("saturation", W, True)})
+
 # Rows no Python member reads or writes as a value of its own, and why.
 NOT_WALKED = {
     "present": "switched on with the effect's visibility",
@@ -651,6 +683,7 @@ NOT_WALKED_ROWS = {
     ("add noise", "FlRs"): "the seed each new filter draws for itself",
     ("displace", "DspD"): "the map's file, embedded",
     ("curves", "Adjs"): "no class in the object model",
+    ("black and white", "tintColor"): "a colour the object model packs into one number",
 }
 
 

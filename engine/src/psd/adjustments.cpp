@@ -1,6 +1,7 @@
 #include "vemora/engine/psd/adjustments.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/adjustment_schema.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -111,9 +112,89 @@ bool hue_in_small_range(const HueRange& r, double hue) {
 
 // ------------------------------------------------------------ descriptor settings
 
+namespace adjustment_records {
+
+namespace {
+
+using I = Item;
+using T = Type;
+
+// An absent item is the setting Photoshop leaves out because it holds its
+// default, the value the compositor applies.
+constexpr Spec brightness_contrast_table[] = {
+    {I::Version, "Vrsn", T::Integer, nullptr, 1},     {I::Brightness, "Brgh", T::Integer, nullptr, 0},
+    {I::Contrast, "Cntr", T::Integer, nullptr, 0},    {I::Mean, "means", T::Integer, nullptr, 127},
+    {I::Lab, "Lab ", T::Boolean, nullptr, 0},         {I::UseLegacy, "useLegacy", T::Boolean, nullptr, 0},
+    {I::Automatic, "Auto", T::Boolean, nullptr, 0},
+};
+constexpr Spec black_white_table[] = {
+    {I::Reds, "Rd  ", T::Integer, nullptr, 40},
+    {I::Yellows, "Yllw", T::Integer, nullptr, 60},
+    {I::Greens, "Grn ", T::Integer, nullptr, 40},
+    {I::Cyans, "Cyn ", T::Integer, nullptr, 60},
+    {I::Blues, "Bl  ", T::Integer, nullptr, 20},
+    {I::Magentas, "Mgnt", T::Integer, nullptr, 80},
+    {I::UseTint, "useTint", T::Boolean, nullptr, 0},
+    {I::Tint, "tintColor", T::Color, nullptr, 0, "RGBC"},
+    {I::PresetKind, "bwPresetKind", T::Integer, nullptr, 1},
+    {I::PresetFileName, "blackAndWhitePresetFileName", T::Text, nullptr, 0},
+};
+constexpr Spec vibrance_table[] = {
+    {I::Vibrance, "vibrance", T::Integer, nullptr, 0},
+    {I::Saturation, "Strt", T::Integer, nullptr, 0},
+};
+
+}  // namespace
+
+const char* name_of(Kind kind) {
+    switch (kind) {
+        case Kind::BrightnessContrast:
+            return "brightness/contrast";
+        case Kind::BlackWhite:
+            return "black and white";
+        case Kind::Vibrance:
+            return "vibrance";
+    }
+    return "adjustment";
+}
+
+FourCC key_of(Kind kind) {
+    switch (kind) {
+        case Kind::BrightnessContrast:
+            return fourcc("CgEd");
+        case Kind::BlackWhite:
+            return fourcc("blwh");
+        case Kind::Vibrance:
+            return fourcc("vibA");
+    }
+    return 0;
+}
+
+std::span<const Spec> table(Kind kind) {
+    switch (kind) {
+        case Kind::BrightnessContrast:
+            return brightness_contrast_table;
+        case Kind::BlackWhite:
+            return black_white_table;
+        case Kind::Vibrance:
+            return vibrance_table;
+    }
+    return {};
+}
+
+const Spec& row(Kind kind, Item item) {
+    if (const Spec* s = schema::find(table(kind), item)) return *s;
+    throw std::logic_error(std::string("A ") + name_of(kind) + " record keeps no such item.");
+}
+
+}  // namespace adjustment_records
+
 namespace {
 
 namespace desc = descriptor;
+using adjustment_records::Item;
+using adjustment_records::Kind;
+using adjustment_records::Spec;
 
 std::int32_t integer_item(const desc::Descriptor& d, std::string_view key, std::int32_t when_absent) {
     const desc::Value* v = d.find(key);
@@ -143,46 +224,66 @@ void set_bool(desc::Descriptor& d, std::string_view key, bool v) {
     d.set(desc::Identifier(key), desc::Value::of_bool(v));
 }
 
-const char* const kWeightKeys[6] = {"Rd  ", "Yllw", "Grn ", "Cyn ", "Bl  ", "Mgnt"};
+// An item by its kind's row: what an absent one reads as, the key, and
+// the type a new one is written with.
+std::int32_t integer_item(const desc::Descriptor& d, Kind kind, Item item) {
+    const Spec& s = adjustment_records::row(kind, item);
+    return integer_item(d, s.key, schema::whole(s.number));
+}
+bool bool_item(const desc::Descriptor& d, Kind kind, Item item) {
+    const Spec& s = adjustment_records::row(kind, item);
+    return bool_item(d, s.key, s.number != 0);
+}
+void set_integer(desc::Descriptor& d, Kind kind, Item item, std::int32_t v) {
+    set_integer(d, adjustment_records::row(kind, item).key, v);
+}
+void set_bool(desc::Descriptor& d, Kind kind, Item item, bool v) {
+    set_bool(d, adjustment_records::row(kind, item).key, v);
+}
+
+constexpr Item kWeights[6] = {Item::Reds, Item::Yellows, Item::Greens, Item::Cyans, Item::Blues, Item::Magentas};
+const char* const kRgbKeys[3] = {"Rd  ", "Grn ", "Bl  "};
 
 }  // namespace
 
 BrightnessContrastSettings brightness_contrast_settings(const descriptor::Descriptor& d) {
+    constexpr Kind k = Kind::BrightnessContrast;
     BrightnessContrastSettings s;
-    s.version = integer_item(d, "Vrsn", s.version);
-    s.brightness = integer_item(d, "Brgh", s.brightness);
-    s.contrast = integer_item(d, "Cntr", s.contrast);
-    s.mean = integer_item(d, "means", s.mean);
-    s.lab = bool_item(d, "Lab ", s.lab);
-    s.use_legacy = bool_item(d, "useLegacy", s.use_legacy);
-    s.automatic = bool_item(d, "Auto", s.automatic);
+    s.version = integer_item(d, k, Item::Version);
+    s.brightness = integer_item(d, k, Item::Brightness);
+    s.contrast = integer_item(d, k, Item::Contrast);
+    s.mean = integer_item(d, k, Item::Mean);
+    s.lab = bool_item(d, k, Item::Lab);
+    s.use_legacy = bool_item(d, k, Item::UseLegacy);
+    s.automatic = bool_item(d, k, Item::Automatic);
     return s;
 }
 
 void store(const BrightnessContrastSettings& s, descriptor::Descriptor& d) {
-    set_integer(d, "Vrsn", s.version);
-    set_integer(d, "Brgh", s.brightness);
-    set_integer(d, "Cntr", s.contrast);
-    set_integer(d, "means", s.mean);
-    set_bool(d, "Lab ", s.lab);
-    set_bool(d, "useLegacy", s.use_legacy);
-    set_bool(d, "Auto", s.automatic);
+    constexpr Kind k = Kind::BrightnessContrast;
+    set_integer(d, k, Item::Version, s.version);
+    set_integer(d, k, Item::Brightness, s.brightness);
+    set_integer(d, k, Item::Contrast, s.contrast);
+    set_integer(d, k, Item::Mean, s.mean);
+    set_bool(d, k, Item::Lab, s.lab);
+    set_bool(d, k, Item::UseLegacy, s.use_legacy);
+    set_bool(d, k, Item::Automatic, s.automatic);
 }
 
 BlackWhiteSettings black_white_settings(const descriptor::Descriptor& d) {
+    constexpr Kind k = Kind::BlackWhite;
     BlackWhiteSettings s;
-    for (std::size_t i = 0; i < 6; ++i) s.weights[i] = integer_item(d, kWeightKeys[i], s.weights[i]);
-    s.use_tint = bool_item(d, "useTint", s.use_tint);
-    if (const desc::Descriptor* c = d.object("tintColor")) {
+    for (std::size_t i = 0; i < 6; ++i) s.weights[i] = integer_item(d, k, kWeights[i]);
+    s.use_tint = bool_item(d, k, Item::UseTint);
+    if (const desc::Descriptor* c = d.object(adjustment_records::row(k, Item::Tint).key)) {
         if (c->class_id.text != "RGBC")
             throw NotSupportedException("The tint colour is held in the '" + c->class_id.text +
                                         "' colour model, not as RGB.");
-        const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
         for (std::size_t i = 0; i < 3; ++i)
-            s.tint[i] = static_cast<std::uint8_t>(std::clamp(std::lround(c->number(keys[i], 0)), 0L, 255L));
+            s.tint[i] = static_cast<std::uint8_t>(std::clamp(std::lround(c->number(kRgbKeys[i], 0)), 0L, 255L));
     }
-    s.preset_kind = integer_item(d, "bwPresetKind", s.preset_kind);
-    if (const desc::Value* v = d.find("blackAndWhitePresetFileName")) {
+    s.preset_kind = integer_item(d, k, Item::PresetKind);
+    if (const desc::Value* v = d.find(adjustment_records::row(k, Item::PresetFileName).key)) {
         if (v->type != desc::type::text) throw InvalidOperationException("The preset file name is no text.");
         s.preset_file_name = v->plain_text();
     } else {
@@ -192,28 +293,30 @@ BlackWhiteSettings black_white_settings(const descriptor::Descriptor& d) {
 }
 
 void store(const BlackWhiteSettings& s, descriptor::Descriptor& d) {
-    for (std::size_t i = 0; i < 6; ++i) set_integer(d, kWeightKeys[i], s.weights[i]);
-    set_bool(d, "useTint", s.use_tint);
+    constexpr Kind k = Kind::BlackWhite;
+    for (std::size_t i = 0; i < 6; ++i) set_integer(d, k, kWeights[i], s.weights[i]);
+    set_bool(d, k, Item::UseTint, s.use_tint);
+    const char* tint_key = adjustment_records::row(k, Item::Tint).key;
     desc::Descriptor tint;
-    if (const desc::Descriptor* old = d.object("tintColor")) tint = *old;
+    if (const desc::Descriptor* old = d.object(tint_key)) tint = *old;
     tint.class_id = "RGBC";
-    const char* keys[3] = {"Rd  ", "Grn ", "Bl  "};
-    for (std::size_t i = 0; i < 3; ++i) tint.set(keys[i], desc::Value::of_double(s.tint[i]));
-    d.set(desc::Identifier("tintColor"), desc::Value::of_object(std::move(tint)));
-    set_integer(d, "bwPresetKind", s.preset_kind);
+    for (std::size_t i = 0; i < 3; ++i) tint.set(kRgbKeys[i], desc::Value::of_double(s.tint[i]));
+    d.set(schema::key_of(tint_key), desc::Value::of_object(std::move(tint)));
+    set_integer(d, k, Item::PresetKind, s.preset_kind);
+    const char* name_key = adjustment_records::row(k, Item::PresetFileName).key;
     if (s.preset_file_name)
-        d.set(desc::Identifier("blackAndWhitePresetFileName"), desc::Value::of_text(*s.preset_file_name));
+        d.set(schema::key_of(name_key), desc::Value::of_text(*s.preset_file_name));
     else
-        d.remove("blackAndWhitePresetFileName");
+        d.remove(name_key);
 }
 
 VibranceSettings vibrance_settings(const descriptor::Descriptor& d) {
-    return {integer_item(d, "vibrance", 0), integer_item(d, "Strt", 0)};
+    return {integer_item(d, Kind::Vibrance, Item::Vibrance), integer_item(d, Kind::Vibrance, Item::Saturation)};
 }
 
 void store(const VibranceSettings& s, descriptor::Descriptor& d) {
-    set_integer(d, "vibrance", s.vibrance);
-    set_integer(d, "Strt", s.saturation);
+    set_integer(d, Kind::Vibrance, Item::Vibrance, s.vibrance);
+    set_integer(d, Kind::Vibrance, Item::Saturation, s.saturation);
 }
 
 namespace {

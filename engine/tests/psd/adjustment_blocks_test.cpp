@@ -2,6 +2,7 @@
 
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/adjustment_schema.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/document.hpp"
 
@@ -253,6 +254,114 @@ TEST(Adjustments, DescriptorSettings) {
     descriptor::Descriptor wrong;
     wrong.set("Brgh", descriptor::Value::of_bool(true));
     EXPECT_THROW(brightness_contrast_settings(wrong), InvalidOperationException);
+}
+
+namespace {
+
+// The setting of a row as the settings read it from a record.
+double setting(adjustment_records::Kind kind, adjustment_records::Item item, const descriptor::Descriptor& d) {
+    using adjustment_records::Item;
+    using adjustment_records::Kind;
+    switch (kind) {
+        case Kind::BrightnessContrast: {
+            const BrightnessContrastSettings s = brightness_contrast_settings(d);
+            const std::map<Item, double> v = {{Item::Version, s.version},    {Item::Brightness, s.brightness},
+                                              {Item::Contrast, s.contrast},  {Item::Mean, s.mean},
+                                              {Item::Lab, s.lab},            {Item::UseLegacy, s.use_legacy},
+                                              {Item::Automatic, s.automatic}};
+            return v.at(item);
+        }
+        case Kind::BlackWhite: {
+            const BlackWhiteSettings s = black_white_settings(d);
+            const std::map<Item, double> v = {
+                {Item::Reds, s.weights[0]},   {Item::Yellows, s.weights[1]},  {Item::Greens, s.weights[2]},
+                {Item::Cyans, s.weights[3]},  {Item::Blues, s.weights[4]},    {Item::Magentas, s.weights[5]},
+                {Item::UseTint, s.use_tint},  {Item::PresetKind, s.preset_kind}};
+            return v.at(item);
+        }
+        case Kind::Vibrance: {
+            const VibranceSettings s = vibrance_settings(d);
+            return item == Item::Vibrance ? s.vibrance : s.saturation;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Every row of the descriptor adjustments' tables: an absent item reads as
+// the row says (the settings' own defaults too), a value stored is written
+// under the row's key with its type and read back, and a new record holds
+// every row with its type.
+TEST(AdjustmentSchema, EveryRowReadsAndWritesAsItsTableSays) {
+    using adjustment_records::Kind;
+    using adjustment_records::Type;
+    const descriptor::Descriptor empty;
+    EXPECT_EQ(setting(Kind::BrightnessContrast, adjustment_records::Item::Mean, {}), BrightnessContrastSettings{}.mean);
+    EXPECT_EQ(black_white_settings(empty).weights, BlackWhiteSettings{}.weights);
+    EXPECT_EQ(black_white_settings(empty).preset_kind, BlackWhiteSettings{}.preset_kind);
+    EXPECT_EQ(brightness_contrast_settings(empty).version, BrightnessContrastSettings{}.version);
+    for (std::size_t k = 0; k < adjustment_records::kind_count; ++k) {
+        const auto kind = static_cast<Kind>(k);
+        const DescriptorBlock made = new_descriptor_block(adjustment_records::key_of(kind));
+        for (const adjustment_records::Spec& row : adjustment_records::table(kind)) {
+            SCOPED_TRACE(std::string(adjustment_records::name_of(kind)) + " " + row.key);
+            const descriptor::Value* v = made.body.find(row.key);
+            ASSERT_NE(v, nullptr) << "a new record keeps every item";
+            if (row.type == Type::Color) {
+                EXPECT_EQ(v->type, descriptor::type::object);
+                EXPECT_EQ(v->object->class_id.text, row.enum_type);
+                continue;
+            }
+            if (row.type == Type::Text) {
+                EXPECT_EQ(v->type, descriptor::type::text);
+                continue;
+            }
+            EXPECT_EQ(v->type, row.type == Type::Boolean ? descriptor::type::boolean : descriptor::type::integer);
+            EXPECT_EQ(setting(kind, row.item, empty), row.number) << "read where absent";
+            // A value other than the default, stored into an empty record.
+            descriptor::Descriptor d;
+            const double other = row.type == Type::Boolean ? 1 - row.number : row.number + 7;
+            switch (kind) {
+                case Kind::BrightnessContrast: {
+                    BrightnessContrastSettings s;
+                    std::int32_t* ints[] = {&s.version, &s.brightness, &s.contrast, &s.mean};
+                    bool* flags[] = {&s.lab, &s.use_legacy, &s.automatic};
+                    const auto i = static_cast<std::size_t>(row.item);
+                    if (i < 4)
+                        *ints[i] = static_cast<std::int32_t>(other);
+                    else
+                        *flags[i - 4] = other != 0;
+                    store(s, d);
+                    break;
+                }
+                case Kind::BlackWhite: {
+                    BlackWhiteSettings s;
+                    const auto i = static_cast<std::size_t>(row.item) - static_cast<std::size_t>(
+                                                                            adjustment_records::Item::Reds);
+                    if (i < 6)
+                        s.weights[i] = static_cast<std::int32_t>(other);
+                    else if (row.item == adjustment_records::Item::UseTint)
+                        s.use_tint = other != 0;
+                    else
+                        s.preset_kind = static_cast<std::int32_t>(other);
+                    store(s, d);
+                    break;
+                }
+                case Kind::Vibrance: {
+                    VibranceSettings s;
+                    (row.item == adjustment_records::Item::Vibrance ? s.vibrance : s.saturation) =
+                        static_cast<std::int32_t>(other);
+                    store(s, d);
+                    break;
+                }
+            }
+            const descriptor::Value* stored = d.find(row.key);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->type, made.body.find(row.key)->type);
+            EXPECT_EQ(setting(kind, row.item, d), other) << "read back";
+        }
+    }
 }
 
 TEST(SingleColour, LabAndXyzThroughLittleCms) {
