@@ -122,9 +122,9 @@ using T = Type;
 // An absent item is the setting Photoshop leaves out because it holds its
 // default, the value the compositor applies.
 constexpr Spec brightness_contrast_table[] = {
-    {I::Version, "Vrsn", T::Integer, nullptr, 1},     {I::Brightness, "Brgh", T::Integer, nullptr, 0},
-    {I::Contrast, "Cntr", T::Integer, nullptr, 0},    {I::Mean, "means", T::Integer, nullptr, 127},
-    {I::Lab, "Lab ", T::Boolean, nullptr, 0},         {I::UseLegacy, "useLegacy", T::Boolean, nullptr, 0},
+    {I::Version, "Vrsn", T::Integer, nullptr, 1},   {I::Brightness, "Brgh", T::Integer, nullptr, 0},
+    {I::Contrast, "Cntr", T::Integer, nullptr, 0},  {I::Mean, "means", T::Integer, nullptr, 127},
+    {I::Lab, "Lab ", T::Boolean, nullptr, 0},       {I::UseLegacy, "useLegacy", T::Boolean, nullptr, 0},
     {I::Automatic, "Auto", T::Boolean, nullptr, 0},
 };
 constexpr Spec black_white_table[] = {

@@ -265,18 +265,21 @@ double setting(adjustment_records::Kind kind, adjustment_records::Item item, con
     switch (kind) {
         case Kind::BrightnessContrast: {
             const BrightnessContrastSettings s = brightness_contrast_settings(d);
-            const std::map<Item, double> v = {{Item::Version, s.version},    {Item::Brightness, s.brightness},
-                                              {Item::Contrast, s.contrast},  {Item::Mean, s.mean},
-                                              {Item::Lab, s.lab},            {Item::UseLegacy, s.use_legacy},
+            const std::map<Item, double> v = {{Item::Version, s.version},
+                                              {Item::Brightness, s.brightness},
+                                              {Item::Contrast, s.contrast},
+                                              {Item::Mean, s.mean},
+                                              {Item::Lab, s.lab},
+                                              {Item::UseLegacy, s.use_legacy},
                                               {Item::Automatic, s.automatic}};
             return v.at(item);
         }
         case Kind::BlackWhite: {
             const BlackWhiteSettings s = black_white_settings(d);
-            const std::map<Item, double> v = {
-                {Item::Reds, s.weights[0]},   {Item::Yellows, s.weights[1]},  {Item::Greens, s.weights[2]},
-                {Item::Cyans, s.weights[3]},  {Item::Blues, s.weights[4]},    {Item::Magentas, s.weights[5]},
-                {Item::UseTint, s.use_tint},  {Item::PresetKind, s.preset_kind}};
+            const std::map<Item, double> v = {{Item::Reds, s.weights[0]},   {Item::Yellows, s.weights[1]},
+                                              {Item::Greens, s.weights[2]}, {Item::Cyans, s.weights[3]},
+                                              {Item::Blues, s.weights[4]},  {Item::Magentas, s.weights[5]},
+                                              {Item::UseTint, s.use_tint},  {Item::PresetKind, s.preset_kind}};
             return v.at(item);
         }
         case Kind::Vibrance: {
@@ -337,8 +340,8 @@ TEST(AdjustmentSchema, EveryRowReadsAndWritesAsItsTableSays) {
                 }
                 case Kind::BlackWhite: {
                     BlackWhiteSettings s;
-                    const auto i = static_cast<std::size_t>(row.item) - static_cast<std::size_t>(
-                                                                            adjustment_records::Item::Reds);
+                    const auto i =
+                        static_cast<std::size_t>(row.item) - static_cast<std::size_t>(adjustment_records::Item::Reds);
                     if (i < 6)
                         s.weights[i] = static_cast<std::int32_t>(other);
                     else if (row.item == adjustment_records::Item::UseTint)

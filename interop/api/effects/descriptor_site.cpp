@@ -175,9 +175,9 @@ desc::Descriptor color_descriptor_of(const engine::psd::RawColor& c) {
         return epsd::color_descriptor(
             {epsd::ColorModel::RGB, {*part("Red") * 255, *part("Green") * 255, *part("Blue") * 255, 0}});
     if (has({"Cyan", "Magenta", "Yellow", "Black"}))
-        return epsd::color_descriptor({epsd::ColorModel::CMYK,
-                                       {*part("Cyan") * 100, *part("Magenta") * 100, *part("Yellow") * 100,
-                                        *part("Black") * 100}});
+        return epsd::color_descriptor(
+            {epsd::ColorModel::CMYK,
+             {*part("Cyan") * 100, *part("Magenta") * 100, *part("Yellow") * 100, *part("Black") * 100}});
     if (has({"Lightness", "A", "B"}))
         return epsd::color_descriptor(
             {epsd::ColorModel::Lab, {*part("Lightness") * 100, *part("A") * 255 - 128, *part("B") * 255 - 128, 0}});
