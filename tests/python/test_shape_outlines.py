@@ -1,8 +1,10 @@
 """Shape layers made and edited from Python: the outline `path` gives is
 the layer's own (an edit of the path, of one of its shapes or of one of
 their knots reaches the layer, its saved file and psd-tools' reading of
-it)."""
+it), and a shape layer is saved with the pixels its settings paint and the
+bounds they cover, as Photoshop saves one."""
 
+import io
 import os
 import tempfile
 import unittest
@@ -153,6 +155,110 @@ class LiveOutlineTest(unittest.TestCase):
                 for name, _, expected in EDITS:
                     with self.subTest(edit=name, read="psd-tools"):
                         self.assertEqual(their_outline(masks[str(order.index(name))]["vmsk"]), expected)
+
+    def test_the_pixels_follow_an_edited_outline_on_update(self):
+        with PsdImage(WIDTH, HEIGHT) as image:
+            layer = add_square(image, "square")
+            layer.update()
+            self.assertEqual(edges(layer), (19, 19, 61, 61))
+            move_a_knot(layer)
+            layer.update()
+            self.assertEqual(edges(layer), (19, 19, 91, 61))
+
+
+def composite(image):
+    out = io.BytesIO()
+    image.save(out, psd.imageoptions.PngOptions())
+    drawn = psd.RasterImage._cast_as(psd.Image.load(io.BytesIO(out.getvalue()))).value
+    return list(drawn.load_argb_32_pixels(psd.Rectangle(0, 0, drawn.width, drawn.height)))
+
+
+def middle_row(layer):
+    """The ARGB pixels of a layer's middle row, as it stores them."""
+    pixels = layer.load_argb_32_pixels(psd.Rectangle(0, layer.height // 2, layer.width, 1))
+    return [p & 0xFFFFFFFF for p in pixels]
+
+
+# What psd-tools reads of each layer's stored pixels: its bounds and the
+# RGBA pixels of its middle row.
+PSD_TOOLS_PIXELS = r"""
+import json, sys, logging
+logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+out = {}
+for layer in PSDImage.open(sys.argv[1]).descendants():
+    pixels = layer.topil()
+    row = [list(pixels.getpixel((x, pixels.height // 2))) for x in range(pixels.width)] if pixels else None
+    out[layer.name] = {"bbox": list(layer.bbox), "row": row}
+print(json.dumps(out))
+"""
+
+
+def as_rgba(argb):
+    return [(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24]
+
+
+class ShapePixelsTest(unittest.TestCase):
+
+    def check_saved(self, file, expected):
+        """The saved layers' bounds and middle rows, by name, as this module
+        and psd-tools read them."""
+        with PsdImage(file) as back:
+            shapes = shape_layers(back)
+            for name, (bounds, row) in expected.items():
+                self.assertEqual(edges(shapes[name]), bounds, name)
+                self.assertEqual(middle_row(shapes[name]), row, name)
+        if outside.HAVE_PSD_TOOLS:
+            theirs = outside.pillow_json(PSD_TOOLS_PIXELS, file)
+            for name, (bounds, row) in expected.items():
+                self.assertEqual(tuple(theirs[name]["bbox"]), bounds, name)
+                self.assertEqual(theirs[name]["row"], [as_rgba(p) for p in row], name)
+
+    def test_update_stores_what_the_settings_paint(self):
+        red = layers.fillsettings.ColorFillSettings()
+        red.color = psd.Color.red
+        outside_stroke = lr.strokeresources.StrokeSettings()
+        outside_stroke.size = 4
+        outside_stroke.line_alignment = layers.layereffects.StrokePosition.OUTSIDE
+        outside_stroke.fill = red
+        black, clear = 0xFF000000, 0
+        # (stroke, bounds, the middle row): the square of 40 pixels and its
+        # stroke, within a transparent pixel on each side.
+        cases = [
+            (None, (19, 19, 61, 61), [clear] + [black] * 40 + [clear]),
+            (outside_stroke, (15, 15, 65, 65), [clear] + [0xFFFF0000] * 4 + [black] * 40 + [0xFFFF0000] * 4 + [clear]),
+        ]
+        with tempfile.TemporaryDirectory() as tmp:
+            for stroke, bounds, row in cases:
+                with self.subTest(stroke=stroke is not None):
+                    file = os.path.join(tmp, "shape.psd")
+                    with PsdImage(WIDTH, HEIGHT) as image:
+                        layer = add_square(image, "square")
+                        if stroke is not None:
+                            layer.stroke = stroke
+                        self.assertEqual(edges(layer), (0, 0, 0, 0))  # drawn from its settings
+                        drawn = composite(image)
+                        layer.update()
+                        self.assertEqual(edges(layer), bounds)
+                        self.assertEqual(middle_row(layer), row)
+                        # Stored, the pixels show as the settings did.
+                        self.assertEqual(composite(image), drawn)
+                        image.save(file)
+                    self.check_saved(file, {"square": (bounds, row)})
+
+    def test_a_shape_never_updated_is_saved_with_its_pixels(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            first, second = os.path.join(tmp, "first.psd"), os.path.join(tmp, "second.psd")
+            with PsdImage(WIDTH, HEIGHT) as image:
+                layer = add_square(image, "square")
+                drawn = composite(image)
+                image.save(first)
+                self.assertEqual(composite(image), drawn)
+                image.save(second)
+            row = [0] + [0xFF000000] * 40 + [0]
+            for file in (first, second):
+                with self.subTest(file=os.path.basename(file)):
+                    self.check_saved(file, {"square": ((19, 19, 61, 61), row)})
 
 
 if __name__ == "__main__":

@@ -123,8 +123,17 @@ private:
 
 }  // namespace
 
+// The layer's pixels are painted anew from its fill, outline and stroke
+// as they are now, and the file stores them. A layer on its own has no
+// canvas for its outline yet: it is drawn from its settings until a
+// document takes it.
 void ShapeLayer::call_000_Update() {
-    draw_from_settings(layer_image_ref());
+    const std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    if (image->is_standalone() || !engine::image::paint_shape_pixels(*image->document(), image->record())) {
+        draw_from_settings(image);
+        return;
+    }
+    redrawn(image);
 }
 
 // The outline itself: its edits, and those of its shapes and knots, are
