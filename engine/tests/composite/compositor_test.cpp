@@ -5,11 +5,13 @@
 #include "vemora/engine/imaging/adjustments_apply.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -78,6 +80,67 @@ TEST(Compositor, GroupsIsolatedAndPassThrough) {
     solid(d, "black", {0, 0, 1, 1}, {0, 0, 0, 255}, g);
     d.layers()[g + 1].set_opacity(0);
     expect_near(at(Compositor(d).render(), 0, 0), {128, 128, 128, 255}, 0, "faded group");
+}
+
+TEST(Compositor, ArtboardsDrawTheirBackgroundAndHoldTheirLayers) {
+    // Two artboards side by side on a 10 x 4 canvas, a red layer in each
+    // reaching past it: each board shows its background under its layer,
+    // nothing of its layers outside it, and the canvas between the boards
+    // stays clear. A transparent board keeps no background.
+    using Background = Artboard::Background;
+    struct Case {
+        Background background;
+        std::array<double, 3> color;
+        Pixel under;  // the board where its layer is not
+    };
+    for (const Case c :
+         {Case{Background::White, {0, 0, 0}, {255, 255, 255, 255}}, Case{Background::Black, {0, 0, 0}, {0, 0, 0, 255}},
+          Case{Background::Other, {18, 108, 200}, {18, 108, 200, 255}},
+          Case{Background::Transparent, {0, 0, 0}, {0, 0, 0, 0}}}) {
+        SCOPED_TRACE(static_cast<int>(c.background));
+        Document d = rgb_document(10, 4);
+        for (const int left : {0, 6}) {
+            const std::size_t g = d.add_group("board");
+            solid(d, "red", {1, left - 2, 3, left + 2}, {255, 0, 0, 255}, g);
+            Artboard board;
+            board.left = left, board.right = left + 4, board.top = 0, board.bottom = 4;
+            board.background = c.background;
+            board.color = c.color;
+            write_artboard(d.layers()[g + 1], board);
+        }
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("artboard"), std::string::npos) << line;
+        const Raster r = comp.render();
+        const Pixel red{255, 0, 0, 255}, clear{0, 0, 0, 0};
+        EXPECT_EQ(at(r, 0, 1), red);
+        EXPECT_EQ(at(r, 1, 2), red);
+        EXPECT_EQ(at(r, 3, 1), c.under);
+        EXPECT_EQ(at(r, 0, 0), c.under);
+        EXPECT_EQ(at(r, 4, 1), clear);  // the second board's layer, outside it
+        EXPECT_EQ(at(r, 5, 1), clear);
+        EXPECT_EQ(at(r, 6, 1), red);
+        EXPECT_EQ(at(r, 9, 3), c.under);
+    }
+}
+
+TEST(Compositor, TextBlendsThroughPhotoshopsTextGamma) {
+    // Black text half covering a pixel over white comes out lighter than
+    // a plain blend, (1 - a)^(1 / 1.5), in RGB documents; a pixel layer
+    // of the same pixels, or text in a gray document, blends plainly.
+    for (const bool text : {true, false})
+        for (const ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
+            SCOPED_TRACE(std::to_string(text) + " " + std::to_string(static_cast<int>(mode)));
+            Document d = Document::create(2, 1, mode, 8, mode == ColorMode::RGB ? 3 : 1);
+            solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
+            Layer& glyphs = solid(d, "glyphs", {0, 0, 1, 2}, {0, 0, 0, 255});
+            const PlaneFormat f{2, 1, 8};
+            glyphs.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>{128, 255});
+            if (text) glyphs.blocks().set_data(fourcc("TySh"), std::vector<std::uint8_t>(4, 0));
+            const Raster r = Compositor(d).render();
+            const double plain = 127, through = 255 * std::pow(127 / 255.0, 1 / 1.5);
+            EXPECT_NEAR(at(r, 0, 0)[0], text && mode == ColorMode::RGB ? through : plain, 1);
+            EXPECT_EQ(at(r, 1, 0)[0], 0);
+        }
 }
 
 TEST(Compositor, ClippingKeepsTheBaseShape) {
@@ -505,14 +568,15 @@ TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});
     curves.blocks().set_data(fourcc("curv"), std::vector<std::uint8_t>(20, 0));
-    // A colour lookup is an adjustment the compositor does not apply.
-    d.add_layer("Lookup", {0, 0, 0, 0}).blocks().set_data(fourcc("clrL"), {});
+    // Photoshop 4's hue/saturation record is an adjustment the compositor
+    // does not apply.
+    d.add_layer("Hue", {0, 0, 0, 0}).blocks().set_data(fourcc("hue "), std::vector<std::uint8_t>(100, 0));
     Layer& text = solid(d, "Text", {0, 0, 2, 2}, {0, 0, 0, 255});
     text.blocks().set_data(fourcc("TySh"), {});
     solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
     d.layers().back().blocks().set_data(fourcc("TySh"), {});
     const std::vector<std::string> expected = {"layer 'Curves 1': adjustment settings unreadable, not rendered",
-                                               "layer 'Lookup': adjustment layer not rendered",
+                                               "layer 'Hue': adjustment layer not rendered",
                                                "layer 'Text': text layer rendered from its stored pixels"};
     EXPECT_EQ(Compositor(d).report(), expected);
 }
@@ -698,6 +762,85 @@ TEST(CompositorAdjustments, InvertWithOpacityAndMask) {
     inv.set_opacity(128);
     r = Compositor(d).render();
     expect_near(at(r, 1, 0), {128, 128, 128, 255}, 1, "half inverted");
+}
+
+TEST(CompositorAdjustments, ExposureInGrayTakesTheDocumentsToneCurve) {
+    // A gray profile of gamma 1.8 embedded: one stop up takes half gray
+    // to 0.5 * 2^(1/1.8) of full; without the profile, to 0.5 * 2^(1/2.2).
+    auto document = [](bool profile) {
+        Document d = Document::create(1, 1, ColorMode::Grayscale, 8, 1);
+        solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
+        ExposureBlock e;
+        e.exposure = 1;
+        adjustment(d, "expA", encode(e));
+        if (profile) {
+            cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+            cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+            cmsFreeToneCurve(curve);
+            cmsUInt32Number size = 0;
+            cmsSaveProfileToMem(gray, nullptr, &size);
+            std::vector<std::uint8_t> icc(size);
+            cmsSaveProfileToMem(gray, icc.data(), &size);
+            cmsCloseProfile(gray);
+            d.resources().set_data(resource_id::icc_profile, std::move(icc));
+        }
+        return d;
+    };
+    const Document tagged = document(true), plain = document(false);
+    EXPECT_NEAR(at(Compositor(tagged).render(), 0, 0)[0], 128 * std::pow(2.0, 1 / 1.8), 1);
+    EXPECT_NEAR(at(Compositor(plain).render(), 0, 0)[0], 128 * std::pow(2.0, 1 / 2.2), 1);
+}
+
+TEST(CompositorAdjustments, ColourLookupAppliesTheTableItHolds) {
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 2}, {200, 100, 0, 255});
+    // A two-step .cube that inverts, red changing fastest.
+    std::string cube = "LUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                cube += std::to_string(1 - r) + " " + std::to_string(1 - g) + " " + std::to_string(1 - b) + "\n";
+    descriptor::Descriptor lookup;
+    lookup.set("lookupType", descriptor::Value::of_enum("colorLookupType", "3DLUT"));
+    lookup.set("LUTFormat", descriptor::Value::of_enum("LUTFormatType", "LUTFormatCUBE"));
+    descriptor::Value data;
+    data.type = descriptor::type::raw_data;
+    data.raw.assign(cube.begin(), cube.end());
+    lookup.set("LUT3DFileData", data);
+    std::vector<std::uint8_t> record = {0, 1};
+    const std::vector<std::uint8_t> body = descriptor::write_versioned(lookup);
+    record.insert(record.end(), body.begin(), body.end());
+    Layer& l = adjustment(d, "clrL", record);
+    LayerMask m;
+    m.bounds = {0, 1, 1, 2};  // the right pixel only
+    l.mask() = m;
+    l.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+    const Compositor c(d);
+    EXPECT_TRUE(c.report().empty());
+    const Raster r = c.render();
+    expect_near(at(r, 0, 0), {200, 100, 0, 255}, 0, "outside the mask");
+    expect_near(at(r, 1, 0), {55, 155, 255, 255}, 1, "looked up");
+}
+
+TEST(CompositorAdjustments, InAPassThroughGroupThatLayersClipToAdjustmentsChangeOnlyItsLayers) {
+    // A pass-through group's invert changes all beneath it; once a layer
+    // is clipped to the group, only what the group's own layers drew.
+    for (bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "a layer clipped to the group" : "nothing clipped");
+        Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+        solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "in the group", {0, 1, 1, 2}, {200, 100, 0, 255}, g);
+        d.add_layer("invert", {}, g + 1).blocks().set_data(fourcc("nvrt"), {});
+        if (clipped) {
+            Layer& c = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
+            c.set_clipping(1);
+            c.set_opacity(0);
+        }
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), clipped ? Pixel{10, 20, 30, 255} : Pixel{245, 235, 225, 255}, 0, "the backdrop");
+        expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "the group's layer");
+    }
 }
 
 TEST(CompositorAdjustments, ClippedAdjustmentChangesOnlyItsBase) {
@@ -982,10 +1125,17 @@ TEST(Compositor, BlendIfAndExcludedChannelsOfFillsAndGroups) {
 TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
     Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
     solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
-    adjustment(d, "clrL", {0, 1});  // colour lookup: not applied
+    // A colour lookup of a table file in a format it does not know.
+    descriptor::Descriptor lookup;
+    lookup.set("lookupType", descriptor::Value::of_enum("colorLookupType", "3DLUT"));
+    lookup.set("LUTFormat", descriptor::Value::of_enum("LUTFormatType", "LUTFormatPNG"));
+    std::vector<std::uint8_t> record = {0, 1};
+    const std::vector<std::uint8_t> body = descriptor::write_versioned(lookup);
+    record.insert(record.end(), body.begin(), body.end());
+    adjustment(d, "clrL", record);
     const Compositor c(d);
     ASSERT_EQ(c.report().size(), 1u);
-    EXPECT_NE(c.report()[0].find("adjustment layer not rendered"), std::string::npos);
+    EXPECT_NE(c.report()[0].find("colour lookup not rendered"), std::string::npos);
     Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
     adjustment(g, "selc", {0, 1, 0});  // cut short
     EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);

@@ -1,8 +1,10 @@
 // Layer effects drawn by the compositor, on small documents made here.
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_schema.hpp"
@@ -11,6 +13,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
+#include "vemora/engine/psd/transform.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
@@ -313,6 +316,94 @@ TEST(LayerEffects, StrokePositions) {
     }
 }
 
+TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
+    // A red square covered half everywhere, over white, with a 2 px green
+    // stroke. Every pixel the layer covers at all is the shape's edge,
+    // lying half across it: the outer part lies beneath the layer's pixels
+    // and shows through them, and ends half across its second pixel out;
+    // the inner part takes over the layer's own colour within its
+    // coverage; a centred stroke does both, a pixel each way.
+    struct Case {
+        const char* style;
+        Pixel inside;   // (5, 5), within the square
+        Pixel beside;   // (3, 5), just outside it
+        Pixel two_out;  // (2, 5)
+    };
+    const Pixel green{0, 255, 0, 255}, white{255, 255, 255, 255}, half_green{127, 255, 127, 255};
+    for (const Case c : {Case{"OutF", {128, 127, 0, 255}, green, half_green}, Case{"InsF", half_green, white, white},
+                         Case{"CtrF", green, half_green, white}}) {
+        SCOPED_TRACE(c.style);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        const PlaneFormat f{4, 4, 8};
+        red->set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 128));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(2));
+        set_effects(*red, {{"FrFX", s}});
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, want] : {std::pair{5, c.inside}, std::pair{3, c.beside}, std::pair{2, c.two_out}}) {
+            const Pixel got = at(r, x, 5);
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << x << " channel " << i;
+        }
+        EXPECT_EQ(at(r, 0, 5), white);
+    }
+}
+
+TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
+    // A shape layer whose gradient fades out to the right: its stored
+    // pixels are clear in the outline's last column, yet the stroke rings
+    // the outline and leaves that column clear.
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& shape = solid(d, "shape", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            alpha[static_cast<std::size_t>(y) * 4 + x] = static_cast<std::uint8_t>(255 - 85 * x);
+    shape.set_channel(channel_id::transparency, f, std::move(alpha));
+    namespace ts = vemora::engine::testing;
+    dsc::Descriptor fill;
+    fill.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    fill.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                         {ts::color_stop(0, rgb_color(255, 0, 0)), ts::color_stop(4096, rgb_color(255, 0, 0))},
+                         {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 0)})));
+    shape.blocks().set_data(fourcc("GdFl"), dsc::write_versioned(fill));
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock outline;
+    outline.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(4 / 12.0, 4 / 12.0),
+                       knot(8 / 12.0, 4 / 12.0),     knot(8 / 12.0, 8 / 12.0),    knot(4 / 12.0, 8 / 12.0)};
+    shape.blocks().set(outline);
+    dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+    s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(1));
+    set_effects(shape, {{"FrFX", s}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 7, 5), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(r, 8, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 3, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 4, 5), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(r, 9, 5), (Pixel{255, 255, 255, 255}));
+}
+
+TEST(LayerEffects, ALayerClippedWithoutGroupingKeepsItsEffects) {
+    // A blue layer over the whole canvas, clipped to the red square whose
+    // clipped layers do not blend as a group, with a green colour
+    // overlay: the overlay shows within the square, nothing outside.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    red->blocks().set(ByteValueBlock{fourcc("clbl"), 0});
+    Layer& blue = solid(d, "blue", {0, 0, 12, 12}, {0, 0, 255, 255});
+    blue.set_clipping(1);
+    set_effects(blue, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+}
+
 TEST(LayerEffects, GlobalLightAndReport) {
     // With the global light, the document's angle places the shadow.
     Layer* red = nullptr;
@@ -544,45 +635,52 @@ TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
 
 TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
     // A 2 x 2 pattern, blue and green on the diagonals, linked with the
-    // layer: its tiles start at the layer's corner, inside and out.
-    Layer* red = nullptr;
-    Document d = square(&red);
-    Pattern pattern;
-    pattern.id = {'c', 'h', 'k'};
-    const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
-    const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
-    set_pattern_argb(pattern, argb, 2, 2);
-    PatternsBlock patterns;
-    patterns.patterns.push_back(pattern);
-    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
-    auto with_pattern = [](dsc::Descriptor e) {
-        dsc::Descriptor ptrn;
-        ptrn.class_id = "Ptrn";
-        ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
-        e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
-        e.set("Algn", dsc::Value::of_bool(true));
-        e.remove("Clr ");
-        return e;
-    };
-    dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
-    dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
-    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
-    stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
-    stroke.set("Sz  ", pixels(1));
-    set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
-    const Compositor c(d);
-    for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
-    const Raster r = c.render();
-    const Pixel b{0, 0, 255, 255}, g{0, 255, 0, 255}, white{255, 255, 255, 255};
-    const struct {
-        int x, y;
-        Pixel want;
-    } cases[] = {
-        {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
-        {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
-        {2, 5, white}, {9, 9, white},                        // beyond the stroke
-    };
-    for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    // layer: its tiles start at the layer's corner, inside and out; or at
+    // the reference point the layer keeps (which Photoshop moves with the
+    // layer), one column over here.
+    for (const bool referenced : {false, true}) {
+        SCOPED_TRACE(referenced);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        if (referenced) red->blocks().set(ReferencePointBlock{fourcc("fxrp"), -3, 2});
+        Pattern pattern;
+        pattern.id = {'c', 'h', 'k'};
+        const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
+        const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
+        set_pattern_argb(pattern, argb, 2, 2);
+        PatternsBlock patterns;
+        patterns.patterns.push_back(pattern);
+        d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+        auto with_pattern = [](dsc::Descriptor e) {
+            dsc::Descriptor ptrn;
+            ptrn.class_id = "Ptrn";
+            ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
+            e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
+            e.set("Algn", dsc::Value::of_bool(true));
+            e.remove("Clr ");
+            return e;
+        };
+        dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
+        dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
+        stroke.set("Sz  ", pixels(1));
+        set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
+        const Compositor c(d);
+        for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = c.render();
+        const Pixel b = referenced ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255},
+                    g = referenced ? Pixel{0, 0, 255, 255} : Pixel{0, 255, 0, 255}, white{255, 255, 255, 255};
+        const struct {
+            int x, y;
+            Pixel want;
+        } cases[] = {
+            {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
+            {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
+            {2, 5, white}, {9, 9, white},                        // beyond the stroke
+        };
+        for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    }
 }
 
 TEST(LayerEffects, AnAddedPatternIsFoundByItsNewIdentifier) {
@@ -1491,4 +1589,99 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     after.set("masterFXSwitch", DV::of_bool(false));
     EXPECT_FALSE(psd::legacy_effects_after_edit(cut, before, after));
     EXPECT_THROW(parse_legacy_effects(cut), Exception);
+}
+
+namespace {
+
+// The colour of the effect `key` in the layer's object-based effects.
+composite::GradientColor effect_color(const Layer& l, const char* key) {
+    const EffectsBlock b = parse_effects_block(l.blocks().find(fourcc("lfx2"))->data, "lfx2");
+    return composite::parse_color(*b.body.object(key)->object("Clr "));
+}
+
+bool grey(const Pixel& p) {
+    return std::abs(p[0] - p[1]) <= 1 && std::abs(p[1] - p[2]) <= 1;
+}
+
+}  // namespace
+
+TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
+    // A blue colour overlay and a green drop shadow, both also in the old
+    // block, and a noise gradient overlay on a second square.
+    auto make = [](Layer** red, Layer** noisy) {
+        Document d = square(red);
+        set_effects(**red, {{"DrSh", shadow("DrSh", 90, 3, 0)}, {"SoFi", effect("SoFi", rgb(0, 0, 255))}});
+        dsc::Descriptor fx = parse_effects_block((*red)->blocks().find(fourcc("lfx2"))->data, "lfx2").body;
+        fx.object("DrSh")->set("Clr ", rgb(0, 200, 0));
+        EffectsBlock b;
+        b.body = fx;
+        (*red)->blocks().set_data(fourcc("lfx2"), encode(b));
+        (*red)->blocks().set_data(fourcc("lrFX"),
+                                  legacy_block({{"cmnS", legacy_common(true)},
+                                                {"dsdw", legacy_shadow(90, 3, 0, {0, 51400, 0})}}));
+        *noisy = &solid(d, "noisy", {0, 0, 3, 12}, {255, 0, 0, 255});
+        dsc::Descriptor grad;
+        grad.class_id = "Grdn";
+        grad.set("Nm  ", dsc::Value::of_text(u"Noise"));
+        grad.set("GrdF", dsc::Value::of_enum("GrdF", "ClNs"));
+        grad.set("ShTr", dsc::Value::of_bool(false));
+        grad.set("VctC", dsc::Value::of_bool(false));
+        grad.set("ClrS", dsc::Value::of_enum("ClrS", "RGBC"));
+        grad.set("RndS", dsc::Value::of_integer(7));
+        grad.set("Smth", dsc::Value::of_integer(4096));
+        grad.set("Mnm ", dsc::Value::of_list({dsc::Value::of_integer(0), dsc::Value::of_integer(0),
+                                              dsc::Value::of_integer(0), dsc::Value::of_integer(0)}));
+        grad.set("Mxm ", dsc::Value::of_list({dsc::Value::of_integer(100), dsc::Value::of_integer(100),
+                                              dsc::Value::of_integer(100), dsc::Value::of_integer(100)}));
+        dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
+        overlay.remove("Clr ");
+        overlay.set("Grad", dsc::Value::of_object(grad));
+        overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+        overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+        overlay.set("Scl ", percent(100));
+        set_effects(**noisy, {{"GrFl", overlay}});
+        return d;
+    };
+    Layer *red = nullptr, *noisy = nullptr;
+    Document d = make(&red, &noisy);
+    const Raster before = Compositor(d).render();
+    ASSERT_EQ(at(before, 5, 5), (Pixel{0, 0, 255, 255}));
+    ASSERT_FALSE(grey(at(before, 5, 10)));
+    ASSERT_FALSE(grey(at(before, 2, 1)) && grey(at(before, 6, 1)) && grey(at(before, 10, 1)));
+
+    // An operation that changes nothing leaves every block as it was.
+    const std::vector<std::uint8_t> fx = red->blocks().find(fourcc("lfx2"))->data;
+    const std::vector<std::uint8_t> legacy = red->blocks().find(fourcc("lrFX"))->data;
+    const std::vector<std::uint8_t> noise = noisy->blocks().find(fourcc("lfx2"))->data;
+    map_pixels(d, [](const Raster& r) { return r; });
+    EXPECT_EQ(red->blocks().find(fourcc("lfx2"))->data, fx);
+    EXPECT_EQ(red->blocks().find(fourcc("lrFX"))->data, legacy);
+    EXPECT_EQ(noisy->blocks().find(fourcc("lfx2"))->data, noise);
+
+    map_pixels(d, [](const Raster& r) {
+        Raster out = r;
+        imaging::grayscale(out);
+        return out;
+    });
+    const Raster after = Compositor(d).render();
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) EXPECT_TRUE(grey(at(after, x, y))) << x << ", " << y;
+    // The grey of what was drawn: the overlay's blue, the shadow's green.
+    Raster blue(1, 1, PixelFormat::rgba8());
+    std::memcpy(blue.row(0), std::array<std::uint8_t, 4>{0, 0, 255, 255}.data(), 4);
+    imaging::grayscale(blue);
+    EXPECT_EQ(at(after, 5, 5)[0], blue.row(0)[0]);
+    const composite::GradientColor overlay = effect_color(*red, "SoFi"), shade = effect_color(*red, "DrSh");
+    EXPECT_EQ(overlay.values[0], overlay.values[2]);
+    EXPECT_EQ(shade.values[0], shade.values[1]);
+    // The old block follows the new one.
+    const dsc::Descriptor old = legacy_effects_descriptor(red->blocks().find(fourcc("lrFX"))->data);
+    const composite::GradientColor old_shade = composite::parse_color(*old.object("DrSh")->object("Clr "));
+    EXPECT_NEAR(old_shade.values[0], shade.values[0], 0.5);
+    EXPECT_NEAR(old_shade.values[1], shade.values[1], 0.5);
+    // The noise gradient became the solid gradient of what it drew.
+    const EffectsBlock n = parse_effects_block(noisy->blocks().find(fourcc("lfx2"))->data, "lfx2");
+    const composite::Gradient g = composite::parse_gradient(*n.body.object("GrFl")->object("Grad"));
+    EXPECT_EQ(g.kind, composite::Gradient::Kind::Solid);
+    EXPECT_GT(g.color_stops.size(), 2u);
 }
