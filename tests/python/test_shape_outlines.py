@@ -156,6 +156,23 @@ class LiveOutlineTest(unittest.TestCase):
                     with self.subTest(edit=name, read="psd-tools"):
                         self.assertEqual(their_outline(masks[str(order.index(name))]["vmsk"]), expected)
 
+    def test_what_was_given_to_the_outline_is_refused_once_disposed(self):
+        """A knot and a shape made in Python belong to the layer once given
+        to its outline: after its document is disposed, their edits are
+        refused as the layer's own members are."""
+        given = knots(TRIANGLE)
+        shape = lr.PathShape()
+        with PsdImage(WIDTH, HEIGHT) as image:
+            layer = add_square(image, "square")
+            shape.set_items(given)
+            layer.path.set_items([shape])
+        edits = [("knot", lambda: setattr(given[0], "path_points", [PointF(0.5, 0.5)] * 3)),
+                 ("knot's shape", lambda: setattr(shape, "is_closed", False)),
+                 ("shape's knots", lambda: shape.set_items(knots(SQUARE)))]
+        for what, edit in edits:
+            with self.subTest(edited=what), self.assertRaisesRegex(Exception, "System.ObjectDisposedException"):
+                edit()
+
     def test_the_pixels_follow_an_edited_outline_on_update(self):
         with PsdImage(WIDTH, HEIGHT) as image:
             layer = add_square(image, "square")

@@ -32,8 +32,9 @@ epsd::PathShape::Knots engine_knots(const std::shared_ptr<Array<std::shared_ptr<
 
 // ------------------------------------------------------------ path data
 
-std::shared_ptr<PathData> PathData::of_layer(std::shared_ptr<engine::image::LayerImage> layer) {
-    const epsd::Layer& record = layer->record();
+std::shared_ptr<PathData> PathData::of_layer(std::shared_ptr<engine::image::LayerImage> image,
+                                             std::shared_ptr<const Object> layer) {
+    const epsd::Layer& record = image->record();
     for (const char* key : {"vmsk", "vsms"}) {
         const std::optional<epsd::VectorMaskBlock> mask = record.blocks().get<epsd::VectorMaskBlock>(epsd::fourcc(key));
         if (!mask) continue;
@@ -44,6 +45,7 @@ std::shared_ptr<PathData> PathData::of_layer(std::shared_ptr<engine::image::Laye
             if (r.type() == epsd::PathRecordType::InitialFillRule)
                 path->fill_starts_with_all_pixels = r.fill_starts_with_all_pixels();
         path->shapes = epsd::path_shapes(mask->records);
+        path->image_ = std::move(image);
         path->layer_ = std::move(layer);
         path->key_ = epsd::fourcc(key);
         return path;
@@ -52,13 +54,19 @@ std::shared_ptr<PathData> PathData::of_layer(std::shared_ptr<engine::image::Laye
 }
 
 void PathData::set_flag(std::uint32_t bit, bool on) {
-    flags = on ? (flags | bit) : (flags & ~bit);
-    record_edited();
+    edit([&] { flags = on ? (flags | bit) : (flags & ~bit); });
 }
 
-void PathData::record_edited() {
-    if (!layer_) return;
-    epsd::Layer& record = layer_->record();
+void PathData::edit(const std::function<void()>& change) {
+    // An edit through a knot or shape made on its own enters the layer's
+    // document here, as one of the layer's members would.
+    if (layer_) enter_argument(*layer_);
+    change();
+    if (image_) write();
+}
+
+void PathData::write() const {
+    epsd::Layer& record = image_->record();
     epsd::VectorMaskBlock mask = record.blocks().get<epsd::VectorMaskBlock>(key_).value_or(epsd::VectorMaskBlock{});
     mask.key = key_;
     mask.version = static_cast<std::uint32_t>(version);
@@ -85,7 +93,7 @@ void PathData::record_edited() {
         for (const auto& r : shape->to_records()) records.push_back(r->raw());
     mask.records = std::move(records);
     record.blocks().set(mask);
-    layer_->appearance_changed();
+    image_->appearance_changed();
 }
 
 // ------------------------------------------------------------ PathShape
@@ -113,8 +121,7 @@ std::shared_ptr<Array<std::shared_ptr<vp::BezierKnotRecord>>> PathShape::call_00
 }
 
 void PathShape::call_000_SetItems(const std::shared_ptr<Array<std::shared_ptr<vp::BezierKnotRecord>>>& bezier_points) {
-    object->set_items(engine_knots(bezier_points, "bezierPoints", holder));
-    holder->record_edited();
+    holder->edit([&] { object->set_items(engine_knots(bezier_points, "bezierPoints", holder)); });
 }
 
 // The length record is a copy; the knots are the shape's own.
@@ -128,16 +135,13 @@ std::shared_ptr<Array<std::shared_ptr<vp::VectorPathRecord>>> PathShape::call_00
 }
 
 void PathShape::set_IsClosed(bool v) {
-    object->set_is_closed(v);
-    holder->record_edited();
+    holder->edit([&] { object->set_is_closed(v); });
 }
 void PathShape::set_PathOperations(vp::PathOperations v) {
-    object->set_path_operations(static_cast<std::int32_t>(v));
-    holder->record_edited();
+    holder->edit([&] { object->set_path_operations(static_cast<std::int32_t>(v)); });
 }
 void PathShape::set_ShapeIndex(std::uint16_t v) {
-    object->set_shape_index(v);
-    holder->record_edited();
+    holder->edit([&] { object->set_shape_index(v); });
 }
 
 // ------------------------------------------------------------ VectorPath
@@ -167,21 +171,20 @@ void VectorPath::call_000_SetItems(const std::shared_ptr<Array<std::shared_ptr<I
         if (!shape) throw engine::ArgumentException("The path shape is not one the library made. (Parameter 'shapes')");
         taken.push_back(std::move(shape));
     }
-    data->shapes.clear();
-    for (const auto& s : taken) {
-        data->shapes.push_back(s->object);
-        s->holder->path = data;
-    }
-    data->record_edited();
+    data->edit([&] {
+        data->shapes.clear();
+        for (const auto& s : taken) {
+            data->shapes.push_back(s->object);
+            s->holder->path = data;
+        }
+    });
 }
 
 void VectorPath::set_IsFillStartsWithAllPixels(bool v) {
-    data->fill_starts_with_all_pixels = v;
-    data->record_edited();
+    data->edit([&] { data->fill_starts_with_all_pixels = v; });
 }
 void VectorPath::set_Version(int32_t v) {
-    data->version = v;
-    data->record_edited();
+    data->edit([&] { data->version = v; });
 }
 void VectorPath::set_IsDisabled(bool v) {
     data->set_flag(PathData::disabled, v);

@@ -15,6 +15,7 @@
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,17 +37,23 @@ public:
     std::uint32_t flags = 0;
 
     PathData() = default;
-    // The outline of a layer, read from its vector mask (vmsk, else vsms);
-    // null for a layer without one.
-    static std::shared_ptr<PathData> of_layer(std::shared_ptr<engine::image::LayerImage> layer);
+    // The outline of the layer `image` is the image of, read from its vector
+    // mask (vmsk, else vsms); null for a layer without one. Edits go through
+    // the layer's document as the layer's own members do.
+    static std::shared_ptr<PathData> of_layer(std::shared_ptr<engine::image::LayerImage> image,
+                                              std::shared_ptr<const Object> layer);
 
     bool flag(std::uint32_t bit) const { return (flags & bit) != 0; }
     void set_flag(std::uint32_t bit, bool on);
-    // The path changed: the layer's vector mask is written anew from it.
-    void record_edited() override;
+    // Runs an edit of the path, of one of its shapes or of one of their
+    // knots, then writes the layer's vector mask anew from the path.
+    void edit(const std::function<void()>& change) override;
 
 private:
-    std::shared_ptr<engine::image::LayerImage> layer_;
+    void write() const;
+
+    std::shared_ptr<engine::image::LayerImage> image_;
+    std::shared_ptr<const Object> layer_;
     engine::psd::FourCC key_ = engine::psd::fourcc("vmsk");
 };
 
@@ -55,8 +62,11 @@ private:
 class ShapeHolder : public ::vemora::interop::api::fileformats::core::vectorpaths::RecordHolder {
 public:
     std::shared_ptr<PathData> path;
-    void record_edited() override {
-        if (path) path->record_edited();
+    void edit(const std::function<void()>& change) override {
+        if (path)
+            path->edit(change);
+        else
+            change();
     }
 };
 

@@ -139,7 +139,7 @@ void ShapeLayer::call_000_Update() {
 // The outline itself: its edits, and those of its shapes and knots, are
 // written into the layer's vector mask. Null for a layer without one.
 std::shared_ptr<layerresources::IPath> ShapeLayer::get_Path() {
-    std::shared_ptr<layerresources::PathData> data = layerresources::PathData::of_layer(layer_image_ref());
+    std::shared_ptr<layerresources::PathData> data = layerresources::PathData::of_layer(layer_image_ref(), shared_from_this());
     if (!data) return nullptr;
     auto path = std::make_shared<layerresources::VectorPath>();
     path->data = std::move(data);

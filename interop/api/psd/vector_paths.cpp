@@ -32,24 +32,19 @@ std::shared_ptr<VectorPathRecord> VectorPathRecordModel::of(std::shared_ptr<Engi
 // ------------------------------------------------------------ knots
 
 void BezierKnotRecord::set_PathPoints(const std::shared_ptr<Array<PointF>>& v) {
-    knot().set_path_points(engine_array(v));
-    edited();
+    edit([&] { knot().set_path_points(engine_array(v)); });
 }
 void BezierKnotRecord::set_Points(const std::shared_ptr<Array<Point>>& v) {
-    knot().set_points(engine_array(v));
-    edited();
+    edit([&] { knot().set_points(engine_array(v)); });
 }
 void BezierKnotRecord::set_IsClosed(bool v) {
-    knot().set_is_closed(v);
-    edited();
+    edit([&] { knot().set_is_closed(v); });
 }
 void BezierKnotRecord::set_IsLinked(bool v) {
-    knot().set_is_linked(v);
-    edited();
+    edit([&] { knot().set_is_linked(v); });
 }
 void BezierKnotRecord::set_IsOpen(bool v) {
-    knot().set_is_closed(!v);
-    edited();
+    edit([&] { knot().set_is_closed(!v); });
 }
 
 std::shared_ptr<VectorPathRecord> VectorPathRecordFactory::call_000_ProducePathRecord(const Bytes& data) {
