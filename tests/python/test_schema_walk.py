@@ -386,6 +386,12 @@ class ShapePlace(Place):
             return sr.VstkResource._cast_to(resource(self.layer(image), b"vstk")).value
         return sr.StrokeSettings._cast_to(self.layer(image).stroke).value
 
+    def pixels(self, image):
+        # The layer's stored pixels were painted from its settings as they
+        # were: it is drawn from its settings as they are now.
+        self.layer(image).update()
+        return pixels(image)
+
 
 class SmartPlace(Place):
     """The corpus' blurred smart object, its filter list (or one filter of
