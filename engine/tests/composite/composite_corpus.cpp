@@ -77,9 +77,6 @@ const std::map<std::string, std::string> drawn_known = {
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
      "drawing from the outline can match"},
-    {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
-     "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
-     "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
 };
 
 // Drawn content whose fault is found and not mended yet, with what is
@@ -87,9 +84,6 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"agpsd/pattern/src.psd", "pattern overlays: the pattern's phase and scale against the layer and the document"},
-    {"psdtools/adjustments/huesaturation_rgb.psd",
-     "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
-     "and ranges of both signs over the same hues in a stacked pair"},
     {"psdtools/effects/stroke-effects.psd", "stroke effects of every position and paint"},
     {"psdtools/fill_adjustments.psd",
      "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "

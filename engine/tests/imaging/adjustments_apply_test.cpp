@@ -467,7 +467,7 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     } cases[] = {
         {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
         {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
-        {"hue/saturation, vibrance", hue, vibrance, 2.0f},
+        {"hue/saturation, selective colour", hue, selective, 2.0f},
         {"vibrance, selective colour", vibrance, selective, 1.5f},
     };
     for (const Case& c : cases) {
@@ -494,6 +494,11 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
     EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
     EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
+    // Nor a lattice and then a saturation raise: colours the first gives
+    // near gray, the second multiplies, past what a lattice holds.
+    const PreparedAdjustment selective_colour(selective, ColorMode::RGB, 8), vibrant(vibrance, ColorMode::RGB, 8);
+    EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, vibrant));
     EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
                                           PreparedAdjustment(levels, ColorMode::RGB, 32)));
 }
