@@ -311,6 +311,7 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid) {
         }
         if (ml > 0)
             for (int i = 0; i < 3; ++i) c[i] = on_grid(darken ? c[i] * (1 - ml) : c[i] + (1 - c[i]) * ml);
+        if (c[0] == c[1] && c[1] == c[2]) return;  // gray: no hue to weigh, turn or saturate
         double h = mh, lightness = 0, factor = 1;
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
@@ -644,14 +645,26 @@ struct PreparedAdjustment::State {
     // is one vector.
     std::vector<float> lut;
     static constexpr int lut_side = 65;
-    // Near gray a colour adjustment bends more than the lattice follows (a
-    // saturation raise multiplies a level of difference many times, and
+    // A function that raises saturation is steep near gray, more than the
+    // lattice follows (it multiplies a level of difference many times, and
     // Photoshop's integer steps show there): colours whose channels lie
-    // within this of each other are computed one by one.
+    // within this of each other are then computed one by one. Such a
+    // function does not fold with another (colours the other gives near
+    // gray it must compute itself).
     static constexpr float exact_near_gray = 32 / 255.0f;
-    // Whether the function raises saturation, steep near gray: colours a
-    // lattice before it gives near gray it must compute itself.
     bool steep_near_gray = false;
+    // Gray is where the lattice bends most (its cells there hold colours
+    // that are not gray): the function at each gray of the grid, three
+    // floats for each.
+    std::vector<float> gray;
+    void sample_gray() {
+        gray.resize((static_cast<std::size_t>(grid) + 1) * 3);
+        for (int i = 0; i <= grid; ++i) {
+            double c[4] = {double(i) / grid, double(i) / grid, double(i) / grid, 0};
+            pixel(c);
+            for (int k = 0; k < 3; ++k) gray[static_cast<std::size_t>(i) * 3 + k] = static_cast<float>(std::clamp(c[k], 0.0, 1.0));
+        }
+    }
     // Threshold: white from this luminosity (0..1) on.
     std::optional<double> threshold;
     bool lab = false, cmyk = false;
@@ -827,6 +840,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                     s.pixel(c);
                     for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(clamp01(c[k]));
                 }
+        s.sample_gray();
     }
 }
 
@@ -877,19 +891,31 @@ inline Float4 lut_at(const float* t, float red, float green, float blue) {
     return c0 + (c1 - c0) * fr;
 }
 
-// The lattice read at each pixel, or the function itself near gray.
-void apply_lut(const std::vector<float>& lut, const PixelRows& rows, const Pixel& exact) {
-    constexpr float exact_within = PreparedAdjustment::State::exact_near_gray;
+// A value's index on the grid of `top` steps, as apply() finds it.
+inline int grid_index(float v, int top) {
+    const float x = v * static_cast<float>(top) + 0.5f;
+    return x >= static_cast<float>(top) ? top : x > 0 ? static_cast<int>(x) : 0;
+}
+
+// The lattice read at each pixel; gray from the function's own samples;
+// and (for a function steep near gray) colours near gray computed.
+void apply_lut(const PreparedAdjustment::State& s, const PixelRows& rows) {
+    const float exact_within = s.steep_near_gray ? PreparedAdjustment::State::exact_near_gray : 0.0f;
     float* p0 = rows.planes[0];
     float* p1 = rows.planes[1];
     float* p2 = rows.planes[2];
-    const float* t = lut.data();
+    const float* t = s.lut.data();
     for (std::size_t i = 0; i < rows.count; ++i) {
+        if (p0[i] == p1[i] && p1[i] == p2[i]) {
+            const float* g = s.gray.data() + static_cast<std::size_t>(grid_index(p0[i], s.grid)) * 3;
+            p0[i] = g[0], p1[i] = g[1], p2[i] = g[2];
+            continue;
+        }
         if (std::max({p0[i], p1[i], p2[i]}) - std::min({p0[i], p1[i], p2[i]}) < exact_within) {
             // Held in range as the lattice holds them (not a number: 0).
             auto held = [](float v) { return v > 0 ? (v < 1 ? double(v) : 1.0) : 0.0; };
             double c[4] = {held(p0[i]), held(p1[i]), held(p2[i]), 0};
-            exact(c);
+            s.pixel(c);
             p0[i] = static_cast<float>(clamp01(c[0])), p1[i] = static_cast<float>(clamp01(c[1])),
             p2[i] = static_cast<float>(clamp01(c[2]));
             continue;
@@ -897,12 +923,6 @@ void apply_lut(const std::vector<float>& lut, const PixelRows& rows, const Pixel
         const Float4 o = lut_at(t, p0[i], p1[i], p2[i]);
         p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
     }
-}
-
-// A value's index on the grid of `top` steps, as apply() finds it.
-inline int grid_index(float v, int top) {
-    const float x = v * static_cast<float>(top) + 0.5f;
-    return x >= static_cast<float>(top) ? top : x > 0 ? static_cast<int>(x) : 0;
 }
 
 bool separable(const PreparedAdjustment::State& s) {
@@ -979,7 +999,7 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
     }
     const int m = std::min(n, s.pixel_channels);
     if (!s.lut.empty() && m == 3) {
-        apply_lut(s.lut, rows, s.pixel);
+        apply_lut(s, rows);
     } else if (s.pixel && m == s.pixel_channels) {
         for (std::size_t i = 0; i < count; ++i) {
             double c[4];
@@ -1022,7 +1042,7 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
                 t[static_cast<std::size_t>(i)] = t2.empty() ? static_cast<float>(k) * step : t2[static_cast<std::size_t>(k)];
             }
         }
-    } else if (lattice_only(a) && lattice_only(b) && !b.steep_near_gray) {
+    } else if (lattice_only(a) && lattice_only(b) && !a.steep_near_gray && !b.steep_near_gray) {
         // Each lattice colour of the first, put on the grid, read in the
         // second's lattice: at the lattice points this is the second
         // applied to the first's result.
@@ -1031,7 +1051,6 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
             for (int i = 0; i < 3; ++i) c[i] = std::round(clamp01(c[i]) * top) / top;
             p2(c);
         };
-        s.steep_near_gray = a.steep_near_gray;
         s.lut.resize(a.lut.size());
         for (std::size_t i = 0; i + 4 <= a.lut.size(); i += 4) {
             float v[3];
@@ -1039,6 +1058,7 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
             const Float4 o = lut_at(b.lut.data(), v[0], v[1], v[2]);
             for (std::size_t k = 0; k < 3; ++k) s.lut[i + k] = o[k];
         }
+        s.sample_gray();
     } else {
         return nullptr;
     }

@@ -460,6 +460,10 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     vibrance.vibrance = 40;
     psd::SelectiveColorBlock selective;
     selective.corrections[1] = {10, -20, 0, 5};
+    psd::HueSaturationBlock duller = hue;
+    duller.master[1] = -20;
+    psd::VibranceSettings less_vibrant;
+    less_vibrant.vibrance = -40;
     struct Case {
         std::string name;
         AdjustmentSettings first, then;
@@ -467,8 +471,8 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     } cases[] = {
         {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
         {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
-        {"hue/saturation, selective colour", hue, selective, 2.0f},
-        {"vibrance, selective colour", vibrance, selective, 1.5f},
+        {"hue/saturation, selective colour", duller, selective, 2.0f},
+        {"vibrance, selective colour", less_vibrant, selective, 1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,10 +498,12 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
     EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
     EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
-    // Nor a lattice and then a saturation raise: colours the first gives
-    // near gray, the second multiplies, past what a lattice holds.
+    // Nor a saturation raise, which near gray is computed colour by colour:
+    // colours another lattice gives near gray it multiplies past what a
+    // lattice holds.
     const PreparedAdjustment selective_colour(selective, ColorMode::RGB, 8), vibrant(vibrance, ColorMode::RGB, 8);
     EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(colour, selective_colour));
     EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, vibrant));
     EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
                                           PreparedAdjustment(levels, ColorMode::RGB, 32)));
