@@ -146,7 +146,11 @@ Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
 // the dark values down and pushing the light ones up. The fields and the
 // times are fitted to four brightness and contrast pairs (-95, -50;
 // -31, 47; 23, 70; 150, -21), which they give within one level on the
-// mean and four at most.
+// mean and four at most. Away from them they are less sure: refitted
+// without one of the four, they give it 2 to 20 levels off on the mean,
+// and brightness 14 alone takes 204 to 215 where Photoshop gives 219.
+// Curves-style splines (one point for brightness, two for contrast,
+// either order, the inverse curve for negative settings) do worse.
 class ToneFlow {
 public:
     // The polynomial p, highest power first.
