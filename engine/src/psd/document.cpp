@@ -26,6 +26,20 @@ FourCC storage_key(LayerStorage s) {
     return s == LayerStorage::Lr16 ? key_lr16 : s == LayerStorage::Lr32 ? key_lr32 : key_layr;
 }
 
+// Section-level markers that the merged image's first extra plane is its
+// transparency: writers set them beside, or instead of, a negative layer
+// count, which a document without layers cannot carry.
+constexpr FourCC transparency_markers[] = {fourcc("Mtrn"), fourcc("Mt16"), fourcc("Mt32")};
+
+bool is_transparency_marker(FourCC key) {
+    return std::find(std::begin(transparency_markers), std::end(transparency_markers), key) !=
+           std::end(transparency_markers);
+}
+
+FourCC transparency_marker(int depth) {
+    return transparency_markers[depth == 32 ? 2 : depth == 16 ? 1 : 0];
+}
+
 }  // namespace
 
 // ---- Output -----------------------------------------------------------------
@@ -147,6 +161,8 @@ struct DocumentReader {
                                                        : LayerStorage::Layr;
                 return true;
             });
+            for (const TaggedBlock& b : d.global_blocks_.stored())
+                if (is_transparency_marker(b.key)) d.merged_alpha_ = true;
         }
         r.pop_limit(outer);
         r.seek(section_end);
@@ -272,9 +288,14 @@ struct DocumentWriter {
             info.bytes().bytes(d.layer_info_tail_);
         s.bytes().length(info.size(), ctx.psb);
         s.append(std::move(info));
+        // Without layers, no count carries the sign of merged transparency.
+        const bool add_marker =
+            d.merged_alpha_ && d.layers_.empty() &&
+            std::none_of(d.global_blocks_.stored().begin(), d.global_blocks_.stored().end(),
+                         [](const TaggedBlock& b) { return is_transparency_marker(b.key); });
         // Global layer mask info.
         const GlobalLayerMaskInfo& g = d.global_mask_;
-        if (g.present || (!g.omitted && !d.global_blocks_.empty())) {
+        if (g.present || (!g.omitted && (!d.global_blocks_.empty() || add_marker))) {
             ByteWriter& w = s.bytes();
             const std::size_t at = w.placeholder(false);
             if (g.has_fields) {
@@ -298,16 +319,26 @@ struct DocumentWriter {
             layers_written = true;
         };
         for (const TaggedBlock& b : d.global_blocks_.items()) {
-            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_))
+            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_)) {
                 layer_block(b);
-            else
+            } else if (is_transparency_marker(b.key)) {
+                // Kept only while the merged image has its transparency.
+                if (d.merged_alpha_) write_block(s.bytes(), b, framing);
+            } else {
                 write_block(s.bytes(), b, framing);
+            }
         }
         if (!layers_written) {
             TaggedBlock b;
             b.key = storage_key(d.layer_storage_);
             b.keep_layout = false;
             layer_block(b);
+        }
+        if (add_marker) {
+            TaggedBlock b;
+            b.key = transparency_marker(d.header_.depth);
+            b.keep_layout = false;
+            write_block(s.bytes(), b, framing);
         }
         s.bytes().bytes(d.section_tail_);
         return s;

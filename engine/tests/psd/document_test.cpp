@@ -699,3 +699,58 @@ TEST(DocumentExtraChannels, DroppedWithTheirResources) {
     plain.drop_extra_channels();
     EXPECT_EQ(plain.header().channels, 3);
 }
+
+TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
+    // The layer count's sign says the merged image's first extra plane is
+    // its transparency; so does a section-level marker, which other writers
+    // set with a positive count and which is all a document without layers
+    // can carry.
+    auto u32_at = [](const Bytes& b, std::size_t i) {
+        return (std::uint32_t(b[i]) << 24) | (std::uint32_t(b[i + 1]) << 16) | (std::uint32_t(b[i + 2]) << 8) |
+               b[i + 3];
+    };
+    auto has_block = [](const Bytes& b, const char* key) {
+        const Bytes k = {'8', 'B', 'I', 'M', std::uint8_t(key[0]), std::uint8_t(key[1]), std::uint8_t(key[2]),
+                         std::uint8_t(key[3])};
+        return std::search(b.begin(), b.end(), k.begin(), k.end()) != b.end();
+    };
+    const std::pair<int, const char*> depths[] = {{8, "Mtrn"}, {16, "Mt16"}, {32, "Mt32"}};
+    for (const auto& [depth, marker] : depths) {
+        SCOPED_TRACE(depth);
+        Document flat = Document::create(6, 4, ColorMode::RGB, depth, 4);
+        flat.set_merged_alpha(true);
+        const Bytes flat_saved = save_bytes(flat);
+        EXPECT_TRUE(has_block(flat_saved, marker));
+        EXPECT_TRUE(open_bytes(flat_saved).merged_alpha());
+        flat.set_merged_alpha(false);
+        EXPECT_FALSE(open_bytes(save_bytes(flat)).merged_alpha());
+
+        // A layered file whose count is positive and whose marker says
+        // the merged image is transparent.
+        Document d = Document::create(6, 4, ColorMode::RGB, depth, 4);
+        fill(d.add_layer("a", Rect{0, 0, 4, 6}), 1);
+        d.set_merged_alpha(true);
+        d.global_blocks().set_data(fourcc(marker), {});
+        Bytes saved = save_bytes(d);
+        std::size_t count_at;
+        if (depth == 8) {
+            const std::size_t resources = 26 + 4 + u32_at(saved, 26);
+            count_at = resources + 4 + u32_at(saved, resources) + 4 + 4;
+        } else {
+            const Bytes key = {'8', 'B', 'I', 'M', 'L', 'r', depth == 16 ? std::uint8_t('1') : std::uint8_t('3'),
+                               depth == 16 ? std::uint8_t('6') : std::uint8_t('2')};
+            count_at = static_cast<std::size_t>(std::search(saved.begin(), saved.end(), key.begin(), key.end()) -
+                                                saved.begin()) +
+                       12;
+        }
+        ASSERT_EQ((saved[count_at] << 8) | saved[count_at + 1], 0xFFFF);  // -1: one layer, transparent
+        saved[count_at] = 0, saved[count_at + 1] = 1;
+        Document back = open_bytes(saved);
+        EXPECT_TRUE(back.merged_alpha());
+        // Once the merged image has no transparency, no marker says it has.
+        back.set_merged_alpha(false);
+        const Bytes opaque = save_bytes(back);
+        EXPECT_FALSE(has_block(opaque, marker));
+        EXPECT_FALSE(open_bytes(opaque).merged_alpha());
+    }
+}
