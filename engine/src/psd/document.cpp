@@ -289,10 +289,9 @@ struct DocumentWriter {
         s.bytes().length(info.size(), ctx.psb);
         s.append(std::move(info));
         // Without layers, no count carries the sign of merged transparency.
-        const bool add_marker =
-            d.merged_alpha_ && d.layers_.empty() &&
-            std::none_of(d.global_blocks_.stored().begin(), d.global_blocks_.stored().end(),
-                         [](const TaggedBlock& b) { return is_transparency_marker(b.key); });
+        const bool add_marker = d.merged_alpha_ && d.layers_.empty() &&
+                                std::none_of(d.global_blocks_.stored().begin(), d.global_blocks_.stored().end(),
+                                             [](const TaggedBlock& b) { return is_transparency_marker(b.key); });
         // Global layer mask info.
         const GlobalLayerMaskInfo& g = d.global_mask_;
         if (g.present || (!g.omitted && (!d.global_blocks_.empty() || add_marker))) {

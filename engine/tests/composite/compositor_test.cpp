@@ -165,13 +165,15 @@ TEST(Compositor, TextBlendsThroughPhotoshopsTextGamma) {
         glyphs.set_channel(channel_id::transparency, PlaneFormat{w, 1, 8}, cover);
         if (c.text) {
             TypeToolBlock type;
-            type.text.items.push_back({descriptor::Identifier("AntA"), descriptor::Value::of_enum("Annt", c.anti_alias)});
+            type.text.items.push_back(
+                {descriptor::Identifier("AntA"), descriptor::Value::of_enum("Annt", c.anti_alias)});
             glyphs.blocks().set_data(fourcc("TySh"), encode(type));
         }
         const Raster r = Compositor(d).render();
         for (int x = 0; x < w; ++x) {
             const auto [a, m] = photoshop[static_cast<std::size_t>(x)];
-            EXPECT_NEAR(at(r, x, 0)[0], c.through_gamma ? m : 255 - a, c.through_gamma ? 1 : 0) << "coverage " << int(a);
+            EXPECT_NEAR(at(r, x, 0)[0], c.through_gamma ? m : 255 - a, c.through_gamma ? 1 : 0)
+                << "coverage " << int(a);
         }
     }
 }

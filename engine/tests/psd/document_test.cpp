@@ -709,11 +709,11 @@ TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
         return (std::uint32_t(b[i]) << 24) | (std::uint32_t(b[i + 1]) << 16) | (std::uint32_t(b[i + 2]) << 8) |
                b[i + 3];
     };
-    auto has_block = [](const Bytes& b, const char* key) {
-        const Bytes k = {'8', 'B', 'I', 'M', std::uint8_t(key[0]), std::uint8_t(key[1]), std::uint8_t(key[2]),
-                         std::uint8_t(key[3])};
-        return std::search(b.begin(), b.end(), k.begin(), k.end()) != b.end();
+    auto find_block = [](const Bytes& b, const char* key) {
+        const std::string k = std::string("8BIM") + key;
+        return static_cast<std::size_t>(std::search(b.begin(), b.end(), k.begin(), k.end()) - b.begin());
     };
+    auto has_block = [&](const Bytes& b, const char* key) { return find_block(b, key) != b.size(); };
     const std::pair<int, const char*> depths[] = {{8, "Mtrn"}, {16, "Mt16"}, {32, "Mt32"}};
     for (const auto& [depth, marker] : depths) {
         SCOPED_TRACE(depth);
@@ -732,17 +732,11 @@ TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
         d.set_merged_alpha(true);
         d.global_blocks().set_data(fourcc(marker), {});
         Bytes saved = save_bytes(d);
-        std::size_t count_at;
-        if (depth == 8) {
-            const std::size_t resources = 26 + 4 + u32_at(saved, 26);
-            count_at = resources + 4 + u32_at(saved, resources) + 4 + 4;
-        } else {
-            const Bytes key = {'8', 'B', 'I', 'M', 'L', 'r', depth == 16 ? std::uint8_t('1') : std::uint8_t('3'),
-                               depth == 16 ? std::uint8_t('6') : std::uint8_t('2')};
-            count_at = static_cast<std::size_t>(std::search(saved.begin(), saved.end(), key.begin(), key.end()) -
-                                                saved.begin()) +
-                       12;
-        }
+        // The count follows the layer info's length (in the section, or in
+        // the block of deep documents).
+        const std::size_t resources = 26 + 4 + u32_at(saved, 26);
+        const std::size_t count_at = depth == 8 ? resources + 4 + u32_at(saved, resources) + 4 + 4
+                                                : find_block(saved, depth == 16 ? "Lr16" : "Lr32") + 12;
         ASSERT_EQ((saved[count_at] << 8) | saved[count_at + 1], 0xFFFF);  // -1: one layer, transparent
         saved[count_at] = 0, saved[count_at + 1] = 1;
         Document back = open_bytes(saved);
