@@ -73,6 +73,11 @@ std::shared_ptr<Image> LayerModel::containing_image() {
     return owner();
 }
 
+void LayerModel::set_owner(const std::shared_ptr<psd::PsdImage>& owner) {
+    owner_ = owner;
+    guard()->join(owner ? owner->guard() : nullptr);
+}
+
 // ------------------------------------------------------------ constructors
 
 std::shared_ptr<Layer> Layer::ctor_000_Layer() {
@@ -132,6 +137,8 @@ void set_side(Layer& layer, std::int32_t epsd::Rect::*side, std::int32_t v) {
         throw engine::ArgumentOutOfRangeException(
             "The layer's bottom and right cannot lie above or left of its top "
             "and left.");
+    // The planes are made anew at the new size.
+    engine::check_image_size(b.width(), b.height(), "value");
     layer.record().set_bounds(b);
     layer.record_changed();
 }
