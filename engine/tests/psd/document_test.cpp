@@ -740,10 +740,6 @@ TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
     // its transparency; so does a section-level marker, which other writers
     // set with a positive count and which is all a document without layers
     // can carry.
-    auto u32_at = [](const Bytes& b, std::size_t i) {
-        return (std::uint32_t(b[i]) << 24) | (std::uint32_t(b[i + 1]) << 16) | (std::uint32_t(b[i + 2]) << 8) |
-               b[i + 3];
-    };
     auto find_block = [](const Bytes& b, const char* key) {
         const std::string k = std::string("8BIM") + key;
         return static_cast<std::size_t>(std::search(b.begin(), b.end(), k.begin(), k.end()) - b.begin());
@@ -769,8 +765,8 @@ TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
         Bytes saved = save_bytes(d);
         // The count follows the layer info's length (in the section, or in
         // the block of deep documents).
-        const std::size_t resources = 26 + 4 + u32_at(saved, 26);
-        const std::size_t count_at = depth == 8 ? resources + 4 + u32_at(saved, resources) + 4 + 4
+        const std::size_t resources = 26 + 4 + u32(saved, 26);
+        const std::size_t count_at = depth == 8 ? resources + 4 + u32(saved, resources) + 4 + 4
                                                 : find_block(saved, depth == 16 ? "Lr16" : "Lr32") + 12;
         ASSERT_EQ((saved[count_at] << 8) | saved[count_at + 1], 0xFFFF);  // -1: one layer, transparent
         saved[count_at] = 0, saved[count_at + 1] = 1;
