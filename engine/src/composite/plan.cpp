@@ -661,7 +661,7 @@ void Compositor::Plan::build() {
         channels = std::min(planes, 16);
         if (doc.merged_alpha() && static_cast<int>(m.size()) > planes) {
             n.alpha = &m[static_cast<std::size_t>(planes)];
-            n.unmatte = true;
+            n.unmatte = doc.merged_matted();
         }
         roots.push_back(std::move(n));
     } else {

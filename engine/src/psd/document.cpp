@@ -2,6 +2,7 @@
 // colour conversion of layers and the merged image.
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
@@ -458,6 +459,34 @@ const std::vector<Channel>& Document::merged() const {
     return merged_;
 }
 
+bool Document::merged_matted() const {
+    const std::vector<Channel>& m = merged();
+    const int n = color_channel_count(color_mode(), header_.channels), bits = depth();
+    if (!merged_alpha_ || bits < 8 || static_cast<int>(m.size()) <= n) return false;
+    // Lab's a and b are matted onto their neutral middle, not the top:
+    // only the lightness is measured there.
+    const int measured = color_mode() == ColorMode::Lab ? 1 : n;
+    const std::size_t w = static_cast<std::size_t>(width()), size = static_cast<std::size_t>(bits / 8);
+    const SampleType type = bits == 8 ? SampleType::UInt8 : bits == 16 ? SampleType::UInt16 : SampleType::Float32;
+    // Matted integers lie at or above 1 - alpha exactly; the slack only
+    // absorbs the arithmetic of fractions.
+    const double slack = bits == 8 ? 0.25 / 255 : bits == 16 ? 0.25 / 65535 : 1e-5;
+    std::vector<std::unique_ptr<ChannelRowReader>> planes;
+    for (int c = 0; c < measured; ++c) planes.push_back(m[static_cast<std::size_t>(c)].row_reader());
+    const auto alpha = m[static_cast<std::size_t>(n)].row_reader();
+    std::vector<std::uint8_t> a(w * size), row(w * size);
+    for (std::int64_t y = 0; y < static_cast<std::int64_t>(height()); ++y) {
+        alpha->read_rows(y, 1, a.data(), a.size());
+        for (const auto& p : planes) {
+            p->read_rows(y, 1, row.data(), row.size());
+            for (std::size_t x = 0; x < w; ++x)
+                if (imaging::load_sample(&row[x * size], type) + imaging::load_sample(&a[x * size], type) < 1 - slack)
+                    return false;
+        }
+    }
+    return true;
+}
+
 std::vector<Channel>& Document::merged_mutable() {
     merged();
     merged_changed_ = true;
@@ -689,8 +718,9 @@ std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
         planes[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
     std::unique_ptr<ChannelRowReader> alpha;
     if (merged_alpha_ && static_cast<int>(m.size()) > n) alpha = m[static_cast<std::size_t>(n)].row_reader();
+    const bool matted = alpha && merged_matted();
     return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha),
-                                             type, depth(), true);
+                                             type, depth(), matted);
 }
 
 Raster Document::layer_rgba(const Layer& layer, SampleType type) const {

@@ -779,3 +779,35 @@ TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
         EXPECT_FALSE(open_bytes(opaque).merged_alpha());
     }
 }
+
+TEST(PsdDocument, MergedColourIsUnmattedOnlyWhereItWasMattedOntoWhite) {
+    // Photoshop stores transparent merged colour blended over white; other
+    // writers store it straight (transparent pixels black, say), which
+    // taking the white out would darken. Pixels: clear, and (0, 100, 200)
+    // at half cover.
+    struct Case {
+        const char* writer;
+        std::uint8_t clear, r, g, b;
+        bool matted;
+    };
+    for (const Case c : {Case{"matted", 255, 127, 177, 227, true}, Case{"straight", 0, 0, 100, 200, false}}) {
+        SCOPED_TRACE(c.writer);
+        Document d = Document::create(2, 1, ColorMode::RGB, 8, 4);
+        d.set_merged_alpha(true);
+        std::vector<Channel>& m = d.merged_mutable();
+        const std::uint8_t planes[4][2] = {{c.clear, c.r}, {c.clear, c.g}, {c.clear, c.b}, {0, 128}};
+        for (std::size_t i = 0; i < 4; ++i) m[i].set_pixels(m[i].format(), {planes[i][0], planes[i][1]});
+        EXPECT_EQ(d.merged_matted(), c.matted);
+        const Raster merged = d.merged_rgba();
+        const Raster drawn = composite::Compositor(d).render();
+        for (const Raster* r : {&merged, &drawn}) {
+            const std::uint8_t* p = r->row(0) + 4;
+            EXPECT_NEAR(p[0], 0, 1);
+            EXPECT_NEAR(p[1], 100, 1);
+            EXPECT_NEAR(p[2], 200, 1);
+            EXPECT_EQ(p[3], 128);
+        }
+        // As the file keeps it.
+        EXPECT_EQ(open_bytes(save_bytes(d)).merged_matted(), c.matted);
+    }
+}
