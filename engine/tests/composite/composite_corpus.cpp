@@ -344,9 +344,8 @@ Result check(const fs::path& file, const Check& how = {}) {
     }
     if (why == "has text layers" && !how.vector_shapes && !how.away_from_text && !how.drawn_fills) {
         // Unchanged text layers are drawn from the pixels Photoshop stored
-        // for them; Photoshop blends text colours through a gamma of its
-        // own, so glyph edges come some levels apart from those pixels
-        // blended plainly: the looser measure decides.
+        // for them, blended as it blends text colours; where it drew the
+        // glyphs anew, their edges differ: the looser measure decides.
         const double far = stats.count ? double(stats.over_far) / stats.count : 0;
         std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
                       stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
