@@ -345,5 +345,28 @@ class UseAfterDisposalTest(unittest.TestCase):
             self.assertIn(kind, classes)
 
 
+@unittest.skipUnless(os.path.exists(DOCUMENTS[0]), "no corpus")
+class AttachedPartTest(unittest.TestCase):
+    """A part its own constructor made belongs to no document until it is
+    attached to one; from then on it is the document's: refused once the
+    document is disposed."""
+
+    def test_a_new_resource_given_to_a_layer_goes_with_its_document(self):
+        import vemora.psd as psd
+        resources = psd.fileformats.psd.layers.layerresources
+        loose, attached = resources.BlncResource(), resources.BlncResource()
+        attached.preserve_luminosity = True
+        with psd.fileformats.psd.PsdImage(DOCUMENTS[0]) as image:
+            layer = image.layers[-1]
+            layer.resources = list(layer.resources) + [attached]
+            self.assertTrue(attached.preserve_luminosity)
+        with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+            attached.preserve_luminosity
+        with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+            attached.preserve_luminosity = False
+        loose.preserve_luminosity = False  # never attached: still its own
+        self.assertFalse(loose.preserve_luminosity)
+
+
 if __name__ == "__main__":
     unittest.main()
