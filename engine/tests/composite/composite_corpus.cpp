@@ -83,18 +83,12 @@ const std::map<std::string, std::string> drawn_known = {
     {"psdtools/effect-stroke-gradient.psd",
      "a noise gradient stroke: its random ramp is not Photoshop's (the other text layer's gradient stroke is within "
      "the bound)"},
-    {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
-     "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
-     "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
 };
 
 // Drawn content whose fault is found and not mended yet, with what is
 // wrong; it prints as KNOWN and stays out of the shares below until it is
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
-    {"psdtools/adjustments/huesaturation_rgb.psd",
-     "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
-     "and ranges of both signs over the same hues in a stacked pair"},
     {"psdtools/fill_adjustments.psd",
      "sixteen adjustments over shapes, of which brightness/contrast, vibrance, colour balance and photo filter are "
      "not Photoshop's yet (the pattern overlay beneath them is placed as Photoshop places it)"},
