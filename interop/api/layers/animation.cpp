@@ -88,6 +88,7 @@ eanim::Frame FrameModel::engine_frame() const {
 void FrameModel::attach(const std::weak_ptr<TimelineState>& state) {
     owner = state;
     for (const auto& s : states) s->owner = state;
+    attach_to_call(*this);
 }
 
 // ------------------------------------------------------------- Timeline
