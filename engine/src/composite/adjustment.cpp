@@ -1,7 +1,7 @@
 #include "adjustment.hpp"
 
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 
 namespace vemora::engine::composite::detail {
 
@@ -9,17 +9,17 @@ namespace {
 
 class AdjustmentContent final : public LayerContent {
 public:
-    AdjustmentContent(const imaging::AdjustmentSettings& settings, psd::ColorMode mode, int depth)
-        : prepared_(std::make_shared<imaging::PreparedAdjustment>(settings, mode, depth)) {}
-    explicit AdjustmentContent(std::shared_ptr<const imaging::PreparedAdjustment> prepared)
+    AdjustmentContent(const AdjustmentSettings& settings, psd::ColorMode mode, int depth)
+        : prepared_(std::make_shared<PreparedAdjustment>(settings, mode, depth)) {}
+    explicit AdjustmentContent(std::shared_ptr<const PreparedAdjustment> prepared)
         : prepared_(std::move(prepared)) {}
-    const imaging::PreparedAdjustment& prepared() const { return *prepared_; }
+    const PreparedAdjustment& prepared() const { return *prepared_; }
 
     Kind kind() const override { return Kind::Adjustment; }
     psd::Rect bounds() const override { return {}; }
     void render(Tile&) const override {}
     void adjust(Tile& tile) const override {
-        imaging::PixelRows rows;
+        PixelRows rows;
         rows.channels = std::min(tile.color_channels(), 16);
         rows.count = tile.plane_size();
         for (int c = 0; c < rows.channels; ++c) rows.planes[static_cast<std::size_t>(c)] = tile.plane(c);
@@ -27,16 +27,16 @@ public:
     }
 
 private:
-    std::shared_ptr<const imaging::PreparedAdjustment> prepared_;
+    std::shared_ptr<const PreparedAdjustment> prepared_;
 };
 
 }  // namespace
 
 std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
                                                        std::string& why, std::string& approximation) {
-    std::optional<imaging::AdjustmentSettings> settings;
+    std::optional<AdjustmentSettings> settings;
     try {
-        settings = imaging::adjustment_settings(layer.blocks());
+        settings = adjustment_settings(layer.blocks());
     } catch (const Exception&) {
         why = "adjustment settings unreadable, not rendered";
         return nullptr;
@@ -58,7 +58,7 @@ std::shared_ptr<const LayerContent> fold_adjustments(const LayerContent& first, 
     const auto* a = dynamic_cast<const AdjustmentContent*>(&first);
     const auto* b = dynamic_cast<const AdjustmentContent*>(&then);
     if (!a || !b) return nullptr;
-    std::shared_ptr<const imaging::PreparedAdjustment> both = imaging::PreparedAdjustment::fold(a->prepared(), b->prepared());
+    std::shared_ptr<const PreparedAdjustment> both = PreparedAdjustment::fold(a->prepared(), b->prepared());
     if (!both) return nullptr;
     return std::make_shared<AdjustmentContent>(std::move(both));
 }

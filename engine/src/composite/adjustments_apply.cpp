@@ -7,7 +7,7 @@
 // gray as R = G = B and keeps the luminosity of the result; a CMYK
 // document gives its stored C, M and Y (1 = no ink) as R, G and B and
 // keeps its black; a Lab document goes to sRGB and back.
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/gradient.hpp"
@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-namespace vemora::engine::imaging {
+namespace vemora::engine::composite {
 
 namespace {
 
@@ -901,4 +901,4 @@ void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows,
     PreparedAdjustment(settings, mode, depth, rows.count >= lattice_from).apply(rows);
 }
 
-}  // namespace vemora::engine::imaging
+}  // namespace vemora::engine::composite

@@ -268,7 +268,7 @@ struct Builder {
         }
         if (vector_on && !shape_in_pixels) {
             VectorMask v;
-            v.path = std::make_shared<PathMask>(vm->records, doc.width(), doc.height());
+            v.path = std::make_shared<psd::PathMask>(vm->records, doc.width(), doc.height());
             v.invert = vm->flags & 1;
             if (const auto& m = l.mask()) {
                 v.density = m->vector_density / 255.0f;

@@ -19,7 +19,7 @@
 #include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
 #include "vemora/engine/psd/text_render.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/psd/warp.hpp"
 
@@ -1018,13 +1018,13 @@ void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
     sync_layers();
     imaging::ResizeSettings settings;
     settings.mode = type;
-    psd::resize(*document_, new_width, new_height, settings);
+    image::resize(*document_, new_width, new_height, settings);
     document_changed();
 }
 
 void PsdImage::rotate_flip(imaging::RotateFlipType type) {
     sync_layers();
-    psd::rotate_flip(*document_, type);
+    image::rotate_flip(*document_, type);
     document_changed();
 }
 
@@ -1194,7 +1194,7 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         // the stored one pictures the global light as it was.
         if (global_light(*document_) != merged_light_) merged_outdated_ = true;
         if (merged_stale_ || o->refresh_merged || merged_outdated_) {
-            psd::refresh_merged(*document_, o->refresh_merged || merged_outdated_);
+            refresh_merged(*document_, o->refresh_merged || merged_outdated_);
             merged_stale_ = merged_outdated_ = false;
             merged_light_ = global_light(*document_);
         }
@@ -1390,7 +1390,7 @@ struct Loader {
         doc->set_text_width_ignored_on_update(settings.ignore_text_layer_width_on_update);
         // The merged image shows the layers as they are drawn now.
         if (settings.allow_non_changed_layer_repaint && repaint_text_layers(*doc, settings.allow_warp_repaint))
-            psd::refresh_merged(*doc, true);
+            refresh_merged(*doc, true);
         auto image = std::make_shared<PsdImage>(std::move(doc));
         image->set_read_only(settings.effective_read_only());
         if (!spill_fault.empty())

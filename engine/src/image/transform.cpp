@@ -1,4 +1,4 @@
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include "psd/transform_vectors.hpp"
 
@@ -17,7 +17,9 @@
 #include <string>
 #include <utility>
 
-namespace vemora::engine::psd {
+namespace vemora::engine::image {
+
+using namespace psd;
 
 namespace {
 
@@ -855,7 +857,7 @@ void crop_layer_masks(Layer& layer, const Rect& area) {
 
 // ---- colour of each pixel ---------------------------------------------------
 
-void map_pixels(Document& d, const PixelOperation& operation) {
+void map_pixels(Document& d, const PixelMap& operation) {
     const ColorModel model = model_for(d, "Changing the colours of a document");
     auto run = [&](const Raster& in) {
         Raster out = operation(in);
@@ -1147,4 +1149,4 @@ void flatten(Document& d) {
     store_merged(d, std::move(native));
 }
 
-}  // namespace vemora::engine::psd
+}  // namespace vemora::engine::image

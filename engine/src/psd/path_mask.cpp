@@ -1,4 +1,4 @@
-#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/psd/path_mask.hpp"
 
 #include "vemora/engine/drawing/boundary.hpp"
 
@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-namespace vemora::engine::composite {
+namespace vemora::engine::psd {
 
 namespace {
 
@@ -184,4 +184,4 @@ std::optional<std::vector<drawing::Polyline>> PathMask::combined_outline() const
     return std::move(b->contours);
 }
 
-}  // namespace vemora::engine::composite
+}  // namespace vemora::engine::psd

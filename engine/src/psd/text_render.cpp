@@ -1,6 +1,6 @@
 #include "vemora/engine/psd/text_render.hpp"
 
-#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/psd/path_mask.hpp"
 #include "vemora/engine/drawing/font_settings.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/error.hpp"
@@ -839,7 +839,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 if (frame > 0) {
                     KeptGlyph k;
                     k.pad = pad;
-                    const composite::PathMask mask(glyph.records, frame, frame);
+                    const PathMask mask(glyph.records, frame, frame);
                     k.extent = mask.extent();
                     if (!k.extent.empty()) {
                         k.coverage.resize(static_cast<std::size_t>(k.extent.width() * k.extent.height()));
@@ -862,7 +862,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
     }
 
     // Coverage per glyph, blended over the layer in order.
-    std::vector<composite::PathMask> masks;
+    std::vector<PathMask> masks;
     Rect box{};
     bool any = false;
     // Where a glyph's coverage can be above 0, in the document.

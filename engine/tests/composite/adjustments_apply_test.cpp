@@ -1,4 +1,4 @@
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace vemora::engine;
-using namespace vemora::engine::imaging;
+using namespace vemora::engine::composite;
 using psd::ColorMode;
 
 namespace {

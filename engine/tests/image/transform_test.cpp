@@ -1,4 +1,4 @@
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
@@ -21,6 +21,7 @@
 
 using namespace vemora::engine;
 using namespace vemora::engine::psd;
+using namespace vemora::engine::image;
 using vemora::engine::formats::Rgba;
 
 namespace {

@@ -27,7 +27,7 @@
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int dep
     image.sync_layers();
     epsd::Document& d = *image.document();
     if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
-    epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels, std::move(profile)});
+    engine::image::convert(d, engine::image::ConvertTarget{color_mode, depth, channels, std::move(profile)});
     image.document_changed();
 }
 
@@ -523,7 +523,7 @@ void PsdImage::call_000_SetResolution(double dpi_x, double dpi_y) {
 
 void PsdImage::call_000_FlattenImage() {
     psd().sync_layers();
-    epsd::flatten(document());
+    engine::image::flatten(document());
     psd().document_changed();
 }
 

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-namespace vemora::engine::image {
+namespace vemora::engine {
 
 enum class CacheType : std::int32_t {
     Auto = 0,              // in memory up to the memory limit, then on disk
@@ -121,4 +121,4 @@ public:
     PixelOperation& operator=(const PixelOperation&) = delete;
 };
 
-}  // namespace vemora::engine::image
+}  // namespace vemora::engine

@@ -8,7 +8,7 @@
 // the references its engine code holds stay valid.
 #pragma once
 
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 
 #include <string_view>
 #include <type_traits>
@@ -23,7 +23,7 @@ void report_current_exception() noexcept;
 
 template <class R, class F>
 R guarded(R failure, F&& body) noexcept {
-    engine::image::PixelOperation operation;
+    engine::PixelOperation operation;
     try {
         return std::forward<F>(body)();
     } catch (...) {
@@ -34,7 +34,7 @@ R guarded(R failure, F&& body) noexcept {
 
 template <class F>
 void guarded_void(F&& body) noexcept {
-    engine::image::PixelOperation operation;
+    engine::PixelOperation operation;
     try {
         std::forward<F>(body)();
     } catch (...) {

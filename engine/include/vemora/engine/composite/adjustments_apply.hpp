@@ -21,7 +21,7 @@
 #include <string>
 #include <variant>
 
-namespace vemora::engine::imaging {
+namespace vemora::engine::composite {
 
 struct InvertSettings {};
 
@@ -82,4 +82,4 @@ private:
 // Prepares and applies in one call (without the lattice for few pixels).
 void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, psd::ColorMode mode, int depth);
 
-}  // namespace vemora::engine::imaging
+}  // namespace vemora::engine::composite

@@ -30,10 +30,10 @@
 
 #include <functional>
 
-namespace vemora::engine::psd {
+namespace vemora::engine::image {
 
 // The sixteen quarter turns and flips, exactly.
-void rotate_flip(Document& document, imaging::RotateFlipType type);
+void rotate_flip(psd::Document& document, imaging::RotateFlipType type);
 
 // Rotation clockwise by any angle about the canvas centre; the canvas grows
 // to hold the turned image when resize_proportionally. The area the turn
@@ -41,44 +41,44 @@ void rotate_flip(Document& document, imaging::RotateFlipType type);
 // background layer (an opaque layer that fills the canvas); other layers
 // are transparent there. Quarter turns of a growing canvas move pixels
 // exactly.
-void rotate(Document& document, float angle, bool resize_proportionally, formats::Rgba background);
+void rotate(psd::Document& document, float angle, bool resize_proportionally, formats::Rgba background);
 
 // Keeps the area (document coordinates), which must lie within the canvas;
 // layer pixels outside it are dropped, layers are moved with it.
-void crop(Document& document, const Rect& area);
+void crop(psd::Document& document, const psd::Rect& area);
 
 // The canvas becomes width x height. Canvas types move the layers to their
 // anchor and keep their pixels; the resampling types scale every layer and
 // mask with the settings' kernel and smoothing pass.
-void resize(Document& document, int width, int height, const imaging::ResizeSettings& settings);
+void resize(psd::Document& document, int width, int height, const imaging::ResizeSettings& settings);
 
 // Stores pixels of the layer's colour model (the rasters' conventions:
 // CMYK counts ink) and depth as its colour and transparency channels at
 // `bounds`; colour channels the model lacks go.
-void store_layer_pixels(Layer& layer, const Rect& bounds, const Raster& pixels);
+void store_layer_pixels(psd::Layer& layer, const psd::Rect& bounds, const Raster& pixels);
 // Moves the layer to `bounds` with new planes (native samples of the
 // bounds' size) for the given colour and transparency channels, which keep
 // their place in the channel list (a new transparency channel goes first);
 // the old pixels of those channels are not carried over, the other
 // channels' are, as a move keeps them.
-void store_layer_planes(Layer& layer, const Rect& bounds,
+void store_layer_planes(psd::Layer& layer, const psd::Rect& bounds,
                         std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> planes);
 // One layer's pixels went from `from` to `to` (document coordinates) by a
 // resize with `settings`: its user masks are scaled alike about the
 // layer's top left, and so are the points of its vector mask.
-void scale_layer_masks(Document& document, Layer& layer, const Rect& from, const Rect& to,
+void scale_layer_masks(psd::Document& document, psd::Layer& layer, const psd::Rect& from, const psd::Rect& to,
                        const imaging::ResizeSettings& settings);
 // One layer's pixels were cut to `area` (document coordinates): its user
 // masks are cut to it too (what lies outside masks no pixel); the vector
 // mask stays where it is.
-void crop_layer_masks(Layer& layer, const Rect& area);
+void crop_layer_masks(psd::Layer& layer, const psd::Rect& area);
 // A change of the colours of each pixel on its own: `operation` gets the
 // pixels of each layer and then of the merged image, and gives back
 // pixels of the same size (in another format they are converted back).
 // Layers without pixels and the masks are left. NotSupportedException for
 // colour modes whose samples are not colours (indexed, multichannel).
-using PixelOperation = std::function<Raster(const Raster&)>;
-void map_pixels(Document& document, const PixelOperation& operation);
+using PixelMap = std::function<Raster(const Raster&)>;
+void map_pixels(psd::Document& document, const PixelMap& operation);
 
 // A change of the pixels inside `area` (document coordinates) that reads
 // their neighbours (a filter): `operation` gets the pixels of each layer in
@@ -87,12 +87,12 @@ void map_pixels(Document& document, const PixelOperation& operation);
 // coordinates; it changes nothing outside that part. Layers and masks the
 // area misses are left as they are. NotSupportedException for colour modes
 // whose samples are not colours (indexed, multichannel).
-using AreaOperation = std::function<void(Raster& pixels, const Rect& area)>;
-void filter_area(Document& document, const Rect& area, const AreaOperation& operation);
+using AreaOperation = std::function<void(Raster& pixels, const psd::Rect& area)>;
+void filter_area(psd::Document& document, const psd::Rect& area, const AreaOperation& operation);
 
 // What a conversion makes of a document.
 struct ConvertTarget {
-    ColorMode color_mode = ColorMode::RGB;
+    psd::ColorMode color_mode = psd::ColorMode::RGB;
     int depth = 8;     // 1 (bitmap only), 8, 16 or 32
     int channels = 3;  // colour channels and the extra ones after them
     // The ICC profile of the new colour mode, embedded after a change of
@@ -105,7 +105,7 @@ struct ConvertTarget {
 // the mode's default). Bitmap and indexed documents keep only a merged
 // image, so a document with layers is refused for them; conversions the
 // colour module lacks raise NotSupportedException naming them.
-void convert(Document& document, const ConvertTarget& target);
+void convert(psd::Document& document, const ConvertTarget& target);
 
 // The merged image becomes the composite of the layers (its extra channels
 // are kept), so that readers of the merged image see what the layers show.
@@ -113,10 +113,10 @@ void convert(Document& document, const ConvertTarget& target);
 // draw yet (effects, adjustments, text, ...) keeps the stored image, which
 // its editor drew: it is the better picture of them. Returns whether the
 // merged image was drawn anew; a document without layers never is.
-bool refresh_merged(Document& document, bool always = false);
+bool refresh_merged(psd::Document& document, bool always = false);
 
 // The document becomes one layer holding its composite (the merged image
 // is that composite too). A document without layers stays as it is.
-void flatten(Document& document);
+void flatten(psd::Document& document);
 
-}  // namespace vemora::engine::psd
+}  // namespace vemora::engine::image

@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace vemora::engine::composite {
+namespace vemora::engine::psd {
 
 class PathMask {
 public:
@@ -57,4 +57,4 @@ private:
     psd::Rect extent_;
 };
 
-}  // namespace vemora::engine::composite
+}  // namespace vemora::engine::psd
