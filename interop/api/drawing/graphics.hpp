@@ -29,7 +29,7 @@
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 
 #include <array>
 #include <functional>
@@ -89,7 +89,7 @@ public:
     engine::drawing::Path stroke_outline(const PenModel& pen, const engine::drawing::Path& user_path) const;
     // Draws the string laid out (in user space) with the font.
     void draw_text(const String& s, const std::shared_ptr<Font>& font, const std::shared_ptr<Brush>& brush,
-                   const engine::psd::text::StringLayout& layout);
+                   const engine::drawing::text::StringLayout& layout);
     // Draws the part `source` (x, y, width, height in the image's pixels)
     // of the image onto the parallelogram of user-space points `dest`
     // (top-left, top-right, bottom-left corners).

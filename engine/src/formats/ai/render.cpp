@@ -4,14 +4,14 @@
 
 #include "script.hpp"
 #include "vemora/engine/color/convert.hpp"
-#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/drawing/gradient.hpp"
 #include "vemora/engine/drawing/brush_paint.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -283,7 +283,7 @@ struct State {
 // next stop along the ramp.
 struct GradientDefinition {
     bool radial = false;
-    composite::Gradient ramp;
+    drawing::Gradient ramp;
 };
 
 constexpr std::size_t kMaxGradientStops = 1024;
@@ -300,7 +300,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
         GradientDefinition def;
         struct Stop {
             double ramp, midpoint;
-            composite::GradientColor color;
+            drawing::GradientColor color;
         };
         std::vector<Stop> stops;
         std::vector<double> nums;
@@ -345,7 +345,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
                     if (rgb && std::isfinite(ramp) && std::isfinite(mid))
                         stops.push_back(
                             {std::clamp(ramp / 100, 0.0, 1.0), std::clamp(mid / 100, 0.0, 1.0),
-                             composite::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
+                             drawing::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
                 }
                 nums.clear();
             } else {
@@ -357,7 +357,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
         if (!have_name || stops.empty()) continue;
         std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.ramp < b.ramp; });
         def.ramp.smoothness = 0;
-        def.ramp.interpolation = composite::GradientInterpolation::Classic;
+        def.ramp.interpolation = drawing::GradientInterpolation::Classic;
         for (std::size_t i = 0; i < stops.size(); ++i)
             def.ramp.color_stops.push_back({stops[i].ramp, i > 0 ? stops[i - 1].midpoint : 0.5, stops[i].color});
         def.ramp.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
@@ -760,7 +760,7 @@ private:
         const drawing::Affine to_device = place.then(state_.ctm).then(page_);
         const double length = a[3];
         if (!to_device.invertible() || !(std::fabs(length) > 1e-9) || !std::isfinite(length)) return;
-        const composite::GradientTable table = composite::sample(def.ramp, 256);
+        const drawing::GradientTable table = drawing::sample(def.ramp, 256);
         std::vector<drawing::Rgba> colors;
         for (std::size_t e = 0; e < table.size; ++e) {
             const float* c = table.entry(e);
@@ -1005,30 +1005,30 @@ private:
         const PageFont* font = pdf_font();
         if (!font || font->composite || text.empty() || t.size == 0 || t.pieces.size() >= 100000) return;
         const double em = std::abs(t.size);
-        std::vector<psd::text::ProgramChar> chars;
+        std::vector<drawing::text::ProgramChar> chars;
         chars.reserve(text.size());
         for (char c : text) {
-            psd::text::ProgramChar pc;
+            drawing::text::ProgramChar pc;
             pc.code = static_cast<unsigned char>(c);
             pc.name = font->differences[pc.code];
             const int base = font->base_encoding >= 0 ? font->base_encoding : font->symbolic ? -1 : 0;
             pc.unicode = !pc.name.empty() ? named_char(pc.name) : base >= 0 ? encoded_char(base, pc.code) : 0;
             chars.push_back(std::move(pc));
         }
-        psd::text::GlyphRun glyphs;
+        drawing::text::GlyphRun glyphs;
         try {
             if (!font->program.empty()) {
-                glyphs = psd::text::program_glyphs(font->program, chars, em);
+                glyphs = drawing::text::program_glyphs(font->program, chars, em);
             } else {
                 // Not embedded: the installed family that stands in for it.
-                for (const psd::text::ProgramChar& pc : chars) {
-                    psd::text::RunGlyph g;
+                for (const drawing::text::ProgramChar& pc : chars) {
+                    drawing::text::RunGlyph g;
                     if (pc.unicode) {
                         const std::u16string one = pc.unicode < 0x10000
                                                        ? std::u16string(1, char16_t(pc.unicode))
                                                        : std::u16string{char16_t(0xD800 + ((pc.unicode - 0x10000) >> 10)),
                                                                         char16_t(0xDC00 + ((pc.unicode - 0x10000) & 0x3FF))};
-                        psd::text::GlyphRun run = psd::text::glyph_run(one, font->base_font, em);
+                        drawing::text::GlyphRun run = drawing::text::glyph_run(one, font->base_font, em);
                         if (!run.glyphs.empty()) g = std::move(run.glyphs.front());
                     }
                     glyphs.glyphs.push_back(std::move(g));
@@ -1041,7 +1041,7 @@ private:
         const double flip = t.size < 0 ? -1 : 1;
         for (std::size_t i = 0; i < chars.size() && i < glyphs.glyphs.size(); ++i) {
             const unsigned code = chars[i].code;
-            psd::text::RunGlyph& g = glyphs.glyphs[i];
+            drawing::text::RunGlyph& g = glyphs.glyphs[i];
             drawing::Path outline = std::move(g.outline);
             outline.transform(drawing::Affine{t.scale * flip, 0, 0, -flip, 0, t.rise}.then(t.matrix));
             piece.path.add_path(outline);
@@ -1086,9 +1086,9 @@ private:
             return;
         }
         if (t.type != 0 || t.pieces.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             // The outline is y down from the baseline; text space is y up.
             drawing::Path outline = g.outline;
             outline.transform({t.scale, 0, 0, -1, t.pen + g.x_offset * t.scale, t.line + t.rise + g.y_offset});
@@ -1148,10 +1148,10 @@ private:
     void place_on_track(const std::u16string& run) {
         TextState& t = text_;
         if (t.pieces.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
         const double length = t.track.length();
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             const double at = t.track_start + t.pen + g.x_offset * t.scale;
             double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
             if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
@@ -1174,9 +1174,9 @@ private:
     void flow_run(const std::u16string& run) {
         TextState& t = text_;
         if (t.flow.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         t.flow_runs.emplace_back(state_, t.render);
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             TextState::FlowGlyph f;
             f.outline = g.outline;
             f.outline.transform({t.scale, 0, 0, -1, g.x_offset * t.scale, t.rise + g.y_offset});

@@ -3,7 +3,7 @@
 // Sans (2048 units per em: ascender 1854, descender -434, line gap 67; 'H'
 // advances 1479, 'i' 455 in the regular face and 569 in the bold one).
 #include "vemora/engine/drawing/font_settings.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 using namespace vemora::engine;
 using namespace vemora::engine::drawing;
-using psd::text::string_outline;
-using psd::text::StringLayout;
+using drawing::text::string_outline;
+using drawing::text::StringLayout;
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST(StringOutline, StylesChooseFacesAndDrawBars) {
 
 TEST(GlyphRun, GlyphsAtThePenWithTheirAdvances) {
     if (!have_font()) GTEST_SKIP() << "Liberation Sans is not installed";
-    const auto run = psd::text::glyph_run(u"HOH", "LiberationSans", kEm);
+    const auto run = drawing::text::glyph_run(u"HOH", "LiberationSans", kEm);
     ASSERT_EQ(run.glyphs.size(), 3u);
     EXPECT_TRUE(run.substitutions.empty());
     for (std::size_t k = 0; k < 3; ++k) {
@@ -184,14 +184,14 @@ TEST(GlyphRun, GlyphsAtThePenWithTheirAdvances) {
     // So does one of a font with cubic outlines, whose contours FreeType
     // starts on a point of the curve that turning them would move.
     if (FontRegistry::process().find_font("Nimbus Sans", FontStyle::Regular)) {
-        const auto cubic = psd::text::glyph_run(u"O", "NimbusSans-Regular", kEm);
+        const auto cubic = drawing::text::glyph_run(u"O", "NimbusSans-Regular", kEm);
         ASSERT_EQ(cubic.glyphs.size(), 1u);
         const Bounds o = ink(cubic.glyphs[0].outline);
         EXPECT_GT(o.r - o.l, 0.6 * kEm);
         EXPECT_LT(o.t, -0.6 * kEm);
     }
     // A missing font names its stand-in.
-    const auto other = psd::text::glyph_run(u"H", "NoSuchFont-Bold", kEm);
+    const auto other = drawing::text::glyph_run(u"H", "NoSuchFont-Bold", kEm);
     ASSERT_EQ(other.substitutions.size(), 1u);
     EXPECT_EQ(other.substitutions[0].rfind("NoSuchFont-Bold -> ", 0), 0u);
 }
