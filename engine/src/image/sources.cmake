@@ -1,5 +1,8 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/psd_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/encode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smart_object.cpp
