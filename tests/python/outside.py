@@ -1,5 +1,11 @@
-"""Outside programs as oracles: Pillow, under Debian's own interpreter (the
-interpreters the module is built for have no Pillow), and ImageMagick.
+"""Outside programs as oracles: Pillow and psd-tools, under Debian's own
+interpreter (the interpreters the module is built for have neither),
+ImageMagick, Ghostscript, poppler, exiftool and the others.
+
+They read what the engine wrote, which does not depend on the interpreter,
+so they run under one interpreter only: VEMORA_OUTSIDE_CHECKS=0 (set by
+CTest under the others) reports every program missing, and a check that
+runs one anyway is skipped.
 
 Written for every interpreter the tests run under (3.6 has no
 capture_output or text in subprocess.run)."""
@@ -8,13 +14,23 @@ import json
 import os
 import shutil
 import subprocess
+import unittest
 
 PILLOW_PYTHON = os.environ.get("VEMORA_PILLOW_PYTHON", "/usr/bin/python3")
+CHECKS = os.environ.get("VEMORA_OUTSIDE_CHECKS", "1") != "0"
+_OFF = "the outside checks run under another interpreter"
+
+
+def have(program):
+    """Whether `program` is installed and the outside checks run here."""
+    return CHECKS and shutil.which(program) is not None
 
 
 def run(argv, input=None, timeout=120):
     """Runs a program and gives its standard output (bytes); a failure is an
     AssertionError carrying what the program wrote to standard error."""
+    if not CHECKS:
+        raise unittest.SkipTest(_OFF)
     proc = subprocess.run([str(a) for a in argv], input=input, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           timeout=timeout)
     if proc.returncode != 0:
@@ -37,6 +53,8 @@ def pillow_json(script, *args, input=None):
 
 
 def _runs(argv):
+    if not CHECKS:
+        return False
     try:
         return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).returncode == 0
     except OSError:
@@ -44,11 +62,11 @@ def _runs(argv):
 
 
 HAVE_PILLOW = _runs([PILLOW_PYTHON, "-c", "import PIL"])
-HAVE_MAGICK = shutil.which("convert") is not None and _runs(["convert", "-version"])
+HAVE_MAGICK = have("convert") and _runs(["convert", "-version"])
 # psd-tools reads documents under the same interpreter as Pillow.
 HAVE_PSD_TOOLS = HAVE_PILLOW and _runs([PILLOW_PYTHON, "-c", "import psd_tools"])
 
-HAVE_GDCM = all(shutil.which(t) for t in ("gdcmimg", "gdcmconv", "gdcmraw"))
+HAVE_GDCM = all(have(t) for t in ("gdcmimg", "gdcmconv", "gdcmraw"))
 
 
 def gdcm_decode(jpeg_path, work_dir):

@@ -18,7 +18,7 @@ import vemora.psd as psd
 ai = psd.fileformats.ai
 PngOptions = psd.imageoptions.PngOptions
 
-HAVE_GS = shutil.which("gs") is not None
+HAVE_GS = outside.have("gs")
 
 # The operators the script uses, defined in PostScript so that Ghostscript
 # draws the same file; a reader of the format interprets them itself.

@@ -20,8 +20,8 @@ import vemora.psd as psd
 ai = psd.fileformats.ai
 PngOptions = psd.imageoptions.PngOptions
 
-HAVE_GS = shutil.which("gs") is not None
-HAVE_PDFINFO = shutil.which("pdfinfo") is not None
+HAVE_GS = outside.have("gs")
+HAVE_PDFINFO = outside.have("pdfinfo")
 LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 
 W, H = 80, 64

@@ -5,7 +5,6 @@ exiftool (Debian's libimage-exiftool-perl) is the oracle."""
 
 import json
 import os
-import shutil
 import struct
 import unittest
 
@@ -22,7 +21,7 @@ TiffRational, TiffSRational = psd.fileformats.tiff.TiffRational, psd.fileformats
 JpegOptions = psd.imageoptions.JpegOptions
 JFIFData = psd.fileformats.jpeg.JFIFData
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
 
 # What exiftool writes into the test photograph (its tag names and values,
 # "#" for numeric values).

@@ -5,7 +5,6 @@ poppler) and our own decoders read back."""
 
 import os
 import re
-import shutil
 import struct
 import unittest
 
@@ -33,7 +32,7 @@ PngOptions = psd.imageoptions.PngOptions
 CORPUS = support.CORPUS
 LAYERED = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
 GROUPED = os.path.join(CORPUS, "agpsd", "groups", "src.psd")
-HAVE_POPPLER = shutil.which("pdfinfo") is not None and shutil.which("pdfimages") is not None
+HAVE_POPPLER = outside.have("pdfinfo") and outside.have("pdfimages")
 
 
 def pillow_frames(path):

@@ -27,7 +27,7 @@ TiffOptionsError = psd.imageoptions.TiffOptionsError
 TiffRational, TiffSRational, TiffDataType = tiff.TiffRational, tiff.TiffSRational, tiff.TiffDataType
 E, C, P, T = enums.TiffExpectedFormat, enums.TiffCompressions, enums.TiffPhotometrics, enums.TiffTags
 
-HAVE_TIFFDUMP = shutil.which("tiffdump") is not None
+HAVE_TIFFDUMP = outside.have("tiffdump")
 
 # "Name (tag) TYPE (code) count<values>", or "tag (0xhex) ..." for tags
 # libtiff has no name for.

@@ -10,7 +10,6 @@ import io
 import json
 import math
 import os
-import shutil
 import unittest
 import uuid
 
@@ -48,8 +47,8 @@ Rational, RenditionClass = derived.Rational, derived.RenditionClass
 XmpAgentName, XmpLocale, XmpMimeType = derived.XmpAgentName, derived.XmpLocale, derived.XmpMimeType
 XmpGuid = derived.XmpGuid
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
-HAVE_EXEMPI = shutil.which("exempi") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
+HAVE_EXEMPI = outside.have("exempi")
 CORPUS = support.CORPUS
 
 

@@ -5,7 +5,6 @@ exiftool and exempi."""
 
 import datetime
 import os
-import shutil
 import unittest
 import uuid
 
@@ -33,8 +32,8 @@ ST_EVT = "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#"
 ST_VER = "http://ns.adobe.com/xap/1.0/sType/Version#"
 GUID = uuid.UUID("12345678-9abc-def0-1122-334455667788")
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
-HAVE_EXEMPI = shutil.which("exempi") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
+HAVE_EXEMPI = outside.have("exempi")
 
 
 class SurfaceTest(unittest.TestCase):
