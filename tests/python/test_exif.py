@@ -131,10 +131,8 @@ class TempDirTest(test_options.TempDirTest):
 
     def photo(self, name="photo.jpg", width=40, height=30):
         path = self.path(name)
-        test_options.pillow("""
-            Image.new("RGB", (width, height), (200, 100, 50)).save(path, quality=90)
-            print("null")
-        """, path=path, width=width, height=height)
+        outside.oracle_with("pillow/solid", path=path, width=width, height=height, color=[200, 100, 50],
+                            save={"quality": 90})
         return path
 
     def exif_of(self, path):

@@ -520,10 +520,8 @@ class TempDirTest(test_options.TempDirTest):
 
     def photo(self, name="photo.jpg"):
         path = self.path(name)
-        test_options.pillow("""
-            Image.new("RGB", (16, 12), (200, 100, 50)).save(path, quality=90)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=16, height=12, color=[200, 100, 50],
+                            save={"quality": 90})
         return path
 
 

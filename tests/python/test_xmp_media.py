@@ -211,10 +211,7 @@ class MediaManagementTest(unittest.TestCase):
 class CarrierTest(test_options.TempDirTest):
     def test_media_management_read_by_exiftool_and_exempi(self):
         path = self.path("photo.png")
-        test_options.pillow("""
-            Image.new("RGB", (16, 12), (200, 100, 50)).save(path)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=16, height=12, color=[200, 100, 50], save={})
         image = Image.load(path)
         self.addCleanup(image.__exit__, None, None, None)
         raster = psd.RasterImage._cast_to(image).value
