@@ -1,31 +1,29 @@
-#include "drawing/icc.hpp"
+#include "vemora/engine/color/icc.hpp"
 
-#include "drawing/cmyk_formula.hpp"
-#include "drawing/text.hpp"
+#include "color/lcms.hpp"
+
+#include "vemora/engine/color/formulas.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
-
-#include <lcms2.h>
 
 #include <algorithm>
 #include <string>
 
-namespace vemora::engine::drawing::detail {
+namespace vemora::engine::color {
 
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(p); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
+using lcms::Profile;
+using lcms::Transform;
 
 struct PipelineFree {
     void operator()(cmsPipeline* p) const { cmsPipelineFree(p); }
 };
-struct TransformFree {
-    void operator()(void* t) const { cmsDeleteTransform(t); }
-};
-using Transform = std::unique_ptr<void, TransformFree>;
+
+// " (Parameter 'name')" after a message, as argument errors print it.
+std::string with_parameter(std::string message, std::string_view parameter) {
+    return message + " (Parameter '" + std::string(parameter) + "')";
+}
 
 // ICC profiles are read by their declared size, so a stream that goes on
 // past the profile is not read further and a stream of any other data is
@@ -56,7 +54,7 @@ Profile read_profile(Stream& stream, std::string_view parameter) {
         if (n == 0) refuse("it ends before its declared size of " + std::to_string(size) + " bytes.");
         got += n;
     }
-    Profile p(cmsOpenProfileFromMem(bytes.data(), size));
+    Profile p = lcms::read(bytes);
     if (!p) refuse("its tags cannot be read.");
     return p;
 }
@@ -66,10 +64,9 @@ Profile open_side(Stream* stream, std::string_view parameter, cmsColorSpaceSigna
     if (stream) {
         p = read_profile(*stream, parameter);
     } else if (space == cmsSigRgbData) {
-        p.reset(cmsCreate_sRGBProfile());
+        p = lcms::srgb();
     } else {
-        auto bytes = default_cmyk_profile();
-        p.reset(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+        p = lcms::read(default_cmyk_profile());
     }
     if (!p) throw InvalidOperationException("The default ICC profile could not be made.");
     if (cmsGetColorSpace(p.get()) != space)
@@ -81,8 +78,7 @@ Profile open_side(Stream* stream, std::string_view parameter, cmsColorSpaceSigna
 
 Transform make_transform(const Profile& from, cmsUInt32Number from_format, const Profile& to,
                          cmsUInt32Number to_format) {
-    Transform t(cmsCreateTransform(from.get(), from_format, to.get(), to_format, INTENT_RELATIVE_COLORIMETRIC,
-                                   cmsFLAGS_NOCACHE));
+    Transform t = lcms::transform(from, from_format, to, to_format);
     if (!t) throw ArgumentException("The ICC profiles cannot be combined into a colour transform.");
     return t;
 }
@@ -94,14 +90,7 @@ IccTransform::~IccTransform() {
 }
 
 void IccTransform::apply(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels) const {
-    // cmsDoTransform counts pixels in 32 bits.
-    constexpr std::size_t kChunk = 1u << 24;
-    std::size_t in_size = T_CHANNELS(cmsGetTransformInputFormat(handle_));
-    std::size_t out_size = T_CHANNELS(cmsGetTransformOutputFormat(handle_));
-    for (std::size_t done = 0; done < pixels; done += kChunk) {
-        std::size_t n = std::min(kChunk, pixels - done);
-        cmsDoTransform(handle_, in + done * in_size, out + done * out_size, static_cast<cmsUInt32Number>(n));
-    }
+    lcms::run(handle_, in, out, pixels);
 }
 
 std::shared_ptr<const IccTransform> IccTransform::make(Stream* rgb_profile, Stream* cmyk_profile, bool to_cmyk) {
@@ -185,8 +174,7 @@ std::unique_ptr<cmsPipeline, PipelineFree> table_pipeline(int in, int out, int g
 }  // namespace
 
 std::vector<std::uint8_t> make_cmyk_profile(RgbToCmyk to_cmyk, CmykToRgb to_rgb, std::string_view description) {
-    Profile srgb(cmsCreate_sRGBProfile());
-    Profile lab(cmsCreateLab4Profile(nullptr));
+    const Profile srgb = lcms::srgb(), lab = lcms::lab();
     Sampling s{to_cmyk, to_rgb, make_transform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL),
                make_transform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL)};
 
@@ -204,18 +192,30 @@ std::vector<std::uint8_t> make_cmyk_profile(RgbToCmyk to_cmyk, CmykToRgb to_rgb,
               cmsWriteTag(p.get(), cmsSigProfileDescriptionTag, text.get()) &&
               cmsWriteTag(p.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ()) &&
               cmsWriteTag(p.get(), cmsSigAToB0Tag, a2b.get()) && cmsWriteTag(p.get(), cmsSigBToA0Tag, b2a.get());
-    cmsUInt32Number size = 0;
-    ok = ok && cmsSaveProfileToMem(p.get(), nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    if (!ok || !cmsSaveProfileToMem(p.get(), bytes.data(), &size))
-        throw InvalidOperationException("The CMYK profile could not be written.");
+    std::vector<std::uint8_t> bytes = ok ? lcms::bytes_of(p) : std::vector<std::uint8_t>{};
+    if (bytes.empty()) throw InvalidOperationException("The CMYK profile could not be written.");
     return bytes;
 }
 
 std::span<const std::uint8_t> default_cmyk_profile() {
     static const std::vector<std::uint8_t> profile =
-        make_cmyk_profile(plain_rgb_to_cmyk, plain_cmyk_to_rgb, "Plain CMYK over sRGB");
+        make_cmyk_profile(
+            [](const double rgb[3], double cmyk[4]) {
+                const auto ink = plain_cmyk(rgb[0], rgb[1], rgb[2]);
+                std::copy(ink.begin(), ink.end(), cmyk);
+            },
+            [](const double cmyk[4], double rgb[3]) {
+                const auto light = plain_rgb(cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
+                std::copy(light.begin(), light.end(), rgb);
+            },
+            "Plain CMYK over sRGB");
     return profile;
 }
 
-}  // namespace vemora::engine::drawing::detail
+std::vector<std::uint8_t> srgb_profile(double version) {
+    const Profile p = lcms::srgb();
+    if (p) cmsSetProfileVersion(p.get(), version);
+    return lcms::bytes_of(p);
+}
+
+}  // namespace vemora::engine::color

@@ -1,10 +1,8 @@
 #include "vemora/engine/color/single.hpp"
 
+#include "color/lcms.hpp"
+
 #include "vemora/engine/error.hpp"
-
-#include <lcms2.h>
-
-#include <memory>
 
 namespace vemora::engine::color {
 
@@ -15,23 +13,15 @@ namespace {
 class Transform {
 public:
     Transform(bool from_rgb, bool lab, cmsUInt32Number rgb_type, cmsUInt32Number other_type) {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHPROFILE other = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
-        handle_ = from_rgb ? cmsCreateTransform(srgb, rgb_type, other, other_type, INTENT_RELATIVE_COLORIMETRIC, 0)
-                           : cmsCreateTransform(other, other_type, srgb, rgb_type, INTENT_RELATIVE_COLORIMETRIC, 0);
-        cmsCloseProfile(srgb);
-        cmsCloseProfile(other);
+        const lcms::Profile srgb = lcms::srgb(), other = lab ? lcms::lab() : lcms::xyz();
+        handle_ = from_rgb ? lcms::transform(srgb, rgb_type, other, other_type, INTENT_RELATIVE_COLORIMETRIC, 0)
+                           : lcms::transform(other, other_type, srgb, rgb_type, INTENT_RELATIVE_COLORIMETRIC, 0);
         if (!handle_) throw InvalidOperationException("The colour transform could not be made.");
     }
-    ~Transform() {
-        if (handle_) cmsDeleteTransform(handle_);
-    }
-    Transform(const Transform&) = delete;
-    Transform& operator=(const Transform&) = delete;
-    void run(const void* in, void* out) const { cmsDoTransform(handle_, in, out, 1); }
+    void run(const void* in, void* out) const { cmsDoTransform(handle_.get(), in, out, 1); }
 
 private:
-    cmsHTRANSFORM handle_ = nullptr;
+    lcms::Transform handle_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vemora/engine/drawing/gradient.hpp"
 
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/formulas.hpp"
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
@@ -23,26 +24,6 @@ namespace {
 
 double clamp01(double v) {
     return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
-}
-
-std::array<double, 3> hsb_to_rgb(double h, double s, double b) {
-    h = std::fmod(std::fmod(h, 360) + 360, 360) / 60;
-    const int i = std::min(5, static_cast<int>(h));
-    const double f = h - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
-    switch (i) {
-        case 0:
-            return {b, t, p};
-        case 1:
-            return {q, b, p};
-        case 2:
-            return {p, b, t};
-        case 3:
-            return {p, q, b};
-        case 4:
-            return {t, p, b};
-        default:
-            return {b, p, q};
-    }
 }
 
 // Oklab of linear sRGB, and back: the space perceptual interpolation mixes in.
@@ -177,7 +158,7 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
         if (g.vector_color && g.color_model == NoiseColorModel::RGB) restrict_to_ball(g, v);
         std::array<double, 3> rgb;
         if (g.color_model == NoiseColorModel::HSB) {
-            rgb = hsb_to_rgb(v[0] * 360, v[1], v[2]);
+            rgb = color::hsb_to_rgb(v[0] * 360, v[1], v[2]);
         } else if (g.color_model == NoiseColorModel::Lab) {
             const auto c = color::lab_to_srgb(v[0] * 100, v[1] * 255 - 128, v[2] * 255 - 128);
             rgb = {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
@@ -197,11 +178,10 @@ std::array<double, 3> GradientColor::to_rgb() const {
     const auto& v = values;
     switch (model) {
         case Model::HSB:
-            return hsb_to_rgb(v[0], clamp01(v[1] / 100), clamp01(v[2] / 100));
+            return color::hsb_to_rgb(v[0], clamp01(v[1] / 100), clamp01(v[2] / 100));
         case Model::CMYK: {
             const double k = clamp01(v[3] / 100);
-            return {(1 - clamp01(v[0] / 100)) * (1 - k), (1 - clamp01(v[1] / 100)) * (1 - k),
-                    (1 - clamp01(v[2] / 100)) * (1 - k)};
+            return color::plain_rgb(clamp01(v[0] / 100), clamp01(v[1] / 100), clamp01(v[2] / 100), k);
         }
         case Model::Lab: {
             const auto c = color::lab_to_srgb(v[0], v[1], v[2]);

@@ -4,7 +4,6 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmyk_color.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/icc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_translator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixel_data_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_palette.cpp

@@ -12,7 +12,7 @@ namespace vemora::engine {
 class Stream;
 }
 
-namespace vemora::engine::drawing::detail {
+namespace vemora::engine::color {
 
 // An 8-bit RGB -> CMYK or CMYK -> RGB transform between two profiles. RGB
 // runs R, G, B per pixel; CMYK C, M, Y, K as ink amounts (255 = full ink).
@@ -45,4 +45,8 @@ std::vector<std::uint8_t> make_cmyk_profile(RgbToCmyk to_cmyk, CmykToRgb to_rgb,
 // The engine's default CMYK profile: the plain formula over sRGB.
 std::span<const std::uint8_t> default_cmyk_profile();
 
-}  // namespace vemora::engine::drawing::detail
+// LittleCMS's sRGB profile as bytes, stamped with the given ICC version
+// (2.1 for readers that take no other).
+std::vector<std::uint8_t> srgb_profile(double version);
+
+}  // namespace vemora::engine::color
