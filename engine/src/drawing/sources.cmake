@@ -21,6 +21,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/shape_geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_shaper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/canvas.cpp
 )
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
@@ -39,6 +40,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/brush_paint_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/shape_geometry_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/string_outline_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/canvas_test.cpp
 )
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
                             PROPERTIES COMPILE_OPTIONS "-O3")
