@@ -1,7 +1,8 @@
 // Measures what adjustment layers cost the compositor: a 4000 x 3000 RGB
 // document of a few painted layers, composited alone and then with one
 // adjustment layer of each kind the compositor applies (brightness and
-// contrast both legacy and current), on all cores.
+// contrast both legacy and current, a colour lookup of a 3D table), on all
+// cores.
 // Prints both times and their ratio.
 //
 //   adjustments_bench [WIDTH HEIGHT]
@@ -11,6 +12,7 @@
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -92,6 +94,27 @@ void add_adjustments(Document& d) {
     map.transparency_stops[1].location = 4096;
     map.interpolation = 4096;
     adjustment(d, "grdm", encode(map));
+    // A colour lookup of a 33-step .cube that warms the colour.
+    std::string cube = "LUT_3D_SIZE 33\n";
+    char line[64];
+    for (int b = 0; b < 33; ++b)
+        for (int g = 0; g < 33; ++g)
+            for (int r = 0; r < 33; ++r) {
+                std::snprintf(line, sizeof line, "%.5f %.5f %.5f\n", std::min(1.0, r / 32.0 * 1.1), g / 32.0,
+                              b / 32.0 * 0.9);
+                cube += line;
+            }
+    DescriptorBlock lookup;
+    lookup.body.set("lookupType", descriptor::Value::of_enum("colorLookupType", "3DLUT"));
+    lookup.body.set("LUTFormat", descriptor::Value::of_enum("LUTFormatType", "LUTFormatCUBE"));
+    descriptor::Value data;
+    data.type = descriptor::type::raw_data;
+    data.raw.assign(cube.begin(), cube.end());
+    lookup.body.set("LUT3DFileData", data);
+    std::vector<std::uint8_t> record = {0, 1};  // the record's version before the descriptor
+    const std::vector<std::uint8_t> body = encode(lookup);
+    record.insert(record.end(), body.begin(), body.end());
+    adjustment(d, "clrL", record);
 }
 
 Document make(int w, int h, bool adjusted) {

@@ -9,6 +9,7 @@
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (again.size() != size || !std::equal(again.begin(), again.end(), data)) std::abort();
     } catch (const Exception&) {
     }
-    const psd::descriptor::Descriptor read = legacy_effects_descriptor(bytes);
+    const psd::descriptor::Descriptor read = psd::legacy_effects_descriptor(bytes);
     psd::descriptor::Descriptor none;
     none.set("masterFXSwitch", psd::descriptor::Value::of_bool(!read.boolean("masterFXSwitch", true)));
-    (void)composite::legacy_effects_after_edit(bytes, none, read);
-    (void)composite::legacy_effects_after_edit(bytes, read, psd::descriptor::Descriptor{});
+    (void)psd::legacy_effects_after_edit(bytes, none, read);
+    (void)psd::legacy_effects_after_edit(bytes, read, psd::descriptor::Descriptor{});
     try {
         paint_fuzzed_effects(read);
     } catch (const Exception&) {

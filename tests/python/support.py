@@ -8,8 +8,11 @@ import tempfile
 import textwrap
 import unittest
 
+import vemora
+
 BUILD_DIR = os.environ.get("VEMORA_BUILD_DIR", "")
-PLATFORM_DIR = os.path.join(BUILD_DIR, "platform")
+# The platform the module loads: the one its package tree bundles.
+PLATFORM_DIR = os.path.join(os.path.dirname(os.path.abspath(vemora.__file__)), "_platform")
 RUNTIME_ROOT = os.path.join(PLATFORM_DIR, "runtime")
 ASSEMBLY_ROOT = os.path.join(PLATFORM_DIR, "assemblies")
 INTEROP_LIBRARY = os.path.join(ASSEMBLY_ROOT, "psd", "Pontexa.Vemora.PSD.so")

@@ -58,6 +58,19 @@ def rgb(value):
     return (value.r, value.g, value.b)
 
 
+def lab_to_srgb(l, a, b):
+    """A D50 Lab colour as 8-bit sRGB (Bradford-adapted to D65)."""
+    fy = (l + 16) / 116
+    fx, fz = fy + a / 500, fy - b / 200
+    f = lambda t: t ** 3 if t ** 3 > 216 / 24389 else (116 * t - 16) * 27 / 24389
+    x, y, z = 0.96422 * f(fx), f(fy), 0.82521 * f(fz)
+    m = ((3.1338561, -1.6168667, -0.4906146), (-0.9787684, 1.9161415, 0.0334540), (0.0719453, -0.2289914, 1.4052427))
+    def gamma(v):
+        v = min(max(v, 0.0), 1.0)
+        return 12.92 * v if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055
+    return tuple(int(round(255 * gamma(row[0] * x + row[1] * y + row[2] * z))) for row in m)
+
+
 class OutsideComparison(unittest.TestCase):
     """Every typed record of the corpus against psd-tools' parse."""
 
@@ -70,17 +83,22 @@ class OutsideComparison(unittest.TestCase):
                                            timeout=600)
 
     def compare_color(self, r, c, where):
-        """A fill's colour against psd-tools' colour descriptor: RGB and grey
-        read as colours, other colour spaces refused."""
+        """A fill's colour against psd-tools' colour descriptor: every colour
+        space reads as the RGB colour it shows (CMYK without a profile as its
+        plain complement, Lab through sRGB)."""
         if "Rd  " in c:
             self.assertEqual(rgb(r.color), tuple(int(round(c[k])) for k in ("Rd  ", "Grn ", "Bl  ")), where)
         elif "Gry " in c:
             # Grey is stored as the percentage of ink: 0 is white.
             grey = int(round((100 - c["Gry "]) * 255 / 100))
             self.assertEqual(rgb(r.color), (grey, grey, grey), where)
+        elif "Cyn " in c:
+            k = c["Blck"] / 100
+            want = tuple(int(round(255 * (1 - c[x] / 100) * (1 - k))) for x in ("Cyn ", "Mgnt", "Ylw "))
+            self.assertEqual(rgb(r.color), want, where)
         else:
-            with self.assertRaises(RuntimeError, msg=where):
-                r.color
+            got, want = rgb(r.color), lab_to_srgb(c["Lmnc"], c["A   "], c["B   "])
+            self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(got, want)), "%s: %s, not %s" % (where, got, want))
 
     def compare(self, key, r, want, where):
         if key in (b"clbl",):

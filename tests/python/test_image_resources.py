@@ -61,6 +61,22 @@ def blocks_by_id(image):
     return {b.id & 0xFFFF: typed(b) for b in image.image_resources}
 
 
+def resource_data(document, rid):
+    """The data of image resource `rid` in the bytes of a PSD file."""
+    at = 26 + 4 + struct.unpack(">I", document[26:30])[0]
+    end = at + 4 + struct.unpack(">I", document[at:at + 4])[0]
+    at += 4
+    while at < end:
+        found = struct.unpack(">H", document[at + 4:at + 6])[0]
+        at += 6
+        at += (document[at] + 2) & ~1
+        size = struct.unpack(">I", document[at:at + 4])[0]
+        if found == rid:
+            return document[at + 4:at + 4 + size]
+        at += 4 + size + (size & 1)
+    return None
+
+
 def fixed(f):
     return ((f.integer & 0xFFFF) << 16) | (f.fraction & 0xFFFF)
 
@@ -485,8 +501,50 @@ class NewBlockTest(unittest.TestCase):
                     R.WorkingPathResource(bad)
         with self.assertRaises(RuntimeError):
             R.WorkingPathResource(None)
-        with self.assertRaisesRegex(RuntimeError, "NotImplemented"):
-            block.version
+
+    def test_working_path_version_and_flags_are_the_objects_own(self):
+        # Block 1025 holds path records and nothing else: the version and
+        # the flags start as a vector mask's, are kept on the object and
+        # are not written.
+        fresh = R.WorkingPathResource(bytes(26))
+        self.assertEqual((fresh.version, fresh.is_disabled, fresh.is_not_linked, fresh.is_inverted),
+                         (3, False, False, False))
+        for name in ("is_disabled", "is_not_linked", "is_inverted"):
+            with self.subTest(flag=name):
+                for bad in (0, 1, None):
+                    with self.assertRaises(TypeError):
+                        setattr(fresh, name, bad)
+        for v in (-2147483648, 0, 2147483647):
+            fresh.version = v
+            self.assertEqual(fresh.version, v)
+        with self.assertRaises(OverflowError):
+            fresh.version = 2147483648
+        with self.assertRaises(TypeError):
+            fresh.version = True
+        tmp = tempfile.mkdtemp()
+        for name in ("psdtools/layers/curves-with-vectormask.psd", "psdtools/mask-vector-density.psd",
+                     "agpsd/gradient-overlay-2/src.psd"):
+            with self.subTest(document=name):
+                path = os.path.join(tmp, "out.psd")
+                with PsdImage(os.path.join(CORPUS, name)) as image:
+                    block = blocks_by_id(image)[1025]
+                    self.assertEqual((block.version, block.is_disabled, block.is_not_linked, block.is_inverted),
+                                     (3, False, False, False))
+                    size, records = block.data_size, [int(p.type) for p in block.paths]
+                    block.version, block.is_disabled, block.is_not_linked, block.is_inverted = 7, True, True, True
+                    # The document hands out the same block while it is held.
+                    again = blocks_by_id(image)[1025]
+                    self.assertEqual((again.version, again.is_disabled, again.is_not_linked, again.is_inverted),
+                                     (7, True, True, True))
+                    self.assertEqual((block.data_size, [int(p.type) for p in block.paths]), (size, records))
+                    image.save(path)
+                with PsdImage(path) as back:
+                    saved = blocks_by_id(back)[1025]
+                    self.assertEqual((saved.version, saved.is_disabled, saved.is_not_linked, saved.is_inverted),
+                                     (3, False, False, False))
+                    self.assertEqual((saved.data_size, [int(p.type) for p in saved.paths]), (size, records))
+                with open(os.path.join(CORPUS, name), "rb") as a, open(path, "rb") as b:
+                    self.assertEqual(resource_data(a.read(), 1025), resource_data(b.read(), 1025))
 
     def test_truncated_blocks_are_refused_when_read(self):
         path = os.path.join(tempfile.mkdtemp(), "short.psd")

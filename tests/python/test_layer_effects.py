@@ -133,6 +133,59 @@ class TestCorpusEffects(unittest.TestCase):
             self.assertEqual(mine.settings.align_with_layer, want["aligned"])
 
 
+# The settings each effect class reads, by class: what a layer's effects
+# keep only in the legacy block (lrFX, which holds no glow range, spread or
+# noise) is absent from the descriptor read from it.
+EFFECT_SETTINGS = {
+    fx.DropShadowEffect: ["angle", "use_global_light", "distance", "spread", "size", "noise", "knocks_out",
+                          "opacity", "blend_mode"],
+    fx.InnerShadowEffect: ["angle", "use_global_light", "distance", "spread", "size", "noise", "opacity",
+                           "blend_mode"],
+    fx.OuterGlowEffect: ["spread", "size", "noise", "range", "jitter", "is_soft_blend", "opacity", "blend_mode"],
+    fx.ColorOverlayEffect: ["opacity", "blend_mode", "color"],
+}
+
+
+@unittest.skipUnless(HAVE_CORPUS, "no corpus")
+class TestLegacyOnlyEffects(unittest.TestCase):
+    """Layers whose effects only the legacy block keeps: every setting reads
+    as the compositor draws it, so writing back the value read changes
+    nothing drawn."""
+
+    PATH = os.path.join(CORPUS, "psdtools", "transparency", "knockout-isolated-groups.psd")
+
+    def load(self):
+        return PsdImage._cast_to(psd.Image.load(self.PATH)).value
+
+    def legacy_layers(self, image):
+        return [l for l in image.layers if l.name.startswith("Isolated, ")]
+
+    def test_a_glow_without_a_range_reads_the_whole_contour(self):
+        image = self.load()
+        glows = [g for l in self.legacy_layers(image) for e in l.blending_options.effects
+                 for g in [fx.OuterGlowEffect._cast_as(e).value] if g is not None]
+        self.assertTrue(glows)
+        for g in glows:
+            self.assertEqual(g.range, 100)
+            self.assertEqual((g.spread, g.noise, g.jitter), (0, 0, 0))
+
+    def test_every_setting_read_is_the_one_drawn(self):
+        for cls, names in EFFECT_SETTINGS.items():
+            for name in names:
+                with self.subTest(effect=cls.__name__, setting=name):
+                    image = self.load()
+                    effects = [e for l in self.legacy_layers(image) for e in l.blending_options.effects
+                               for e in [cls._cast_as(e).value] if e is not None]
+                    if not effects:
+                        continue
+                    for e in effects:
+                        e.is_visible = True
+                    before = pixels(image)
+                    for e in effects:
+                        setattr(e, name, getattr(e, name))
+                    self.assertEqual(pixels(image), before)
+
+
 class TestNewEffects(TmpDir):
     def test_each_effect_added_saved_and_read_back(self):
         out = self.path("effects.psd")

@@ -9,6 +9,7 @@ import os
 import unittest
 
 import vemora.psd as psd
+from test_layers import plane_layer, rgba_of_argb
 from test_psd_document import CORPUS, agpsd_cases
 
 layers = psd.fileformats.psd.layers
@@ -244,6 +245,32 @@ class GroupEditingTest(unittest.TestCase):
             group.blend_mode_key = BlendMode.MULTIPLY
             self.assertIs(group.blend_mode_key, BlendMode.MULTIPLY)
             self.assertIs(groups_by_name(saved(document))["G"].blend_mode_key, BlendMode.MULTIPLY)
+
+    def test_the_pixels_of_a_group_are_its_layers_composited_alone(self):
+        Rectangle = psd.Rectangle
+        with PsdImage(6, 4) as document:
+            group = document.add_layer_group("G", 0, True)
+            group.add_layer(plane_layer(Rectangle(1, 1, 3, 2), (200, 10, 30), "red"))
+            group.add_layer(plane_layer(Rectangle(2, 1, 3, 3), (0, 0, 250), "blue"))
+            next(l for l in document.layers if l.name == "blue").opacity = 128
+            self.assertEqual((group.width, group.height), (4, 3))
+
+            def pixels():
+                got = rgba_of_argb(group.load_argb_32_pixels(Rectangle(0, 0, group.width, group.height)))
+                return [tuple(got[i:i + 4]) for i in range(0, len(got), 4)]
+
+            red, both, blue, clear = (200, 10, 30, 255), (100, 5, 140, 255), (0, 0, 250, 128), (0, 0, 0, 0)
+            self.assertEqual(pixels(), [red, both, both, blue, red, both, both, blue, clear, blue, blue, blue])
+            # The group's own opacity and its layers' edits show at once.
+            group.opacity = 128
+            self.assertEqual(pixels()[:4], [(200, 10, 30, 128), (100, 5, 140, 128), (100, 5, 140, 128), (0, 0, 250, 64)])
+            next(l for l in document.layers if l.name == "blue").is_visible = False
+            self.assertEqual(pixels()[1], (200, 10, 30, 128))
+            # Every loader reads the same pixels; they cannot be written.
+            self.assertEqual(len(group.load_pixels(Rectangle(0, 0, 4, 3))), 12)
+            with self.assertRaises(Exception) as caught:
+                group.save_argb_32_pixels(Rectangle(0, 0, 1, 1), [0])
+            self.assertIn("NotSupportedException", str(caught.exception))
 
     def test_no_constructors(self):
         for cls in (LayerGroup, ArtboardLayer, SectionDividerLayer, FillLayer, IShapeLayer):

@@ -215,6 +215,71 @@ class EnumerationTest(unittest.TestCase):
         self.assertEqual(ResolutionUnit.CM, 2)
 
 
+class ImageOptionsModuleTest(unittest.TestCase):
+    """The module's enumerations and classes, in the order the initialiser
+    adds them, and the two classes that only hold what they are given."""
+
+    def test_module_holds_its_types_in_order(self):
+        m = psd.imageoptions
+        self.assertEqual([k for k in vars(m) if not k.startswith("__")],
+                         ["MultiPageMode", "PositioningTypes", "RenderErrorCode", "TiffOptionsError",
+                          "TypeOfEntities", "BmpOptions", "CmxRasterizationOptions", "GifOptions", "GraphicsOptions",
+                          "Jpeg2000Options", "JpegOptions", "MultiPageOptions", "PdfOptions", "PngOptions",
+                          "PsdOptions", "RdOptimizerSettings", "RenderResult", "TiffOptions", "TiffOptionsUtils",
+                          "VectorRasterizationOptions"])
+        self.assertEqual(m.__package__, "vemora.psd")
+        self.assertFalse(hasattr(m, "__path__"))
+        for name in ("GraphicsOptions", "MultiPageOptions", "RdOptimizerSettings", "RenderResult", "TiffOptionsUtils"):
+            with self.subTest(cls=name):
+                cls = getattr(m, name)
+                self.assertNotIn("_additional_interfaces", vars(cls))
+                self.assertNotIn("_implicit_interfaces", vars(cls))
+        self.assertEqual([(e.name, int(e)) for e in m.RenderErrorCode],
+                         [("MISSING_HEADER", 0), ("MISSING_LAYOUTS", 1), ("MISSING_BLOCKS", 2),
+                          ("MISSING_DIMENSION_STYLES", 3), ("MISSING_STYLES", 4)])
+        self.assertEqual([(e.name, int(e)) for e in m.TypeOfEntities], [("ENTITIES_2D", 0), ("ENTITIES_3D", 1)])
+        for enum in (m.RenderErrorCode, m.TypeOfEntities):
+            self.assertFalse(issubclass(enum, __import__("enum").IntFlag))
+            self.assertEqual(str(enum._type_of()), "Vemora.PSD.ImageOptions." + enum.__name__)
+        self.assertIsInstance(m.RenderErrorCode.MISSING_BLOCKS | m.RenderErrorCode.MISSING_LAYOUTS, int)
+
+    def test_graphics_options_hold_the_modes_a_graphics_takes(self):
+        g = psd.imageoptions.GraphicsOptions()
+        self.assertEqual((g.text_rendering_hint, g.smoothing_mode, g.interpolation_mode),
+                         (psd.TextRenderingHint.SYSTEM_DEFAULT, psd.SmoothingMode.NONE,
+                          psd.InterpolationMode.BILINEAR))
+        g.text_rendering_hint = psd.TextRenderingHint.ANTI_ALIAS_GRID_FIT
+        g.smoothing_mode = psd.SmoothingMode.ANTI_ALIAS
+        g.interpolation_mode = psd.InterpolationMode.HIGH_QUALITY_BICUBIC
+        self.assertEqual((g.text_rendering_hint, g.smoothing_mode, g.interpolation_mode),
+                         (psd.TextRenderingHint.ANTI_ALIAS_GRID_FIT, psd.SmoothingMode.ANTI_ALIAS,
+                          psd.InterpolationMode.HIGH_QUALITY_BICUBIC))
+        for name, enum in (("smoothing_mode", psd.SmoothingMode), ("interpolation_mode", psd.InterpolationMode)):
+            with self.subTest(property=name):
+                with self.assertRaisesRegex(RuntimeError, "ArgumentException"):
+                    setattr(g, name, enum.INVALID)
+                with self.assertRaisesRegex(TypeError, "can't build %s value from 'int'" % enum.__name__):
+                    setattr(g, name, 2)
+        self.assertEqual(g.smoothing_mode, psd.SmoothingMode.ANTI_ALIAS)
+        with self.assertRaises(TypeError):
+            psd.imageoptions.GraphicsOptions(1)
+
+    def test_render_result_holds_a_message_and_a_code(self):
+        r = psd.imageoptions.RenderResult()
+        self.assertEqual((r.message, r.render_code), (None, psd.imageoptions.RenderErrorCode.MISSING_HEADER))
+        r.message, r.render_code = "no layouts", psd.imageoptions.RenderErrorCode.MISSING_STYLES
+        self.assertEqual((r.message, r.render_code), ("no layouts", psd.imageoptions.RenderErrorCode.MISSING_STYLES))
+        r.message = None
+        self.assertIsNone(r.message)
+        with self.assertRaisesRegex(TypeError, "can't build String from 'int'"):
+            r.message = 5
+        with self.assertRaisesRegex(TypeError, "can't build RenderErrorCode value from 'int'"):
+            r.render_code = 4
+        r.render_code = psd.imageoptions.RenderErrorCode.MISSING_BLOCKS
+        self.assertIs(psd.imageoptions.RenderResult._cast_as(r).value.render_code,
+                      psd.imageoptions.RenderErrorCode.MISSING_BLOCKS)
+
+
 class IntRangeTest(unittest.TestCase):
 
     def test_constructors_and_range(self):

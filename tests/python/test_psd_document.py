@@ -25,6 +25,7 @@ ColorModes = psd.fileformats.psd.ColorModes
 CompressionMethod = psd.fileformats.psd.CompressionMethod
 PsdImage = psd.fileformats.psd.PsdImage
 PsdVersion = psd.fileformats.psd.PsdVersion
+BlendMode = psd.fileformats.core.blending.BlendMode
 ResourceBlock = psd.fileformats.psd.ResourceBlock
 PngOptions = psd.imageoptions.PngOptions
 PsdOptions = psd.imageoptions.PsdOptions
@@ -261,6 +262,46 @@ class HeaderTest(unittest.TestCase):
                 opaque.has_transparency_data = True
 
 
+class FlatnessTest(unittest.TestCase):
+    """A document is flat with no layers, or with one layer that shows its
+    pixels over the whole canvas and nothing else; flattening makes one."""
+
+    CASES = [("psdtools/1layer.psd", True),                  # the background layer alone
+             ("psdtools/transparentbg-gimp.psd", True),      # one transparent layer over the canvas
+             ("agpsd/count/src.psd", True),                  # no layers
+             ("psdtools/layers/pixel-layer.psd", False),     # one layer short of the canvas
+             ("agpsd/layer-mask/src.psd", False),            # one layer with a mask
+             ("psdtools/layers/pattern-fill.psd", False),    # a fill layer
+             ("psdtools/layers/vibrance.psd", False),        # an adjustment layer
+             ("agpsd/layers/src.psd", False)]                # several layers
+
+    def test_flat_documents(self):
+        for name, flat in self.CASES:
+            path = os.path.join(CORPUS, name)
+            if not os.path.exists(path):
+                self.skipTest("no corpus at " + CORPUS)
+            with self.subTest(document=name), PsdImage(path) as image:
+                self.assertIs(image.is_flatten, flat)
+                image.flatten_image()
+                self.assertTrue(image.is_flatten)
+                self.assertLessEqual(len(image.layers), 1)
+                image.add_regular_layer()
+                self.assertFalse(image.is_flatten)
+
+    def test_a_flat_layer_that_changes_is_no_longer_flat(self):
+        with PsdImage(os.path.join(CORPUS, "psdtools/transparentbg-gimp.psd")) as image:
+            layer = image.layers[0]
+            for change, undo in ((lambda: setattr(layer, "opacity", 128), lambda: setattr(layer, "opacity", 255)),
+                                 (lambda: setattr(layer, "is_visible", False),
+                                  lambda: setattr(layer, "is_visible", True)),
+                                 (lambda: setattr(layer, "blend_mode_key", BlendMode.MULTIPLY),
+                                  lambda: setattr(layer, "blend_mode_key", BlendMode.NORMAL))):
+                change()
+                self.assertFalse(image.is_flatten)
+                undo()
+                self.assertTrue(image.is_flatten)
+
+
 class ConstructorTest(unittest.TestCase):
 
     def test_blank_documents(self):
@@ -340,7 +381,9 @@ class RasterAndExportTest(unittest.TestCase):
             raster = psd.RasterImage._cast_to(loaded).value
             with PsdImage(raster) as image:
                 self.assertEqual((image.width, image.height), (self.width, self.height))
-                self.assertFalse(image.is_flatten)
+                # Its one layer holds the raster over the whole canvas: the
+                # document is flat until a layer is added.
+                self.assertTrue(image.is_flatten)
                 self.assertTrue(image.has_alpha)
                 # The composite is the raster's pixels.
                 self.assertEqual(self.exported(image), (self.width, self.height, self.rgba))
@@ -362,7 +405,7 @@ class RasterAndExportTest(unittest.TestCase):
             if not os.path.exists(canvas):
                 continue
             with PsdImage(path) as image:
-                if not image.is_flatten or image.bits_per_channel != 8:
+                if len(image.layers) or image.bits_per_channel != 8:
                     continue
                 with self.subTest(case=os.path.basename(folder)):
                     self.assertEqual(self.exported(image), outside.samples(canvas))

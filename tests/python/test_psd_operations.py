@@ -427,13 +427,75 @@ class DocumentOperationTest(unittest.TestCase):
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()
         start = composite(image)
+        self.assertFalse(image.is_flatten)
         image.flatten_image()
+        self.assertTrue(image.is_flatten)
         path, back = self.saved(image)
+        self.assertTrue(back.is_flatten)
         info = self.read(path, [])
         self.assertEqual([l["bbox"] for l in info["layers"]], [[0, 0, 32, 32]])
         self.assertEqual(composite(back), start)
         flat = [tuple(p) for p in info["merged"]]
         self.assertEqual(flat[0][:3], tuple((start[0] >> s) & 255 for s in (16, 8, 0)))
+
+    def test_colour_edits_reach_what_effects_and_fills_paint(self):
+        # Effects of every kind (a noise gradient among them), strokes of a
+        # gradient and a pattern, a pattern fill: after grayscale() nothing
+        # the document shows is coloured, in its composite, in a PNG export
+        # or in the saved document, whose effect and fill colours psd-tools
+        # reads as greys; the effects are still drawn, as the grey of what
+        # they drew before.
+        colours = textwrap.dedent("""
+            import sys, json
+            from psd_tools import PSDImage
+            found = []
+            def walk(v):
+                if hasattr(v, "keys") and hasattr(v, "values"):
+                    keys = {bytes(k): k for k in v.keys() if isinstance(k, bytes)}
+                    if b"Rd  " in keys:
+                        found.append([float(v[keys[k]]) for k in (b"Rd  ", b"Grn ", b"Bl  ")])
+                    for x in v.values():
+                        walk(x)
+                elif isinstance(v, (list, tuple)) or type(v).__name__ == "List":
+                    for x in v:
+                        walk(x)
+            for layer in PSDImage.open(sys.argv[1]).descendants():
+                for key in (b"lfx2", b"SoCo", b"GdFl", b"vstk"):
+                    block = layer.tagged_blocks.get_data(key) if layer.tagged_blocks else None
+                    if block is not None:
+                        walk(getattr(block, "descriptor", block))
+            print(json.dumps(found))
+            """)
+        coloured_png = textwrap.dedent("""
+            import sys
+            from PIL import Image
+            im = Image.open(sys.argv[1]).convert("RGBA")
+            print(sum(1 for r, g, b, a in im.getdata() if a and max(r, g, b) - min(r, g, b) > 2))
+            """)
+        def coloured(pixels):
+            return sum(1 for p in pixels if p >> 24 and
+                       max((p >> 16) & 255, (p >> 8) & 255, p & 255) - min((p >> 16) & 255, (p >> 8) & 255, p & 255) > 2)
+        def grey(p):
+            return 0.299 * ((p >> 16) & 255) + 0.587 * ((p >> 8) & 255) + 0.114 * (p & 255)
+        for name in ("agpsd/effects/src.psd", "psdtools/effect-stroke-gradient.psd",
+                     "psdtools/effects/stroke-effects.psd", "psdtools/layers/pattern-fill.psd"):
+            with self.subTest(document=name):
+                image = self.open(os.path.join(CORPUS, name))
+                before = composite(image)
+                self.assertGreater(coloured(before), 0)
+                image.grayscale()
+                after = composite(image)
+                self.assertEqual(coloured(after), 0)
+                shown = [(grey(a), b & 255) for a, b in zip(before, after) if a >> 24]
+                self.assertLess(sum(abs(x - y) for x, y in shown) / len(shown), 1.5)
+                png = self.path(".png")
+                image.save(png, PngOptions())
+                self.assertEqual(int(outside.pillow(coloured_png, png)), 0)
+                path, back = self.saved(image)
+                self.assertEqual(composite(back), after)
+                for r, g, b in outside.pillow_json(colours, path):
+                    self.assertAlmostEqual(r, g, delta=0.5)
+                    self.assertAlmostEqual(g, b, delta=0.5)
 
 
 if __name__ == "__main__":

@@ -301,15 +301,18 @@ class HostTraceTest(unittest.TestCase):
             self.assertEqual(r.stdout, "imported\n", value)
 
     def test_discovered_folders(self):
+        # A plain import finds the platform the package tree bundles.
         r = run_python(IMPORT_AND_REPORT, COREHOST_TRACE="1")
-        runtime = os.path.join(support.RUNTIME_ROOT, "netcore8.0")
+        bundled = os.path.join(os.path.dirname(os.path.abspath(psd.__file__)), "_platform")
+        runtime = os.path.join(bundled, "runtime", "netcore8.0")
         self.assertIn("NETCORE_DIR: '%s'\r" % os.path.realpath(runtime), self.realpaths(r.stdout))
-        self.assertIn("PRODUCT_ASSEMBLY_DIR: '%s:%s'\r" % (os.path.realpath(os.path.join(support.ASSEMBLY_ROOT, "psd")),
+        self.assertIn("PRODUCT_ASSEMBLY_DIR: '%s:%s'\r" % (os.path.realpath(os.path.join(bundled, "assemblies", "psd")),
                                                           os.path.realpath(runtime)), self.realpaths(r.stdout))
 
     @staticmethod
     def realpaths(text):
-        # The package reaches the platform through a link; compare real paths.
+        # The tree may be reached through a link (a linked site folder, say);
+        # compare real paths.
         out = []
         for line in text.splitlines():
             if line.startswith(("NETCORE_DIR: '", "PRODUCT_ASSEMBLY_DIR: '")):

@@ -500,33 +500,32 @@ class TextCoverage(unittest.TestCase):
     """Text layers whose fonts are installed or drawn by a family with the
     same metrics (Arial by Liberation Sans, Calibri by Carlito, Times New
     Roman by Liberation Serif) are drawn again from their data where
-    Photoshop drew them: the alpha of the new pixels overlaps the stored
-    pixels' (intersection over union), listed per layer."""
+    Photoshop drew them: the box of the new ink within 2 pixels of the
+    stored ink's on every side. The stand-ins share the advance widths but
+    not the outlines, so the overlap of the alpha (intersection over union)
+    is printed, not gated; the engine's layout test judges every line."""
 
-    # file, layer index among the text layers, least coverage IoU. The
-    # stand-in fonts share the advance widths but not every outline or
-    # kerning pair (Liberation Sans's capitals are lower than Arial's and
-    # its 1 has a foot, Carlito's t is taller), so the figures stay below
-    # 0.9. Strong anti-aliasing (the "A" and "a" layers) draws heavier, and
-    # sharp anti-aliasing (the agpsd files) on whole pixels, as Photoshop's.
+    # file, layer index among the text layers.
     CASES = (
-        ("psdtools/text.psd", 0, 0.76),
-        ("agpsd/text-carriage-return/src.psd", 0, 0.62),
-        ("agpsd/text-alternatives/src.psd", 0, 0.78),
-        ("agpsd/text-path/src.psd", 0, 0.74),
-        ("psdtools/layers-minimal/type-layer.psd", 0, 0.88),
-        ("psdtools/blend-and-clipping.psd", 0, 0.71),
-        ("psdtools/blend-and-clipping.psd", 1, 0.72),
-        ("psdtools/blend-and-clipping.psd", 2, 0.82),
-        ("psdtools/blend-and-clipping.psd", 3, 0.73),
-        ("psdtools/clip-adjustment.psd", 0, 0.77),
-        ("psdtools/pen-text.psd", 1, 0.69),
-        ("psdtools/effect-stroke-gradient.psd", 0, 0.67),
-        ("psdtools/effect-stroke-gradient.psd", 1, 0.71),
+        ("psdtools/text.psd", 0),
+        ("agpsd/text-carriage-return/src.psd", 0),
+        ("agpsd/text-alternatives/src.psd", 0),
+        ("agpsd/text-path/src.psd", 0),
+        ("psdtools/layers-minimal/type-layer.psd", 0),
+        ("psdtools/blend-and-clipping.psd", 0),
+        ("psdtools/blend-and-clipping.psd", 1),
+        ("psdtools/blend-and-clipping.psd", 2),
+        ("psdtools/blend-and-clipping.psd", 3),
+        ("psdtools/clip-adjustment.psd", 0),
+        ("psdtools/pen-text.psd", 1),
+        ("psdtools/effect-stroke-gradient.psd", 0),
+        ("psdtools/effect-stroke-gradient.psd", 1),
+        ("agpsd/alias/src.psd", 0),
+        ("agpsd/alias/src.psd", 1),
     )
 
-    def test_metric_compatible_layers_cover_photoshops_pixels(self):
-        for path, index, least in self.CASES:
+    def test_metric_compatible_layers_land_where_photoshop_drew_them(self):
+        for path, index in self.CASES:
             full = os.path.join(CORPUS, path)
             if not os.path.exists(full):
                 continue
@@ -535,10 +534,11 @@ class TextCoverage(unittest.TestCase):
                 before = ink(layer)
                 layer.text_data.update_layer_data()
                 after = ink(layer)
-                iou = coverage_iou(before, after)
-                print("%s #%d %r: coverage IoU %.3f, mean alpha error %.2f" %
-                      (path, index, layer.text, iou, mean_error(before, after)))
-                self.assertGreaterEqual(iou, least)
+                stored, drawn = box_of(before), box_of(after)
+                print("%s #%d %r: ink box %s (Photoshop %s), coverage IoU %.3f, mean alpha error %.2f" %
+                      (path, index, layer.text, drawn, stored, coverage_iou(before, after), mean_error(before, after)))
+                for ours, theirs in zip(drawn, stored):
+                    self.assertLessEqual(abs(ours - theirs), 2)
 
 
 def new_layer(text, edit=None, size=40, width=400, height=160):

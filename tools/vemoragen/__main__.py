@@ -10,6 +10,8 @@ Writes into <dir>:
   gen/module/modules.cpp           the module initialisers
   gen/interop/...                  the interop layer's side (one unit per
                                    description file and per element kind)
+  gen/stubs/...                    the type stubs of the package vemora (.pyi)
+  gen/reference/...                the Markdown reference, a page per submodule
 and, with --list, prints the generated files (one per line) without writing.
 Files whose text did not change are left untouched, so builds stay
 incremental; --stamp names a file touched after every run, which the build
@@ -23,6 +25,8 @@ import sys
 from .emit_generic import GenericEmitter
 from .emit_interop import InteropEmitter
 from .emit_module import ModuleEmitter
+from .emit_reference import ReferenceEmitter
+from .emit_stubs import StubEmitter
 from .model import DescriptionError
 from .resolve import Api
 
@@ -32,6 +36,8 @@ def generate(api_roots, models_root):
     files = ModuleEmitter(api).files()
     files.update(InteropEmitter(api, models_root).files())
     files.update(GenericEmitter(api, os.path.join(api.root, "generic", "elements.api"), models_root).files())
+    files.update(StubEmitter(api).files())
+    files.update(ReferenceEmitter(api).files())
     # Every type's member keys in binding order, for the tests that compare
     # what the module binds with what the interop layer exports.
     files["gen/keys.txt"] = "".join("%s %s %s\n" % (t.dotted, t.key, " ".join(t.binding_order)) for t in api.types)

@@ -128,6 +128,7 @@ class Type:
     properties: List[Property] = field(default_factory=list)
     enum_members: List[EnumMember] = field(default_factory=list)
     source: str = ""          # the description file, relative to the api root
+    summary: str = ""         # what the comment above the header says of the type
     imports: List[str] = field(default_factory=list)     # the file's 'using' namespaces
     # Filled by resolution:
     base: Optional["Type"] = None

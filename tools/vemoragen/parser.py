@@ -18,7 +18,9 @@ forward), or "model" (a hand-written model member); without either it
 raises. "using <namespace>" lines make another namespace's types nameable
 by simple name in the whole file.
 
-Blank lines and text after "#" are ignored. A type's body is indented.
+Blank lines and text after "#" are ignored, but for the comment lines at
+the first column right above a type's header: they describe the type (the
+reference and the stubs show them). A type's body is indented.
 """
 
 import re
@@ -68,13 +70,20 @@ def type_key(namespace, name, digits):
 def parse(text, source):
     """The types of one description file."""
     types, current, namespace, imports = [], None, None, []
+    comment = []   # the comment lines at the first column just read
     for number, raw in enumerate(text.splitlines(), 1):
         where = "%s:%d" % (source, number)
+        if raw.startswith("#"):
+            comment.append(raw[1:].strip())
+            continue
         line = raw.split("#", 1)[0].rstrip()
         if not line.strip():
+            if not raw.strip():
+                comment = []
             continue
         indented = line.startswith(" ")
         line = line.strip()
+        summary, comment = " ".join(comment), []
         if not indented:
             current = None
             if line.startswith("namespace "):
@@ -89,7 +98,8 @@ def parse(text, source):
             if namespace is None:
                 raise DescriptionError(where, "type before any 'namespace' line")
             kind = "static" if m.group(1) == "static class" else m.group(1)
-            current = Type(kind=kind, name=m.group(2), namespace=namespace, where=where, source=source)
+            current = Type(kind=kind, name=m.group(2), namespace=namespace, where=where, source=source,
+                           summary=summary)
             if current.is_enum:
                 current.underlying = m.group(3) or "int32"
             else:

@@ -2,6 +2,7 @@
 checks what can be checked."""
 
 import os
+import re
 
 from .model import MODEL, DescriptionError, Method, Module, has_behaviour
 from .naming import module_name
@@ -57,6 +58,7 @@ class Api:
         self.sources = []   # every type description file, in reading order
         self.modules = {}
         module_ids = {}
+        required = []   # (where, type key) the description must hold
         for root in roots:
             for dirpath, dirnames, filenames in os.walk(root):
                 dirnames.sort()
@@ -65,6 +67,8 @@ class Api:
                     rel = os.path.relpath(path, root)
                     if f == "modules.api":
                         module_ids.update(_read_modules(path, rel))
+                    elif f == "type_keys.api":
+                        required += _read_type_keys(path, rel)
                     elif f == "elements.api":
                         continue  # the generic element kinds (emit_generic)
                     elif f.endswith(".api"):
@@ -88,6 +92,7 @@ class Api:
             _methods(t)
             _binding_order(t)
         self._check()
+        self._check_required(required)
         self._modules(module_ids)
 
     def types_by_source(self):
@@ -222,6 +227,15 @@ class Api:
             if t.kind == "interface":
                 _check_inherited_keys(t)
 
+    def _check_required(self, required):
+        """Every type key the list names belongs to a described type, so that
+        a type of the library cannot be left out unnoticed."""
+        described = {t.key for t in self.types}
+        missing = [(where, key) for where, key in required if key not in described]
+        if missing:
+            raise DescriptionError(missing[0][0], "no type is described with the type key%s %s" %
+                                   ("s" if len(missing) > 1 else "", ", ".join(key for _, key in missing)))
+
     def _modules(self, module_ids):
         for t in self.types:
             ns = t.namespace
@@ -260,6 +274,19 @@ def _read_modules(path, rel):
                 raise DescriptionError("%s:%d" % (rel, number), "expected 'module <namespace> <id>'")
             ids[line[1]] = line[2]
     return ids
+
+
+def _read_type_keys(path, rel):
+    keys = []
+    with open(path, encoding="utf-8") as fh:
+        for number, raw in enumerate(fh, 1):
+            line = raw.split("#", 1)[0].split()
+            if not line:
+                continue
+            if len(line) != 1 or not re.fullmatch(r"WrpNs_Vemora(\.WrpNs_\w+)*\.WrpCs_\w+_[0-9A-F]{8}", line[0]):
+                raise DescriptionError("%s:%d" % (rel, number), "expected one type key")
+            keys.append(("%s:%d" % (rel, number), line[0]))
+    return keys
 
 
 def _member_signatures(t):

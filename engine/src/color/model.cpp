@@ -133,6 +133,23 @@ void check_profile(std::span<const std::uint8_t> icc, ColorModel model) {
     open_profile(icc, model, at < std::size(names) ? (std::string(names[at]) + " colour").c_str() : "this colour");
 }
 
+std::vector<float> gray_tone_curve(std::span<const std::uint8_t> icc, std::size_t samples) {
+    if (icc.empty() || samples < 2) return {};
+    const Profile p(cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size())));
+    if (!p || cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != cmsSigGrayData) return {};
+    const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(static_cast<cmsHPROFILE>(p.get()), cmsSigGrayTRCTag));
+    if (!curve) return {};
+    std::vector<float> out(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        out[i] = std::clamp(cmsEvalToneCurveFloat(curve, static_cast<cmsFloat32Number>(double(i) / double(samples - 1))),
+                            0.0f, 1.0f);
+    // A curve that does not rise is no tone curve to invert.
+    for (std::size_t i = 1; i < samples; ++i)
+        if (out[i] < out[i - 1]) return {};
+    if (!(out.back() > out.front())) return {};
+    return out;
+}
+
 std::vector<std::uint8_t> installed_cmyk_profile() {
     for (const char* path : {"/usr/share/color/icc/ghostscript/default_cmyk.icc"}) {
         std::ifstream in(path, std::ios::binary);

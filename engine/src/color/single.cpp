@@ -2,7 +2,11 @@
 
 #include "color/lcms.hpp"
 
+#include "vemora/engine/color/formulas.hpp"
 #include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vemora::engine::color {
 
@@ -56,6 +60,27 @@ std::array<double, 3> srgb_to_xyz(std::uint8_t r, std::uint8_t g, std::uint8_t b
     cmsCIEXYZ out{};
     t.run(in, &out);
     return {out.X, out.Y, out.Z};
+}
+
+std::array<double, 3> to_srgb(Space space, const std::array<double, 4>& v) {
+    auto unit = [](double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.0; };
+    switch (space) {
+        case Space::HSB:
+            return hsb_to_rgb(v[0], unit(v[1] / 100), unit(v[2] / 100));
+        case Space::CMYK:
+            return plain_rgb(unit(v[0] / 100), unit(v[1] / 100), unit(v[2] / 100), unit(v[3] / 100));
+        case Space::Lab: {
+            const auto c = lab_to_srgb(v[0], v[1], v[2]);
+            return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+        }
+        case Space::Gray: {
+            const double g = 1 - unit(v[0] / 100);
+            return {g, g, g};
+        }
+        case Space::RGB:
+            break;
+    }
+    return {unit(v[0] / 255), unit(v[1] / 255), unit(v[2] / 255)};
 }
 
 }  // namespace vemora::engine::color

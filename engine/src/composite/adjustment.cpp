@@ -1,7 +1,7 @@
 #include "adjustment.hpp"
 
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/composite/adjustments_apply.hpp"
 
 namespace vemora::engine::composite::detail {
 
@@ -9,8 +9,9 @@ namespace {
 
 class AdjustmentContent final : public LayerContent {
 public:
-    AdjustmentContent(const AdjustmentSettings& settings, psd::ColorMode mode, int depth)
-        : prepared_(std::make_shared<PreparedAdjustment>(settings, mode, depth)) {}
+    AdjustmentContent(const AdjustmentSettings& settings, psd::ColorMode mode, int depth,
+                      const AdjustmentContext& context)
+        : prepared_(std::make_shared<PreparedAdjustment>(settings, mode, depth, context)) {}
     explicit AdjustmentContent(std::shared_ptr<const PreparedAdjustment> prepared)
         : prepared_(std::move(prepared)) {}
     const PreparedAdjustment& prepared() const { return *prepared_; }
@@ -32,8 +33,20 @@ private:
 
 }  // namespace
 
+composite::AdjustmentContext adjustment_context(const psd::Document& doc) {
+    composite::AdjustmentContext context;
+    if (doc.color_mode() == psd::ColorMode::Grayscale || doc.color_mode() == psd::ColorMode::Duotone) {
+        std::vector<float> light = color::gray_tone_curve(doc.icc_profile(), 4096);
+        if (!light.empty()) context.gray_light = std::make_shared<const std::vector<float>>(std::move(light));
+    }
+    if (std::vector<std::uint8_t> icc = doc.icc_profile(); !icc.empty())
+        context.profile = std::make_shared<const std::vector<std::uint8_t>>(std::move(icc));
+    return context;
+}
+
 std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
-                                                       std::string& why, std::string& approximation) {
+                                                       const AdjustmentContext& context, std::string& why,
+                                                       std::string& approximation) {
     std::optional<AdjustmentSettings> settings;
     try {
         settings = adjustment_settings(layer.blocks());
@@ -45,7 +58,7 @@ std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, 
         why = "adjustment layer not rendered";
         return nullptr;
     }
-    auto content = std::make_shared<AdjustmentContent>(*settings, mode, depth);
+    auto content = std::make_shared<AdjustmentContent>(*settings, mode, depth, context);
     if (!content->prepared().unsupported().empty()) {
         why = content->prepared().unsupported();
         return nullptr;

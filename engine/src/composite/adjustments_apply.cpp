@@ -12,14 +12,18 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/color_lookup.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace vemora::engine::composite {
+
+using imaging::ColorLookup;
 
 namespace {
 
@@ -157,43 +161,118 @@ Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
     return [=](double v) { return (v + b - m) * slope + m; };
 }
 
-// The current brightness and contrast keep black and white: brightness
-// bends the midtones like a gamma curve, contrast is an S-curve about the
-// middle.
-Tone brightness_contrast(int brightness, int contrast) {
-    if (brightness == 0 && contrast == 0) return {};
-    const double b = std::clamp(brightness, -150, 150) / 150.0;
-    const double gamma = b >= 0 ? 1 / (1 + 1.2 * b) : 1 - 1.2 * b;
-    const double c = std::clamp(contrast, -50, 100) / 100.0;
-    return [=](double v) {
-        v = std::pow(clamp01(v), gamma);
-        if (c != 0) {
-            const double k = c > 0 ? 1 + 3 * c : 1 + 2 * c;
-            const double s = v < 0.5 ? 0.5 * std::pow(2 * v, k) : 1 - 0.5 * std::pow(2 * (1 - v), k);
-            v = c > 0 ? s : v + (v - 0.5) * c;
+// The current brightness and contrast, for which no description is
+// published: measured on Photoshop's results (the same curve on every
+// channel, in every mode), they keep black and white and undo themselves
+// at opposite settings. Each is a flow along a field v (1 - v) p(v):
+// brightness moves values for a time that grows with its setting, then
+// contrast for one that grows with its own, the field of contrast pulling
+// the dark values down and pushing the light ones up. The fields and the
+// times are fitted to four brightness and contrast pairs (-95, -50;
+// -31, 47; 23, 70; 150, -21), which they give within one level on the
+// mean and four at most.
+class ToneFlow {
+public:
+    // The polynomial p, highest power first.
+    explicit ToneFlow(std::array<double, 5> p) : p_(p) {}
+    // Where v gets to in `time` (negative: back), in fixed steps of the
+    // fourth-order Runge-Kutta rule.
+    double run(double v, double time) const {
+        constexpr int steps = 24;
+        const double h = time / steps;
+        for (int i = 0; i < steps; ++i) {
+            const double k1 = speed(v), k2 = speed(v + h * k1 / 2), k3 = speed(v + h * k2 / 2), k4 = speed(v + h * k3);
+            v += h * (k1 + 2 * k2 + 2 * k3 + k4) / 6;
         }
         return v;
+    }
+
+private:
+    double speed(double v) const {
+        double p = 0;
+        for (double c : p_) p = p * v + c;
+        return v * (1 - v) * p;
+    }
+    std::array<double, 5> p_;
+};
+
+Tone brightness_contrast(int brightness, int contrast) {
+    if (brightness == 0 && contrast == 0) return {};
+    static const ToneFlow bright({-2.956172087656301, 6.500532968559995, -2.9745042636529835, 1.3590584633659748,
+                                  0.6315772918590375});
+    static const ToneFlow contrasting({3.8602181006154037, -9.346998808483653, 7.974757544428029,
+                                       0.005072137731675731, -1.0983824704182206});
+    auto time = [](int setting, double exponent) {
+        const double s = setting / 100.0;
+        return std::copysign(std::pow(std::fabs(s), exponent), s);
+    };
+    const double tb = time(std::clamp(brightness, -150, 150), std::exp(-0.048926980352179864));
+    const double tc = time(std::clamp(contrast, -50, 100), std::exp(0.4617474095794495));
+    // Sampled once, read back in straight lines between the samples.
+    constexpr int samples = 4096;
+    auto table = std::make_shared<std::vector<double>>(samples + 1);
+    for (int i = 0; i <= samples; ++i)
+        (*table)[static_cast<std::size_t>(i)] = contrasting.run(bright.run(double(i) / samples, tb), tc);
+    return [table](double v) {
+        const double x = clamp01(v) * samples;
+        const int i = std::min(static_cast<int>(x), samples - 1);
+        const double f = x - i;
+        return (*table)[static_cast<std::size_t>(i)] * (1 - f) + (*table)[static_cast<std::size_t>(i) + 1] * f;
     };
 }
 
+// How stored values relate to linear light: a tone curve sampled evenly
+// over 0..1 (the light of each value), or else a 2.2 gamma.
+class LightCurve {
+public:
+    explicit LightCurve(std::shared_ptr<const std::vector<float>> table) : table_(std::move(table)) {
+        if (table_ && table_->size() < 2) table_.reset();
+    }
+    double to_light(double v) const {
+        if (!table_) return std::pow(std::max(v, 0.0), 2.2);
+        const std::vector<float>& t = *table_;
+        const double x = std::clamp(v, 0.0, 1.0) * double(t.size() - 1);
+        const std::size_t i = std::min(static_cast<std::size_t>(x), t.size() - 2);
+        return t[i] + (t[i + 1] - t[i]) * (x - double(i));
+    }
+    double to_value(double light) const {
+        if (!table_) return std::pow(std::max(light, 0.0), 1 / 2.2);
+        const std::vector<float>& t = *table_;
+        if (light <= t.front()) return 0;
+        if (light >= t.back()) return 1;
+        // The first sample above, then straight back between the two.
+        const std::size_t i = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), float(light)) - t.begin());
+        const double lo = t[i - 1], hi = t[i];
+        const double f = hi > lo ? (light - lo) / (hi - lo) : 0;
+        return (double(i - 1) + f) / double(t.size() - 1);
+    }
+
+private:
+    std::shared_ptr<const std::vector<float>> table_;
+};
+
 // Exposure works on linear light: the gain of `exposure` stops, then the
-// offset, then the gamma; 8 and 16-bit values are taken as gamma 2.2.
-Tone exposure_tone(const psd::ExposureBlock& e, bool linear) {
+// offset, then the gamma. 32-bit values are linear; 8 and 16-bit ones go
+// to light through the document's tone curve.
+Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& curve) {
     if (e.exposure == 0 && e.offset == 0 && e.gamma == 1) return {};
     const double gain = std::pow(2.0, double(e.exposure)), offset = e.offset;
     const double g = e.gamma > 0 ? 1.0 / e.gamma : 1.0;
     return [=](double v) {
-        double x = linear ? v : std::pow(std::max(v, 0.0), 2.2);
+        double x = linear ? v : curve.to_light(v);
         x = x * gain + offset;
         x = x > 0 ? std::pow(x, g) : 0.0;
-        return linear ? x : std::pow(x, 1 / 2.2);
+        return linear ? x : curve.to_value(x);
     };
 }
 
 // ------------------------------------------------------------ colour
 
-// A hue shift (degrees), then saturation and lightness changes (-1..1).
+// A lightness change (-1..1), then a hue shift (degrees), then a
+// saturation change (-1..1): a colour darkened and saturated fully is
+// fully saturated at its new lightness.
 void change(double* c, double hue, double saturation, double lightness) {
+    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
     if (hue != 0) {
         Hsl x = to_hsl(c);
         if (x.s > 0) {
@@ -202,8 +281,16 @@ void change(double* c, double hue, double saturation, double lightness) {
         }
     }
     if (saturation != 0) saturate(c, std::clamp(saturation, -1.0, 1.0));
-    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
 }
+
+// The saturation changes of overlapping hue ranges: the largest raise,
+// and the largest lowering only over what the raise leaves (a range that
+// raises keeps one that lowers from taking all the colour).
+struct Overlap {
+    double raise = 0, lower = 0;
+    void add(double v) { raise = std::max(raise, v), lower = std::min(lower, v); }
+    double value() const { return raise + lower * (1 - std::min(raise, 1.0)); }
+};
 
 Pixel hue_saturation(const psd::HueSaturationBlock& b) {
     const bool colorize = b.colorize != 0;
@@ -220,26 +307,33 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             from_hsl({ch, cs, l}, c);
             return;
         }
-        // The ranges' changes (weighed by how far the pixel's hue lies in
-        // each) come first, then the master's. A range's lightness moves
-        // the channels toward the largest one (lighter) or the smallest
-        // (darker), so that at -100 or +100 the colour turns to the gray of
-        // that channel and neutral pixels, which have no hue, stay.
+        // The ranges' changes are weighed by how far the pixel's hue lies
+        // in each. Lightness comes first (the master's, then the ranges':
+        // a range's lightness moves the channels toward the largest one
+        // (lighter) or the smallest (darker), so that at -100 or +100 the
+        // colour turns to the gray of that channel and neutral pixels,
+        // which have no hue, stay); then the hue shifts; then saturation,
+        // the master's before the ranges'.
+        double h = 0, lv = 0;
+        Overlap s;
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
-            double h = 0, s = 0, l = 0;
+            // Where ranges overlap their hue shifts and lightness changes
+            // add up; their saturation changes do not.
             for (const psd::HueRange& r : ranges) {
                 const double k = psd::hue_range_coefficient(r, hue);
-                h += k * r.hue, s += k * r.saturation / 100.0, l += k * r.lightness / 100.0;
-            }
-            change(c, h, s, 0);
-            if (l != 0) {
-                l = std::clamp(l, -1.0, 1.0);
-                const double toward = l > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
-                for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(l);
+                h += k * r.hue, lv += k * r.lightness / 100.0;
+                s.add(k * r.saturation / 100.0);
             }
         }
-        change(c, mh, ms, ml);
+        if (ml != 0) lighten(c, std::clamp(ml, -1.0, 1.0));
+        if (lv != 0) {
+            lv = std::clamp(lv, -1.0, 1.0);
+            const double toward = lv > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
+            for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(lv);
+        }
+        change(c, h + mh, ms, 0);
+        if (const double sv = s.value(); sv != 0) saturate(c, std::clamp(sv, -1.0, 1.0));
     };
 }
 
@@ -518,6 +612,12 @@ std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& b
     if (auto d = data("phfl")) return psd::parse_photo_filter(*d);
     if (auto d = data("selc")) return psd::parse_selective_color(*d);
     if (auto d = data("grdm")) return psd::parse_gradient_map(*d);
+    if (auto d = data("clrL")) {
+        // A u16 version, then the descriptor.
+        if (d->size() < 2) throw ImageLoadException("The colour lookup record is cut short.");
+        return psd::color_lookup_settings(
+            psd::parse_descriptor_block(std::span<const std::uint8_t>(*d).subspan(2), fourcc("clrL")).body);
+    }
     return std::nullopt;
 }
 
@@ -562,7 +662,8 @@ int mode_channels(ColorMode m) {
 
 }  // namespace
 
-PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth, bool lattice)
+PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, ColorMode mode, int depth,
+                                       const AdjustmentContext& context, bool lattice)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.channels = mode_channels(mode);
@@ -630,7 +731,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 else
                     all(t);
             } else if constexpr (std::is_same_v<T, psd::ExposureBlock>) {
-                Tone t = exposure_tone(v, depth == 32);
+                Tone t = exposure_tone(v, depth == 32, LightCurve(gray ? context.gray_light : nullptr));
                 if (rgb || gray)
                     all(t);
                 else if (t)  // on the colour as RGB, kept in range as the tables keep it
@@ -664,6 +765,21 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                 colour(selective_color(v));
             } else if constexpr (std::is_same_v<T, psd::GradientMapBlock>) {
                 colour(gradient_map(v));
+            } else if constexpr (std::is_same_v<T, psd::ColorLookupSettings>) {
+                std::shared_ptr<const ColorLookup> lookup;
+                try {
+                    lookup = ColorLookup::prepare(v, mode, context.profile ? *context.profile : std::vector<std::uint8_t>{},
+                                                  s.lab_scale);
+                } catch (const Exception& e) {
+                    unsupported_ = std::string("colour lookup not rendered: ") + e.what();
+                }
+                if (lookup && lookup->on_rgb()) {
+                    colour([lookup](double* c) { lookup->apply(c); });
+                } else if (lookup) {
+                    // Profiles work on the document's own colour.
+                    s.pixel = [lookup](double* c) { lookup->apply(c); };
+                    s.pixel_channels = lookup->channels();
+                }
             }
         },
         settings);
@@ -807,22 +923,32 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
         }
     } else if (s.threshold) {
         const double level = *s.threshold;
+        // CMYK: the light of C, M and Y under the black; black is then
+        // the black ink alone.
+        const bool ink = s.cmyk && n == 4;
         for (std::size_t i = 0; i < count; ++i) {
             double v;
             if (n >= 3) {
                 double c[3];
                 for (int k = 0; k < 3; ++k) c[k] = rows.planes[static_cast<std::size_t>(k)][i];
-                if (s.cmyk) {
+                if (ink) {
                     const double black = rows.planes[3][i];
                     for (double& x : c) x *= black;
                 }
                 v = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+                // 8 bits: the luminosity is a level itself, rounded.
+                if (s.grid == 255) v = std::round(v * 255) / 255;
             } else {
                 v = rows.planes[0][i];
             }
             // Compared on the 8-bit scale the level is given in.
-            const float out = v + 1e-7 >= level ? 1.0f : 0.0f;
-            for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = out;
+            const bool white = v + 1e-7 >= level;
+            if (ink) {
+                for (int k = 0; k < 3; ++k) rows.planes[static_cast<std::size_t>(k)][i] = 1.0f;
+                rows.planes[3][i] = white ? 1.0f : 0.0f;
+                continue;
+            }
+            for (int k = 0; k < n; ++k) rows.planes[static_cast<std::size_t>(k)][i] = white ? 1.0f : 0.0f;
         }
     }
     const int m = std::min(n, s.pixel_channels);
@@ -895,10 +1021,11 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
     return out;
 }
 
-void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth) {
+void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, ColorMode mode, int depth,
+                      const AdjustmentContext& context) {
     // Below this many pixels the lattice (65^3 colours) costs more than it saves.
     constexpr std::size_t lattice_from = 1 << 16;
-    PreparedAdjustment(settings, mode, depth, rows.count >= lattice_from).apply(rows);
+    PreparedAdjustment(settings, mode, depth, context, rows.count >= lattice_from).apply(rows);
 }
 
 }  // namespace vemora::engine::composite

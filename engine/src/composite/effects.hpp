@@ -6,6 +6,7 @@
 #include "descriptor.hpp"
 #include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/types.hpp"
@@ -36,18 +37,7 @@ int last_nonzero(const float* v, int from, int to);
 int first_zero(const float* v, int from, int to);
 
 // The kinds, numbered as the object model numbers them.
-enum class FxKind : std::uint8_t {
-    DropShadow = 0,
-    OuterGlow = 1,
-    PatternOverlay = 2,
-    GradientOverlay = 3,
-    ColorOverlay = 4,
-    Satin = 5,
-    InnerGlow = 6,
-    InnerShadow = 7,
-    Stroke = 8,
-    BevelEmboss = 9,
-};
+using FxKind = psd::effects::Kind;
 
 // A contour: a transfer curve over [0, 1], sampled.
 struct FxContour {
@@ -124,14 +114,16 @@ struct FxContext {
     psd::Rect layer_box, canvas;  // what gradients align with
 };
 
-// Reads an effects descriptor; throws FormatException where its values
-// cannot be effects. Effects switched off (or all of them, by the master
-// switch) give nothing.
+// Reads an effects descriptor through the effects' tables; throws
+// FormatException where its values cannot be effects. Effects switched
+// off (or all of them, by the master switch) give nothing.
 LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& context);
 
+// How far beyond the area one effect reads or draws.
+int effect_reach(const FxParams& e);
 
-// The old effects block as an effects descriptor (effect_bounds.hpp).
-using composite::legacy_effects_descriptor;
+// How far an effect lit from `angle` at `distance` moves the shape.
+std::pair<int, int> light_offset(double angle, double distance);
 
 // Below the layer: shadows and outer glows. Interior: what colours the
 // layer's own pixels (overlays, satin, inner glow and shadow), drawn as if

@@ -5,6 +5,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/psd/color_descriptor.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,25 +36,8 @@ std::string enum_of(const Descriptor& d, std::string_view key) {
 
 GradientColor color_of(const Descriptor* c) {
     if (!c) return {};
-    const std::string& cls = c->class_id.text;
-    if (cls == "HSBC") {
-        const Value* h = c->find("H   ");
-        return {GradientColor::Model::HSB,
-                {h && h->as_number() ? *h->as_number() : 0, number_of(*c, "Strt", 0), number_of(*c, "Brgh", 0), 0}};
-    }
-    if (cls == "CMYC")
-        return {
-            GradientColor::Model::CMYK,
-            {number_of(*c, "Cyn ", 0), number_of(*c, "Mgnt", 0), number_of(*c, "Ylw ", 0), number_of(*c, "Blck", 0)}};
-    if (cls == "LbCl")
-        return {GradientColor::Model::Lab,
-                {number_of(*c, "Lmnc", 0), number_of(*c, "A   ", 0), number_of(*c, "B   ", 0), 0}};
-    if (cls == "Grsc") return {GradientColor::Model::Gray, {number_of(*c, "Gry ", 0), 0, 0, 0}};
-    // RGB, as integers 0..255 or (newer files) as fractions.
-    if (!c->find("Rd  ") && c->find("redFloat"))
-        return GradientColor::rgb(number_of(*c, "redFloat", 0) * 255, number_of(*c, "greenFloat", 0) * 255,
-                                  number_of(*c, "blueFloat", 0) * 255);
-    return GradientColor::rgb(number_of(*c, "Rd  ", 0), number_of(*c, "Grn ", 0), number_of(*c, "Bl  ", 0));
+    const psd::DescriptorColor v = psd::read_color(*c);
+    return {v.model, v.values};
 }
 
 }  // namespace
@@ -558,76 +542,14 @@ void render_gradient(const GradientTable& table, const GradientGeometry& geometr
                     shape_burst);
 }
 
-namespace {
-
-std::uint16_t word(double v) {
-    return static_cast<std::uint16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 65535.0)));
-}
-std::uint16_t signed_word(double v) {
-    return static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0, -32768.0, 32767.0))));
-}
-
-}  // namespace
-
 Descriptor stop_color_descriptor(std::uint16_t space, const std::array<std::uint16_t, 4>& c) {
-    Descriptor d;
-    auto add = [&](const char* key, double v) { d.items.push_back({key, Value::of_double(v)}); };
-    switch (space) {
-        case 1:
-            d.class_id = "HSBC";
-            d.items.push_back({"H   ", Value::of_unit_float(psd::fourcc("#Ang"), c[0] / 65535.0 * 360)});
-            add("Strt", c[1] / 655.35);
-            add("Brgh", c[2] / 655.35);
-            break;
-        case 2:
-            d.class_id = "CMYC";
-            add("Cyn ", 100 - c[0] / 655.35);
-            add("Mgnt", 100 - c[1] / 655.35);
-            add("Ylw ", 100 - c[2] / 655.35);
-            add("Blck", 100 - c[3] / 655.35);
-            break;
-        case 7:
-            d.class_id = "LbCl";
-            add("Lmnc", c[0] / 100.0);
-            add("A   ", static_cast<std::int16_t>(c[1]) / 100.0);
-            add("B   ", static_cast<std::int16_t>(c[2]) / 100.0);
-            break;
-        case 8:
-            d.class_id = "Grsc";
-            add("Gry ", c[0] / 100.0);
-            break;
-        default:
-            d.class_id = "RGBC";
-            add("Rd  ", c[0] / 257.0);
-            add("Grn ", c[1] / 257.0);
-            add("Bl  ", c[2] / 257.0);
-            break;
-    }
-    return d;
+    // A space no descriptor names reads as RGB.
+    if (auto d = psd::structure_color(space, c)) return std::move(*d);
+    return *psd::structure_color(0, c);
 }
 
 void set_stop_color(const Descriptor& d, std::uint16_t& space, std::array<std::uint16_t, 4>& c) {
-    const GradientColor g = color_of(&d);
-    const auto& v = g.values;
-    switch (g.model) {
-        case GradientColor::Model::HSB:
-            space = 1, c = {word(v[0] / 360 * 65535), word(v[1] * 655.35), word(v[2] * 655.35), 0};
-            return;
-        case GradientColor::Model::CMYK:
-            space = 2, c = {word(65535 - v[0] * 655.35), word(65535 - v[1] * 655.35), word(65535 - v[2] * 655.35),
-                            word(65535 - v[3] * 655.35)};
-            return;
-        case GradientColor::Model::Lab:
-            space = 7, c = {word(v[0] * 100), signed_word(v[1] * 100), signed_word(v[2] * 100), 0};
-            return;
-        case GradientColor::Model::Gray:
-            space = 8, c = {word(v[0] * 100), 0, 0, 0};
-            return;
-        case GradientColor::Model::RGB:
-            break;
-    }
-    space = 0, c = {word(v[0] * 257), word(v[1] * 257), word(v[2] * 257), 0};
+    psd::set_structure_color(d, space, c);
 }
 
 namespace {
@@ -708,7 +630,8 @@ void set_gradient(psd::GradientMapBlock& b, const Descriptor& g) {
         for (auto [key, limits] : {std::pair{"Mnm ", &b.minimum_color}, std::pair{"Mxm ", &b.maximum_color}})
             if (const Value* v = g.find(key))
                 for (std::size_t i = 0; i < 4 && i < v->list.size(); ++i)
-                    if (const auto x = v->list[i].as_number()) (*limits)[i] = word(std::clamp(*x, 0.0, 100.0) * 327.68);
+                    if (const auto x = v->list[i].as_number()) (*limits)[i] = static_cast<std::uint16_t>(
+                            std::isfinite(*x) ? std::lround(std::clamp(*x, 0.0, 100.0) * 327.68) : 0);
         return;
     }
     b.mode = 0;

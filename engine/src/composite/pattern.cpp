@@ -1,5 +1,6 @@
 #include "vemora/engine/composite/pattern.hpp"
 
+#include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/linked_files.hpp"
@@ -94,21 +95,18 @@ bool names_pattern(const psd::descriptor::Descriptor& d, const std::set<std::str
     return std::any_of(d.items.begin(), d.items.end(), [&](const auto& i) { return names_pattern(i.value, ids); });
 }
 
-// The descriptors a layer paints from: its fill, its effects and its
-// vector stroke (those its blocks hold readably).
+// The descriptors a layer paints from: those of its paint blocks that it
+// holds readably.
 std::vector<psd::descriptor::Descriptor> paint_descriptors(const psd::Layer& layer) {
     std::vector<psd::descriptor::Descriptor> out;
-    auto read = [&](const psd::TaggedBlock* b, std::size_t skip) {
-        if (!b || b->data.size() < skip) return;
+    for (const PaintBlock& p : paint_blocks(layer)) {
+        const psd::TaggedBlock* b = layer.blocks().find(p.key);
+        if (!b || b->data.size() < p.offset) continue;
         try {
-            out.push_back(psd::descriptor::parse_versioned(std::span(b->data).subspan(skip)));
+            out.push_back(psd::descriptor::parse_versioned(std::span(b->data).subspan(p.offset)));
         } catch (const Exception&) {
         }
-    };
-    if (const std::optional<psd::FillBlock> fill = psd::fill_block(layer))
-        read(layer.blocks().find(fill->key), fill->offset);
-    for (const char* key : {"lmfx", "lfx2", "lfxs"}) read(layer.blocks().find(psd::fourcc(key)), 4);
-    read(layer.blocks().find(psd::fourcc("vstk")), 0);
+    }
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -153,6 +154,7 @@ namespace {
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
+    std::optional<composite::AdjustmentContext> adjustments;  // made at the first adjustment layer
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -226,7 +228,7 @@ struct Builder {
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
         LayerEffects fx = parse_layer_effects(
-            b ? parse_versioned_descriptor(b->data, 4) : legacy_effects_descriptor(legacy->data), context);
+            b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
             // A gradient overlay on a pixel layer spans the pixels at least
             // half covered (a gradient stroke keeps the stored bounds, as
@@ -352,7 +354,8 @@ struct Builder {
         }
         if (is_adjustment(l)) {
             std::string why, approximation;
-            n.content = adjustment_content(l, plan.mode, plan.depth, why, approximation);
+            if (!adjustments) adjustments = adjustment_context(doc);
+            n.content = adjustment_content(l, plan.mode, plan.depth, *adjustments, why, approximation);
             if (!n.content) {
                 n.kind = Node::Kind::Nothing;
                 note(n, quoted(l) + ": " + why);
@@ -531,7 +534,7 @@ void Compositor::Plan::build() {
     channels = std::min(psd::color_channel_count(mode, doc.header().channels), 16);
     converter = doc.color_converter();
     by_layer.assign(doc.layers().size(), nullptr);
-    Builder b{*this, doc};
+    Builder b{*this, doc, {}};
     if (doc.layers().empty()) {
         // Without layers the merged image is the document's appearance.
         const std::vector<psd::Channel>& m = doc.merged();

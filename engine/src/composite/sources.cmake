@@ -1,8 +1,10 @@
 target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/blend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect_params.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pattern.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fill_layer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render.cpp
@@ -15,6 +17,7 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/gradient_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/fill_layer_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effects_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/effect_schema_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/pattern_modes_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/composite/adjustments_apply_test.cpp)
 # The blend kernels are loops over rows of floats: let the compiler

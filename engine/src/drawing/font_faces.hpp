@@ -53,13 +53,15 @@ struct Resolved {
     // font), and whether the last resort was reached.
     const std::string& replacement;
     bool* fell_back = nullptr;
+    // Set when the font's stand-in is drawn without its kerning pairs.
+    bool* unpaired = nullptr;
 };
 
 // The installed face for a font name in a style: the font itself (by
 // PostScript or family name), else a family with its metrics, else the
 // replacements the font settings list for it, else the caller's
-// replacement, else what the font settings choose (an alternative, their
-// default font), else the default font.
+// replacement, else a family of near metrics, else what the font settings
+// choose (an alternative, their default font), else the default font.
 drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle style, Resolved& to,
                                  bool family_name);
 // The face for a PostScript name: the font itself, else as resolve_styled

@@ -175,26 +175,7 @@ GradientTable sample_noise(const Gradient& g, std::size_t n) {
 }  // namespace
 
 std::array<double, 3> GradientColor::to_rgb() const {
-    const auto& v = values;
-    switch (model) {
-        case Model::HSB:
-            return color::hsb_to_rgb(v[0], clamp01(v[1] / 100), clamp01(v[2] / 100));
-        case Model::CMYK: {
-            const double k = clamp01(v[3] / 100);
-            return color::plain_rgb(clamp01(v[0] / 100), clamp01(v[1] / 100), clamp01(v[2] / 100), k);
-        }
-        case Model::Lab: {
-            const auto c = color::lab_to_srgb(v[0], v[1], v[2]);
-            return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
-        }
-        case Model::Gray: {
-            const double g = 1 - clamp01(v[0] / 100);
-            return {g, g, g};
-        }
-        case Model::RGB:
-            break;
-    }
-    return {clamp01(v[0] / 255), clamp01(v[1] / 255), clamp01(v[2] / 255)};
+    return color::to_srgb(model, values);
 }
 
 Gradient Gradient::black_to_white() {

@@ -31,18 +31,30 @@ namespace {
 
 // Families drawn with the same advance widths as common fonts that are not
 // free to install, so that lines break and align where the document's author
-// saw them. Keyed by the start of the PostScript name, longest first.
+// saw them. Keyed by the start of the PostScript name, longest first; an
+// entry without families keeps a name of other widths (Arial Black) from a
+// shorter entry's family.
+//
+// `pairs`: whether Photoshop sets the original with kerning pairs. It sets
+// Arial without them, where Liberation Sans carries pairs: its Arial Bold
+// "Te" at 48 px stands 3.6 px wider than Liberation Sans Bold's pair puts
+// it, on both lines that hold it, while its Calibri keeps Carlito's pairs.
 struct StandIn {
     std::string_view prefix;
     std::array<std::string_view, 3> families;
+    bool pairs = true;
 };
 constexpr StandIn kStandIns[] = {
-    {"ArialNarrow", {"Liberation Sans Narrow", "Liberation Sans", "Arimo"}},
+    {"ArialNarrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", {}}, false},
+    {"ArialBlack", {}},
+    {"ArialRounded", {}},
     {"TimesNewRoman", {"Liberation Serif", "Tinos", "Nimbus Roman"}},
     {"CourierNew", {"Liberation Mono", "Cousine", "Nimbus Mono PS"}},
-    {"HelveticaNeue", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
+    {"HelveticaNeue", {}},
+    {"HelveticaNarrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow", {}}},
+    {"HelveticaCondensed", {}},
     {"Helvetica", {"Liberation Sans", "Nimbus Sans", "Arimo"}},
-    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}},
+    {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans"}, false},
     {"Times", {"Liberation Serif", "Nimbus Roman", "Tinos"}},
     {"Courier", {"Liberation Mono", "Nimbus Mono PS", "Cousine"}},
     {"Calibri", {"Carlito", "Liberation Sans", {}}},
@@ -52,6 +64,121 @@ constexpr StandIn kStandIns[] = {
     {"Bookman", {"URW Bookman", "Liberation Serif", {}}},
     {"CenturySchoolbook", {"C059", "Liberation Serif", {}}},
     {"AvantGarde", {"URW Gothic", "Liberation Sans", {}}},
+    // Chinese, Japanese and Korean families, by the language and the kind
+    // (gothic or mincho) of their ideographs, which stand one em wide in
+    // all of them. Source Han and Noto CJK are one design.
+    {"MicrosoftYaHei", {"Noto Sans CJK SC", {}, {}}},
+    {"MicrosoftJhengHei", {"Noto Sans CJK TC", {}, {}}},
+    {"NSimSun", {"Noto Serif CJK SC", {}, {}}},
+    {"SimSun", {"Noto Serif CJK SC", {}, {}}},
+    {"SimHei", {"Noto Sans CJK SC", {}, {}}},
+    {"DengXian", {"Noto Sans CJK SC", {}, {}}},
+    {"KaiTi", {"Noto Serif CJK SC", {}, {}}},
+    {"FangSong", {"Noto Serif CJK SC", {}, {}}},
+    {"STHeiti", {"Noto Sans CJK SC", {}, {}}},
+    {"STSong", {"Noto Serif CJK SC", {}, {}}},
+    {"PMingLiU", {"Noto Serif CJK TC", {}, {}}},
+    {"MingLiU", {"Noto Serif CJK TC", {}, {}}},
+    {"PingFangTC", {"Noto Sans CJK TC", {}, {}}},
+    {"PingFangHK", {"Noto Sans CJK HK", {}, {}}},
+    {"PingFang", {"Noto Sans CJK SC", {}, {}}},
+    {"HiraginoSansGB", {"Noto Sans CJK SC", {}, {}}},
+    {"HiraginoSans", {"Noto Sans CJK JP", {}, {}}},
+    {"HiraginoKaku", {"Noto Sans CJK JP", {}, {}}},
+    {"HiraginoMaru", {"Noto Sans CJK JP", {}, {}}},
+    {"HiraginoMincho", {"Noto Serif CJK JP", {}, {}}},
+    {"HiraKaku", {"Noto Sans CJK JP", {}, {}}},
+    {"HiraMaru", {"Noto Sans CJK JP", {}, {}}},
+    {"HiraMin", {"Noto Serif CJK JP", {}, {}}},
+    {"MSGothic", {"Noto Sans Mono CJK JP", "Noto Sans CJK JP", {}}},
+    {"MSPGothic", {"Noto Sans CJK JP", {}, {}}},
+    {"MSUIGothic", {"Noto Sans CJK JP", {}, {}}},
+    {"MSMincho", {"Noto Serif CJK JP", {}, {}}},
+    {"MSPMincho", {"Noto Serif CJK JP", {}, {}}},
+    {"Meiryo", {"Noto Sans CJK JP", {}, {}}},
+    {"YuGothic", {"Noto Sans CJK JP", {}, {}}},
+    {"YuMincho", {"Noto Serif CJK JP", {}, {}}},
+    {"KozGo", {"Noto Sans CJK JP", {}, {}}},
+    {"KozMin", {"Noto Serif CJK JP", {}, {}}},
+    {"KozukaGothic", {"Noto Sans CJK JP", {}, {}}},
+    {"KozukaMincho", {"Noto Serif CJK JP", {}, {}}},
+    {"MalgunGothic", {"Noto Sans CJK KR", {}, {}}},
+    {"Gulim", {"Noto Sans CJK KR", {}, {}}},
+    {"Dotum", {"Noto Sans CJK KR", {}, {}}},
+    {"Batang", {"Noto Serif CJK KR", {}, {}}},
+    {"Gungsuh", {"Noto Serif CJK KR", {}, {}}},
+    {"NanumGothic", {"Noto Sans CJK KR", {}, {}}},
+    {"NanumMyeongjo", {"Noto Serif CJK KR", {}, {}}},
+    {"AppleSDGothicNeo", {"Noto Sans CJK KR", {}, {}}},
+    {"AppleGothic", {"Noto Sans CJK KR", {}, {}}},
+    {"AdobeFanHeiti", {"Noto Sans CJK TC", {}, {}}},
+    {"AdobeHeiti", {"Noto Sans CJK SC", {}, {}}},
+    {"AdobeSong", {"Noto Serif CJK SC", {}, {}}},
+    {"AdobeFangsong", {"Noto Serif CJK SC", {}, {}}},
+    {"AdobeKaiti", {"Noto Serif CJK SC", {}, {}}},
+    {"AdobeMing", {"Noto Serif CJK TC", {}, {}}},
+    {"AdobeGothic", {"Noto Sans CJK KR", {}, {}}},
+    {"AdobeMyungjo", {"Noto Serif CJK KR", {}, {}}},
+    {"SourceHanSansCN", {"Noto Sans CJK SC", {}, {}}},
+    {"SourceHanSansSC", {"Noto Sans CJK SC", {}, {}}},
+    {"SourceHanSansTW", {"Noto Sans CJK TC", {}, {}}},
+    {"SourceHanSansTC", {"Noto Sans CJK TC", {}, {}}},
+    {"SourceHanSansHK", {"Noto Sans CJK HK", {}, {}}},
+    {"SourceHanSansK", {"Noto Sans CJK KR", {}, {}}},
+    {"SourceHanSans", {"Noto Sans CJK JP", {}, {}}},
+    {"SourceHanSerifCN", {"Noto Serif CJK SC", {}, {}}},
+    {"SourceHanSerifSC", {"Noto Serif CJK SC", {}, {}}},
+    {"SourceHanSerifTW", {"Noto Serif CJK TC", {}, {}}},
+    {"SourceHanSerifTC", {"Noto Serif CJK TC", {}, {}}},
+    {"SourceHanSerifK", {"Noto Serif CJK KR", {}, {}}},
+    {"SourceHanSerif", {"Noto Serif CJK JP", {}, {}}},
+    {"NotoSansCJKsc", {"Noto Sans CJK SC", {}, {}}},
+    {"NotoSansCJKtc", {"Noto Sans CJK TC", {}, {}}},
+    {"NotoSansCJKhk", {"Noto Sans CJK HK", {}, {}}},
+    {"NotoSansCJKkr", {"Noto Sans CJK KR", {}, {}}},
+    {"NotoSansCJK", {"Noto Sans CJK JP", {}, {}}},
+    {"NotoSerifCJKsc", {"Noto Serif CJK SC", {}, {}}},
+    {"NotoSerifCJKtc", {"Noto Serif CJK TC", {}, {}}},
+    {"NotoSerifCJKhk", {"Noto Serif CJK HK", {}, {}}},
+    {"NotoSerifCJKkr", {"Noto Serif CJK KR", {}, {}}},
+    {"NotoSerifCJK", {"Noto Serif CJK JP", {}, {}}},
+    {"NotoSansJP", {"Noto Sans CJK JP", {}, {}}},
+    {"NotoSansKR", {"Noto Sans CJK KR", {}, {}}},
+    {"NotoSansSC", {"Noto Sans CJK SC", {}, {}}},
+    {"NotoSansTC", {"Noto Sans CJK TC", {}, {}}},
+    {"NotoSansHK", {"Noto Sans CJK HK", {}, {}}},
+    {"NotoSerifJP", {"Noto Serif CJK JP", {}, {}}},
+    {"NotoSerifKR", {"Noto Serif CJK KR", {}, {}}},
+    {"NotoSerifSC", {"Noto Serif CJK SC", {}, {}}},
+    {"NotoSerifTC", {"Noto Serif CJK TC", {}, {}}},
+};
+
+// The entry of a table keyed by the start of a font name (PostScript or
+// family, met without its spaces and hyphens: "MS Gothic", "MS-Gothic"),
+// the first that fits, or null.
+template <class Entry, std::size_t N>
+const Entry* by_prefix(const Entry (&table)[N], std::string_view name) {
+    std::string compact;
+    for (char c : name)
+        if (c != ' ' && c != '-') compact += c;
+    for (const Entry& e : table)
+        if (compact.compare(0, e.prefix.size(), e.prefix) == 0) return &e;
+    return nullptr;
+}
+
+// Families whose advances come near those of a common font that has no
+// free family with its metrics: still no stand-in (the text falls back),
+// but a closer one than the default font. Carlito sets the corpus's Myriad
+// Pro lines within 2.3% of their width, where Liberation Sans sets them 5
+// to 10% wider. Keyed as the stand-ins are.
+struct NearFamily {
+    std::string_view prefix;
+    std::string_view family;
+};
+constexpr NearFamily kNearFamilies[] = {
+    {"MyriadPro", "Carlito"},
+    {"Myriad", "Carlito"},
+    {"HelveticaNeue", "Liberation Sans"},
 };
 
 }  // namespace
@@ -73,14 +200,10 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
     if (auto f = reg.find_font(name, style); f && (family_name || f->postscript_name == name)) return *f;
     std::optional<drawing::FontFace> found;
     // Family names ("Times New Roman") meet the stand-ins without spaces.
-    std::string compact;
-    for (char c : name)
-        if (c != ' ') compact += c;
-    for (const StandIn& s : kStandIns) {
-        if (compact.compare(0, s.prefix.size(), s.prefix) != 0) continue;
-        for (std::string_view family : s.families)
+    if (const StandIn* s = by_prefix(kStandIns, name)) {
+        for (std::string_view family : s->families)
             if (!found && !family.empty()) found = reg.find_font(family, style);
-        break;
+        if (found && to.unpaired) *to.unpaired = !s->pairs;
     }
     if (!found) {
         // The font settings' own replacements for the name come before the
@@ -90,6 +213,8 @@ drawing::FontFace resolve_styled(const std::string& name, drawing::FontStyle sty
         if (!listed && to.fell_back) *to.fell_back = true;
         if (!listed && !to.replacement.empty()) found = reg.find_font(to.replacement, style);
     }
+    if (!found)
+        if (const NearFamily* near = by_prefix(kNearFamilies, name)) found = reg.find_font(near->family, style);
     if (!found)
         if (auto family = reg.get_replacement_font(name)) found = reg.find_font(*family, style);
     for (const char* fallback : {"Liberation Sans", "DejaVu Sans"})

@@ -116,15 +116,42 @@ std::size_t LayerImage::index() const {
     return *at;
 }
 
+psd::Rect LayerImage::area() const {
+    if (!record_->is_group()) return record_->bounds();
+    const auto at = document_->layers().index_of(*record_);
+    return at ? psd::group_bounds(document_->layers(), *at) : psd::Rect{};
+}
+
 PixelStore LayerImage::channel_store() const {
-    const psd::Rect& b = record_->bounds();
     const SampleType type = sample_type_of(document_->depth());
-    return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()),
-                      PixelFormat{ColorModel::RGB, true, type},
+    const PixelFormat format{ColorModel::RGB, true, type};
+    if (record_->is_group()) {
+        // A group's pixels are its layers composited alone, as the
+        // compositor draws the group, over the bounds they cover.
+        const psd::Rect b = area();
+        return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()), format,
+                          [doc = document_, rec = record_, type, format, b] {
+                              const auto at = doc->layers().index_of(*rec);
+                              if (!at || b.empty()) return Raster(static_cast<int>(b.width()), static_cast<int>(b.height()), format);
+                              return composite::Compositor(*doc).render_layer(*at, type, b);
+                          });
+    }
+    const psd::Rect& b = record_->bounds();
+    return PixelStore(static_cast<int>(b.width()), static_cast<int>(b.height()), format,
                       [doc = document_, rec = record_, type] { return doc->layer_rgba(*rec, type); });
 }
 
+void LayerImage::layers_changed() {
+    // A group's pixels picture its layers: drawn anew once they change.
+    if (record_->is_group() && !store_.modified()) store_ = channel_store();
+}
+
 void LayerImage::pixels_touched() {
+    if (record_->is_group()) {
+        // The pixels of a group are its layers'; they are not stored.
+        store_ = channel_store();
+        throw NotSupportedException("The pixels of a layer group are the composite of its layers; edit its layers.");
+    }
     dirty_ = true;
     // The document keeps this image until its pixels are in the record,
     // whoever else lets it go.
@@ -272,7 +299,7 @@ void LayerImage::draw_image(int x, int y, const RasterImage& image) {
 
 Raster LayerImage::render() const {
     sync();
-    const psd::Rect& b = record_->bounds();
+    const psd::Rect b = area();
     if (b.empty()) return Raster(0, 0, PixelFormat{ColorModel::RGB, true, sample_type_of(document_->depth())});
     composite::Compositor compositor(*document_);
     return compositor.render_layer(index(), sample_type_of(document_->depth()), b);

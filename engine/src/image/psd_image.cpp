@@ -161,6 +161,8 @@ std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& r
 void PsdImage::layers_changed() {
     merged_stale_ = true;
     recompose();
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) view->layers_changed();
 }
 
 void PsdImage::layers_redrawn() {

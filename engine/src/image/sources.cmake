@@ -5,6 +5,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/layer_descriptor_ref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smart_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/smart_filter_apply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform.cpp)

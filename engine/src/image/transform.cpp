@@ -4,6 +4,7 @@
 
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/paint.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
@@ -871,6 +872,7 @@ void map_pixels(Document& d, const PixelMap& operation) {
         const Raster in = layer_raster(layer, model);
         store_layer(layer, layer.bounds(), run(in));
     }
+    composite::map_paint(d, model, operation);
     store_merged(d, run(merged_raster(d, model)));
 }
 
@@ -1147,6 +1149,43 @@ void flatten(Document& d) {
         flat.set_channel(static_cast<std::int16_t>(c), f, std::move(planes[static_cast<std::size_t>(c)]));
     // The merged image is the composite as well.
     store_merged(d, std::move(native));
+}
+
+namespace {
+
+// The blocks a layer may hold and still show nothing but its pixels: its
+// names and id, flags that change nothing for a layer alone (clipping
+// group, knockout, interior effects, transparency as shape), protection,
+// sheet colour, metadata, the effects' reference point, a plain section
+// type and the fill opacity (checked as a value).
+bool describes_only(FourCC key) {
+    for (const char* k : {"luni", "lnsr", "lyid", "clbl", "infx", "knko", "tsly", "lspf", "lclr", "shmd", "cust",
+                          "fxrp", "lsct", "lsdk", "iOpa"})
+        if (key == fourcc(k)) return true;
+    return false;
+}
+
+// A layer that shows its pixels over the whole canvas and nothing else.
+bool holds_the_image(const Document& d, const Layer& layer) {
+    if (layer.bounds() != canvas_of(d) || !layer.visible() || layer.is_group() || layer.is_section_divider())
+        return false;
+    if (layer.blend_mode() != BlendMode::Normal || layer.opacity() != 255 || layer.fill_opacity() != 255 ||
+        layer.clipping() != 0)
+        return false;
+    if (layer.mask() && !layer.mask()->disabled()) return false;
+    const BlendingRanges& ranges = layer.blending_ranges();
+    if (ranges.composite != BlendRangePair{} ||
+        std::any_of(ranges.channels.begin(), ranges.channels.end(), [](const auto& r) { return r != BlendRangePair{}; }))
+        return false;
+    for (const TaggedBlock& b : layer.blocks().stored())
+        if (!describes_only(b.key)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_flat(const Document& d) {
+    return d.layers().empty() || (d.layers().size() == 1 && holds_the_image(d, d.layers()[0]));
 }
 
 }  // namespace vemora::engine::image

@@ -578,8 +578,12 @@ std::vector<float> gaussian_kernel(int radius, double sigma) {
     check_positive("sigma", sigma);
     std::vector<double> k(static_cast<std::size_t>(2 * radius + 1));
     double sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += k[static_cast<std::size_t>(i + radius)] = std::exp(-0.5 * i * i / (sigma * sigma));
+    // Divided before squaring: a sigma so small that its square is 0 still
+    // gives the centre its whole weight instead of 0 / 0.
+    for (int i = -radius; i <= radius; ++i) {
+        const double t = i / sigma;
+        sum += k[static_cast<std::size_t>(i + radius)] = std::exp(-0.5 * t * t);
+    }
     std::vector<float> out(k.size());
     for (std::size_t i = 0; i < k.size(); ++i) out[i] = static_cast<float>(k[i] / sum);
     return out;

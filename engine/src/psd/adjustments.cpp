@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,6 +214,56 @@ VibranceSettings vibrance_settings(const descriptor::Descriptor& d) {
 void store(const VibranceSettings& s, descriptor::Descriptor& d) {
     set_integer(d, "vibrance", s.vibrance);
     set_integer(d, "Strt", s.saturation);
+}
+
+namespace {
+
+// The value of an enum item (nullopt when absent); another type is refused.
+std::optional<std::string> enum_item(const desc::Descriptor& d, std::string_view key) {
+    const desc::Value* v = d.find(key);
+    if (!v) return std::nullopt;
+    if (v->type != desc::type::enumerated)
+        throw InvalidOperationException("The record's '" + std::string(key) + "' item is no enumeration.");
+    return v->id2.text;
+}
+std::vector<std::uint8_t> data_item(const desc::Descriptor& d, std::string_view key) {
+    const desc::Value* v = d.find(key);
+    if (!v) return {};
+    if (v->type != desc::type::raw_data)
+        throw InvalidOperationException("The record's '" + std::string(key) + "' item is no raw data.");
+    return v->raw;
+}
+std::u16string text_item(const desc::Descriptor& d, std::string_view key) {
+    const desc::Value* v = d.find(key);
+    if (!v) return {};
+    if (v->type != desc::type::text) throw InvalidOperationException("The record's '" + std::string(key) + "' item is no text.");
+    return v->plain_text();
+}
+
+}  // namespace
+
+ColorLookupSettings color_lookup_settings(const descriptor::Descriptor& d) {
+    using S = ColorLookupSettings;
+    S s;
+    if (const auto k = enum_item(d, "lookupType")) {
+        s.kind = *k == "3DLUT" ? S::Kind::Table
+                 : *k == "abstractProfile" ? S::Kind::AbstractProfile
+                 : *k == "deviceLinkProfile" ? S::Kind::DeviceLink
+                                             : throw NotSupportedException("The colour lookup kind '" + *k + "' is unknown.");
+    }
+    s.name = text_item(d, "Nm  ");
+    s.dither = bool_item(d, "Dthr", false);
+    s.profile = data_item(d, "profile");
+    if (const auto f = enum_item(d, "LUTFormat"))
+        s.format = *f == "LUTFormatLOOK" ? S::Format::Look
+                   : *f == "LUTFormatCUBE" ? S::Format::Cube
+                   : *f == "LUTFormat3DL" ? S::Format::ThreeDL
+                                          : S::Format::Unknown;
+    s.data_bgr = enum_item(d, "dataOrder").value_or("rgbOrder") == "bgrOrder";
+    s.table_bgr = enum_item(d, "tableOrder").value_or("rgbOrder") == "bgrOrder";
+    s.file_data = data_item(d, "LUT3DFileData");
+    s.file_name = text_item(d, "LUT3DFileName");
+    return s;
 }
 
 }  // namespace vemora::engine::psd

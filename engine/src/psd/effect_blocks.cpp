@@ -4,6 +4,7 @@
 #include "io.hpp"
 #include "vemora/engine/error.hpp"
 
+#include <optional>
 #include <string>
 
 namespace vemora::engine::psd {
@@ -282,18 +283,32 @@ std::vector<std::uint8_t> encode(const FilterEffectsBlock& block) {
     return std::move(out.bytes());
 }
 
-std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The records of a legacy block, after its version and count, up to the
+// first that runs past the block (whose start `cut_at` then gives).
+std::vector<LegacyEffectRecord> walk_legacy_records(std::span<const std::uint8_t> bytes,
+                                                    std::optional<std::size_t>* cut_at = nullptr) {
     std::vector<LegacyEffectRecord> out;
     std::size_t at = 4;
     while (at + 12 <= bytes.size()) {
         const std::size_t size = (std::size_t(bytes[at + 8]) << 24) | (std::size_t(bytes[at + 9]) << 16) |
                                  (std::size_t(bytes[at + 10]) << 8) | bytes[at + 11];
         const std::size_t body = at + 12;
-        if (size > bytes.size() - body) break;
+        if (size > bytes.size() - body) {
+            if (cut_at) *cut_at = at;
+            break;
+        }
         out.push_back({std::string(reinterpret_cast<const char*>(bytes.data() + at + 4), 4), body, size});
         at = body + size;
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<LegacyEffectRecord> legacy_effect_records(std::span<const std::uint8_t> bytes) {
+    return walk_legacy_records(bytes);
 }
 
 LegacyEffectsBlock parse_legacy_effects(std::span<const std::uint8_t> bytes) {
@@ -301,15 +316,19 @@ LegacyEffectsBlock parse_legacy_effects(std::span<const std::uint8_t> bytes) {
     LegacyEffectsBlock b;
     b.version = in.u16();
     b.count = in.u16();
-    while (in.remaining() >= 12) {
-        LegacyEffectsBlock::Record r;
-        const std::vector<std::uint8_t> sig = in.bytes(4), key = in.bytes(4);
-        r.signature.assign(sig.begin(), sig.end());
-        r.key.assign(key.begin(), key.end());
-        const std::uint32_t size = in.u32();
-        if (size > in.remaining()) in.fail("a record of " + std::to_string(size) + " bytes does not fit");
-        r.body = in.bytes(size);
-        b.records.push_back(std::move(r));
+    std::optional<std::size_t> cut;
+    std::size_t end = 4;
+    for (const LegacyEffectRecord& r : walk_legacy_records(bytes, &cut)) {
+        const std::size_t at = r.offset - 12;
+        b.records.push_back({std::string(reinterpret_cast<const char*>(bytes.data() + at), 4), r.key,
+                             std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(r.offset),
+                                                       bytes.begin() + static_cast<std::ptrdiff_t>(r.offset + r.size))});
+        end = r.offset + r.size;
+    }
+    in.skip(end - 4);
+    if (cut) {
+        in.skip(8);
+        in.fail("a record of " + std::to_string(in.u32()) + " bytes does not fit");
     }
     b.tail = in.rest();
     return b;

@@ -24,6 +24,11 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform_vectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effect_schema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fill_schema.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_descriptor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/legacy_effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/descriptor_ref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjustment_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/adjustments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_metadata.cpp

@@ -253,6 +253,26 @@ bool upright_in_columns(char16_t c) {
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// Chinese and Japanese characters, between any two of which a line may
+// break: ideographs, kana, their punctuation and full-width forms (not
+// hangul: Korean breaks between words).
+bool ideographic(char16_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF && !(c >= 0x3130 && c <= 0x318F)) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+// Marks a line does not start with, and marks it does not end with.
+bool closing_mark(char16_t c) {
+    return std::u16string_view(u"\u3001\u3002\uFF0C\uFF0E\u30FB\uFF1A\uFF1B\uFF1F\uFF01\u30FC\uFF09\u300D"
+                               u"\u300F\u3011\u3009\u300B\u3015\uFF3D\uFF5D\u3041\u3043\u3045\u3047\u3049"
+                               u"\u3063\u3083\u3085\u3087\u30A1\u30A3\u30A5\u30A7\u30A9\u30C3\u30E3\u30E5"
+                               u"\u30E7\u309D\u309E\u30FD\u30FE\u3005,.!?;:)]}%")
+               .find(c) != std::u16string_view::npos;
+}
+bool opening_mark(char16_t c) {
+    return std::u16string_view(u"\uFF08\u300C\u300E\u3010\u3008\u300A\u3014\uFF3B\uFF5B([{").find(c) !=
+           std::u16string_view::npos;
+}
+
 struct Char {
     char16_t c;
     const Portion* portion;
@@ -309,7 +329,8 @@ struct Placed {
     bool italic, bold, underline, strike, upright;
     std::array<std::uint8_t, 4> argb;
     std::size_t cluster;
-    double advance;
+    double advance;   // tracking included
+    double tracking;  // after the glyph
 };
 
 // A paragraph's settings that place its lines.
@@ -412,8 +433,14 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
 
     Faces& f = faces();
     std::lock_guard lock(f.mutex);
-    std::map<std::int64_t, FT_Face> by_font;
-    auto face_of = [&](const Portion& p) -> FT_Face {
+    // The face of each font of the set, and whether its pairs kern.
+    struct SetFace {
+        FT_Face face = nullptr;
+        bool pairs = true;
+        std::string name;
+    };
+    std::map<std::int64_t, SetFace> by_font;
+    auto face_of = [&](const Portion& p) -> const SetFace& {
         const std::int64_t index = static_cast<std::int64_t>(style_number(doc, p, "Font", 0));
         auto it = by_font.find(index);
         if (it != by_font.end()) return it->second;
@@ -421,15 +448,42 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                                ? std::string(fonts[static_cast<std::size_t>(index)].name.begin(),
                                              fonts[static_cast<std::size_t>(index)].name.end())
                                : std::string();
-        Resolved to{out.substitutions, options.replacement_font, &out.fell_back};
+        bool unpaired = false;
+        Resolved to{out.substitutions, options.replacement_font, &out.fell_back, &unpaired};
         FT_Face face = f.open(resolve(name, to));
-        by_font[index] = face;
-        return face;
+        return by_font[index] = {face, !unpaired, name};
+    };
+    // Chinese, Japanese and Korean characters a font lacks are set in a
+    // CJK font, of the language the text's kana or hangul say (Chinese
+    // without either).
+    std::optional<FT_Face> cjk;
+    auto cjk_face = [&](const SetFace& lacking) {
+        if (!cjk) {
+            const char* family = "Noto Sans CJK SC";
+            for (const Char& ch : chars) {
+                if ((ch.c >= 0x1100 && ch.c <= 0x11FF) || (ch.c >= 0x3130 && ch.c <= 0x318F) ||
+                    (ch.c >= 0xAC00 && ch.c <= 0xD7AF))
+                    family = "Noto Sans CJK KR";
+                if (ch.c >= 0x3040 && ch.c <= 0x30FF) family = "Noto Sans CJK JP";
+            }
+            auto& reg = drawing::FontRegistry::process();
+            const auto found = reg.find_font(family, drawing::FontStyle::Regular);
+            cjk = found ? f.open(*found) : nullptr;
+        }
+        if (*cjk) {
+            const std::string note = lacking.name + " -> " + (*cjk)->family_name;
+            if (std::find(out.substitutions.begin(), out.substitutions.end(), note) == out.substitutions.end())
+                out.substitutions.push_back(note);
+        }
+        return *cjk;
+    };
+    auto borrows = [&](const SetFace& sf, char16_t c) {
+        return upright_in_columns(c) && sf.face && !FT_Get_Char_Index(sf.face, c);
     };
 
     // Paragraph (box) text starts at its box's top left, its first
     // baseline one ascent down, and wraps at the box's width.
-    double box_left = 0, box_top = 0, box_width = 0;
+    double box_left = 0, box_top = 0, box_width = 0, box_depth = 0;
     bool boxed = false;
     // Text on a path has its baseline on the path, whatever box it states.
     std::optional<PathRuler> ruler;
@@ -439,17 +493,29 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         const auto [l, tp, r, b] = *bb;
         if (vertical) {
             // The first column stands at the box's right edge.
-            box_left = tp, box_top = -r, box_width = b - tp;
+            box_left = tp, box_top = -r, box_width = b - tp, box_depth = r - l;
         } else {
-            box_left = l, box_top = tp, box_width = r - l;
+            box_left = l, box_top = tp, box_width = r - l, box_depth = b - tp;
         }
     }
+
+    // The leading a style asks for: its own, or the paragraph's automatic
+    // leading times its size.
+    auto leading_of = [&](const Portion& p) {
+        const double nominal = std::clamp(style_number(doc, p, "FontSize", 12), 0.01, 10000.0);
+        return style_flag(doc, p, "AutoLeading", true) ? nominal * paragraph_number(doc, p, "AutoLeading", 1.2)
+                                                       : style_number(doc, p, "Leading", nominal * 1.2);
+    };
 
     std::vector<Glyph> glyphs;
     KeptGlyphs& kept = kept_glyphs();
     if (kept.bytes > kKeptBudget) kept = KeptGlyphs();
     const bool plain_frame = !vertical && !ruler && t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1;
     double baseline = boxed ? box_top : 0;
+    // The lines' box in layout units, and how many lines it holds.
+    std::array<double, 4> frame{};
+    int frame_lines = 0;
+    bool overflowed = false;
     std::size_t at = 0;
     bool first_line = true;
     double pending_space = 0;  // after the paragraph that ended last
@@ -463,12 +529,19 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
         const Portion* para = at < chars.size() ? chars[at].portion : (chars.empty() ? nullptr : chars.back().portion);
         const ParagraphLayout pl = paragraph_of(doc, para);
         double leading = 0, ascent = 0;
+        // An empty line is as high as the break that ends it.
+        if (at == end && !chars.empty()) leading = leading_of(*chars[std::min(end, chars.size() - 1)].portion);
         for (std::size_t i = at; i < end;) {
             const Portion* p = chars[i].portion;
             const bool small = chars[i].small_cap;
+            const SetFace& set_face = face_of(*p);
+            const bool borrowed = borrows(set_face, chars[i].c);
             std::size_t j = i;
-            while (j < end && chars[j].portion == p && chars[j].small_cap == small) ++j;
-            FT_Face face = face_of(*p);
+            while (j < end && chars[j].portion == p && chars[j].small_cap == small &&
+                   borrows(set_face, chars[j].c) == borrowed)
+                ++j;
+            FT_Face face = borrowed ? cjk_face(set_face) : set_face.face;
+            if (!face) face = set_face.face;
             const double nominal = std::clamp(style_number(doc, *p, "FontSize", 12), 0.01, 10000.0);
             // Superscript and subscript are drawn smaller and off the
             // baseline; small capitals smaller.
@@ -477,10 +550,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             if (position == 1) size = nominal * kSuperscriptSize, raise = nominal * kSuperscriptPosition;
             if (position == 2) size = nominal * kSubscriptSize, raise = -nominal * kSubscriptPosition;
             if (small) size *= kSmallCapSize;
-            const double auto_leading = paragraph_number(doc, *p, "AutoLeading", 1.2);
-            leading = std::max(leading, style_flag(doc, *p, "AutoLeading", true)
-                                            ? nominal * auto_leading
-                                            : style_number(doc, *p, "Leading", nominal * 1.2));
+            leading = std::max(leading, leading_of(*p));
             if (face) {
                 FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72);
                 hb_font_t* font = hb_ft_font_create_referenced(face);
@@ -494,7 +564,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 // kerning by the font's pairs, standard and discretionary
                 // ligatures, contextual alternates.
                 const hb_feature_t features[] = {
-                    {HB_TAG('k', 'e', 'r', 'n'), auto_kerning(doc, *p), 0, ~0u},
+                    {HB_TAG('k', 'e', 'r', 'n'), auto_kerning(doc, *p) && (borrowed || set_face.pairs), 0, ~0u},
                     {HB_TAG('l', 'i', 'g', 'a'), style_flag(doc, *p, "Ligatures", true), 0, ~0u},
                     {HB_TAG('c', 'l', 'i', 'g'), style_flag(doc, *p, "Ligatures", true), 0, ~0u},
                     {HB_TAG('d', 'l', 'i', 'g'), style_flag(doc, *p, "DLigatures", false), 0, ~0u},
@@ -527,7 +597,7 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                     const double advance = (upright ? size : pos[g].x_advance / 64.0 * hscale) + tracking;
                     line.push_back({face, info[g].codepoint, pen + pos[g].x_offset / 64.0 * hscale, size,
                                     shift + pos[g].y_offset / 64.0 * vscale, hscale, vscale, italic, bold, underline,
-                                    strike, upright, argb, cluster, advance});
+                                    strike, upright, argb, cluster, advance, tracking});
                     pen += advance;
                 }
                 ascent = std::max(ascent, nominal * ascent_of(face));
@@ -536,9 +606,12 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             i = j;
         }
-        // Box text breaks after the last space that fits, or before the
-        // glyph that does not fit when a word is wider than the box. The
-        // first line of a paragraph has its own indent.
+        // Box text breaks after the last space that fits, or between two
+        // characters either of which is an ideograph or kana (Chinese and
+        // Japanese break between any two, but not before closing marks nor
+        // after opening ones), or before the glyph that does not fit when a
+        // word is wider than the box. The first line of a paragraph has its
+        // own indent.
         auto room_of = [&](bool first_row) {
             return box_width - pl.start_indent - pl.end_indent - (first_row ? pl.first_indent : 0);
         };
@@ -549,14 +622,19 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             const double room = room_of(paragraph_start && rows.empty());
             if (boxed && room > 0 && !options.ignore_box_width) {
                 const double origin = line[row_start].x;
-                std::size_t last_space = 0;
+                std::size_t last_break = 0;
                 for (std::size_t g = row_start; g < line.size(); ++g) {
-                    if (g > row_start && line[g].x + line[g].advance - origin > room &&
-                        chars[line[g].cluster].c != u' ') {
-                        row_end = last_space > row_start ? last_space : g;
+                    const char16_t c = chars[line[g].cluster].c;
+                    if (g > row_start && c != u' ') {
+                        const char16_t before = chars[line[g - 1].cluster].c;
+                        if ((ideographic(c) || ideographic(before)) && !closing_mark(c) && !opening_mark(before))
+                            last_break = g;
+                    }
+                    if (g > row_start && line[g].x + line[g].advance - line[g].tracking - origin > room && c != u' ') {
+                        row_end = last_break > row_start ? last_break : g;
                         break;
                     }
-                    if (chars[line[g].cluster].c == u' ') last_space = g + 1;
+                    if (c == u' ') last_break = g + 1;
                 }
             }
             rows.emplace_back(row_start, row_end);
@@ -571,32 +649,81 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
                 baseline += leading > 0 ? leading : 12 * 1.2;
                 if (first_row) baseline += pending_space + pl.space_before;
             } else if (boxed) {
-                baseline += ascent > 0 ? ascent : leading;
+                // A plain letter or digit of the first row taller than the
+                // capitals (the ascenders of a CJK font's Latin, which stand
+                // 0.8 em high over capitals of 0.73) puts its top there
+                // instead.
+                double top = ascent;
+                for (std::size_t g = r0; g < r1; ++g) {
+                    const Placed& p = line[g];
+                    const char16_t c = chars[p.cluster].c;
+                    const bool plain = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+                    if (!plain || !p.face->units_per_EM ||
+                        FT_Load_Glyph(p.face, p.glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP))
+                        continue;
+                    top = std::max(top, p.size * p.vscale * p.face->glyph->metrics.horiBearingY / p.face->units_per_EM);
+                }
+                baseline += top > 0 ? top : leading;
             }
             first_line = false;
+            // Box text shows the rows whose descent fits in its box; the
+            // rest overflow it and are not drawn.
+            if (boxed && !options.ignore_box_width && box_depth > 0) {
+                double below = 0;
+                for (std::size_t g = r0; g < r1; ++g) {
+                    const Placed& p = line[g];
+                    if (p.face->units_per_EM) below = std::max(below, -p.size * p.face->descender / p.face->units_per_EM);
+                }
+                if (baseline + below > box_top + box_depth + 0.5) {
+                    overflowed = true;
+                    break;
+                }
+            }
             const double origin = r0 < line.size() ? line[r0].x : 0;
+            // A row's width runs to the end of its last glyph that is not a
+            // space, the tracking after it left out: Photoshop aligns the
+            // glyphs, not the space tracked after them.
             double width_of_row = 0;
             std::size_t last_ink = r0;
             for (std::size_t g = r0; g < r1; ++g)
-                if (chars[line[g].cluster].c != u' ') width_of_row = line[g].x + line[g].advance - origin, last_ink = g;
+                if (chars[line[g].cluster].c != u' ')
+                    width_of_row = line[g].x + line[g].advance - line[g].tracking - origin, last_ink = g;
             const double indent = pl.start_indent + (first_row ? pl.first_indent : 0);
             if (boxed) out.widest_line = std::max(out.widest_line, indent + width_of_row + pl.end_indent);
             double x0 = (boxed ? box_left : 0) + indent - origin;
             const double room = boxed ? room_of(first_row) : 0;
-            // Justified rows spread the room left over across their spaces;
-            // a paragraph's last row takes the mode's own alignment.
+            // Justified rows spread the room left over across their spaces,
+            // from the row's start; a paragraph's last row takes the mode's
+            // own alignment (left, right or centred) unless every row is
+            // justified.
             int mode = pl.justification;
             double per_space = 0;
             if (mode >= 3) {
-                if (boxed && (!last_row || mode == 6)) {
+                const bool spread = boxed && (!last_row || mode == 6);
+                if (spread) {
                     int spaces = 0;
                     for (std::size_t g = r0; g < last_ink; ++g) spaces += chars[line[g].cluster].c == u' ';
                     if (spaces > 0 && room > width_of_row) per_space = (room - width_of_row) / spaces;
                 }
-                mode = mode == 4 ? 1 : mode == 5 ? 2 : 0;
+                mode = spread ? 0 : mode == 4 ? 1 : mode == 5 ? 2 : 0;
             }
             if (mode == 1) x0 += room - width_of_row;
             if (mode == 2) x0 += (room - width_of_row) / 2;
+            if (r1 > r0) {
+                double size = 0, above = 0, below = 0;
+                for (std::size_t g = r0; g < r1; ++g) {
+                    const Placed& p = line[g];
+                    const double em = p.face->units_per_EM ? p.face->units_per_EM : 1000;
+                    size = std::max(size, p.size);
+                    above = std::max(above, p.size * p.face->ascender / em);
+                    below = std::max(below, -p.size * p.face->descender / em);
+                }
+                const double start = x0 + origin, end = start + (per_space > 0 ? room : width_of_row);
+                out.lines.push_back({baseline, start, end, size, mode, per_space > 0});
+                if (frame_lines++ == 0) frame = {start, baseline - above, end, baseline + below};
+                frame[0] = std::min(frame[0], start), frame[2] = std::max(frame[2], end);
+                frame[3] = baseline + below;
+            }
             // Underlines and strike-throughs: one bar per stretch of glyphs
             // that share the line's kind, colour and size, so that no seams
             // show between glyphs.
@@ -739,10 +866,20 @@ RenderedText render_flat(const TypeToolBlock& block, const TextDocument& doc, in
             }
             for (Bar& b : bars) flush(b);
         }
-        if (end >= chars.size()) break;
+        if (end >= chars.size() || overflowed) break;
         paragraph_start = chars[end].c == u'\r';
         pending_space = paragraph_start ? pl.space_after : 0;
         at = end + 1;
+    }
+
+    if (frame_lines) {
+        double l = 1e300, tp = 1e300, r = -1e300, b = -1e300;
+        for (auto [x, y] :
+             {std::pair{frame[0], frame[1]}, {frame[2], frame[1]}, {frame[2], frame[3]}, {frame[0], frame[3]}}) {
+            const PathPoint p = to_document(x, y);
+            l = std::min(l, p.x * W), r = std::max(r, p.x * W), tp = std::min(tp, p.y * H), b = std::max(b, p.y * H);
+        }
+        out.frame = {l, tp, r, b};
     }
 
     // Coverage per glyph, blended over the layer in order.
@@ -849,21 +986,55 @@ RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int wid
     if (!warp::is_identity(block.warp)) (void)warp::envelope(block.warp, warp::Bounds{0, 0, 1, 1});
     RenderedText out = render_flat(block, doc, width, height, options);
     if (out.bounds.empty() || warp::is_identity(block.warp)) return out;
-    // The warp spans the text's ink as drawn flat (the bounds its record
-    // gives when it has them), in document pixels; the flat pixels are
-    // resampled through its envelope, moved to their own pixels.
-    const double ox = out.bounds.left, oy = out.bounds.top;
-    warp::Bounds over =
-        warp::bounds(block.warp).value_or(warp::Bounds{oy, ox, oy + out.rgba.height(), ox + out.rgba.width()});
-    imaging::BezierMesh mesh = warp::envelope(block.warp, over);
+    // The warp bends the frame of the text's lines (the bounds its record
+    // gives, when it has them), in document pixels.
+    const auto [fl, ft, fr, fb] = out.frame;
+    const warp::Bounds frame = warp::bounds(block.warp).value_or(
+        fr > fl && fb > ft ? warp::Bounds{ft, fl, fb, fr}
+                           : warp::Bounds{double(out.bounds.top), double(out.bounds.left), double(out.bounds.bottom),
+                                          double(out.bounds.right)});
+    // The flat pixels are resampled through the envelope over the pixel box
+    // of the frame and the flat ink, which may reach past it; a custom mesh
+    // holds over its own frame alone, so the ink is cut to that.
+    Rect over{static_cast<std::int32_t>(std::floor(frame.top)), static_cast<std::int32_t>(std::floor(frame.left)),
+              static_cast<std::int32_t>(std::ceil(frame.bottom)), static_cast<std::int32_t>(std::ceil(frame.right))};
+    warp::Bounds set_on = frame;
+    if (warp::style(block.warp) == warp::Style::Custom) {
+        set_on = {double(over.top), double(over.left), double(over.bottom), double(over.right)};
+    } else {
+        over.top = std::min(over.top, out.bounds.top), over.left = std::min(over.left, out.bounds.left);
+        over.bottom = std::max(over.bottom, out.bounds.bottom), over.right = std::max(over.right, out.bounds.right);
+    }
+    // Kept to the margin the flat ink is cut at.
+    over.top = std::max(over.top, -height), over.left = std::max(over.left, -width);
+    over.bottom = std::min(over.bottom, 2 * height), over.right = std::min(over.right, 2 * width);
+    if (over.empty()) {  // a custom mesh's frame far outside the document: none of the ink is in it
+        out.bounds = Rect{}, out.rgba = Raster{};
+        return out;
+    }
+    Raster flat(static_cast<int>(over.width()), static_cast<int>(over.height()), PixelFormat::rgba8());
+    std::fill(flat.bytes().begin(), flat.bytes().end(), std::uint8_t{0});
+    for (std::int32_t y = std::max(over.top, out.bounds.top); y < std::min(over.bottom, out.bounds.bottom); ++y) {
+        const std::int32_t x0 = std::max(over.left, out.bounds.left), x1 = std::min(over.right, out.bounds.right);
+        if (x1 <= x0) break;
+        std::copy_n(out.rgba.row(static_cast<int>(y - out.bounds.top)) + 4 * (x0 - out.bounds.left), 4 * (x1 - x0),
+                    flat.row(static_cast<int>(y - over.top)) + 4 * (x0 - over.left));
+    }
+    imaging::BezierMesh mesh;
+    try {
+        mesh = warp::envelope(block.warp, set_on,
+                              warp::Bounds{double(over.top), double(over.left), double(over.bottom), double(over.right)});
+    } catch (const ArgumentException&) {  // a custom grid of several patches cut at the margin
+        throw FormatException("The text's custom warp reaches past the document's margin.");
+    }
     double bx0 = mesh.points[0].x, by0 = mesh.points[0].y, bx1 = bx0, by1 = by0;
     for (imaging::Vec2& p : mesh.points) {
         bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y);
         bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
-        p.x -= ox, p.y -= oy;
+        p.x -= over.left, p.y -= over.top;
     }
     if (!(bx1 > bx0) || !(by1 > by0)) throw ArgumentException("The text's warp folds the text to nothing.");
-    const imaging::Placed placed = imaging::place_contents(out.rgba, {{{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}}},
+    const imaging::Placed placed = imaging::place_contents(flat, {{{bx0, by0}, {bx1, by0}, {bx1, by1}, {bx0, by1}}},
                                                            &mesh, 0, {imaging::Interpolation::Bilinear});
     out.rgba = placed.pixels;
     out.bounds =

@@ -192,23 +192,49 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The arc: the frame bent round a circle through `bend` half turns, the
-// rows arcs about one centre and the columns its radii (the middle row
-// keeps its length), scaled back to the frame's width and centred in it.
+// The bends are arcs of circles: a bend of b turns the bowed edges
+// through b half turns (100% bows them into half circles), their ends
+// staying where they were. Each arc is the one cubic the patch can hold:
+// its ends, and its handles along the circle's tangents there.
+
+// The point at u (0 to 1; beyond, the cubic runs on) of that cubic for an
+// arc of `turn` radians about the origin of a unit circle, from angle
+// -turn / 2 to turn / 2 measured from straight up: across, and up.
+drawing::Vec2 unit_arc(double u, double turn) {
+    const double a = turn / 2, k = 4.0 / 3 * std::tan(turn / 4);
+    const drawing::Vec2 p0{-std::sin(a), std::cos(a)}, p3{std::sin(a), std::cos(a)};
+    const drawing::Vec2 p1{p0.x + k * std::cos(a), p0.y + k * std::sin(a)};
+    const drawing::Vec2 p2{p3.x - k * std::cos(a), p3.y + k * std::sin(a)};
+    const double r = 1 - u, b0 = r * r * r, b1 = 3 * u * r * r, b2 = 3 * u * u * r, b3 = u * u * u;
+    return {b0 * p0.x + b1 * p1.x + b2 * p2.x + b3 * p3.x, b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y};
+}
+
+// Where parameter u falls on a w-wide edge bowed into an arc through its
+// ends, turned by `turn` radians (the sign says the side): x along the
+// edge, and how far the point stands off the straight edge (towards -y
+// for a positive turn).
+drawing::Vec2 bowed(double u, double w, double turn) {
+    const double a = std::abs(turn);
+    if (a < 1e-9) return {u * w, 0};
+    const double r = (w / 2) / std::sin(a / 2);
+    const drawing::Vec2 p = unit_arc(u, a);
+    const double off = r * (p.y - std::cos(a / 2));
+    return {w / 2 + r * p.x, turn < 0 ? -off : off};
+}
+
+// The arc: the bottom edge bowed up through its corners (they stay), the
+// rows arcs about its centre, the columns its radii, the frame as thick
+// as it was high; a negative bend the same upside down, on the top edge.
 drawing::Vec2 arc_point(double u, double v, double w, double h, double bend) {
-    double turn = bend * kPi;
-    if (std::abs(turn) < 1e-9) return {u * w, v * h};
-    const bool down = turn < 0;
-    turn = std::abs(turn);
-    const double along = down ? 1 - v : v;
-    const double outer = w / turn + h / 2;
-    const double r = outer - along * h, phi = (u - 0.5) * turn;
-    const double x = r * std::sin(phi), y = outer - r * std::cos(phi);
-    const double half = outer * std::sin(turn / 2);
-    const double bottom = outer - (outer - h) * std::cos(turn / 2);
-    const double k = (w / 2) / half;
-    const double out_y = h / 2 + k * (y - bottom / 2);
-    return {w / 2 + k * x, down ? h - out_y : out_y};
+    const double turn = std::abs(bend) * kPi;
+    if (turn < 1e-9) return {u * w, v * h};
+    const bool down = bend < 0;
+    const double along = down ? v : 1 - v;  // up from the edge that keeps its corners
+    const double inner = (w / 2) / std::sin(turn / 2);
+    const double r = inner + along * h;
+    const drawing::Vec2 p = unit_arc(u, turn);
+    const double rise = r * p.y - inner * std::cos(turn / 2);  // above the corners
+    return {w / 2 + r * p.x, down ? rise : h - rise};
 }
 
 // Where a style carries the point at parameters (u, v) of a w x h frame at
@@ -219,14 +245,19 @@ drawing::Vec2 styled_point(std::string_view style, double u, double v, double w,
     const double x = u * w, y = v * h;
     const double bow = 1 - s * s;  // 0 at the sides, 1 in the middle
     const double b = bend;
+    // The edges a style bows, and the straight ones, from top to bottom.
+    const drawing::Vec2 arc = bowed(u, w, b * kPi);
+    auto between = [v](drawing::Vec2 top, drawing::Vec2 bottom) {
+        return drawing::Vec2{top.x + v * (bottom.x - top.x), top.y + v * (bottom.y - top.y)};
+    };
     if (style == "warpArc") return arc_point(u, v, w, h, b);
-    if (style == "warpArcLower") return {x, y + b * h / 2 * bow * v};
-    if (style == "warpArcUpper") return {x, y - b * h / 2 * bow * (1 - v)};
-    if (style == "warpArch") return {x, y - b * h / 2 * bow};
-    if (style == "warpBulge") return {x, y + b * h / 2 * bow * t};
+    if (style == "warpArcLower") return between({x, 0}, {arc.x, h + arc.y});
+    if (style == "warpArcUpper") return between({arc.x, -arc.y}, {x, h});
+    if (style == "warpArch") return between({arc.x, -arc.y}, {arc.x, h - arc.y});
+    if (style == "warpBulge") return between({arc.x, -arc.y}, {arc.x, h + arc.y});
     // The shells: one edge arcs, and the other draws in.
-    if (style == "warpShellLower") return {w / 2 + (x - w / 2) * (1 - b / 2 * (1 - v)), y + b * h / 2 * bow * v};
-    if (style == "warpShellUpper") return {w / 2 + (x - w / 2) * (1 - b / 2 * v), y - b * h / 2 * bow * (1 - v)};
+    if (style == "warpShellLower") return between({w / 2 + (x - w / 2) * (1 - b / 2), 0}, {arc.x, h + arc.y});
+    if (style == "warpShellUpper") return between({arc.x, -arc.y}, {w / 2 + (x - w / 2) * (1 - b / 2), h});
     if (style == "warpFlag") return {x, y - b * h / 4 * std::sin(2 * kPi * u)};
     // The wave's rows run a quarter period apart from top to bottom.
     if (style == "warpWave") return {x, y - b * h / 4 * std::sin(2 * kPi * u + kPi / 2 * v)};
@@ -287,52 +318,26 @@ const FitWeights& fit_weights() {
     return weights;
 }
 
-// The 4 x 4 Bezier patch of a bent style over `over`: the patch nearest
-// (least squares) to the style's points on a fine grid of the frame; the
-// vertical styles are the horizontal ones on the frame turned a quarter.
-// The distortions then narrow one side and widen the other: horizontal
-// distortion the heights from left to right, vertical distortion the
-// widths from top to bottom.
-imaging::BezierMesh styled_envelope(const d::Descriptor& warp, const Bounds& over) {
-    const std::string name = style_name(warp);
-    // Percentages, within the -100 to 100 the styles are made for.
-    const auto share = [](double v, const char* what) {
-        if (!std::isfinite(v)) throw FormatException(std::string("The warp's ") + what + " is not a number.");
-        return std::clamp(v, -100.0, 100.0) / 100;
-    };
-    const double bend = share(value(warp), "bend"), across = share(perspective(warp), "horizontal distortion"),
-                 down = share(perspective_other(warp), "vertical distortion");
-    const bool vertical = rotate(warp) == Rotate::Vertical;
-    const double w = over.width(), h = over.height();
+// The 4 x 4 Bezier patch nearest (least squares) to `at` on a fine grid of
+// its parameters, both 0 to 1; cubics are met exactly.
+template <class F>
+imaging::BezierMesh fitted_patch(F&& at) {
     constexpr int n = kFitSamples;
-    std::vector<drawing::Vec2> at(static_cast<std::size_t>(n * n));
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            const double u = double(i) / (n - 1), v = double(j) / (n - 1);
-            drawing::Vec2 p;
-            if (vertical) {
-                const drawing::Vec2 q = styled_point(name, v, u, h, w, bend);
-                p = {q.y, q.x};
-            } else {
-                p = styled_point(name, u, v, w, h, bend);
-            }
-            p.y = h / 2 + (p.y - h / 2) * (1 + across * (2 * p.x / w - 1));
-            p.x = w / 2 + (p.x - w / 2) * (1 + down * (2 * p.y / h - 1));
-            at[static_cast<std::size_t>(n * j + i)] = p;
-        }
     const FitWeights& fit = fit_weights();
     // Along the rows first, then down the columns.
     std::vector<drawing::Vec2> rows(static_cast<std::size_t>(4 * n));
-    for (int j = 0; j < n; ++j)
+    for (int j = 0; j < n; ++j) {
+        std::array<drawing::Vec2, n> row;
+        for (int k = 0; k < n; ++k) row[static_cast<std::size_t>(k)] = at(double(k) / (n - 1), double(j) / (n - 1));
         for (int i = 0; i < 4; ++i) {
             drawing::Vec2 c{0, 0};
             for (int k = 0; k < n; ++k) {
-                const drawing::Vec2& p = at[static_cast<std::size_t>(n * j + k)];
-                c.x += fit[i][k] * p.x;
-                c.y += fit[i][k] * p.y;
+                c.x += fit[i][k] * row[static_cast<std::size_t>(k)].x;
+                c.y += fit[i][k] * row[static_cast<std::size_t>(k)].y;
             }
             rows[static_cast<std::size_t>(4 * j + i)] = c;
         }
+    }
     imaging::BezierMesh mesh;
     mesh.columns = mesh.rows = 4;
     mesh.points.resize(16);
@@ -344,9 +349,40 @@ imaging::BezierMesh styled_envelope(const d::Descriptor& warp, const Bounds& ove
                 c.x += fit[j][k] * p.x;
                 c.y += fit[j][k] * p.y;
             }
-            mesh.points[static_cast<std::size_t>(4 * j + i)] = {over.left + c.x, over.top + c.y};
+            mesh.points[static_cast<std::size_t>(4 * j + i)] = c;
         }
     return mesh;
+}
+
+// The 4 x 4 Bezier patch of a bent style over `frame`: the patch nearest
+// to the style's points on a fine grid of the frame; the
+// vertical styles are the horizontal ones on the frame turned a quarter.
+// The distortions then narrow one side and widen the other: horizontal
+// distortion the heights from left to right, vertical distortion the
+// widths from top to bottom.
+imaging::BezierMesh styled_envelope(const d::Descriptor& warp, const Bounds& frame) {
+    const std::string name = style_name(warp);
+    // Percentages, within the -100 to 100 the styles are made for.
+    const auto share = [](double v, const char* what) {
+        if (!std::isfinite(v)) throw FormatException(std::string("The warp's ") + what + " is not a number.");
+        return std::clamp(v, -100.0, 100.0) / 100;
+    };
+    const double bend = share(value(warp), "bend"), across = share(perspective(warp), "horizontal distortion"),
+                 down = share(perspective_other(warp), "vertical distortion");
+    const bool vertical = rotate(warp) == Rotate::Vertical;
+    const double w = frame.width(), h = frame.height();
+    return fitted_patch([&](double u, double v) {
+        drawing::Vec2 p;
+        if (vertical) {
+            const drawing::Vec2 q = styled_point(name, v, u, h, w, bend);
+            p = {q.y, q.x};
+        } else {
+            p = styled_point(name, u, v, w, h, bend);
+        }
+        p.y = h / 2 + (p.y - h / 2) * (1 + across * (2 * p.x / w - 1));
+        p.x = w / 2 + (p.x - w / 2) * (1 + down * (2 * p.y / h - 1));
+        return drawing::Vec2{frame.left + p.x, frame.top + p.y};
+    });
 }
 
 }  // namespace
@@ -374,6 +410,32 @@ imaging::BezierMesh envelope(const d::Descriptor& warp, const Bounds& over) {
     }
     if (is_identity(warp)) return imaging::BezierMesh::identity(over.left, over.top, over.width(), over.height());
     return styled_envelope(warp, over);
+}
+
+imaging::BezierMesh envelope(const d::Descriptor& warp, const Bounds& frame, const Bounds& over) {
+    if (!(over.width() > 0) || !(over.height() > 0)) throw ArgumentException("The warp's bounds are empty.");
+    if (!(frame.width() > 0) || !(frame.height() > 0)) throw ArgumentException("The warp's frame is empty.");
+    const imaging::BezierMesh mesh = envelope(warp, frame);
+    if (over.left == frame.left && over.top == frame.top && over.right == frame.right && over.bottom == frame.bottom)
+        return mesh;
+    if (mesh.columns != 4 || mesh.rows != 4)
+        throw ArgumentException("A custom warp of several patches holds only over its own bounds.");
+    // One patch is one polynomial: over another rectangle it is the same
+    // surface, its parameters stretched.
+    return fitted_patch([&](double su, double sv) {
+        const double u = (over.left + su * over.width() - frame.left) / frame.width();
+        const double v = (over.top + sv * over.height() - frame.top) / frame.height();
+        const double bu[4] = {(1 - u) * (1 - u) * (1 - u), 3 * u * (1 - u) * (1 - u), 3 * u * u * (1 - u), u * u * u};
+        const double bv[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v), v * v * v};
+        drawing::Vec2 p{0, 0};
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const drawing::Vec2& c = mesh.points[static_cast<std::size_t>(4 * j + i)];
+                p.x += bu[i] * bv[j] * c.x;
+                p.y += bu[i] * bv[j] * c.y;
+            }
+        return p;
+    });
 }
 
 imaging::BezierMesh envelope(const d::Descriptor& warp) {

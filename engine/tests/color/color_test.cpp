@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -231,4 +232,28 @@ TEST(ColorConvert, LinearEncodingExposureAndManagedRgb) {
     managed.manage_rgb = true;
     Converter(f, managed).convert_row(colour, nullptr, 1, out, SampleType::UInt8);
     EXPECT_GT(std::abs(out[0] - 128) + std::abs(out[1] - 200) + std::abs(out[2] - 50), 20);
+}
+
+TEST(ColorModels, GrayToneCurveOfAProfile) {
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+    cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(gray, nullptr, &size);
+    std::vector<std::uint8_t> icc(size);
+    cmsSaveProfileToMem(gray, icc.data(), &size);
+    cmsCloseProfile(gray);
+    const std::vector<float> t = gray_tone_curve(icc, 256);
+    ASSERT_EQ(t.size(), 256u);
+    for (std::size_t i : {0u, 64u, 128u, 255u}) EXPECT_NEAR(t[i], std::pow(i / 255.0, 1.8), 1e-4) << i;
+    // Not a gray profile, or none: no curve.
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    std::vector<std::uint8_t> rgb(size);
+    cmsSaveProfileToMem(srgb, rgb.data(), &size);
+    cmsCloseProfile(srgb);
+    EXPECT_TRUE(gray_tone_curve(rgb, 256).empty());
+    EXPECT_TRUE(gray_tone_curve({}, 256).empty());
+    const std::uint8_t junk[] = {1, 2, 3};
+    EXPECT_TRUE(gray_tone_curve(junk, 256).empty());
 }

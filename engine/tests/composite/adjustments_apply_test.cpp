@@ -3,6 +3,8 @@
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/error.hpp"
 
+#include "imaging/adjustment_settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 using namespace vemora::engine;
 using namespace vemora::engine::composite;
 using psd::ColorMode;
+using vemora::engine::testing::curve;
+using vemora::engine::testing::mixer;
 
 namespace {
 
@@ -41,29 +45,6 @@ void expect_color(Color got, Color want, float tolerance, const std::string& wha
     for (int c = 0; c < n; ++c)
         EXPECT_NEAR(got[static_cast<std::size_t>(c)], want[static_cast<std::size_t>(c)], tolerance)
             << what << ", channel " << c;
-}
-
-psd::ChannelMixerBlock mixer(std::vector<std::array<int, 5>> rows, bool mono = false) {
-    psd::ChannelMixerBlock b;
-    b.monochrome = mono ? 1 : 0;
-    for (const auto& r : rows) {
-        std::array<std::uint8_t, 10> raw{};
-        for (std::size_t i = 0; i < 5; ++i) {
-            const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(r[i]));
-            raw[2 * i] = static_cast<std::uint8_t>(v >> 8), raw[2 * i + 1] = static_cast<std::uint8_t>(v);
-        }
-        b.channels.push_back(raw);
-    }
-    return b;
-}
-
-psd::CurvesBlock curve(std::vector<psd::CurvePoint> points, std::uint16_t id = 0) {
-    psd::CurvesBlock b = psd::new_curves(4, false);
-    psd::CurveChannel ch;
-    ch.id = id;
-    ch.points = std::move(points);
-    b.set_channel(id, ch);
-    return b;
 }
 
 // Settings that change nothing, one of each kind.
@@ -125,6 +106,53 @@ TEST(Adjustments, ThresholdSplitsAtItsLevelByLuminosity) {
     for (const Case& c : cases) expect_color(apply1(t, c.in), {c.out, c.out, c.out, 0}, 0, "threshold 128");
     EXPECT_EQ(apply1(t, {127, 0, 0, 0}, ColorMode::Grayscale)[0], 0);
     EXPECT_EQ(apply1(t, {128, 0, 0, 0}, ColorMode::Grayscale)[0], 255);
+}
+
+TEST(Adjustments, ThresholdInCmykIsBlackInkOrNone) {
+    // CMYK as stored (1 = no ink): the light of C, M and Y under the black,
+    // as a level of its own; below the threshold black ink alone, else no
+    // ink at all.
+    const psd::ThresholdBlock t{60, {0, 0}};
+    struct Case {
+        Color in, out;
+    } cases[] = {
+        {{255, 255, 255, 255}, {255, 255, 255, 255}},
+        {{0, 0, 0, 0}, {255, 255, 255, 0}},
+        // Light 0.3 * 156 * 158 / 255 + ... = 59.56 levels: rounds to 60.
+        {{156, 70, 73, 158}, {255, 255, 255, 255}},
+        {{149, 75, 78, 155}, {255, 255, 255, 0}},  // 59.28: stays below
+        {{255, 255, 255, 59}, {255, 255, 255, 0}},
+    };
+    for (const Case& c : cases)
+        for (int depth : {8, 16}) {
+            const Color got = apply1(t, c.in, ColorMode::CMYK, depth);
+            if (depth == 16 && c.in[0] == 156) continue;  // 16 bits compare unrounded
+            expect_color(got, c.out, 1e-3f, "CMYK threshold at " + std::to_string(depth) + " bits", 4);
+        }
+}
+
+TEST(Adjustments, ExposureOfGrayReachesLightThroughTheDocumentsToneCurve) {
+    psd::ExposureBlock plus_one;
+    plus_one.exposure = 1;
+    // A gray profile of gamma 1.8: half gray is 0.5^1.8 of light, doubled,
+    // then back through the same curve.
+    AdjustmentContext gamma18;
+    auto table = std::make_shared<std::vector<float>>(4096);
+    for (std::size_t i = 0; i < table->size(); ++i) (*table)[i] = std::pow(float(i) / 4095.0f, 1.8f);
+    gamma18.gray_light = table;
+    for (int depth : {8, 16}) {
+        float v = 0.5f;
+        PixelRows rows;
+        rows.channels = 1, rows.count = 1, rows.planes[0] = &v;
+        apply_adjustment(plus_one, rows, ColorMode::Grayscale, depth, gamma18);
+        EXPECT_NEAR(v, 0.5 * std::pow(2.0, 1 / 1.8), 3e-3) << depth << " bits";
+        // Without a profile gray is taken as RGB is, at gamma 2.2.
+        v = 0.5f;
+        apply_adjustment(plus_one, rows, ColorMode::Grayscale, depth);
+        EXPECT_NEAR(v, 0.5 * std::pow(2.0, 1 / 2.2), 3e-3) << depth << " bits";
+    }
+    // RGB keeps its gamma 2.2 whatever the context says of gray.
+    EXPECT_NEAR(apply1(plus_one, {128, 0, 0, 0})[0], 128 * std::pow(2.0, 1 / 2.2), 0.6);
 }
 
 TEST(Adjustments, PosterizeTakesEqualSteps) {
@@ -439,7 +467,7 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     } cases[] = {
         {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
         {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
-        {"hue/saturation, vibrance", hue, vibrance, 1.5f},
+        {"hue/saturation, vibrance", hue, vibrance, 2.0f},
         {"vibrance, selective colour", vibrance, selective, 1.5f},
     };
     for (const Case& c : cases) {

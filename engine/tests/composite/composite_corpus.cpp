@@ -77,11 +77,9 @@ const std::map<std::string, std::string> drawn_known = {
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
      "drawing from the outline can match"},
-    {"psdtools/adjustments/brightnesscontrast_cmyk.psd",
-     "the current brightness/contrast curve is Photoshop's own; only the legacy one is exact"},
     {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
-     "overlapping hue ranges with saturation changes: Photoshop does not add them (two raising ranges give about "
-     "the larger, a raising and a lowering one over the same hues about the raising one), not matched"},
+     "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
+     "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
 };
 
 // Drawn content whose fault is found and not mended yet, with what is
@@ -89,11 +87,13 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"agpsd/pattern/src.psd", "pattern overlays: the pattern's phase and scale against the layer and the document"},
-    {"psdtools/adjustments/brightnesscontrast_rgb.psd", "the current brightness/contrast curve is Photoshop's own"},
-    {"psdtools/adjustments/exposure_grayscale.psd", "exposure in a grayscale document"},
-    {"psdtools/adjustments/huesaturation_rgb.psd", "hue/saturation with several hue ranges edited"},
-    {"psdtools/adjustments/threshold_cmyk.psd", "threshold in a CMYK document"},
+    {"psdtools/adjustments/huesaturation_rgb.psd",
+     "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
+     "and ranges of both signs over the same hues in a stacked pair"},
     {"psdtools/effects/stroke-effects.psd", "stroke effects of every position and paint"},
+    {"psdtools/fill_adjustments.psd",
+     "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "
+     "photo filter are not Photoshop's yet"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -217,7 +217,7 @@ bool is_vector_shape(const Layer& l) {
 bool has_adjustment_layers(const Document& d) {
     for (const Layer& l : d.layers())
         for (const char* key : {"brit", "CgEd", "levl", "curv", "hue2", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
-                                "thrs", "phfl", "selc", "grdm", "blwh"})
+                                "thrs", "phfl", "selc", "grdm", "blwh", "clrL"})
             if (l.visible() && l.blocks().contains(fourcc(key))) return true;
     return false;
 }

@@ -10,6 +10,7 @@
 #include "support/layers.hpp"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -505,14 +506,15 @@ TEST(Compositor, ReportsWhatItCannotRender) {
     Document d = rgb_document(2, 2);
     Layer& curves = d.add_layer("Curves 1", {0, 0, 0, 0});
     curves.blocks().set_data(fourcc("curv"), std::vector<std::uint8_t>(20, 0));
-    // A colour lookup is an adjustment the compositor does not apply.
-    d.add_layer("Lookup", {0, 0, 0, 0}).blocks().set_data(fourcc("clrL"), {});
+    // Photoshop 4's hue/saturation record is an adjustment the compositor
+    // does not apply.
+    d.add_layer("Hue", {0, 0, 0, 0}).blocks().set_data(fourcc("hue "), std::vector<std::uint8_t>(100, 0));
     Layer& text = solid(d, "Text", {0, 0, 2, 2}, {0, 0, 0, 255});
     text.blocks().set_data(fourcc("TySh"), {});
     solid(d, "Hidden text", {0, 0, 2, 2}, {0, 0, 0, 255}).set_visible(false);
     d.layers().back().blocks().set_data(fourcc("TySh"), {});
     const std::vector<std::string> expected = {"layer 'Curves 1': adjustment settings unreadable, not rendered",
-                                               "layer 'Lookup': adjustment layer not rendered",
+                                               "layer 'Hue': adjustment layer not rendered",
                                                "layer 'Text': text layer rendered from its stored pixels"};
     EXPECT_EQ(Compositor(d).report(), expected);
 }
@@ -698,6 +700,85 @@ TEST(CompositorAdjustments, InvertWithOpacityAndMask) {
     inv.set_opacity(128);
     r = Compositor(d).render();
     expect_near(at(r, 1, 0), {128, 128, 128, 255}, 1, "half inverted");
+}
+
+TEST(CompositorAdjustments, ExposureInGrayTakesTheDocumentsToneCurve) {
+    // A gray profile of gamma 1.8 embedded: one stop up takes half gray
+    // to 0.5 * 2^(1/1.8) of full; without the profile, to 0.5 * 2^(1/2.2).
+    auto document = [](bool profile) {
+        Document d = Document::create(1, 1, ColorMode::Grayscale, 8, 1);
+        solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
+        ExposureBlock e;
+        e.exposure = 1;
+        adjustment(d, "expA", encode(e));
+        if (profile) {
+            cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+            cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+            cmsFreeToneCurve(curve);
+            cmsUInt32Number size = 0;
+            cmsSaveProfileToMem(gray, nullptr, &size);
+            std::vector<std::uint8_t> icc(size);
+            cmsSaveProfileToMem(gray, icc.data(), &size);
+            cmsCloseProfile(gray);
+            d.resources().set_data(resource_id::icc_profile, std::move(icc));
+        }
+        return d;
+    };
+    const Document tagged = document(true), plain = document(false);
+    EXPECT_NEAR(at(Compositor(tagged).render(), 0, 0)[0], 128 * std::pow(2.0, 1 / 1.8), 1);
+    EXPECT_NEAR(at(Compositor(plain).render(), 0, 0)[0], 128 * std::pow(2.0, 1 / 2.2), 1);
+}
+
+TEST(CompositorAdjustments, ColourLookupAppliesTheTableItHolds) {
+    Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+    solid(d, "base", {0, 0, 1, 2}, {200, 100, 0, 255});
+    // A two-step .cube that inverts, red changing fastest.
+    std::string cube = "LUT_3D_SIZE 2\n";
+    for (int b = 0; b < 2; ++b)
+        for (int g = 0; g < 2; ++g)
+            for (int r = 0; r < 2; ++r)
+                cube += std::to_string(1 - r) + " " + std::to_string(1 - g) + " " + std::to_string(1 - b) + "\n";
+    descriptor::Descriptor lookup;
+    lookup.set("lookupType", descriptor::Value::of_enum("colorLookupType", "3DLUT"));
+    lookup.set("LUTFormat", descriptor::Value::of_enum("LUTFormatType", "LUTFormatCUBE"));
+    descriptor::Value data;
+    data.type = descriptor::type::raw_data;
+    data.raw.assign(cube.begin(), cube.end());
+    lookup.set("LUT3DFileData", data);
+    std::vector<std::uint8_t> record = {0, 1};
+    const std::vector<std::uint8_t> body = descriptor::write_versioned(lookup);
+    record.insert(record.end(), body.begin(), body.end());
+    Layer& l = adjustment(d, "clrL", record);
+    LayerMask m;
+    m.bounds = {0, 1, 1, 2};  // the right pixel only
+    l.mask() = m;
+    l.set_channel(channel_id::user_mask, {1, 1, 8}, {255});
+    const Compositor c(d);
+    EXPECT_TRUE(c.report().empty());
+    const Raster r = c.render();
+    expect_near(at(r, 0, 0), {200, 100, 0, 255}, 0, "outside the mask");
+    expect_near(at(r, 1, 0), {55, 155, 255, 255}, 1, "looked up");
+}
+
+TEST(CompositorAdjustments, InAPassThroughGroupThatLayersClipToAdjustmentsChangeOnlyItsLayers) {
+    // A pass-through group's invert changes all beneath it; once a layer
+    // is clipped to the group, only what the group's own layers drew.
+    for (bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped ? "a layer clipped to the group" : "nothing clipped");
+        Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
+        solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
+        const std::size_t g = d.add_group("group");
+        solid(d, "in the group", {0, 1, 1, 2}, {200, 100, 0, 255}, g);
+        d.add_layer("invert", {}, g + 1).blocks().set_data(fourcc("nvrt"), {});
+        if (clipped) {
+            Layer& c = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
+            c.set_clipping(1);
+            c.set_opacity(0);
+        }
+        const Raster r = Compositor(d).render();
+        expect_near(at(r, 0, 0), clipped ? Pixel{10, 20, 30, 255} : Pixel{245, 235, 225, 255}, 0, "the backdrop");
+        expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "the group's layer");
+    }
 }
 
 TEST(CompositorAdjustments, ClippedAdjustmentChangesOnlyItsBase) {
@@ -982,10 +1063,17 @@ TEST(Compositor, BlendIfAndExcludedChannelsOfFillsAndGroups) {
 TEST(CompositorAdjustments, UnrenderedAdjustmentsAreReported) {
     Document d = Document::create(1, 1, ColorMode::RGB, 8, 3);
     solid(d, "base", {0, 0, 1, 1}, {128, 128, 128, 255});
-    adjustment(d, "clrL", {0, 1});  // colour lookup: not applied
+    // A colour lookup of a table file in a format it does not know.
+    descriptor::Descriptor lookup;
+    lookup.set("lookupType", descriptor::Value::of_enum("colorLookupType", "3DLUT"));
+    lookup.set("LUTFormat", descriptor::Value::of_enum("LUTFormatType", "LUTFormatPNG"));
+    std::vector<std::uint8_t> record = {0, 1};
+    const std::vector<std::uint8_t> body = descriptor::write_versioned(lookup);
+    record.insert(record.end(), body.begin(), body.end());
+    adjustment(d, "clrL", record);
     const Compositor c(d);
     ASSERT_EQ(c.report().size(), 1u);
-    EXPECT_NE(c.report()[0].find("adjustment layer not rendered"), std::string::npos);
+    EXPECT_NE(c.report()[0].find("colour lookup not rendered"), std::string::npos);
     Document g = Document::create(1, 1, ColorMode::RGB, 8, 3);
     adjustment(g, "selc", {0, 1, 0});  // cut short
     EXPECT_NE(Compositor(g).report().at(0).find("unreadable"), std::string::npos);

@@ -1,14 +1,19 @@
 // Layer effects drawn by the compositor, on small documents made here.
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
@@ -692,27 +697,26 @@ TEST(EffectBounds, TheLayerGrownByTheEffectsReach) {
 }
 
 TEST(EffectItems, AKindsListStandsInForItsSingleItem) {
-    const auto kind = [](std::string_view single) {
-        return *std::find_if(std::begin(composite::effect_items), std::end(composite::effect_items),
-                             [&](const composite::EffectItemKeys& k) { return single == k.single; });
-    };
+    namespace fx = psd::effects;
     dsc::Descriptor shadow;
     shadow.class_id = "DrSh";
     dsc::Descriptor d;
     d.set("DrSh", dsc::Value::of_object(shadow));
-    EXPECT_EQ(composite::effect_list(d, kind("DrSh")), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::DropShadow), nullptr);
     d.set(dsc::Identifier::string("dropShadowMulti"),
           dsc::Value::of_list({dsc::Value::of_object(shadow), dsc::Value::of_object(shadow)}));
-    const dsc::Value* list = composite::effect_list(d, kind("DrSh"));
+    const dsc::Value* list = fx::effect_list(d, fx::Kind::DropShadow);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->list.size(), 2u);
     // A list item of another type is no list; the glow has no list form.
     d.set(dsc::Identifier::string("frameFXMulti"), dsc::Value::of_bool(true));
-    EXPECT_EQ(composite::effect_list(d, kind("FrFX")), nullptr);
-    EXPECT_EQ(composite::effect_list(d, kind("OrGl")), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::Stroke), nullptr);
+    EXPECT_EQ(fx::effect_list(d, fx::Kind::OuterGlow), nullptr);
     // Shadows lie under the glow, overlays and strokes, the bevel on top.
-    EXPECT_STREQ(composite::effect_items[0].single, "DrSh");
-    EXPECT_STREQ(std::end(composite::effect_items)[-1].single, "ebbl");
+    EXPECT_STREQ(fx::kinds[0].single, "DrSh");
+    EXPECT_STREQ(std::end(fx::kinds)[-1].single, "ebbl");
+    EXPECT_EQ(fx::kind_of_item("frameFXMulti"), fx::Kind::Stroke);
+    EXPECT_EQ(fx::kind_of_item("Nope"), std::nullopt);
 }
 
 TEST(LayerEffects, AGradientGlowTakesItsColoursByStrength) {
@@ -1383,13 +1387,13 @@ TEST(LegacyEffectsBlock, CorpusBlocksWriteBackByteForByte) {
             SCOPED_TRACE(path + " layer '" + l.name() + "'");
             ++blocks;
             EXPECT_EQ(encode(parse_legacy_effects(b->data)), b->data);
-            const psd::descriptor::Descriptor read = composite::legacy_effects_descriptor(b->data);
-            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, read, read), b->data);
+            const psd::descriptor::Descriptor read = psd::legacy_effects_descriptor(b->data);
+            EXPECT_EQ(psd::legacy_effects_after_edit(b->data, read, read), b->data);
             // Every setting written anew from what it reads as gives the
             // bytes it was read from.
             psd::descriptor::Descriptor none;
             none.set("masterFXSwitch", psd::descriptor::Value::of_bool(read.boolean("masterFXSwitch", true)));
-            EXPECT_EQ(composite::legacy_effects_after_edit(b->data, none, read), b->data);
+            EXPECT_EQ(psd::legacy_effects_after_edit(b->data, none, read), b->data);
         }
     });
     EXPECT_GT(blocks, 10u);
@@ -1409,7 +1413,7 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     shadow[11] = 75;  // intensity, which no descriptor item holds
     const std::vector<std::uint8_t> original = legacy_block(
         {{"cmnS", legacy_common(true)}, {"dsdw", shadow}, {"isdw", legacy_shadow(90, 2)}, {"oglw", glow}});
-    const Descriptor before = composite::legacy_effects_descriptor(original);
+    const Descriptor before = psd::legacy_effects_descriptor(original);
     auto color = [](double r, double g, double b) {
         Descriptor c;
         c.class_id = "RGBC";
@@ -1479,7 +1483,7 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
         c.edit(after);
         LegacyEffectsBlock expected = parse_legacy_effects(original);
         c.expected(expected);
-        const auto written = composite::legacy_effects_after_edit(original, before, after);
+        const auto written = psd::legacy_effects_after_edit(original, before, after);
         ASSERT_TRUE(written);
         EXPECT_EQ(*written, encode(expected));
     }
@@ -1488,6 +1492,101 @@ TEST(LegacyEffectsBlock, EditsReachOnlyTheSettingsTheyChange) {
     cut.resize(cut.size() - 3);
     Descriptor after = before;
     after.set("masterFXSwitch", DV::of_bool(false));
-    EXPECT_FALSE(composite::legacy_effects_after_edit(cut, before, after));
+    EXPECT_FALSE(psd::legacy_effects_after_edit(cut, before, after));
     EXPECT_THROW(parse_legacy_effects(cut), Exception);
+}
+
+namespace {
+
+// The colour of the effect `key` in the layer's object-based effects.
+composite::GradientColor effect_color(const Layer& l, const char* key) {
+    const EffectsBlock b = parse_effects_block(l.blocks().find(fourcc("lfx2"))->data, "lfx2");
+    return composite::parse_color(*b.body.object(key)->object("Clr "));
+}
+
+bool grey(const Pixel& p) {
+    return std::abs(p[0] - p[1]) <= 1 && std::abs(p[1] - p[2]) <= 1;
+}
+
+}  // namespace
+
+TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
+    // A blue colour overlay and a green drop shadow, both also in the old
+    // block, and a noise gradient overlay on a second square.
+    auto make = [](Layer** red, Layer** noisy) {
+        Document d = square(red);
+        set_effects(**red, {{"DrSh", shadow("DrSh", 90, 3, 0)}, {"SoFi", effect("SoFi", rgb(0, 0, 255))}});
+        dsc::Descriptor fx = parse_effects_block((*red)->blocks().find(fourcc("lfx2"))->data, "lfx2").body;
+        fx.object("DrSh")->set("Clr ", rgb(0, 200, 0));
+        EffectsBlock b;
+        b.body = fx;
+        (*red)->blocks().set_data(fourcc("lfx2"), encode(b));
+        (*red)->blocks().set_data(fourcc("lrFX"),
+                                  legacy_block({{"cmnS", legacy_common(true)},
+                                                {"dsdw", legacy_shadow(90, 3, 0, {0, 51400, 0})}}));
+        *noisy = &solid(d, "noisy", {0, 0, 3, 12}, {255, 0, 0, 255});
+        dsc::Descriptor grad;
+        grad.class_id = "Grdn";
+        grad.set("Nm  ", dsc::Value::of_text(u"Noise"));
+        grad.set("GrdF", dsc::Value::of_enum("GrdF", "ClNs"));
+        grad.set("ShTr", dsc::Value::of_bool(false));
+        grad.set("VctC", dsc::Value::of_bool(false));
+        grad.set("ClrS", dsc::Value::of_enum("ClrS", "RGBC"));
+        grad.set("RndS", dsc::Value::of_integer(7));
+        grad.set("Smth", dsc::Value::of_integer(4096));
+        grad.set("Mnm ", dsc::Value::of_list({dsc::Value::of_integer(0), dsc::Value::of_integer(0),
+                                              dsc::Value::of_integer(0), dsc::Value::of_integer(0)}));
+        grad.set("Mxm ", dsc::Value::of_list({dsc::Value::of_integer(100), dsc::Value::of_integer(100),
+                                              dsc::Value::of_integer(100), dsc::Value::of_integer(100)}));
+        dsc::Descriptor overlay = effect("GrFl", rgb(0, 0, 0));
+        overlay.remove("Clr ");
+        overlay.set("Grad", dsc::Value::of_object(grad));
+        overlay.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+        overlay.set("Angl", dsc::Value::of_unit_float(fourcc("#Ang"), 0));
+        overlay.set("Scl ", percent(100));
+        set_effects(**noisy, {{"GrFl", overlay}});
+        return d;
+    };
+    Layer *red = nullptr, *noisy = nullptr;
+    Document d = make(&red, &noisy);
+    const Raster before = Compositor(d).render();
+    ASSERT_EQ(at(before, 5, 5), (Pixel{0, 0, 255, 255}));
+    ASSERT_FALSE(grey(at(before, 5, 10)));
+    ASSERT_FALSE(grey(at(before, 2, 1)) && grey(at(before, 6, 1)) && grey(at(before, 10, 1)));
+
+    // An operation that changes nothing leaves every block as it was.
+    const std::vector<std::uint8_t> fx = red->blocks().find(fourcc("lfx2"))->data;
+    const std::vector<std::uint8_t> legacy = red->blocks().find(fourcc("lrFX"))->data;
+    const std::vector<std::uint8_t> noise = noisy->blocks().find(fourcc("lfx2"))->data;
+    image::map_pixels(d, [](const Raster& r) { return r; });
+    EXPECT_EQ(red->blocks().find(fourcc("lfx2"))->data, fx);
+    EXPECT_EQ(red->blocks().find(fourcc("lrFX"))->data, legacy);
+    EXPECT_EQ(noisy->blocks().find(fourcc("lfx2"))->data, noise);
+
+    image::map_pixels(d, [](const Raster& r) {
+        Raster out = r;
+        imaging::grayscale(out);
+        return out;
+    });
+    const Raster after = Compositor(d).render();
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) EXPECT_TRUE(grey(at(after, x, y))) << x << ", " << y;
+    // The grey of what was drawn: the overlay's blue, the shadow's green.
+    Raster blue(1, 1, PixelFormat::rgba8());
+    std::memcpy(blue.row(0), std::array<std::uint8_t, 4>{0, 0, 255, 255}.data(), 4);
+    imaging::grayscale(blue);
+    EXPECT_EQ(at(after, 5, 5)[0], blue.row(0)[0]);
+    const composite::GradientColor overlay = effect_color(*red, "SoFi"), shade = effect_color(*red, "DrSh");
+    EXPECT_EQ(overlay.values[0], overlay.values[2]);
+    EXPECT_EQ(shade.values[0], shade.values[1]);
+    // The old block follows the new one.
+    const dsc::Descriptor old = legacy_effects_descriptor(red->blocks().find(fourcc("lrFX"))->data);
+    const composite::GradientColor old_shade = composite::parse_color(*old.object("DrSh")->object("Clr "));
+    EXPECT_NEAR(old_shade.values[0], shade.values[0], 0.5);
+    EXPECT_NEAR(old_shade.values[1], shade.values[1], 0.5);
+    // The noise gradient became the solid gradient of what it drew.
+    const EffectsBlock n = parse_effects_block(noisy->blocks().find(fourcc("lfx2"))->data, "lfx2");
+    const composite::Gradient g = composite::parse_gradient(*n.body.object("GrFl")->object("Grad"));
+    EXPECT_EQ(g.kind, composite::Gradient::Kind::Solid);
+    EXPECT_GT(g.color_stops.size(), 2u);
 }

@@ -417,12 +417,42 @@ TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
 TEST(DocumentTransform, FlattenLeavesOneLayerOfTheComposite) {
     Document d = sample();
     const Raster before = composed(d);
+    EXPECT_FALSE(is_flat(d));
     flatten(d);
+    EXPECT_TRUE(is_flat(d));
+    EXPECT_TRUE(is_flat(reopened(d)));
     ASSERT_EQ(d.layers().size(), 1u);
     EXPECT_EQ(d.layers()[0].bounds(), (Rect{0, 0, 30, 40}));
     EXPECT_EQ(d.layers()[0].channel(channel_id::transparency), nullptr);  // opaque
     EXPECT_EQ(max_difference(composed(d), before), 0);
     EXPECT_EQ(max_difference(composed(reopened(d)), before), 0);
+}
+
+TEST(DocumentTransform, FlatIsOneLayerShowingOnlyItsPixelsOverTheCanvas) {
+    EXPECT_TRUE(is_flat(Document::create(4, 2, ColorMode::RGB, 8, 3)));
+    auto one = [](auto&& change) {
+        Document d = Document::create(40, 30, ColorMode::RGB, 8, 3);
+        Layer& l = d.add_layer("Layer 1", Rect{0, 0, 30, 40});
+        set_planes(
+            l, [](std::int64_t x, std::int64_t) { return static_cast<std::uint8_t>(x); }, opaque_alpha);
+        change(d, l);
+        return is_flat(d);
+    };
+    EXPECT_TRUE(one([](Document&, Layer&) {}));
+    EXPECT_TRUE(one([](Document&, Layer& l) { l.remove_channel(channel_id::transparency); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_bounds(Rect{0, 0, 30, 39}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_visible(false); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_opacity(254); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_blend_mode(BlendMode::Multiply); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blocks().set_data(fourcc("iOpa"), Bytes{128, 0, 0, 0}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blending_ranges().composite.source = {10, 10, 255, 255}; }));
+    EXPECT_FALSE(one([](Document&, Layer& l) {
+        LayerMask mask;
+        mask.bounds = Rect{0, 0, 2, 2};
+        l.mask() = mask;
+    }));
+    EXPECT_FALSE(one([](Document& d, Layer&) { d.add_layer("Layer 2", Rect{0, 0, 30, 40}); }));
 }
 
 TEST(DocumentTransform, CorpusDocumentsTurnExactly) {

@@ -222,6 +222,16 @@ TEST(Filters, GaussianKernelIsNormalisedAndSymmetric) {
     EXPECT_NEAR(k[4] / k[3], std::exp(-0.5), 1e-6);
 }
 
+TEST(Filters, ATinySigmaKeepsThePixelsAsTheyAre) {
+    // Its square is 0 in a double: the centre takes the whole weight.
+    const std::vector<float> k = gaussian_kernel(2, 1e-300);
+    EXPECT_EQ(k, (std::vector<float>{0, 0, 1, 0, 0}));
+    const Raster src = noise(9, 5, PixelFormat::rgba8(), 5);
+    Raster blurred = src;
+    apply_filter(blurred, {0, 0, 9, 5}, GaussianBlurFilter{{}, 2, 1e-300});
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(std::memcmp(blurred.row(y), src.row(y), 9 * 4), 0) << y;
+}
+
 TEST(Filters, TheAreaIsHonouredAndReadsItsSurroundings) {
     const Raster src = noise(40, 30, PixelFormat::rgba8(), 3);
     Raster whole = src, part = src;

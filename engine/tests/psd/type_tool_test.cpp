@@ -549,6 +549,38 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         EXPECT_FALSE(r.bounds.empty()) << c.note;
         EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end()) << c.note;
     }
+    // Fonts with no family of their metrics fall back: those of another
+    // width than their family's start (Arial Black), and those with a
+    // family near their metrics, which draws them (Myriad Pro by Carlito).
+    const struct {
+        const char16_t* font;
+        const char* note;
+    } near[] = {
+        {u"MyriadPro-Regular", "MyriadPro-Regular -> Carlito"},
+        {u"HelveticaNeue-Bold", "HelveticaNeue-Bold -> Liberation Sans"},
+        {u"Arial-Black", "Arial-Black -> Liberation Sans"},
+        {u"ArialRoundedMTBold", "ArialRoundedMTBold -> Liberation Sans"},
+    };
+    for (const auto& c : near) {
+        SCOPED_TRACE(c.note);
+        const auto data = tx::default_engine_data(u"Hi", c.font, 20, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r =
+            tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), c.note), r.substitutions.end());
+        EXPECT_TRUE(r.fell_back);
+    }
+    // Narrow families keep their narrow widths.
+    if (reg.find_font("Nimbus Sans Narrow", vemora::engine::drawing::FontStyle::Regular) &&
+        !reg.find_font("Liberation Sans Narrow", vemora::engine::drawing::FontStyle::Regular)) {
+        const auto data = tx::default_engine_data(u"Hi", u"ArialNarrow", 20, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r =
+            tx::render(make_type_tool(data, u"Hi", {1, 0, 0, 1, 10, 30}, {0, -16, 40, 4}), doc, 100, 50);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), "ArialNarrow -> Nimbus Sans Narrow"),
+                  r.substitutions.end());
+        EXPECT_FALSE(r.fell_back);
+    }
     // A bold name takes the family's bold face: more ink than the regular.
     if (reg.find_font("Liberation Sans", vemora::engine::drawing::FontStyle::Bold)) {
         auto ink = [&](const char16_t* font) {
@@ -558,6 +590,88 @@ TEST(TextRender, MissingFontsUseMetricCompatibleFamilies) {
         };
         EXPECT_GT(ink(u"Arial-BoldMT"), ink(u"ArialMT") * 11 / 10);
     }
+}
+
+namespace {
+
+// Engine data of box text: `text` in one style, in a box of `width` x
+// `height` at the text's origin.
+tx::EngineData boxed_data(std::u16string_view text, std::u16string_view font, double size, double width,
+                          double height) {
+    tx::EngineData data = tx::default_engine_data(text, font, size, {1, 0, 0, 0});
+    tx::Node photoshop = tx::Node::dict();
+    photoshop.set("ShapeType", tx::Node::integer(1));
+    tx::Node bounds = tx::Node::array();
+    for (double v : {0.0, 0.0, width, height}) bounds.push(tx::Node::real(v));
+    photoshop.set("BoxBounds", std::move(bounds));
+    tx::Node child = tx::Node::dict();
+    child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
+    data.root.find("EngineDict")
+        ->set("Rendered", tx::Node::dict())
+        .set("Shapes", tx::Node::dict())
+        .set("Children", tx::Node::array())
+        .push(std::move(child));
+    return data;
+}
+
+}  // namespace
+
+// Chinese, Japanese and Korean text: the usual CJK families are drawn with
+// Noto CJK of their language and kind, whose ideographs and kana stand one
+// em wide as theirs do (its hangul 0.92 em); characters a Latin font lacks
+// are set in the CJK font of the text's language, and that is told.
+TEST(TextRender, CjkTextInACjkFont) {
+    auto& reg = vemora::engine::drawing::FontRegistry::process();
+    if (!reg.find_font("Noto Sans CJK SC", vemora::engine::drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    struct Case {
+        const char16_t* font;
+        const char16_t* text;
+        const char* family;
+        double ems;  // the line's advance
+    };
+    const Case cases[] = {
+        {u"MicrosoftYaHei", u"\u4E2D\u6587\u5B57\u4F53", "Noto Sans CJK SC", 4},
+        {u"SimSun", u"\u4E2D\u6587\u5B57\u4F53", "Noto Serif CJK SC", 4},
+        {u"PingFangTC-Regular", u"\u7E41\u9AD4\u4E2D\u6587", "Noto Sans CJK TC", 4},
+        {u"MS-Gothic", u"\u65E5\u672C\u8A9E\u306E\u6587", "Noto Sans Mono CJK JP", 5},
+        {u"HiraginoSans-W3", u"\u65E5\u672C\u8A9E", "Noto Sans CJK JP", 3},
+        {u"KozGoPr6N-Regular", u"\u304B\u306A", "Noto Sans CJK JP", 2},
+        {u"MalgunGothic", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        {u"SourceHanSansKR-Regular", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        {u"NotoSansKR-Regular", u"\uD55C\uAD6D\uC5B4", "Noto Sans CJK KR", 3 * 0.92},
+        // A Latin font: its own letters, the ideographs from the CJK font
+        // of the text's language.
+        {u"ArialMT", u"\u4E2D\u6587", "Noto Sans CJK SC", 2},
+        {u"ArialMT", u"\u304B\u306A", "Noto Sans CJK JP", 2},
+        {u"ArialMT", u"\uD55C\uAD6D", "Noto Sans CJK KR", 2 * 0.92},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text = c.text;
+        const std::string note =
+            std::string(std::u16string_view(c.font).begin(), std::u16string_view(c.font).end()) + " -> " + c.family;
+        SCOPED_TRACE(note);
+        const auto data = tx::default_engine_data(text, c.font, 20, {1, 0, 0, 0});
+        const TypeToolBlock block = make_type_tool(data, text, {1, 0, 0, 1, 10, 30}, {0, -16, 200, 4});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(block, doc, 200, 50);
+        EXPECT_FALSE(r.bounds.empty());
+        EXPECT_FALSE(r.fell_back);
+        EXPECT_NE(std::find(r.substitutions.begin(), r.substitutions.end(), note), r.substitutions.end());
+        ASSERT_EQ(r.lines.size(), 1u);
+        EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 20 * c.ems, 0.5);
+    }
+    // In a box five ideographs wide, lines break between any two
+    // ideographs, but a closing mark does not start a line: it takes the
+    // ideograph before it along.
+    const std::u16string text = u"\u4E00\u4E8C\u4E09\u56DB\u4E94\u516D\u4E03\u516B\u4E5D\u5341\u3002";
+    tx::TextDocument doc(boxed_data(text, u"MicrosoftYaHei", 20, 100, 200));
+    const tx::RenderedText r =
+        tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 100, 200}), doc, 200, 200);
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_NEAR(r.lines[0].end - r.lines[0].start, 100, 0.5);
+    EXPECT_NEAR(r.lines[1].end - r.lines[1].start, 80, 0.5);
+    EXPECT_NEAR(r.lines[2].end - r.lines[2].start, 40, 0.5);
 }
 
 // Underline, strike-through and faux bold, each against the plain text:
@@ -759,24 +873,14 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     EXPECT_EQ(indented[0] - close[0], 15);
     EXPECT_EQ(first[0] - close[0], 9);
 
-    // A box 300 wide: a justified row but the last spans the box, the last
-    // row keeps to the left; "justify all" spreads the last row too.
+    // A box 300 wide: a justified row but the last spans the box from its
+    // start, whatever the last row's alignment; the last row keeps to the
+    // left, the right or the middle as the mode says; "justify all" spreads
+    // the last row too.
     auto boxed = [&](int mode) {
-        const std::u16string text = u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt";
-        tx::EngineData data = tx::default_engine_data(text, u"ArialMT", 20, {1, 0, 0, 0});
-        tx::Node photoshop = tx::Node::dict();
-        photoshop.set("ShapeType", tx::Node::integer(1));
-        tx::Node bounds = tx::Node::array();
-        for (double v : {0.0, 0.0, 300.0, 200.0}) bounds.push(tx::Node::real(v));
-        photoshop.set("BoxBounds", std::move(bounds));
-        tx::Node child = tx::Node::dict();
-        child.set("Cookie", tx::Node::dict()).set("Photoshop", std::move(photoshop));
-        data.root.find("EngineDict")
-            ->set("Rendered", tx::Node::dict())
-            .set("Shapes", tx::Node::dict())
-            .set("Children", tx::Node::array())
-            .push(std::move(child));
-        tx::TextDocument doc(data);
+        const std::u16string text =
+            u"aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx yy zz aa bb cc dd ee";
+        tx::TextDocument doc(boxed_data(text, u"ArialMT", 20, 300, 200));
         doc.portions()[0].paragraph().set("Justification", tx::Node::integer(mode));
         doc.apply();
         const TypeToolBlock block = make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 300, 200});
@@ -800,12 +904,99 @@ TEST(TextRender, ParagraphSpacingIndentsAndJustification) {
     const auto left = rows(boxed(0));
     const auto justified = rows(boxed(3));
     const auto all = rows(boxed(6));
-    ASSERT_GE(left.size(), 2u);
+    ASSERT_GE(left.size(), 3u);
     ASSERT_EQ(justified.size(), left.size());
     EXPECT_LT(left[0][2], 10 + 300 - 5);
-    EXPECT_NEAR(justified[0][2], 10 + 300, 2);
     EXPECT_EQ(justified.back()[2], left.back()[2]);
     EXPECT_NEAR(all.back()[2], 10 + 300, 2);
+    const int last_width = left.back()[2] - left.back()[1];
+    for (int mode : {3, 4, 5, 6}) {
+        SCOPED_TRACE(mode);
+        const auto spread = rows(boxed(mode));
+        ASSERT_EQ(spread.size(), left.size());
+        for (std::size_t k = 0; k + 1 < spread.size(); ++k) {
+            EXPECT_EQ(spread[k][1], left[k][1]);
+            EXPECT_NEAR(spread[k][2], 10 + 300, 2);
+        }
+        const auto& last = spread.back();
+        if (mode == 4) { EXPECT_NEAR(last[2], 10 + 300, 2); }
+        if (mode == 5) { EXPECT_NEAR((last[1] + last[2]) / 2.0, 10 + 150, 2); }
+        if (mode != 6) { EXPECT_NEAR(last[2] - last[1], last_width, 1); }
+    }
+}
+
+// Rows align on their glyphs, not on the tracking after the last one: a
+// centred row of widely tracked capitals stands about its origin, a right
+// aligned one ends where it does untracked (Photoshop's Arial Bold lines of
+// tracking -80 stand so). Arial's stand-in draws without kerning pairs, as
+// Photoshop draws Arial; the stand-in's own name keeps them.
+TEST(TextRender, RowsAlignOnTheirGlyphs) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Bold))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    auto aligned = [](int justification, double tracking) {
+        return ink_box(draw_edited(u"HHHH", [&](tx::TextDocument& d) {
+            d.portions()[0].paragraph().set("Justification", tx::Node::integer(justification));
+            d.portions()[0].style().set("Tracking", tx::Node::integer(static_cast<std::int64_t>(tracking)));
+        }));
+    };
+    const auto centred = aligned(2, 300);  // 12 px after every glyph
+    EXPECT_NEAR((centred[0] + centred[2]) / 2.0, 20, 1);
+    EXPECT_NEAR(aligned(1, 300)[2], aligned(1, 0)[2], 0.5);
+    EXPECT_NEAR(aligned(1, -80)[2], aligned(1, 0)[2], 0.5);
+
+    auto advance = [](const char16_t* font) {
+        const auto data = tx::default_engine_data(u"Te", font, 48, {1, 0, 0, 0});
+        tx::TextDocument doc(data);
+        const tx::RenderedText r = tx::render(make_type_tool(data, u"Te", {1, 0, 0, 1, 10, 60}, {0, -40, 80, 10}), doc, 200, 100);
+        return r.lines.at(0).end - r.lines.at(0).start;
+    };
+    // Liberation Sans Bold: T 1251, e 1139 units of 2048, the pair -152.
+    EXPECT_NEAR(advance(u"Arial-BoldMT"), (1251 + 1139) * 48 / 2048.0, 0.05);
+    EXPECT_NEAR(advance(u"LiberationSans-Bold"), (1251 + 1139 - 152) * 48 / 2048.0, 0.05);
+}
+
+// An empty line is as high as its paragraph's leading; the first baseline
+// of box text stands a capital's height (and a fiftieth of the em) below
+// the box's top, or a taller letter's: the ascenders of a CJK font's Latin
+// (Noto Sans CJK's d stands 0.796 em high, its capitals 0.733).
+TEST(TextRender, EmptyLinesAndTheFirstBaseline) {
+    const tx::RenderedText r = draw_edited(u"H\r\rH", [](tx::TextDocument&) {});
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_NEAR(r.lines[1].baseline - r.lines[0].baseline, 2 * 40 * 1.2, 1e-9);
+
+    if (!drawing::FontRegistry::process().find_font("Noto Sans CJK KR", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Noto Sans CJK is not installed";
+    auto first_baseline = [](const char16_t* text) {
+        tx::TextDocument doc(boxed_data(text, u"NotoSansKR-Regular", 72, 400, 200));
+        const tx::RenderedText r = tx::render(make_type_tool(doc.data(), text, {1, 0, 0, 1, 10, 10}, {0, 0, 400, 200}),
+                                              doc, 500, 300);
+        return r.lines.at(0).baseline;
+    };
+    EXPECT_NEAR(first_baseline(u"HW"), (0.733 + 0.02) * 72, 0.05);
+    EXPECT_NEAR(first_baseline(u"Wd"), 0.796 * 72, 0.05);
+    EXPECT_NEAR(first_baseline(u"\u00C9W"), (0.733 + 0.02) * 72, 0.05);  // an accent stands above
+}
+
+// Box text shows the rows whose descent fits in its box: the rest overflow
+// it and are not drawn, unless the box's size is ignored.
+TEST(TextRender, RowsPastTheBoxOverflow) {
+    if (!drawing::FontRegistry::process().find_font("Liberation Sans", drawing::FontStyle::Regular))
+        GTEST_SKIP() << "Liberation Sans is not installed";
+    // Liberation Sans at 20 px: the first baseline 14.16 down, the leading
+    // 24, the descent 4.24: the second row reaches 42.4 down.
+    auto rows = [](double height, bool ignore = false) {
+        tx::TextDocument doc(boxed_data(u"H\rH\rH", u"ArialMT", 20, 200, height));
+        tx::RenderOptions options;
+        options.ignore_box_width = ignore;
+        const tx::RenderedText r = tx::render(
+            make_type_tool(doc.data(), u"H\rH\rH", {1, 0, 0, 1, 10, 10}, {0, 0, 200, height}), doc, 300, 200, options);
+        return std::make_pair(r.lines.size(), r.bounds.bottom);
+    };
+    EXPECT_EQ(rows(41).first, 1u);
+    EXPECT_LE(rows(41).second, 10 + 20);
+    EXPECT_EQ(rows(43).first, 2u);
+    EXPECT_EQ(rows(200).first, 3u);
+    EXPECT_EQ(rows(42, true).first, 3u);
 }
 
 // The path of a text object whose frame is a path: its Bezier segments and

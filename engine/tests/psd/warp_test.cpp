@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 void expect_identity_grid(const imaging::BezierMesh& mesh, double x, double y, double w, double h) {
     ASSERT_EQ(mesh.columns, 4);
     ASSERT_EQ(mesh.rows, 4);
@@ -195,29 +197,29 @@ TEST(Warp, BentStylesKeepTheirSymmetry) {
         }
 }
 
-// Styles of quadratic bows are met exactly by their patch: the arch
-// lifts both edges by half the height times the bend, the bulge parts
-// them, the lower and upper arcs move one edge only; the corners stay.
+// The bows are arcs of circles through the edge's corners, turned by the
+// bend times half a turn: at 50% a 300-wide edge bows by 150 tan(22.5°).
+// The arch lifts both edges so, the bulge parts them, the lower and upper
+// arcs move one edge only; the inflate and the squeeze are quadratic and
+// met exactly by their patch. The corners stay.
 TEST(Warp, BentStylesKnownPoints) {
+    const double bow = 150 * std::tan(kPi / 8);
     struct Case {
         const char* style;
-        double top_middle, bottom_middle;
+        double top_middle, bottom_middle, within;
     };
-    const Case cases[] = {{"warpArch", -25, 75},
-                          {"warpBulge", -25, 125},
-                          {"warpArcLower", 0, 125},
-                          {"warpArcUpper", -25, 100},
-                          {"warpInflate", -12.5, 112.5},
-                          {"warpSqueeze", -12.5, 112.5}};
+    const Case cases[] = {{"warpArch", -bow, 100 - bow, 0.2},       {"warpBulge", -bow, 100 + bow, 0.2},
+                          {"warpArcLower", 0, 100 + bow, 0.2},       {"warpArcUpper", -bow, 100, 0.2},
+                          {"warpInflate", -12.5, 112.5, 1e-9},       {"warpSqueeze", -12.5, 112.5, 1e-9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.style);
         const imaging::BezierMesh m = warp::envelope(bent(c.style, 50, {0, 0, 100, 300}));
         EXPECT_NEAR(m.evaluate(0.5, 0).x, 150, 1e-9);
-        EXPECT_NEAR(m.evaluate(0.5, 0).y, c.top_middle, 1e-9);
-        EXPECT_NEAR(m.evaluate(0.5, 1).y, c.bottom_middle, 1e-9);
+        EXPECT_NEAR(m.evaluate(0.5, 0).y, c.top_middle, c.within);
+        EXPECT_NEAR(m.evaluate(0.5, 1).y, c.bottom_middle, c.within);
         for (auto [u, v] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {0.0, 1.0}, {1.0, 1.0}}) {
-            EXPECT_NEAR(m.evaluate(u, v).x, 300 * u, 1e-9);
-            EXPECT_NEAR(m.evaluate(u, v).y, 100 * v, 1e-9);
+            EXPECT_NEAR(m.evaluate(u, v).x, 300 * u, c.within);
+            EXPECT_NEAR(m.evaluate(u, v).y, 100 * v, c.within);
         }
     }
     // The squeeze draws the sides in where the inflate pushes them out.
@@ -235,31 +237,88 @@ TEST(Warp, BentStylesKnownPoints) {
     EXPECT_NEAR(at(down, 3, 3).x, 225, 1e-9);
 }
 
-// The arc bends the rows round one centre: its top edge keeps near the
-// circle through three of its points (one cubic patch only comes near a
-// circle), and at a full bend the frame becomes half a ring as wide as the
-// bounds.
+// The arc bends the frame into a ring's sector of the bend times half a
+// turn: the edge below (above, bent down) keeps its corners and becomes an
+// arc through them, the other edge the arc as far out as the frame was
+// high, about one centre; the columns are its radii. Photoshop's arc of
+// 50% over a 146 x 147 frame spans 337 x 137 pixels of ink, as this does.
 TEST(Warp, ArcBendsRoundACircle) {
-    for (double bend : {30.0, 100.0, -60.0}) {
+    const double w = 300, h = 100;
+    for (double bend : {30.0, 50.0, 100.0, -60.0}) {
         SCOPED_TRACE(bend);
-        const imaging::BezierMesh m = warp::envelope(bent("warpArc", bend, {0, 0, 100, 300}));
-        const imaging::Vec2 a = m.evaluate(0, 0), b = m.evaluate(0.5, 0), c = m.evaluate(1, 0);
-        // The centre on the middle's vertical, as far from a as from b.
-        const double cy = (a.x * a.x - 2 * a.x * b.x + b.x * b.x + a.y * a.y - b.y * b.y) / (2 * (a.y - b.y));
-        const double r = std::abs(b.y - cy);
-        for (double u : {0.1, 0.25, 0.4, 0.6, 0.75, 0.9}) {
-            const imaging::Vec2 p = m.evaluate(u, 0);
-            EXPECT_NEAR(std::hypot(p.x - b.x, p.y - cy), r, (bend == 100 ? 0.035 : 0.01) * r);
+        const imaging::BezierMesh m = warp::envelope(bent("warpArc", bend, {0, 0, h, w}));
+        const double turn = std::abs(bend) / 100 * kPi;
+        const double inner = (w / 2) / std::sin(turn / 2), outer = inner + h;
+        // The centre, below the frame for an upward bend.
+        const double cy = bend > 0 ? h + inner * std::cos(turn / 2) : -inner * std::cos(turn / 2);
+        const double kept = bend > 0 ? 1 : 0, far = 1 - kept;  // the v of the edge that keeps its corners
+        const double within = (bend == 100 ? 0.02 : 0.002) * outer;
+        for (double u : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 1.0}) {
+            const imaging::Vec2 p = m.evaluate(u, kept), q = m.evaluate(u, far);
+            EXPECT_NEAR(std::hypot(p.x - w / 2, p.y - cy), inner, within);
+            EXPECT_NEAR(std::hypot(q.x - w / 2, q.y - cy), outer, within);
+            // Along one radius, near evenly in angle.
+            const double phi = (u - 0.5) * turn, even = 0.03 * turn;
+            EXPECT_NEAR(std::atan2(p.x - w / 2, std::abs(cy - p.y)), phi, even);
+            EXPECT_NEAR(std::atan2(q.x - w / 2, std::abs(cy - q.y)), phi, even);
         }
-        EXPECT_NEAR(c.y, a.y, 1e-6);
-        EXPECT_NEAR(a.x, 300 - c.x, 1e-6);
-        if (bend > 0) { EXPECT_LT(b.y, a.y); }  // bowed up
-        if (bend < 0) { EXPECT_GT(m.evaluate(0.5, 1).y, m.evaluate(0, 1).y); }  // bowed down
-        if (bend == 100) {
-            EXPECT_NEAR(a.x, 0, 0.02 * 300);
-            EXPECT_NEAR(b.y - a.y, -150, 0.03 * 150);  // a half circle of half the width's radius
-        }
+        EXPECT_NEAR(m.evaluate(0, kept).x, 0, within);
+        EXPECT_NEAR(m.evaluate(0, kept).y, h * kept, within);
+        EXPECT_NEAR(m.evaluate(1, kept).x, w, within);
     }
+    // The corpus layer's frame (its record's bounds), bent by 50%: the
+    // sector spans what Photoshop's ink spans, less the glyphs' own
+    // margins (its ink: -75 to 262 across, 50 to 187 down).
+    const imaging::BezierMesh m = warp::envelope(bent("warpArc", 50, {72.07, 25.11, 219.12, 170.89}));
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (int k = 0; k <= 100; ++k)
+        for (double v : {0.0, 1.0}) {
+            const imaging::Vec2 p = m.evaluate(k / 100.0, v);
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+    EXPECT_NEAR(x0, -78.9, 0.5);
+    EXPECT_NEAR(x1, 274.9, 0.5);
+    EXPECT_NEAR(y0, 41.8, 0.5);
+    EXPECT_NEAR(y1, 219.1, 0.5);
+}
+
+// A frame wider than the warp's own: the envelope over it carries every
+// point of the frame where the envelope on the frame does, and runs on
+// past it.
+TEST(Warp, EnvelopeOverAWiderRectangle) {
+    const warp::Bounds frame{10, 20, 110, 320}, wider{0, 0, 130, 340};
+    for (const char* style : kBentStyles) {
+        SCOPED_TRACE(style);
+        const d::Descriptor w = bent(style, 40, frame);
+        const imaging::BezierMesh own = warp::envelope(w, frame, frame), over = warp::envelope(w, frame, wider);
+        for (double u : {0.0, 0.3, 0.5, 1.0})
+            for (double v : {0.0, 0.6, 1.0}) {
+                const imaging::Vec2 p = own.evaluate(u, v);
+                const imaging::Vec2 q = over.evaluate((20 + u * 300) / 340, (10 + v * 100) / 130);
+                EXPECT_NEAR(p.x, q.x, 1e-6);
+                EXPECT_NEAR(p.y, q.y, 1e-6);
+            }
+    }
+    // A custom patch is the same polynomial over any rectangle; a grid of
+    // several holds over its own only.
+    std::vector<drawing::Vec2> points;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) points.push_back({20 + 100.0 * i + 7 * j * j, 10 + 33.0 * j + 5 * i});
+    const d::Descriptor custom = warp::make(warp::Style::Custom, frame, points);
+    const imaging::BezierMesh own = warp::envelope(custom, frame, frame), over = warp::envelope(custom, frame, wider);
+    for (double u : {0.0, 0.5, 1.0})
+        for (double v : {0.0, 0.5, 1.0}) {
+            const imaging::Vec2 p = own.evaluate(u, v);
+            const imaging::Vec2 q = over.evaluate((20 + u * 300) / 340, (10 + v * 100) / 130);
+            EXPECT_NEAR(p.x, q.x, 1e-6);
+            EXPECT_NEAR(p.y, q.y, 1e-6);
+        }
+    d::Descriptor grid = warp::make(warp::Style::Custom, frame,
+                                    imaging::BezierMesh::identity(20, 10, 300, 100, 2, 1).points);
+    grid.set(d::Identifier::string("deformNumCols"), d::Value::of_integer(7));
+    grid.set(d::Identifier::string("deformNumRows"), d::Value::of_integer(4));
+    EXPECT_NO_THROW(warp::envelope(grid, frame, frame));
+    EXPECT_THROW(warp::envelope(grid, frame, wider), ArgumentException);
 }
 
 // Bends and distortions past 100% shape as 100% does; values that are no

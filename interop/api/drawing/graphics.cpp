@@ -689,25 +689,35 @@ InterpolationMode Graphics::get_InterpolationMode() {
     return interpolation_mode;
 }
 void Graphics::set_InterpolationMode(InterpolationMode v) {
-    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 7)
-        throw engine::ArgumentException("The value is no interpolation mode. (Parameter 'value')");
-    interpolation_mode = v;
+    interpolation_mode = drawing_mode(v);
 }
 SmoothingMode Graphics::get_SmoothingMode() {
     return smoothing_mode;
 }
 void Graphics::set_SmoothingMode(SmoothingMode v) {
-    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 4)
-        throw engine::ArgumentException("The value is no smoothing mode. (Parameter 'value')");
-    smoothing_mode = v;
+    smoothing_mode = drawing_mode(v);
 }
 TextRenderingHint Graphics::get_TextRenderingHint() {
     return text_rendering_hint;
 }
 void Graphics::set_TextRenderingHint(TextRenderingHint v) {
+    text_rendering_hint = drawing_mode(v);
+}
+
+InterpolationMode drawing_mode(InterpolationMode v) {
+    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 7)
+        throw engine::ArgumentException("The value is no interpolation mode. (Parameter 'value')");
+    return v;
+}
+SmoothingMode drawing_mode(SmoothingMode v) {
+    if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 4)
+        throw engine::ArgumentException("The value is no smoothing mode. (Parameter 'value')");
+    return v;
+}
+TextRenderingHint drawing_mode(TextRenderingHint v) {
     if (static_cast<int32_t>(v) < 0 || static_cast<int32_t>(v) > 5)
         throw engine::ArgumentException("The value is no text rendering hint. (Parameter 'value')");
-    text_rendering_hint = v;
+    return v;
 }
 
 }  // namespace vemora::interop::api

@@ -101,6 +101,12 @@ public:
                     const std::array<engine::drawing::Vec2, 3>& dest, const ImageAttributes* attributes);
 };
 
+// The modes a Graphics draws with, as given; ArgumentException for one
+// that is none (INVALID).
+InterpolationMode drawing_mode(InterpolationMode v);
+SmoothingMode drawing_mode(SmoothingMode v);
+TextRenderingHint drawing_mode(TextRenderingHint v);
+
 // The size of one unit in pixels at `dpi` (ArgumentException for World,
 // which no length is).
 double unit_pixels(GraphicsUnit unit, double dpi);

@@ -1,14 +1,11 @@
 // Where fills, gradients, stops and layer effects keep their values: each
-// of these objects is a view over one descriptor of the file's own tree
-// (an effect inside a layer's lfx2 block, a fill inside a fill block, a
-// gradient inside either, a stop inside a gradient's list) or over a
-// descriptor of its own while it belongs to nothing. A view reads the
-// descriptor as it stands and writes its edits back at once, so the
-// block, and what the compositor draws from it, never lag behind.
+// of these objects is a view over one descriptor of the file's own tree,
+// through the engine's live reference to it (psd/descriptor_ref.hpp).
 #pragma once
 
 #include "vemora/engine/drawing/color.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/descriptor_ref.hpp"
 #include "vemora/engine/psd/raw_color.hpp"
 #include "vemora/engine/psd/tagged_blocks.hpp"
 #include "vemora/engine/psd/types.hpp"
@@ -40,32 +37,8 @@ namespace vemora::interop::api::styling {
 
 namespace desc = engine::psd::descriptor;
 
-class DescriptorSite {
-public:
-    virtual ~DescriptorSite() = default;
-    // A copy of the descriptor as it stands.
-    virtual desc::Descriptor read() const = 0;
-    // Edits the descriptor where it lives and writes it back.
-    virtual void edit(const std::function<void(desc::Descriptor&)>& change) = 0;
-    // The document the descriptor belongs to, whose patterns it names;
-    // null for a descriptor of no document.
-    virtual std::shared_ptr<engine::psd::Document> document() const { return nullptr; }
-    // Something of that document the descriptor refers to (a pattern)
-    // changed: what shows the descriptor is drawn anew.
-    virtual void document_changed() {}
-    // The expansion count of the binary gradient record the descriptor
-    // stands for (a gradient map's grdm record). A gradient kept as a
-    // descriptor stores none: nullopt, and a set is refused (false).
-    virtual std::optional<std::int16_t> expansion_count() const { return std::nullopt; }
-    virtual bool set_expansion_count(std::int16_t) { return false; }
-    // The tagged blocks of the layer record the descriptor lives in (its
-    // other blocks, such as the legacy effects record); null when it lives
-    // in no layer.
-    virtual engine::psd::TaggedBlocks* layer_blocks() const { return nullptr; }
-    // What the descriptor lives in, the same for every site over it (a
-    // layer, a timeline state); the site itself where nothing else is.
-    virtual const void* owner() const { return this; }
-};
+// The engine's live descriptor reference, which every view here holds.
+using DescriptorSite = engine::psd::DescriptorRef;
 using Site = std::shared_ptr<DescriptorSite>;
 
 // A descriptor that belongs to nothing (a new fill, gradient or stop).
@@ -90,16 +63,14 @@ Site layer_effects_site(std::shared_ptr<engine::image::LayerImage> image);
 Site layer_block_site(std::shared_ptr<engine::image::LayerImage> image, engine::psd::FourCC key,
                       std::function<desc::Descriptor()> made_body, std::size_t offset = 0);
 
-// Stored block bytes: a descriptor-bodied block padded with zeros to a
-// multiple of four bytes, as Photoshop writes them.
-std::vector<std::uint8_t> padded(std::vector<std::uint8_t> bytes);
-// A tail of fewer than four zeros is padding of the bytes before it.
-void drop_padding(std::vector<std::uint8_t>& tail);
+using engine::psd::drop_padding;
+using engine::psd::padded;
 
 // ------------------------------------------------------------ item values
 
-// A colour descriptor ('RGBC' in either form, 'Grsc') as a colour; other
-// colour spaces are refused rather than guessed.
+// A colour descriptor of any colour space as the RGB colour it shows;
+// descriptors of other classes (book colours) are refused rather than
+// guessed.
 engine::drawing::Color color_of(const desc::Descriptor& c);
 desc::Descriptor rgb_descriptor(const engine::drawing::Color& c);
 

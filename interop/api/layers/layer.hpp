@@ -19,8 +19,11 @@
 namespace vemora::interop::api::fileformats::psd {
 class PsdImage;
 }
+namespace vemora::engine::psd {
+class DescriptorRef;  // vemora/engine/psd/descriptor_ref.hpp
+}
 namespace vemora::interop::api::styling {
-class DescriptorSite;  // api/effects/descriptor_site.hpp
+using DescriptorSite = engine::psd::DescriptorRef;
 }
 
 namespace vemora::interop::api::fileformats::psd::layers {

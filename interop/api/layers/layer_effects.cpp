@@ -26,6 +26,7 @@
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
+#include "vemora/engine/psd/legacy_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,187 +59,29 @@ using ApiBlendMode = ::vemora::interop::api::fileformats::core::blending::BlendM
 
 namespace {
 
-std::int32_t rounded(double v) {
-    return static_cast<std::int32_t>(std::lround(v));
-}
+namespace fx = engine::psd::effects;
 
-// ------------------------------------------------------------ shared items
-
-bool visible(const EffectView& e) {
-    return e.site->read().boolean("enab", true);
-}
-// An effect switched on is part of the style: Photoshop keeps the kinds a
-// style does not use as items not present, which nothing draws.
-void set_visible(EffectView& e, bool v) {
-    e.site->edit([&](Descriptor& d) {
-        d.set("enab", desc::Value::of_bool(v));
-        if (v && !d.boolean("present", true)) d.set(desc::Identifier::string("present"), desc::Value::of_bool(true));
-    });
-}
-std::uint8_t opacity(const EffectView& e) {
-    return st::opacity_of(e.site->read(), "Opct");
-}
-void set_opacity(EffectView& e, std::uint8_t v) {
-    e.site->edit([&](Descriptor& d) { st::set_opacity(d, "Opct", v); });
-}
-ApiBlendMode blend_mode(const EffectView& e) {
-    return static_cast<ApiBlendMode>(st::blend_mode_of(e.site->read(), "Md  "));
-}
-void set_blend_mode(EffectView& e, ApiBlendMode v) {
-    e.site->edit([&](Descriptor& d) { st::set_blend_mode(d, "Md  ", static_cast<engine::psd::BlendMode>(v)); });
-}
-Color color(const EffectView& e) {
-    const Descriptor d = e.site->read();
-    const Descriptor* c = d.object("Clr ");
-    if (!c) return Color(engine::drawing::Color::from_argb(255, 0, 0, 0));
-    return Color(st::color_of(*c));
-}
-void set_color(EffectView& e, const Color& v) {
-    e.site->edit([&](Descriptor& d) { st::add_color_fill(d, v.value); });
-}
-std::int32_t integer(const EffectView& e, std::string_view key, double when_absent) {
-    return rounded(st::number_of(e.site->read(), key, when_absent));
-}
-void set_integer(EffectView& e, std::string_view key, std::int32_t v, const char* unit) {
-    e.site->edit([&](Descriptor& d) { st::set_number(d, key, v, unit); });
-}
-bool flag(const EffectView& e, std::string_view key, bool when_absent) {
-    return e.site->read().boolean(key, when_absent);
-}
-void set_flag(EffectView& e, std::string_view key, bool v) {
-    e.site->edit([&](Descriptor& d) { d.set(st::key_of(key), desc::Value::of_bool(v)); });
-}
-
-// The shape of an effect's contour: linear, as Photoshop's default.
-desc::Value linear_contour() {
-    auto point = [](double x) {
-        Descriptor p;
-        p.class_id = "CrPt";
-        p.items.push_back({"Hrzn", desc::Value::of_double(x)});
-        p.items.push_back({"Vrtc", desc::Value::of_double(x)});
-        return desc::Value::of_object(std::move(p));
-    };
-    Descriptor c;
-    c.class_id = "ShpC";
-    c.items.push_back({"Nm  ", desc::Value::of_text(u"Linear")});
-    c.items.push_back({"Crv ", desc::Value::of_list({point(0), point(255)})});
-    return desc::Value::of_object(std::move(c));
-}
-
-desc::Value percent(double v) {
-    return desc::Value::of_unit_float(engine::psd::fourcc("#Prc"), v);
-}
-desc::Value pixels(double v) {
-    return desc::Value::of_unit_float(engine::psd::fourcc("#Pxl"), v);
-}
-
-// The items every new effect starts with.
-Descriptor effect_head(const char* class_id, const char* mode) {
-    Descriptor d;
-    d.class_id = class_id;
-    d.items.push_back({"enab", desc::Value::of_bool(true)});
-    d.items.push_back({desc::Identifier::string("present"), desc::Value::of_bool(true)});
-    d.items.push_back({desc::Identifier::string("showInDialog"), desc::Value::of_bool(true)});
-    d.items.push_back({"Md  ", desc::Value::of_enum("BlnM", mode)});
-    return d;
-}
-
-// Photoshop's new shadows: black, multiplied, 75 %, 120 degrees (the
-// global light), 5 pixels away and 5 pixels soft.
-Descriptor new_shadow(const char* class_id, bool drop) {
-    Descriptor d = effect_head(class_id, "Mltp");
-    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 0, 0, 0));
-    d.items.push_back({"Opct", percent(75)});
-    d.items.push_back({"uglg", desc::Value::of_bool(true)});
-    d.items.push_back({"lagl", desc::Value::of_unit_float(engine::psd::fourcc("#Ang"), 120)});
-    d.items.push_back({"Dstn", pixels(5)});
-    d.items.push_back({"Ckmt", pixels(0)});
-    d.items.push_back({"blur", pixels(5)});
-    d.items.push_back({"Nose", percent(0)});
-    d.items.push_back({"AntA", desc::Value::of_bool(false)});
-    d.items.push_back({"TrnS", linear_contour()});
-    if (drop) d.items.push_back({desc::Identifier::string("layerConceals"), desc::Value::of_bool(true)});
-    return d;
-}
-
-Descriptor new_outer_glow() {
-    Descriptor d = effect_head("OrGl", "Scrn");
-    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 255, 255, 190));
-    d.items.push_back({"Opct", percent(75)});
-    d.items.push_back({"GlwT", desc::Value::of_enum("BETE", "SfBL")});
-    d.items.push_back({"Ckmt", pixels(0)});
-    d.items.push_back({"blur", pixels(5)});
-    d.items.push_back({"Nose", percent(0)});
-    d.items.push_back({"ShdN", percent(0)});
-    d.items.push_back({"AntA", desc::Value::of_bool(false)});
-    d.items.push_back({"TrnS", linear_contour()});
-    d.items.push_back({"Inpr", percent(50)});
-    return d;
-}
-
-Descriptor new_overlay(const char* class_id, void (*fill)(Descriptor&)) {
-    Descriptor d = effect_head(class_id, "Nrml");
-    d.items.push_back({"Opct", percent(100)});
-    fill(d);
-    return d;
-}
-
-void red_fill(Descriptor& d) {
-    st::add_color_fill(d, engine::drawing::Color::from_argb(255, 255, 0, 0));
-}
-
-// The paint types of a stroke ('FrFl'), in the order of FillType.
-constexpr const char* kPaintTypes[] = {"SClr", "GrFl", "Ptrn"};
-// The stroke positions ('FStl'), in the order of StrokePosition.
-constexpr const char* kStrokePositions[] = {"InsF", "CtrF", "OutF"};
-
-void add_fill_of(Descriptor& d, fs::FillType kind) {
-    switch (kind) {
-        case fs::FillType::COLOR:
-            st::add_color_fill(d, engine::drawing::Color::from_argb(255, 0, 0, 0));
-            return;
-        case fs::FillType::GRADIENT:
-            st::add_gradient_fill(d);
-            return;
-        case fs::FillType::PATTERN:
-            st::add_pattern_fill(d);
-            return;
-    }
-    invalid_enum_argument("fillType", static_cast<int>(kind), "FillType");
-}
-
-// A new stroke: 3 pixels outside, normal, opaque, painted with a new fill
-// of the kind asked for.
-Descriptor new_stroke(fs::FillType kind) {
-    Descriptor d = effect_head("FrFX", "Nrml");
-    d.items.insert(d.items.begin() + 3, {"Styl", desc::Value::of_enum("FStl", "OutF")});
-    d.items.insert(d.items.begin() + 4,
-                   {"PntT", desc::Value::of_enum("FrFl", kPaintTypes[static_cast<std::size_t>(kind)])});
-    d.items.push_back({"Opct", percent(100)});
-    d.items.push_back({"Sz  ", pixels(3)});
-    add_fill_of(d, kind);
-    d.items.push_back({desc::Identifier::string("overprint"), desc::Value::of_bool(false)});
-    return d;
+// A new effect of the kind, as Photoshop makes one.
+Descriptor made_effect(EffectKind kind, fs::FillType paint = fs::FillType::COLOR) {
+    return fx::new_effect(kind, static_cast<std::size_t>(paint));
 }
 
 // ------------------------------------------------------------ the list
 
-// The item keys of the effects that have a class, and their classes.
-constexpr const char* kEffectKeys[] = {"DrSh", "IrSh", "OrGl", "SoFi", "GrFl", "patternFill", "FrFX"};
+// The kinds that have a class here.
+constexpr EffectKind kClassKinds[] = {EffectKind::DropShadow,      EffectKind::InnerShadow,    EffectKind::OuterGlow,
+                                      EffectKind::ColorOverlay,    EffectKind::GradientOverlay, EffectKind::PatternOverlay,
+                                      EffectKind::Stroke};
 
-using engine::composite::EffectItemKeys;
+using EffectItemKeys = fx::KindKeys;
 
 // The keys of the kind of effect stored under `key`, a kind's single item
 // or its list; null for items that hold no effect with a class.
 const EffectItemKeys* kind_of(const desc::Identifier& key) {
-    if (std::find(std::begin(kEffectKeys), std::end(kEffectKeys), key.text) == std::end(kEffectKeys)) {
-        for (const EffectItemKeys& k : engine::composite::effect_items)
-            if (k.multi && key.text == k.multi) return kind_of(st::key_of(k.single));
+    const std::optional<EffectKind> kind = fx::kind_of_item(key.text);
+    if (!kind || std::find(std::begin(kClassKinds), std::end(kClassKinds), *kind) == std::end(kClassKinds))
         return nullptr;
-    }
-    for (const EffectItemKeys& k : engine::composite::effect_items)
-        if (key.text == k.single) return &k;
-    return nullptr;
+    return &fx::keys_of(*kind);
 }
 
 bool has_class(const desc::Identifier& key) {
@@ -261,7 +104,7 @@ std::vector<Place> places_in(const Descriptor& d) {
     for (const desc::Item& item : d.items) {
         const EffectItemKeys* kind = kind_of(item.key);
         if (!kind) continue;
-        const desc::Value* list = engine::composite::effect_list(d, *kind);
+        const desc::Value* list = fx::effect_list(d, kind->kind);
         if (item.key.text == kind->single) {
             if (!list && item.value.object) out.push_back({kind, std::nullopt});
         } else if (&item.value == list) {
@@ -353,15 +196,24 @@ std::shared_ptr<E> effect_at(const st::Site& effects, const Place& place) {
 }
 
 std::shared_ptr<ILayerEffect> effect_of_place(const Place& place, const st::Site& effects) {
-    const std::string_view key = place.kind->single;
-    if (key == "DrSh") return effect_at<DropShadowEffect>(effects, place);
-    if (key == "IrSh") return effect_at<InnerShadowEffect>(effects, place);
-    if (key == "OrGl") return effect_at<OuterGlowEffect>(effects, place);
-    if (key == "SoFi") return effect_at<ColorOverlayEffect>(effects, place);
-    if (key == "GrFl") return effect_at<GradientOverlayEffect>(effects, place);
-    if (key == "patternFill") return effect_at<PatternOverlayEffect>(effects, place);
-    if (key == "FrFX") return effect_at<StrokeEffect>(effects, place);
-    return nullptr;
+    switch (place.kind->kind) {
+        case EffectKind::DropShadow:
+            return effect_at<DropShadowEffect>(effects, place);
+        case EffectKind::InnerShadow:
+            return effect_at<InnerShadowEffect>(effects, place);
+        case EffectKind::OuterGlow:
+            return effect_at<OuterGlowEffect>(effects, place);
+        case EffectKind::ColorOverlay:
+            return effect_at<ColorOverlayEffect>(effects, place);
+        case EffectKind::GradientOverlay:
+            return effect_at<GradientOverlayEffect>(effects, place);
+        case EffectKind::PatternOverlay:
+            return effect_at<PatternOverlayEffect>(effects, place);
+        case EffectKind::Stroke:
+            return effect_at<StrokeEffect>(effects, place);
+        default:
+            return nullptr;
+    }
 }
 
 // Photoshop keeps the settings of a kind the style does not use in an
@@ -383,7 +235,7 @@ std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
     std::optional<std::size_t> element;
     bool replaced_list = false;
     effects->edit([&](Descriptor& d) {
-        if (desc::Value* list = const_cast<desc::Value*>(engine::composite::effect_list(d, *kind))) {
+        if (desc::Value* list = const_cast<desc::Value*>(fx::effect_list(d, kind->kind))) {
             if (std::all_of(list->list.begin(), list->list.end(), unused)) {
                 list->list.clear();
                 replaced_list = true;
@@ -402,20 +254,6 @@ std::shared_ptr<E> add_effect(const st::Site& effects, Descriptor made) {
     return effect_at<E>(effects, Place{kind, element});
 }
 
-// The layer's extent grown by how far the effect reaches beyond it, as
-// the compositor grows a layer for its effects.
-Rectangle effect_bounds(const EffectView& e, const Rectangle& layer, std::int32_t global_angle) {
-    const engine::drawing::Rectangle& r = layer.value;
-    const auto wide = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    const engine::psd::Rect box{r.y(), r.x(), wide(std::int64_t(r.y()) + r.height()),
-                                wide(std::int64_t(r.x()) + r.width())};
-    const engine::psd::Rect b = engine::composite::effect_bounds(e.site->read(), e.item_key(), box, global_angle);
-    return Rectangle(engine::drawing::Rectangle(b.left, b.top, wide(std::int64_t(b.right) - b.left),
-                                                wide(std::int64_t(b.bottom) - b.top)));
-}
-
 // A fill copied into the effect brings along what it refers to outside
 // its descriptor (a pattern), into the effect's document.
 void carry_fill(const fs::BaseFillSettingsModel& fill, st::Site& effect) {
@@ -424,30 +262,54 @@ void carry_fill(const fs::BaseFillSettingsModel& fill, st::Site& effect) {
 
 }  // namespace
 
+// ------------------------------------------------------------ every effect
+
+Color EffectView::color() const {
+    const std::optional<Descriptor> c = fx().object(EffectItem::Color);
+    if (!c) return Color(engine::drawing::Color::from_argb(255, 0, 0, 0));
+    return Color(st::color_of(*c));
+}
+
+void EffectView::set_color(const Color& v) {
+    fx().set_object(EffectItem::Color, st::rgb_descriptor(v.value));
+}
+
+Rectangle EffectView::effect_bounds(const Rectangle& layer, std::int32_t global_angle) const {
+    const engine::drawing::Rectangle& r = layer.value;
+    const auto wide = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    const engine::psd::Rect box{r.y(), r.x(), wide(std::int64_t(r.y()) + r.height()),
+                                wide(std::int64_t(r.x()) + r.width())};
+    const engine::psd::Rect b = engine::composite::effect_bounds(site->read(), item_key(), box, global_angle);
+    return Rectangle(engine::drawing::Rectangle(b.left, b.top, wide(std::int64_t(b.right) - b.left),
+                                                wide(std::int64_t(b.bottom) - b.top)));
+}
+
 // ------------------------------------------------------------ any effects descriptor
 
 std::shared_ptr<ColorOverlayEffect> add_color_overlay(const st::Site& effects) {
-    return add_effect<ColorOverlayEffect>(effects, new_overlay("SoFi", &red_fill));
+    return add_effect<ColorOverlayEffect>(effects, made_effect(EffectKind::ColorOverlay));
 }
 std::shared_ptr<GradientOverlayEffect> add_gradient_overlay(const st::Site& effects) {
-    return add_effect<GradientOverlayEffect>(effects, new_overlay("GrFl", &st::add_gradient_fill));
+    return add_effect<GradientOverlayEffect>(effects, made_effect(EffectKind::GradientOverlay));
 }
 std::shared_ptr<PatternOverlayEffect> add_pattern_overlay(const st::Site& effects) {
-    return add_effect<PatternOverlayEffect>(effects, new_overlay("patternFill", &st::add_pattern_fill));
+    return add_effect<PatternOverlayEffect>(effects, made_effect(EffectKind::PatternOverlay));
 }
 std::shared_ptr<DropShadowEffect> add_drop_shadow(const st::Site& effects) {
-    return add_effect<DropShadowEffect>(effects, new_shadow("DrSh", true));
+    return add_effect<DropShadowEffect>(effects, made_effect(EffectKind::DropShadow));
 }
 std::shared_ptr<OuterGlowEffect> add_outer_glow(const st::Site& effects) {
-    return add_effect<OuterGlowEffect>(effects, new_outer_glow());
+    return add_effect<OuterGlowEffect>(effects, made_effect(EffectKind::OuterGlow));
 }
 std::shared_ptr<InnerShadowEffect> add_inner_shadow(const st::Site& effects) {
-    return add_effect<InnerShadowEffect>(effects, new_shadow("IrSh", false));
+    return add_effect<InnerShadowEffect>(effects, made_effect(EffectKind::InnerShadow));
 }
 std::shared_ptr<StrokeEffect> add_stroke(const st::Site& effects, fs::FillType fill_type) {
-    if (static_cast<std::size_t>(fill_type) >= std::size(kPaintTypes))
+    if (static_cast<std::size_t>(fill_type) >= std::size(fx::stroke_paints))
         invalid_enum_argument("fillType", static_cast<int>(fill_type), "FillType");
-    return add_effect<StrokeEffect>(effects, new_stroke(fill_type));
+    return add_effect<StrokeEffect>(effects, made_effect(EffectKind::Stroke, fill_type));
 }
 
 // The effects that have a class, the kinds in the descriptor's order.
@@ -552,7 +414,7 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
     site->edit([&](Descriptor& d) {
         std::vector<desc::Item> made;
         for (Given& g : given) {
-            if (g.bodies.size() > 1 || engine::composite::effect_list(d, *g.kind)) {
+            if (g.bodies.size() > 1 || fx::effect_list(d, g.kind->kind)) {
                 std::vector<desc::Value> list;
                 for (std::size_t i = g.bodies.size(); i-- > 0;) {
                     if (g.slots[i]) moved(*g.kind, *g.slots[i], list.size());
@@ -582,7 +444,7 @@ void BlendingOptions::set_Effects(const std::shared_ptr<Array<std::shared_ptr<IL
             for (desc::Item& m : made) items.push_back(m);
         d.items = std::move(items);
     });
-    for (const EffectItemKeys& k : engine::composite::effect_items) {
+    for (const EffectItemKeys& k : fx::kinds) {
         if (!k.multi) continue;
         for (const std::shared_ptr<ListSlot>& slot : slots_of(slot_key(site, k.multi))) {
             const auto to = moves.find({k.multi, slot->index});
@@ -600,102 +462,8 @@ void BlendingOptions::set_AreEffectsEnabled(bool v) {
 
 // ------------------------------------------------------------ the effects
 
-#define VEMORA_EFFECT_COMMON(Class)             \
-    ApiBlendMode Class::get_BlendMode() {       \
-        return blend_mode(*this);               \
-    }                                           \
-    void Class::set_BlendMode(ApiBlendMode v) { \
-        set_blend_mode(*this, v);               \
-    }                                           \
-    bool Class::get_IsVisible() {               \
-        return visible(*this);                  \
-    }                                           \
-    void Class::set_IsVisible(bool v) {         \
-        set_visible(*this, v);                  \
-    }                                           \
-    uint8_t Class::get_Opacity() {              \
-        return opacity(*this);                  \
-    }                                           \
-    void Class::set_Opacity(uint8_t v) {        \
-        set_opacity(*this, v);                  \
-    }
-
-VEMORA_EFFECT_COMMON(DropShadowEffect)
-VEMORA_EFFECT_COMMON(InnerShadowEffect)
-VEMORA_EFFECT_COMMON(OuterGlowEffect)
-VEMORA_EFFECT_COMMON(StrokeEffect)
-VEMORA_EFFECT_COMMON(ColorOverlayEffect)
-VEMORA_EFFECT_COMMON(GradientOverlayEffect)
-VEMORA_EFFECT_COMMON(PatternOverlayEffect)
-
-// The shadows: the angle ('lagl'), distance ('Dstn'), spread ('Ckmt'),
-// size ('blur') and noise ('Nose') items.
-#define VEMORA_SHADOW(Class)                   \
-    Color Class::get_Color() {                 \
-        return color(*this);                   \
-    }                                          \
-    void Class::set_Color(const Color& v) {    \
-        set_color(*this, v);                   \
-    }                                          \
-    int32_t Class::get_Angle() {               \
-        return integer(*this, "lagl", 120);    \
-    }                                          \
-    void Class::set_Angle(int32_t v) {         \
-        set_integer(*this, "lagl", v, "#Ang"); \
-    }                                          \
-    bool Class::get_UseGlobalLight() {         \
-        return flag(*this, "uglg", true);      \
-    }                                          \
-    void Class::set_UseGlobalLight(bool v) {   \
-        set_flag(*this, "uglg", v);            \
-    }                                          \
-    int32_t Class::get_Distance() {            \
-        return integer(*this, "Dstn", 5);      \
-    }                                          \
-    void Class::set_Distance(int32_t v) {      \
-        set_integer(*this, "Dstn", v, "#Pxl"); \
-    }                                          \
-    int32_t Class::get_Spread() {              \
-        return integer(*this, "Ckmt", 0);      \
-    }                                          \
-    void Class::set_Spread(int32_t v) {        \
-        set_integer(*this, "Ckmt", v, "#Pxl"); \
-    }                                          \
-    int32_t Class::get_Size() {                \
-        return integer(*this, "blur", 5);      \
-    }                                          \
-    void Class::set_Size(int32_t v) {          \
-        set_integer(*this, "blur", v, "#Pxl"); \
-    }                                          \
-    int32_t Class::get_Noise() {               \
-        return integer(*this, "Nose", 0);      \
-    }                                          \
-    void Class::set_Noise(int32_t v) {         \
-        set_integer(*this, "Nose", v, "#Prc"); \
-    }
-
-VEMORA_SHADOW(DropShadowEffect)
-VEMORA_SHADOW(InnerShadowEffect)
-
-LayerEffectsTypes DropShadowEffect::get_EffectType() {
-    return LayerEffectsTypes::DROP_SHADOW;
-}
-// The shadow is hidden where the layer is opaque ('layerConceals').
-bool DropShadowEffect::get_KnocksOut() {
-    return flag(*this, "layerConceals", true);
-}
-void DropShadowEffect::set_KnocksOut(bool v) {
-    set_flag(*this, "layerConceals", v);
-}
-LayerEffectsTypes InnerShadowEffect::get_EffectType() {
-    return LayerEffectsTypes::INNER_SHADOW;
-}
-
 // ------------------------------------------------------------ outer glow
 
-LayerEffectsTypes OuterGlowEffect::get_EffectType() {
-    return LayerEffectsTypes::OUTER_GLOW;
-}
 // A glow is a colour, or a gradient where the descriptor holds one.
 std::shared_ptr<fs::IFillSettings> OuterGlowEffect::get_FillColor() {
     if (site->read().object("Grad")) return fs::BaseFillSettingsModel::over(fs::FillType::GRADIENT, site);
@@ -713,147 +481,60 @@ void OuterGlowEffect::set_FillColor(const std::shared_ptr<fs::IFillSettings>& v)
         fill->copy_into(from, d);
     });
 }
-bool OuterGlowEffect::get_IsAntiAliasing() {
-    return flag(*this, "AntA", false);
-}
-void OuterGlowEffect::set_IsAntiAliasing(bool v) {
-    set_flag(*this, "AntA", v);
-}
-int32_t OuterGlowEffect::get_Spread() {
-    return integer(*this, "Ckmt", 0);
-}
-void OuterGlowEffect::set_Spread(int32_t v) {
-    set_integer(*this, "Ckmt", v, "#Pxl");
-}
-int32_t OuterGlowEffect::get_Size() {
-    return integer(*this, "blur", 5);
-}
-void OuterGlowEffect::set_Size(int32_t v) {
-    set_integer(*this, "blur", v, "#Pxl");
-}
-int32_t OuterGlowEffect::get_Noise() {
-    return integer(*this, "Nose", 0);
-}
-void OuterGlowEffect::set_Noise(int32_t v) {
-    set_integer(*this, "Nose", v, "#Prc");
-}
-// The intensity: the whole number after the version and the blur in the
-// layer's legacy outer-glow record, which the lfx2 descriptor has no item
-// for. A glow without that record has the intensity Photoshop writes for
-// every glow, 0; setting one needs the record.
+// The intensity lives only in the layer's legacy outer-glow record, which
+// the lfx2 descriptor has no item for. A glow without that record has the
+// intensity Photoshop writes for every glow, 0; setting one needs the
+// record.
 namespace {
-constexpr std::size_t kIntensityAt = 8;
-constexpr std::int32_t kDefaultIntensity = 0;
+constexpr engine::psd::FourCC kLegacyBlock = engine::psd::fourcc("lrFX");
 
-// Where the intensity lies in the legacy block, if the layer has a legacy
-// outer glow record.
-engine::psd::TaggedBlocks* legacy_glow_blocks(const EffectView& e, std::size_t& at) {
-    (void)e.site->read();  // an effect taken off its layer refuses here
-    engine::psd::TaggedBlocks* blocks = e.site->layer_blocks();
-    const engine::psd::TaggedBlock* b = blocks ? blocks->find(engine::psd::fourcc("lrFX")) : nullptr;
-    if (b)
-        for (const engine::psd::LegacyEffectRecord& r : engine::psd::legacy_effect_records(b->data))
-            if (r.key == "oglw" && r.size >= kIntensityAt + 4) {
-                at = r.offset + kIntensityAt;
-                return blocks;
-            }
-    return nullptr;
+// The layer's legacy block, if it has one; an effect taken off its layer
+// refuses here.
+const engine::psd::TaggedBlock* legacy_block(const EffectView& e) {
+    (void)e.site->read();
+    const engine::psd::TaggedBlocks* blocks = e.site->layer_blocks();
+    return blocks ? blocks->find(kLegacyBlock) : nullptr;
 }
 }  // namespace
 
 int32_t OuterGlowEffect::get_Intensity() {
-    std::size_t at = 0;
-    const engine::psd::TaggedBlocks* blocks = legacy_glow_blocks(*this, at);
-    if (!blocks) return kDefaultIntensity;
-    const std::vector<std::uint8_t>& d = blocks->find(engine::psd::fourcc("lrFX"))->data;
-    return static_cast<std::int32_t>((std::uint32_t(d[at]) << 24) | (std::uint32_t(d[at + 1]) << 16) |
-                                     (std::uint32_t(d[at + 2]) << 8) | std::uint32_t(d[at + 3]));
+    const engine::psd::TaggedBlock* b = legacy_block(*this);
+    return b ? engine::psd::legacy_glow_intensity(b->data).value_or(0) : 0;
 }
 void OuterGlowEffect::set_Intensity(int32_t v) {
-    std::size_t at = 0;
-    engine::psd::TaggedBlocks* blocks = legacy_glow_blocks(*this, at);
-    if (!blocks)
+    const engine::psd::TaggedBlock* b = legacy_block(*this);
+    std::optional<std::vector<std::uint8_t>> data;
+    if (b) data = engine::psd::with_legacy_glow_intensity(b->data, v);
+    if (!data)
         throw engine::InvalidOperationException(
             "The layer keeps no legacy outer glow record ('oglw' in its 'lrFX' block), the only place an outer "
             "glow's intensity is stored.");
-    std::vector<std::uint8_t> d = blocks->find(engine::psd::fourcc("lrFX"))->data;
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) d[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (24 - 8 * i));
-    blocks->set_data(engine::psd::fourcc("lrFX"), std::move(d));
+    site->layer_blocks()->set_data(kLegacyBlock, std::move(*data));
     site->document_changed();
-}
-
-// The soft technique ('SfBL') rather than the precise one ('PrBL').
-bool OuterGlowEffect::get_IsSoftBlend() {
-    const std::optional<std::string> t = st::enum_of(site->read(), "GlwT");
-    return !t || *t == "SfBL";
-}
-void OuterGlowEffect::set_IsSoftBlend(bool v) {
-    site->edit([&](Descriptor& d) { st::set_enum(d, "GlwT", "BETE", v ? "SfBL" : "PrBL"); });
-}
-int32_t OuterGlowEffect::get_Range() {
-    return integer(*this, "Inpr", 50);
-}
-void OuterGlowEffect::set_Range(int32_t v) {
-    set_integer(*this, "Inpr", v, "#Prc");
-}
-int32_t OuterGlowEffect::get_Jitter() {
-    return integer(*this, "ShdN", 0);
-}
-void OuterGlowEffect::set_Jitter(int32_t v) {
-    set_integer(*this, "ShdN", v, "#Prc");
 }
 
 // ------------------------------------------------------------ stroke
 
-LayerEffectsTypes StrokeEffect::get_EffectType() {
-    return LayerEffectsTypes::STROKE;
-}
-bool StrokeEffect::get_Overprint() {
-    return flag(*this, "overprint", false);
-}
-void StrokeEffect::set_Overprint(bool v) {
-    set_flag(*this, "overprint", v);
-}
 StrokePosition StrokeEffect::get_Position() {
-    const std::optional<std::string> p = st::enum_of(site->read(), "Styl");
-    if (!p) return StrokePosition::OUTSIDE;
-    for (std::size_t i = 0; i < std::size(kStrokePositions); ++i)
-        if (*p == kStrokePositions[i]) return static_cast<StrokePosition>(i);
-    throw engine::FormatException("The stroke position '" + *p + "' is not one the library knows.");
+    return static_cast<StrokePosition>(fx().choice(EffectItem::Position, fx::stroke_positions));
 }
 void StrokeEffect::set_Position(StrokePosition v) {
     const auto i = static_cast<std::size_t>(v);
-    if (i >= std::size(kStrokePositions))
-        invalid_enum_argument("value", static_cast<int>(v), "StrokePosition");
-    site->edit([&](Descriptor& d) { st::set_enum(d, "Styl", "FStl", kStrokePositions[i]); });
-}
-int32_t StrokeEffect::get_Size() {
-    return integer(*this, "Sz  ", 3);
-}
-void StrokeEffect::set_Size(int32_t v) {
-    set_integer(*this, "Sz  ", v, "#Pxl");
+    if (i >= std::size(fx::stroke_positions)) invalid_enum_argument("value", static_cast<int>(v), "StrokePosition");
+    fx().set_enumeration(EffectItem::Position, fx::stroke_positions[i]);
 }
 // The stroke's paint ('PntT') decides the kind of its fill; the fill's
 // items live in the stroke's own descriptor.
 std::shared_ptr<fs::BaseFillSettings> StrokeEffect::get_FillSettings() {
-    const std::optional<std::string> paint = st::enum_of(site->read(), "PntT");
-    std::size_t kind = 0;
-    if (paint) {
-        kind = std::size(kPaintTypes);
-        for (std::size_t i = 0; i < std::size(kPaintTypes); ++i)
-            if (*paint == kPaintTypes[i]) kind = i;
-        if (kind == std::size(kPaintTypes))
-            throw engine::FormatException("The stroke paint '" + *paint + "' is not one the library knows.");
-    }
-    return fs::BaseFillSettingsModel::over(static_cast<fs::FillType>(kind), site);
+    return fs::BaseFillSettingsModel::over(static_cast<fs::FillType>(fx().choice(EffectItem::PaintType, fx::stroke_paints)),
+                                           site);
 }
 void StrokeEffect::set_FillSettings(const std::shared_ptr<fs::BaseFillSettings>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const Descriptor from = v->site->read();
     const fs::FillType kind = v->kind();
     site->edit([&](Descriptor& d) {
-        st::set_enum(d, "PntT", "FrFl", kPaintTypes[static_cast<std::size_t>(kind)]);
+        fx::set_enumeration(d, EffectKind::Stroke, EffectItem::PaintType, fx::stroke_paints[static_cast<std::size_t>(kind)]);
         v->copy_into(from, d);
     });
     carry_fill(*v, site);
@@ -861,19 +542,6 @@ void StrokeEffect::set_FillSettings(const std::shared_ptr<fs::BaseFillSettings>&
 
 // ------------------------------------------------------------ overlays
 
-LayerEffectsTypes ColorOverlayEffect::get_EffectType() {
-    return LayerEffectsTypes::COLOR_OVERLAY;
-}
-Color ColorOverlayEffect::get_Color() {
-    return color(*this);
-}
-void ColorOverlayEffect::set_Color(const Color& v) {
-    set_color(*this, v);
-}
-
-LayerEffectsTypes GradientOverlayEffect::get_EffectType() {
-    return LayerEffectsTypes::GRADIENT_OVERLAY;
-}
 // The overlay's gradient items are the fill's: the settings are a view
 // over the effect.
 std::shared_ptr<fs::GradientFillSettings> GradientOverlayEffect::get_Settings() {
@@ -886,9 +554,6 @@ void GradientOverlayEffect::set_Settings(const std::shared_ptr<fs::GradientFillS
     site->edit([&](Descriptor& d) { v->copy_into(from, d); });
 }
 
-LayerEffectsTypes PatternOverlayEffect::get_EffectType() {
-    return LayerEffectsTypes::PATTERN_OVERLAY;
-}
 std::shared_ptr<fs::PatternFillSettings> PatternOverlayEffect::get_Settings() {
     return std::static_pointer_cast<fs::PatternFillSettings>(
         fs::BaseFillSettingsModel::over(fs::FillType::PATTERN, site));
@@ -898,28 +563,6 @@ void PatternOverlayEffect::set_Settings(const std::shared_ptr<fs::PatternFillSet
     const Descriptor from = v->site->read();
     site->edit([&](Descriptor& d) { v->copy_into(from, d); });
     carry_fill(*v, site);
-}
-
-Rectangle DropShadowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle InnerShadowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle OuterGlowEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle StrokeEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle ColorOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle GradientOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
-}
-Rectangle PatternOverlayEffect::call_000_GetEffectBounds(const Rectangle& layer_bounds, int32_t global_angle) {
-    return effect_bounds(*this, layer_bounds, global_angle);
 }
 
 }  // namespace vemora::interop::api::fileformats::psd::layers::layereffects

@@ -1,5 +1,5 @@
-// The layer effects: each a view over its item ('DrSh', 'IrSh', 'OrGl',
-// 'SoFi', 'GrFl', 'patternFill', 'FrFX') of a layer's effects descriptor.
+// The layer effects: each a view over its effect in a layer's effects
+// descriptor, read and written through the engine's table of its kind.
 #pragma once
 
 #include "api/effects/descriptor_site.hpp"
@@ -11,49 +11,47 @@
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/outer_glow_effect_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/pattern_overlay_effect_base.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/layereffects/stroke_effect_base.hpp"
+#include "vemora/engine/psd/effect_schema.hpp"
 
 #include <string>
 
 namespace vemora::interop::api::fileformats::psd::layers::layereffects {
 
-// What every effect class keeps: the effect's item in the effects
-// descriptor it belongs to.
+using EffectKind = engine::psd::effects::Kind;
+using EffectItem = engine::psd::effects::Item;
+
+// What every effect class keeps: the effect's place in the effects
+// descriptor it belongs to, and its kind, whose table its members read
+// and write by.
 class EffectView {
 public:
     virtual ~EffectView() = default;
+    virtual EffectKind kind() const = 0;
     // The item key of the effect's kind.
-    virtual const char* item_key() const = 0;
+    const char* item_key() const { return engine::psd::effects::keys_of(kind()).single; }
+    engine::psd::effects::EffectRef fx() const { return {site, kind()}; }
+    // The effect's colour (black while it has none) and a new one.
+    Color color() const;
+    void set_color(const Color& v);
+    // The layer's extent grown by how far the effect reaches beyond it, as
+    // the compositor grows a layer for its effects.
+    Rectangle effect_bounds(const Rectangle& layer, std::int32_t global_angle) const;
     styling::Site site;
 };
 
-class DropShadowEffectModel : public gen::DropShadowEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "DrSh"; }
-};
-class InnerShadowEffectModel : public gen::InnerShadowEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "IrSh"; }
-};
-class OuterGlowEffectModel : public gen::OuterGlowEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "OrGl"; }
-};
-class StrokeEffectModel : public gen::StrokeEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "FrFX"; }
-};
-class ColorOverlayEffectModel : public gen::ColorOverlayEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "SoFi"; }
-};
-class GradientOverlayEffectModel : public gen::GradientOverlayEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "GrFl"; }
-};
-class PatternOverlayEffectModel : public gen::PatternOverlayEffectBase, public EffectView {
-public:
-    const char* item_key() const override { return "patternFill"; }
-};
+#define VEMORA_EFFECT_MODEL(Name, Kind)                                       \
+    class Name##Model : public gen::Name##Base, public EffectView {           \
+    public:                                                                    \
+        EffectKind kind() const override { return EffectKind::Kind; }         \
+    };
+VEMORA_EFFECT_MODEL(DropShadowEffect, DropShadow)
+VEMORA_EFFECT_MODEL(InnerShadowEffect, InnerShadow)
+VEMORA_EFFECT_MODEL(OuterGlowEffect, OuterGlow)
+VEMORA_EFFECT_MODEL(StrokeEffect, Stroke)
+VEMORA_EFFECT_MODEL(ColorOverlayEffect, ColorOverlay)
+VEMORA_EFFECT_MODEL(GradientOverlayEffect, GradientOverlay)
+VEMORA_EFFECT_MODEL(PatternOverlayEffect, PatternOverlay)
+#undef VEMORA_EFFECT_MODEL
 
 class ILayerEffect;
 

@@ -331,7 +331,8 @@ std::shared_ptr<PixelDataFormat> PsdImage::get_RawDataFormat() {
     return std::make_shared<PixelDataFormat>(psd().raw_data_format());
 }
 bool PsdImage::get_IsFlatten() {
-    return document().layers().empty();
+    psd().sync_layers();  // a layer's edited pixels may move its bounds
+    return engine::image::is_flat(document());
 }
 
 int32_t PsdImage::get_GlobalAngle() {

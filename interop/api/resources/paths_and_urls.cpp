@@ -44,6 +44,31 @@ void WorkingPathResource::set_Paths(const std::shared_ptr<Array<std::shared_ptr<
     });
 }
 
+int32_t WorkingPathResource::get_Version() {
+    return version_;
+}
+void WorkingPathResource::set_Version(int32_t v) {
+    version_ = v;
+}
+bool WorkingPathResource::get_IsDisabled() {
+    return disabled_;
+}
+void WorkingPathResource::set_IsDisabled(bool v) {
+    disabled_ = v;
+}
+bool WorkingPathResource::get_IsNotLinked() {
+    return not_linked_;
+}
+void WorkingPathResource::set_IsNotLinked(bool v) {
+    not_linked_ = v;
+}
+bool WorkingPathResource::get_IsInverted() {
+    return inverted_;
+}
+void WorkingPathResource::set_IsInverted(bool v) {
+    inverted_ = v;
+}
+
 // ----------------------------------------------------------- UrlListResource
 
 UrlListResourceModel::UrlListResourceModel() {

@@ -115,6 +115,16 @@ class ParserTest(unittest.TestCase):
         with self.assertRaisesRegex(DescriptionError, "has no entry in modules.api"):
             api_from({"a.api": POINT.replace("namespace Vemora.PSD", "namespace Vemora.PSD.Other")})
 
+    def test_every_listed_type_key_is_described(self):
+        point = "WrpNs_Vemora.WrpNs_PSD.WrpCs_Point_25E8868A"
+        size = "WrpNs_Vemora.WrpNs_PSD.WrpCs_Size_CCFE2EFA"
+        api = api_from({"p.api": POINT, "type_keys.api": "# listed\n%s\n" % point})
+        self.assertEqual([t.key for t in api.types], [point])
+        with self.assertRaisesRegex(DescriptionError, r"type_keys.api:3: .*key %s$" % size):
+            api_from({"p.api": POINT, "type_keys.api": "%s\n\n%s\n" % (point, size)})
+        with self.assertRaisesRegex(DescriptionError, "expected one type key"):
+            api_from({"p.api": POINT, "type_keys.api": "Point 25E8868A\n"})
+
 
 LIST = """
     namespace Vemora.PSD

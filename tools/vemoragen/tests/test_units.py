@@ -54,7 +54,9 @@ class UnitsTest(unittest.TestCase):
 
     def drop_classes(self, relpath, names):
         # Leaves out the described classes of `names` (and the comments
-        # above them) from a file of the copy.
+        # above them) from a file of the copy, which then no longer holds
+        # every type the list of type keys names.
+        os.remove(os.path.join(self.api, "type_keys.api"))
         path = os.path.join(self.api, relpath)
         with open(path, encoding="utf-8") as fh:
             paragraphs = fh.read().split("\n\n")

@@ -379,7 +379,7 @@ namespace schemas::xmpdm {
 
 namespace {
 
-// The closed choices as the XMP specification spells them.
+// The closed choices as the XMP dynamic media schema spells them.
 template <class T>
 std::shared_ptr<T> choice(std::string_view text) {
     auto v = std::make_shared<T>();

@@ -76,6 +76,11 @@ struct ConvertOptions {
 // describes `model`; throws ArgumentException saying which it is not.
 void check_profile(std::span<const std::uint8_t> icc, ColorModel model);
 
+// The tone curve of a gray profile: the light (linear, 0..1) of gray
+// values evenly spaced over 0..1, `samples` of them; empty when `icc` is
+// not a readable gray profile with a rising tone curve.
+std::vector<float> gray_tone_curve(std::span<const std::uint8_t> icc, std::size_t samples);
+
 // A CMYK profile installed on this machine (Ghostscript's default CMYK,
 // a SWOP-like press), or empty when there is none.
 std::vector<std::uint8_t> installed_cmyk_profile();

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace vemora::engine::composite {
 
@@ -29,12 +30,23 @@ using AdjustmentSettings =
     std::variant<InvertSettings, psd::ThresholdBlock, psd::PosterizeBlock, psd::LevelsBlock, psd::CurvesBlock,
                  psd::BrightnessContrastSettings, psd::ExposureBlock, psd::HueSaturationBlock, psd::VibranceSettings,
                  psd::ColorBalanceBlock, psd::BlackWhiteSettings, psd::ChannelMixerBlock, psd::PhotoFilterBlock,
-                 psd::SelectiveColorBlock, psd::GradientMapBlock>;
+                 psd::SelectiveColorBlock, psd::GradientMapBlock, psd::ColorLookupSettings>;
 
 // The settings an adjustment layer's blocks hold; nullopt when none of its
 // blocks is an adjustment applied here. Throws
 // ImageLoadException when the record does not parse.
 std::optional<AdjustmentSettings> adjustment_settings(const psd::TaggedBlocks& blocks);
+
+// What the adjustments take from the document besides its mode and depth.
+struct AdjustmentContext {
+    // Grayscale: the light (linear) of gray values evenly spaced over 0..1,
+    // from the document's profile, for the adjustments that work on light;
+    // empty: a 2.2 gamma, as for RGB.
+    std::shared_ptr<const std::vector<float>> gray_light;
+    // The document's embedded ICC profile (null or empty: none), for
+    // colour lookups through profiles.
+    std::shared_ptr<const std::vector<std::uint8_t>> profile;
+};
 
 // Colour planes of `count` samples each (planes[0..channels-1]).
 struct PixelRows {
@@ -49,7 +61,8 @@ class PreparedAdjustment {
 public:
     // `lattice` false: colour adjustments are computed for each pixel,
     // for a few pixels, where sampling the lattice costs more than it saves.
-    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth, bool lattice = true);
+    PreparedAdjustment(const AdjustmentSettings& settings, psd::ColorMode mode, int depth,
+                       const AdjustmentContext& context = {}, bool lattice = true);
     ~PreparedAdjustment();
     PreparedAdjustment(const PreparedAdjustment&) = delete;
     PreparedAdjustment& operator=(const PreparedAdjustment&) = delete;
@@ -80,6 +93,7 @@ private:
 };
 
 // Prepares and applies in one call (without the lattice for few pixels).
-void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, psd::ColorMode mode, int depth);
+void apply_adjustment(const AdjustmentSettings& settings, const PixelRows& rows, psd::ColorMode mode, int depth,
+                      const AdjustmentContext& context = {});
 
 }  // namespace vemora::engine::composite

@@ -17,6 +17,7 @@
 
 #include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/drawing/gradient.hpp"
+#include "vemora/engine/psd/color_descriptor.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/effect_blocks.hpp"
 

@@ -8,6 +8,8 @@
 // converts the entries (few) rather than the pixels (many).
 #pragma once
 
+#include "vemora/engine/color/single.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +23,7 @@ namespace vemora::engine::drawing {
 // descriptor's units (RGB 0..255, HSB degrees and percent, CMYK percent,
 // Lab L 0..100 and a, b -128..127, gray percent of ink).
 struct GradientColor {
-    enum class Model : std::uint8_t { RGB, HSB, CMYK, Lab, Gray };
+    using Model = color::Space;
     Model model = Model::RGB;
     std::array<double, 4> values{};
 

@@ -1,7 +1,8 @@
 // One layer record of a document seen as a raster image: its pixels are
 // the record's channels converted from the document's colour mode to RGBA
 // (cropped to the layer bounds, the mask not applied), and edits of the
-// pixels are written back into the channels.
+// pixels are written back into the channels. A group's pixels are its
+// layers composited alone over the bounds they cover; they are read only.
 //
 // A LayerImage holds its record and the document the record belongs to.
 // A layer made on its own gets a private document of its size that holds
@@ -68,6 +69,8 @@ public:
     // Something of the record that shows changed (opacity, blend mode,
     // visibility, ...): the owner's composite is computed anew.
     void appearance_changed();
+    // The document's layers changed: a group's pixels are composited anew.
+    void layers_changed();
 
     // A copy of the layer (record, channels, blocks) in a private document
     // of the same colour mode and depth.
@@ -104,6 +107,9 @@ protected:
 
 private:
     PixelStore channel_store() const;
+    // The rectangle the pixels cover: the record's bounds, or for a group
+    // the bounds of the layers in it.
+    psd::Rect area() const;
 
     std::shared_ptr<psd::Document> document_;
     std::shared_ptr<psd::Layer> record_;

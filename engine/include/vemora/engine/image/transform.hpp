@@ -75,7 +75,9 @@ void crop_layer_masks(psd::Layer& layer, const psd::Rect& area);
 // A change of the colours of each pixel on its own: `operation` gets the
 // pixels of each layer and then of the merged image, and gives back
 // pixels of the same size (in another format they are converted back).
-// Layers without pixels and the masks are left. NotSupportedException for
+// What the layers paint from their settings (their fills, effects and
+// strokes, with their colours, gradients and patterns) changes alike
+// (composite::map_paint). Masks are left. NotSupportedException for
 // colour modes whose samples are not colours (indexed, multichannel).
 using PixelMap = std::function<Raster(const Raster&)>;
 void map_pixels(psd::Document& document, const PixelMap& operation);
@@ -118,5 +120,11 @@ bool refresh_merged(psd::Document& document, bool always = false);
 // The document becomes one layer holding its composite (the merged image
 // is that composite too). A document without layers stays as it is.
 void flatten(psd::Document& document);
+
+// Whether the document is flat: it has no layers, or one visible layer of
+// plain pixels over the whole canvas (Normal, at full opacity and fill,
+// without a mask, blending ranges, effects or other content its blocks
+// draw), which is what flattening leaves.
+bool is_flat(const psd::Document& document);
 
 }  // namespace vemora::engine::image

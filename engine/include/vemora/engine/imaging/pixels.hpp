@@ -40,14 +40,16 @@ inline float load_sample(const std::uint8_t* p, SampleType t) {
 }
 
 // Stores a fraction of full scale, rounded and clamped for the integer
-// types; floats are stored unclamped (they may hold more than full scale).
+// types (a NaN, which a float source may hold, as 0); floats are stored
+// unclamped (they may hold more than full scale).
 inline void store_sample(std::uint8_t* p, SampleType t, float v) {
+    const float unit = v > 0.0f ? std::min(v, 1.0f) : 0.0f;
     switch (t) {
         case SampleType::UInt8:
-            *p = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            *p = static_cast<std::uint8_t>(unit * 255.0f + 0.5f);
             break;
         case SampleType::UInt16: {
-            auto s = static_cast<std::uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f);
+            auto s = static_cast<std::uint16_t>(unit * 65535.0f + 0.5f);
             std::memcpy(p, &s, 2);
             break;
         }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace vemora::engine::psd {
 
@@ -67,5 +68,23 @@ struct VibranceSettings {  // vibA
 };
 VibranceSettings vibrance_settings(const descriptor::Descriptor& d);
 void store(const VibranceSettings& s, descriptor::Descriptor& d);
+
+// A colour lookup (clrL, a u16 version before the descriptor): a 3D table
+// from the file the layer embeds, or an ICC profile. Read only.
+struct ColorLookupSettings {
+    enum class Kind : std::uint8_t { None, Table, AbstractProfile, DeviceLink };  // None: an empty lookup
+    enum class Format : std::uint8_t { Unknown, Look, Cube, ThreeDL };
+    Kind kind = Kind::None;
+    std::u16string name;
+    bool dither = false;
+    std::vector<std::uint8_t> profile;  // ICC
+    Format format = Format::Unknown;
+    // The order of the table's entries and of the values in each (3DL):
+    // red to blue (false) or blue to red.
+    bool data_bgr = false, table_bgr = false;
+    std::vector<std::uint8_t> file_data;  // the table file as stored
+    std::u16string file_name;
+};
+ColorLookupSettings color_lookup_settings(const descriptor::Descriptor& d);
 
 }  // namespace vemora::engine::psd

@@ -1,15 +1,17 @@
 // Renders a text layer's text into pixels: fonts found by PostScript name
 // among the installed fonts (when one is missing: a family with its metrics,
 // such as Liberation Sans for Arial or Carlito for Calibri, else the
-// registry's replacements, else the caller's replacement font, else the
-// default font), shaped with HarfBuzz, outlined with
-// FreeType, and filled with the engine's antialiased path coverage.
+// registry's replacements, else the caller's replacement font, else a
+// family of near widths, else the default font; CJK characters a font
+// lacks from Noto CJK), shaped with HarfBuzz, outlined with FreeType, and
+// filled with the engine's antialiased path coverage.
 //
-// Lines break at paragraph ends ('\r') and forced line breaks (U+0003);
-// each line is placed by its paragraph's justification (left, right,
-// centre) around the text's origin, the baseline of the first line, and
-// the whole is mapped by the record's transform. Leading is the style's,
-// or the paragraph's automatic leading times the largest size of the line.
+// Lines break at paragraph ends ('\r') and forced line breaks (U+0003), and
+// box text where its box's width is reached; each line is placed by its
+// paragraph's justification (left, right, centre, or spread across the
+// box) around the text's origin, the baseline of the first line, and the
+// whole is mapped by the record's transform. Leading is the style's, or
+// the paragraph's automatic leading times the largest size of the line.
 // Tracking, baseline shift, faux bold and italic, underline, strike-through
 // and the fill colour are applied.
 #pragma once
@@ -22,6 +24,7 @@
 #include "vemora/engine/psd/types.hpp"
 #include "vemora/engine/raster.hpp"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,22 @@ struct RenderedText {
     // it. It was drawn with the options' replacement font, else with what
     // the font settings choose, else with the default font.
     bool fell_back = false;
+    // The lines as laid out, in the text's own units before the record's
+    // transform and its warp (y down), in order: the baseline, where the
+    // glyphs' advances start and end (spaces at the end left out), the
+    // largest size set in it, and how it is placed (0 at its start, 1 at
+    // its end, 2 centred; spread: stretched from start to end).
+    struct Line {
+        double baseline = 0, start = 0, end = 0, size = 0;
+        int alignment = 0;
+        bool spread = false;
+    };
+    std::vector<Line> lines;
+    // The box the lines take, through the record's transform, in document
+    // pixels (left, top, right, bottom): across, their advances; down,
+    // from the first line's ascent to the last line's descent. A warp bends
+    // this frame. All zero without lines.
+    std::array<double, 4> frame{};
 };
 
 struct RenderOptions {
@@ -67,9 +86,10 @@ struct RenderOptions {
 std::optional<TextPath> path_of(const Document& document, const TypeToolBlock& block);
 
 // `width` and `height` are the document's. A warped text is drawn flat and
-// then through its warp's envelope (psd/warp.hpp), spanning the flat ink;
-// a warp the engine cannot shape throws as the envelope does, before
-// anything is drawn.
+// then through its warp's envelope (psd/warp.hpp), the warp set on the
+// frame of its lines (the bounds its warp gives, when it has them); a warp
+// the engine cannot shape throws as the envelope does, before anything is
+// drawn.
 RenderedText render(const TypeToolBlock& block, const TextDocument& doc, int width, int height,
                     const RenderOptions& options = {});
 

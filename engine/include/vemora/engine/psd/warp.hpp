@@ -94,6 +94,12 @@ descriptor::Descriptor make(Style style, const Bounds& bounds, const std::vector
 // know.
 imaging::BezierMesh envelope(const descriptor::Descriptor& warp, const Bounds& over);
 imaging::BezierMesh envelope(const descriptor::Descriptor& warp);
+// The envelope of the warp set on `frame`, over the rectangle `over` (the
+// contents may reach past the frame): its parameters walk `over`, and it
+// carries every point where the warp on the frame carries it. A custom
+// mesh of several patches holds only over its frame (ArgumentException
+// for another rectangle).
+imaging::BezierMesh envelope(const descriptor::Descriptor& warp, const Bounds& frame, const Bounds& over);
 
 // Whether the warp leaves the contents as they are.
 bool is_identity(const descriptor::Descriptor& warp);

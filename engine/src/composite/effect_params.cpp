@@ -1,0 +1,300 @@
+// Layer effects read into the parameters they are painted with: each
+// effect through its kind's table (psd/effect_schema.hpp), so that an item
+// the file leaves out is drawn as the object model reads it.
+#include "effects.hpp"
+
+#include "plan.hpp"
+
+#include "vemora/engine/composite/effect_bounds.hpp"
+#include "vemora/engine/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace vemora::engine::composite::detail {
+
+// How far beyond the area one effect reads or draws.
+int effect_reach(const FxParams& e) {
+    double need = e.size + e.burst_span;
+    switch (e.kind) {
+        case FxKind::DropShadow:
+        case FxKind::InnerShadow:
+        case FxKind::Satin:
+            need += e.distance;
+            break;
+        case FxKind::BevelEmboss:
+            need += e.size / 3 + e.soften;
+            break;
+        default:
+            break;
+    }
+    return static_cast<int>(std::ceil(std::min(need, 8192.0))) + 2;
+}
+
+int LayerEffects::reach() const {
+    int r = 0;
+    for (const FxParams& e : effects) r = std::max(r, effect_reach(e));
+    return r;
+}
+
+namespace {
+
+using psd::effects::Item;
+using psd::effects::Settings;
+
+// Sizes beyond this are drawn as this size (Photoshop's own limits lie
+// below it); they bound what a band reads around itself.
+constexpr double max_size = 1000;
+
+double clamp_size(double v) {
+    return std::isfinite(v) ? std::clamp(v, 0.0, max_size) : 0.0;
+}
+
+// A percent item as a fraction; one that is no finite number reads as the
+// table's default.
+float fraction(const Settings& fx, Item item) {
+    const double v = fx.number(item);
+    const double absent = psd::effects::spec(fx.kind(), item)->number;
+    return static_cast<float>((std::isfinite(v) ? std::clamp(v, 0.0, 100.0) : absent) / 100.0);
+}
+
+// A number item, the table's default where it is no finite number.
+double finite(const Settings& fx, Item item) {
+    const double v = fx.number(item);
+    return std::isfinite(v) ? v : psd::effects::spec(fx.kind(), item)->number;
+}
+
+// A contour: a transfer curve of straight segments between stored points.
+FxContour contour_of(const Descriptor* shape) {
+    FxContour c;
+    if (!shape) return c;
+    const DescriptorValue* curve = shape->find("Crv ");
+    if (!curve || curve->type != psd::descriptor::type::list) return c;
+    std::vector<std::pair<double, double>> points;
+    for (const DescriptorValue& p : curve->list)
+        if (p.object) {
+            const double x = p.object->number("Hrzn", 0), y = p.object->number("Vrtc", 0);
+            if (std::isfinite(x) && std::isfinite(y))
+                points.emplace_back(std::clamp(x, 0.0, 255.0) / 255, std::clamp(y, 0.0, 255.0) / 255);
+        }
+    std::sort(points.begin(), points.end());
+    if (points.size() < 2) return c;
+    if (points.size() == 2 && points[0] == std::pair(0.0, 0.0) && points[1] == std::pair(1.0, 1.0)) return c;
+    // Straight segments between the stored points.
+    for (std::size_t i = 0; i < c.table.size(); ++i) {
+        const double x = static_cast<double>(i) / 255;
+        double y = points.front().second;
+        if (x >= points.back().first) {
+            y = points.back().second;
+        } else {
+            for (std::size_t k = 1; k < points.size(); ++k)
+                if (x <= points[k].first) {
+                    const auto [x0, y0] = points[k - 1];
+                    const auto [x1, y1] = points[k];
+                    y = x1 > x0 ? y0 + (y1 - y0) * (x - x0) / (x1 - x0) : y1;
+                    break;
+                }
+        }
+        c.table[i] = static_cast<float>(y);
+    }
+    c.linear = false;
+    return c;
+}
+
+// The gradient of an overlay, stroke or glow, sampled in the document's
+// colours.
+std::shared_ptr<const GradientTable> gradient_table(const Descriptor& e, const FxContext& cx) {
+    const Gradient g = parse_fill_gradient(e);
+    return std::make_shared<const GradientTable>(cx.gradient ? cx.gradient(g, 1024) : sample(g, 1024));
+}
+
+// The gradient of an overlay or stroke, sampled, and its placement.
+bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    const Descriptor* grad = e.object("Grad");
+    if (!grad) return false;
+    p.geometry = parse_gradient_geometry(e);
+    p.geometry.box = p.geometry.align ? cx.layer_box : cx.canvas;
+    p.gradient = gradient_table(e, cx);
+    return true;
+}
+
+// The pattern of an overlay or stroke, and where its tiles lie: linked
+// with the layer, they start at its corner.
+bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
+    if (!cx.pattern) return false;
+    p.pattern = cx.pattern(e);
+    if (!p.pattern || p.pattern->channels < 1) return false;
+    p.placement = parse_pattern_placement(e);
+    if (p.placement.align) {
+        p.placement.origin_x += cx.layer_box.left;
+        p.placement.origin_y += cx.layer_box.top;
+    }
+    return true;
+}
+
+// Reads one enabled effect; false when it cannot be drawn.
+bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
+    const FxKind kind = fx.kind();
+    p.kind = kind;
+    auto color = [&](Item item, FxColor& out) {
+        const Descriptor* c = fx.object(item);
+        if (!c || !cx.color) return false;
+        const auto v = cx.color(*c);
+        if (!v) return false;
+        out = *v;
+        return true;
+    };
+    auto has = [&](Item item) { return psd::effects::spec(kind, item) != nullptr; };
+    const Descriptor& e = fx.descriptor();
+    if (has(Item::Mode)) p.mode = fx.mode();
+    if (has(Item::Opacity)) p.opacity = fraction(fx, Item::Opacity);
+    const bool global = has(Item::UseGlobalLight) && fx.flag(Item::UseGlobalLight);
+    if (has(Item::Angle)) p.angle = global ? cx.global_angle : finite(fx, Item::Angle);
+    if (!std::isfinite(p.angle)) p.angle = psd::effects::spec(kind, Item::Angle)->number;
+    if (has(Item::Distance)) p.distance = clamp_size(fx.number(Item::Distance));
+    if (has(Item::Size)) p.size = clamp_size(fx.number(Item::Size));
+    // Stored in percent, whatever unit the item names.
+    if (has(Item::Spread)) p.spread = fraction(fx, Item::Spread);
+    if (has(Item::Noise)) p.noise = fraction(fx, Item::Noise);
+    if (has(Item::Contour)) p.contour = contour_of(fx.object(Item::Contour));
+    switch (kind) {
+        case FxKind::DropShadow:
+            p.knocks_out = fx.flag(Item::KnocksOut);
+            return color(Item::Color, p.color);
+        case FxKind::InnerShadow:
+            return color(Item::Color, p.color);
+        case FxKind::OuterGlow:
+        case FxKind::InnerGlow:
+            p.precise = fx.enumeration(Item::Technique) == "PrBL";
+            if (kind == FxKind::InnerGlow) p.edge_source = fx.enumeration(Item::Source) != "SrcC";
+            p.range = fraction(fx, Item::Range);
+            p.jitter = fraction(fx, Item::Jitter);
+            // A gradient glow keeps no colour of its own.
+            if (!fx.object(Item::Color) && e.object("Grad")) {
+                p.glow_gradient = gradient_table(e, cx);
+                return true;
+            }
+            return color(Item::Color, p.color);
+        case FxKind::ColorOverlay:
+            return color(Item::Color, p.color);
+        case FxKind::Satin:
+            p.invert = fx.flag(Item::Invert);
+            return color(Item::Color, p.color);
+        case FxKind::Stroke: {
+            p.size = clamp_size(fx.number(Item::StrokeSize));
+            const std::string style = fx.enumeration(Item::Position);
+            p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
+            const std::string paint = fx.enumeration(Item::PaintType);
+            if (paint == "GrFl") return gradient(e, cx, p);
+            if (paint == "Ptrn") return pattern(e, cx, p);
+            if (paint != "SClr") return false;
+            return color(Item::Color, p.color);
+        }
+        case FxKind::BevelEmboss: {
+            const std::string style = fx.enumeration(Item::BevelStyle);
+            p.bevel_style = style == "OtrB"           ? 0
+                            : style == "Embs"         ? 2
+                            : style == "PlEb"         ? 3
+                            : style == "strokeEmboss" ? 4
+                                                      : 1;
+            if (p.bevel_style == 4) return false;  // needs the stroke's shape
+            p.precise = fx.enumeration(Item::Technique) != "SfBL";
+            p.up = fx.enumeration(Item::Direction) != "Out ";
+            p.altitude = global ? cx.global_altitude : finite(fx, Item::Altitude);
+            if (!std::isfinite(p.altitude)) p.altitude = psd::effects::spec(kind, Item::Altitude)->number;
+            p.depth = std::clamp(fx.number(Item::Depth), 1.0, 1000.0) / 100;
+            p.soften = clamp_size(fx.number(Item::Soften));
+            p.mode = fx.mode(Item::HighlightMode);
+            p.opacity = fraction(fx, Item::HighlightOpacity);
+            p.shadow_mode = fx.mode(Item::ShadowMode);
+            p.shadow_opacity = fraction(fx, Item::ShadowOpacity);
+            p.contour = FxContour{};
+            if (fx.flag(Item::UseTexture)) return false;
+            return color(Item::HighlightColor, p.color) && color(Item::ShadowColor, p.shadow_color);
+        }
+        case FxKind::GradientOverlay:
+            if (!gradient(e, cx, p)) return false;
+            // A shape burst overlay runs from the shape's edge to its
+            // deepest point, wherever in the layer's box that lies.
+            if (p.geometry.type == GradientType::ShapeBurst)
+                p.burst_span = std::max<double>({0, static_cast<double>(cx.layer_box.width()),
+                                                 static_cast<double>(cx.layer_box.height())});
+            return true;
+        case FxKind::PatternOverlay:
+            return pattern(e, cx, p);
+    }
+    return false;
+}
+
+}  // namespace
+
+LayerEffects parse_layer_effects(const Descriptor& d, const FxContext& cx) {
+    LayerEffects out;
+    if (!d.boolean("masterFXSwitch", true)) return out;
+    // The block's scale ('Scl ') is not applied: Photoshop draws the sizes
+    // as stored, and the scale its merged images come with is the
+    // document's resolution over 72 pixels per inch.
+    for (const psd::effects::KindKeys& k : psd::effects::kinds) {
+        std::vector<const Descriptor*> items;
+        if (const DescriptorValue* multi = psd::effects::effect_list(d, k.kind)) {
+            // The list holds the topmost first.
+            for (auto it = multi->list.rbegin(); it != multi->list.rend(); ++it)
+                if (it->object) items.push_back(it->object.get());
+        } else if (const Descriptor* one = d.object(k.single)) {
+            items.push_back(one);
+        }
+        for (const Descriptor* e : items) {
+            const Settings fx(*e, k.kind);
+            if (!fx.flag(Item::Enabled) || !fx.flag(Item::Present)) continue;
+            FxParams p;
+            if (read_effect(fx, cx, p)) {
+                if (p.opacity > 0) out.effects.push_back(p);
+            } else if (std::find(out.unrendered.begin(), out.unrendered.end(), k.name) == out.unrendered.end()) {
+                out.unrendered.emplace_back(k.name);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace vemora::engine::composite::detail
+
+namespace vemora::engine::composite {
+
+psd::Rect effect_bounds(const psd::descriptor::Descriptor& effect, std::string_view key, const psd::Rect& layer,
+                        double global_angle) {
+    using namespace detail;
+    std::optional<FxKind> kind;
+    for (const psd::effects::KindKeys& k : psd::effects::kinds)
+        if (key == k.single) kind = k.kind;
+    if (!kind) throw ArgumentException("The key names no layer effect.");
+    // Only the effect's geometry matters: any colour or pattern will do.
+    FxContext cx;
+    if (std::isfinite(global_angle)) cx.global_angle = global_angle;
+    cx.color = [](const Descriptor&) { return std::optional<FxColor>(FxColor{}); };
+    cx.pattern = [](const Descriptor&) { return std::shared_ptr<const PatternImage>(); };
+    cx.layer_box = cx.canvas = layer;
+    FxParams p;
+    p.kind = *kind;
+    read_effect(psd::effects::Settings(effect, *kind), cx, p);
+    p.burst_span = 0;  // read around, not drawn beyond the layer
+    auto px = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    auto grown = [&](std::int64_t dx, std::int64_t dy, std::int64_t r) {
+        return psd::Rect{px(layer.top + dy - r), px(layer.left + dx - r), px(layer.bottom + dy + r),
+                         px(layer.right + dx + r)};
+    };
+    if (p.kind == FxKind::DropShadow) {
+        // The shadow lies on the side away from the light: the layer, and
+        // its shape moved by the shadow's offset and grown by its size.
+        const auto [dx, dy] = light_offset(p.angle, p.distance);
+        return unite(grown(0, 0, 2), grown(dx, dy, static_cast<std::int64_t>(std::ceil(p.size)) + 2));
+    }
+    return grown(0, 0, effect_reach(p));
+}
+
+}  // namespace vemora::engine::composite

@@ -1,0 +1,395 @@
+// Each adjustment kind against known values, in every colour mode and
+// depth that has it.
+//
+// The values are given for RGB: Photoshop's own where the corpus shows
+// them (brightness/contrast, exposure), else what the kind's definition
+// gives. The other modes are checked against the same values through the
+// way each carries them: gray, CMYK and Lab take tonal adjustments on
+// their own channels (CMYK as stored, 1 = no ink; Lab's composite records
+// on lightness alone), and colour adjustments through RGB (gray as R = G =
+// B, its luminosity kept; CMYK's stored C, M and Y, its black kept; Lab
+// through sRGB).
+#include "vemora/engine/composite/adjustments_apply.hpp"
+
+#include "vemora/engine/psd/adjustments.hpp"
+#include "vemora/engine/psd/descriptor.hpp"
+
+#include "adjustment_settings.hpp"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace vemora::engine;
+using namespace vemora::engine::composite;
+using psd::ColorMode;
+using vemora::engine::testing::curve;
+using vemora::engine::testing::mixer;
+
+namespace {
+
+using Levels = std::array<double, 4>;  // levels of 255 per channel, as the planes hold them
+
+int channels_of(ColorMode m) {
+    return m == ColorMode::CMYK ? 4 : m == ColorMode::Grayscale ? 1 : 3;
+}
+
+Levels run(const AdjustmentSettings& s, ColorMode mode, int depth, Levels in, const AdjustmentContext& context = {}) {
+    const int n = channels_of(mode);
+    std::array<float, 4> v{};
+    PixelRows rows;
+    rows.channels = n;
+    rows.count = 1;
+    for (int c = 0; c < n; ++c) {
+        v[static_cast<std::size_t>(c)] = static_cast<float>(in[static_cast<std::size_t>(c)] / 255);
+        rows.planes[static_cast<std::size_t>(c)] = &v[static_cast<std::size_t>(c)];
+    }
+    const PreparedAdjustment prepared(s, mode, depth, context);
+    EXPECT_TRUE(prepared.unsupported().empty()) << prepared.unsupported();
+    prepared.apply(rows);
+    Levels out{};
+    for (int c = 0; c < n; ++c) out[static_cast<std::size_t>(c)] = v[static_cast<std::size_t>(c)] * 255.0;
+    return out;
+}
+
+// An RGB colour and what the adjustment makes of it.
+struct Known {
+    Levels in, out;
+};
+
+struct Kind {
+    std::string name;
+    AdjustmentSettings settings;
+    std::vector<Known> rgb;
+    double tolerance = 0.6;  // levels
+    bool tonal = true;       // per channel (else through RGB)
+    bool lab_lightness_only = false;
+    std::vector<ColorMode> modes = {ColorMode::RGB, ColorMode::Grayscale, ColorMode::CMYK, ColorMode::Lab};
+    bool deep = true;  // also at 32 bits (RGB and gray)
+};
+
+double luma(const Levels& c) {
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
+
+// Lab as the planes encode it (8 bits: L 0..255, a and b about 128) to
+// sRGB and back, through LittleCMS.
+struct LabRgb {
+    cmsHTRANSFORM to_rgb, to_lab;
+    LabRgb() {
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr), srgb = cmsCreate_sRGBProfile();
+        to_rgb = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        to_lab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(srgb);
+    }
+    ~LabRgb() {
+        cmsDeleteTransform(to_rgb);
+        cmsDeleteTransform(to_lab);
+    }
+    Levels rgb(const Levels& encoded) const {
+        const double lab[3] = {encoded[0] / 2.55, encoded[1] - 128, encoded[2] - 128};
+        double out[3];
+        cmsDoTransform(to_rgb, lab, out, 1);
+        return {out[0] * 255, out[1] * 255, out[2] * 255, 0};
+    }
+    Levels lab(const Levels& rgb) const {
+        const double in[3] = {rgb[0] / 255, rgb[1] / 255, rgb[2] / 255};
+        double out[3];
+        cmsDoTransform(to_lab, in, out, 1);
+        return {out[0] * 2.55, out[1] + 128, out[2] + 128, 0};
+    }
+};
+
+void check(const Kind& k) {
+    static const LabRgb lab;
+    for (ColorMode mode : k.modes) {
+        std::vector<int> depths = {8, 16};
+        if (k.deep && (mode == ColorMode::RGB || mode == ColorMode::Grayscale)) depths.push_back(32);
+        for (int depth : depths)
+            for (const Known& c : k.rgb) {
+                SCOPED_TRACE(k.name + ", mode " + std::to_string(int(mode)) + ", " + std::to_string(depth) + " bits");
+                Levels in = c.in, want = c.out;
+                const double tolerance = k.tolerance + (mode == ColorMode::Lab && !k.tonal ? 1.5 : 0);
+                int n = channels_of(mode);
+                switch (mode) {
+                    case ColorMode::RGB:
+                        break;
+                    case ColorMode::Grayscale:
+                        if (k.tonal) {
+                            want[0] = c.out[0];
+                        } else {
+                            // Gray takes its value as R = G = B: only the
+                            // known colours that are gray say what it does.
+                            if (!(c.in[0] == c.in[1] && c.in[1] == c.in[2])) continue;
+                            want[0] = luma(c.out);
+                        }
+                        break;
+                    case ColorMode::CMYK:
+                        // The stored C, M and Y carry the colour; the black
+                        // (here the first channel's value) is kept by colour
+                        // adjustments and changed by tonal ones as any
+                        // channel.
+                        in[3] = c.in[0];
+                        want[3] = k.tonal ? c.out[0] : c.in[0];
+                        break;
+                    case ColorMode::Lab:
+                        if (k.tonal && k.lab_lightness_only) {
+                            // Lightness as the channel, a and b untouched.
+                            in = {c.in[0], 150, 100, 0};
+                            want = {c.out[0], 150, 100, 0};
+                        } else if (k.tonal) {
+                            break;
+                        } else {
+                            // Colours at the edge of sRGB land a little
+                            // outside it on the way back from Lab.
+                            if (*std::max_element(c.in.begin(), c.in.begin() + 3) >= 255 ||
+                                *std::min_element(c.in.begin(), c.in.begin() + 3) <= 0)
+                                continue;
+                            in = lab.lab(c.in);
+                            want = lab.lab(c.out);
+                        }
+                        break;
+                    default:
+                        break;
+                }
+                const Levels got = run(k.settings, mode, depth, in);
+                for (int i = 0; i < n; ++i)
+                    EXPECT_NEAR(got[static_cast<std::size_t>(i)], want[static_cast<std::size_t>(i)], tolerance)
+                        << "channel " << i << " of (" << in[0] << ", " << in[1] << ", " << in[2] << ")";
+            }
+    }
+}
+
+std::vector<ColorMode> all_modes() {
+    return {ColorMode::RGB, ColorMode::Grayscale, ColorMode::CMYK, ColorMode::Lab};
+}
+
+psd::BrightnessContrastSettings current(int brightness, int contrast) {
+    return {1, brightness, contrast, 127, false, false, false};
+}
+
+}  // namespace
+
+TEST(AdjustmentKinds, TonalKindsInEveryMode) {
+    psd::LevelsBlock levels;
+    levels.records[0] = {100, 200, 0, 255, 100};
+    psd::LevelsBlock gamma;
+    gamma.records[0] = {0, 255, 0, 255, 200};  // 64 brightens to 255 * (64 / 255) ^ (1 / 2)
+    const std::vector<Kind> kinds = {
+        {"invert", InvertSettings{}, {{{10, 127, 200}, {245, 128, 55}}, {{0, 255, 200}, {255, 0, 55}}}},
+        {"posterize", psd::PosterizeBlock{4, {0, 0}}, {{{63, 64, 191}, {0, 85, 170}}, {{192, 255, 127}, {255, 255, 85}}}},
+        {"levels", levels, {{{150, 50, 250}, {127.5, 0, 255}}, {{200, 100, 100}, {255, 0, 0}}}, 0.6, true, true},
+        {"levels' gamma", gamma, {{{64, 0, 255}, {127.75, 0, 255}}, {{200, 200, 200}, {225.8, 225.8, 225.8}}}, 0.6,
+         true, true},
+        {"curves", curve({{0, 0}, {128, 200}, {255, 255}}), {{{128, 0, 255}, {200, 0, 255}}}, 0.6, true, true},
+        // The legacy kind clips, as 8 and 16 bits do.
+        {"legacy brightness", psd::BrightnessContrastSettings{1, 10, 0, 127, false, true, false},
+         {{{100, 0, 250}, {110, 10, 255}}, {{200, 200, 200}, {210, 210, 210}}}, 0.6, true, true, all_modes(), false},
+        {"legacy contrast", psd::BrightnessContrastSettings{1, 0, 50, 127, false, true, false},
+         {{{137, 117, 127}, {147, 107, 127}}, {{200, 200, 200}, {255, 255, 255}}}, 0.6, true, true, all_modes(), false},
+        // Photoshop's own results (the corpus's brightness/contrast
+        // documents), which the fitted curves give within four levels.
+        {"brightness 150, contrast -21", current(150, -21), {{{64, 128, 0}, {158, 236, 0}}, {{200, 200, 200}, {253, 253, 253}}},
+         4, true, true},
+        {"brightness -95, contrast -50", current(-95, -50), {{{128, 240, 255}, {82, 170, 255}}, {{200, 200, 200}, {124, 124, 124}}},
+         4, true, true},
+        {"brightness 23, contrast 70", current(23, 70), {{{64, 128, 192}, {57, 157, 229}}, {{200, 200, 200}, {235, 235, 235}}},
+         4, true, true},
+        {"brightness -31, contrast 47", current(-31, 47), {{{64, 128, 255}, {42, 99, 255}}, {{200, 200, 200}, {181, 181, 181}}},
+         4, true, true},
+    };
+    for (const Kind& k : kinds) check(k);
+}
+
+TEST(AdjustmentKinds, ThresholdInEveryMode) {
+    const psd::ThresholdBlock t{128, {0, 0}};
+    for (int depth : {8, 16, 32}) {
+        SCOPED_TRACE(std::to_string(depth) + " bits");
+        // RGB: the luminosity 0.3 R + 0.59 G + 0.11 B against the level.
+        EXPECT_EQ(run(t, ColorMode::RGB, depth, {127, 127, 127})[0], 0);
+        EXPECT_EQ(run(t, ColorMode::RGB, depth, {128, 128, 128})[1], 255);
+        EXPECT_EQ(run(t, ColorMode::RGB, depth, {255, 0, 0})[2], 0);
+        EXPECT_EQ(run(t, ColorMode::RGB, depth, {0, 255, 0})[0], 255);
+        EXPECT_EQ(run(t, ColorMode::Grayscale, depth, {127})[0], 0);
+        EXPECT_EQ(run(t, ColorMode::Grayscale, depth, {128})[0], 255);
+        if (depth == 32) continue;
+        // CMYK: the light of C, M and Y under the black; black ink alone
+        // or no ink.
+        const Levels white{255, 255, 255, 255}, black{255, 255, 255, 0};
+        for (const auto& [in, out] : {std::pair{Levels{200, 200, 200, 200}, white}, std::pair{Levels{100, 100, 100, 255}, black},
+                                      std::pair{Levels{255, 255, 255, 120}, black}})
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(run(t, ColorMode::CMYK, depth, in)[static_cast<std::size_t>(i)], out[static_cast<std::size_t>(i)]);
+        // Lab: by lightness, to white or black without colour.
+        const double neutral = depth == 8 ? 128 : 32768.0 / 65535 * 255;
+        const Levels light = run(t, ColorMode::Lab, depth, {140, 200, 60});
+        EXPECT_EQ(light[0], 255);
+        EXPECT_NEAR(light[1], neutral, 0.01);
+        EXPECT_NEAR(run(t, ColorMode::Lab, depth, {100, 90, 200})[2], neutral, 0.01);
+        EXPECT_EQ(run(t, ColorMode::Lab, depth, {100, 90, 200})[0], 0);
+    }
+}
+
+TEST(AdjustmentKinds, ExposureOnLinearLight) {
+    psd::ExposureBlock stop;
+    stop.exposure = 1;
+    psd::ExposureBlock offset;
+    offset.offset = 0.1f;
+    psd::ExposureBlock gamma;
+    gamma.gamma = 2;
+    struct Case {
+        AdjustmentSettings s;
+        double in, out8, out32;  // 8 and 16 bits go to light at gamma 2.2; 32 bits are light
+    } cases[] = {
+        {stop, 128, 128 * std::pow(2.0, 1 / 2.2), 256},
+        {stop, 64, 64 * std::pow(2.0, 1 / 2.2), 128},
+        {offset, 0, 255 * std::pow(0.1, 1 / 2.2), 25.5},
+        {gamma, 64, 255 * std::sqrt(64 / 255.0), 255 * std::sqrt(64 / 255.0)},
+    };
+    for (const Case& c : cases)
+        for (ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale})
+            for (int depth : {8, 16, 32}) {
+                SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", " + std::to_string(depth) + " bits, " +
+                             std::to_string(c.in));
+                EXPECT_NEAR(run(c.s, mode, depth, {c.in, c.in, c.in})[0], depth == 32 ? c.out32 : c.out8, 0.6);
+            }
+    // A gray profile gives gray its own curve to light.
+    AdjustmentContext gamma18;
+    auto table = std::make_shared<std::vector<float>>(4096);
+    for (std::size_t i = 0; i < table->size(); ++i) (*table)[i] = std::pow(float(i) / 4095.0f, 1.8f);
+    gamma18.gray_light = table;
+    for (int depth : {8, 16})
+        EXPECT_NEAR(run(stop, ColorMode::Grayscale, depth, {128}, gamma18)[0], 128 * std::pow(2.0, 1 / 1.8), 0.6);
+}
+
+TEST(AdjustmentKinds, ColourKindsInEveryMode) {
+    psd::HueSaturationBlock desaturate;
+    desaturate.ranges = psd::default_hue_ranges();
+    desaturate.master = {0, -100, 0};
+    psd::HueSaturationBlock turn = desaturate;
+    turn.master = {120, 0, 0};
+    psd::HueSaturationBlock darker = desaturate;
+    darker.master = {0, 0, -50};
+    psd::HueSaturationBlock lighter = desaturate;
+    lighter.master = {0, 0, 50};
+    psd::HueSaturationBlock darker_gray = desaturate;
+    darker_gray.master = {0, -100, -50};  // darkened first, then the gray of its lightness
+    psd::HueSaturationBlock colorize = desaturate;
+    colorize.colorize = 1;
+    colorize.colorization = {240, 100, 0};
+    psd::HueSaturationBlock reds = desaturate;
+    reds.master = {0, 0, 0};
+    reds.ranges[0].saturation = -100;  // the reds range, 315..45 degrees
+    psd::ChannelMixerBlock mix = mixer({{60, 40, 0, 0, 0}, {0, 100, 0, 0, 0}, {20, 0, 80, 0, 0}});
+    psd::ChannelMixerBlock constant = mixer({{100, 0, 0, 0, 20}, {0, 100, 0, 0, 0}, {0, 0, 100, 0, 0}});
+    psd::SelectiveColorBlock cyan_off_reds;
+    cyan_off_reds.corrections[1] = {-100, 0, 0, 0};  // reds: all their cyan, relative
+    psd::GradientMapBlock ramp;
+    ramp.color_stops.resize(2);
+    ramp.color_stops[1].location = 4096;
+    ramp.color_stops[1].color = {65535, 65535, 65535, 0};
+    ramp.transparency_stops.resize(2);
+    ramp.transparency_stops[0].opacity = ramp.transparency_stops[1].opacity = 255;
+    ramp.transparency_stops[1].location = 4096;
+    ramp.interpolation = 0;  // smoothness 0: straight between the stops
+    const std::vector<Kind> kinds = {
+        {"desaturate", desaturate, {{{200, 40, 60}, {120, 120, 120}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
+        {"hue +120", turn, {{{255, 0, 0}, {0, 255, 0}}, {{0, 0, 255}, {255, 0, 0}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
+        {"lightness -50", darker, {{{200, 40, 60}, {100, 20, 30}}, {{90, 90, 90}, {45, 45, 45}}}, 0.6, false},
+        {"lightness +50", lighter, {{{200, 40, 60}, {227.5, 147.5, 157.5}}, {{90, 90, 90}, {172.5, 172.5, 172.5}}}, 0.6, false},
+        {"lightness then saturation", darker_gray, {{{200, 40, 60}, {60, 60, 60}}}, 0.6, false},
+        {"colorize", colorize, {{{200, 40, 60}, {0, 0, 240}}}, 0.6, false},
+        {"reds range", reds, {{{255, 0, 0}, {127.5, 127.5, 127.5}}, {{0, 255, 0}, {0, 255, 0}}}, 0.6, false},
+        // Black and white of the default weights: the smallest channel, then
+        // the middle one's excess at the secondary's weight, the largest
+        // one's at the primary's.
+        {"black and white", psd::BlackWhiteSettings{},
+         {{{255, 0, 0}, {102, 102, 102}}, {{255, 255, 0}, {153, 153, 153}}, {{100, 100, 100}, {100, 100, 100}}}, 0.6, false},
+        {"channel mixer", mix, {{{200, 100, 50}, {160, 100, 80}}}, 0.6, false, false, {ColorMode::RGB, ColorMode::Lab}},
+        {"channel mixer constant", constant, {{{100, 100, 100}, {151, 100, 100}}}, 0.6, false, false,
+         {ColorMode::RGB, ColorMode::Lab}},
+        // Relative: the reds' weight (largest minus middle channel) of the
+        // cyan there (1 - red) taken out.
+        {"selective colour", cyan_off_reds, {{{200, 40, 60}, {200 + 55.0 * (140.0 / 255), 40, 60}}, {{90, 90, 90}, {90, 90, 90}}},
+         0.6, false},
+        {"gradient map", ramp, {{{200, 100, 50}, {124.5, 124.5, 124.5}}, {{90, 90, 90}, {90, 90, 90}}}, 0.6, false},
+    };
+    for (const Kind& k : kinds) check(k);
+    // The channel mixer of gray mixes gray alone (its first row); of CMYK,
+    // the four inks.
+    for (int depth : {8, 16, 32}) EXPECT_NEAR(run(mix, ColorMode::Grayscale, depth, {90})[0], 54, 0.6);
+    psd::ChannelMixerBlock inks = mixer({{50, 50, 0, 0, 0}, {0, 100, 0, 0, 0}, {0, 0, 100, 0, 0}, {0, 0, 0, 100, 0}});
+    for (int depth : {8, 16}) {
+        // Stored 255 - ink: cyan 100 and magenta 200 of ink make 150 of cyan.
+        const Levels got = run(inks, ColorMode::CMYK, depth, {155, 55, 255, 255});
+        EXPECT_NEAR(got[0], 105, 0.6);
+        EXPECT_NEAR(got[1], 55, 0.6);
+        EXPECT_NEAR(got[3], 255, 0.6);
+    }
+}
+
+TEST(AdjustmentKinds, OverlappingHueRangesOfSaturation) {
+    // Two ranges over the reds: of two raises the larger applies; a
+    // lowering applies over what the raise leaves.
+    auto two = [](int first, int second) {
+        psd::HueSaturationBlock b;
+        b.ranges = psd::default_hue_ranges();
+        b.ranges[0].saturation = static_cast<std::int16_t>(first);
+        b.ranges[1].borders = b.ranges[0].borders;
+        b.ranges[1].saturation = static_cast<std::int16_t>(second);
+        return b;
+    };
+    auto one = [&](int v) { return two(v, 0); };
+    const Levels red{200, 80, 80};
+    for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
+        for (int depth : {8, 16}) {
+            const Levels a = run(two(30, 60), mode, depth, red), b = run(one(60), mode, depth, red);
+            const Levels c = run(two(60, -50), mode, depth, red), d = run(one(40), mode, depth, red);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)], 0.6) << i;
+                EXPECT_NEAR(c[static_cast<std::size_t>(i)], d[static_cast<std::size_t>(i)], 0.6) << i;
+            }
+        }
+}
+
+TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
+    // Vibrance, colour balance and photo filter: what their definitions
+    // promise, in every mode through the RGB of its colour.
+    psd::VibranceSettings vibrance;
+    vibrance.vibrance = 100;
+    psd::ColorBalanceBlock balance;
+    balance.ranges[1] = {100, 0, 0};  // midtones to red
+    balance.preserve_luminosity = 1;
+    psd::PhotoFilterBlock red_filter;
+    red_filter.version = 2;
+    red_filter.density = 100;
+    red_filter.color_space = 0;
+    red_filter.components = {-1, 0, 0, 0};  // 65535, 0, 0 as stored
+    red_filter.preserve_luminosity = 0;
+    for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
+        for (int depth : {8, 16}) {
+            SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", " + std::to_string(depth) + " bits");
+            // Vibrance raises a dull colour more than a vivid one, and leaves gray.
+            const Levels dull = run(vibrance, mode, depth, {140, 120, 120}), vivid = run(vibrance, mode, depth, {240, 20, 20});
+            EXPECT_GT(dull[0] - dull[1], 20 * 1.3);
+            EXPECT_LT(vivid[0] - vivid[1], 220 * 1.1);
+            // Gray has no colour to raise; near gray the lattice the colour
+            // is read from bends, up to two levels.
+            EXPECT_NEAR(run(vibrance, mode, depth, {90, 90, 90})[0], 90, 2);
+            // Colour balance keeps lightness and moves the midtones to red.
+            const Levels mid = run(balance, mode, depth, {128, 128, 128});
+            EXPECT_GT(mid[0], mid[1] + 10);
+            EXPECT_NEAR((std::max({mid[0], mid[1], mid[2]}) + std::min({mid[0], mid[1], mid[2]})) / 2, 128, 1.5);
+            // A full red filter keeps red and takes green and blue.
+            const Levels seen = run(red_filter, mode, depth, {200, 100, 50});
+            EXPECT_NEAR(seen[0], 200, 0.6);
+            EXPECT_NEAR(seen[1], 0, 0.6);
+            EXPECT_NEAR(seen[2], 0, 0.6);
+        }
+}
