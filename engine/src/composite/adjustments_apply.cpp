@@ -10,9 +10,9 @@
 #include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/composite/color_lookup.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/imaging/color_lookup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +22,6 @@
 #include <vector>
 
 namespace vemora::engine::composite {
-
-using imaging::ColorLookup;
 
 namespace {
 

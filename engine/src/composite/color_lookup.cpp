@@ -1,8 +1,6 @@
-#include "vemora/engine/imaging/color_lookup.hpp"
+#include "vemora/engine/composite/color_lookup.hpp"
 
 #include "vemora/engine/error.hpp"
-
-#include <lcms2.h>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-namespace vemora::engine::imaging {
+namespace vemora::engine::composite {
 
 namespace {
 
@@ -310,85 +308,22 @@ ColorTable read_look(std::string_view text) {
 
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-cmsColorSpaceSignature space_of(psd::ColorMode m) {
+// The raster colour model of a document's colour mode.
+ColorModel model_of(psd::ColorMode m) {
     switch (m) {
         case psd::ColorMode::Grayscale:
         case psd::ColorMode::Duotone:
-            return cmsSigGrayData;
+            return ColorModel::Gray;
         case psd::ColorMode::CMYK:
-            return cmsSigCmykData;
+            return ColorModel::CMYK;
         case psd::ColorMode::Lab:
-            return cmsSigLabData;
+            return ColorModel::Lab;
         default:
-            return cmsSigRgbData;
-    }
-}
-
-cmsUInt32Number double_type(psd::ColorMode m) {
-    switch (space_of(m)) {
-        case cmsSigGrayData:
-            return TYPE_GRAY_DBL;
-        case cmsSigCmykData:
-            return TYPE_CMYK_DBL;
-        case cmsSigLabData:
-            return TYPE_Lab_DBL;
-        default:
-            return TYPE_RGB_DBL;
-    }
-}
-
-Profile open(const std::vector<std::uint8_t>& bytes) {
-    return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
-}
-
-// The document's own profile, or the mode's default; null for CMYK
-// without one (no ink model to reach light through).
-Profile document_profile(psd::ColorMode mode, const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty())
-        if (Profile p = open(bytes); p && cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) == space_of(mode)) return p;
-    switch (space_of(mode)) {
-        case cmsSigRgbData:
-            return Profile(cmsCreate_sRGBProfile());
-        case cmsSigLabData:
-            return Profile(cmsCreateLab4Profile(nullptr));
-        case cmsSigGrayData: {
-            const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-            cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-            Profile p(cmsCreateGrayProfile(cmsD50_xyY(), curve));
-            cmsFreeToneCurve(curve);
-            return p;
-        }
-        default:
-            return nullptr;
-    }
-}
-
-const char* mode_name(psd::ColorMode m) {
-    switch (space_of(m)) {
-        case cmsSigGrayData:
-            return "gray";
-        case cmsSigCmykData:
-            return "CMYK";
-        case cmsSigLabData:
-            return "Lab";
-        default:
-            return "RGB";
+            return ColorModel::RGB;
     }
 }
 
 }  // namespace
-
-struct ColorLookup::Transform {
-    cmsHTRANSFORM handle = nullptr;
-    ~Transform() {
-        if (handle) cmsDeleteTransform(handle);
-    }
-};
 
 ColorLookup::~ColorLookup() = default;
 
@@ -411,34 +346,11 @@ std::shared_ptr<const ColorLookup> ColorLookup::prepare(const psd::ColorLookupSe
         out->table_ = std::make_unique<const ColorTable>(std::move(t));
         return out;
     }
-    if (s.profile.empty()) throw NotSupportedException("The colour lookup holds no profile.");
-    Profile lookup = open(s.profile);
-    if (!lookup) throw ImageLoadException("The colour lookup's profile cannot be read.");
-    const cmsUInt32Number type = double_type(mode);
-    const cmsColorSpaceSignature space = space_of(mode);
-    cmsHTRANSFORM handle = nullptr;
-    const cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
-    if (s.kind == Kind::DeviceLink) {
-        if (cmsGetDeviceClass(static_cast<cmsHPROFILE>(lookup.get())) != cmsSigLinkClass ||
-            cmsGetColorSpace(static_cast<cmsHPROFILE>(lookup.get())) != space ||
-            cmsGetPCS(static_cast<cmsHPROFILE>(lookup.get())) != space)
-            throw NotSupportedException(std::string("The colour lookup's device link does not map ") + mode_name(mode) +
-                                        " colour to itself.");
-        handle = cmsCreateTransform(lookup.get(), type, nullptr, type, INTENT_PERCEPTUAL, flags);
-    } else {
-        if (cmsGetDeviceClass(static_cast<cmsHPROFILE>(lookup.get())) != cmsSigAbstractClass)
-            throw NotSupportedException("The colour lookup's profile is no abstract profile.");
-        Profile doc = document_profile(mode, document_profile_bytes);
-        if (!doc)
-            throw NotSupportedException(std::string("An abstract colour lookup needs the document's ") + mode_name(mode) +
-                                        " profile.");
-        cmsHPROFILE chain[3] = {doc.get(), lookup.get(), doc.get()};
-        handle = cmsCreateMultiprofileTransform(chain, 3, type, type, INTENT_PERCEPTUAL, flags);
-    }
-    if (!handle) throw NotSupportedException("The colour lookup's profile cannot be applied.");
-    out->transform_ = std::make_unique<Transform>();
-    out->transform_->handle = handle;
-    out->channels_ = space == cmsSigGrayData ? 1 : space == cmsSigCmykData ? 4 : 3;
+    const ColorModel model = model_of(mode);
+    out->transform_ = std::make_unique<const color::LookupTransform>(
+        s.kind == Kind::DeviceLink ? color::LookupTransform::Kind::DeviceLink : color::LookupTransform::Kind::Abstract,
+        s.profile, model, document_profile_bytes);
+    out->channels_ = out->transform_->channels();
     return out;
 }
 
@@ -454,10 +366,9 @@ void ColorLookup::apply(double* c) const {
     const bool ink = n == 4, lab = mode_ == psd::ColorMode::Lab;
     for (int i = 0; i < n; ++i)
         v[i] = ink ? (1 - c[i]) * 100 : lab ? (i == 0 ? c[0] * 100 : c[i] * lab_scale_ - 128) : c[i];
-    double o[4] = {};
-    cmsDoTransform(transform_->handle, v, o, 1);
+    transform_->apply(v);
     for (int i = 0; i < n; ++i)
-        c[i] = ink ? 1 - o[i] / 100 : lab ? (i == 0 ? o[0] / 100 : (o[i] + 128) / lab_scale_) : o[i];
+        c[i] = ink ? 1 - v[i] / 100 : lab ? (i == 0 ? v[0] / 100 : (v[i] + 128) / lab_scale_) : v[i];
 }
 
-}  // namespace vemora::engine::imaging
+}  // namespace vemora::engine::composite

@@ -1,7 +1,7 @@
-#include "vemora/engine/imaging/color_lookup.hpp"
+#include "vemora/engine/composite/color_lookup.hpp"
 
-#include "vemora/engine/error.hpp"
 #include "vemora/engine/composite/adjustments_apply.hpp"
+#include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@
 #include <vector>
 
 using namespace vemora::engine;
-using namespace vemora::engine::imaging;
 using namespace vemora::engine::composite;
 using psd::ColorLookupSettings;
 using psd::ColorMode;

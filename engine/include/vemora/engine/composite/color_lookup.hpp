@@ -4,9 +4,11 @@
 // A layer holds either the table file it was made from (.cube, .3dl or
 // .look, kept as the file's bytes) or an ICC profile: an abstract profile
 // (Lab to Lab) or a device link (the document's colour to itself). Tables
-// work on RGB; profiles on the document's own colour, through LittleCMS.
+// work on RGB; profiles on the document's own colour, through the colour
+// module's lookup transforms.
 #pragma once
 
+#include "vemora/engine/color/lookup.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/types.hpp"
 
@@ -16,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vemora::engine::imaging {
+namespace vemora::engine::composite {
 
 // A table over the RGB cube: size^3 entries, read by tetrahedral
 // interpolation, after an optional 1D table per channel (the shaper some
@@ -68,12 +70,11 @@ public:
 
 private:
     ColorLookup() = default;
-    struct Transform;
     std::unique_ptr<const ColorTable> table_;
-    std::unique_ptr<Transform> transform_;
+    std::unique_ptr<const color::LookupTransform> transform_;
     int channels_ = 3;
     psd::ColorMode mode_ = psd::ColorMode::RGB;
     double lab_scale_ = 255;
 };
 
-}  // namespace vemora::engine::imaging
+}  // namespace vemora::engine::composite
