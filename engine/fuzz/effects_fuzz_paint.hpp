@@ -27,7 +27,7 @@ inline void paint_fuzzed_effects(const vemora::engine::composite::detail::Descri
     std::vector<float> shape(static_cast<std::size_t>(padded.width()) * padded.height(), 0.0f);
     for (int y = 2; y < 6; ++y)
         for (int x = 2; x < 6; ++x) shape[static_cast<std::size_t>(y + reach) * padded.width() + x + reach] = 1.0f;
-    for (FxStage stage : {FxStage::Below, FxStage::Above})
+    for (FxStage stage : {FxStage::Below, FxStage::Behind, FxStage::Interior, FxStage::Above})
         paint_effects(fx, stage, shape.data(), padded, area, [](const FxCoat& c) {
             for (int i = 0; i < 64; ++i)
                 if (!(c.coverage[i] >= 0.0f && c.coverage[i] <= 1.0f)) __builtin_trap();

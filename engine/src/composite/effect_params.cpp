@@ -121,15 +121,17 @@ bool gradient(const Descriptor& e, const FxContext& cx, FxParams& p) {
 }
 
 // The pattern of an overlay or stroke, and where its tiles lie: linked
-// with the layer, they start at its corner.
+// with the layer, they start at its reference point (else its corner).
 bool pattern(const Descriptor& e, const FxContext& cx, FxParams& p) {
     if (!cx.pattern) return false;
     p.pattern = cx.pattern(e);
     if (!p.pattern || p.pattern->channels < 1) return false;
     p.placement = parse_pattern_placement(e);
     if (p.placement.align) {
-        p.placement.origin_x += cx.layer_box.left;
-        p.placement.origin_y += cx.layer_box.top;
+        const auto [x, y] = cx.pattern_origin.value_or(
+            std::pair<double, double>{static_cast<double>(cx.layer_box.left), static_cast<double>(cx.layer_box.top)});
+        p.placement.origin_x += x;
+        p.placement.origin_y += y;
     }
     return true;
 }
@@ -187,7 +189,16 @@ bool read_effect(const Settings& fx, const FxContext& cx, FxParams& p) {
             const std::string style = fx.enumeration(Item::Position);
             p.position = style == "InsF" ? 0 : style == "CtrF" ? 1 : 2;
             const std::string paint = fx.enumeration(Item::PaintType);
-            if (paint == "GrFl") return gradient(e, cx, p);
+            // A gradient aligned with the layer spans what the stroke
+            // covers with it: the layer's box grown by the stroke's outer
+            // width.
+            FxContext grown = cx;
+            const int outer = static_cast<int>(std::lround(p.position == 2   ? p.size
+                                                           : p.position == 1 ? p.size / 2
+                                                                             : 0));
+            grown.layer_box = {cx.layer_box.top - outer, cx.layer_box.left - outer, cx.layer_box.bottom + outer,
+                               cx.layer_box.right + outer};
+            if (paint == "GrFl") return gradient(e, grown, p);
             if (paint == "Ptrn") return pattern(e, cx, p);
             if (paint != "SClr") return false;
             return color(Item::Color, p.color);

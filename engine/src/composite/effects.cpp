@@ -383,14 +383,14 @@ void blur(Plane& p, int px, int py, double size) {
         p = blurred(p, px, py, size, psd::Rect{py, px, py + p.h, px + p.w});
 }
 
-// Distance from each pixel to the nearest pixel where `inside` holds;
-// `nearest`, when given, takes the shape's value at that pixel (how far
-// into it an antialiased edge lies). With a `reach`, distances beyond it
-// are only known to lie beyond it.
-Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1) {
+// Distance from each pixel to the nearest pixel where `inside` holds (the
+// shape covers it at least `least`); `nearest`, when given, takes the
+// shape's value at that pixel (how far into it an antialiased edge lies).
+// With a `reach`, distances beyond it are only known to lie beyond it.
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1, float least = 0.5f) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
-    for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= 0.5f) == inside ? 0.0f : far;
+    for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= least) == inside ? 0.0f : far;
     std::vector<int> at;
     if (reach >= 0)
         squared_distance_within(d.v, d.w, d.h, reach, nearest ? &at : nullptr);
@@ -441,14 +441,25 @@ psd::Rect covered_box(const Plane& shape, float least, int grow) {
                      std::min(shape.w, x1 + grow)};
 }
 
+// How a matte grows: from the pixels covered at least half, its edge
+// within each between half and all the way across (shadows), or from
+// every pixel covered at all, its edge as far into each as it is covered
+// (strokes).
+struct GrowFrom {
+    bool any = false;
+    float least() const { return any ? std::numeric_limits<float>::denorm_min() : 0.5f; }
+    double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
+};
+
 // The matte grown by a few pixels, measured out from its edge: the
-// nearest pixel covered at least half to one that is not always has a
-// neighbour that is not (a step towards the other is nearer), so that only
-// the pixels on that edge need looking at, each over the disc `reach`
-// spans around it. Of equal distances the topmost pixel, then the
-// leftmost, is the nearest, as the distance transform takes it. False
-// when the edge is so long that the transform costs less.
-bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
+// nearest covered pixel to one that is not always has a neighbour that is
+// not (a step towards the other is nearer), so that only the pixels on
+// that edge need looking at, each over the disc `reach` spans around it.
+// Of equal distances the topmost pixel, then the leftmost, is the
+// nearest, as the distance transform takes it. False when the edge is so
+// long that the transform costs less.
+bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, GrowFrom from) {
+    const float least = from.least();
     // Pixel indices are kept in 32 bits.
     if (reach > 24 || g.w <= 0 || g.h <= 0 ||
         static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h) >
@@ -465,9 +476,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         disc += static_cast<std::size_t>(2 * dx + 1);
     }
     const std::size_t budget = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h) / disc;
-    // What is covered at least half lies within its box; beyond the box
-    // the matte only grows, within `reach` of it, and is otherwise kept.
-    const psd::Rect box = support ? intersect(*support, psd::Rect{0, 0, h, w}) : covered_box(g, 0.5f, 0);
+    // What is covered lies within its box; beyond the box the matte only
+    // grows, within `reach` of it, and is otherwise kept.
+    const psd::Rect box = support ? intersect(*support, psd::Rect{0, 0, h, w}) : covered_box(g, least, 0);
     if (box.empty()) return true;
     const int bx0 = static_cast<int>(box.left), bx1 = static_cast<int>(box.right);
     const int by0 = static_cast<int>(box.top), by1 = static_cast<int>(box.bottom);
@@ -500,7 +511,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         // (The count is kept here: a byte written may be any value.)
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w + bx0;
         std::uint8_t* __restrict to = f + 1;
-        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= 0.5f ? 1 : 0;
+        for (int x = 0, n = bw; x < n; ++x) to[x] = row[x] >= least ? 1 : 0;
     };
     flag_row(by0 - 1);
     flag_row(by0);
@@ -530,17 +541,16 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
         }
     }
     for (int y = by1; y <= h; ++y) first[static_cast<std::size_t>(y)] = static_cast<int>(edges.size());
-    // What is covered at least half is its own nearest.
+    // What is covered is its own nearest.
     for (int y = by0; y < by1; ++y) {
         float* o = g.v.data() + static_cast<std::size_t>(y) * w;
-        if (by >= 0.5) {
+        if (by >= 0.5 && !from.any) {
             // Grown by half a pixel or more, each such pixel is covered wholly.
-            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= 0.5f ? std::max(o[x], 1.0f) : o[x];
+            for (int x = bx0; x < bx1; ++x) o[x] = o[x] >= least ? std::max(o[x], 1.0f) : o[x];
         } else {
             for (int x = bx0; x < bx1; ++x) {
                 const float a = o[x];
-                const double into = std::clamp(a, 0.5f, 1.0f);
-                o[x] = a >= 0.5f ? std::max(a, static_cast<float>(std::min(by + into, 1.0))) : a;
+                o[x] = a >= least ? std::max(a, static_cast<float>(std::min(by + from.into(a), 1.0))) : a;
             }
         }
     }
@@ -585,10 +595,10 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
                 const std::uint64_t b = best[static_cast<std::size_t>(x)];
                 if (b == none) continue;
                 best[static_cast<std::size_t>(x)] = none;
-                // Covered at least half before, as it still is.
-                if (out[x] >= 0.5f) continue;
+                // Covered before, as it still is.
+                if (out[x] >= least) continue;
                 const float d = std::sqrt(static_cast<float>(b >> 32));
-                const double into = std::clamp(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)], 0.5f, 1.0f);
+                const double into = from.into(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)]);
                 out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
             }
             done = std::max(done, r1);
@@ -599,10 +609,11 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support) {
 
 // The matte grown by `by` pixels in place, its antialiased edge moved
 // with it: the edge lies within the nearest covered pixel as far as that
-// pixel is covered, less half. `support`, when given, holds every value
-// that is not 0; returned grown as far as the matte grew (or the whole
-// plane, without it).
-psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr) {
+// pixel is covered (less half, unless it grows from `any` coverage).
+// `support`, when given, holds every value that is not 0; returned grown
+// as far as the matte grew (or the whole plane, without it).
+psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any = false) {
+    const GrowFrom from{any};
     const psd::Rect plane{0, 0, g.h, g.w};
     const psd::Rect held = support ? intersect(*support, plane) : plane;
     if (!(by > 0)) return held;
@@ -611,18 +622,18 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr) {
     // and only as far as that.
     const int reach = static_cast<int>(std::min<double>(std::ceil(by) + 1, std::max(g.w, g.h)));
     const psd::Rect grown_to = held.empty() ? held : intersect(inflate(held, reach), plane);
-    if (grow_from_edge(g, by, reach, support ? &held : nullptr)) return grown_to;
-    const psd::Rect r = covered_box(g, 0.5f, reach);
+    if (grow_from_edge(g, by, reach, support ? &held : nullptr, from)) return grown_to;
+    const psd::Rect r = covered_box(g, from.least(), reach);
     if (r.empty()) return grown_to;
     const int x0 = static_cast<int>(r.left), y0 = static_cast<int>(r.top);
     Plane box(static_cast<int>(r.width()), static_cast<int>(r.height()));
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = g.at(x + x0, y + y0);
     Plane edge;
-    const Plane d = distance_to(box, true, &edge, reach);
+    const Plane d = distance_to(box, true, &edge, reach, from.least());
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
-            const double into = std::clamp(edge.at(x, y), 0.5f, 1.0f);
+            const double into = from.into(edge.at(x, y));
             float& v = g.at(x + x0, y + y0);
             v = std::max(v, static_cast<float>(std::clamp(by + into - d.at(x, y), 0.0, 1.0)));
         }
@@ -725,8 +736,13 @@ struct Painter {
     const std::vector<float>& burst(const FxParams& e, const Plane& p, bool over_area) {
         const int ox = area.left - padded.left, oy = area.top - padded.top;
         Plane outline = shape();
-        if (!over_area)
+        if (e.kind == FxKind::Stroke) {
+            // Both parts of a stroke run across its whole width, from the
+            // shape grown by its outer width.
+            grow(outline, stroke_widths(e).first, &support, true);
+        } else if (!over_area) {
             for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
+        }
         std::vector<float> t;
         if (e.kind == FxKind::GradientOverlay) {
             // Across the shape: from its edge to its deepest point, the
@@ -913,61 +929,44 @@ struct Painter {
         emit(e, a, e.mode, e.opacity, e.color, 3);
     }
 
-
-    // Calls f(index in the plane, distance, nearest value) over `box`, with
-    // the distances (to the shape, or to what lies outside it) measured
-    // within the box as far as `reach`.
-    template <class F>
-    void distances_within(const psd::Rect& box, bool inside, int reach, F&& f) const {
-        if (box.empty()) return;
-        const int bw = static_cast<int>(box.width()), bh = static_cast<int>(box.height());
-        Plane part = Plane::unfilled(bw, bh);
-        for (int y = 0; y < bh; ++y)
-            std::copy_n(original.row(static_cast<int>(box.top) + y) + box.left, bw,
-                        part.v.data() + static_cast<std::size_t>(y) * bw);
-        Plane edge;
-        const Plane d = distance_to(part, inside, &edge, reach);
-        for (int y = 0; y < bh; ++y)
-            for (int x = 0; x < bw; ++x) {
-                const std::size_t i = static_cast<std::size_t>(y) * bw + x;
-                f(static_cast<std::size_t>(box.top + y) * original.w + static_cast<std::size_t>(box.left + x), d.v[i],
-                  edge.v[i]);
-            }
+    // How far a stroke reaches beyond the shape and into it.
+    static std::pair<double, double> stroke_widths(const FxParams& e) {
+        if (e.position == 1) return {e.size / 2, e.size / 2};
+        return e.position == 0 ? std::pair{0.0, e.size} : std::pair{e.size, 0.0};
     }
 
-    void stroke(const FxParams& e) {
-        const double outer = e.position == 2 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        const double inner = e.position == 0 ? e.size : e.position == 1 ? e.size / 2 : 0;
-        Plane p;
-        if (outer > 0) {
-            // A ring around the shape, drawn so that with the shape it
-            // covers the grown outline: the matte grows in a plane of
-            // its own, which then takes the ring.
-            p = copied(original);
-            grow(p, outer, &support);
+    // A stroke in two parts, each a matte grown from every pixel it covers
+    // at all, its edge as far into each as it is covered. Beyond the shape
+    // (Behind): the layer's matte grown by the stroke's outer width, less
+    // the shape: the share of each pixel the stroke covers beside the
+    // shape, drawn beneath the layer's pixels (where they are partly
+    // transparent, it shows through them as far as it covers). Within the
+    // shape (Interior): what lies outside the shape grown inwards by the
+    // inner width, less what lies outside, colouring the layer's pixels.
+    void stroke(const FxParams& e, FxStage stage) {
+        const auto [outer, inner] = stroke_widths(e);
+        Plane p = copied(original);
+        if (stage == FxStage::Behind) {
+            grow(p, outer, &support, true);
+            // A pixel the shape covers to within half a level of 8 bits is
+            // covered wholly, as a mask holds it.
+            constexpr float whole = 1 - 1 / 510.0f;
             for (int y = 0; y < p.h; ++y) {
                 const float* m = original.row(y);
                 float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
                 for (int x = 0; x < p.w; ++x) {
                     const float a = m[x];
-                    r[x] = a >= 1 ? 0.0f : std::clamp((r[x] - a) / (1 - a), 0.0f, 1.0f);
+                    r[x] = a >= whole ? 0.0f : std::clamp(r[x] - a, 0.0f, 1.0f);
                 }
             }
         } else {
-            p = Plane(original.w, original.h);
-        }
-        if (inner > 0) {
-            // Likewise from within: the nearest pixel outside holds as much
-            // of the shape as the edge lies beyond its near side. Only what
-            // the shape covers takes the ring.
-            const Plane& matte = shape();
-            const int reach = static_cast<int>(std::ceil(inner)) + 1;
-            const psd::Rect box = covered_box(matte, std::numeric_limits<float>::denorm_min(), reach);
-            distances_within(box, false, reach, [&](std::size_t i, float d, float edge) {
-                const double beyond = std::clamp(edge, 0.0f, 0.5f);
-                const float ring = static_cast<float>(std::clamp(inner + 1 - beyond - d, 0.0, 1.0));
-                p.v[i] = std::max(p.v[i], ring * matte.v[i]);
-            });
+            for (float& v : p.v) v = 1 - std::clamp(v, 0.0f, 1.0f);
+            grow(p, inner, nullptr, true);
+            for (int y = 0; y < p.h; ++y) {
+                const float* m = original.row(y);
+                float* r = p.v.data() + static_cast<std::size_t>(y) * p.w;
+                for (int x = 0; x < p.w; ++x) r[x] = std::max(0.0f, r[x] - (1 - std::clamp(m[x], 0.0f, 1.0f)));
+            }
         }
         emit(e, p, e.mode, e.opacity, e.color, 4);
     }
@@ -1032,22 +1031,24 @@ struct Painter {
 
 }  // namespace
 
-FxStage stage_of(FxKind kind) {
-    switch (kind) {
+bool draws_at(const FxParams& e, FxStage stage) {
+    switch (e.kind) {
         case FxKind::DropShadow:
         case FxKind::OuterGlow:
-            return FxStage::Below;
+            return stage == FxStage::Below;
         case FxKind::Stroke:
+            // Outside and centred strokes reach beyond the shape, inside
+            // and centred ones into it.
+            return (stage == FxStage::Behind && e.position != 0) || (stage == FxStage::Interior && e.position != 2);
         case FxKind::BevelEmboss:
-            return FxStage::Above;
+            return stage == FxStage::Above;
         default:
-            return FxStage::Interior;
+            return stage == FxStage::Interior;
     }
 }
 
 bool has_stage(const LayerEffects& fx, FxStage stage) {
-    return std::any_of(fx.effects.begin(), fx.effects.end(),
-                       [stage](const FxParams& e) { return stage_of(e.kind) == stage; });
+    return std::any_of(fx.effects.begin(), fx.effects.end(), [stage](const FxParams& e) { return draws_at(e, stage); });
 }
 
 void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, const psd::Rect& padded,
@@ -1058,7 +1059,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
     FxStorage own;
     const UsePlanePool using_pool(storage ? *storage : own);
     for (const FxParams& e : fx.effects) {
-        if (stage_of(e.kind) != stage) continue;
+        if (!draws_at(e, stage)) continue;
         // Each effect works on the area grown by its own reach only.
         psd::Rect local = intersect(padded, inflate(area, effect_reach(e)));
         if (e.kind == FxKind::DropShadow) {
@@ -1093,7 +1094,7 @@ void paint_effects(const LayerEffects& fx, FxStage stage, const float* shape, co
                 painter.satin(e);
                 break;
             case FxKind::Stroke:
-                painter.stroke(e);
+                painter.stroke(e, stage);
                 break;
             case FxKind::ColorOverlay:
                 painter.overlay(e);

@@ -112,6 +112,9 @@ struct FxContext {
     // document's colours (null: none).
     std::function<std::shared_ptr<const PatternImage>(const Descriptor&)> pattern;
     psd::Rect layer_box, canvas;  // what gradients align with
+    // Where the tiles of a pattern linked with the layer start: the
+    // layer's effects reference point, or its box's corner without one.
+    std::optional<std::pair<double, double>> pattern_origin;
 };
 
 // Reads an effects descriptor through the effects' tables; throws
@@ -125,13 +128,20 @@ int effect_reach(const FxParams& e);
 // How far an effect lit from `angle` at `distance` moves the shape.
 std::pair<int, int> light_offset(double angle, double distance);
 
-// Below the layer: shadows and outer glows. Interior: what colours the
-// layer's own pixels (overlays, satin, inner glow and shadow), drawn as if
-// the layer covered its pixels wholly, then faded in by its shape. Above:
-// strokes and bevels, over the layer with its interior.
-enum class FxStage : std::uint8_t { Below, Interior, Above };
+// Below the layer: shadows and outer glows. Behind: the part of a stroke
+// that lies outside the shape, beneath the layer's pixels, its coverage
+// the share of each pixel it takes beside the shape (blended beneath
+// pixels of coverage a, it takes coverage / (1 - a): beside them, it
+// takes that share). Interior: what colours the
+// layer's own pixels (overlays, satin, inner glow and shadow, the part of
+// a stroke inside the shape), drawn as if the layer covered its pixels
+// wholly, then faded in by its shape. Above: bevels, over the layer with
+// its interior.
+enum class FxStage : std::uint8_t { Below, Behind, Interior, Above };
+constexpr std::size_t fx_stages = 4;
 
-FxStage stage_of(FxKind kind);
+// Whether `e` draws anything at `stage`.
+bool draws_at(const FxParams& e, FxStage stage);
 
 // Whether any effect is drawn at `stage`.
 bool has_stage(const LayerEffects& fx, FxStage stage);

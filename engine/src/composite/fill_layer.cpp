@@ -398,11 +398,14 @@ PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Documen
 namespace {
 
 // What a fill descriptor (a fill layer's GdFl or PtFl block, a shape's
-// fill, a stroke's content) paints: its gradient through the gradient
-// renderer, placed in `box` when aligned with the layer (by the gradient
-// tool's whole-pixel points for fills), or its pattern through the tiler.
-std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descriptor& fill, psd::FillKind kind,
-                                             int channels, const psd::Rect& box, bool tool_points, std::string& why) {
+// fill, a stroke's content) of layer `l` paints: its gradient through the
+// gradient renderer, placed in `box` when aligned with the layer (by the
+// gradient tool's whole-pixel points for fills), or its pattern through
+// the tiler, its tiles linked with the layer starting from the layer's
+// reference point (fxrp) where it keeps one.
+std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const psd::Layer& l, const Descriptor& fill,
+                                             psd::FillKind kind, int channels, const psd::Rect& box, bool tool_points,
+                                             std::string& why) {
     try {
         if (kind == psd::FillKind::Gradient) {
             const Descriptor* grad = fill.object("Grad");
@@ -427,7 +430,13 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descr
                 why = "its pattern is not in the document";
                 return nullptr;
             }
-            return std::make_shared<PatternFill>(pattern_in_document(*pattern, d, channels), parse_pattern_placement(fill));
+            PatternPlacement placement = parse_pattern_placement(fill);
+            const auto r = l.blocks().get<psd::ReferencePointBlock>(psd::fourcc("fxrp"));
+            if (placement.align && r && std::isfinite(r->x) && std::isfinite(r->y)) {
+                placement.origin_x += std::clamp(r->x, -1e7, 1e7);
+                placement.origin_y += std::clamp(r->y, -1e7, 1e7);
+            }
+            return std::make_shared<PatternFill>(pattern_in_document(*pattern, d, channels), placement);
         }
     } catch (const NotImplementedException&) {
         why = "its pattern's colour mode or depth is not decoded";
@@ -439,13 +448,41 @@ std::shared_ptr<const LayerContent> paint_of(const psd::Document& d, const Descr
 
 }  // namespace
 
+bool fill_is_opaque(const psd::Document& d, const psd::Layer& l) {
+    try {
+        const std::optional<psd::FillBlock> where = psd::fill_block(l);
+        const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
+        if (!b) return false;
+        if (where->kind == psd::FillKind::Color) return true;
+        const Descriptor fill = parse_versioned_descriptor(b->data, where->offset);
+        if (where->kind == psd::FillKind::Gradient) {
+            if (!fill.object("Grad")) return false;
+            const Gradient g = parse_fill_gradient(fill);
+            if (g.kind == Gradient::Kind::Noise) return !g.show_transparency;
+            return std::all_of(g.transparency_stops.begin(), g.transparency_stops.end(),
+                               [](const GradientTransparencyStop& t) { return t.opacity >= 1; });
+        }
+        if (where->kind == psd::FillKind::Pattern) {
+            const auto pattern = find_pattern(d, pattern_id(fill));
+            if (!pattern) return false;
+            const PatternImage image = pattern_image(*pattern);
+            const std::size_t step = static_cast<std::size_t>(image.channels) + 1;
+            for (std::size_t i = static_cast<std::size_t>(image.channels); i < image.values.size(); i += step)
+                if (image.values[i] < 1) return false;
+            return true;
+        }
+    } catch (const Exception&) {
+    }
+    return false;
+}
+
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& d, const psd::Layer& l, int channels,
                                                        std::string& why) {
     try {
         const std::optional<psd::FillBlock> where = psd::fill_block(l);
         const psd::TaggedBlock* b = where ? l.blocks().find(where->key) : nullptr;
         if (b && (where->kind == psd::FillKind::Gradient || where->kind == psd::FillKind::Pattern))
-            return paint_of(d, parse_versioned_descriptor(b->data, where->offset), where->kind, channels,
+            return paint_of(d, l, parse_versioned_descriptor(b->data, where->offset), where->kind, channels,
                             layer_box(d, l), true, why);
     } catch (const Exception& e) {
         why = std::string("its settings are unreadable: ") + e.what();
@@ -543,7 +580,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             }
             const psd::Rect box = shape_box(d, l, false).value_or(layer_box(d, l));
             std::string paint_why;
-            stroke.content = paint_of(d, *content, gradient ? psd::FillKind::Gradient : psd::FillKind::Pattern,
+            stroke.content = paint_of(d, l, *content, gradient ? psd::FillKind::Gradient : psd::FillKind::Pattern,
                                       channels, box, false, paint_why);
             if (!stroke.content) {
                 why = "its content cannot be drawn: " + paint_why;

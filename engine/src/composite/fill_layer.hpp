@@ -45,6 +45,12 @@ PatternImage pattern_in_document(const psd::Pattern& pattern, const psd::Documen
 std::shared_ptr<const LayerContent> fill_layer_content(const psd::Document& document, const psd::Layer& layer,
                                                        int channels, std::string& why);
 
+// Whether a fill layer's fill (GdFl, PtFl, SoCo) has no transparency of
+// its own: a colour, a gradient whose stops are all opaque, a pattern
+// without transparent pixels. False for a layer that is no fill layer, or
+// whose fill cannot be read.
+bool fill_is_opaque(const psd::Document& document, const psd::Layer& layer);
+
 // What a layer paints with: `content` when set (a gradient or a pattern,
 // with its own transparency), otherwise the opaque `color` (document
 // colour space).

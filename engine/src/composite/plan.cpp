@@ -151,6 +151,14 @@ using namespace detail;
 
 namespace {
 
+// The gamma through which Photoshop blends the antialiased edges of text
+// with what lies beneath: black text on white at coverage a comes out at
+// (1 - a)^(1 / gamma). Fitted to the glyph edges of the merged images of
+// four corpus documents (black, red, gray and green text over white and
+// black), where it leaves 1.7 levels on average against 10 to 26 for a
+// plain blend.
+constexpr float text_blend_gamma = 1.5f;
+
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
@@ -167,6 +175,61 @@ struct Builder {
                 note(n, quoted(l) + ": vector stroke not rendered");
         } catch (const Exception&) {
             note(n, quoted(l) + ": vector stroke unreadable, not rendered");
+        }
+    }
+
+    // An artboard is a canvas of its own: its background colour (none for
+    // a transparent one) under its layers, all of it held to its
+    // rectangle.
+    void artboard(Node& n, const psd::Layer& l) {
+        std::optional<psd::Artboard> board;
+        try {
+            board = psd::read_artboard(l);
+        } catch (const Exception&) {
+            note(n, quoted(l) + ": artboard settings unreadable, background and clipping not rendered");
+            return;
+        }
+        if (!board) return;
+        auto px = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -1e9, 1e9)); };
+        const psd::Rect rect{px(board->top), px(board->left), px(board->bottom), px(board->right)};
+        n.isolated = true;
+        n.clip = rect;
+        using Background = psd::Artboard::Background;
+        if (board->background == Background::Transparent) return;
+        std::array<double, 3> rgb = board->color;
+        if (board->background == Background::White) rgb = {255, 255, 255};
+        if (board->background == Background::Black) rgb = {0, 0, 0};
+        Descriptor c;
+        c.class_id = "RGBC";
+        c.set("Rd  ", psd::descriptor::Value::of_double(rgb[0]));
+        c.set("Grn ", psd::descriptor::Value::of_double(rgb[1]));
+        c.set("Bl  ", psd::descriptor::Value::of_double(rgb[2]));
+        Node background;
+        background.kind = Node::Kind::Pixels;
+        background.index = static_cast<std::size_t>(-1);  // no layer of its own
+        background.solid = color_in_document(c);
+        background.bounds = rect;
+        background.clip = rect;
+        if (background.solid) n.children.insert(n.children.begin(), std::move(background));
+    }
+
+    // The point a layer's linked patterns start from: the reference point
+    // Photoshop keeps with the layer's effects and fills (fxrp), which it
+    // moves with the layer.
+    static std::optional<std::pair<double, double>> reference_point(const psd::Layer& l) {
+        const auto r = l.blocks().get<psd::ReferencePointBlock>(fourcc("fxrp"));
+        if (!r || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
+        return std::pair{std::clamp(r->x, -1e7, 1e7), std::clamp(r->y, -1e7, 1e7)};
+    }
+
+    // Whether a shape's vector stroke is on (an unreadable one counts).
+    static bool strokes_outline(const psd::Layer& l) {
+        const psd::TaggedBlock* stroke = l.blocks().find(fourcc("vstk"));
+        if (!stroke) return false;
+        try {
+            return parse_versioned_descriptor(stroke->data, 0).boolean("strokeEnabled", false);
+        } catch (const Exception&) {
+            return true;
         }
     }
 
@@ -227,6 +290,7 @@ struct Builder {
         const std::optional<psd::Rect> outline = shape_box(doc, l, true);
         context.layer_box = outline.value_or(l.bounds());
         context.canvas = {0, 0, static_cast<std::int32_t>(doc.height()), static_cast<std::int32_t>(doc.width())};
+        context.pattern_origin = reference_point(l);
         LayerEffects fx = parse_layer_effects(
             b ? parse_versioned_descriptor(b->data, 4) : psd::legacy_effects_descriptor(legacy->data), context);
         if (!outline) {
@@ -268,7 +332,7 @@ struct Builder {
                 n.user_mask = u;
             }
         }
-        if (vector_on && !shape_in_pixels) {
+        if (vector_on) {
             VectorMask v;
             v.path = std::make_shared<psd::PathMask>(vm->records, doc.width(), doc.height());
             v.invert = vm->flags & 1;
@@ -276,7 +340,7 @@ struct Builder {
                 v.density = m->vector_density / 255.0f;
                 v.feather = imaging::feather_sigma(m->vector_feather);
             }
-            n.vector_mask = v;
+            (shape_in_pixels ? n.outline : n.vector_mask) = v;
         }
     }
 
@@ -293,6 +357,7 @@ struct Builder {
             if (v.density >= 1 && !v.invert)
                 r = intersect(r, inflate(v.path->extent(), imaging::feather_reach(v.feather)));
         }
+        if (n.clip) r = intersect(r, *n.clip);
         return r;
     }
 
@@ -342,8 +407,7 @@ struct Builder {
             // around its result) composites on its own.
             if (!n.isolated && (n.fill < 1 || n.effects)) n.isolated = true;
             masks(n, l, false);
-            if (l.blocks().contains(fourcc("artb")) || l.blocks().contains(fourcc("abdd")))
-                note(n, quoted(l) + ": artboard background and clipping not rendered");
+            artboard(n, l);
             return n;
         }
         if (n.content) {
@@ -368,6 +432,10 @@ struct Builder {
             return n;
         }
         const bool fill = is_fill(l);
+        // A fill's own transparency is no part of the shape its effects
+        // take; a vector stroke is part of what the layer paints, and of
+        // that shape.
+        n.fill_layer = fill && !strokes_outline(l) && !fill_is_opaque(doc, l);
         n.kind = Node::Kind::Pixels;
         n.bounds = l.bounds();
         if (fill && n.bounds.empty()) {
@@ -416,6 +484,11 @@ struct Builder {
             note(n, quoted(l) + ": fill layer rendered from its stored pixels");
         } else if (is_text(l)) {
             note(n, quoted(l) + ": text layer rendered from its stored pixels");
+            // Photoshop blends text colours through a gamma of its own
+            // (its colour settings' "Blend Text Colors Using Gamma"): the
+            // exponent its merged images of 8- and 16-bit RGB documents show.
+            if (plan.mode == psd::ColorMode::RGB && plan.depth <= 16 && n.mode == BlendMode::Normal)
+                n.blend_gamma = text_blend_gamma;
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
         }

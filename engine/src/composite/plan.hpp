@@ -83,8 +83,19 @@ struct Node {
     std::optional<std::array<float, 16>> solid;   // a solid colour fill over the whole plane
     std::vector<std::string> notes;               // this layer's report lines
     std::shared_ptr<const LayerEffects> effects;  // the effects drawn around the layer
+    // A fill layer: its effects take its outline and masks as its shape,
+    // not the fill's own transparency (a gradient fading out). `outline`
+    // is the vector mask of one whose stored pixels carry it already.
+    bool fill_layer = false;
+    std::optional<VectorMask> outline;
 
-    bool has_masks() const { return user_mask || vector_mask; }
+    // Text layers of RGB documents: Photoshop blends their colours with
+    // what lies beneath through this gamma (1: plainly).
+    float blend_gamma = 1;
+    // Artboards: nothing of the node shows outside this rectangle.
+    std::optional<psd::Rect> clip;
+
+    bool has_masks() const { return user_mask || vector_mask || clip; }
 };
 
 }  // namespace vemora::engine::composite::detail

@@ -305,6 +305,34 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
 
 namespace {
 
+// Blends `s` into `acc` with colours raised to `gamma` (and back), over
+// the pixels `s` covers.
+void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
+    const psd::Rect a = intersect(s.area(), acc.area());
+    if (a.empty()) return;
+    const int n = s.color_channels();
+    const float k = 1 / gamma;
+    auto raise = [](float* v, int w, const float* al, float e) {
+        for (int x = 0; x < w; ++x)
+            if (al[x] > 0) v[x] = std::pow(std::max(v[x], 0.0f), e);
+    };
+    Rows src, dst;
+    for (int y = a.top; y < a.bottom; ++y) {
+        src.at(s, y, a.left);
+        dst.at(acc, y, a.left);
+        for (int c = 0; c < n; ++c) {
+            raise(src.c[c], static_cast<int>(a.width()), src.c[n], gamma);
+            raise(dst.c[c], static_cast<int>(a.width()), src.c[n], gamma);
+        }
+    }
+    blend(s, acc, spec);
+    for (int y = a.top; y < a.bottom; ++y) {
+        src.at(s, y, a.left);
+        dst.at(acc, y, a.left);
+        for (int c = 0; c < n; ++c) raise(dst.c[c], static_cast<int>(a.width()), src.c[n], k);
+    }
+}
+
 // Copies the area of `from` into `to` (both cover it).
 void copy_area(const Tile& from, Tile& to, const psd::Rect& area) {
     const int w = static_cast<int>(area.width());
@@ -412,8 +440,9 @@ void Worker::load_pixels(const Node& n, Tile& s) {
     }
 }
 
-bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out) {
-    if (!n.has_masks()) return false;
+bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline) {
+    const VectorMask* outline = with_outline && n.outline ? &*n.outline : nullptr;
+    if (!n.has_masks() && !outline) return false;
     const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
     out.assign(static_cast<std::size_t>(w) * h, 1.0f);
     std::vector<float> padded, plane;
@@ -442,8 +471,22 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out)
             read_plane(u.channel, u.rect, big, u.default_value, dst, stride);
         });
     }
-    if (n.vector_mask) {
-        const VectorMask& v = *n.vector_mask;
+    if (n.clip) {
+        const psd::Rect r = intersect(*n.clip, area);
+        for (int y = 0; y < h; ++y) {
+            float* row = out.data() + static_cast<std::size_t>(y) * w;
+            const int dy = area.top + y;
+            if (r.empty() || dy < r.top || dy >= r.bottom) {
+                std::fill_n(row, w, 0.0f);
+                continue;
+            }
+            std::fill_n(row, r.left - area.left, 0.0f);
+            std::fill(row + (r.right - area.left), row + w, 0.0f);
+        }
+    }
+    for (const VectorMask* vm : {n.vector_mask ? &*n.vector_mask : nullptr, outline}) {
+        if (!vm) continue;
+        const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
         apply(reach, v.feather, v.density, v.invert,
               [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
@@ -609,6 +652,14 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         const bool replaces = !inner && spec.mode == BlendMode::Normal && spec.fill >= 1 && !spec.dissolve &&
                               spec.knockout == Knockout::None && !spec.excluded;
         draw_effects(kept, FxStage::Below, a, work, nullptr, replaces ? s.alpha() : nullptr);
+        // A stroke's outer part takes what the layer's pixels leave open
+        // beside them: with interior effects, those colour the whole shape
+        // (faded by the fill only when blended with the layer as a group).
+        if (inner)
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, cover,
+                         n.interior_as_group ? spec.fill : 1.0f);
+        else
+            draw_effects(kept, FxStage::Behind, a, work, nullptr, nullptr, s.alpha(), spec.fill);
         if (inner) {
             // The interior effects colour what the layer covers as if it
             // covered it wholly (so that none of the layer's own colour
@@ -643,7 +694,10 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         draw_effects(kept, FxStage::Above, a, work, cover);
         if (faded) fade_in(acc, work, a, n.opacity, nullptr);
     } else {
-        blend(s, acc, spec);
+        if (n.blend_gamma != 1 && !solo)
+            blend_through_gamma(s, acc, spec, n.blend_gamma);
+        else
+            blend(s, acc, spec);
     }
     quantize(acc, a, plan_.precision);
 
@@ -706,7 +760,16 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
     // Each way below writes every value.
     out.resize(stride * static_cast<std::size_t>(area.height()));
     psd::Rect support = area;
-    if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
+    if (n.kind == Node::Kind::Pixels && n.fill_layer) {
+        // Its bounds (the whole plane for a fill drawn from its settings),
+        // then its outline and masks.
+        std::fill(out.begin(), out.end(), 0.0f);
+        const psd::Rect r = intersect(n.content ? n.content->bounds() : n.bounds, area);
+        support = r;
+        for (int y = r.top; y < r.bottom; ++y)
+            std::fill_n(out.data() + static_cast<std::size_t>(y - area.top) * stride + (r.left - area.left), r.width(),
+                        1.0f);
+    } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid && n.alpha) {
         support = intersect(n.bounds, area);
         read_plane(n.alpha, n.bounds, area, 0.0f, out.data(), stride);
     } else if (n.kind == Node::Kind::Pixels && !n.content && !n.solid) {
@@ -724,7 +787,7 @@ psd::Rect Worker::effect_shape(const Node& n, const psd::Rect& area, Floats& out
         std::copy(t.alpha(), t.alpha() + t.plane_size(), out.begin());
     }
     std::vector<float> m;
-    if (mask(n, area, m))
+    if (mask(n, area, m, n.fill_layer))
         for (std::size_t i = 0; i < out.size(); ++i) out[i] *= m[i];
     return support;
 }
@@ -762,7 +825,7 @@ void Worker::draw_kept(const Node& n, const psd::Rect& area, KeptEffects& k) {
         std::copy_n(fx_shape.data() + (y + static_cast<std::size_t>(area.top - padded.top)) * pw +
                         static_cast<std::size_t>(area.left - padded.left),
                     w, k.cover.data() + y * w);
-    for (FxStage stage : {FxStage::Below, FxStage::Interior, FxStage::Above}) {
+    for (FxStage stage : {FxStage::Below, FxStage::Behind, FxStage::Interior, FxStage::Above}) {
         if (!has_stage(*n.effects, stage)) continue;
         const std::size_t si = static_cast<std::size_t>(stage);
         paint_effects(
@@ -798,7 +861,7 @@ void Worker::begin_band(const psd::Rect& band) {
 }
 
 void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                          const float* hidden) {
+                          const float* hidden, const float* over, float over_fill) {
     // The kept planes from the rows of `a` on.
     const std::size_t offset = static_cast<std::size_t>(a.top - k.area.top) * static_cast<std::size_t>(a.width());
     const std::size_t si = static_cast<std::size_t>(stage);
@@ -823,6 +886,15 @@ void Worker::draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& 
             scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
             for (std::size_t i = 0; i < scaled.size(); ++i)
                 scaled[i] = cover[i] > 0 ? std::min(1.0f, scaled[i] / cover[i]) : 0.0f;
+            coat.coverage = scaled.data();
+        } else if (over) {
+            // Coverage beside the pixels blended next, as a share of what
+            // they leave open.
+            scaled.assign(coat.coverage, coat.coverage + a.width() * a.height());
+            for (std::size_t i = 0; i < scaled.size(); ++i) {
+                const float open = 1 - std::clamp(over[i] * over_fill, 0.0f, 1.0f);
+                scaled[i] = open > 0 ? std::min(1.0f, scaled[i] / open) : 0.0f;
+            }
             coat.coverage = scaled.data();
         }
         const BlendMode mode = coat.mode == BlendMode::Dissolve ? BlendMode::Normal : coat.mode;
@@ -1021,6 +1093,22 @@ void Worker::clip_each(const Node& n, std::vector<float>& shape, const psd::Rect
                         (cmasked ? cm[i] : 1.0f);
                 }
             adjust_area(c, ca, weight.data(), acc);
+            continue;
+        }
+        if (c.effects) {
+            // The layer with its effects, drawn over a copy of what lies
+            // beneath, then held to the base's shape (and its own masks,
+            // which it took already).
+            Tile& t = inner.take(ca, channels);
+            copy_area(acc, t, ca);
+            composite_node(c, t, backdrops, false);
+            std::vector<float> held(static_cast<std::size_t>(ca.width()) * ca.height());
+            for (int y = 0; y < static_cast<int>(ca.height()); ++y)
+                std::copy_n(
+                    shape.data() + static_cast<std::size_t>(ca.top - a.top + y) * a.width() + (ca.left - a.left),
+                    ca.width(), held.data() + static_cast<std::size_t>(y) * ca.width());
+            fade_in(acc, t, ca, 1, held.data());
+            quantize(acc, ca, plan_.precision);
             continue;
         }
         Tile& cs = inner.take(ca, channels);

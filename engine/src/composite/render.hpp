@@ -47,8 +47,8 @@ struct KeptEffects {
     const Node* node = nullptr;
     psd::Rect area;
     Floats cover;
-    std::array<std::vector<KeptCoat>, 3> stages;
-    std::array<std::size_t, 3> counts{};
+    std::array<std::vector<KeptCoat>, fx_stages> stages;
+    std::array<std::size_t, fx_stages> counts{};
 };
 // The effects of a layer drawn ahead over some rows, for every worker to blend.
 struct SharedEffects {
@@ -118,7 +118,9 @@ private:
     void pass_through(const Node& group, Tile& acc, Backdrops backdrops);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
-    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out);
+    // The node's masks over `area` (with a fill layer's outline when
+    // `with_outline`); false when it has none.
+    bool mask(const Node& n, const psd::Rect& area, std::vector<float>& out, bool with_outline = false);
     // The node's shape (alpha with masks) over `area`, and its effects of
     // one stage blended into `work` over `a`.
     // Returns the part of `area` outside which the shape is 0.
@@ -132,9 +134,11 @@ private:
     // layer's pixels by it.
     // `hidden`, when given, is the layer's coverage over `a` where the
     // layer, blended next, replaces what lies beneath it wherever it
-    // covers wholly: coats beneath such pixels are not drawn.
+    // covers wholly: coats beneath such pixels are not drawn. `over`, when
+    // given, is the coverage of the pixels blended next at `over_fill`:
+    // coats of the share of each pixel they take beside those pixels.
     void draw_effects(const KeptEffects& k, FxStage stage, const psd::Rect& a, Tile& work, const float* cover,
-                      const float* hidden = nullptr);
+                      const float* hidden = nullptr, const float* over = nullptr, float over_fill = 1);
     void blend_solid(const FxCoat& coat, BlendMode mode, const psd::Rect& a, Tile& work, const float* hidden);
     void blend_within(const FxCoat& coat, const float* cover, const psd::Rect& a, Tile& work);
     void read_plane(const psd::Channel* channel, const psd::Rect& where, const psd::Rect& area, float outside,

@@ -77,6 +77,12 @@ const std::map<std::string, std::string> drawn_known = {
      "written by another application, whose shape pixels and merged image lie in a 3508 x 2480 pixel space, off this "
      "240 x 186 canvas (the merged image is the white background alone), while the outline, in fractions of the canvas, lies on it: no "
      "drawing from the outline can match"},
+    {"psdtools/gradient-styles.psd",
+     "noise gradient fills: their random ramps are not Photoshop's (the solid gradients of every type, angle, scale "
+     "and reversal are within the bound)"},
+    {"psdtools/effect-stroke-gradient.psd",
+     "a noise gradient stroke: its random ramp is not Photoshop's (the other text layer's gradient stroke is within "
+     "the bound)"},
     {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
      "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
      "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
@@ -86,14 +92,12 @@ const std::map<std::string, std::string> drawn_known = {
 // wrong; it prints as KNOWN and stays out of the shares below until it is
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
-    {"agpsd/pattern/src.psd", "pattern overlays: the pattern's phase and scale against the layer and the document"},
     {"psdtools/adjustments/huesaturation_rgb.psd",
      "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
      "and ranges of both signs over the same hues in a stacked pair"},
-    {"psdtools/effects/stroke-effects.psd", "stroke effects of every position and paint"},
     {"psdtools/fill_adjustments.psd",
-     "a pattern overlay's phase under sixteen adjustments, of which brightness/contrast, vibrance, colour balance and "
-     "photo filter are not Photoshop's yet"},
+     "sixteen adjustments over shapes, of which brightness/contrast, vibrance, colour balance and photo filter are "
+     "not Photoshop's yet (the pattern overlay beneath them is placed as Photoshop places it)"},
 };
 
 // Files checked a second time with their shape layers drawn from their
@@ -130,6 +134,7 @@ struct Result {
     bool stored_fills = false;  // has gradient or pattern fills with stored pixels
     bool effects = false;       // has layer effects that the compositor draws
     bool styled = false;        // has effects, or fills or strokes drawn from their settings
+    bool typed = false;         // has text layers drawn from their stored pixels
 };
 
 // Whether a visible layer has an effect switched on in an object-based
@@ -343,6 +348,17 @@ Result check(const fs::path& file, const Check& how = {}) {
         const bool near = ok || (stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share);
         return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, effects, effects || why == drawn_reason};
     }
+    if (why == "has text layers" && !how.vector_shapes && !how.away_from_text && !how.drawn_fills) {
+        // Unchanged text layers are drawn from the pixels Photoshop stored
+        // for them; Photoshop blends text colours through a gamma of its
+        // own, so glyph edges come some levels apart from those pixels
+        // blended plainly: the looser measure decides.
+        const double far = stats.count ? double(stats.over_far) / stats.count : 0;
+        std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
+                      stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);
+        const bool near = ok || (stats.mean() <= drawn_mean_levels && far <= drawn_max_far_share);
+        return {near ? Result::Pass : Result::Fail, buf, true, stored_fills, false, false, true};
+    }
     if (ok) return {Result::Pass, buf, false, stored_fills};
     if (how.vector_shapes || how.away_from_text) return {Result::Fail, buf};
     // Text and smart objects are drawn from the pixels the file keeps for
@@ -384,7 +400,7 @@ int main(int argc, char** argv) {
         int near = 0, total = 0;
         void add(bool is_near) { ++total, near += is_near; }
         bool met() const { return near >= drawn_min_passing * total; }
-    } styled, adjusted, effects;
+    } styled, adjusted, effects, texts;
     std::vector<std::string> stored_fill_files;
     auto tally_drawn = [&](const std::string& name, const char* what, const Result& r) {
         const bool near = r.kind == Result::Pass;
@@ -395,7 +411,7 @@ int main(int argc, char** argv) {
                 std::printf("KNOWN %s%s: %s (%s)\n", name.c_str(), what, p->second.c_str(), r.text.c_str());
             if (!near) return;
         }
-        (r.styled ? styled : adjusted).add(near);
+        (r.typed ? texts : r.styled ? styled : adjusted).add(near);
         if (r.effects) effects.add(near);
         const auto k = drawn_known.find(name);
         if (near) {
@@ -495,6 +511,7 @@ int main(int argc, char** argv) {
     report(styled, "with effects, or fills or strokes drawn from their settings");
     std::printf("  of them %d of %d with effects\n", effects.near, effects.total);
     report(adjusted, "with adjustment layers as their only drawn content");
+    report(texts, "with text layers drawn from their stored pixels");
     std::printf("%d skipped:", skipped);
     for (const auto& [why, count] : skip_reasons) std::printf(" %d %s;", count, why.c_str());
     std::printf("\n%d known limitations\n%d passed, %d failed\n", known, passed, failed);

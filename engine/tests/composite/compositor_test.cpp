@@ -5,6 +5,7 @@
 #include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
@@ -79,6 +80,67 @@ TEST(Compositor, GroupsIsolatedAndPassThrough) {
     solid(d, "black", {0, 0, 1, 1}, {0, 0, 0, 255}, g);
     d.layers()[g + 1].set_opacity(0);
     expect_near(at(Compositor(d).render(), 0, 0), {128, 128, 128, 255}, 0, "faded group");
+}
+
+TEST(Compositor, ArtboardsDrawTheirBackgroundAndHoldTheirLayers) {
+    // Two artboards side by side on a 10 x 4 canvas, a red layer in each
+    // reaching past it: each board shows its background under its layer,
+    // nothing of its layers outside it, and the canvas between the boards
+    // stays clear. A transparent board keeps no background.
+    using Background = Artboard::Background;
+    struct Case {
+        Background background;
+        std::array<double, 3> color;
+        Pixel under;  // the board where its layer is not
+    };
+    for (const Case c :
+         {Case{Background::White, {0, 0, 0}, {255, 255, 255, 255}}, Case{Background::Black, {0, 0, 0}, {0, 0, 0, 255}},
+          Case{Background::Other, {18, 108, 200}, {18, 108, 200, 255}},
+          Case{Background::Transparent, {0, 0, 0}, {0, 0, 0, 0}}}) {
+        SCOPED_TRACE(static_cast<int>(c.background));
+        Document d = rgb_document(10, 4);
+        for (const int left : {0, 6}) {
+            const std::size_t g = d.add_group("board");
+            solid(d, "red", {1, left - 2, 3, left + 2}, {255, 0, 0, 255}, g);
+            Artboard board;
+            board.left = left, board.right = left + 4, board.top = 0, board.bottom = 4;
+            board.background = c.background;
+            board.color = c.color;
+            write_artboard(d.layers()[g + 1], board);
+        }
+        const Compositor comp(d);
+        for (const std::string& line : comp.report()) EXPECT_EQ(line.find("artboard"), std::string::npos) << line;
+        const Raster r = comp.render();
+        const Pixel red{255, 0, 0, 255}, clear{0, 0, 0, 0};
+        EXPECT_EQ(at(r, 0, 1), red);
+        EXPECT_EQ(at(r, 1, 2), red);
+        EXPECT_EQ(at(r, 3, 1), c.under);
+        EXPECT_EQ(at(r, 0, 0), c.under);
+        EXPECT_EQ(at(r, 4, 1), clear);  // the second board's layer, outside it
+        EXPECT_EQ(at(r, 5, 1), clear);
+        EXPECT_EQ(at(r, 6, 1), red);
+        EXPECT_EQ(at(r, 9, 3), c.under);
+    }
+}
+
+TEST(Compositor, TextBlendsThroughPhotoshopsTextGamma) {
+    // Black text half covering a pixel over white comes out lighter than
+    // a plain blend, (1 - a)^(1 / 1.5), in RGB documents; a pixel layer
+    // of the same pixels, or text in a gray document, blends plainly.
+    for (const bool text : {true, false})
+        for (const ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
+            SCOPED_TRACE(std::to_string(text) + " " + std::to_string(static_cast<int>(mode)));
+            Document d = Document::create(2, 1, mode, 8, mode == ColorMode::RGB ? 3 : 1);
+            solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
+            Layer& glyphs = solid(d, "glyphs", {0, 0, 1, 2}, {0, 0, 0, 255});
+            const PlaneFormat f{2, 1, 8};
+            glyphs.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>{128, 255});
+            if (text) glyphs.blocks().set_data(fourcc("TySh"), std::vector<std::uint8_t>(4, 0));
+            const Raster r = Compositor(d).render();
+            const double plain = 127, through = 255 * std::pow(127 / 255.0, 1 / 1.5);
+            EXPECT_NEAR(at(r, 0, 0)[0], text && mode == ColorMode::RGB ? through : plain, 1);
+            EXPECT_EQ(at(r, 1, 0)[0], 0);
+        }
 }
 
 TEST(Compositor, ClippingKeepsTheBaseShape) {

@@ -316,6 +316,94 @@ TEST(LayerEffects, StrokePositions) {
     }
 }
 
+TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
+    // A red square covered half everywhere, over white, with a 2 px green
+    // stroke. Every pixel the layer covers at all is the shape's edge,
+    // lying half across it: the outer part lies beneath the layer's pixels
+    // and shows through them, and ends half across its second pixel out;
+    // the inner part takes over the layer's own colour within its
+    // coverage; a centred stroke does both, a pixel each way.
+    struct Case {
+        const char* style;
+        Pixel inside;   // (5, 5), within the square
+        Pixel beside;   // (3, 5), just outside it
+        Pixel two_out;  // (2, 5)
+    };
+    const Pixel green{0, 255, 0, 255}, white{255, 255, 255, 255}, half_green{127, 255, 127, 255};
+    for (const Case c : {Case{"OutF", {128, 127, 0, 255}, green, half_green}, Case{"InsF", half_green, white, white},
+                         Case{"CtrF", green, half_green, white}}) {
+        SCOPED_TRACE(c.style);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        const PlaneFormat f{4, 4, 8};
+        red->set_channel(channel_id::transparency, f, std::vector<std::uint8_t>(f.plane_bytes(), 128));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", c.style));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(2));
+        set_effects(*red, {{"FrFX", s}});
+        const Raster r = Compositor(d).render();
+        for (const auto& [x, want] : {std::pair{5, c.inside}, std::pair{3, c.beside}, std::pair{2, c.two_out}}) {
+            const Pixel got = at(r, x, 5);
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], want[i], 1) << x << " channel " << i;
+        }
+        EXPECT_EQ(at(r, 0, 5), white);
+    }
+}
+
+TEST(LayerEffects, AFillLayersStrokeFollowsItsOutlineNotItsFillsTransparency) {
+    // A shape layer whose gradient fades out to the right: its stored
+    // pixels are clear in the outline's last column, yet the stroke rings
+    // the outline and leaves that column clear.
+    Document d = Document::create(12, 12, ColorMode::RGB, 8, 3);
+    solid(d, "white", {0, 0, 12, 12}, {255, 255, 255, 255});
+    Layer& shape = solid(d, "shape", {4, 4, 8, 8}, {255, 0, 0, 255});
+    const PlaneFormat f{4, 4, 8};
+    std::vector<std::uint8_t> alpha(f.plane_bytes());
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            alpha[static_cast<std::size_t>(y) * 4 + x] = static_cast<std::uint8_t>(255 - 85 * x);
+    shape.set_channel(channel_id::transparency, f, std::move(alpha));
+    namespace ts = vemora::engine::testing;
+    dsc::Descriptor fill;
+    fill.set("Type", dsc::Value::of_enum("GrdT", "Lnr "));
+    fill.set("Grad", dsc::Value::of_object(ts::stops_gradient(
+                         {ts::color_stop(0, rgb_color(255, 0, 0)), ts::color_stop(4096, rgb_color(255, 0, 0))},
+                         {ts::opacity_stop(0, 100), ts::opacity_stop(4096, 0)})));
+    shape.blocks().set_data(fourcc("GdFl"), dsc::write_versioned(fill));
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock outline;
+    outline.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(4 / 12.0, 4 / 12.0),
+                       knot(8 / 12.0, 4 / 12.0),     knot(8 / 12.0, 8 / 12.0),    knot(4 / 12.0, 8 / 12.0)};
+    shape.blocks().set(outline);
+    dsc::Descriptor s = effect("FrFX", rgb(0, 255, 0));
+    s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(1));
+    set_effects(shape, {{"FrFX", s}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 7, 5), (Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(at(r, 8, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 3, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 4, 5), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(at(r, 9, 5), (Pixel{255, 255, 255, 255}));
+}
+
+TEST(LayerEffects, ALayerClippedWithoutGroupingKeepsItsEffects) {
+    // A blue layer over the whole canvas, clipped to the red square whose
+    // clipped layers do not blend as a group, with a green colour
+    // overlay: the overlay shows within the square, nothing outside.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    red->blocks().set(ByteValueBlock{fourcc("clbl"), 0});
+    Layer& blue = solid(d, "blue", {0, 0, 12, 12}, {0, 0, 255, 255});
+    blue.set_clipping(1);
+    set_effects(blue, {{"SoFi", effect("SoFi", rgb(0, 255, 0))}});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 5, 5), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(r, 2, 5), (Pixel{255, 255, 255, 255}));
+}
+
 TEST(LayerEffects, GlobalLightAndReport) {
     // With the global light, the document's angle places the shadow.
     Layer* red = nullptr;
@@ -547,45 +635,52 @@ TEST(LayerEffects, OneCompositorGivesTheSamePixelsEveryTime) {
 
 TEST(LayerEffects, PatternOverlayAndStrokeTileTheDocumentsPattern) {
     // A 2 x 2 pattern, blue and green on the diagonals, linked with the
-    // layer: its tiles start at the layer's corner, inside and out.
-    Layer* red = nullptr;
-    Document d = square(&red);
-    Pattern pattern;
-    pattern.id = {'c', 'h', 'k'};
-    const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
-    const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
-    set_pattern_argb(pattern, argb, 2, 2);
-    PatternsBlock patterns;
-    patterns.patterns.push_back(pattern);
-    d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
-    auto with_pattern = [](dsc::Descriptor e) {
-        dsc::Descriptor ptrn;
-        ptrn.class_id = "Ptrn";
-        ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
-        e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
-        e.set("Algn", dsc::Value::of_bool(true));
-        e.remove("Clr ");
-        return e;
-    };
-    dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
-    dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
-    stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
-    stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
-    stroke.set("Sz  ", pixels(1));
-    set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
-    const Compositor c(d);
-    for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
-    const Raster r = c.render();
-    const Pixel b{0, 0, 255, 255}, g{0, 255, 0, 255}, white{255, 255, 255, 255};
-    const struct {
-        int x, y;
-        Pixel want;
-    } cases[] = {
-        {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
-        {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
-        {2, 5, white}, {9, 9, white},                        // beyond the stroke
-    };
-    for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    // layer: its tiles start at the layer's corner, inside and out; or at
+    // the reference point the layer keeps (which Photoshop moves with the
+    // layer), one column over here.
+    for (const bool referenced : {false, true}) {
+        SCOPED_TRACE(referenced);
+        Layer* red = nullptr;
+        Document d = square(&red);
+        if (referenced) red->blocks().set(ReferencePointBlock{fourcc("fxrp"), -3, 2});
+        Pattern pattern;
+        pattern.id = {'c', 'h', 'k'};
+        const std::uint32_t blue = 0xFF0000FF, green = 0xFF00FF00;
+        const std::array<std::uint32_t, 4> argb{blue, green, green, blue};
+        set_pattern_argb(pattern, argb, 2, 2);
+        PatternsBlock patterns;
+        patterns.patterns.push_back(pattern);
+        d.global_blocks().set_data(fourcc("Patt"), encode(patterns));
+        auto with_pattern = [](dsc::Descriptor e) {
+            dsc::Descriptor ptrn;
+            ptrn.class_id = "Ptrn";
+            ptrn.set("Idnt", dsc::Value::of_text(u"chk"));
+            e.set("Ptrn", dsc::Value::of_object(std::move(ptrn)));
+            e.set("Algn", dsc::Value::of_bool(true));
+            e.remove("Clr ");
+            return e;
+        };
+        dsc::Descriptor overlay = with_pattern(effect("patternFill", rgb(0, 0, 0)));
+        dsc::Descriptor stroke = with_pattern(effect("FrFX", rgb(0, 0, 0)));
+        stroke.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        stroke.set("PntT", dsc::Value::of_enum("FrFl", "Ptrn"));
+        stroke.set("Sz  ", pixels(1));
+        set_effects(*red, {{"patternFill", std::move(overlay)}, {"FrFX", std::move(stroke)}});
+        const Compositor c(d);
+        for (const std::string& line : c.report()) EXPECT_EQ(line.find("not rendered"), std::string::npos) << line;
+        const Raster r = c.render();
+        const Pixel b = referenced ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 255, 255},
+                    g = referenced ? Pixel{0, 0, 255, 255} : Pixel{0, 255, 0, 255}, white{255, 255, 255, 255};
+        const struct {
+            int x, y;
+            Pixel want;
+        } cases[] = {
+            {4, 4, b},     {5, 4, g},     {4, 5, g}, {7, 7, b},  // the overlay, over the whole square
+            {3, 5, b},     {3, 4, g},     {8, 6, b},             // the stroke, one pixel outside
+            {2, 5, white}, {9, 9, white},                        // beyond the stroke
+        };
+        for (const auto& k : cases) EXPECT_EQ(at(r, k.x, k.y), k.want) << k.x << "," << k.y;
+    }
 }
 
 TEST(LayerEffects, AnAddedPatternIsFoundByItsNewIdentifier) {
