@@ -445,33 +445,6 @@ class DocumentOperationTest(unittest.TestCase):
         # or in the saved document, whose effect and fill colours psd-tools
         # reads as greys; the effects are still drawn, as the grey of what
         # they drew before.
-        colours = textwrap.dedent("""
-            import sys, json
-            from psd_tools import PSDImage
-            found = []
-            def walk(v):
-                if hasattr(v, "keys") and hasattr(v, "values"):
-                    keys = {bytes(k): k for k in v.keys() if isinstance(k, bytes)}
-                    if b"Rd  " in keys:
-                        found.append([float(v[keys[k]]) for k in (b"Rd  ", b"Grn ", b"Bl  ")])
-                    for x in v.values():
-                        walk(x)
-                elif isinstance(v, (list, tuple)) or type(v).__name__ == "List":
-                    for x in v:
-                        walk(x)
-            for layer in PSDImage.open(sys.argv[1]).descendants():
-                for key in (b"lfx2", b"SoCo", b"GdFl", b"vstk"):
-                    block = layer.tagged_blocks.get_data(key) if layer.tagged_blocks else None
-                    if block is not None:
-                        walk(getattr(block, "descriptor", block))
-            print(json.dumps(found))
-            """)
-        coloured_png = textwrap.dedent("""
-            import sys
-            from PIL import Image
-            im = Image.open(sys.argv[1]).convert("RGBA")
-            print(sum(1 for r, g, b, a in im.getdata() if a and max(r, g, b) - min(r, g, b) > 2))
-            """)
         def coloured(pixels):
             return sum(1 for p in pixels if p >> 24 and
                        max((p >> 16) & 255, (p >> 8) & 255, p & 255) - min((p >> 16) & 255, (p >> 8) & 255, p & 255) > 2)
@@ -490,10 +463,10 @@ class DocumentOperationTest(unittest.TestCase):
                 self.assertLess(sum(abs(x - y) for x, y in shown) / len(shown), 1.5)
                 png = self.path(".png")
                 image.save(png, PngOptions())
-                self.assertEqual(int(outside.pillow(coloured_png, png)), 0)
+                self.assertEqual(int(outside.oracle("psd_operations/coloured_pixels", png)), 0)
                 path, back = self.saved(image)
                 self.assertEqual(composite(back), after)
-                for r, g, b in outside.pillow_json(colours, path):
+                for r, g, b in outside.oracle_json("psd_operations/psd_tools_rgb_colours", path):
                     self.assertAlmostEqual(r, g, delta=0.5)
                     self.assertAlmostEqual(g, b, delta=0.5)
 
