@@ -48,6 +48,20 @@ Profile srgb_gray() {
     return p;
 }
 
+Profile default_for(ColorModel model) {
+    switch (model) {
+        case ColorModel::RGB:
+            return srgb();
+        case ColorModel::Lab:
+            return lab();
+        case ColorModel::Gray:
+            return srgb_gray();
+        case ColorModel::CMYK:
+            break;
+    }
+    return nullptr;
+}
+
 Transform transform(const Profile& from, cmsUInt32Number from_format, const Profile& to, cmsUInt32Number to_format,
                     cmsUInt32Number intent, cmsUInt32Number flags) {
     if (!from || !to) return nullptr;

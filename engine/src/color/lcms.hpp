@@ -40,6 +40,10 @@ Profile lab();
 Profile xyz();
 Profile srgb_gray();
 
+// The profile a colour model has when none is given: sRGB, Lab, gray with
+// the sRGB curve; null for CMYK, which has no default here.
+Profile default_for(ColorModel model);
+
 // A transform between two profiles; null when LittleCMS cannot make one.
 Transform transform(const Profile& from, cmsUInt32Number from_format, const Profile& to, cmsUInt32Number to_format,
                     cmsUInt32Number intent = INTENT_RELATIVE_COLORIMETRIC, cmsUInt32Number flags = cmsFLAGS_NOCACHE);

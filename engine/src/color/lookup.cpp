@@ -36,22 +36,6 @@ cmsUInt32Number double_type(ColorModel m) {
     }
 }
 
-// The model's own profile, or its default; null for CMYK without one (no
-// ink model to reach light through).
-lcms::Profile model_profile_of(ColorModel model, std::span<const std::uint8_t> bytes) {
-    if (lcms::Profile p = lcms::read(bytes, lcms::space_of(model))) return p;
-    switch (model) {
-        case ColorModel::RGB:
-            return lcms::srgb();
-        case ColorModel::Lab:
-            return lcms::lab();
-        case ColorModel::Gray:
-            return lcms::srgb_gray();
-        default:
-            return nullptr;
-    }
-}
-
 }  // namespace
 
 LookupTransform::LookupTransform(Kind kind, std::span<const std::uint8_t> profile, ColorModel model,
@@ -72,7 +56,10 @@ LookupTransform::LookupTransform(Kind kind, std::span<const std::uint8_t> profil
     } else {
         if (cmsGetDeviceClass(lookup.get()) != cmsSigAbstractClass)
             throw NotSupportedException("The colour lookup's profile is no abstract profile.");
-        const lcms::Profile own = model_profile_of(model, model_profile);
+        // The model's own profile, or its default; CMYK has none (no ink
+        // model to reach light through).
+        lcms::Profile own = lcms::read(model_profile, lcms::space_of(model));
+        if (!own) own = lcms::default_for(model);
         if (!own)
             throw NotSupportedException(std::string("An abstract colour lookup needs the document's ") +
                                         model_name(model) + " profile.");

@@ -31,17 +31,7 @@ Profile open_profile(std::span<const std::uint8_t> bytes, ColorModel m, const ch
 // else the model's default; null for CMYK without a profile.
 Profile profile_for(ColorModel m, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) return open_profile(bytes, m, "the pixels' colour model");
-    switch (m) {
-        case ColorModel::RGB:
-            return lcms::srgb();
-        case ColorModel::Lab:
-            return lcms::lab();
-        case ColorModel::Gray:
-            return lcms::srgb_gray();
-        case ColorModel::CMYK:
-            return nullptr;
-    }
-    return nullptr;
+    return lcms::default_for(m);
 }
 
 cmsUInt32Number float_type(ColorModel m) {
