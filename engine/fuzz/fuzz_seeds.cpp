@@ -9,8 +9,10 @@
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
 #include "vemora/engine/psd/document.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 using namespace vemora::engine;
@@ -41,6 +43,29 @@ void seed_bitmap_psd(const fs::path& dir) {
     for (std::size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<std::uint8_t>(0x5a ^ i * 37);
     d.merged_mutable()[0].set_pixels(f, bits);
     d.save((dir / "bitmap.psd").string());
+}
+
+// A filter-effects block of two masks, the first with its extra plane
+// (under a flag byte other than 1), the second without.
+void seed_filter_effects(const fs::path& dir) {
+    fs::create_directories(dir);
+    psd::FilterEffectsBlock b;
+    psd::FilterEffectMask m;
+    m.id = "mask";
+    m.rect = psd::Rect{0, 0, 2, 2};
+    m.max_channels = 1;
+    m.channels.resize(3);
+    m.channels[0] = psd::FilterEffectChannel{true, 0, {1, 2, 3, 4}, true};
+    m.has_extra = true;
+    m.extra_flag = 2;
+    m.extra_rect = psd::Rect{0, 0, 1, 1};
+    m.extra = psd::FilterEffectChannel{true, 0, {9}, true};
+    b.masks.push_back(m);
+    m.has_extra = false;
+    b.masks.push_back(m);
+    const std::vector<std::uint8_t> bytes = psd::encode(b);
+    std::ofstream(dir / "FXid-extra", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -108,5 +133,6 @@ int main(int argc, char** argv) {
     k.codec = Jpeg2000Codec::Jp2, k.irreversible = true, k.compression_ratios = {20, 5};
     seed(root / "jpeg2000", "lossy.jp2", rgb, k);
     seed_bitmap_psd(root / "psd");
+    seed_filter_effects(root / "effect_blocks");
     return 0;
 }

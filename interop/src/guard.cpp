@@ -33,11 +33,16 @@ void report_current_exception() noexcept {
     } catch (const engine::Exception& e) {
         // The whole message: what() would end it at an embedded NUL.
         report_exception(e.type_name(), e.message());
-    } catch (const std::bad_alloc&) {
-        report_exception("System.OutOfMemoryException",
-                         "Insufficient memory to continue the execution of the program.");
     } catch (const std::exception& e) {
-        report_exception("System.Exception", e.what());
+        // The runtime's own texts ("std::bad_alloc", "vector::_M_fill_insert")
+        // mean nothing to a caller; the report names what they amount to.
+        try {
+            const engine::ErrorReport report = engine::error_report(e);
+            report_exception(report.type_name, report.message);
+        } catch (...) {
+            report_exception("System.OutOfMemoryException",
+                             "Insufficient memory to continue the execution of the program.");
+        }
     } catch (...) {
         report_exception("System.Exception", "An unknown error occurred.");
     }

@@ -149,11 +149,22 @@ class InterruptMonitorTest(unittest.TestCase):
             monitor = InterruptMonitor()
             image.interrupt_monitor = monitor
 
+            def writing():
+                # A save writes into a temporary file in its target's folder
+                # first (one without a name where the file system allows):
+                # one of the process's open files lies there.
+                for fd in os.listdir("/proc/self/fd"):
+                    try:
+                        if os.readlink("/proc/self/fd/" + fd).startswith(folder + "/"):
+                            return True
+                    except OSError:
+                        pass
+                return False
+
             def interrupt_once_writing():
-                # A save writes into a temporary file beside its target
-                # first; this thread runs while the save works.
+                # This thread runs while the save works.
                 deadline = time.monotonic() + 60
-                while not os.listdir(folder):
+                while not writing():
                     if time.monotonic() > deadline:
                         failures.append("the save never started writing")
                         return

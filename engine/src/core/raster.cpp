@@ -8,6 +8,14 @@
 
 namespace vemora::engine {
 
+void check_image_size(std::int64_t width, std::int64_t height, const char* parameter) {
+    if (width <= 0 || height <= 0) return;
+    if (static_cast<std::uint64_t>(width) <= max_image_pixels / static_cast<std::uint64_t>(height)) return;
+    throw ArgumentOutOfRangeException("An image of " + std::to_string(width) + "x" + std::to_string(height) +
+                                      " pixels is larger than the " + std::to_string(max_image_pixels) +
+                                      " pixels an image may hold. (Parameter '" + parameter + "')");
+}
+
 Raster::Raster(int width, int height, PixelFormat format) : width_(width), height_(height), format_(format) {
     if (width < 0 || height < 0)
         throw ArgumentOutOfRangeException("Image size must be non-negative (got " + std::to_string(width) + "x" +

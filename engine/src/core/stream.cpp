@@ -5,13 +5,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <random>
 
 namespace vemora::engine {
@@ -23,6 +27,53 @@ namespace {
     if (err == ENOENT) throw FileNotFoundException(msg);
     if (err == EACCES || err == EPERM) throw UnauthorizedAccessException(msg);
     throw IOException(msg);
+}
+
+// The folder for temporary files: $TMPDIR, else /tmp.
+std::string temp_folder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+// Read-mode file streams by the file they read, for detach_readers.
+std::mutex readers_mutex;
+std::vector<FileStream*>& readers() {
+    static std::vector<FileStream*> all;
+    return all;
+}
+
+// An unnamed new file in `folder`: a descriptor, or -1 with errno set
+// (EOPNOTSUPP and the like where the file system cannot make one).
+int open_unnamed(const std::string& folder) {
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+bool unnamed_unsupported(int err) {
+    // EISDIR: a kernel that does not know O_TMPFILE; the others: a file
+    // system that cannot make such a file.
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
+}
+
+// Copies `length` bytes of `from` (from its start) to `to`: at `to`'s start
+// with positioned writes, or as a sequence for a FIFO or a device.
+// Returns 0, or the errno of the write that failed (-errno of a read).
+int copy_contents(int from, int to, std::int64_t length, bool positioned) {
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)) + 1);
+    std::int64_t at = 0;
+    while (at < length) {
+        const ssize_t r = ::pread(from, buf.data(), std::min<std::size_t>(buf.size(), length - at), at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return r < 0 ? -errno : -EIO;
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = positioned ? ::pwrite(to, buf.data() + done, r - done, at + done)
+                                         : ::write(to, buf.data() + done, r - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return errno;
+            done += w;
+        }
+        at += r;
+    }
+    return 0;
 }
 
 std::int64_t resolve_seek(std::int64_t offset, SeekOrigin origin, std::int64_t pos, std::int64_t len) {
@@ -105,22 +156,69 @@ FileStream::FileStream(const std::string& path, FileMode mode) : path_(path), mo
         fd_ = -1;
         throw UnauthorizedAccessException("Cannot open file '" + path + "': it is a directory");
     }
+    if (mode == FileMode::Read && S_ISREG(st.st_mode)) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        std::lock_guard<std::mutex> lock(readers_mutex);
+        readers().push_back(this);
+    }
 }
+
+FileStream::FileStream(int fd, std::string path, FileMode mode) : path_(std::move(path)), mode_(mode), fd_(fd) {}
 
 FileStream::~FileStream() {
     close();
 }
 
+void FileStream::unregister() {
+    std::lock_guard<std::mutex> lock(readers_mutex);
+    auto& all = readers();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    // Closed under the lock, so that detach_readers never replaces a
+    // descriptor number already given to another file.
+    ::close(fd_);
+}
+
 void FileStream::close() {
     if (fd_ < 0) return;
-    ::close(fd_);
+    if (mode_ == FileMode::Read)
+        unregister();
+    else
+        ::close(fd_);
     fd_ = -1;
     if (remove_on_close_) ::unlink(path_.c_str());
 }
 
+void FileStream::detach_readers(std::uint64_t dev, std::uint64_t ino) {
+    std::lock_guard<std::mutex> lock(readers_mutex);
+    for (FileStream* reader : readers()) {
+        if (reader->dev_ != dev || reader->ino_ != ino) continue;
+        struct stat st {};
+        if (::fstat(reader->fd_, &st) != 0) throw_io("Cannot query file", reader->path_, errno);
+        int copy = open_unnamed(temp_folder());
+        if (copy < 0 && unnamed_unsupported(errno)) {
+            std::string pattern = temp_folder() + "/vemora-XXXXXX";
+            copy = ::mkostemp(pattern.data(), O_CLOEXEC);
+            if (copy >= 0) ::unlink(pattern.c_str());
+        }
+        if (copy < 0) throw_io("Cannot keep what is read of", reader->path_, errno);
+        const int err = copy_contents(reader->fd_, copy, st.st_size, true);
+        // The reader's descriptor now stands for the copy, in one step:
+        // reads on other threads see the one content or the other.
+        if (err != 0 || ::dup3(copy, reader->fd_, O_CLOEXEC) < 0) {
+            const int e = err > 0 ? err : err < 0 ? -err : errno;
+            ::close(copy);
+            throw_io("Cannot keep what is read of", reader->path_, e);
+        }
+        ::close(copy);
+        reader->dev_ = reader->ino_ = 0;  // no longer that file
+    }
+    auto& all = readers();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const FileStream* s) { return s->ino_ == 0; }), all.end());
+}
+
 std::unique_ptr<FileStream> FileStream::create_temporary() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vemora-XXXXXX";
+    std::string pattern = temp_folder() + "/vemora-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw_io("Cannot create a temporary file in", pattern.substr(0, pattern.rfind('/')), errno);
     ::close(fd);
@@ -382,28 +480,133 @@ std::string name_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary files of saves to `target` whose process is gone.
-// Temporary files of running saves (this process's too) stay.
-void remove_stale_temporaries(const std::string& target) {
-    const std::string folder = folder_of(target);
-    const std::string prefix = name_of(AtomicFileWriter::temp_prefix(target));
+// When process `pid` started, in clock ticks after boot (field 22 of its
+// stat record); 0 when that cannot be read.
+unsigned long long start_time(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    // The name in parentheses may hold anything; the fields follow its end.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    const char* p = line.c_str() + close + 1;
+    for (int field = 3; field < 22; ++field) {
+        p = std::strchr(p + 1, ' ');
+        if (!p) return 0;
+    }
+    return std::strtoull(p + 1, nullptr, 10);
+}
+
+// Whether the process that named a temporary still runs: its id names a
+// process, and one started when it did (where the start time was written).
+bool still_running(long pid, std::optional<unsigned long long> started) {
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
+    if (!started || *started == 0) return true;
+    const unsigned long long now = start_time(pid);
+    return now == 0 || now == *started;  // unreadable: assume it is the same
+}
+
+// A number of digits at `p` followed by `stop`; advances `p` past both.
+std::optional<unsigned long long> number(const char*& p, char stop) {
+    if (*p < '0' || *p > '9') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(p, &end, 10);
+    if (*end != stop || errno) return std::nullopt;
+    p = end + 1;
+    return v;
+}
+
+// Removes the named temporaries in `folder` of saves whose process is gone
+// (killed, or where the file system cannot make unnamed files): named
+// ".<target>.vemora-tmp-<pid>-<start>-<random>", or "<pid>-<random>" by
+// earlier versions. A temporary still locked is in use whatever its name
+// says (its process may run in another process-id space).
+void remove_stale_temporaries(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        // <pid>-<random>: a process id we can ask about, or not ours to touch.
-        const char* digits = name.c_str() + prefix.size();
-        char* end = nullptr;
-        errno = 0;
-        const long pid = std::strtol(digits, &end, 10);
-        if (end == digits || *end != '-' || errno || pid <= 0 || pid > INT_MAX) continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
-        struct stat st {};
+        const std::size_t mark = name.find(kTempMark);
+        if (name[0] != '.' || mark == std::string::npos || mark < 2) continue;
+        const char* p = name.c_str() + mark + std::strlen(kTempMark);
+        const auto pid = number(p, '-');
+        if (!pid || *pid == 0 || *pid > INT_MAX) continue;
+        const char* rest = p;
+        std::optional<unsigned long long> started = number(rest, '-');
+        if (started) {
+            if (!number(rest, '\0')) continue;
+        } else if (!number(p, '\0')) {
+            continue;  // not one of ours
+        }
+        if (still_running(static_cast<long>(*pid), started)) continue;
         const std::string path = folder + "/" + name;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
     }
     ::closedir(dir);
+}
+
+// Gives the temporary `fd` what the file `target` had: its owner where
+// this process may give it (the group alone, else neither), its extended
+// attributes, then its mode, as a change of owner clears the set-id bits.
+// The user's own attributes must come across; those of the system's
+// namespaces (security labels, trusted, access lists) where allowed.
+void keep_attributes(int fd, const std::string& target, const std::string& path) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) return;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    ssize_t size = ::listxattr(target.c_str(), nullptr, 0);
+    std::string names;
+    while (size > 0) {
+        names.resize(static_cast<std::size_t>(size));
+        size = ::listxattr(target.c_str(), names.data(), names.size());
+        if (size >= 0) {
+            names.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno != ERANGE) break;
+        size = ::listxattr(target.c_str(), nullptr, 0);
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string key = names.c_str() + at;
+        at += key.size() + 1;
+        if (key.empty()) continue;
+        const bool own = key.compare(0, 5, "user.") == 0;
+        std::vector<char> value;
+        ssize_t n = ::getxattr(target.c_str(), key.c_str(), nullptr, 0);
+        while (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            n = ::getxattr(target.c_str(), key.c_str(), value.data(), value.size());
+            if (n >= 0) {
+                value.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            if (errno != ERANGE) break;
+            n = ::getxattr(target.c_str(), key.c_str(), nullptr, 0);
+        }
+        if (n < 0) {
+            if (own) throw_io("Cannot read the attribute " + key + " of", path, errno);
+            continue;
+        }
+        if (::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0) != 0 && own)
+            throw_io("Cannot keep the attribute " + key + " of", path, errno);
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
+// Whether this process may write the file of `st` at `target`.
+void check_writable(const std::string& target, const struct stat& st, const std::string& path) {
+    const bool own_read_only = st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR);
+    if (own_read_only || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int err = own_read_only ? EACCES : errno;
+        if (err == EACCES || err == EPERM) throw UnauthorizedAccessException("Access to the path '" + path + "' is denied.");
+        throw_io("Cannot write file", path, err);
+    }
 }
 
 }  // namespace
@@ -429,44 +632,140 @@ std::string AtomicFileWriter::temp_prefix(const std::string& target) {
     return (target.find('/') == std::string::npos ? std::string() : folder + "/") + "." + name_of(target) + kTempMark;
 }
 
-AtomicFileWriter::AtomicFileWriter(std::string target_path) : target_(resolve_target(target_path)) {
-    remove_stale_temporaries(target_);
-    std::random_device rd;
-    const std::string prefix = temp_prefix(target_) + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 16 && !stream_; ++attempt) {
-        temp_ = prefix + std::to_string(rd() & 0xffffff);
-        int fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throw_io("Cannot create file", temp_, errno);
-        }
-        ::close(fd);
-        stream_ = std::make_unique<FileStream>(temp_, FileMode::ReadWrite);
+AtomicFileWriter::AtomicFileWriter(std::string target_path)
+    : path_(std::move(target_path)), target_(resolve_target(path_)) {
+    struct stat st {};
+    folder_ = folder_of(target_);
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw UnauthorizedAccessException("Access to the path '" + path_ + "' is denied.");
+        check_writable(target_, st, path_);
+        in_place_ = !S_ISREG(st.st_mode) || st.st_nlink > 1;
+        // A device's folder is no place for a temporary file.
+        if (!S_ISREG(st.st_mode)) folder_ = temp_folder();
+    } else if (errno != ENOENT) {
+        throw_io("Cannot save to", path_, errno);
     }
-    if (!stream_) throw IOException("Cannot create a temporary file beside '" + target_ + "'");
+    remove_stale_temporaries(folder_);
+    // Unnamed where the system can link it into place later (through
+    // /proc), or where it never needs a name.
+    if (in_place_ || ::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = open_unnamed(folder_);
+        if (fd_ < 0 && !unnamed_unsupported(errno)) throw_io("Cannot create a file to save", path_, errno);
+    }
+    if (fd_ < 0) temp_ = name_temporary(-1);
+    try {
+        // Locked while in use: the mark a later save tells a live
+        // temporary by.
+        (void)::flock(fd_, LOCK_EX | LOCK_NB);
+        const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) throw_io("Cannot create a file to save", path_, errno);
+        stream_ = std::make_unique<FileStream>(own, path_, FileMode::ReadWrite);
+    } catch (...) {
+        ::close(fd_);
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        throw;
+    }
+}
+
+// A new name for the temporary in its folder: `fd`, the unnamed temporary,
+// linked under it (an empty name when it cannot be); with -1, a new file
+// made under it, its descriptor in fd_.
+std::string AtomicFileWriter::name_temporary(int fd) {
+    std::random_device rd;
+    const std::string prefix =
+        (folder_ == folder_of(target_) ? temp_prefix(target_) : folder_ + "/." + name_of(target_) + kTempMark) +
+        std::to_string(::getpid()) + "-" + std::to_string(start_time(::getpid())) + "-";
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = prefix + std::to_string(rd() & 0xffffff);
+        if (fd >= 0) {
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return name;
+        } else {
+            fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0) return name;
+        }
+        if (errno != EEXIST) {
+            if (fd >= 0) return std::string();
+            throw_io("Cannot create a file to save", path_, errno);
+        }
+    }
+    if (fd >= 0) return std::string();
+    throw IOException("Cannot create a file to save '" + path_ + "': every name tried is taken.");
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-    if (!committed_) {
-        stream_.reset();
-        ::unlink(temp_.c_str());
-    }
+    stream_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 void AtomicFileWriter::commit() {
     stream_->flush();
     stream_->close();
-    // Keep what an existing target had: its owner where this process may
-    // give it (the group alone, else nothing), then its mode, as a change
-    // of owner clears the set-id bits.
-    struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
-        if (::chown(temp_.c_str(), st.st_uid, st.st_gid) != 0)
-            (void)::chown(temp_.c_str(), static_cast<uid_t>(-1), st.st_gid);
-        ::chmod(temp_.c_str(), st.st_mode & 07777);
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw_io("Cannot replace file", target_, errno);
+    if (in_place_)
+        write_into();
+    else
+        replace();
     committed_ = true;
+}
+
+void AtomicFileWriter::replace() {
+    keep_attributes(fd_, target_, path_);
+    if (temp_.empty()) {
+        temp_ = name_temporary(fd_);
+        if (temp_.empty()) {
+            // The unnamed file could not be linked: its content goes to a
+            // named one.
+            const int unnamed = fd_;
+            struct stat st {};
+            if (::fstat(unnamed, &st) != 0) throw_io("Cannot save", path_, errno);
+            fd_ = -1;
+            try {
+                temp_ = name_temporary(-1);
+            } catch (...) {
+                fd_ = unnamed;
+                throw;
+            }
+            (void)::flock(fd_, LOCK_EX | LOCK_NB);
+            const int err = copy_contents(unnamed, fd_, st.st_size, true);
+            ::close(unnamed);
+            if (err != 0) throw_io("Cannot write file", path_, err < 0 ? -err : err);
+            keep_attributes(fd_, target_, path_);
+            if (::fsync(fd_) != 0 && errno != EINVAL) throw_io("Cannot flush file", path_, errno);
+        }
+    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw_io("Cannot replace file", path_, errno);
+    temp_.clear();
+}
+
+void AtomicFileWriter::write_into() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw_io("Cannot save", path_, errno);
+    const int out = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) throw_io("Cannot open file", path_, errno);
+    struct stat now {};
+    int err = ::fstat(out, &now) != 0 ? errno : 0;
+    const bool regular = S_ISREG(now.st_mode);
+    if (!err && regular) {
+        // Room first where the file system can promise it, so that a full
+        // disk stops the save before the old content is touched.
+        if (st.st_size > now.st_size && ::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && errno == ENOSPC)
+            err = ENOSPC;
+        if (!err) {
+            try {
+                FileStream::detach_readers(now.st_dev, now.st_ino);
+            } catch (...) {
+                ::close(out);
+                throw;
+            }
+        }
+    }
+    if (!err) err = copy_contents(fd_, out, st.st_size, regular);
+    if (!err && regular && ::ftruncate(out, st.st_size) != 0) err = errno;
+    if (!err && regular && ::fsync(out) != 0 && errno != EINVAL) err = errno;
+    ::close(out);
+    if (err < 0) throw_io("Cannot read back what was saved to", path_, -err);
+    if (err) throw_io("Cannot write file", path_, err);
 }
 
 }  // namespace vemora::engine

@@ -57,7 +57,7 @@ void edit_colors(RasterImage& image, F&& operation) {
 }
 
 psd::Rect psd_rect(int x, int y, int width, int height) {
-    return {y, x, y + height, x + width};
+    return psd::rect_of_area(x, y, width, height);
 }
 
 }  // namespace
@@ -89,6 +89,7 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
     if (on_document(image, [&](psd::Document& d) {
             if (rect.width() <= 0 || rect.height() <= 0)
                 throw ArgumentOutOfRangeException("The crop rectangle must not be empty.");
+            imaging::crop_area(image.width(), image.height(), rect.x(), rect.y(), rect.width(), rect.height());
             crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
         }))
         return;
@@ -102,9 +103,8 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
 
 void crop(RasterImage& image, int left, int right, int top, int bottom) {
     if (on_document(image, [&](psd::Document& d) {
-            if (left < 0 || right < 0 || top < 0 || bottom < 0)
-                throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
-            crop(d, psd_rect(left, top, image.width() - left - right, image.height() - top - bottom));
+            const imaging::CropArea a = imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom);
+            crop(d, psd_rect(a.x, a.y, a.width, a.height));
         }))
         return;
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {

@@ -694,6 +694,8 @@ void resize(Document& d, int width, int height, const imaging::ResizeSettings& s
         throw ArgumentOutOfRangeException("The new width and height must be positive (got " + std::to_string(width) +
                                           "x" + std::to_string(height) + ").");
     const std::int64_t w = d.width(), h = d.height();
+    // Named after the side that grows the more.
+    check_image_size(width, height, height * w > width * h ? "newHeight" : "newWidth");
     if (imaging::is_canvas_resize(settings.mode)) {
         // The pixels keep their size; everything moves with the anchor.
         const auto t = settings.mode;

@@ -71,10 +71,13 @@ double bell(double x) {
     return 0;
 }
 
-void require_size(int w, int h) {
+void require_size(const Raster& src, int w, int h) {
     if (w <= 0 || h <= 0)
         throw ArgumentOutOfRangeException("New image size must be positive (got " + std::to_string(w) + "x" +
                                           std::to_string(h) + ").");
+    // Named after the side that grows the more.
+    check_image_size(w, h,
+                     std::int64_t(h) * src.width() > std::int64_t(w) * src.height() ? "newHeight" : "newWidth");
 }
 
 // Weights of every output position along one axis, all positions sharing
@@ -252,7 +255,7 @@ ResampleKernel kernel_of(ResizeType type) {
 }
 
 Raster resize(const Raster& src, int w, int h, ResizeType type) {
-    require_size(w, h);
+    require_size(src, w, h);
     if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
     if (is_canvas_resize(type)) return recanvas(src, w, h, type);
     if (type == ResizeType::None || type == ResizeType::NearestNeighbourResample) return nearest(src, w, h);
@@ -264,7 +267,7 @@ Raster resize(const Raster& src, int w, int h, ResizeType type) {
 }
 
 Raster resize(const Raster& src, int w, int h, const ResizeSettings& settings, bool palette_colors) {
-    require_size(w, h);
+    require_size(src, w, h);
     if (src.empty()) throw ArgumentException("Cannot resize an image without pixels.");
     if (palette_colors && (settings.entries_count < 1 || settings.entries_count > 256))
         throw ArgumentOutOfRangeException("A palette holds 1 to 256 colours (got " +
@@ -486,12 +489,36 @@ Raster rotate_flip(const Raster& src, RotateFlipType type) {
     return dst;
 }
 
-Raster crop(const Raster& src, int x, int y, int width, int height) {
-    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > src.width() - width || y > src.height() - height)
+CropArea crop_area(int image_width, int image_height, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0 || x < 0 || y < 0 || x > image_width - width || y > image_height - height)
         throw ArgumentOutOfRangeException("Crop rectangle (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
                                           std::to_string(width) + "x" + std::to_string(height) +
-                                          ") does not lie within the image of " + std::to_string(src.width()) + "x" +
-                                          std::to_string(src.height()) + ".");
+                                          ") does not lie within the image of " + std::to_string(image_width) + "x" +
+                                          std::to_string(image_height) + ". (Parameter 'rectangle')");
+    return {x, y, width, height};
+}
+
+CropArea crop_edges_area(int image_width, int image_height, int left, int right, int top, int bottom) {
+    if (left < 0 || right < 0 || top < 0 || bottom < 0)
+        throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
+    // In 64 bits: two shifts near the largest integer must not wrap.
+    auto side = [](int size, int first, int second, const char* first_name, const char* second_name,
+                   const char* what) {
+        const std::int64_t kept = std::int64_t(size) - first - second;
+        if (kept <= 0)
+            throw ArgumentOutOfRangeException("Crop shifts of " + std::to_string(first) + " and " +
+                                              std::to_string(second) + " pixels leave nothing of the image's " +
+                                              what + " of " + std::to_string(size) + ". (Parameter '" +
+                                              (first >= size ? first_name : second_name) + "')");
+        return static_cast<int>(kept);
+    };
+    const int width = side(image_width, left, right, "leftShift", "rightShift", "width");
+    const int height = side(image_height, top, bottom, "topShift", "bottomShift", "height");
+    return {left, top, width, height};
+}
+
+Raster crop(const Raster& src, int x, int y, int width, int height) {
+    crop_area(src.width(), src.height(), x, y, width, height);
     Raster dst(width, height, src.format());
     const std::size_t px = src.format().pixel_size();
     for (int r = 0; r < height; ++r)
@@ -501,9 +528,8 @@ Raster crop(const Raster& src, int x, int y, int width, int height) {
 }
 
 Raster crop_edges(const Raster& src, int left, int right, int top, int bottom) {
-    if (left < 0 || right < 0 || top < 0 || bottom < 0)
-        throw ArgumentOutOfRangeException("Crop shifts must not be negative.");
-    return crop(src, left, top, src.width() - left - right, src.height() - top - bottom);
+    const CropArea a = crop_edges_area(src.width(), src.height(), left, right, top, bottom);
+    return crop(src, a.x, a.y, a.width, a.height);
 }
 
 }  // namespace vemora::engine::imaging

@@ -643,6 +643,7 @@ Argb32PixelCollector::Argb32PixelCollector(const Rectangle& bounds) : bounds_(bo
     if (bounds.width() < 0 || bounds.height() < 0)
         throw ArgumentOutOfRangeException(
             with_parameter("The bounds " + rect_text(bounds) + " are negative.", "bounds"));
+    check_image_size(bounds.width(), bounds.height(), "bounds");
     pixels_.assign(pixel_count(bounds), 0);
 }
 
@@ -697,10 +698,24 @@ void load_partial_argb32(const Raster& raster, const Rectangle& rectangle, const
     }
 }
 
-void load_default_argb32(const Rectangle& rectangle, PartialArgb32PixelLoader* loader) {
+namespace {
+
+void check_default_rectangle(const Rectangle& rectangle) {
     if (rectangle.width() < 0 || rectangle.height() < 0)
         throw ArgumentOutOfRangeException(
             with_parameter("The rectangle " + rect_text(rectangle) + " is negative.", "rectangle"));
+    check_image_size(rectangle.width(), rectangle.height(), "rectangle");
+}
+
+}  // namespace
+
+std::vector<std::int32_t> default_argb32(const Rectangle& rectangle) {
+    check_default_rectangle(rectangle);
+    return std::vector<std::int32_t>(pixel_count(rectangle), 0);
+}
+
+void load_default_argb32(const Rectangle& rectangle, PartialArgb32PixelLoader* loader) {
+    check_default_rectangle(rectangle);
     require_loader(loader, "partialPixelLoader");
     std::vector<std::int32_t> buffer;
     for (const Rectangle& band : bands_of(rectangle)) {

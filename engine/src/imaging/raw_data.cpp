@@ -600,6 +600,7 @@ void check_default_rectangle(const Rectangle& r) {
     if (r.width() < 0 || r.height() < 0)
         throw ArgumentOutOfRangeException(
             with_parameter("The rectangle's width and height must not be negative.", "rectangle"));
+    check_image_size(r.width(), r.height(), "rectangle");
 }
 
 // One line of transparent black in the settings' layout.

@@ -124,6 +124,7 @@ struct DocumentReader {
                     d.layers_ = std::move(li.layers);
                     d.merged_alpha_ = li.merged_alpha;
                     d.layer_info_tail_ = std::move(li.tail);
+                    d.layer_info_body_ = li.body_length;
                 }
                 r.pop_limit(info_outer);
             } else {
@@ -267,7 +268,8 @@ struct DocumentWriter {
         // Layer info (empty when the layers live in a block).
         Output info;
         if (!in_block && (!d.layers_.empty() || d.merged_alpha_))
-            write_layer_info(info, d.layers_, d.merged_alpha_, ctx, &d.layer_info_tail_, d.layer_info_align_);
+            write_layer_info(info, d.layers_, d.merged_alpha_, ctx, &d.layer_info_tail_, d.layer_info_align_,
+                             d.layer_info_body_);
         else if (!in_block)
             info.bytes().bytes(d.layer_info_tail_);
         s.bytes().length(info.size(), ctx.psb);

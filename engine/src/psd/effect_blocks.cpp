@@ -26,7 +26,7 @@ descriptor::Descriptor read_body(ByteReader& in, const char* key) {
     } catch (const ImageLoadException&) {
         throw;
     } catch (const std::exception& e) {
-        throw ImageLoadException("Cannot read " + block_name(key) + ": " + e.what());
+        throw ImageLoadException("Cannot read " + block_name(key) + ": " + error_report(e).message);
     }
 }
 
@@ -68,7 +68,7 @@ void write_mask_body(ByteWriter& out, const FilterEffectMask& m) {
 
 void write_extra(ByteWriter& out, const FilterEffectMask& m) {
     if (!m.has_flag && !m.has_extra) return;
-    out.u8(m.has_extra ? 1 : 0);
+    out.u8(m.has_extra ? (m.extra_flag ? m.extra_flag : 1) : 0);
     if (!m.has_extra) return;
     out.rect(m.extra_rect);
     out.u64(m.extra.data.size() + 2);
@@ -218,16 +218,20 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
     if (b.version < 1 || b.version > 3) in.fail("version " + std::to_string(b.version) + " is not 1 to 3");
     const std::uint64_t length = in.u64();
     if (length > in.remaining()) in.fail("a body of " + std::to_string(length) + " bytes does not fit");
-    const std::size_t end = in.pos() + static_cast<std::size_t>(length);
-    while (in.pos() < end) {
+    // The records are read from the body alone: none may reach into the
+    // bytes after the length the block states.
+    ByteReader body(in.ahead().first(static_cast<std::size_t>(length)), block_name("FXid") + " body");
+    in.skip(static_cast<std::size_t>(length));
+    while (!body.done()) {
         FilterEffectMask m;
-        const std::vector<std::uint8_t> id = in.pascal(1);
+        const std::vector<std::uint8_t> id = body.pascal(1);
         m.id.assign(id.begin(), id.end());
-        m.version = in.u32();
-        const std::uint64_t record = in.u64();
-        if (record > end - in.pos()) in.fail("a mask record of " + std::to_string(record) + " bytes does not fit");
-        ByteReader r(bytes.subspan(in.pos(), static_cast<std::size_t>(record)), block_name("FXid") + " mask record");
-        in.skip(static_cast<std::size_t>(record));
+        m.version = body.u32();
+        const std::uint64_t record = body.u64();
+        if (record > body.remaining())
+            body.fail("a mask record of " + std::to_string(record) + " bytes does not fit");
+        ByteReader r(body.ahead().first(static_cast<std::size_t>(record)), block_name("FXid") + " mask record");
+        body.skip(static_cast<std::size_t>(record));
         m.rect = r.rect();
         m.depth = r.u32();
         m.max_channels = r.u32();
@@ -235,20 +239,21 @@ FilterEffectsBlock parse_filter_effects(std::span<const std::uint8_t> bytes) {
         if (m.max_channels > r.remaining() / 4) r.fail(std::to_string(m.max_channels) + " channels do not fit");
         for (std::uint32_t i = 0; i < m.max_channels + 2; ++i) m.channels.push_back(read_channel(r));
         m.tail = r.rest();
-        // After the record its length counts: a flag byte, and when it is
-        // set the extra plane (bounds, length, compression, data).
-        m.has_flag = in.pos() < end;
+        // After the record the body counts a flag byte and, when it is set,
+        // the extra plane (bounds, length, compression, data).
+        m.has_flag = !body.done();
         if (m.has_flag) {
-            if (in.u8() != 0) {
+            m.extra_flag = body.u8();
+            if (m.extra_flag != 0) {
                 m.has_extra = true;
-                m.extra_rect = in.rect();
-                const std::uint64_t n = in.u64();
-                if (n < 2 || n > end - in.pos())
-                    in.fail("the extra plane of " + std::to_string(n) + " bytes does not fit");
+                m.extra_rect = body.rect();
+                const std::uint64_t n = body.u64();
+                if (n < 2 || n > body.remaining())
+                    body.fail("the extra plane of " + std::to_string(n) + " bytes does not fit");
                 m.extra.written = true;
                 m.extra.has_compression = true;
-                m.extra.compression = in.u16();
-                m.extra.data = in.bytes(static_cast<std::size_t>(n - 2));
+                m.extra.compression = body.u16();
+                m.extra.data = body.bytes(static_cast<std::size_t>(n - 2));
             }
         }
         b.masks.push_back(std::move(m));

@@ -194,6 +194,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
         out.tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "layer info");
         return;
     }
+    const std::int64_t start = r.pos();
     const std::int16_t count = r.i16("layer count");
     out.merged_alpha = count < 0;
     const int n = count < 0 ? -static_cast<int>(count) : count;
@@ -243,6 +244,7 @@ void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out) {
             r.skip(e.length, "channel data");
         }
     }
+    out.body_length = static_cast<std::uint64_t>(r.pos() - start);
     out.tail = r.bytes(static_cast<std::uint64_t>(r.remaining()), "layer info padding");
 }
 
@@ -255,7 +257,7 @@ void write_extra_data(ByteWriter& w, const Layer& l, const BlockFraming& framing
 }
 
 void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
-                      const std::vector<std::uint8_t>* tail, int align) {
+                      const std::vector<std::uint8_t>* tail, int align, std::uint64_t stored_body) {
     // Planes must fit the bounds they are written with.
     for (std::size_t i = 0; i < layers.size(); ++i)
         for (const Channel& c : layers[i].channels()) {
@@ -315,10 +317,11 @@ void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, c
             out.append(std::move(d));
         }
     // Padding is rebuilt for the alignment (Photoshop: 4); other bytes found
-    // there are kept.
+    // there are kept, and so is whatever padding followed a body of the
+    // same length (some writers count more than the alignment needs).
     const bool plain_padding =
         !tail || (tail->size() <= 3 && std::all_of(tail->begin(), tail->end(), [](std::uint8_t b) { return b == 0; }));
-    if (align <= 1 || !plain_padding) {
+    if (align <= 1 || !plain_padding || (stored_body != 0 && total == stored_body)) {
         if (tail) out.bytes().bytes(*tail);
     } else {
         const std::size_t a = static_cast<std::size_t>(align);

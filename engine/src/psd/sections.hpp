@@ -68,14 +68,16 @@ struct LayerInfo {
     LayerList layers;
     bool merged_alpha = false;
     std::vector<std::uint8_t> tail;  // padding after the channel data
+    std::uint64_t body_length = 0;   // the count, records and channel data before it
 };
 // Reads a layer info body (count, records, channel data) up to the limit.
 void read_layer_info(Reader& r, const ReadContext& ctx, LayerInfo& out);
 // Writes a layer info body, padded to a multiple of `align` (bytes other
 // than plain padding found there are kept instead); with align 1, `tail`
-// follows as read.
+// follows as read. A body as long as `stored_body` (the one `tail` was read
+// after) is followed by `tail` as read too, whatever padding it makes.
 void write_layer_info(Output& out, const LayerList& layers, bool merged_alpha, const WriteContext& ctx,
-                      const std::vector<std::uint8_t>* tail, int align);
+                      const std::vector<std::uint8_t>* tail, int align, std::uint64_t stored_body = 0);
 
 // A record's extra data: mask, blending ranges, name, tagged blocks.
 void write_extra_data(ByteWriter& w, const Layer& layer, const BlockFraming& framing);

@@ -218,10 +218,13 @@ TEST(RawData, CustomConvertersDefaultsAndPartialLoads) {
               (Bytes{0x11, 0x10}));
     EXPECT_THROW(default_raw(Rectangle(0, 0, -1, 1), settings_of(PixelDataFormat::grayscale())),
                  ArgumentOutOfRangeException);
-    // More than an array holds is refused before anything is allocated.
+    // More pixels than an image holds, or more bytes than an array holds,
+    // is refused before anything is allocated.
     EXPECT_THROW(default_raw(Rectangle(0, 0, 100000, 100000), settings_of(PixelDataFormat::grayscale())),
-                 OutOfMemoryException);
+                 ArgumentOutOfRangeException);
     EXPECT_THROW(default_raw(Rectangle(0, 0, INT32_MAX, 1), settings_of(PixelDataFormat::rgba_64_bpp())),
+                 ArgumentOutOfRangeException);
+    EXPECT_THROW(default_raw(Rectangle(0, 0, 1 << 15, 1 << 15), settings_of(PixelDataFormat::rgba_64_bpp())),
                  OutOfMemoryException);
 
     Raster big(1500, 800, PixelFormat::rgba8());

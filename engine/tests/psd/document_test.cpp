@@ -80,6 +80,15 @@ Document open_bytes(Bytes b) {
     return Document::open(std::make_shared<MemoryStream>(std::move(b), false));
 }
 
+// The big-endian 32-bit word of a file's bytes at `at`, read and written.
+std::uint32_t u32(const Bytes& b, std::size_t at) {
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
+}
+
+void put(Bytes& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
 }  // namespace
 
 TEST(PsdDocument, SavesAndReadsBackAtEveryDepthCompressionAndVersion) {
@@ -532,13 +541,6 @@ TEST(PsdRobustness, MalformedFramingIsReadAndSavedAsItWas) {
     l.blocks().set(ByteValueBlock{fourcc("iOpa"), 128});
     Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
 
-    auto u32 = [](const Bytes& b, std::size_t at) {
-        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8) |
-               b[at + 3];
-    };
-    auto put = [](Bytes& b, std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
     const std::size_t resources = 26 + 4 + u32(good, 26);
     const std::size_t section = resources + 4 + u32(good, resources);
     const std::size_t info = section + 4, record = info + 6;
@@ -658,6 +660,39 @@ TEST(PsdRobustness, ChannelsWithoutDataStayWithoutData) {
         EXPECT_EQ(back.layers()[1].channel(0)->pixels(), Bytes(4, 0));  // small planes read as zeros
         EXPECT_TRUE(back.layers()[0].channel(0)->stored().absent);
     }
+}
+
+TEST(PsdRobustness, PaddingTheLayerInfoLengthCountsIsKept) {
+    // Padding after the channel data beyond what an alignment needs (here
+    // two bytes after a body already a multiple of 4): an unchanged save
+    // writes it back, an edit that changes the body pads afresh.
+    Document d = Document::create(16, 16);
+    Layer& l = d.add_layer("a", Rect{0, 0, 4, 4});
+    for (Channel& c : l.channels()) c.set_pixels(c.format(), Bytes(16, 7));
+    const Bytes good = save_bytes(d, {Compression::Raw, std::nullopt});
+    const std::size_t resources = 26 + 4 + u32(good, 26);
+    const std::size_t section = resources + 4, info = section + 4;
+    const std::uint32_t info_length = u32(good, info);
+    ASSERT_EQ(info_length % 4, 0u);
+    ASSERT_EQ(good[info + 4 + info_length - 1], 7);  // no padding of its own
+    for (const std::uint32_t extra : {2u, 6u}) {
+        Bytes padded = good;
+        padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(info + 4 + info_length), extra, 0);
+        put(padded, info, info_length + extra);
+        put(padded, section, u32(good, section) + extra);
+        const Document back = open_bytes(padded);
+        EXPECT_EQ(back.layers()[0].channel(0)->pixels(), Bytes(16, 7));
+        EXPECT_EQ(save_bytes(back), padded) << extra;
+    }
+    Bytes padded = good;
+    padded.insert(padded.begin() + static_cast<std::ptrdiff_t>(info + 4 + info_length), 2, 0);
+    put(padded, info, info_length + 2);
+    put(padded, section, u32(good, section) + 2);
+    Document renamed = open_bytes(padded);
+    renamed.layers()[0].set_name("abcdef");
+    const Bytes edited = save_bytes(renamed);
+    EXPECT_EQ(u32(edited, info) % 2, 0u);
+    EXPECT_EQ(open_bytes(edited).layers()[0].name(), "abcdef");
 }
 
 TEST(PsdSave, FailedSaveKeepsTheTarget) {

@@ -155,6 +155,24 @@ TEST(EffectBlocks, FilterEffectsFromParts) {
     const FilterEffectsBlock flagged = parse_filter_effects(odd);
     EXPECT_TRUE(flagged.masks[0].channels[0].written);
     EXPECT_EQ(encode(flagged), odd);
+
+    // So does the flag byte before the extra plane.
+    Bytes plane_flag = bytes;
+    const std::size_t plane_at = bytes.size() - (1 + 16 + 8 + 2 + 1);
+    ASSERT_EQ(plane_flag[plane_at], 1);
+    plane_flag[plane_at] = 5;
+    const FilterEffectsBlock plane = parse_filter_effects(plane_flag);
+    EXPECT_TRUE(plane.masks[0].has_extra);
+    EXPECT_EQ(encode(plane), plane_flag);
+
+    // A stated length that ends inside a record's header: the record is
+    // refused, not read from the bytes after the block's end.
+    for (const std::uint8_t stated : {3, 12, 18}) {
+        Bytes cut = bytes;
+        cut[4 + 7] = stated;
+        for (int i = 4; i < 4 + 7; ++i) cut[i] = 0;
+        EXPECT_THROW(parse_filter_effects(cut), ImageLoadException) << int(stated);
+    }
 }
 
 }  // namespace

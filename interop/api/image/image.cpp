@@ -201,16 +201,18 @@ void Image::call_000_ResizeWidthProportionally(int32_t new_width) {
 }
 void Image::call_001_ResizeWidthProportionally(int32_t new_width, ResizeType resize_type) {
     eimg::Image& im = image();
-    im.resize(new_width, proportional(im.height(), im.width(), new_width, "width"),
-              static_cast<engine::imaging::ResizeType>(resize_type));
+    const std::int32_t new_height = proportional(im.height(), im.width(), new_width, "width");
+    engine::check_image_size(new_width, new_height, "newWidth");
+    im.resize(new_width, new_height, static_cast<engine::imaging::ResizeType>(resize_type));
 }
 void Image::call_000_ResizeHeightProportionally(int32_t new_height) {
     call_001_ResizeHeightProportionally(new_height, ResizeType::NEAREST_NEIGHBOUR_RESAMPLE);
 }
 void Image::call_001_ResizeHeightProportionally(int32_t new_height, ResizeType resize_type) {
     eimg::Image& im = image();
-    im.resize(proportional(im.width(), im.height(), new_height, "height"), new_height,
-              static_cast<engine::imaging::ResizeType>(resize_type));
+    const std::int32_t new_width = proportional(im.width(), im.height(), new_height, "height");
+    engine::check_image_size(new_width, new_height, "newHeight");
+    im.resize(new_width, new_height, static_cast<engine::imaging::ResizeType>(resize_type));
 }
 
 void Image::call_000_Save() {

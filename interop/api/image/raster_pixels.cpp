@@ -235,12 +235,7 @@ void RasterImage::call_000_GetDefaultPixels(const Rectangle& rectangle,
 }
 
 std::shared_ptr<Array<int32_t>> RasterImage::call_000_GetDefaultArgb32Pixels(const Rectangle& rectangle) {
-    const ed::Rectangle& r = rectangle.value;
-    if (r.width() < 0 || r.height() < 0)
-        throw engine::ArgumentOutOfRangeException(
-            "The rectangle's width and height must not be negative. (Parameter "
-            "'rectangle')");
-    return make_array<int32_t>(std::vector<std::int32_t>(ei::pixel_count(r), 0));
+    return make_array<int32_t>(ei::default_argb32(rectangle.value));
 }
 
 // --------------------------------------------------------------- raw data

@@ -26,14 +26,18 @@ void Image::call_002_ResizeWidthProportionally(int32_t new_width,
                                                const std::shared_ptr<ImageResizeSettings>& settings) {
     const auto& s = engine_settings(settings);
     engine::image::Image& im = image();
-    engine::image::resize(im, new_width, call_000_GetProportionalHeight(im.width(), im.height(), new_width), s);
+    const std::int32_t new_height = call_000_GetProportionalHeight(im.width(), im.height(), new_width);
+    engine::check_image_size(new_width, new_height, "newWidth");
+    engine::image::resize(im, new_width, new_height, s);
 }
 
 void Image::call_002_ResizeHeightProportionally(int32_t new_height,
                                                 const std::shared_ptr<ImageResizeSettings>& settings) {
     const auto& s = engine_settings(settings);
     engine::image::Image& im = image();
-    engine::image::resize(im, call_000_GetProportionalWidth(im.width(), im.height(), new_height), new_height, s);
+    const std::int32_t new_width = call_000_GetProportionalWidth(im.width(), im.height(), new_height);
+    engine::check_image_size(new_width, new_height, "newHeight");
+    engine::image::resize(im, new_width, new_height, s);
 }
 
 }  // namespace vemora::interop::api

@@ -713,7 +713,7 @@ namespace {
 
 epsd::Rect psd_rect(const Rectangle& r) {
     const engine::drawing::Rectangle& v = r.value;
-    return epsd::Rect{v.y(), v.x(), v.y() + v.height(), v.x() + v.width()};
+    return epsd::rect_of_area(v.x(), v.y(), v.width(), v.height());
 }
 
 // One channel of a new record. A channel of a layer brings its pixels,

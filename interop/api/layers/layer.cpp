@@ -132,6 +132,8 @@ void set_side(Layer& layer, std::int32_t epsd::Rect::*side, std::int32_t v) {
         throw engine::ArgumentOutOfRangeException(
             "The layer's bottom and right cannot lie above or left of its top "
             "and left.");
+    // The planes are made anew at the new size.
+    engine::check_image_size(b.width(), b.height(), "value");
     layer.record().set_bounds(b);
     layer.record_changed();
 }

@@ -366,6 +366,7 @@ std::shared_ptr<layers::TextLayer> PsdImage::call_000_AddTextLayer(const String&
     namespace etx = engine::psd::text;
     const std::u16string plain = layers::text::paragraph_text(text);
     const engine::drawing::Rectangle& r = rect.value;
+    engine::check_image_size(r.width(), r.height(), "rect");
     const etx::EngineData data = etx::default_engine_data(plain, u"ArialMT", kNewTextSize, {1, 0, 0, 0});
     const double ascent = kNewTextSize * kAscent;
     const engine::psd::TypeToolBlock block =
@@ -374,7 +375,7 @@ std::shared_ptr<layers::TextLayer> PsdImage::call_000_AddTextLayer(const String&
     epsd::Document& d = document();
     std::string name = *text;
     if (auto cut = name.find_first_of("\r\n"); cut != std::string::npos) name.resize(cut);
-    epsd::Layer& record = d.add_layer(name, epsd::Rect{r.y(), r.x(), r.y() + r.height(), r.x() + r.width()});
+    epsd::Layer& record = d.add_layer(name, epsd::rect_of_area(r.x(), r.y(), r.width(), r.height()));
     record.blocks().set_data(epsd::fourcc("TySh"), engine::psd::encode(block));
     psd().layers_changed();
     auto layer = std::dynamic_pointer_cast<layers::TextLayer>(layer_at(d.layers().size() - 1));

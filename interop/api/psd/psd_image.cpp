@@ -2,7 +2,7 @@
 // and written to the document itself; what a save without options writes
 // with follows them (header_changed). The raster operations reach the
 // whole document through the engine's image operations, which edit every
-// layer, mask and the merged image of a document (psd/transform.hpp).
+// layer, mask and the merged image of a document (image/transform.hpp).
 // Members of layers are not modelled yet and raise.
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 

@@ -89,4 +89,14 @@ VEMORA_ENGINE_EXCEPTION(TiffImageException, ImageException, "Vemora.PSD.CoreExce
 
 #undef VEMORA_ENGINE_EXCEPTION
 
+// What an exception caught at a boundary stands for: an engine error as it
+// is; a failure of the C++ runtime (an allocation refused, a container asked
+// for more than it can hold) as the exception type it amounts to, with a
+// text for users rather than the runtime's own.
+struct ErrorReport {
+    const char* type_name;
+    std::string message;
+};
+ErrorReport error_report(const std::exception& e);
+
 }  // namespace vemora::engine

@@ -40,6 +40,15 @@ struct PixelFormat {
     static constexpr PixelFormat rgbaf() { return {ColorModel::RGB, true, SampleType::Float32}; }
 };
 
+// The most pixels one image may hold: the most a load decodes or a create
+// makes, and so the most any argument may have the engine allocate for an
+// image or for a rectangle of pixels.
+inline constexpr std::uint64_t max_image_pixels = std::uint64_t(1) << 30;
+// Refuses width x height pixels beyond max_image_pixels before anything is
+// allocated: ArgumentOutOfRangeException naming `parameter`. Negative
+// sizes are the caller's to refuse.
+void check_image_size(std::int64_t width, std::int64_t height, const char* parameter);
+
 class Raster {
 public:
     Raster() = default;

@@ -68,6 +68,8 @@ enum class FileMode { Read, Create, ReadWrite, Open };
 class FileStream final : public Stream {
 public:
     FileStream(const std::string& path, FileMode mode);
+    // Takes over an open descriptor; errors name `path`.
+    FileStream(int fd, std::string path, FileMode mode);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -93,10 +95,18 @@ public:
     // ($TMPDIR, else /tmp), removed when the stream is closed.
     static std::unique_ptr<FileStream> create_temporary();
 
+    // Before a file is written in place: read-mode streams of this process
+    // open on the file of device `dev` and inode `ino` go on reading what
+    // it holds now, from a private copy.
+    static void detach_readers(std::uint64_t dev, std::uint64_t ino);
+
 private:
+    void unregister();
+
     std::string path_;
     FileMode mode_;
     int fd_ = -1;
+    std::uint64_t dev_ = 0, ino_ = 0;  // of a read-mode stream's file
     std::int64_t pos_ = 0;
     bool remove_on_close_ = false;
 };
@@ -169,15 +179,30 @@ private:
     std::int64_t pos_ = 0;
 };
 
-// Writes a file through a temporary file in the same folder, renamed over
-// the target only by commit(). A writer dropped without commit() removes
-// the temporary file, so a failed save never leaves a truncated target.
-// A symbolic link is written through: the file it leads to is replaced and
-// the link stays. An existing target keeps its mode, and its owner where
-// the process may set it. The temporary file is named
-// ".<name>.vemora-tmp-<pid>-<random>"; those of the same target left by a
-// process that is gone (a save killed before its rename) are removed by
-// the next save.
+// Writes a file through a temporary file, put in place only by commit(). A
+// writer dropped without commit() leaves the target as it was, so a failed
+// save never leaves a truncated one. Errors name the path as given.
+//
+// - A target the process may not write is refused (UnauthorizedAccess-
+//   Exception) before anything is written: the system's rule for opening
+//   it to write, and the owner's write bit binds the owner, root included
+//   (the system lets root write anything; a file its owner made read-only
+//   stays so against the owner's own saves).
+// - A regular file of one name is replaced: the temporary, in the same
+//   folder, is renamed over it, with the target's owner (where the process
+//   may set it), mode and extended attributes.
+// - A regular file of several names (hard links) and a target that is no
+//   regular file (a FIFO, a device) are written into once the new content
+//   is complete, so the links and the node stay; a regular file is cut to
+//   the new length. Streams of this process reading that file keep its old
+//   content.
+// - A symbolic link is written through: the file it leads to is saved and
+//   the link stays.
+// - The temporary has no name while it is written where the file system
+//   allows (linked into place at commit), so a killed process leaves none.
+//   Otherwise it is named ".<name>.vemora-tmp-<pid>-<start>-<random>" (the
+//   process's id and start time) and locked while in use; those of
+//   processes that are gone are removed by the next save into the folder.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string target_path);
@@ -191,12 +216,20 @@ public:
     // The file a save to `path` replaces: `path` with its symbolic links
     // followed (to where a dangling one points).
     static std::string resolve_target(const std::string& path);
-    // The prefix of the temporary files of a save to `target`.
+    // The prefix of the named temporary files of a save to `target`.
     static std::string temp_prefix(const std::string& target);
 
 private:
-    std::string target_;
-    std::string temp_;
+    void replace();
+    void write_into();
+    std::string name_temporary(int fd);
+
+    std::string path_;    // as the caller gave it
+    std::string target_;  // its links followed
+    std::string folder_;  // where the temporary is made
+    bool in_place_ = false;
+    int fd_ = -1;         // the temporary
+    std::string temp_;    // its name; empty while it has none
     std::unique_ptr<FileStream> stream_;
     bool committed_ = false;
 };

@@ -496,8 +496,11 @@ auto guarded(F&& f) -> decltype(f()) {
         throw;
     } catch (const std::bad_alloc&) {
         throw ImageLoadException("The Illustrator document is too large to read.");
-    } catch (const std::exception& e) {
+    } catch (const QPDFExc& e) {
+        // The PDF library's own account of what is wrong with the file.
         throw ImageLoadException(std::string("The Illustrator document is malformed: ") + e.what());
+    } catch (const std::exception& e) {
+        throw ImageLoadException("The Illustrator document is malformed: " + error_report(e).message);
     }
 }
 

@@ -190,7 +190,7 @@ struct DecodedImage {
 // the claimed size against the input's length where the format bounds the
 // ratio (uncompressed or deflated data).
 struct DecodeLimits {
-    std::uint64_t max_pixels = std::uint64_t(1) << 30;  // per image
+    std::uint64_t max_pixels = max_image_pixels;  // per image
     std::uint32_t max_frames = 10000;                   // pages or frames per file
     // Tolerant decoding: an image whose data ends early or breaks after
     // its header keeps the rows that decoded; the rest is filled with

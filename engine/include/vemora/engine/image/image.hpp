@@ -396,7 +396,7 @@ public:
     drawing::PixelDataFormat::Ptr raw_data_format() const;
     void cache_data() override;
     // Resizing and flipping reach every layer, mask and the merged image
-    // (psd/transform.hpp).
+    // (image/transform.hpp).
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
     // The pages of a document are its layers and groups (the records that

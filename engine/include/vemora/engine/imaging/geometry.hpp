@@ -118,4 +118,14 @@ Raster crop(const Raster& source, int x, int y, int width, int height);
 // Crop by the given number of pixels off each edge.
 Raster crop_edges(const Raster& source, int left_shift, int right_shift, int top_shift, int bottom_shift);
 
+// What a crop keeps of an image of image_width x image_height: the
+// rectangle, or what the shifts off the edges leave. Throws
+// ArgumentOutOfRangeException unless that is a non-empty part of the image.
+struct CropArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+CropArea crop_area(int image_width, int image_height, int x, int y, int width, int height);
+CropArea crop_edges_area(int image_width, int image_height, int left_shift, int right_shift, int top_shift,
+                         int bottom_shift);
+
 }  // namespace vemora::engine::imaging

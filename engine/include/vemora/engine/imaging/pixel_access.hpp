@@ -161,7 +161,10 @@ std::vector<Rectangle> bands_of(const Rectangle& rectangle, std::size_t band_pix
 void load_partial_argb32(const Raster& raster, const Rectangle& rectangle, const PixelColors& colors,
                          PartialArgb32PixelLoader* loader);
 // Delivers transparent black (the default pixel of every raster) over the
-// rectangle, which need not lie within the raster but must not be negative.
+// rectangle, which need not lie within the raster but must not be negative
+// nor larger than an image may be.
 void load_default_argb32(const Rectangle& rectangle, PartialArgb32PixelLoader* loader);
+// The same pixels as one array.
+std::vector<std::int32_t> default_argb32(const Rectangle& rectangle);
 
 }  // namespace vemora::engine::imaging

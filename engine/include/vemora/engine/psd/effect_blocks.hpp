@@ -109,6 +109,9 @@ struct FilterEffectMask {
     // bounds and data).
     bool has_flag = true;
     bool has_extra = false;
+    // The flag byte as stored: any non-zero value means the plane follows,
+    // and writes back as read.
+    std::uint8_t extra_flag = 1;
     Rect extra_rect;
     FilterEffectChannel extra;
 };

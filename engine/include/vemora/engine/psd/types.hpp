@@ -47,6 +47,15 @@ struct Rect {
     friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The rectangle at x, y of width x height as its edges; an edge beyond the
+// 32-bit range is kept at its end.
+constexpr Rect rect_of_area(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    auto edge = [](std::int64_t v) {
+        return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
+    return {y, x, edge(std::int64_t(y) + height), edge(std::int64_t(x) + width)};
+}
+
 // Blend modes are the format's four-character keys.
 enum class BlendMode : std::uint32_t {
     Absent = 0,
