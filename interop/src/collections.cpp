@@ -77,6 +77,7 @@ class PyIteratorView final : public Object, public IEnumerator {
 public:
     explicit PyIteratorView(PyRef owned_iterator) : iterator_(owned_iterator) {}
     const TypeInfo& type() const override { return kPyIteratorType; }
+    Custody custody() const override { return Custody::Carrier; }
     bool move_next() override {
         auto next = static_entry<std::int32_t (*)(PyRef, PyRef*, VariantArg*)>(tables::Iter, tables::IterNext);
         PyRef owner = nullptr;
@@ -447,6 +448,7 @@ std::shared_ptr<ICollection> collection_arg(const VariantArg* arg) {
             public:
                 SizedIterable(PyRef object, std::int32_t (*length)(PyRef)) : items_(object), length_(length) {}
                 const TypeInfo& type() const override { return kPyIterableType; }
+                Custody custody() const override { return Custody::Carrier; }
                 std::int32_t count() const override { return checked_count(length_(items_.object())); }
                 ObjectRef get_enumerator() override { return items_.get_enumerator(); }
 

@@ -1,6 +1,7 @@
 #include "vemora/interop/object.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/interop/document_guard.hpp"
 #include "vemora/interop/text.hpp"
 
 #include <mutex>
@@ -47,6 +48,10 @@ bool TypeInfo::is_assignable_from(const TypeInfo& other) const {
 // ------------------------------------------------------------------ Object
 
 Object::~Object() = default;
+
+void Object::make_own_guard() {
+    guard_ = std::make_shared<DocumentGuard>();
+}
 
 std::u16string Object::to_string() const {
     return utf8_to_utf16(type().full_name());
@@ -105,6 +110,8 @@ const ObjectRef kNullRef;
 
 void* make_handle(ObjectRef object) {
     if (!object) return nullptr;
+    const CallFrame* frame = CallFrame::current();
+    object->handed_out(frame ? frame->owner() : nullptr);
     auto* block = new HandleBlock{std::move(object)};
     HandleTable& t = handles();
     std::lock_guard<std::mutex> lock(t.mutex);

@@ -5,6 +5,7 @@
 #include "vemora/interop/callbacks.hpp"
 #include "vemora/interop/exports.hpp"
 #include "vemora/interop/guard.hpp"
+#include "vemora/interop/model.hpp"
 #include "vemora/interop/object.hpp"
 #include "vemora/interop/text.hpp"
 
@@ -121,10 +122,18 @@ const TypeExportRegistrar kExchangeRegistrar(kExchangeHost);
 
 // ----------------------------------------------------------- object service
 
+// The object of a handle, its document locked for the call: what these
+// services answer holds also for a disposed object, so they refuse none.
+Object& locked(void* handle) {
+    Object& object = deref_handle(handle);
+    enter_member(object, CallFrame::Entry::Lock);
+    return object;
+}
+
 std::int32_t ToString(void* handle, PyRef* out) {
     return guarded<std::int32_t>(0, [&] {
         if (!out) throw ArgumentNullException("Value cannot be null. (Parameter 'out')");
-        PyRef text = make_py_str(deref_handle(handle).to_string());
+        PyRef text = make_py_str(locked(handle).to_string());
         if (!text) return 0;  // the str builder left its error pending
         *out = text;
         return 1;
@@ -132,7 +141,7 @@ std::int32_t ToString(void* handle, PyRef* out) {
 }
 
 std::int32_t GetHash(void* handle) {
-    return guarded<std::int32_t>(0, [&] { return deref_handle(handle).hash_code(); });
+    return guarded<std::int32_t>(0, [&] { return locked(handle).hash_code(); });
 }
 
 // The other operand of an equality test: a reference or a value handle,
@@ -146,7 +155,7 @@ const ObjectRef& operand(const VariantArg* arg) {
 
 bool IsEquals(void* handle, const VariantArg* other) {
     return guarded<bool>(false, [&] {
-        Object& self = deref_handle(handle);
+        Object& self = locked(handle);
         const ObjectRef& that = operand(other);
         return that && (that.get() == &self || self.equals(*that));
     });
@@ -183,7 +192,7 @@ std::int32_t GetType(void* handle, void** out) {
 }
 
 void Dispose(void* handle) {
-    guarded_void([&] { deref_handle(handle).dispose(); });
+    guarded_void([&] { locked(handle).dispose(); });
 }
 
 const MemberExport kObjectMembers[] = {

@@ -84,11 +84,11 @@ class TestCorpusEffects(unittest.TestCase):
                 with self.subTest(file=os.path.relpath(path, CORPUS), layer=index):
                     with PsdImage(path) as image:
                         ours = [e for e in records_of(image)[index].blending_options.effects if e.is_visible]
-                    wanted = [e for e in effects if e["cls"] in CLASSES]
-                    self.assertEqual([type(e) for e in ours], [CLASSES[e["cls"]] for e in wanted])
-                    for mine, want in zip(ours, wanted):
-                        self.check(mine, want)
-                        checked += 1
+                        wanted = [e for e in effects if e["cls"] in CLASSES]
+                        self.assertEqual([type(e) for e in ours], [CLASSES[e["cls"]] for e in wanted])
+                        for mine, want in zip(ours, wanted):
+                            self.check(mine, want)
+                            checked += 1
         self.assertGreater(checked, 10)
 
     def check(self, mine, want):

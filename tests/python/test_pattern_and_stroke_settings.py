@@ -119,6 +119,7 @@ class PatternPixelsTest(unittest.TestCase):
             fill = PatternFillSettings._cast_as(fill_layer(back).fill_settings).value
             self.assertEqual((fill.pattern_width, fill.pattern_height), (2, 2))
             self.assertEqual(list(fill.pattern_data), TWO_BY_TWO)
+            pattern_id = fill.pattern_id
         if HAVE_PSD_TOOLS:
             import tempfile
             with tempfile.TemporaryDirectory() as tmp:
@@ -129,7 +130,7 @@ class PatternPixelsTest(unittest.TestCase):
             # The old pattern stays (other fills may name it); the new one follows.
             self.assertEqual([(p["width"], p["height"]) for p in theirs], [(128, 128), (2, 2)])
             self.assertEqual(theirs[1]["rgba"], argb_digest(TWO_BY_TWO))
-            self.assertEqual(theirs[1]["id"], fill.pattern_id)
+            self.assertEqual(theirs[1]["id"], pattern_id)
 
     def test_a_fill_of_its_own_brings_its_pattern_into_the_document(self):
         own = PatternFillSettings()

@@ -846,12 +846,13 @@ class PsdTest(TempDirTest):
             image.xmp_data = w
             out = self.path("out.psd")
             image.save(out)
-        if pk.namespace_uri == XMP_BASIC:
+            namespace = pk.namespace_uri
+        if namespace == XMP_BASIC:
             self.assertEqual(exiftool_xmp(out)["Label"], "edited & saved")
         with open(out, "rb") as f:
             written = f.read()
         with PsdImage(io.BytesIO(written)) as again:
-            self.assertIn("edited &amp; saved", again.xmp_data.get_package(pk.namespace_uri).get_xml_value())
+            self.assertIn("edited &amp; saved", again.xmp_data.get_package(namespace).get_xml_value())
 
     def test_packet_of_the_save_options_is_written_for_that_file(self):
         """A packet given in PsdOptions goes into the saved file, whatever

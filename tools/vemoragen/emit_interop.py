@@ -817,8 +817,17 @@ class InteropEmitter:
         elif key == "get_Disposed":
             # The one member a disposed object still answers.
             target = "any_self_of<%s>(p0)." % model
+        elif kind == "call" and getattr(item, "blocking", False):
+            # A long operation that reads the whole document (a save): the
+            # document refuses its own callbacks' calls meanwhile.
+            target = "self_of<%s>(p0, CallFrame::Entry::Exclusive)." % model
         else:
             target = "self_of<%s>(p0)." % model
+        if before and target.startswith(("self_of", "interface_self")):
+            # The object the member is called on is entered before the
+            # arguments are unpacked, as in a call without locals.
+            before.insert(0, "auto& self = %s;" % target[:-1])
+            target = "self."
         expr = "%s%s(%s)" % (target, key, ", ".join(unpacked))
         if kind == "ctor":
             packed = ["return box(%s);" % expr] if t.is_value else ["return class_result(%s);" % expr]

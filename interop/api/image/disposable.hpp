@@ -18,6 +18,9 @@ public:
     // inside a split container) also reports the engine object's state.
     virtual bool disposed() const { return disposed_; }
     bool is_disposed() const final { return disposed(); }
+    // Disposed by itself, it belongs to no document: images have a guard of
+    // their own, options and containers none.
+    Custody custody() const override { return Custody::Own; }
 
 protected:
     // Called by the first dispose().

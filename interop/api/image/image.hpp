@@ -31,9 +31,15 @@ public:
     // it does not model.
     static void add_maker(Maker maker);
 
-    // The engine image (the object is not disposed: members refuse a
-    // disposed one before they get here).
-    engine::image::Image& image() const { return *image_; }
+    ImageModel() { make_own_guard(); }
+
+    // The engine image. Members refuse a disposed image, and the objects
+    // of a disposed document, before they get here (its guard); what
+    // reaches a released image all the same is refused here.
+    engine::image::Image& image() const {
+        if (!image_) object_disposed(*this);
+        return *image_;
+    }
     const std::shared_ptr<engine::image::Image>& image_ref() const { return image_; }
 
     // The image that contains this one: null for a top-level image, which
@@ -54,6 +60,7 @@ public:
 
 protected:
     void release() override {
+        guard()->dispose();
         image_.reset();
         container_.reset();
     }

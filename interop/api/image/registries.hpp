@@ -36,6 +36,7 @@ class PlugIn : public Object, public I {
 public:
     using Engine = E;
     PlugIn(std::shared_ptr<E> engine, const TypeInfo& type) : engine_(std::move(engine)), type_(type) {}
+    Custody custody() const override { return Custody::Own; }
     const TypeInfo& type() const override { return type_; }
     std::int32_t hash_code() const override {
         auto p = reinterpret_cast<std::uintptr_t>(engine_.get());

@@ -562,7 +562,8 @@ void SmartObjectResource::set_Items(const std::shared_ptr<Array<std::shared_ptr<
 
 // The unit of the resolution ('Rslt'): density, Photoshop's only one.
 typetoolinfostructures::UnitTypes SmartObjectResource::get_ResolutionUnit() {
-    const edesc::Value* v = smart_descriptor().find("Rslt");
+    const edesc::Descriptor d = smart_descriptor();  // read from the block: a copy, kept while v points into it
+    const edesc::Value* v = d.find("Rslt");
     const epsd::FourCC unit = v && v->type == edesc::type::unit_float ? v->unit : epsd::fourcc("#Rsl");
     return static_cast<typetoolinfostructures::UnitTypes>(static_cast<std::int32_t>(unit));
 }

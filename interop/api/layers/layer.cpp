@@ -73,6 +73,11 @@ std::shared_ptr<Image> LayerModel::containing_image() {
     return owner();
 }
 
+void LayerModel::set_owner(const std::shared_ptr<psd::PsdImage>& owner) {
+    owner_ = owner;
+    guard()->join(owner ? owner->guard() : nullptr);
+}
+
 // ------------------------------------------------------------ constructors
 
 std::shared_ptr<Layer> Layer::ctor_000_Layer() {

@@ -72,7 +72,10 @@ public:
 
     // The owning document's model, while the layer is in one.
     std::shared_ptr<psd::PsdImage> owner() const { return owner_.lock(); }
-    void set_owner(const std::shared_ptr<psd::PsdImage>& owner) { owner_ = owner; }
+    // The layer is in `owner`'s document from now on (null: in none); its
+    // members, and those of what it hands out, go through that document's
+    // guard meanwhile.
+    void set_owner(const std::shared_ptr<psd::PsdImage>& owner);
     std::shared_ptr<Image> containing_image() override;
 
 protected:

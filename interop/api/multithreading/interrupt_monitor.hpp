@@ -14,6 +14,9 @@ class InterruptMonitor;
 class InterruptMonitorModel : public EngineObject<gen::InterruptMonitorBase, engine::CancellationToken> {
 public:
     using EngineObject::EngineObject;
+    // Other threads interrupt an operation through it while the operation
+    // holds its document.
+    Custody custody() const override { return Custody::Own; }
 
     // The monitor of the calling thread (null: none).
     static const std::shared_ptr<InterruptMonitor>& thread_local_monitor();

@@ -69,9 +69,10 @@ class ByReferenceTest(unittest.TestCase):
         self.assertIn('{"count", PyShArgKind::kOther, nullptr}', module)
         interop = files["gen/interop/one/alpha.cpp"]
         self.assertIn("*p2 = static_cast<int32_t>(ref0); *p5 = static_cast<int32_t>(ref2);", interop)
-        # A result is made before the out-value is written, and returned after.
-        self.assertIn("auto&& r = self_of<::vemora::interop::api::alpha::Version>(p0).call_000_Peek(ref0); "
-                      "*p2 = static_cast<int32_t>(ref0); return r;", interop)
+        # The object is entered before the in-values are read; a result is
+        # made before the out-value is written, and returned after.
+        self.assertIn("auto& self = self_of<::vemora::interop::api::alpha::Version>(p0); auto ref0 = p1; "
+                      "auto&& r = self.call_000_Peek(ref0); *p2 = static_cast<int32_t>(ref0); return r;", interop)
 
     def test_array_written_back(self):
         files = self.generated(self.fixture())

@@ -46,6 +46,7 @@ class BoxedString final : public Object, public Comparable {
 public:
     explicit BoxedString(std::string value) : value(std::move(value)) {}
     const TypeInfo& type() const override { return kStringType; }
+    Custody custody() const override { return Custody::Own; }
     std::u16string to_string() const override;
     std::int32_t hash_code() const override;
     bool equals(const Object& other) const override;

@@ -26,12 +26,14 @@
 
 namespace vemora::interop {
 
-// The object of a handle as a T (InvalidCastException naming `expected`).
+// The object of a handle as a T (InvalidCastException naming `expected`),
+// entered as the object the call is made on.
 template <class T>
 T& object_of(void* handle, const TypeInfo& expected) {
     Object& object = deref_handle(handle);
     auto* t = dynamic_cast<T*>(&object);
     if (!t) invalid_cast(expected, object);
+    enter_member(object);
     return *t;
 }
 
@@ -114,6 +116,7 @@ public:
     ArrayList() = default;
     explicit ArrayList(std::vector<ObjectRef> items) : items(std::move(items)) {}
     const TypeInfo& type() const override { return kArrayListType; }
+    Custody custody() const override { return Custody::Carrier; }
     std::int32_t count() const override;
     ObjectRef get(std::int32_t index) const override;
     void set(std::int32_t index, const ObjectRef& value) override;
@@ -158,6 +161,7 @@ protected:
 class PyListView final : public Object, public IList {
 public:
     explicit PyListView(PyRef list) : list_(list) {}
+    Custody custody() const override { return Custody::Carrier; }
     const TypeInfo& type() const override;
     PyRef object() const { return list_.get(); }
     std::int32_t count() const override;
@@ -179,6 +183,7 @@ private:
 class PySequenceView final : public Object, public IList {
 public:
     explicit PySequenceView(PyRef sequence) : sequence_(sequence) {}
+    Custody custody() const override { return Custody::Carrier; }
     const TypeInfo& type() const override;
     PyRef object() const { return sequence_.get(); }
     std::int32_t count() const override;
@@ -201,6 +206,7 @@ private:
 class PyIterableView final : public Object, public IEnumerable {
 public:
     explicit PyIterableView(PyRef iterable) : iterable_(iterable) {}
+    Custody custody() const override { return Custody::Carrier; }
     const TypeInfo& type() const override;
     PyRef object() const { return iterable_.get(); }
     ObjectRef get_enumerator() override;
@@ -569,6 +575,7 @@ public:
     Enumerator(ObjectRef owner, Sequence<T>& source)
         : owner_(std::move(owner)), source_(&source), version_(source.version) {}
     const TypeInfo& type() const override { return enumerator_class_info(ElementName<T>::full_name()); }
+    Custody custody() const override { return Custody::Carrier; }
     bool next(T& out) {
         if (source_->version != version_)
             throw engine::InvalidOperationException("Collection was modified; enumeration operation may not execute.");
@@ -604,6 +611,7 @@ public:
         return info;
     }
     const TypeInfo& type() const override { return array_type(); }
+    Custody custody() const override { return Custody::Carrier; }
     ObjectRef get_enumerator() override { return std::make_shared<Enumerator<T>>(shared_from_this(), *this); }
     // Elements of an array change in place; its enumerators go on.
     void assign(std::size_t index, T value) override { this->items[index] = std::move(value); }
@@ -625,6 +633,7 @@ public:
         return info;
     }
     const TypeInfo& type() const override { return list_type(); }
+    Custody custody() const override { return Custody::Carrier; }
     ObjectRef get_enumerator() override { return std::make_shared<Enumerator<T>>(shared_from_this(), *this); }
     std::int32_t add(const ObjectRef& value) override {
         push(ElementTraits<T>::unbox(value));

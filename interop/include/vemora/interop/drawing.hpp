@@ -55,6 +55,7 @@ public:
     DrawingObject(const TypeInfo& type, const DrawingState& state) : type_(&type), state_(state.literal()) {}
     const TypeInfo& type() const override { return *type_; }
     const std::string& state() const { return state_; }
+    Custody custody() const override { return Custody::Own; }
 
 private:
     const TypeInfo* type_;

@@ -205,6 +205,7 @@ struct Members {
             Object& object = deref_handle(h);
             auto* sequence = dynamic_cast<Sequence<T>*>(&object);
             if (!sequence) invalid_cast(enumerable_type(), object);
+            enter_member(object);
             ObjectRef e = sequence->get_enumerator();
             out->type_identity = e->type().identity();
             out->handle = make_handle(std::move(e));

@@ -3,12 +3,17 @@
 // callback with its type name and message, and the entry point returns its
 // failure value; the module sees the pending error.
 //
+// A call is also one call frame: the object a member is called on is
+// entered there, its document refused once disposed and locked for the
+// call (vemora/interop/document_guard.hpp).
+//
 // A call is also one pixel operation: the pixels of every image it touches
 // stay in memory until it returns, whatever the cache limits say, so that
 // the references its engine code holds stay valid.
 #pragma once
 
 #include "vemora/engine/cache.hpp"
+#include "vemora/interop/document_guard.hpp"
 
 #include <string_view>
 #include <type_traits>
@@ -24,6 +29,7 @@ void report_current_exception() noexcept;
 template <class R, class F>
 R guarded(R failure, F&& body) noexcept {
     engine::PixelOperation operation;
+    CallFrame frame;
     try {
         return std::forward<F>(body)();
     } catch (...) {
@@ -35,6 +41,7 @@ R guarded(R failure, F&& body) noexcept {
 template <class F>
 void guarded_void(F&& body) noexcept {
     engine::PixelOperation operation;
+    CallFrame frame;
     try {
         std::forward<F>(body)();
     } catch (...) {

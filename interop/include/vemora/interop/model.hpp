@@ -13,6 +13,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
 #include "vemora/interop/callbacks.hpp"
+#include "vemora/interop/document_guard.hpp"
 #include "vemora/interop/enums.hpp"
 #include "vemora/interop/object.hpp"
 #include "vemora/interop/records.hpp"
@@ -166,12 +167,24 @@ T& any_self_of(void* handle) {
     return *model;
 }
 
-// The model of a handle for a member call: a disposed object refuses every
-// member, so no member of any type reaches what Dispose released.
+// The call is made on `object` (or it arrives as an argument): the call's
+// frame refuses it once its document is disposed and takes the document's
+// lock (vemora/interop/document_guard.hpp).
+inline void enter_member(const Object& object, CallFrame::Entry entry = CallFrame::Entry::Member) {
+    if (CallFrame* frame = CallFrame::current()) frame->enter(object, entry);
+}
+inline void enter_argument(const Object& object) {
+    if (CallFrame* frame = CallFrame::current()) frame->argument(object);
+}
+
+// The model of a handle for a member call: a disposed object, or one whose
+// document is disposed, refuses every member, so no member of any type
+// reaches what Dispose released; the member runs under its document's lock.
 template <class T>
-T& self_of(void* handle) {
+T& self_of(void* handle, CallFrame::Entry entry = CallFrame::Entry::Member) {
     T& model = any_self_of<T>(handle);
     if (model.is_disposed()) object_disposed(model);
+    enter_member(model, entry);
     return model;
 }
 
@@ -182,13 +195,14 @@ I& interface_self(void* handle) {
     auto* view = dynamic_cast<I*>(&object);
     if (!view) invalid_cast(I::type_info, object);
     if (object.is_disposed()) object_disposed(object);
+    enter_member(object);
     return *view;
 }
 
 template <class T>
 const T& value_arg(const VariantArg* arg) {
     if (!arg) throw engine::ArgumentNullException("Value cannot be null.");
-    return self_of<T>(arg->value);
+    return any_self_of<T>(arg->value);  // a value: never disposed, of no document
 }
 
 template <class T>
@@ -197,6 +211,7 @@ std::shared_ptr<T> class_arg(void* handle) {
     if (!object) return nullptr;
     auto model = std::dynamic_pointer_cast<T>(object);
     if (!model) invalid_cast(T::type_info, *object);
+    enter_argument(*object);
     return model;
 }
 
@@ -207,6 +222,7 @@ std::shared_ptr<I> interface_arg(const VariantArg* arg) {
     if (!object) return nullptr;
     auto view = std::dynamic_pointer_cast<I>(object);
     if (!view) invalid_cast(I::type_info, *object);
+    enter_argument(*object);
     return view;
 }
 

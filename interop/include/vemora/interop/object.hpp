@@ -2,6 +2,7 @@
 // is an Object with a TypeInfo; the module holds it through a handle.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -48,8 +49,15 @@ extern const TypeInfo kObjectType;       // System.Object
 extern const TypeInfo kValueTypeType;    // System.ValueType
 extern const TypeInfo kRuntimeTypeType;  // System.RuntimeType
 
+class DocumentGuard;  // vemora/interop/document_guard.hpp
+
 class Object : public std::enable_shared_from_this<Object> {
 public:
+    Object() = default;
+    // A copy (a boxed value's) is a new object: it belongs to no document
+    // and has not been handed out.
+    Object(const Object&) : std::enable_shared_from_this<Object>() {}
+    Object& operator=(const Object&) { return *this; }
     virtual ~Object();
     virtual const TypeInfo& type() const = 0;
     // Defaults follow the usual object semantics: the type's full name,
@@ -61,6 +69,41 @@ public:
     // True once dispose() released what the object owns: its members then
     // refuse it (ObjectDisposedException), all but the question itself.
     virtual bool is_disposed() const { return false; }
+
+    // What the object is to the document whose member first handed it out.
+    enum class Custody : std::uint8_t {
+        // It belongs to that document: it takes the guard of the object
+        // whose member handed it out, and its members go through it.
+        Part,
+        // An array, list or enumerator: a container of its own, whose
+        // members take no lock, but what they hand out belongs to the
+        // document the container came from.
+        Carrier,
+        // It lives a life of its own: values, reflected types, and the
+        // objects that are disposed by themselves (images, which have a
+        // guard of their own, options, streams, brushes) or that other
+        // threads use while a document is busy (interrupt monitors).
+        Own,
+    };
+    virtual Custody custody() const { return Custody::Part; }
+    // The guard of the document the object belongs to (null: none).
+    const std::shared_ptr<DocumentGuard>& guard() const { return guard_; }
+    // The object crosses to Python (a handle is made for it) inside a call
+    // whose frame hands out objects with `owner`'s guard: the first time,
+    // a part or carrier without a guard takes it.
+    void handed_out(const std::shared_ptr<DocumentGuard>& owner) {
+        if (handed_out_.exchange(true, std::memory_order_acq_rel) || guard_ || !owner) return;
+        if (custody() != Custody::Own) guard_ = owner;
+    }
+
+protected:
+    // The object is a document of its own (an image): a guard of its own,
+    // made before the object is shared.
+    void make_own_guard();
+
+private:
+    std::shared_ptr<DocumentGuard> guard_;
+    std::atomic<bool> handed_out_{false};
 };
 
 using ObjectRef = std::shared_ptr<Object>;
@@ -69,6 +112,7 @@ using ObjectRef = std::shared_ptr<Object>;
 class ValueObject : public Object {
 public:
     virtual ObjectRef clone() const = 0;
+    Custody custody() const override { return Custody::Own; }
 };
 
 // A reflected type (the result of GetType and typeof).
@@ -76,6 +120,7 @@ class RuntimeType final : public Object {
 public:
     explicit RuntimeType(const TypeInfo& described) : described_(&described) {}
     const TypeInfo& type() const override { return kRuntimeTypeType; }
+    Custody custody() const override { return Custody::Own; }
     const TypeInfo& described() const { return *described_; }
     std::u16string to_string() const override;
     std::int32_t hash_code() const override;

@@ -55,6 +55,7 @@ private:
 class StreamObject final : public Object {
 public:
     explicit StreamObject(StreamRef stream) : stream_(std::move(stream)) {}
+    Custody custody() const override { return Custody::Own; }
     const TypeInfo& type() const override;
     void dispose() override { close(); }
     void close();

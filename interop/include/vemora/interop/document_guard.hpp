@@ -1,0 +1,145 @@
+// One guard per document: every member call on the document, or on an
+// object that belongs to it, goes through the document's guard, which
+// refuses the call once the document is disposed (ObjectDisposedException)
+// and lets one thread in at a time.
+//
+// Every image has a guard (a document, a layer, any image the engine loads
+// or makes); a layer in a document defers to the document's. The objects an
+// image hands out (its resources, effects, text portions, descriptors, the
+// timeline, ...) keep the guard of the image they came from: an object
+// first handed to Python by a member call takes the guard of the object
+// the call was made on (see Object::custody()).
+//
+// The lock is taken by the call frame (CallFrame), which every entry point
+// opens through guarded(): once for the object a member is called on, and
+// held until the member returns, results packed. A thread that must wait
+// for the lock while it holds the interpreter lock lets go of the
+// interpreter lock while it waits, so that the holder, which may be inside
+// a Python callback (a stream's write during a save), can go on.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "vemora/interop/object.hpp"
+
+namespace vemora::interop {
+
+class DocumentGuard {
+public:
+    DocumentGuard() = default;
+    DocumentGuard(const DocumentGuard&) = delete;
+    DocumentGuard& operator=(const DocumentGuard&) = delete;
+
+    // The image of this guard is now in the document of `document` (null:
+    // in none); calls then go through the document's guard.
+    void join(std::shared_ptr<DocumentGuard> document);
+    // The guard that calls go through: the document's, while the image is
+    // in one, else this one. It lives as long as this one.
+    DocumentGuard& document() noexcept {
+        DocumentGuard* in = document_.load(std::memory_order_acquire);
+        return in ? in->document() : *this;
+    }
+
+    // The image of this guard is disposed: the objects that belong to it
+    // refuse every member from now on.
+    void dispose() noexcept { disposed_.store(true, std::memory_order_release); }
+    // True once this guard's image, or the document it is in, is disposed.
+    bool disposed() const noexcept {
+        if (disposed_.load(std::memory_order_acquire)) return true;
+        const DocumentGuard* in = document_.load(std::memory_order_acquire);
+        return in && in->disposed();
+    }
+
+private:
+    friend class CallFrame;
+
+    // Takes the lock (again, on the thread that holds it); a thread that
+    // must wait for it and holds the interpreter lock lets go of that
+    // while it waits.
+    void lock();
+    void unlock() noexcept;
+    // Waits for the lock, which another thread holds.
+    void wait_for_lock();
+
+    std::atomic<bool> disposed_{false};
+    std::atomic<DocumentGuard*> document_{nullptr};
+    // Every document the image has been in, kept while this guard lives: a
+    // call that read document_ just before the image moved still holds a
+    // live guard.
+    std::mutex joined_mutex_;
+    std::vector<std::shared_ptr<DocumentGuard>> joined_;
+    // The lock: 0 free, 1 held, 2 held with threads waiting. Recursive: a
+    // member may call back into Python, which may call other members of
+    // the same document on the same thread.
+    std::atomic<int> state_{0};
+    std::atomic<unsigned long> holder_{0};  // the holding thread (pthread_self), 0: none
+    int depth_ = 0;                          // the holder's entries
+    // While above 0, the thread that holds the lock is inside an operation
+    // that reads the whole document (a save): it refuses the members its
+    // own callbacks would call.
+    int exclusive_ = 0;
+};
+
+// The call frame of one entry point on one thread: what guarded() opens
+// around every delegate body. Frames nest (a member that calls Python,
+// which calls another member); each holds at most one document's lock.
+class CallFrame {
+public:
+    // How a member enters the object it is called on.
+    enum class Entry {
+        Member,     // refused once the document is disposed
+        Exclusive,  // a member that reads the whole document (a save): the
+                    // document refuses other members on this thread meanwhile
+        Lock,       // the lock only: what a disposed object still answers
+                    // (disposing again, its text, hash and equality)
+    };
+
+    CallFrame() noexcept : slot_(&innermost_), previous_(*slot_) { *slot_ = this; }
+    ~CallFrame() {
+        if (held_) leave();
+        *slot_ = previous_;
+    }
+    CallFrame(const CallFrame&) = delete;
+    CallFrame& operator=(const CallFrame&) = delete;
+
+    // The innermost frame of this thread (null outside every entry point).
+    static CallFrame* current() noexcept { return innermost_; }
+
+    // The call is made on `object`: once its document is disposed it is
+    // refused, otherwise the document's lock is taken for the rest of the
+    // call. The first object entered decides; an object of no document
+    // takes no lock.
+    void enter(const Object& object, Entry entry = Entry::Member) {
+        if (!owner_ && object.guard()) enter_document(object, entry);
+    }
+    // `object` arrives as an argument: refused once its document is
+    // disposed; when the call entered no document yet (a constructor, a
+    // static member, a member of an object of no document), its document
+    // is entered as the call's own.
+    void argument(const Object& object);
+
+    // The guard an object first handed out by this call takes: that of the
+    // object the call was made on (null: none).
+    const std::shared_ptr<DocumentGuard>& owner() const { return owner_ ? *owner_ : no_owner; }
+
+private:
+    static const std::shared_ptr<DocumentGuard> no_owner;
+    static constinit inline thread_local CallFrame* innermost_ = nullptr;
+
+    void enter_document(const Object& object, Entry entry);
+    void leave() noexcept;
+
+    CallFrame** slot_;  // this thread's innermost frame
+    CallFrame* previous_;
+    // The entered object's own guard, which lives as long as the object
+    // (held by its caller for the call), and the document whose lock is
+    // held, which lives as long as that guard.
+    const std::shared_ptr<DocumentGuard>* owner_ = nullptr;
+    DocumentGuard* held_ = nullptr;
+    bool exclusive_ = false;
+};
+
+}  // namespace vemora::interop

@@ -1,0 +1,291 @@
+"""Use after disposal: once a document is disposed, every member of every
+object that belongs to it (layers of every kind, groups, resources,
+effects, text portions, smart objects, the timeline, the linked-layers
+manager, descriptors) refuses the call with ObjectDisposedException, and
+none brings the interpreter down.
+
+The members come from the API description (every instance method, getter
+and setter of the object's run-time class and of its bases), called with
+arguments of the described kinds; the objects are those reached from
+documents of the corpus and from a document given layers of every kind,
+through the getters of everything reached."""
+
+import json
+import os
+import sys
+import unittest
+
+import support
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+API_ROOT = os.path.join(HERE, "..", "..", "api")
+TOOLS = os.path.join(HERE, "..", "..", "tools")
+
+DOCUMENTS = [os.path.join(support.CORPUS, *p) for p in (
+    ("psdtools", "layers", "smartobject-layer.psd"),
+    ("agpsd", "artboards", "src.psd"),
+    ("agpsd", "animation-effects", "src.psd"),
+    ("agpsd", "text-layer", "src.psd"),
+    ("agpsd", "effects", "src.psd"),
+    ("agpsd", "groups", "src.psd"),
+    ("agpsd", "smart-filter-blur", "src.psd"),
+    ("agpsd", "vector-layer", "src.psd"),
+    ("agpsd", "layer-mask", "src.psd"),
+)]
+
+# The sweep runs in a child, so that a member that brings the interpreter
+# down names itself (the last line written) instead of ending the run.
+SWEEP = r"""
+import datetime, enum, io, json, os, sys, uuid
+os.chdir(os.path.dirname(OUT))  # what a member writes to "x" goes to the test's folder
+sys.path.insert(0, TOOLS)
+from vemoragen.resolve import Api
+import vemora.psd as psd
+
+api = Api([API_ROOT])
+PsdImage = psd.fileformats.psd.PsdImage
+out = open(OUT, "w")
+
+def emit(**record):
+    out.write(json.dumps(record) + "\n")
+    out.flush()
+
+def python_class(t):
+    obj = psd
+    for part in t.dotted.split(".")[2:]:
+        obj = getattr(obj, part)
+    return obj
+
+def chain(t):
+    # The class, its bases and their interfaces: every member the object has.
+    seen, todo = [], [t]
+    while todo:
+        x = todo.pop(0)
+        if x is None or any(x is s for s in seen) or not hasattr(x, "properties"):
+            continue
+        seen.append(x)
+        todo.append(x.base)
+        todo.extend(x.interfaces)
+    return seen
+
+def is_a(t, name):
+    return any(x.name == name for x in chain(t))
+
+INTS = {"int8", "int16", "int32", "int64", "uint8", "uint16", "uint32", "uint64", "sketra.GraphicsUnit"}
+
+def sample(word):
+    if word.endswith("[]") or word in ("object",) or word.startswith("sketra."):
+        return None if word != "sketra.GraphicsUnit" else 0
+    if word == "bool":
+        return False
+    if word in INTS:
+        return 0
+    if word in ("float", "double"):
+        return 0.0
+    if word == "char":
+        return "a"
+    if word == "timespan":
+        return datetime.timedelta(0)
+    if word in ("str", "path"):
+        return "x"
+    if word == "bytes":
+        return b""
+    if word == "buffer":
+        return bytearray(1)
+    if word == "stream":
+        return io.BytesIO()
+    if word in ("list", "collection"):
+        return []
+    if word == "datetime":
+        return datetime.datetime(2000, 1, 1)
+    if word == "guid":
+        return uuid.UUID(int=0)
+    t = api.by_full_name.get(word)
+    if t is None or t.kind in ("class", "interface"):
+        return None
+    cls = python_class(t)
+    if t.is_enum:
+        return list(cls)[0]
+    return cls()
+
+def runtime(obj, declared):
+    # The object as its run-time class, with that class's description; an
+    # object of a class the description leaves out (an interface's
+    # implementation) as the interface it was handed out as.
+    try:
+        t = api.by_full_name.get(str(obj.get_type()))
+    except Exception:
+        return None, None
+    if t is not None and t.kind == "class":
+        try:
+            return python_class(t)._cast_as(obj).value, t
+        except Exception:
+            pass
+    t = api.by_full_name.get(declared.rstrip("[]"))
+    if t is not None and t.kind in ("class", "interface"):
+        return obj, t
+    return None, None
+
+def items(value):
+    if isinstance(value, (str, bytes, bytearray)) or value is None:
+        return []
+    if hasattr(value, "get_type") and not hasattr(value, "__len__"):
+        return [value]
+    try:
+        return list(value)[:40]
+    except Exception:
+        return [value] if hasattr(value, "get_type") else []
+
+def documents():
+    docs = []
+    options = psd.imageloadoptions.PsdLoadOptions()
+    options.load_effects_resource = True
+    for path in DOCUMENTS:
+        try:
+            docs.append(PsdImage._cast_as(psd.Image.load(path, options)).value)
+        except Exception as e:
+            emit(kind="skip", path=path, error=repr(e))
+    made = PsdImage(64, 48)
+    made.add_regular_layer().name = "plain"
+    effects = made.add_regular_layer().blending_options
+    for name in sorted(dir(effects)):
+        if name.startswith("add_"):
+            try:
+                getattr(effects, name)()
+            except TypeError:
+                getattr(effects, name)(list(psd.fileformats.psd.layers.fillsettings.FillType)[0])
+    for name in sorted(dir(made)):
+        if name.startswith("add_") and name.endswith("_layer") and name not in ("add_regular_layer",):
+            try:
+                getattr(made, name)()
+            except TypeError:
+                pass
+            except Exception as e:
+                emit(kind="skip", path=name, error=repr(e))
+    made.add_text_layer("text", psd.Rectangle(1, 1, 30, 10))
+    made.add_exposure_adjustment_layer(0.5, 0.0, 1.0)
+    made.add_photo_filter_layer(psd.Color.from_argb(255, 10, 20, 30))
+    made.add_brightness_contrast_adjustment_layer(5, 5)
+    group = made.add_layer_group("group", 0, True)
+    group.add_layer(made.add_regular_layer())
+    fills = psd.fileformats.psd.layers.filllayers
+    for kind in list(psd.fileformats.psd.layers.fillsettings.FillType):
+        made.add_layer(fills.FillLayer.create_instance(kind))
+    return [made] + docs
+
+docs = documents()
+# Every class reached, with up to eight objects of it walked; the members
+# are called on the first (a LayerGroup's edited before the document goes,
+# its layers read after).
+reached, order = {}, []
+todo = [(d, "", 0) for d in docs]
+while todo:
+    obj, declared, depth = todo.pop(0)
+    obj, t = runtime(obj, declared)
+    if obj is None:
+        continue
+    held = reached.setdefault(t.full_name, [])
+    if (depth and len(held) >= 8) or any(h is obj for h, _ in held):
+        continue
+    held.append((obj, t))
+    order.append(t.full_name)
+    if depth >= 8:
+        continue
+    for x in chain(t):
+        for p in x.instance_properties():
+            try:
+                value = getattr(obj, p.python_name)
+            except Exception:
+                continue
+            for item in items(value):
+                todo.append((item, p.word, depth + 1))
+
+for held in reached.values():
+    for obj, t in held[:1]:
+        if t.name == "LayerGroup":
+            obj.add_layer_group("inner", 0)
+
+for d in docs:
+    d.__exit__(None, None, None)
+
+for name in order:
+    for obj, t in reached[name][:1]:
+        part = not is_a(t, "DisposableObject") or is_a(t, "Layer")
+        for x in chain(t):
+            members = [("get", p.python_name, []) for p in x.instance_properties() if p.python_name != "disposed"]
+            members += [("set", p.python_name, [p.word]) for p in x.instance_properties() if p.writable]
+            members += [("call", a.python_name, [(w.word, w.by_ref) for w in a.params])
+                        for a in x.attempts if not a.static]
+            for how, member, words in members:
+                emit(kind="try", cls=name, member=member, how=how)
+                try:
+                    if how == "get":
+                        getattr(obj, member)
+                    elif how == "set":
+                        setattr(obj, member, sample(words[0]))
+                    else:
+                        args = [[sample(w)] if by_ref else sample(w) for w, by_ref in words]
+                        getattr(obj, member)(*args)
+                    outcome = "returned"
+                except RuntimeError as e:
+                    outcome = "disposed" if "System.ObjectDisposedException" in str(e) else "raised: " + str(e)[:160]
+                except Exception as e:
+                    outcome = "%s: %s" % (type(e).__name__, str(e)[:160])
+                emit(kind="call", cls=name, member=member, how=how, part=part, outcome=outcome,
+                     owner=x.name)
+        for probe in (str, hash, lambda o: o == o):
+            probe(obj)  # answered after disposal too: they must not crash
+emit(kind="done")
+"""
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENTS[0]), "no corpus")
+@unittest.skipIf(sys.version_info < (3, 7), "the description's reader needs dataclasses (3.7)")
+class UseAfterDisposalTest(unittest.TestCase):
+    """Every member of every object of a disposed document, called."""
+
+    @classmethod
+    def setUpClass(cls):
+        import tempfile
+        cls.folder = tempfile.TemporaryDirectory()
+        out = os.path.join(cls.folder.name, "sweep.jsonl")
+        code = "TOOLS = %r\nAPI_ROOT = %r\nOUT = %r\nDOCUMENTS = %r\n" % (TOOLS, API_ROOT, out, DOCUMENTS) + SWEEP
+        cls.result = support.run_python(code)
+        with open(out) as fh:
+            cls.records = [json.loads(line) for line in fh]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_the_sweep_ends(self):
+        last = self.records[-1] if self.records else {}
+        self.assertEqual(last.get("kind"), "done",
+                         "the interpreter ended (%d) in %s\n%s" % (self.result.returncode, last,
+                                                                    self.result.stderr[-3000:]))
+
+    def test_every_member_of_every_part_refuses(self):
+        calls = [r for r in self.records if r["kind"] == "call" and r["part"]]
+        wrong = sorted({"%s.%s (%s, from %s): %s" % (r["cls"].rsplit(".", 1)[1], r["member"], r["how"], r["owner"],
+                                                       r["outcome"])
+                        for r in calls if r["outcome"] != "disposed"})
+        self.assertEqual(wrong, [], "%d of %d calls" % (len(wrong), len(calls)))
+
+    def test_the_crashing_members_and_kinds_are_reached(self):
+        called = {(r["cls"].rsplit(".", 1)[1], r["member"]) for r in self.records if r["kind"] == "call"}
+        for member in [("SmartObjectLayer", "duplicate_layer"), ("SmartObjectLayer", "new_smart_object_via_copy"),
+                       ("SmartObjectLayer", "convert_to_linked"), ("SmartObjectLayer", "relink_to_file"),
+                       ("LayerGroup", "add_layer"), ("LayerGroup", "add_layer_group"), ("LayerGroup", "layers"),
+                       ("ArtboardLayer", "add_layer"), ("ArtboardLayer", "add_layer_group"),
+                       ("LinkedLayersManager", "get_layers_by_link_group_id")]:
+            self.assertIn(member, called)
+        classes = {r["cls"].rsplit(".", 1)[1] for r in self.records if r["kind"] == "call" and r["part"]}
+        for kind in ("Layer", "TextLayer", "FillLayer", "ShapeLayer", "CurvesLayer", "LevelsLayer", "LayerGroup",
+                     "SmartObjectLayer", "ArtboardLayer", "BlendingOptions", "LinkedLayersManager", "Timeline",
+                     "IText", "ITextPortion", "DropShadowEffect", "StrokeEffect", "SoLdResource",
+                     "PlLdResource", "DescriptorStructure", "ListStructure", "LayerMaskDataShort", "Frame"):
+            self.assertIn(kind, classes)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,195 @@
+"""One document used from several Python threads at once: every member of
+the document and of what belongs to it is serialised by the document's
+lock, which a save holds while it reads the document (without the
+interpreter lock); a thread that waits for the lock lets go of the
+interpreter lock, so a save inside a Python stream's callback goes on; the
+save's own callbacks cannot change the document under it."""
+
+import io
+import os
+import threading
+import time
+import unittest
+
+import support
+from support import run_python
+
+import vemora.psd as psd
+
+PsdImage = psd.fileformats.psd.PsdImage
+DOCUMENT = os.path.join(support.CORPUS, "agpsd", "layers", "src.psd")
+
+
+def hammer(image, edit, rounds):
+    """Four threads save `image` to BytesIO while four edit it; answers the
+    saves and the errors raised."""
+    saves, errors = [], []
+    start = threading.Barrier(8)
+
+    def saver():
+        start.wait()
+        for _ in range(rounds):
+            out = io.BytesIO()
+            image.save(out)
+            saves.append(out.getvalue())
+
+    def editor(k):
+        start.wait()
+        for i in range(rounds * 3):
+            layers = image.layers
+            edit(image, layers[i % len(layers)], k, i)
+
+    def guarded(f, *args):
+        try:
+            f(*args)
+        except BaseException as e:  # reported by the test, not lost in the thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=guarded, args=(saver,)) for _ in range(4)]
+    threads += [threading.Thread(target=guarded, args=(editor, k)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    return saves, errors
+
+
+def rename_and_add(image, layer, k, i):
+    layer.name = "t%d-%d" % (k, i)
+    image.add_regular_layer()
+
+
+def write_back(image, layer, k, i):
+    layer.name = layer.name
+    layer.opacity = layer.opacity
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENT), "no corpus")
+class SavesBesideEditsTest(unittest.TestCase):
+    """The two reproducers: saves to BytesIO beside renames and new layers,
+    and beside editors that write names and opacities back unchanged."""
+
+    def check(self, edit, rounds=12):
+        with PsdImage(DOCUMENT) as image:
+            before = [l.name for l in image.layers]
+            saves, errors = hammer(image, edit, rounds)
+            after = len(image.layers)
+        self.assertEqual(errors, [])
+        self.assertEqual(len(saves), 4 * rounds)
+        for data in saves:
+            # Each save is a whole document: one state of it, every layer
+            # there and readable, which saves again.
+            with PsdImage(io.BytesIO(data)) as back:
+                names = [l.name for l in back.layers]
+                self.assertTrue(len(before) <= len(names) <= after, len(names))
+                if edit is write_back:
+                    self.assertEqual(names, before)
+                back.save(io.BytesIO())
+
+    def test_saves_beside_renames_and_new_layers(self):
+        self.check(rename_and_add, rounds=30)
+
+    def test_saves_beside_unchanged_write_backs(self):
+        self.check(write_back, rounds=30)
+
+
+# A save to a Python stream whose write() sleeps (letting go of the
+# interpreter lock) while another thread, holding the interpreter lock,
+# calls a member of the same document: that thread waits for the save
+# without the interpreter lock, and both finish.
+WAIT_FOR_A_SAVE_IN_A_CALLBACK = """
+import io, threading, time, vemora.psd as psd
+image = psd.fileformats.psd.PsdImage(%r)
+inside, saved = threading.Event(), threading.Event()
+
+class Slow(io.RawIOBase):
+    def __init__(self):
+        self.data = io.BytesIO()
+    def writable(self):
+        return True
+    def seekable(self):
+        return True
+    def seek(self, *a):
+        return self.data.seek(*a)
+    def tell(self):
+        return self.data.tell()
+    def write(self, b):
+        if not inside.is_set():
+            inside.set()
+            time.sleep(0.3)
+        return self.data.write(b)
+
+def save():
+    image.save(Slow())
+    saved.set()
+
+t = threading.Thread(target=save)
+t.start()
+inside.wait()
+width = image.width
+print("waited for the save:", saved.is_set(), width)
+t.join()
+"""
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENT), "no corpus")
+class InterpreterLockTest(unittest.TestCase):
+
+    def test_a_waiting_thread_lets_the_save_in_its_callback_go_on(self):
+        result = run_python(WAIT_FOR_A_SAVE_IN_A_CALLBACK % DOCUMENT)  # a deadlock times out
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("waited for the save: True", result.stdout)
+
+    def test_a_saves_own_callback_cannot_change_the_document(self):
+        with PsdImage(DOCUMENT) as image:
+            name = image.layers[0].name
+            edits = []
+
+            class Meddling(io.BytesIO):
+                def write(self, b):
+                    try:
+                        image.layers[0].name = "changed mid-save"
+                        edits.append("done")
+                    except RuntimeError as e:
+                        edits.append(str(e))
+                    return super().write(b)
+
+            out = Meddling()
+            image.save(out)
+            self.assertTrue(edits)
+            self.assertTrue(all("InvalidOperationException" in e and "busy" in e for e in edits), edits[:1])
+            self.assertEqual(image.layers[0].name, name)
+            with PsdImage(io.BytesIO(out.getvalue())) as back:
+                self.assertEqual(back.layers[0].name, name)
+
+    def test_a_dispose_waits_for_the_save_of_another_thread(self):
+        image = PsdImage(DOCUMENT)
+        inside = threading.Event()
+        outcome = []
+
+        class Slow(io.BytesIO):
+            def write(self, b):
+                if not inside.is_set():
+                    inside.set()
+                    time.sleep(0.2)
+                return super().write(b)
+
+        def save():
+            out = Slow()
+            image.save(out)
+            outcome.append(len(out.getvalue()))
+
+        t = threading.Thread(target=save)
+        t.start()
+        inside.wait()
+        image.__exit__(None, None, None)  # disposes once the save is done
+        t.join()
+        self.assertEqual(len(outcome), 1)
+        self.assertGreater(outcome[0], 0)
+        self.assertTrue(image.disposed)
+        with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+            image.width
+
+
+if __name__ == "__main__":
+    unittest.main()
