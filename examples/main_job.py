@@ -98,8 +98,8 @@ def file_name(index, name):
 
 
 def save_layers(image, folder):
-    """One PNG per layer with pixels of its own; a shape or fill layer is
-    drawn from its settings, so it is rendered alone on the canvas."""
+    """One PNG per layer with pixels of its own; a shape or fill layer
+    drawn from its settings alone is rendered alone on the canvas."""
     os.makedirs(folder, exist_ok=True)
     saved = 0
     layers = list(image.layers)

@@ -56,22 +56,16 @@ def sun():
 
 def outline(shape_layer, points):
     """Sets the outline of a shape layer to the closed polygon through
-    `points` (fractions of the canvas width and height). The outline lives in
-    the layer's vector-mask resource; `ShapeLayer.path` reads a copy."""
-    shape = resources.PathShape()
+    `points` (fractions of the canvas width and height). The layer's path
+    is its own: edits of it, its shapes and their knots reach the layer."""
     knots = []
     for x, y in points:
         knot = vectorpaths.BezierKnotRecord()
         knot.path_points = [PointF(x, y)] * 3  # no curve: both controls on the anchor
         knots.append(knot)
+    shape = resources.PathShape()
     shape.set_items(knots)
-    for resource in shape_layer.resources:
-        vector_mask = resources.VectorPathDataResource._cast_as(resource).value
-        if vector_mask is not None:
-            vector_mask.paths = ([vectorpaths.PathFillRuleRecord(), vectorpaths.InitialFillRuleRecord(False)] +
-                                 list(shape.to_vector_path_records()))
-            return
-    raise RuntimeError("the shape layer %r has no vector mask" % shape_layer.name)
+    shape_layer.path.set_items([shape])
 
 
 def build(path):
@@ -86,7 +80,7 @@ def build(path):
         fill = layers.filllayers.FillLayer.create_instance(FillType.COLOR).fill_settings
         fill.color = Color.from_argb(255, 70, 150, 80)
         hill.fill = fill
-        hill.update()  # drawn from its outline and fill from now on
+        hill.update()  # its pixels painted from its outline and fill
         scene.add_layer(hill)
 
         badge = layers.Layer(Rectangle(36, 226, 150, 60), plane(150, 60, lambda x, y: 235),

@@ -93,28 +93,6 @@ void set_luma(double* c, double l) {
     }
 }
 
-// Photoshop's saturation change by `amount` (-1..1): toward the pixel's
-// lightness, or away from it so that +1 saturates every colour fully.
-void saturate(double* c, double amount) {
-    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
-    const double d = mx - mn;
-    if (d <= 0 || amount == 0) return;
-    const double sum = mx + mn, l = sum / 2, s = l < 0.5 ? d / sum : d / (2 - sum);
-    double k;
-    if (amount > 0) {
-        const double a = amount + s >= 1 ? s : 1 - amount;
-        k = 1 / a - 1;
-    } else {
-        k = amount;
-    }
-    for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i] + (c[i] - l) * k);
-}
-
-// Lightness by `amount` (-1..1): toward black or toward white.
-void lighten(double* c, double amount) {
-    for (int i = 0; i < 3; ++i) c[i] = amount >= 0 ? c[i] + (1 - c[i]) * amount : c[i] * (1 + amount);
-}
-
 // ------------------------------------------------------------ tonal
 
 Tone levels_tone(const psd::LevelRecord& r) {
@@ -168,7 +146,11 @@ Tone legacy_brightness_contrast(int brightness, int contrast, int mean) {
 // the dark values down and pushing the light ones up. The fields and the
 // times are fitted to four brightness and contrast pairs (-95, -50;
 // -31, 47; 23, 70; 150, -21), which they give within one level on the
-// mean and four at most.
+// mean and four at most. Away from them they are less sure: refitted
+// without one of the four, they give it 2 to 20 levels off on the mean,
+// and brightness 14 alone takes 204 to 215 where Photoshop gives 219.
+// Curves-style splines (one point for brightness, two for contrast,
+// either order, the inverse curve for negative settings) do worse.
 class ToneFlow {
 public:
     // The polynomial p, highest power first.
@@ -266,37 +248,63 @@ Tone exposure_tone(const psd::ExposureBlock& e, bool linear, const LightCurve& c
 
 // ------------------------------------------------------------ colour
 
-// A lightness change (-1..1), then a hue shift (degrees), then a
-// saturation change (-1..1): a colour darkened and saturated fully is
-// fully saturated at its new lightness.
-void change(double* c, double hue, double saturation, double lightness) {
-    if (lightness != 0) lighten(c, std::clamp(lightness, -1.0, 1.0));
-    if (hue != 0) {
-        Hsl x = to_hsl(c);
-        if (x.s > 0) {
-            x.h = std::fmod(x.h + hue + 720.0, 360.0);
-            from_hsl(x, c);
-        }
-    }
-    if (saturation != 0) saturate(c, std::clamp(saturation, -1.0, 1.0));
+// Photoshop's saturation step: each channel's distance from the
+// lightness scaled by `factor`, but no further than full saturation (the
+// factor that takes the farthest channel to 0 or 1), so that the hue
+// stays; then by `then`, no further either (the lightness stays, so the
+// two are one scaling).
+void scale_saturation(double* c, double factor, double then = 1) {
+    const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    const double d = mx - mn;
+    if (d <= 0 || (factor == 1 && then == 1)) return;
+    const double sum = mx + mn, l = sum / 2, full = (sum <= 1 ? sum : 2 - sum) / d;  // 1 / saturation
+    const double f = std::clamp(std::min(factor, full) * then, 0.0, full);
+    for (int i = 0; i < 3; ++i) c[i] = clamp01(l + (c[i] - l) * f);
 }
 
-// The saturation changes of overlapping hue ranges: the largest raise,
-// and the largest lowering only over what the raise leaves (a range that
-// raises keeps one that lowers from taking all the colour).
-struct Overlap {
-    double raise = 0, lower = 0;
-    void add(double v) { raise = std::max(raise, v), lower = std::min(lower, v); }
-    double value() const { return raise + lower * (1 - std::min(raise, 1.0)); }
-};
+// The factor of a saturation setting (-1..1): lowering scales toward the
+// lightness, raising by 1 / (1 - amount) with the amount on Photoshop's
+// scale of 128ths, so that +100 multiplies by 128 (a colour one level from
+// gray gets half the range, not full saturation).
+double saturation_factor(double amount) {
+    return amount >= 0 ? 1 / (1 - std::min(amount, 1.0) * 127 / 128) : 1 + std::max(amount, -1.0);
+}
 
-Pixel hue_saturation(const psd::HueSaturationBlock& b) {
+// Hue/saturation. Photoshop works on the document's integer values: the
+// master lightness first (toward white or black by the setting's share of
+// the scale, rounded down, each channel put back on the grid); then the
+// hue ranges are weighed at the hue of that colour, which near gray is
+// the coarse hue of a few levels of difference; the ranges' lightness
+// (toward the largest channel or the smallest, so that at +100 or -100 a
+// colour turns to the gray of that channel and gray stays); the hue turns
+// (the master's and the ranges' added); the master saturation; then the
+// ranges' saturation. Where ranges overlap their changes add up, range
+// after range: hue shifts as they are, lightness held within -1..1 at each
+// step, saturation as what each adds to the factor, held at 0 or more (a
+// lowering takes at most all the colour; a raise after it starts from
+// gray's factor).
+// `grid`: the integer steps of 1 (0: float, no rounding).
+Pixel hue_saturation(const psd::HueSaturationBlock& b, int grid) {
+    const double top = grid;
+    auto on_grid = [top](double v) { return top > 0 ? std::round(v * top) / top : v; };
+    // A lightness setting as the share of the scale each value moves by.
+    auto share = [top](int setting) {
+        const double s = std::clamp(std::abs(setting), 0, 100) / 100.0;
+        return top > 0 ? std::floor(s * top + 1e-9) / top : s;
+    };
     const bool colorize = b.colorize != 0;
     const double ch = b.colorization[0], cs = b.colorization[1] / 100.0, cl = b.colorization[2] / 100.0;
-    const double mh = b.master[0], ms = b.master[1] / 100.0, ml = b.master[2] / 100.0;
-    std::vector<psd::HueRange> ranges;
+    const double mh = b.master[0], master_factor = saturation_factor(b.master[1] / 100.0);
+    const double ml = share(b.master[2]);
+    const bool darken = b.master[2] < 0;
+    struct Range {
+        psd::HueRange range;
+        double lightness, gain;  // gain: what the range adds to the saturation factor
+    };
+    std::vector<Range> ranges;
     for (const psd::HueRange& r : b.ranges)
-        if (r.hue || r.saturation || r.lightness) ranges.push_back(r);
+        if (r.hue || r.saturation || r.lightness)
+            ranges.push_back({r, std::clamp(r.lightness / 100.0, -1.0, 1.0), saturation_factor(r.saturation / 100.0) - 1});
     return [=](double* c) {
         if (colorize) {
             Hsl x = to_hsl(c);
@@ -305,47 +313,50 @@ Pixel hue_saturation(const psd::HueSaturationBlock& b) {
             from_hsl({ch, cs, l}, c);
             return;
         }
-        // The ranges' changes are weighed by how far the pixel's hue lies
-        // in each. Lightness comes first (the master's, then the ranges':
-        // a range's lightness moves the channels toward the largest one
-        // (lighter) or the smallest (darker), so that at -100 or +100 the
-        // colour turns to the gray of that channel and neutral pixels,
-        // which have no hue, stay); then the hue shifts; then saturation,
-        // the master's before the ranges'.
-        double h = 0, lv = 0;
-        Overlap s;
+        if (ml > 0)
+            for (int i = 0; i < 3; ++i) c[i] = on_grid(darken ? c[i] * (1 - ml) : c[i] + (1 - c[i]) * ml);
+        if (c[0] == c[1] && c[1] == c[2]) return;  // gray: no hue to weigh, turn or saturate
+        double h = mh, lightness = 0, factor = 1;
         if (!ranges.empty()) {
             const double hue = to_hsl(c).h;
-            // Where ranges overlap their hue shifts and lightness changes
-            // add up; their saturation changes do not.
-            for (const psd::HueRange& r : ranges) {
-                const double k = psd::hue_range_coefficient(r, hue);
-                h += k * r.hue, lv += k * r.lightness / 100.0;
-                s.add(k * r.saturation / 100.0);
+            for (const Range& r : ranges) {
+                const double k = psd::hue_range_coefficient(r.range, hue);
+                if (k <= 0) continue;
+                h += k * r.range.hue;
+                lightness = std::clamp(lightness + k * r.lightness, -1.0, 1.0);
+                factor = std::max(factor + k * r.gain, 0.0);
             }
         }
-        if (ml != 0) lighten(c, std::clamp(ml, -1.0, 1.0));
-        if (lv != 0) {
-            lv = std::clamp(lv, -1.0, 1.0);
-            const double toward = lv > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
-            for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(lv);
+        if (lightness != 0) {
+            const double toward = lightness > 0 ? std::max({c[0], c[1], c[2]}) : std::min({c[0], c[1], c[2]});
+            for (int i = 0; i < 3; ++i) c[i] += (toward - c[i]) * std::fabs(lightness);
         }
-        change(c, h + mh, ms, 0);
-        if (const double sv = s.value(); sv != 0) saturate(c, std::clamp(sv, -1.0, 1.0));
+        if (h != 0) {
+            Hsl x = to_hsl(c);
+            if (x.s > 0) {
+                x.h = std::fmod(x.h + h, 360.0);
+                if (x.h < 0) x.h += 360;
+                from_hsl(x, c);
+            }
+        }
+        scale_saturation(c, master_factor, factor);
     };
 }
 
 // Vibrance raises the saturation of dull colours more than of saturated
-// ones; saturation is the hue/saturation change.
+// ones; saturation is the hue/saturation change (both Photoshop's
+// saturation step, so that a colour near gray changes as continuously as
+// the saturation step does).
 Pixel vibrance(const psd::VibranceSettings& v) {
-    const double vib = v.vibrance / 100.0, sat = v.saturation / 100.0;
+    const double vib = v.vibrance / 100.0, sat = saturation_factor(v.saturation / 100.0);
     return [=](double* c) {
+        double factor = 1;
         if (vib != 0) {
             const double mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
             const double s = mx > 0 ? (mx - mn) / mx : 0;
-            saturate(c, std::clamp(vib * (1 - s), -1.0, 1.0));
+            factor = saturation_factor(vib * (1 - s));
         }
-        if (sat != 0) saturate(c, std::clamp(sat, -1.0, 1.0));
+        scale_saturation(c, factor, sat);
     };
 }
 
@@ -638,6 +649,26 @@ struct PreparedAdjustment::State {
     // is one vector.
     std::vector<float> lut;
     static constexpr int lut_side = 65;
+    // A function that raises saturation is steep near gray, more than the
+    // lattice follows (it multiplies a level of difference many times, and
+    // Photoshop's integer steps show there): colours whose channels lie
+    // within this of each other are then computed one by one. Such a
+    // function does not fold with another (colours the other gives near
+    // gray it must compute itself).
+    static constexpr float exact_near_gray = 32 / 255.0f;
+    bool steep_near_gray = false;
+    // Gray is where the lattice bends most (its cells there hold colours
+    // that are not gray): the function at each gray of the grid, three
+    // floats for each.
+    std::vector<float> gray;
+    void sample_gray() {
+        gray.resize((static_cast<std::size_t>(grid) + 1) * 3);
+        for (int i = 0; i <= grid; ++i) {
+            double c[4] = {double(i) / grid, double(i) / grid, double(i) / grid, 0};
+            pixel(c);
+            for (int k = 0; k < 3; ++k) gray[static_cast<std::size_t>(i) * 3 + k] = static_cast<float>(std::clamp(c[k], 0.0, 1.0));
+        }
+    }
     // Threshold: white from this luminosity (0..1) on.
     std::optional<double> threshold;
     bool lab = false, cmyk = false;
@@ -737,9 +768,12 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                         for (int i = 0; i < 3; ++i) c[i] = clip ? clamp01(t(c[i])) : t(c[i]);
                     });
             } else if constexpr (std::is_same_v<T, psd::HueSaturationBlock>) {
-                colour(hue_saturation(v));
+                colour(hue_saturation(v, s.grid));
+                s.steep_near_gray = v.colorize == 0 && (v.master[1] > 0 || std::any_of(v.ranges.begin(), v.ranges.end(),
+                                                                                     [](const psd::HueRange& r) { return r.saturation > 0; }));
             } else if constexpr (std::is_same_v<T, psd::VibranceSettings>) {
                 colour(vibrance(v));
+                s.steep_near_gray = v.vibrance > 0 || v.saturation > 0;
                 if (v.vibrance) approximation_ = "vibrance approximated";
             } else if constexpr (std::is_same_v<T, psd::ColorBalanceBlock>) {
                 colour(color_balance(v));
@@ -810,6 +844,7 @@ PreparedAdjustment::PreparedAdjustment(const AdjustmentSettings& settings, Color
                     s.pixel(c);
                     for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(clamp01(c[k]));
                 }
+        s.sample_gray();
     }
 }
 
@@ -860,21 +895,38 @@ inline Float4 lut_at(const float* t, float red, float green, float blue) {
     return c0 + (c1 - c0) * fr;
 }
 
-void apply_lut(const std::vector<float>& lut, const PixelRows& rows) {
-    float* p0 = rows.planes[0];
-    float* p1 = rows.planes[1];
-    float* p2 = rows.planes[2];
-    const float* t = lut.data();
-    for (std::size_t i = 0; i < rows.count; ++i) {
-        const Float4 o = lut_at(t, p0[i], p1[i], p2[i]);
-        p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
-    }
-}
-
 // A value's index on the grid of `top` steps, as apply() finds it.
 inline int grid_index(float v, int top) {
     const float x = v * static_cast<float>(top) + 0.5f;
     return x >= static_cast<float>(top) ? top : x > 0 ? static_cast<int>(x) : 0;
+}
+
+// The lattice read at each pixel; gray from the function's own samples;
+// and (for a function steep near gray) colours near gray computed.
+void apply_lut(const PreparedAdjustment::State& s, const PixelRows& rows) {
+    const float exact_within = s.steep_near_gray ? PreparedAdjustment::State::exact_near_gray : 0.0f;
+    float* p0 = rows.planes[0];
+    float* p1 = rows.planes[1];
+    float* p2 = rows.planes[2];
+    const float* t = s.lut.data();
+    for (std::size_t i = 0; i < rows.count; ++i) {
+        if (p0[i] == p1[i] && p1[i] == p2[i]) {
+            const float* g = s.gray.data() + static_cast<std::size_t>(grid_index(p0[i], s.grid)) * 3;
+            p0[i] = g[0], p1[i] = g[1], p2[i] = g[2];
+            continue;
+        }
+        if (std::max({p0[i], p1[i], p2[i]}) - std::min({p0[i], p1[i], p2[i]}) < exact_within) {
+            // Held in range as the lattice holds them (not a number: 0).
+            auto held = [](float v) { return v > 0 ? (v < 1 ? double(v) : 1.0) : 0.0; };
+            double c[4] = {held(p0[i]), held(p1[i]), held(p2[i]), 0};
+            s.pixel(c);
+            p0[i] = static_cast<float>(clamp01(c[0])), p1[i] = static_cast<float>(clamp01(c[1])),
+            p2[i] = static_cast<float>(clamp01(c[2]));
+            continue;
+        }
+        const Float4 o = lut_at(t, p0[i], p1[i], p2[i]);
+        p0[i] = o[0], p1[i] = o[1], p2[i] = o[2];
+    }
 }
 
 bool separable(const PreparedAdjustment::State& s) {
@@ -951,7 +1003,7 @@ void PreparedAdjustment::apply(const PixelRows& rows) const {
     }
     const int m = std::min(n, s.pixel_channels);
     if (!s.lut.empty() && m == 3) {
-        apply_lut(s.lut, rows);
+        apply_lut(s, rows);
     } else if (s.pixel && m == s.pixel_channels) {
         for (std::size_t i = 0; i < count; ++i) {
             double c[4];
@@ -994,7 +1046,7 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
                 t[static_cast<std::size_t>(i)] = t2.empty() ? static_cast<float>(k) * step : t2[static_cast<std::size_t>(k)];
             }
         }
-    } else if (lattice_only(a) && lattice_only(b)) {
+    } else if (lattice_only(a) && lattice_only(b) && !a.steep_near_gray && !b.steep_near_gray) {
         // Each lattice colour of the first, put on the grid, read in the
         // second's lattice: at the lattice points this is the second
         // applied to the first's result.
@@ -1010,6 +1062,7 @@ std::unique_ptr<PreparedAdjustment> PreparedAdjustment::fold(const PreparedAdjus
             const Float4 o = lut_at(b.lut.data(), v[0], v[1], v[2]);
             for (std::size_t k = 0; k < 3; ++k) s.lut[i + k] = o[k];
         }
+        s.sample_gray();
     } else {
         return nullptr;
     }

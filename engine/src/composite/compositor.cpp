@@ -3,6 +3,7 @@
 #include "render.hpp"
 
 #include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/parallel.hpp"
 
 #include <algorithm>
@@ -610,16 +611,15 @@ Raster Compositor::render_layer(std::size_t layer_index, SampleType type, std::o
     return read_all(*layer_rows(layer_index, type, region));
 }
 
-std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleType type,
-                                                const psd::Rect& region) const {
-    const Node& n = node_of(*plan_, layer_index);
-    if (n.kind != Node::Kind::Pixels || region.empty()) return std::nullopt;
-    // The node stripped of all that acts on its pixels, alone in a plan
-    // of its own.
+namespace {
+// A node stripped of all that acts on its pixels but, when asked, its
+// vector mask, rendered alone in a plan of its own.
+Raster render_alone(const std::shared_ptr<Compositor::Plan>& plan_of, const Node& n, SampleType type,
+                    const psd::Rect& region, bool keep_vector_mask) {
     Node bare = n;
     bare.clipped.clear();
     bare.user_mask.reset();
-    bare.vector_mask.reset();
+    if (!keep_vector_mask) bare.vector_mask.reset();
     bare.blend_if.reset();
     bare.excluded_channels.clear();
     bare.effects.reset();
@@ -630,13 +630,33 @@ std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleT
     bare.visible = true;
     bare.transparency_shapes = true;
     bare.extent = bare.bounds;
-    auto plan = std::make_shared<Plan>(*plan_);
+    auto plan = std::make_shared<Compositor::Plan>(*plan_of);
     plan->workers.reset();  // theirs work for the other plan
     plan->effect_reach = 0;
     plan->roots.push_back(std::move(bare));
     const Node* solo = &plan->roots.back();
     CompositeRows rows(plan, solo, region, false, type);
     return read_all(rows);
+}
+}  // namespace
+
+std::optional<Raster> Compositor::layer_content(std::size_t layer_index, SampleType type,
+                                                const psd::Rect& region) const {
+    const Node& n = node_of(*plan_, layer_index);
+    if (n.kind != Node::Kind::Pixels || region.empty()) return std::nullopt;
+    return render_alone(plan_, n, type, region, false);
+}
+
+std::optional<Compositor::Shape> Compositor::layer_shape(std::size_t layer_index, SampleType type) const {
+    const Node& n = node_of(*plan_, layer_index);
+    if (n.kind != Node::Kind::Pixels) return std::nullopt;
+    psd::Rect area = n.bounds;
+    if (n.vector_mask && !n.vector_mask->invert && n.vector_mask->density >= 1)
+        area = detail::intersect(
+            area, detail::inflate(n.vector_mask->path->extent(), imaging::feather_reach(n.vector_mask->feather)));
+    if (area == detail::everywhere) area = canvas_of(*plan_->document);
+    if (area.empty()) return std::nullopt;
+    return Shape{render_alone(plan_, n, type, area, true), area};
 }
 
 void Compositor::composite(Tile& tile) const {

@@ -22,4 +22,15 @@ void squared_distance_transform(std::span<float> plane, int width, int height, s
 void squared_distance_within(std::span<float> plane, int width, int height, int reach,
                              std::vector<int>* nearest = nullptr);
 
+// The length strokes measure with: the shortest path of steps to the
+// eight neighbours and to the eight pixels a knight's move away (of
+// lengths 1, sqrt 2 and sqrt 5), so that a grown shape keeps whole pixels
+// along the axes and rounds its corners a little inside the circle.
+double chamfer_length(int dx, int dy);
+
+// In place, as squared_distance_transform: each value, 0 on a feature and
+// huge elsewhere, becomes the chamfer length to the nearest feature (of
+// equal lengths, the first in reading order).
+void chamfer_distance_transform(std::span<float> plane, int width, int height, std::vector<int>* nearest = nullptr);
+
 }  // namespace vemora::engine::composite::detail

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -387,16 +388,21 @@ void blur(Plane& p, int px, int py, double size) {
 // shape covers it at least `least`); `nearest`, when given, takes the
 // shape's value at that pixel (how far into it an antialiased edge lies).
 // With a `reach`, distances beyond it are only known to lie beyond it.
-Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1, float least = 0.5f) {
+// `chamfer`: measured as strokes measure (chamfer_length), not straight.
+Plane distance_to(const Plane& shape, bool inside, Plane* nearest = nullptr, int reach = -1, float least = 0.5f,
+                  bool chamfer = false) {
     constexpr float far = 1e12f;
     Plane d(shape.w, shape.h);
     for (std::size_t i = 0; i < d.v.size(); ++i) d.v[i] = (shape.v[i] >= least) == inside ? 0.0f : far;
     std::vector<int> at;
-    if (reach >= 0)
+    if (chamfer)
+        chamfer_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
+    else if (reach >= 0)
         squared_distance_within(d.v, d.w, d.h, reach, nearest ? &at : nullptr);
     else
         squared_distance_transform(d.v, d.w, d.h, nearest ? &at : nullptr);
-    for (float& v : d.v) v = std::sqrt(v);
+    if (!chamfer)
+        for (float& v : d.v) v = std::sqrt(v);
     if (nearest) {
         *nearest = Plane(d.w, d.h);
         for (std::size_t i = 0; i < d.v.size(); ++i) nearest->v[i] = shape.v[static_cast<std::size_t>(at[i])];
@@ -447,6 +453,7 @@ psd::Rect covered_box(const Plane& shape, float least, int grow) {
 // (strokes).
 struct GrowFrom {
     bool any = false;
+    bool chamfer = false;  // out by chamfer lengths, as outer strokes grow
     float least() const { return any ? std::numeric_limits<float>::denorm_min() : 0.5f; }
     double into(float v) const { return any ? std::clamp(v, 0.0f, 1.0f) : std::clamp(v, 0.5f, 1.0f); }
 };
@@ -562,6 +569,17 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     thread_local std::vector<std::uint64_t> best;
     thread_local std::vector<std::pair<int, int>> runs;
     best.assign(static_cast<std::size_t>(w), none);
+    // Outer strokes measure chamfer lengths (in 16-bit fixed point), the
+    // others squared distances.
+    thread_local std::vector<std::uint32_t> length;
+    const std::size_t side = static_cast<std::size_t>(reach) + 1;
+    if (from.chamfer) {
+        length.resize(side * side);
+        for (std::size_t dy = 0; dy < side; ++dy)
+            for (std::size_t dx = 0; dx < side; ++dx)
+                length[dy * side + dx] = static_cast<std::uint32_t>(
+                    std::lround(chamfer_length(static_cast<int>(dx), static_cast<int>(dy)) * 65536));
+    }
     for (int y = std::max(0, by0 - reach); y < std::min(h, by1 + reach); ++y) {
         const int lo = std::max(0, y - reach), hi = std::min(h - 1, y + reach);
         if (first[static_cast<std::size_t>(lo)] == first[static_cast<std::size_t>(hi) + 1]) continue;
@@ -582,7 +600,9 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                     runs.emplace_back(x0, x1);
                 const std::uint64_t tag = static_cast<std::uint32_t>(i);
                 for (int x = x0; x <= x1; ++x) {
-                    const std::uint64_t d2 = static_cast<std::uint64_t>((x - ex) * (x - ex)) + d2y;
+                    const std::uint64_t d2 = from.chamfer ? length[static_cast<std::size_t>(std::abs(dy)) * side +
+                                                                   static_cast<std::size_t>(std::abs(x - ex))]
+                                                          : static_cast<std::uint64_t>((x - ex) * (x - ex)) + d2y;
                     best[static_cast<std::size_t>(x)] = std::min(best[static_cast<std::size_t>(x)], d2 << 32 | tag);
                 }
             }
@@ -597,7 +617,8 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
                 best[static_cast<std::size_t>(x)] = none;
                 // Covered before, as it still is.
                 if (out[x] >= least) continue;
-                const float d = std::sqrt(static_cast<float>(b >> 32));
+                const float d =
+                    from.chamfer ? static_cast<float>(b >> 32) / 65536.0f : std::sqrt(static_cast<float>(b >> 32));
                 const double into = from.into(edge_value[static_cast<std::size_t>(b & 0xFFFFFFFFu)]);
                 out[x] = std::max(out[x], static_cast<float>(std::clamp(by + into - d, 0.0, 1.0)));
             }
@@ -611,9 +632,12 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
 // with it: the edge lies within the nearest covered pixel as far as that
 // pixel is covered (less half, unless it grows from `any` coverage).
 // `support`, when given, holds every value that is not 0; returned grown
-// as far as the matte grew (or the whole plane, without it).
-psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any = false) {
-    const GrowFrom from{any};
+// as far as the matte grew (or the whole plane, without it). `chamfer`:
+// measured by chamfer lengths, as Photoshop grows a stroke beyond the shape
+// (its corners round a little inside the circle: a pixel one across and
+// three out of a corner lies 1 + sqrt 5 from it, not sqrt 10).
+psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any = false, bool chamfer = false) {
+    const GrowFrom from{any, chamfer};
     const psd::Rect plane{0, 0, g.h, g.w};
     const psd::Rect held = support ? intersect(*support, plane) : plane;
     if (!(by > 0)) return held;
@@ -630,7 +654,7 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) box.at(x, y) = g.at(x + x0, y + y0);
     Plane edge;
-    const Plane d = distance_to(box, true, &edge, reach, from.least());
+    const Plane d = distance_to(box, true, &edge, reach, from.least(), from.chamfer);
     for (int y = 0; y < box.h; ++y)
         for (int x = 0; x < box.w; ++x) {
             const double into = from.into(edge.at(x, y));
@@ -739,7 +763,7 @@ struct Painter {
         if (e.kind == FxKind::Stroke) {
             // Both parts of a stroke run across its whole width, from the
             // shape grown by its outer width.
-            grow(outline, stroke_widths(e).first, &support, true);
+            grow(outline, stroke_widths(e).first, &support, true, true);
         } else if (!over_area) {
             for (std::size_t i = 0; i < outline.v.size(); ++i) outline.v[i] = std::max(outline.v[i], p.v[i]);
         }
@@ -937,17 +961,18 @@ struct Painter {
 
     // A stroke in two parts, each a matte grown from every pixel it covers
     // at all, its edge as far into each as it is covered. Beyond the shape
-    // (Behind): the layer's matte grown by the stroke's outer width, less
-    // the shape: the share of each pixel the stroke covers beside the
-    // shape, drawn beneath the layer's pixels (where they are partly
-    // transparent, it shows through them as far as it covers). Within the
-    // shape (Interior): what lies outside the shape grown inwards by the
-    // inner width, less what lies outside, colouring the layer's pixels.
+    // (Behind): the layer's matte grown by the stroke's outer width (by
+    // chamfer lengths), less the shape: the share of each pixel the stroke
+    // covers beside the shape, drawn beneath the layer's pixels (where they
+    // are partly transparent, it shows through them as far as it covers).
+    // Within the shape (Interior): what lies outside the shape grown
+    // inwards by the inner width (by straight distances, which its slanted
+    // edges follow), less what lies outside, colouring the layer's pixels.
     void stroke(const FxParams& e, FxStage stage) {
         const auto [outer, inner] = stroke_widths(e);
         Plane p = copied(original);
         if (stage == FxStage::Behind) {
-            grow(p, outer, &support, true);
+            grow(p, outer, &support, true, true);
             // A pixel the shape covers to within half a level of 8 bits is
             // covered wholly, as a mask holds it.
             constexpr float whole = 1 - 1 / 510.0f;

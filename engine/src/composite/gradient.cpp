@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 
@@ -326,6 +327,55 @@ void squared_distance_transform(std::span<float> plane, int width, int height, s
             }
     }
     transpose(t.data(), plane.data(), height, width);
+}
+
+double chamfer_length(int dx, int dy) {
+    const int a = std::max(std::abs(dx), std::abs(dy)), b = std::min(std::abs(dx), std::abs(dy));
+    constexpr double r2 = 1.4142135623730951, r5 = 2.2360679774997896;
+    // Knight's moves take two steps along and one across; beyond half as
+    // far across as along, diagonal steps share the way.
+    return 2 * b <= a ? b * r5 + (a - 2 * b) : (a - b) * r5 + (2 * b - a) * r2;
+}
+
+void chamfer_distance_transform(std::span<float> plane, int width, int height, std::vector<int>* nearest) {
+    if (width <= 0 || height <= 0) return;
+    const std::size_t w = static_cast<std::size_t>(width);
+    // Each pixel's nearest feature so far (its column and row), carried
+    // from the neighbours one pass has seen: down the plane, then back up.
+    std::vector<int> fx(plane.size(), -1), fy(plane.size(), -1);
+    std::vector<float> length(plane.size(), std::numeric_limits<float>::infinity());
+    for (std::size_t i = 0; i < plane.size(); ++i)
+        if (plane[i] == 0) {
+            fx[i] = static_cast<int>(i % w), fy[i] = static_cast<int>(i / w);
+            length[i] = 0;
+        }
+    constexpr int steps[8][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, -2}, {1, -2}, {-2, -1}, {2, -1}};
+    auto look = [&](int x, int y, int sign) {
+        const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+        if (length[i] == 0) return;
+        for (const auto& s : steps) {
+            const int nx = x + sign * s[0], ny = y + sign * s[1];
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+            const std::size_t n = static_cast<std::size_t>(ny) * w + static_cast<std::size_t>(nx);
+            if (fx[n] < 0 || (fx[n] == fx[i] && fy[n] == fy[i])) continue;
+            const float d = static_cast<float>(chamfer_length(x - fx[n], y - fy[n]));
+            // Of equal lengths, the feature first in reading order.
+            if (d < length[i] - 1e-4f ||
+                (d < length[i] + 1e-4f && (fy[n] < fy[i] || (fy[n] == fy[i] && fx[n] < fx[i]))))
+                length[i] = d, fx[i] = fx[n], fy[i] = fy[n];
+        }
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) look(x, y, 1);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = width - 1; x >= 0; --x) look(x, y, -1);
+    for (std::size_t i = 0; i < plane.size(); ++i)
+        if (fx[i] >= 0) plane[i] = length[i];
+    if (nearest) {
+        nearest->resize(plane.size());
+        for (std::size_t i = 0; i < plane.size(); ++i)
+            (*nearest)[i] = fx[i] < 0 ? static_cast<int>(i) : fy[i] * width + fx[i];
+    }
 }
 
 void squared_distance_within(std::span<float> plane, int width, int height, int reach, std::vector<int>* nearest) {

@@ -10,9 +10,11 @@
 #include "vemora/engine/imaging/feather.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/legacy_effects.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -151,13 +153,51 @@ using namespace detail;
 
 namespace {
 
-// The gamma through which Photoshop blends the antialiased edges of text
-// with what lies beneath: black text on white at coverage a comes out at
-// (1 - a)^(1 / gamma). Fitted to the glyph edges of the merged images of
-// four corpus documents (black, red, gray and green text over white and
-// black), where it leaves 1.7 levels on average against 10 to 26 for a
-// plain blend.
-constexpr float text_blend_gamma = 1.5f;
+// Photoshop blends text colours with what lies beneath in a space of its
+// own gamma (its colour settings' "Blend Text Colors Using Gamma", 1.45 by
+// default): the colours' linear light raised to 1 / 1.45, so that black
+// text on white at coverage a comes out at srgb((1 - a)^1.45). The glyph
+// edges of the merged images Photoshop wrote from CS6 on follow this to a
+// level or two, at every coverage.
+constexpr float text_blend_gamma = 1.45f;
+
+// Text set with the platform's own grayscale antialiasing: the system's
+// rasterizer has shaped its coverage already, and Photoshop blends it
+// plainly (its LCD antialiasing it blends as its own).
+bool platform_gray_text(const Layer& l) {
+    const psd::TaggedBlock* b = l.blocks().find(fourcc("TySh"));
+    if (!b) return false;
+    try {
+        const psd::TypeToolBlock type = psd::parse_type_tool(b->data);
+        const psd::descriptor::Value* v = type.text.find("AntA");
+        return v && v->id2.text == "antiAliasPlatformGray";
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// Whether the version that wrote the document (the name its version
+// resource keeps, "Adobe Photoshop CS5") blended text that way: versions
+// before CS6 blended text colours plainly. A file without the resource is
+// drawn as Photoshop draws it now.
+bool blends_text_through_gamma(const psd::Document& d) {
+    const auto v = d.resources().get<psd::VersionInfo>(psd::resource_id::version_info);
+    if (!v) return true;
+    std::string name;
+    for (const char16_t c : v->reader_name) name += c < 128 ? static_cast<char>(c) : '?';
+    const std::string app = "Photoshop ";
+    const std::size_t at = name.find(app);
+    if (at == std::string::npos) return true;
+    const std::string rest = name.substr(at + app.size());
+    if (rest.rfind("CS", 0) == 0) {
+        // "CS" alone was the eighth version; "CS2" to "CS5" came after it.
+        const bool digit = rest.size() > 2 && rest[2] >= '0' && rest[2] <= '9';
+        return digit && std::atoi(rest.c_str() + 2) >= 6;
+    }
+    // "7.0" and earlier are numbered; "CC" and the years came after CS6.
+    const bool numbered = !rest.empty() && rest[0] >= '0' && rest[0] <= '9' && rest.find('.') != std::string::npos;
+    return !numbered || std::atoi(rest.c_str()) >= 13;
+}
 
 struct Builder {
     Compositor::Plan& plan;
@@ -484,10 +524,10 @@ struct Builder {
             note(n, quoted(l) + ": fill layer rendered from its stored pixels");
         } else if (is_text(l)) {
             note(n, quoted(l) + ": text layer rendered from its stored pixels");
-            // Photoshop blends text colours through a gamma of its own
-            // (its colour settings' "Blend Text Colors Using Gamma"): the
-            // exponent its merged images of 8- and 16-bit RGB documents show.
-            if (plan.mode == psd::ColorMode::RGB && plan.depth <= 16 && n.mode == BlendMode::Normal)
+            // Photoshop blends text colours through a gamma of its own,
+            // as its merged images of 8- and 16-bit RGB documents show.
+            if (plan.mode == psd::ColorMode::RGB && plan.depth <= 16 && n.mode == BlendMode::Normal &&
+                blends_text_through_gamma(doc) && !platform_gray_text(l))
                 n.blend_gamma = text_blend_gamma;
         } else if (is_smart_object(l)) {
             note(n, quoted(l) + ": smart object rendered from its stored pixels");
@@ -621,7 +661,7 @@ void Compositor::Plan::build() {
         channels = std::min(planes, 16);
         if (doc.merged_alpha() && static_cast<int>(m.size()) > planes) {
             n.alpha = &m[static_cast<std::size_t>(planes)];
-            n.unmatte = true;
+            n.unmatte = doc.merged_matted();
         }
         roots.push_back(std::move(n));
     } else {

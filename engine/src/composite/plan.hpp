@@ -90,7 +90,8 @@ struct Node {
     std::optional<VectorMask> outline;
 
     // Text layers of RGB documents: Photoshop blends their colours with
-    // what lies beneath through this gamma (1: plainly).
+    // what lies beneath in a space of this gamma over linear light (1:
+    // plainly, in the document's own values).
     float blend_gamma = 1;
     // Artboards: nothing of the node shows outside this rectangle.
     std::optional<psd::Rect> clip;

@@ -3,6 +3,7 @@
 #include "render.hpp"
 
 #include "blend_ops.hpp"
+#include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/feather.hpp"
 
@@ -305,31 +306,34 @@ void blend(const Tile& s, Tile& acc, const BlendSpec& spec) {
 
 namespace {
 
-// Blends `s` into `acc` with colours raised to `gamma` (and back), over
-// the pixels `s` covers.
+// Blends `s` into `acc` in a space of `gamma` over linear light (the
+// document's sRGB values decoded, then raised to 1 / gamma, and back),
+// over the pixels `s` covers.
 void blend_through_gamma(Tile& s, Tile& acc, const BlendSpec& spec, float gamma) {
     const psd::Rect a = intersect(s.area(), acc.area());
     if (a.empty()) return;
-    const int n = s.color_channels();
+    const int n = s.color_channels(), w = static_cast<int>(a.width());
     const float k = 1 / gamma;
-    auto raise = [](float* v, int w, const float* al, float e) {
+    auto to_space = [k, w](float* v, const float* al) {
         for (int x = 0; x < w; ++x)
-            if (al[x] > 0) v[x] = std::pow(std::max(v[x], 0.0f), e);
+            if (al[x] > 0) v[x] = std::pow(color::srgb_to_linear(v[x]), k);
     };
     Rows src, dst;
     for (int y = a.top; y < a.bottom; ++y) {
         src.at(s, y, a.left);
         dst.at(acc, y, a.left);
         for (int c = 0; c < n; ++c) {
-            raise(src.c[c], static_cast<int>(a.width()), src.c[n], gamma);
-            raise(dst.c[c], static_cast<int>(a.width()), src.c[n], gamma);
+            to_space(src.c[c], src.c[n]);
+            to_space(dst.c[c], src.c[n]);
         }
     }
     blend(s, acc, spec);
     for (int y = a.top; y < a.bottom; ++y) {
         src.at(s, y, a.left);
         dst.at(acc, y, a.left);
-        for (int c = 0; c < n; ++c) raise(dst.c[c], static_cast<int>(a.width()), src.c[n], k);
+        for (int c = 0; c < n; ++c)
+            for (int x = 0; x < w; ++x)
+                if (src.c[n][x] > 0) dst.c[c][x] = color::linear_to_srgb(std::pow(std::max(dst.c[c][x], 0.0f), gamma));
     }
 }
 

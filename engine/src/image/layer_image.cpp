@@ -469,6 +469,59 @@ bool repaint_fill_pixels(psd::Document& document, psd::Layer& record) {
     return true;
 }
 
+namespace {
+
+// The pixels of an RGBA raster that are not wholly transparent, in the
+// raster's coordinates; empty when there are none.
+psd::Rect covered_pixels(const Raster& rgba) {
+    const SampleType type = rgba.format().type;
+    const std::size_t size = sample_size(type);
+    psd::Rect r{rgba.height(), rgba.width(), 0, 0};
+    for (int y = 0; y < rgba.height(); ++y) {
+        const std::uint8_t* row = rgba.row(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (imaging::load_sample(row + (static_cast<std::size_t>(x) * 4 + 3) * size, type) > 0) {
+                r.top = std::min(r.top, y);
+                r.bottom = y + 1;
+                r.left = std::min(r.left, x);
+                r.right = std::max(r.right, x + 1);
+            }
+    }
+    return r.empty() ? psd::Rect{} : r;
+}
+
+}  // namespace
+
+bool paint_shape_pixels(psd::Document& document, psd::Layer& record) {
+    const auto at = document.layers().index_of(record);
+    if (!at || !psd::is_shape_layer(record)) return false;
+    using M = psd::ColorMode;
+    const M mode = document.color_mode();
+    if (mode != M::RGB && mode != M::Grayscale && mode != M::CMYK && mode != M::Lab) return false;  // not writable
+    // Without its pixels the compositor draws the layer from its settings.
+    psd::drop_stored_fill_pixels(record);
+    std::optional<composite::Compositor::Shape> drawn;
+    try {
+        drawn = composite::Compositor(document).layer_shape(*at, sample_type_of(document.depth()));
+    } catch (const Exception&) {
+    }
+    if (!drawn) return false;
+    const psd::Rect c = covered_pixels(drawn->pixels);
+    if (c.empty()) return true;
+    // The margin lies outside what the shape can cover: transparent.
+    const psd::Rect kept{c.top - 1, c.left - 1, c.bottom + 1, c.right + 1};
+    Raster pixels(static_cast<int>(kept.width()), static_cast<int>(kept.height()), drawn->pixels.format());
+    const std::size_t pixel = drawn->pixels.format().pixel_size();
+    for (int y = c.top; y < c.bottom; ++y)
+        std::memcpy(pixels.row(y - kept.top) + pixel, drawn->pixels.row(y) + static_cast<std::size_t>(c.left) * pixel,
+                    static_cast<std::size_t>(c.width()) * pixel);
+    const psd::Rect& area = drawn->area;
+    write_layer_pixels(document, record, pixels,
+                       psd::Rect{area.top + kept.top, area.left + kept.left, area.top + kept.bottom,
+                                 area.left + kept.right});
+    return true;
+}
+
 void write_layer_pixels(const psd::Document& document, psd::Layer& record, const Raster& rgba) {
     const psd::Rect& at = record.bounds();
     write_layer_pixels(document, record, rgba, psd::Rect{at.top, at.left, at.top + rgba.height(), at.left + rgba.width()});

@@ -11,6 +11,7 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 
 #include <algorithm>
@@ -350,6 +351,17 @@ void PsdImage::check_writable() const {
     }
 }
 
+void PsdImage::paint_drawn_shapes() const {
+    psd::LayerList& list = document_->layers();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        psd::Layer& record = list[i];
+        if (!record.bounds().empty() || !psd::is_shape_layer(record) || !paint_shape_pixels(*document_, record))
+            continue;
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto view = held.lock(); view && view->record_ref().get() == &record) view->record_changed();
+    }
+}
+
 void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
     const auto* o = std::get_if<PsdOptions>(&options);
     if (o) check_psd_options(*o);
@@ -386,6 +398,9 @@ void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Re
         // Readers that show the merged image see the layers as they are now;
         // the stored one pictures the global light as it was.
         if (global_light(*document_) != merged_light_) merged_outdated_ = true;
+        // So do readers that show the layers' own pixels: the shape layers
+        // drawn from their settings keep the pixels these paint from now on.
+        if (merged_stale_ || merged_outdated_) paint_drawn_shapes();
         if (merged_stale_ || o->refresh_merged || merged_outdated_) {
             refresh_merged(*document_, o->refresh_merged || merged_outdated_);
             merged_stale_ = merged_outdated_ = false;

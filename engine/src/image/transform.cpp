@@ -382,7 +382,7 @@ Raster merged_raster(const Document& d, ColorModel model) {
     const Plane* alpha =
         d.merged_alpha() && static_cast<int>(m.size()) > nc ? &m[static_cast<std::size_t>(nc)].pixels() : nullptr;
     Raster r = interleave(colour, true, alpha, d.width(), d.height(), d.depth(), model, model == ColorModel::CMYK);
-    if (alpha) matte(r, true);
+    if (alpha && d.merged_matted()) matte(r, true);
     return r;
 }
 

@@ -78,6 +78,7 @@ CurveTable curve_table(const CurveChannel& channel, bool discrete) {
 namespace {
 
 double wrap(double h) {
+    if (h >= 0 && h < 360.0) return h;  // the common case, without the division
     h = std::fmod(h, 360.0);
     return h < 0 ? h + 360.0 : h;
 }

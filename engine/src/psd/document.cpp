@@ -2,6 +2,7 @@
 // colour conversion of layers and the merged image.
 #include "sections.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/layer_block.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
@@ -24,6 +25,20 @@ bool is_layer_block(FourCC key) {
 
 FourCC storage_key(LayerStorage s) {
     return s == LayerStorage::Lr16 ? key_lr16 : s == LayerStorage::Lr32 ? key_lr32 : key_layr;
+}
+
+// Section-level markers that the merged image's first extra plane is its
+// transparency: writers set them beside, or instead of, a negative layer
+// count, which a document without layers cannot carry.
+constexpr FourCC transparency_markers[] = {fourcc("Mtrn"), fourcc("Mt16"), fourcc("Mt32")};
+
+bool is_transparency_marker(FourCC key) {
+    return std::find(std::begin(transparency_markers), std::end(transparency_markers), key) !=
+           std::end(transparency_markers);
+}
+
+FourCC transparency_marker(int depth) {
+    return transparency_markers[depth == 32 ? 2 : depth == 16 ? 1 : 0];
 }
 
 }  // namespace
@@ -148,6 +163,8 @@ struct DocumentReader {
                                                        : LayerStorage::Layr;
                 return true;
             });
+            for (const TaggedBlock& b : d.global_blocks_.stored())
+                if (is_transparency_marker(b.key)) d.merged_alpha_ = true;
         }
         r.pop_limit(outer);
         r.seek(section_end);
@@ -274,9 +291,13 @@ struct DocumentWriter {
             info.bytes().bytes(d.layer_info_tail_);
         s.bytes().length(info.size(), ctx.psb);
         s.append(std::move(info));
+        // Without layers, no count carries the sign of merged transparency.
+        const bool add_marker = d.merged_alpha_ && d.layers_.empty() &&
+                                std::none_of(d.global_blocks_.stored().begin(), d.global_blocks_.stored().end(),
+                                             [](const TaggedBlock& b) { return is_transparency_marker(b.key); });
         // Global layer mask info.
         const GlobalLayerMaskInfo& g = d.global_mask_;
-        if (g.present || (!g.omitted && !d.global_blocks_.empty())) {
+        if (g.present || (!g.omitted && (!d.global_blocks_.empty() || add_marker))) {
             ByteWriter& w = s.bytes();
             const std::size_t at = w.placeholder(false);
             if (g.has_fields) {
@@ -300,16 +321,26 @@ struct DocumentWriter {
             layers_written = true;
         };
         for (const TaggedBlock& b : d.global_blocks_.items()) {
-            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_))
+            if (in_block && !layers_written && b.key == storage_key(d.layer_storage_)) {
                 layer_block(b);
-            else
+            } else if (is_transparency_marker(b.key)) {
+                // Kept only while the merged image has its transparency.
+                if (d.merged_alpha_) write_block(s.bytes(), b, framing);
+            } else {
                 write_block(s.bytes(), b, framing);
+            }
         }
         if (!layers_written) {
             TaggedBlock b;
             b.key = storage_key(d.layer_storage_);
             b.keep_layout = false;
             layer_block(b);
+        }
+        if (add_marker) {
+            TaggedBlock b;
+            b.key = transparency_marker(d.header_.depth);
+            b.keep_layout = false;
+            write_block(s.bytes(), b, framing);
         }
         s.bytes().bytes(d.section_tail_);
         return s;
@@ -426,6 +457,34 @@ const std::vector<Channel>& Document::merged() const {
         merged_loaded_ = true;
     }
     return merged_;
+}
+
+bool Document::merged_matted() const {
+    const std::vector<Channel>& m = merged();
+    const int n = color_channel_count(color_mode(), header_.channels), bits = depth();
+    if (!merged_alpha_ || bits < 8 || static_cast<int>(m.size()) <= n) return false;
+    // Lab's a and b are matted onto their neutral middle, not the top:
+    // only the lightness is measured there.
+    const int measured = color_mode() == ColorMode::Lab ? 1 : n;
+    const std::size_t w = static_cast<std::size_t>(width()), size = static_cast<std::size_t>(bits / 8);
+    const SampleType type = bits == 8 ? SampleType::UInt8 : bits == 16 ? SampleType::UInt16 : SampleType::Float32;
+    // Matted integers lie at or above 1 - alpha exactly; the slack only
+    // absorbs the arithmetic of fractions.
+    const double slack = bits == 8 ? 0.25 / 255 : bits == 16 ? 0.25 / 65535 : 1e-5;
+    std::vector<std::unique_ptr<ChannelRowReader>> planes;
+    for (int c = 0; c < measured; ++c) planes.push_back(m[static_cast<std::size_t>(c)].row_reader());
+    const auto alpha = m[static_cast<std::size_t>(n)].row_reader();
+    std::vector<std::uint8_t> a(w * size), row(w * size);
+    for (std::int64_t y = 0; y < static_cast<std::int64_t>(height()); ++y) {
+        alpha->read_rows(y, 1, a.data(), a.size());
+        for (const auto& p : planes) {
+            p->read_rows(y, 1, row.data(), row.size());
+            for (std::size_t x = 0; x < w; ++x)
+                if (imaging::load_sample(&row[x * size], type) + imaging::load_sample(&a[x * size], type) < 1 - slack)
+                    return false;
+        }
+    }
+    return true;
 }
 
 std::vector<Channel>& Document::merged_mutable() {
@@ -659,8 +718,9 @@ std::unique_ptr<RowSource> Document::merged_rows(SampleType type) const {
         planes[static_cast<std::size_t>(c)] = m[static_cast<std::size_t>(c)].row_reader();
     std::unique_ptr<ChannelRowReader> alpha;
     if (merged_alpha_ && static_cast<int>(m.size()) > n) alpha = m[static_cast<std::size_t>(n)].row_reader();
+    const bool matted = alpha && merged_matted();
     return std::make_unique<PlanesRowSource>(width(), height(), std::move(conv), std::move(planes), std::move(alpha),
-                                             type, depth(), true);
+                                             type, depth(), matted);
 }
 
 Raster Document::layer_rgba(const Layer& layer, SampleType type) const {

@@ -351,6 +351,29 @@ TEST(Adjustments, ColourAdjustmentsApplyInCmykAndLab) {
             }
 }
 
+TEST(Adjustments, GrayThroughTheLatticeIsTheFunctionsOwn) {
+    // The lattice cells around a gray hold colours that are not gray; a
+    // gray is what the function itself makes of it, at every level.
+    for (const auto& [name, s] : colour_changes())
+        for (int depth : {8, 16}) {
+            SCOPED_TRACE(name + " at " + std::to_string(depth) + " bits");
+            const PreparedAdjustment lattice(s, ColorMode::RGB, depth), exact(s, ColorMode::RGB, depth, {}, false);
+            std::array<std::vector<float>, 3> a, b;
+            for (int v = 0; v < 256; ++v)
+                for (std::size_t c = 0; c < 3; ++c) a[c].push_back(v / 255.0f), b[c].push_back(v / 255.0f);
+            PixelRows ra, rb;
+            ra.channels = rb.channels = 3;
+            ra.count = rb.count = 256;
+            for (std::size_t c = 0; c < 3; ++c) ra.planes[c] = a[c].data(), rb.planes[c] = b[c].data();
+            lattice.apply(ra);
+            exact.apply(rb);
+            float worst = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+                for (std::size_t i = 0; i < 256; ++i) worst = std::max(worst, std::fabs(a[c][i] - b[c][i]) * 255.0f);
+            EXPECT_LE(worst, depth == 8 ? 0.01f : 0.1f);  // 16 bits: the grid's nearest gray
+        }
+}
+
 TEST(Adjustments, IdentitySettingsLeaveCmykAndLabUnchanged) {
     const std::vector<Color> pixels = {{0, 0, 0, 0}, {255, 255, 255, 255}, {12, 200, 99, 40}, {128, 64, 250, 200}};
     for (const auto& [name, s] : identities())
@@ -460,6 +483,10 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     vibrance.vibrance = 40;
     psd::SelectiveColorBlock selective;
     selective.corrections[1] = {10, -20, 0, 5};
+    psd::HueSaturationBlock duller = hue;
+    duller.master[1] = -20;
+    psd::VibranceSettings less_vibrant;
+    less_vibrant.vibrance = -40;
     struct Case {
         std::string name;
         AdjustmentSettings first, then;
@@ -467,8 +494,8 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     } cases[] = {
         {"posterize, levels", psd::PosterizeBlock{6, {0, 0}}, levels, 0},
         {"invert, curves", InvertSettings{}, curve({{0, 0}, {100, 140}, {255, 255}}), 0},
-        {"hue/saturation, vibrance", hue, vibrance, 2.0f},
-        {"vibrance, selective colour", vibrance, selective, 1.5f},
+        {"hue/saturation, selective colour", duller, selective, 2.0f},
+        {"vibrance, selective colour", less_vibrant, selective, 1.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,6 +521,13 @@ TEST(Adjustments, FoldedAdjustmentsDoWhatTheyDoOneAfterTheOther) {
     EXPECT_FALSE(PreparedAdjustment::fold(tone, colour));
     EXPECT_FALSE(PreparedAdjustment::fold(colour, tone));
     EXPECT_FALSE(PreparedAdjustment::fold(threshold, tone));
+    // Nor a saturation raise, which near gray is computed colour by colour:
+    // colours another lattice gives near gray it multiplies past what a
+    // lattice holds.
+    const PreparedAdjustment selective_colour(selective, ColorMode::RGB, 8), vibrant(vibrance, ColorMode::RGB, 8);
+    EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(colour, selective_colour));
+    EXPECT_FALSE(PreparedAdjustment::fold(selective_colour, vibrant));
     EXPECT_FALSE(PreparedAdjustment::fold(PreparedAdjustment(levels, ColorMode::RGB, 32),
                                           PreparedAdjustment(levels, ColorMode::RGB, 32)));
 }

@@ -83,18 +83,12 @@ const std::map<std::string, std::string> drawn_known = {
     {"psdtools/effect-stroke-gradient.psd",
      "a noise gradient stroke: its random ramp is not Photoshop's (the other text layer's gradient stroke is within "
      "the bound)"},
-    {"psdtools/adjustments/huesaturation_saturation_rgb.psd",
-     "two stacked adjustments whose hue ranges raise and lower saturation over the same hues: the largest raise and "
-     "the largest lowering over what it leaves match each alone (within 1.2 levels), not the pair"},
 };
 
 // Drawn content whose fault is found and not mended yet, with what is
 // wrong; it prints as KNOWN and stays out of the shares below until it is
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
-    {"psdtools/adjustments/huesaturation_rgb.psd",
-     "hue/saturation with several hue ranges edited: the hue Photoshop finds for nearly neutral colours (it steps), "
-     "and ranges of both signs over the same hues in a stacked pair"},
     {"psdtools/fill_adjustments.psd",
      "sixteen adjustments over shapes, of which brightness/contrast, vibrance, colour balance and photo filter are "
      "not Photoshop's yet (the pattern overlay beneath them is placed as Photoshop places it)"},
@@ -350,9 +344,8 @@ Result check(const fs::path& file, const Check& how = {}) {
     }
     if (why == "has text layers" && !how.vector_shapes && !how.away_from_text && !how.drawn_fills) {
         // Unchanged text layers are drawn from the pixels Photoshop stored
-        // for them; Photoshop blends text colours through a gamma of its
-        // own, so glyph edges come some levels apart from those pixels
-        // blended plainly: the looser measure decides.
+        // for them, blended as it blends text colours; where it drew the
+        // glyphs anew, their edges differ: the looser measure decides.
         const double far = stats.count ? double(stats.over_far) / stats.count : 0;
         std::snprintf(buf, sizeof buf, "mean %.3f, %.3f%% above %.0f levels, max %.2f at %d,%d channel %d",
                       stats.mean(), 100 * far, drawn_far_levels, stats.max, stats.max_x, stats.max_y, stats.max_c);

@@ -6,6 +6,7 @@
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/type_tool.hpp"
 
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
@@ -124,23 +125,57 @@ TEST(Compositor, ArtboardsDrawTheirBackgroundAndHoldTheirLayers) {
 }
 
 TEST(Compositor, TextBlendsThroughPhotoshopsTextGamma) {
-    // Black text half covering a pixel over white comes out lighter than
-    // a plain blend, (1 - a)^(1 / 1.5), in RGB documents; a pixel layer
-    // of the same pixels, or text in a gray document, blends plainly.
-    for (const bool text : {true, false})
-        for (const ColorMode mode : {ColorMode::RGB, ColorMode::Grayscale}) {
-            SCOPED_TRACE(std::to_string(text) + " " + std::to_string(static_cast<int>(mode)));
-            Document d = Document::create(2, 1, mode, 8, mode == ColorMode::RGB ? 3 : 1);
-            solid(d, "white", {0, 0, 1, 2}, {255, 255, 255, 255});
-            Layer& glyphs = solid(d, "glyphs", {0, 0, 1, 2}, {0, 0, 0, 255});
-            const PlaneFormat f{2, 1, 8};
-            glyphs.set_channel(channel_id::transparency, f, std::vector<std::uint8_t>{128, 255});
-            if (text) glyphs.blocks().set_data(fourcc("TySh"), std::vector<std::uint8_t>(4, 0));
-            const Raster r = Compositor(d).render();
-            const double plain = 127, through = 255 * std::pow(127 / 255.0, 1 / 1.5);
-            EXPECT_NEAR(at(r, 0, 0)[0], text && mode == ColorMode::RGB ? through : plain, 1);
-            EXPECT_EQ(at(r, 1, 0)[0], 0);
+    // Black text over white at these coverages, as Photoshop's merged
+    // images hold it: blended in a space of gamma 1.45 over linear light.
+    const std::array<std::pair<std::uint8_t, int>, 7> photoshop = {
+        {{16, 245}, {64, 212}, {112, 176}, {160, 134}, {208, 83}, {250, 11}, {253, 3}}};
+    struct Case {
+        const char* what;
+        ColorMode mode;
+        bool text;
+        const char* written_by;  // the version resource's name; null: none
+        const char* anti_alias;  // the text's antialiasing
+        bool through_gamma;
+    };
+    const Case cases[] = {
+        {"text", ColorMode::RGB, true, nullptr, "AnSm", true},
+        {"text written from CS6 on", ColorMode::RGB, true, "Adobe Photoshop CS6", "AnSm", true},
+        {"text written in 2021", ColorMode::RGB, true, "Adobe Photoshop 2021", "AnSm", true},
+        {"text written by CS5", ColorMode::RGB, true, "Adobe Photoshop CS5", "AnSm", false},
+        {"text written by 7.0", ColorMode::RGB, true, "Adobe Photoshop 7.0", "AnSm", false},
+        {"text antialiased by the platform in gray", ColorMode::RGB, true, nullptr, "antiAliasPlatformGray", false},
+        {"text antialiased by the platform for LCDs", ColorMode::RGB, true, nullptr, "antiAliasPlatformLCD", true},
+        {"a pixel layer", ColorMode::RGB, false, nullptr, nullptr, false},
+        {"text in a gray document", ColorMode::Grayscale, true, nullptr, "AnSm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int w = static_cast<int>(photoshop.size());
+        Document d = Document::create(w, 1, c.mode, 8, c.mode == ColorMode::RGB ? 3 : 1);
+        if (c.written_by) {
+            VersionInfo v;
+            for (const char* p = c.written_by; *p; ++p) v.reader_name += static_cast<char16_t>(*p);
+            v.writer_name = u"Adobe Photoshop";
+            d.resources().set(v);
         }
+        solid(d, "white", {0, 0, 1, w}, {255, 255, 255, 255});
+        Layer& glyphs = solid(d, "glyphs", {0, 0, 1, w}, {0, 0, 0, 255});
+        std::vector<std::uint8_t> cover;
+        for (const auto& [a, m] : photoshop) cover.push_back(a);
+        glyphs.set_channel(channel_id::transparency, PlaneFormat{w, 1, 8}, cover);
+        if (c.text) {
+            TypeToolBlock type;
+            type.text.items.push_back(
+                {descriptor::Identifier("AntA"), descriptor::Value::of_enum("Annt", c.anti_alias)});
+            glyphs.blocks().set_data(fourcc("TySh"), encode(type));
+        }
+        const Raster r = Compositor(d).render();
+        for (int x = 0; x < w; ++x) {
+            const auto [a, m] = photoshop[static_cast<std::size_t>(x)];
+            EXPECT_NEAR(at(r, x, 0)[0], c.through_gamma ? m : 255 - a, c.through_gamma ? 1 : 0)
+                << "coverage " << int(a);
+        }
+    }
 }
 
 TEST(Compositor, ClippingKeepsTheBaseShape) {

@@ -316,6 +316,32 @@ TEST(LayerEffects, StrokePositions) {
     }
 }
 
+TEST(LayerEffects, AnOutsideStrokeRoundsCornersAsPhotoshopDoes) {
+    // A 3 px blue stroke outside the square: full along its sides, and
+    // round at its corners by chamfer lengths (steps of 1, sqrt 2 and
+    // sqrt 5), as Photoshop's merged images show: one pixel across and
+    // three out of a corner it covers 195 of 255, two across 90.
+    Layer* red = nullptr;
+    Document d = square(&red);
+    dsc::Descriptor s = effect("FrFX", rgb(0, 0, 255));
+    s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+    s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+    s.set("Sz  ", pixels(3));
+    set_effects(*red, {{"FrFX", s}});
+    const Raster r = Compositor(d).render();
+    struct Case {
+        int x, y, covered;
+    };
+    for (const Case c : {Case{1, 5, 255}, Case{3, 1, 195}, Case{1, 3, 195}, Case{2, 1, 90}, Case{1, 2, 90},
+                         Case{1, 1, 0}, Case{9, 1, 90}, Case{8, 10, 195}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        const Pixel p = at(r, c.x, c.y);
+        EXPECT_NEAR(p[0], 255 - c.covered, 1);
+        EXPECT_NEAR(p[1], 255 - c.covered, 1);
+        EXPECT_EQ(p[2], 255);
+    }
+}
+
 TEST(LayerEffects, StrokesAroundPartlyTransparentPixels) {
     // A red square covered half everywhere, over white, with a 2 px green
     // stroke. Every pixel the layer covers at all is the shape's edge,

@@ -5,6 +5,7 @@
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
 #include "vemora/engine/psd/layer_hash.hpp"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,34 @@ TEST(LayerImage, AFillLayerThatKeepsPixelsIsRepaintedFromItsSettings) {
             const std::uint8_t* p = px.row(y) + 4 * x;
             EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{255, 0, 0, 255}));
         }
+}
+
+TEST(LayerImage, AShapeLayerGetsThePixelsItsOutlinePaints) {
+    // A black square over 3..7 of 10 x 10, drawn from its settings: the
+    // pixels it paints, and a transparent pixel around them.
+    psd::Document d = psd::Document::create(10, 10, psd::ColorMode::RGB, 8, 3);
+    d.layers().push_back(std::make_shared<psd::Layer>(psd::make_shape_layer(8, psd::Rect{3, 3, 7, 7}, 10, 10)));
+    psd::Layer& shape = d.layers()[0];
+    EXPECT_TRUE(shape.bounds().empty());
+    const Raster drawn = composite_of(d);
+    ASSERT_TRUE(paint_shape_pixels(d, shape));
+    EXPECT_EQ(shape.bounds(), (psd::Rect{2, 2, 8, 8}));
+    const Raster px = d.layer_rgba(shape, SampleType::UInt8);
+    ASSERT_EQ(px.width(), 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool inside = x > 0 && x < 5 && y > 0 && y < 5;
+            EXPECT_EQ(px.row(y)[4 * x + 3], inside ? 255 : 0) << x << "," << y;
+            if (inside) EXPECT_EQ(px.row(y)[4 * x], 0);
+        }
+    // Stored, the pixels show as the settings did.
+    expect_same(composite_of(d), drawn);
+    // An outline without subpaths paints nothing; a plain layer is no shape.
+    d.layers().push_back(std::make_shared<psd::Layer>(psd::make_shape_layer(8)));
+    EXPECT_FALSE(paint_shape_pixels(d, d.layers()[1]));
+    EXPECT_TRUE(d.layers()[1].bounds().empty());
+    psd::Layer& plain = d.add_layer("plain", {});
+    EXPECT_FALSE(paint_shape_pixels(d, plain));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int channels_of(ColorMode m) {
     return m == ColorMode::CMYK ? 4 : m == ColorMode::Grayscale ? 1 : 3;
 }
 
-Levels run(const AdjustmentSettings& s, ColorMode mode, int depth, Levels in, const AdjustmentContext& context = {}) {
+Levels run(const AdjustmentSettings& s, ColorMode mode, int depth, Levels in, const AdjustmentContext& context = {},
+           bool lattice = true) {
     const int n = channels_of(mode);
     std::array<float, 4> v{};
     PixelRows rows;
@@ -50,7 +51,7 @@ Levels run(const AdjustmentSettings& s, ColorMode mode, int depth, Levels in, co
         v[static_cast<std::size_t>(c)] = static_cast<float>(in[static_cast<std::size_t>(c)] / 255);
         rows.planes[static_cast<std::size_t>(c)] = &v[static_cast<std::size_t>(c)];
     }
-    const PreparedAdjustment prepared(s, mode, depth, context);
+    const PreparedAdjustment prepared(s, mode, depth, context, lattice);
     EXPECT_TRUE(prepared.unsupported().empty()) << prepared.unsupported();
     prepared.apply(rows);
     Levels out{};
@@ -334,28 +335,97 @@ TEST(AdjustmentKinds, ColourKindsInEveryMode) {
     }
 }
 
-TEST(AdjustmentKinds, OverlappingHueRangesOfSaturation) {
-    // Two ranges over the reds: of two raises the larger applies; a
-    // lowering applies over what the raise leaves.
-    auto two = [](int first, int second) {
-        psd::HueSaturationBlock b;
-        b.ranges = psd::default_hue_ranges();
-        b.ranges[0].saturation = static_cast<std::int16_t>(first);
-        b.ranges[1].borders = b.ranges[0].borders;
-        b.ranges[1].saturation = static_cast<std::int16_t>(second);
-        return b;
+// A hue/saturation record of its master values and six ranges (borders,
+// then hue, saturation, lightness).
+psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master,
+                                       const std::array<std::array<std::int16_t, 7>, 6>& ranges) {
+    psd::HueSaturationBlock b;
+    b.master = master;
+    for (const auto& r : ranges) b.ranges.push_back({{r[0], r[1], r[2], r[3]}, r[4], r[5], r[6]});
+    return b;
+}
+
+TEST(AdjustmentKinds, HueSaturationAsPhotoshopComputesIt) {
+    // Photoshop's own results (8-bit RGB documents, each edit masked to
+    // its own part of the canvas), for what each shows:
+    // - the master lightness comes first, on the document's integer
+    //   values, and the hue is then that of the rounded colour: near gray
+    //   it steps, and a colour may turn gray;
+    // - saturation +100 multiplies by 128, no further than full
+    //   saturation: one level from gray gives half the range;
+    // - ranges raise saturation by what they add to the factor, after the
+    //   master's lowering, and overlapping lowerings take at most all the
+    //   colour, then raises add again;
+    // - ranges' lightness adds up range after range, held within -100..100.
+    const std::array<std::array<std::int16_t, 7>, 6> plain = {{{315, 345, 15, 45, 0, 0, 0},
+                                                               {15, 45, 75, 105, 0, 0, 0},
+                                                               {75, 105, 135, 165, 0, 0, 0},
+                                                               {135, 165, 195, 225, 0, 0, 0},
+                                                               {195, 225, 255, 285, 0, 0, 0},
+                                                               {255, 285, 315, 345, 0, 0, 0}}};
+    const psd::HueSaturationBlock turn_darken_saturate = hue_saturation({122, 100, -37}, plain);
+    const psd::HueSaturationBlock raise_over_lowered = hue_saturation(
+        {0, -97, 0}, {{{207, 239, 351, 37, 32, 93, 0},
+                       {15, 45, 75, 105, 0, 0, 0},
+                       {267, 315, 343, 27, -38, -83, 0},
+                       {279, 46, 107, 147, 0, -61, 0},
+                       {195, 225, 319, 8, 0, 0, 0},
+                       {82, 133, 151, 171, 0, 100, 0}}});
+    const psd::HueSaturationBlock lowerings_then_raise = hue_saturation(
+        {0, 0, 0}, {{{121, 129, 175, 183, 0, -100, 0},
+                     {218, 226, 293, 352, 0, 43, 0},
+                     {199, 359, 29, 170, 0, -100, 0},
+                     {188, 195, 286, 294, 0, 0, 0},
+                     {188, 195, 286, 294, 0, -36, 0},
+                     {318, 76, 106, 262, 0, 49, 0}}});
+    const psd::HueSaturationBlock lowerings = hue_saturation(
+        {0, 0, 0}, {{{103, 111, 157, 165, 0, 65, 0},
+                     {331, 338, 25, 32, 0, -87, 0},
+                     {330, 359, 29, 57, 0, -100, 0},
+                     {188, 195, 286, 294, 0, 89, 0},
+                     {188, 195, 286, 294, 0, -92, 0},
+                     {73, 81, 166, 178, 0, -53, 0}}});
+    const psd::HueSaturationBlock lighten_darken_ranges = hue_saturation(
+        {0, 0, 76}, {{{111, 191, 279, 8, 0, 0, -100},
+                      {15, 45, 75, 105, 0, 0, -84},
+                      {75, 105, 135, 165, 0, 0, 0},
+                      {135, 165, 195, 225, 0, 0, -39},
+                      {246, 277, 324, 336, 0, 0, 0},
+                      {214, 245, 275, 305, 0, 0, -34}}});
+    const psd::HueSaturationBlock darken_lighten_ranges = hue_saturation(
+        {0, 0, -72}, {{{207, 56, 99, 179, 0, 0, 100},
+                       {15, 45, 75, 105, 0, 0, 0},
+                       {267, 315, 343, 27, 0, 0, 93},
+                       {279, 46, 107, 147, 0, 0, 65},
+                       {195, 225, 319, 8, 0, 0, 100},
+                       {82, 133, 151, 171, 0, 0, -13}}});
+    struct Case {
+        const char* what;
+        const psd::HueSaturationBlock& settings;
+        Levels in, out;
+    } cases[] = {
+        {"darkened to gray, stays gray", turn_darken_saturate, {64, 63, 64}, {40, 40, 40}},
+        {"darkened to one level of blue, turned to red", turn_darken_saturate, {166, 167, 169}, {212, 7, 0}},
+        {"one level from gray, saturated 128 times", turn_darken_saturate, {195, 195, 194}, {58, 181, 186}},
+        {"a full raise over a lowered master", raise_over_lowered, {87, 255, 8}, {87, 255, 8}},
+        {"the raise fading out", raise_over_lowered, {0, 228, 173}, {0, 228, 172}},
+        {"lowerings past all the colour, then a raise", lowerings_then_raise, {8, 255, 46}, {32, 231, 62}},
+        {"lowerings past all the colour", lowerings, {255, 8, 88}, {131, 131, 131}},
+        {"lightened, a range darkening", lighten_darken_ranges, {63, 32, 4}, {202, 198, 194}},
+        {"lightened, a range darkening fully", lighten_darken_ranges, {255, 215, 98}, {224, 222, 217}},
+        {"ranges lightening past 100, one darkening", darken_lighten_ranges, {24, 255, 32}, {65, 72, 65}},
     };
-    auto one = [&](int v) { return two(v, 0); };
-    const Levels red{200, 80, 80};
-    for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
-        for (int depth : {8, 16}) {
-            const Levels a = run(two(30, 60), mode, depth, red), b = run(one(60), mode, depth, red);
-            const Levels c = run(two(60, -50), mode, depth, red), d = run(one(40), mode, depth, red);
-            for (int i = 0; i < 3; ++i) {
-                EXPECT_NEAR(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)], 0.6) << i;
-                EXPECT_NEAR(c[static_cast<std::size_t>(i)], d[static_cast<std::size_t>(i)], 0.6) << i;
+    // The function itself, and as the lattice reads it away from gray.
+    for (const Case& c : cases)
+        for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK})
+            for (bool lattice : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(int(mode)) + (lattice ? ", lattice" : ""));
+                Levels in = c.in;
+                in[3] = 255;  // no black
+                const Levels got = run(c.settings, mode, 8, in, {}, lattice);
+                for (int i = 0; i < 3; ++i)
+                    EXPECT_NEAR(got[static_cast<std::size_t>(i)], c.out[static_cast<std::size_t>(i)], lattice ? 3 : 1.5) << i;
             }
-        }
 }
 
 TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
@@ -379,9 +449,11 @@ TEST(AdjustmentKinds, ColourKindsWithoutPublishedFormulas) {
             const Levels dull = run(vibrance, mode, depth, {140, 120, 120}), vivid = run(vibrance, mode, depth, {240, 20, 20});
             EXPECT_GT(dull[0] - dull[1], 20 * 1.3);
             EXPECT_LT(vivid[0] - vivid[1], 220 * 1.1);
-            // Gray has no colour to raise; near gray the lattice the colour
-            // is read from bends, up to two levels.
-            EXPECT_NEAR(run(vibrance, mode, depth, {90, 90, 90})[0], 90, 2);
+            // Gray has no colour to raise, and near gray the colour is the
+            // function's own, not the lattice's it is read from elsewhere.
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(run(vibrance, mode, depth, {90, 90, 90, 90})[static_cast<std::size_t>(i)], 90, 0.01);
+            const Levels near = run(vibrance, mode, depth, {91, 90, 90, 90});
+            EXPECT_NEAR(near[0] - near[1], 53, 1);
             // Colour balance keeps lightness and moves the midtones to red.
             const Levels mid = run(balance, mode, depth, {128, 128, 128});
             EXPECT_GT(mid[0], mid[1] + 10);

@@ -745,3 +745,80 @@ TEST(DocumentExtraChannels, DroppedWithTheirResources) {
     plain.drop_extra_channels();
     EXPECT_EQ(plain.header().channels, 3);
 }
+
+TEST(PsdDocument, MergedTransparencyComesFromTheCountOrAMarkerBlock) {
+    // The layer count's sign says the merged image's first extra plane is
+    // its transparency; so does a section-level marker, which other writers
+    // set with a positive count and which is all a document without layers
+    // can carry.
+    auto find_block = [](const Bytes& b, const char* key) {
+        const std::string k = std::string("8BIM") + key;
+        return static_cast<std::size_t>(std::search(b.begin(), b.end(), k.begin(), k.end()) - b.begin());
+    };
+    auto has_block = [&](const Bytes& b, const char* key) { return find_block(b, key) != b.size(); };
+    const std::pair<int, const char*> depths[] = {{8, "Mtrn"}, {16, "Mt16"}, {32, "Mt32"}};
+    for (const auto& [depth, marker] : depths) {
+        SCOPED_TRACE(depth);
+        Document flat = Document::create(6, 4, ColorMode::RGB, depth, 4);
+        flat.set_merged_alpha(true);
+        const Bytes flat_saved = save_bytes(flat);
+        EXPECT_TRUE(has_block(flat_saved, marker));
+        EXPECT_TRUE(open_bytes(flat_saved).merged_alpha());
+        flat.set_merged_alpha(false);
+        EXPECT_FALSE(open_bytes(save_bytes(flat)).merged_alpha());
+
+        // A layered file whose count is positive and whose marker says
+        // the merged image is transparent.
+        Document d = Document::create(6, 4, ColorMode::RGB, depth, 4);
+        fill(d.add_layer("a", Rect{0, 0, 4, 6}), 1);
+        d.set_merged_alpha(true);
+        d.global_blocks().set_data(fourcc(marker), {});
+        Bytes saved = save_bytes(d);
+        // The count follows the layer info's length (in the section, or in
+        // the block of deep documents).
+        const std::size_t resources = 26 + 4 + u32(saved, 26);
+        const std::size_t count_at = depth == 8 ? resources + 4 + u32(saved, resources) + 4 + 4
+                                                : find_block(saved, depth == 16 ? "Lr16" : "Lr32") + 12;
+        ASSERT_EQ((saved[count_at] << 8) | saved[count_at + 1], 0xFFFF);  // -1: one layer, transparent
+        saved[count_at] = 0, saved[count_at + 1] = 1;
+        Document back = open_bytes(saved);
+        EXPECT_TRUE(back.merged_alpha());
+        // Once the merged image has no transparency, no marker says it has.
+        back.set_merged_alpha(false);
+        const Bytes opaque = save_bytes(back);
+        EXPECT_FALSE(has_block(opaque, marker));
+        EXPECT_FALSE(open_bytes(opaque).merged_alpha());
+    }
+}
+
+TEST(PsdDocument, MergedColourIsUnmattedOnlyWhereItWasMattedOntoWhite) {
+    // Photoshop stores transparent merged colour blended over white; other
+    // writers store it straight (transparent pixels black, say), which
+    // taking the white out would darken. Pixels: clear, and (0, 100, 200)
+    // at half cover.
+    struct Case {
+        const char* writer;
+        std::uint8_t clear, r, g, b;
+        bool matted;
+    };
+    for (const Case c : {Case{"matted", 255, 127, 177, 227, true}, Case{"straight", 0, 0, 100, 200, false}}) {
+        SCOPED_TRACE(c.writer);
+        Document d = Document::create(2, 1, ColorMode::RGB, 8, 4);
+        d.set_merged_alpha(true);
+        std::vector<Channel>& m = d.merged_mutable();
+        const std::uint8_t planes[4][2] = {{c.clear, c.r}, {c.clear, c.g}, {c.clear, c.b}, {0, 128}};
+        for (std::size_t i = 0; i < 4; ++i) m[i].set_pixels(m[i].format(), {planes[i][0], planes[i][1]});
+        EXPECT_EQ(d.merged_matted(), c.matted);
+        const Raster merged = d.merged_rgba();
+        const Raster drawn = composite::Compositor(d).render();
+        for (const Raster* r : {&merged, &drawn}) {
+            const std::uint8_t* p = r->row(0) + 4;
+            EXPECT_NEAR(p[0], 0, 1);
+            EXPECT_NEAR(p[1], 100, 1);
+            EXPECT_NEAR(p[2], 200, 1);
+            EXPECT_EQ(p[3], 128);
+        }
+        // As the file keeps it.
+        EXPECT_EQ(open_bytes(save_bytes(d)).merged_matted(), c.matted);
+    }
+}

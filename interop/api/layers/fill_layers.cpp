@@ -123,30 +123,26 @@ private:
 
 }  // namespace
 
+// The layer's pixels are painted anew from its fill, outline and stroke
+// as they are now, and the file stores them. A layer on its own has no
+// canvas for its outline yet: it is drawn from its settings until a
+// document takes it.
 void ShapeLayer::call_000_Update() {
-    draw_from_settings(layer_image_ref());
+    const std::shared_ptr<engine::image::LayerImage> image = layer_image_ref();
+    if (image->is_standalone() || !engine::image::paint_shape_pixels(*image->document(), image->record())) {
+        draw_from_settings(image);
+        return;
+    }
+    redrawn(image);
 }
 
-// The outline as the layer's vector-mask block holds it: its shapes,
-// version and flags, as a path of its own (a VectorPath is a value; an
-// edited one reaches the layer through its vector-mask resource). Null
-// for a layer without an outline.
+// The outline itself: its edits, and those of its shapes and knots, are
+// written into the layer's vector mask. Null for a layer without one.
 std::shared_ptr<layerresources::IPath> ShapeLayer::get_Path() {
-    const epsd::Layer& r = record();
-    std::optional<epsd::VectorMaskBlock> vm;
-    for (const char* key : {"vmsk", "vsms"})
-        if (!vm) vm = r.blocks().get<epsd::VectorMaskBlock>(epsd::fourcc(key));
-    if (!vm) return nullptr;
+    std::shared_ptr<layerresources::PathData> data = layerresources::PathData::of_layer(layer_image_ref(), shared_from_this());
+    if (!data) return nullptr;
     auto path = std::make_shared<layerresources::VectorPath>();
-    path->version = static_cast<std::int32_t>(vm->version);
-    path->is_inverted = vm->flags & 1;
-    path->is_not_linked = vm->flags & 2;
-    path->is_disabled = vm->flags & 4;
-    for (const epsd::PathRecord& rec : vm->records)
-        if (rec.type() == epsd::PathRecordType::InitialFillRule)
-            path->fill_starts_with_all_pixels = rec.fill_starts_with_all_pixels();
-    for (std::shared_ptr<epsd::PathShape>& shape : epsd::path_shapes(vm->records))
-        path->shapes.push_back(std::make_shared<layerresources::PathShape>(std::move(shape)));
+    path->data = std::move(data);
     return path;
 }
 

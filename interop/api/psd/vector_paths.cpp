@@ -1,3 +1,5 @@
+#include "gen/interop/geometry/point_f_model.hpp"
+#include "gen/interop/geometry/point_model.hpp"
 #include "gen/interop/psd/fileformats/core/vectorpaths/bezier_knot_record_model.hpp"
 #include "gen/interop/psd/fileformats/core/vectorpaths/clipboard_record_model.hpp"
 #include "gen/interop/psd/fileformats/core/vectorpaths/initial_fill_rule_record_model.hpp"
@@ -25,6 +27,24 @@ std::shared_ptr<VectorPathRecord> VectorPathRecordModel::of(std::shared_ptr<Engi
                       model_as<InitialFillRuleRecord>, model_as<PathFillRuleRecord>})
         if (auto model = make(record)) return model;
     throw engine::InvalidOperationException("The engine made a path record of no known kind.");
+}
+
+// ------------------------------------------------------------ knots
+
+void BezierKnotRecord::set_PathPoints(const std::shared_ptr<Array<PointF>>& v) {
+    edit([&] { knot().set_path_points(engine_array(v)); });
+}
+void BezierKnotRecord::set_Points(const std::shared_ptr<Array<Point>>& v) {
+    edit([&] { knot().set_points(engine_array(v)); });
+}
+void BezierKnotRecord::set_IsClosed(bool v) {
+    edit([&] { knot().set_is_closed(v); });
+}
+void BezierKnotRecord::set_IsLinked(bool v) {
+    edit([&] { knot().set_is_linked(v); });
+}
+void BezierKnotRecord::set_IsOpen(bool v) {
+    edit([&] { knot().set_is_closed(!v); });
 }
 
 std::shared_ptr<VectorPathRecord> VectorPathRecordFactory::call_000_ProducePathRecord(const Bytes& data) {

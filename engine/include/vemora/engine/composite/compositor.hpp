@@ -142,6 +142,15 @@ public:
     // a layer that paints nothing of its own (a group, an adjustment, one
     // whose settings cannot be drawn).
     std::optional<Raster> layer_content(std::size_t layer_index, SampleType type, const psd::Rect& region) const;
+    // The pixels a shape layer is stored with: its own pixels as
+    // layer_content gives them inside its vector mask (its fill cut to its
+    // outline, its stroke whole), over the rectangle they can cover (the
+    // canvas for a shape that covers everything). None as layer_content.
+    struct Shape {
+        Raster pixels;
+        psd::Rect area;
+    };
+    std::optional<Shape> layer_shape(std::size_t layer_index, SampleType type) const;
     // The rectangle a layer's appearance can cover (its pixels, or its
     // children's, limited by its masks).
     psd::Rect layer_extent(std::size_t layer_index) const;

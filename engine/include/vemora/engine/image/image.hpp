@@ -465,6 +465,10 @@ protected:
     std::unique_ptr<RowSource> rows(const drawing::Rectangle& bounds) const override;
 
 private:
+    // The shape layers that keep no pixels, drawn from their settings, get
+    // the pixels these paint.
+    void paint_drawn_shapes() const;
+
     std::shared_ptr<psd::Document> document_;
     mutable std::vector<std::weak_ptr<LayerImage>> layer_views_;
     mutable std::vector<std::shared_ptr<LayerImage>> edited_;

@@ -125,6 +125,16 @@ private:
 // pixels.
 bool repaint_fill_pixels(psd::Document& document, psd::Layer& record);
 
+// A shape layer of `document` gets the pixels its settings paint as they
+// are now: its fill inside its outline and its stroke, over the pixels
+// they touch and one pixel more on each side, as Photoshop stores them (a
+// shape that paints nothing keeps none). False, with the layer drawn from
+// its settings and keeping no pixels, when the settings cannot be drawn;
+// false, with nothing changed, for a record that is no shape layer of
+// `document` and in documents whose layers take no pixels written here
+// (see write_layer_pixels).
+bool paint_shape_pixels(psd::Document& document, psd::Layer& record);
+
 // Writes RGBA pixels (8 or 16 bits, or float) into a record's colour and
 // transparency channels in `document`'s colour mode and depth; the record's
 // bounds take the raster's size at their top left corner. RGB, grayscale,
