@@ -208,7 +208,7 @@ void paint(const Paint& p, int channels, Tile& tile) {
 
 class ShapeWithStroke final : public LayerContent {
 public:
-    ShapeWithStroke(std::shared_ptr<const PathMask> fill_mask, std::optional<Paint> fill, drawing::Path path,
+    ShapeWithStroke(std::shared_ptr<const psd::PathMask> fill_mask, std::optional<Paint> fill, drawing::Path path,
                     drawing::StrokeStyle style, Paint stroke, BlendMode stroke_mode, float stroke_opacity,
                     const psd::Document& d, int channels, psd::Rect bounds)
         : fill_mask_(std::move(fill_mask)),
@@ -279,7 +279,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const PathMask> fill_mask_;
+    std::shared_ptr<const psd::PathMask> fill_mask_;
     std::optional<Paint> fill_;
     drawing::Path path_;
     drawing::StrokeStyle style_;
@@ -550,7 +550,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             }
         const float opacity =
             static_cast<float>(std::clamp(ss::number(style, "strokeStyleOpacity").value_or(100) / 100, 0.0, 1.0));
-        auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
+        auto mask = std::make_shared<psd::PathMask>(vm->records, d.width(), d.height());
         // Subpaths combined by operations are stroked along the outline of
         // the area they make together, as Photoshop draws them, not each
         // along its own.

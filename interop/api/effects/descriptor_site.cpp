@@ -1,5 +1,6 @@
 #include "api/effects/descriptor_site.hpp"
 
+#include "vemora/engine/color/formulas.hpp"
 #include "vemora/engine/color/single.hpp"
 #include "vemora/engine/composite/effect_bounds.hpp"
 #include "vemora/engine/composite/gradient.hpp"
@@ -202,13 +203,12 @@ desc::Descriptor color_in_mode(const desc::Descriptor& c, std::int16_t mode) {
             return d;
         }
         case 4: {
-            const double k = 1 - std::max({rgb[0], rgb[1], rgb[2]});
-            auto ink = [&](double x) { return k >= 1 ? 0.0 : (1 - x - k) / (1 - k) * 100; };
+            const auto ink = engine::color::plain_cmyk(rgb[0], rgb[1], rgb[2]);
             d.class_id = "CMYC";
-            d.items.push_back({"Cyn ", desc::Value::of_double(ink(rgb[0]))});
-            d.items.push_back({"Mgnt", desc::Value::of_double(ink(rgb[1]))});
-            d.items.push_back({"Ylw ", desc::Value::of_double(ink(rgb[2]))});
-            d.items.push_back({"Blck", desc::Value::of_double(k * 100)});
+            d.items.push_back({"Cyn ", desc::Value::of_double(ink[0] * 100)});
+            d.items.push_back({"Mgnt", desc::Value::of_double(ink[1] * 100)});
+            d.items.push_back({"Ylw ", desc::Value::of_double(ink[2] * 100)});
+            d.items.push_back({"Blck", desc::Value::of_double(ink[3] * 100)});
             return d;
         }
         case 9: {
