@@ -104,8 +104,8 @@ bool has_block(const Layer& l, std::initializer_list<const char*> keys) {
 }
 
 bool is_adjustment(const Layer& l) {
-    return has_block(l, {"brit", "levl", "curv", "hue2", "hue ", "blnc", "expA", "vibA", "mixr", "nvrt", "post", "thrs",
-                         "phfl", "selc", "grdm", "blwh", "clrL"});
+    return has_block(l, {"brit", "CgEd", "levl", "curv", "hue2", "hue ", "blnc", "expA", "vibA", "mixr", "nvrt", "post",
+                         "thrs", "phfl", "selc", "grdm", "blwh", "clrL"});
 }
 bool is_fill(const Layer& l) {
     return psd::fill_kind(l).has_value();
