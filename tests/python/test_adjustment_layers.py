@@ -365,6 +365,18 @@ class TestEditsAndChecks(TmpDir):
         self.assertEqual(composite(), bytes((0, 0, 0, 255)))
         del invert
 
+    def test_a_new_brightness_contrast_layer_is_drawn(self):
+        # A layer made here keeps only the descriptor record of its
+        # settings, as Photoshop's newer layers do; it must be drawn too.
+        image, base = self.red_document()
+        composite = lambda: bytes(rgba_of_argb(image.load_argb_32_pixels(Rectangle(0, 0, 1, 1))))
+        before = composite()
+        layer = image.add_brightness_contrast_adjustment_layer(80, 0)
+        brighter = composite()
+        self.assertGreater(sum(brighter[:3]), sum(before[:3]) + 40, (before, brighter))
+        layer.brightness = 0
+        self.assertEqual(composite(), before)
+
     def test_colour_adjustments_apply_in_every_colour_mode(self):
         P = psd.fileformats.psd
         modes = [(P.ColorModes.RGB, 3), (P.ColorModes.CMYK, 4), (P.ColorModes.LAB, 3), (P.ColorModes.GRAYSCALE, 1)]
