@@ -86,9 +86,12 @@ def main():
     group("every attempt fails (TypeError list)", [
         ("from_argb('x')", "try:\n    Color.from_argb('x')\nexcept TypeError:\n    pass"),
     ], env)
+    # A document's property takes the document's lock; a value's none.
+    env["image"] = psd.fileformats.psd.PsdImage(8, 8)
     group("property read against a Python method call", [
         ("plain.method()", "plain.method()"),
         ("c.a (bound property read)", "c.a"),
+        ("image.width (a document's, locked)", "image.width"),
     ], env)
 
 

@@ -2,6 +2,8 @@
 // runtime is loaded by path at run time; nothing links against it.
 #pragma once
 
+#include "vemora/clr/assembly.hpp"
+
 #include <cstdint>
 
 extern "C" {
@@ -23,13 +25,5 @@ constexpr int32_t kBadImageFormat = static_cast<int32_t>(0x8007000Bu);  // not a
 constexpr int32_t kTypeLoad = static_cast<int32_t>(0x80131522u);        // type key unknown
 constexpr int32_t kMissingMethod = static_cast<int32_t>(0x80131513u);   // member key unknown
 constexpr int32_t kAlreadyInitialized = static_cast<int32_t>(0x80131022u);
-
-// Every assembly exports this resolver: 0 bound, 1 unknown type key,
-// 2 unknown member key.
-constexpr const char* kAssemblyResolver = "vemora_clr_assembly_resolve";
-using assembly_resolve_fn = int (*)(const char* type_key, const char* member_key, void** out);
-
-// Diagnostics of the stand-ins, switched on by VEMORA_STANDIN_TRACE.
-void standin_trace(const char* component, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 }  // namespace vemora::clr

@@ -5,7 +5,7 @@
 // curve tables the compositor uses, and every record that parses is
 // applied to a few pixels in each colour mode.
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
 
@@ -49,16 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TaggedBlocks blocks;
         blocks.set_data(fourcc(key), {bytes.begin(), bytes.end()});
         try {
-            const auto settings = imaging::adjustment_settings(blocks);
+            const auto settings = composite::adjustment_settings(blocks);
             if (!settings) continue;
             for (ColorMode mode : {ColorMode::RGB, ColorMode::CMYK, ColorMode::Grayscale, ColorMode::Lab})
                 for (int depth : {8, 32}) {  // 16 bits differ from 8 only by their longer tables
                     float planes[4][3] = {{0, 0.5f, 1}, {1, 0.25f, 0}, {0.5f, 0.5f, 0.5f}, {0, 1, 2}};
-                    imaging::PixelRows rows;
+                    composite::PixelRows rows;
                     rows.channels = 4;
                     rows.count = 3;
                     for (int c = 0; c < 4; ++c) rows.planes[static_cast<std::size_t>(c)] = planes[c];
-                    imaging::apply_adjustment(*settings, rows, mode, depth);
+                    composite::apply_adjustment(*settings, rows, mode, depth);
                 }
         } catch (const Exception&) {
         }

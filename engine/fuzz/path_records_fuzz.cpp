@@ -4,7 +4,7 @@
 // Engine exceptions are the expected way to refuse input; a crash, a
 // sanitizer report or a record that does not write back to its bytes is a
 // finding.
-#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/psd/path_mask.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/paths.hpp"
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again.size() != size || (size && std::memcmp(again.data(), data, size) != 0)) std::abort();
     // Shapes of up to some hundred records, so that each input stays quick.
     if (records.size() <= 256)
-        if (const auto outline = composite::PathMask(records, 64, 64).combined_outline())
+        if (const auto outline = psd::PathMask(records, 64, 64).combined_outline())
             for (const auto& line : *outline)
                 if (line.points.size() < 3 || !line.closed) std::abort();
     return 0;

@@ -8,7 +8,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
 #include "vemora/engine/psd/document.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,23 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!vemora_fuzz::within_budget(d)) return 0;
         if (std::uint64_t(d.width()) * d.height() > transform_budget) return 0;
         const auto w = static_cast<std::int32_t>(d.width()), h = static_cast<std::int32_t>(d.height());
-        attempt(d, [](psd::Document& x) { psd::rotate_flip(x, imaging::RotateFlipType::Rotate90FlipX); });
-        attempt(d, [&](psd::Document& x) { psd::crop(x, psd::Rect{h > 2 ? 1 : 0, 0, h, w > 2 ? w - 1 : w}); });
+        attempt(d, [](psd::Document& x) { image::rotate_flip(x, imaging::RotateFlipType::Rotate90FlipX); });
+        attempt(d, [&](psd::Document& x) { image::crop(x, psd::Rect{h > 2 ? 1 : 0, 0, h, w > 2 ? w - 1 : w}); });
         attempt(d, [](psd::Document& x) {
             imaging::ResizeSettings s;
             s.mode = imaging::ResizeType::BilinearResample;
-            psd::resize(x, static_cast<int>(x.width()) + 3, static_cast<int>(x.height()) / 2 + 1, s);
+            image::resize(x, static_cast<int>(x.width()) + 3, static_cast<int>(x.height()) / 2 + 1, s);
         });
-        attempt(d, [](psd::Document& x) { psd::rotate(x, 33, true, formats::Rgba{10, 20, 30, 255}); });
+        attempt(d, [](psd::Document& x) { image::rotate(x, 33, true, formats::Rgba{10, 20, 30, 255}); });
         attempt(d, [](psd::Document& x) {
-            psd::map_pixels(x, [](const Raster& r) {
+            image::map_pixels(x, [](const Raster& r) {
                 Raster out = r;
                 imaging::adjust_gamma(out, 1.5f);
                 return out;
             });
         });
-        attempt(d, [](psd::Document& x) { psd::convert(x, psd::ConvertTarget{psd::ColorMode::Grayscale, 16, 2}); });
-        attempt(d, [](psd::Document& x) { psd::flatten(x); });
+        attempt(d, [](psd::Document& x) { image::convert(x, image::ConvertTarget{psd::ColorMode::Grayscale, 16, 2}); });
+        attempt(d, [](psd::Document& x) { image::flatten(x); });
     } catch (const Exception&) {
     }
     return 0;

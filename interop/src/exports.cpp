@@ -6,6 +6,7 @@
 // have, so that the module's binding failures can be provoked for real.
 #include "vemora/interop/exports.hpp"
 
+#include "vemora/clr/assembly.hpp"
 #include "vemora/interop/object.hpp"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +80,8 @@ extern "C" __attribute__((visibility("default"))) int vemora_clr_assembly_resolv
     }
     return 2;
 }
+static_assert(std::is_same_v<decltype(&vemora_clr_assembly_resolve), vemora::clr::assembly_resolve_fn>,
+              "the resolver the runtime looks up has the signature it calls");
 
 // For tests: how many handles the module still holds.
 extern "C" __attribute__((visibility("default"))) std::size_t vemora_standin_live_handles() {

@@ -49,8 +49,17 @@ bool TypeInfo::is_assignable_from(const TypeInfo& other) const {
 
 Object::~Object() = default;
 
+const std::shared_ptr<DocumentGuard> Object::no_guard;
+
 void Object::make_own_guard() {
-    guard_ = std::make_shared<DocumentGuard>();
+    take_guard(std::make_shared<DocumentGuard>());
+}
+
+void Object::take_guard(const std::shared_ptr<DocumentGuard>& guard) {
+    std::uint8_t none = 0;
+    if (!guard_set_.compare_exchange_strong(none, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
+    guard_ = guard;
+    guard_set_.store(kGuardSet, std::memory_order_release);
 }
 
 std::u16string Object::to_string() const {

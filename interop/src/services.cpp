@@ -1,6 +1,6 @@
 // The exchange and object services: the general operations the module
 // binds at start-up, before any generated type.
-#include "hosting.hpp"
+#include "vemora/clr/assembly.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/interop/callbacks.hpp"
 #include "vemora/interop/exports.hpp"

@@ -62,26 +62,6 @@ def clone(source, target):
             shutil.copy2(src, os.path.join(target, rel))
 
 
-# Read under Pillow's interpreter: the PNG files' sizes, and what
-# psd-tools reads of the edited document.
-DECODE = """
-import json, sys
-from PIL import Image
-sizes = []
-for path in sys.argv[1:]:
-    with Image.open(path) as im:
-        im.load()
-        sizes.append(list(im.size))
-print(json.dumps(sizes))
-"""
-PSD_TOOLS = """
-import json, sys
-from psd_tools import PSDImage
-psd = PSDImage.open(sys.argv[1])
-print(json.dumps([[l.kind, l.name, l.visible, getattr(l, "text", None)] for l in psd.descendants()]))
-"""
-
-
 class MainJob(unittest.TestCase):
     """scripts/main in a clone of its own, pointed at the build under test."""
 
@@ -124,7 +104,7 @@ class MainJob(unittest.TestCase):
         pngs = [os.path.join(self.out, "composite.png")] + sorted(
             os.path.join(layers, f) for f in os.listdir(layers))
         self.assertEqual(len(pngs), 6)
-        sizes = outside.pillow_json(DECODE, *pngs)
+        sizes = outside.oracle_json("checkout/png_sizes", *pngs)
         self.assertEqual(sizes[0], [480, 320])
         self.assertTrue(all(w > 0 and h > 0 for w, h in sizes), sizes)
 
@@ -143,7 +123,7 @@ class MainJob(unittest.TestCase):
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
     def test_psd_tools_reads_the_edit(self):
         layers = {name: [kind, visible, text] for kind, name, visible, text in
-                  outside.pillow_json(PSD_TOOLS, self.edited)}
+                  outside.oracle_json("checkout/psd_tools_layers", self.edited)}
         self.assertEqual(layers["Title"], ["type", True, NEW_TEXT])
         self.assertEqual(layers["Badge"], ["pixel", False, None])
         self.assertEqual(layers["Hill"][0], "shape")

@@ -11,6 +11,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/timeline_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -102,7 +103,7 @@ TEST(TimelineModel, SavesTheFramesAsAnAnimatedGif) {
     ASSERT_EQ(decoded.size(), 2u);
     const auto t = engine::psd::animation::Timeline::read(*doc);
     for (std::size_t i = 0; i < 2; ++i) {
-        const engine::Raster expected = t.render_frame(*doc, i);
+        const engine::Raster expected = engine::composite::render_frame(t, *doc, i);
         const auto got = decoded[i].raster.bytes();
         ASSERT_EQ(got.size(), expected.bytes().size());
         double diff = 0;

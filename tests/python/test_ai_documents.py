@@ -18,7 +18,7 @@ import vemora.psd as psd
 ai = psd.fileformats.ai
 PngOptions = psd.imageoptions.PngOptions
 
-HAVE_GS = shutil.which("gs") is not None
+HAVE_GS = outside.have("gs")
 
 # The operators the script uses, defined in PostScript so that Ghostscript
 # draws the same file; a reader of the format interprets them itself.
@@ -236,19 +236,7 @@ class DisposedTest(Fixture):
 def mean_error(a_png, b_png):
     """The mean absolute difference of two PNGs over RGB, both flattened on
     white (Pillow under Debian's interpreter)."""
-    script = """
-import sys
-from PIL import Image, ImageChops
-def flat(p):
-    im = Image.open(p).convert("RGBA")
-    bg = Image.new("RGBA", im.size, (255, 255, 255, 255))
-    return Image.alpha_composite(bg, im).convert("RGB")
-a, b = flat(sys.argv[1]), flat(sys.argv[2])
-assert a.size == b.size, (a.size, b.size)
-d = ImageChops.difference(a, b).getdata()
-print(sum(sum(p) for p in d) / (3.0 * len(d)))
-"""
-    return float(outside.pillow(script, a_png, b_png).decode().strip())
+    return float(outside.oracle("ai_documents/mean_error", a_png, b_png).decode().strip())
 
 
 @unittest.skipUnless(HAVE_GS and outside.HAVE_PILLOW, "needs Ghostscript and Pillow")
@@ -291,7 +279,6 @@ class RasterizeTest(Fixture):
             self.assertEqual((image.width, image.height), (40, 32))
             image.rotate_flip(psd.RotateFlipType.ROTATE_90_FLIP_NONE)
             self.assertEqual((image.width, image.height), (32, 40))
-
 
 
 def make_placed_ai(bounding_box):

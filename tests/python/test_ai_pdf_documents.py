@@ -20,8 +20,8 @@ import vemora.psd as psd
 ai = psd.fileformats.ai
 PngOptions = psd.imageoptions.PngOptions
 
-HAVE_GS = shutil.which("gs") is not None
-HAVE_PDFINFO = shutil.which("pdfinfo") is not None
+HAVE_GS = outside.have("gs")
+HAVE_PDFINFO = outside.have("pdfinfo")
 LIBERATION = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 
 W, H = 80, 64
@@ -364,7 +364,7 @@ class RasterizeTest(Fixture):
         ours = self.ours(self.write(data))
         # The stroke runs from red to blue; the radial fill is yellow at its
         # centre and dark at its edge.
-        got = outside.pillow_json(PIXELS, ours, json.dumps([(12, 52), (68, 12), (58, 48), (41, 59)]))
+        got = outside.oracle_json("ai_pdf_documents/pixels", ours, json.dumps([(12, 52), (68, 12), (58, 48), (41, 59)]))
         start, end, centre, corner = got["at"]
         self.assertGreater(start[0], 200)
         self.assertLess(start[2], 60)
@@ -402,7 +402,7 @@ class RasterizeTest(Fixture):
         # compared where that rim is thin.
         self.assertLessEqual(mean_error(self.ours(self.write(page), scale=4), self.gs_render(page, scale=4)), 2.0)
         ours = self.ours(self.write(page))
-        got = outside.pillow_json(PIXELS, ours, json.dumps([(8, 56), (39, 8), (74, 5), (1, 1)]))
+        got = outside.oracle_json("ai_pdf_documents/pixels", ours, json.dumps([(8, 56), (39, 8), (74, 5), (1, 1)]))
         corner, shared, far, outside_mesh = got["at"]
         self.assertGreater(corner[0], 200)  # red at the first corner
         self.assertLess(max(corner[1:3]), 60)
@@ -428,16 +428,6 @@ class RasterizeTest(Fixture):
             with self.subTest(name):
                 data = make_pdf(script_text=script().replace(old, new))
                 self.assertGreater(mean_error(self.ours(self.write(data)), reference), 4.0)
-
-
-PIXELS = """
-import json, sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGBA")
-points = json.loads(sys.argv[2])
-print(json.dumps({"size": im.size, "colors": len(im.getcolors(1 << 20)),
-                  "at": [im.getpixel(tuple(p)) for p in points]}))
-"""
 
 
 class RasterizationOptionsTest(Fixture):
@@ -503,7 +493,7 @@ class RasterizationOptionsTest(Fixture):
         for name, settings, size, checks in cases:
             with self.subTest(name):
                 out = self.save_with(path, **settings)
-                got = outside.pillow_json(PIXELS, out, json.dumps([p for p, _ in checks]))
+                got = outside.oracle_json("ai_pdf_documents/pixels", out, json.dumps([p for p, _ in checks]))
                 self.assertEqual(tuple(got["size"]), size)
                 for (point, expected), value in zip(checks, got["at"]):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(value, expected)), 2, (point, value))
@@ -520,8 +510,8 @@ class RasterizationOptionsTest(Fixture):
         for name, data, setting, smooth, hard, most_hard, least_smooth in cases:
             with self.subTest(name):
                 path = self.write(data)
-                counts = [outside.pillow_json(PIXELS, self.save_with(path, **{setting: value}), "[]")["colors"]
-                          for value in (smooth, hard)]
+                counts = [outside.oracle_json("ai_pdf_documents/pixels", self.save_with(path, **{setting: value}),
+                                              "[]")["colors"] for value in (smooth, hard)]
                 self.assertLessEqual(counts[1], most_hard)
                 self.assertGreater(counts[0], least_smooth)
 
@@ -536,7 +526,7 @@ class RasterizationOptionsTest(Fixture):
                                          ("green", dict(draw_color=green), (0, 160, 0, 255))]:
             with self.subTest(name):
                 out = self.save_with(path, **settings)
-                got = outside.pillow_json(PIXELS, out, json.dumps([(20, 47), (60, 10)]))
+                got = outside.oracle_json("ai_pdf_documents/pixels", out, json.dumps([(20, 47), (60, 10)]))
                 self.assertEqual(tuple(got["at"][0]), expected)
                 self.assertEqual(tuple(got["at"][1]), (128, 128, 128, 255))
 

@@ -46,21 +46,12 @@ def saved(image):
 
 def pillow_frames(data):
     """Frame count, durations (ms), loop and each frame's RGBA bytes of a GIF."""
-    code = ("import sys, json, base64\nfrom PIL import Image, ImageSequence\n"
-            "im = Image.open(sys.stdin.buffer)\n"
-            "out = {'n': im.n_frames, 'loop': im.info.get('loop'), 'durations': [], 'frames': []}\n"
-            "for f in ImageSequence.Iterator(im):\n"
-            "    out['durations'].append(f.info.get('duration'))\n"
-            "    out['frames'].append(base64.b64encode(f.convert('RGBA').tobytes()).decode())\n"
-            "out['size'] = im.size\nprint(json.dumps(out))")
-    return outside.pillow_json(code, input=data)
+    return outside.oracle_json("animation/gif_frames", input=data)
 
 
 def pillow_png(data):
-    code = ("import sys, base64\nfrom PIL import Image\nim = Image.open(sys.stdin.buffer).convert('RGBA')\n"
-            "print('%d %d ' % im.size + base64.b64encode(im.tobytes()).decode())")
     import base64
-    w, h, b = outside.pillow(code, input=data).decode().split(" ")
+    w, h, b = outside.oracle("animation/png_rgba", input=data).decode().split(" ")
     return int(w), int(h), base64.b64decode(b)
 
 

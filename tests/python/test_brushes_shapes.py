@@ -478,50 +478,6 @@ import outside
 from test_graphics import HAVE_CAIRO, Surface
 from vemora.psd import Graphics, Image, RasterImage
 
-CAIRO_PAINT = """
-import json, math, sys
-import cairo
-size = int(sys.argv[1])
-out = {}
-for name, (kind, args, stops, extend, *alpha) in json.loads(sys.stdin.read()).items():
-    s = cairo.ImageSurface(cairo.FORMAT_ARGB32, size, size)
-    c = cairo.Context(s)
-    if kind == "linear":
-        p = cairo.LinearGradient(*args)
-    elif kind == "radial":
-        p = cairo.RadialGradient(*args)
-    else:
-        w, h, pixels = args
-        tex = cairo.ImageSurface(cairo.FORMAT_ARGB32, w, h)
-        data = tex.get_data()
-        for i, (r, g, b) in enumerate(pixels):
-            y, x = divmod(i, w)
-            o = y * tex.get_stride() + x * 4
-            data[o:o + 4] = bytes((b, g, r, 255))
-        tex.mark_dirty()
-        p = cairo.SurfacePattern(tex)
-        p.set_filter(cairo.FILTER_NEAREST)
-    for offset, (r, g, b) in stops:
-        p.add_color_stop_rgb(offset, r / 255, g / 255, b / 255)
-    p.set_extend({"repeat": cairo.EXTEND_REPEAT, "reflect": cairo.EXTEND_REFLECT, "pad": cairo.EXTEND_PAD}[extend])
-    c.set_source_rgb(1, 1, 1)
-    c.paint()
-    c.set_source(p)
-    c.paint_with_alpha(alpha[0] if alpha else 1)
-    s.flush()
-    d, stride = s.get_data(), s.get_stride()
-    out[name] = [[d[y * stride + x * 4 + k] for k in (2, 1, 0)] for y in range(size) for x in range(size)]
-print(json.dumps(out))
-"""
-
-TEXTURE = """
-import json, sys
-from PIL import Image
-w, h, pixels = json.loads(sys.argv[2])
-im = Image.new("RGBA", (w, h))
-im.putdata([tuple(p) + (255,) for p in pixels])
-im.save(sys.argv[1])
-"""
 
 SIZE = 64
 RED, BLUE = (255, 0, 0), (0, 0, 255)
@@ -551,7 +507,7 @@ class BrushFillTest(Surface, unittest.TestCase):
     def texture_image(self):
         path = os.path.join(self.folder, "texture.png")
         if not os.path.exists(path):
-            outside.pillow(TEXTURE, path, json.dumps(TEX))
+            outside.oracle("brushes_shapes/texture", path, json.dumps(TEX))
         return RasterImage._cast_to(Image.load(path)).value
 
     def test_brushes_match_cairo(self):
@@ -571,7 +527,7 @@ class BrushFillTest(Surface, unittest.TestCase):
             "path gradient": (radial, ["radial", [32, 32, 0, 32, 32, 30], [[0, (255, 255, 0)], [1, BLUE]], "pad"]),
             "texture": (TextureBrush(self.texture_image()), ["texture", TEX, [], "repeat"]),
         }
-        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE),
+        theirs = json.loads(outside.oracle("brushes_shapes/cairo_paint", str(SIZE),
                                            input=json.dumps({k: v[1] for k, v in cases.items()}).encode()))
         for name, (brush, _) in cases.items():
             with self.subTest(name):
@@ -598,7 +554,7 @@ class BrushFillTest(Surface, unittest.TestCase):
             "solid": (solid, ["linear", [0, 0, 1, 0], [[0, RED], [1, RED]], "pad", 0.25]),
             "texture": (texture, ["texture", TEX, [], "repeat", 0.75]),
         }
-        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE),
+        theirs = json.loads(outside.oracle("brushes_shapes/cairo_paint", str(SIZE),
                                            input=json.dumps({k: v[1] for k, v in cases.items()}).encode()))
         for name, (brush, _) in cases.items():
             with self.subTest(name):
@@ -621,7 +577,7 @@ class BrushFillTest(Surface, unittest.TestCase):
             "RectangleF": (RectangleF(0, 0, 5, 3), adjusted),
             "Rectangle": (Rectangle(1, 0, 2, 3), part),
         }
-        theirs = json.loads(outside.pillow(CAIRO_PAINT, str(SIZE), input=json.dumps(
+        theirs = json.loads(outside.oracle("brushes_shapes/cairo_paint", str(SIZE), input=json.dumps(
             {k: ["texture", v[1], [], "repeat"] for k, v in cases.items()}).encode()))
         for name, (box, _) in cases.items():
             with self.subTest(name):

@@ -188,7 +188,7 @@ class StructureKindsTest(unittest.TestCase):
         self.assertEqual(d.get_header_length(), 8 + 4 + (4 + 2 * 6) + (4 + 7) + 4)
         if not HAVE_PSD_TOOLS:
             self.skipTest("psd-tools is not installed")
-        got = outside.pillow_json(PSD_TOOLS_DESCRIPTOR, input=body)
+        got = outside.oracle_json("descriptor_structures/psd_tools_descriptor", input=body)
         self.assertEqual(got["class"], "myClass")
         self.assertEqual(got["name"], "Title")
         self.assertEqual(got["items"]["Wdth"], ["UntF", "#Pxl", 12.5])
@@ -406,7 +406,7 @@ class StrokeResourcesTest(unittest.TestCase):
                 self.assertEqual(list(vstk.stroke_style_line_dash_set), [4.0, 2.0])
             if not HAVE_PSD_TOOLS:
                 self.skipTest("psd-tools is not installed")
-            got = outside.pillow_json(PSD_TOOLS_STROKE, out)
+            got = outside.oracle_json("descriptor_structures/psd_tools_stroke", out)
             self.assertEqual(got["strokeStyleLineWidth"], 3.0)
             self.assertEqual(got["strokeStyleLineCapType"], "strokeStyleRoundCap")
             self.assertEqual(got["strokeStyleLineJoinType"], "strokeStyleBevelJoin")
@@ -453,7 +453,7 @@ class StrokeResourcesTest(unittest.TestCase):
                 image.save(out)
             if not HAVE_PSD_TOOLS:
                 self.skipTest("psd-tools is not installed")
-            got = outside.pillow_json(PSD_TOOLS_STROKE, out)
+            got = outside.oracle_json("descriptor_structures/psd_tools_stroke", out)
             self.assertEqual(got["strokeStyleLineWidth"], 5.0)
             self.assertEqual(got["strokeStyleLineCapType"], "strokeStyleButtCap")
             self.assertEqual(got["strokeStyleOpacity"], 100.0)
@@ -477,65 +477,6 @@ class StrokeResourcesTest(unittest.TestCase):
         with self.assertRaisesRegex(TypeError, "can't build LineCapType value from 'int'"):
             s.line_cap = 2
 
-
-# psd-tools reads a descriptor body from standard input and prints its
-# class, name and items as (type, values...) lists.
-PSD_TOOLS_DESCRIPTOR = r"""
-import io, json, sys
-from psd_tools.psd import descriptor as d
-def text(b):
-    b = getattr(b, "value", b)
-    return b.decode("latin-1") if isinstance(b, bytes) else str(b)
-def value(v):
-    if isinstance(v, d.UnitFloat):
-        return ["UntF", text(v.unit), v.value]
-    if isinstance(v, d.UnitFloats):
-        return ["UnFl", text(v.unit), list(v.values)]
-    if isinstance(v, d.Bool):
-        return ["bool", bool(v.value)]
-    if isinstance(v, d.Integer):
-        return ["long", int(v.value)]
-    if isinstance(v, d.Double):
-        return ["doub", float(v.value)]
-    if isinstance(v, d.String):
-        return ["TEXT", v.value.rstrip("\0")]
-    if isinstance(v, d.Enumerated):
-        return ["enum", text(v.typeID), text(v.enum)]
-    if isinstance(v, d.List):
-        return ["VlLs", [value(i) for i in v]]
-    if isinstance(v, d.RawData):
-        return ["tdta", v.value.hex()]
-    return [type(v).__name__]
-desc = d.Descriptor.read(io.BytesIO(sys.stdin.buffer.read()))
-print(json.dumps({"class": text(desc.classID), "name": desc.name.rstrip("\0"),
-                  "items": {text(k): value(v) for k, v in desc.items()}}))
-"""
-
-# psd-tools reads the stroke style of the first layer with one.
-PSD_TOOLS_STROKE = r"""
-import json, sys
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-def text(b):
-    b = getattr(b, "value", b)
-    return b.decode("latin-1") if isinstance(b, bytes) else str(b)
-p = PSDImage.open(sys.argv[1])
-for rec in p._record.layer_and_mask_information.layer_info.layer_records:
-    block = rec.tagged_blocks.get(Tag.VECTOR_STROKE_DATA)
-    if block is None:
-        continue
-    s = block.data
-    out = {}
-    for k in ("strokeStyleLineWidth", "strokeStyleOpacity"):
-        out[k] = float(s[k.encode()].value)
-    for k in ("strokeStyleLineCapType", "strokeStyleLineJoinType", "strokeStyleLineAlignment",
-              "strokeStyleBlendMode"):
-        out[k] = text(s[k.encode()].enum)
-    out["strokeStyleLineDashSet"] = [float(v.value) for v in s[b"strokeStyleLineDashSet"]]
-    out["red"] = float(s[b"strokeStyleContent"][b"Clr "][b"Rd  "].value)
-    print(json.dumps(out))
-    break
-"""
 
 if __name__ == "__main__":
     unittest.main()

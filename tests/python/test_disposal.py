@@ -8,7 +8,9 @@ The members come from the API description (every instance method, getter
 and setter of the object's run-time class and of its bases), called with
 arguments of the described kinds; the objects are those reached from
 documents of the corpus and from a document given layers of every kind,
-through the getters of everything reached."""
+through the getters of everything reached. The description is read by the
+generator's reader in an interpreter that has what it needs (3.7 on), which
+writes it out for the sweep, so that the sweep runs under every CPython."""
 
 import json
 import os
@@ -33,16 +35,51 @@ DOCUMENTS = [os.path.join(support.CORPUS, *p) for p in (
     ("agpsd", "layer-mask", "src.psd"),
 )]
 
+# What the sweep needs of the description, written as JSON by the
+# generator's reader: every type's name, kind, base, interfaces, instance
+# properties and methods.
+DESCRIBE = r"""
+import json, sys
+sys.path.insert(0, TOOLS)
+from vemoragen.resolve import Api
+
+def described(t):
+    return {"name": t.name, "full_name": t.full_name, "kind": t.kind, "is_enum": t.is_enum, "dotted": t.dotted,
+            "base": t.base.full_name if t.base is not None else None,
+            "interfaces": [i.full_name for i in t.interfaces if hasattr(i, "properties")],
+            "properties": [{"python_name": p.python_name, "word": p.word, "writable": p.writable}
+                           for p in t.instance_properties()],
+            "attempts": [{"python_name": a.python_name, "static": a.static,
+                          "params": [{"word": w.word, "by_ref": w.by_ref} for w in a.params]}
+                         for a in t.attempts]}
+
+with open(OUT, "w") as out:
+    json.dump([described(t) for t in Api([API_ROOT]).by_full_name.values()], out)
+"""
+
 # The sweep runs in a child, so that a member that brings the interpreter
 # down names itself (the last line written) instead of ending the run.
 SWEEP = r"""
 import datetime, enum, io, json, os, sys, uuid
+from types import SimpleNamespace
 os.chdir(os.path.dirname(OUT))  # what a member writes to "x" goes to the test's folder
-sys.path.insert(0, TOOLS)
-from vemoragen.resolve import Api
 import vemora.psd as psd
 
-api = Api([API_ROOT])
+
+class Described(SimpleNamespace):
+    def instance_properties(self):
+        return self.properties
+
+
+with open(DESCRIPTION) as fh:
+    types = [Described(**record) for record in json.load(fh)]
+api = SimpleNamespace(by_full_name={t.full_name: t for t in types})
+for t in types:
+    t.base = api.by_full_name.get(t.base)
+    t.interfaces = [api.by_full_name[i] for i in t.interfaces if i in api.by_full_name]
+    t.properties = [SimpleNamespace(**p) for p in t.properties]
+    t.attempts = [SimpleNamespace(python_name=a["python_name"], static=a["static"],
+                                  params=[SimpleNamespace(**w) for w in a["params"]]) for a in t.attempts]
 PsdImage = psd.fileformats.psd.PsdImage
 out = open(OUT, "w")
 
@@ -239,17 +276,38 @@ emit(kind="done")
 """
 
 
+def description_reader():
+    """An interpreter that runs the generator's reader: this one from 3.7
+    on, else the newest the build found."""
+    if sys.version_info >= (3, 7):
+        return sys.executable
+    found = os.path.join(os.environ.get("VEMORA_BUILD_DIR", ""), "python", "interpreters.txt")
+    newer = []
+    if os.path.exists(found):
+        with open(found) as fh:
+            for line in fh:
+                version, _, path = line.strip().partition(" ")
+                if tuple(int(v) for v in version.split(".")) >= (3, 7) and os.path.exists(path):
+                    newer.append((tuple(int(v) for v in version.split(".")), path))
+    return max(newer)[1] if newer else None
+
+
 @unittest.skipUnless(os.path.exists(DOCUMENTS[0]), "no corpus")
-@unittest.skipIf(sys.version_info < (3, 7), "the description's reader needs dataclasses (3.7)")
+@unittest.skipUnless(description_reader(), "no CPython 3.7 or later to read the description")
 class UseAfterDisposalTest(unittest.TestCase):
     """Every member of every object of a disposed document, called."""
 
     @classmethod
     def setUpClass(cls):
+        import subprocess
         import tempfile
         cls.folder = tempfile.TemporaryDirectory()
+        description = os.path.join(cls.folder.name, "description.json")
+        env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "PYTHONPATH", "PYTHONHOME")}
+        subprocess.check_call([description_reader(), "-c", "TOOLS = %r\nAPI_ROOT = %r\nOUT = %r\n" % (
+            TOOLS, API_ROOT, description) + DESCRIBE], env=env, timeout=120)
         out = os.path.join(cls.folder.name, "sweep.jsonl")
-        code = "TOOLS = %r\nAPI_ROOT = %r\nOUT = %r\nDOCUMENTS = %r\n" % (TOOLS, API_ROOT, out, DOCUMENTS) + SWEEP
+        code = "OUT = %r\nDESCRIPTION = %r\nDOCUMENTS = %r\n" % (out, description, DOCUMENTS) + SWEEP
         cls.result = support.run_python(code)
         with open(out) as fh:
             cls.records = [json.loads(line) for line in fh]
@@ -285,6 +343,29 @@ class UseAfterDisposalTest(unittest.TestCase):
                      "IText", "ITextPortion", "DropShadowEffect", "StrokeEffect", "SoLdResource",
                      "PlLdResource", "DescriptorStructure", "ListStructure", "LayerMaskDataShort", "Frame"):
             self.assertIn(kind, classes)
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENTS[0]), "no corpus")
+class AttachedPartTest(unittest.TestCase):
+    """A part its own constructor made belongs to no document until it is
+    attached to one; from then on it is the document's: refused once the
+    document is disposed."""
+
+    def test_a_new_resource_given_to_a_layer_goes_with_its_document(self):
+        import vemora.psd as psd
+        resources = psd.fileformats.psd.layers.layerresources
+        loose, attached = resources.BlncResource(), resources.BlncResource()
+        attached.preserve_luminosity = True
+        with psd.fileformats.psd.PsdImage(DOCUMENTS[0]) as image:
+            layer = image.layers[-1]
+            layer.resources = list(layer.resources) + [attached]
+            self.assertTrue(attached.preserve_luminosity)
+        with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+            attached.preserve_luminosity
+        with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+            attached.preserve_luminosity = False
+        loose.preserve_luminosity = False  # never attached: still its own
+        self.assertFalse(loose.preserve_luminosity)
 
 
 if __name__ == "__main__":

@@ -165,22 +165,6 @@ class DocumentFormatTest(unittest.TestCase):
         self.assertIn(1060, seen)
 
 
-READ_XMP = """
-import sys, json
-from psd_tools import PSDImage
-xmp = PSDImage.open(sys.argv[1]).image_resources.get_data(1060)
-print(json.dumps({"xmp": xmp.decode("utf-8", "replace") if isinstance(xmp, bytes) else None}))
-"""
-
-# The merged image as stored, through Pillow: psd-tools' topil() takes a
-# white matte back out of it, which would hide the matte the save chose.
-READ_MERGED = """
-import sys, json
-from PIL import Image
-print(json.dumps({"merged": [list(p) for p in Image.open(sys.argv[1]).convert("RGBA").getdata()]}))
-"""
-
-
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
 class PsdSaveOptionsTest(unittest.TestCase):
 
@@ -190,10 +174,10 @@ class PsdSaveOptionsTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def saved(self, image, options, name, reader=READ_XMP):
+    def saved(self, image, options, name, reader="document_members/read_xmp"):
         path = os.path.join(self.dir, name)
         image.save(path, options)
-        return path, outside.pillow_json(reader, path)
+        return path, outside.oracle_json(reader, path)
 
     def test_background_contents_is_the_merged_matte(self):
         # Opaque red, half-transparent red, fully transparent.
@@ -211,7 +195,7 @@ class PsdSaveOptionsTest(unittest.TestCase):
                 if colour is not None:
                     options.background_contents = colour
                     self.assertIs(type(options.background_contents), rawcolor.RawColor)
-                _, got = self.saved(image, options, name + ".psd", READ_MERGED)
+                _, got = self.saved(image, options, name + ".psd", "document_members/read_merged")
                 self.assertEqual([p[:3] for p in got["merged"]], merged)
         with load(pixels) as image:
             options = PsdOptions()
@@ -249,18 +233,6 @@ class PsdSaveOptionsTest(unittest.TestCase):
         self.assertNotIn("<xmp:ModifyDate>2018-11-08T16:37:31+09:00", got["xmp"])  # the modify and metadata dates do not
 
 
-READ_VECTOR_MASKS = """
-import sys, json
-from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-out = {"size": list(doc.size), "masks": []}
-for layer in doc.descendants():
-    if layer.has_vector_mask():
-        out["masks"].append([[list(k.anchor) for k in path] for path in layer.vector_mask.paths])
-print(json.dumps(out))
-"""
-
-
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
 class VectorPathsMoveTest(unittest.TestCase):
     SOURCE = os.path.join(CORPUS, "psdtools", "layers", "curves-with-vectormask.psd")
@@ -272,7 +244,7 @@ class VectorPathsMoveTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def test_paths_follow_turns_flips_and_crops(self):
-        before = outside.pillow_json(READ_VECTOR_MASKS, self.SOURCE)
+        before = outside.oracle_json("document_members/read_vector_masks", self.SOURCE)
         w, h = before["size"]
         self.assertTrue(any(any(paths) for paths in before["masks"]))
         # Each case maps a point (x, y) in pixels of the old canvas to the new.
@@ -291,7 +263,7 @@ class VectorPathsMoveTest(unittest.TestCase):
                 edit(image)
                 path = os.path.join(self.dir, name.replace(" ", "_") + ".psd")
                 image.save(path, PsdOptions(image))
-                after = outside.pillow_json(READ_VECTOR_MASKS, path)
+                after = outside.oracle_json("document_members/read_vector_masks", path)
                 self.assertEqual(after["size"], list(size))
                 nw, nh = size
                 for old_paths, new_paths in zip(before["masks"], after["masks"]):
@@ -301,19 +273,6 @@ class VectorPathsMoveTest(unittest.TestCase):
                             x, y = move(ox * w, oy * h)
                             self.assertAlmostEqual(nx * nw, x, places=3)
                             self.assertAlmostEqual(ny * nh, y, places=3)
-
-
-READ_SHAPES = """
-import sys, json
-from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-out = []
-for layer in doc.descendants():
-    if layer.has_vector_mask():
-        out.append({"name": layer.name, "kind": layer.kind,
-                    "paths": [[list(k.anchor) for k in path] for path in layer.vector_mask.paths]})
-print(json.dumps(out))
-"""
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
@@ -334,27 +293,12 @@ class ShapeLayerTest(unittest.TestCase):
             try:
                 path = os.path.join(folder, "shapes.psd")
                 image.save(path, PsdOptions(image))
-                shapes = outside.pillow_json(READ_SHAPES, path)
+                shapes = outside.oracle_json("document_members/read_shapes", path)
             finally:
                 shutil.rmtree(folder, ignore_errors=True)
         self.assertEqual([(s["name"], s["kind"]) for s in shapes], [("Shape 1", "shape"), ("Shape 2", "shape")])
         for s in shapes:
             self.assertEqual(s["paths"], [[[0, 0], [0, 1], [1, 1], [1, 0]]])
-
-
-READ_SLICES = """
-import sys, json
-from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-slices = doc.image_resources.get_data(1050).data
-def bounds(item):
-    b = item.data.get(b"bounds") if item.data is not None else None
-    return [int(b[k]) for k in (b"Left", b"Top ", b"Rght", b"Btom")] if b is not None else None
-def box(values):
-    return [int(v) for v in values]
-print(json.dumps({"size": list(doc.size), "bounds": box(slices.bbox),
-                  "slices": [[box(i.bbox), bounds(i)] for i in slices.items]}))
-"""
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS and os.path.isdir(CORPUS), "needs psd-tools and the corpus")
@@ -372,7 +316,7 @@ class SlicesMoveTest(unittest.TestCase):
 
     def test_slices_follow_the_canvas(self):
         for source in self.SOURCES:
-            before = outside.pillow_json(READ_SLICES, source)
+            before = outside.oracle_json("document_members/read_slices", source)
             w, h = before["size"]
             # Each case maps a slice (left, top, right, bottom) to the new canvas.
             cases = [
@@ -391,7 +335,7 @@ class SlicesMoveTest(unittest.TestCase):
                     edit(image)
                     path = os.path.join(self.dir, name.replace(" ", "_") + ".psd")
                     image.save(path, PsdOptions(image))
-                    after = outside.pillow_json(READ_SLICES, path)
+                    after = outside.oracle_json("document_members/read_slices", path)
                     nw, nh = after["size"]
                     self.assertEqual(after["bounds"], [0, 0, nh, nw])
                     self.assertEqual(len(after["slices"]), len(before["slices"]))

@@ -25,7 +25,6 @@ Color = psd.Color
 Point = psd.Point
 
 CORPUS = support.CORPUS
-PSD_TOOLS_PYTHON = os.environ.get("VEMORA_PSD_TOOLS_PYTHON", "/usr/bin/python3")
 
 
 def fourcc(code):
@@ -42,76 +41,6 @@ CLASSES = {
     b"PtFl": lr.PtFlResource, b"GdFl": lr.GdFlResource, b"FXid": lr.FXidResource, b"FEid": lr.FXidResource,
     b"grdm": lr.GrdmResource,
 }
-
-# psd-tools' parse of the blocks, as plain JSON: for every file, the
-# blocks of each record (file order) and of the document.
-PSD_TOOLS_DUMP = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.psd import descriptor as D
-
-KEYS = %r
-
-def plain(v):
-    if isinstance(v, D.Enumerated):
-        e = v.enum
-        return ["enum", getattr(e, "value", e).decode("latin-1")]
-    if isinstance(v, (D.Bool, bool)):
-        return bool(v)
-    if isinstance(v, (D.Integer, D.LargeInteger, int)):
-        return int(v)
-    if isinstance(v, (D.UnitFloat, D.Double, float)):
-        return float(getattr(v, "value", v))
-    if isinstance(getattr(v, "value", v), str):
-        return getattr(v, "value", v).rstrip("\x00")
-    if isinstance(v, dict) or hasattr(v, "keys"):
-        return {(k if isinstance(k, str) else getattr(k, "value", k).decode("latin-1")): plain(x) for k, x in v.items()}
-    if isinstance(v, list) or hasattr(v, "__iter__") and not isinstance(v, (str, bytes)):
-        return [plain(x) for x in v]
-    return repr(v)
-
-def block(key, data):
-    if key in ("clbl", "infx", "knko", "iOpa"):
-        return int(data)
-    if key in ("lfx2", "lfxs", "lmfx"):
-        return {"descriptor_version": data.data_version}
-    if key in ("SoCo", "PtFl", "GdFl"):
-        return plain(data)
-    if key in ("FXid", "FEid"):
-        return {"version": data.version, "masks": [
-            {"guid": m.uuid, "rect": list(m.rectangle), "depth": m.depth, "max_channels": m.max_channels}
-            for m in data]}
-
-def blocks(tagged):
-    out = {}
-    if tagged is None:
-        return out
-    for k, b in tagged.items():
-        key = getattr(k, "value", k).decode("latin-1")
-        if key in KEYS:
-            out[key] = block(key, b.data)
-    return out
-
-result = {}
-for path in sys.argv[1:]:
-    try:
-        doc = PSDImage.open(path)
-    except Exception as e:
-        continue
-    lmi = doc._record.layer_and_mask_information
-    records = lmi.layer_info.layer_records if lmi.layer_info is not None else None
-    tagged = lmi.tagged_blocks
-    if not records and tagged is not None:
-        for k in (b"Lr16", b"Lr32", b"Layr"):
-            for t, b in tagged.items():
-                if getattr(t, "value", t) == k and b.data.layer_records:
-                    records = b.data.layer_records
-    result[path] = {"records": [blocks(r.tagged_blocks) for r in (records or [])], "global": blocks(tagged)}
-print(json.dumps(result))
-"""
 
 
 def corpus_files():
@@ -150,8 +79,8 @@ class OutsideComparison(unittest.TestCase):
         if not HAVE_PSD_TOOLS or not os.path.isdir(CORPUS):
             raise unittest.SkipTest("psd-tools or the corpus is missing")
         cls.files = corpus_files()
-        out = outside.run([PSD_TOOLS_PYTHON, "-c", PSD_TOOLS_DUMP % KEYS_TEXT] + cls.files, timeout=600)
-        cls.expected = json.loads(out.decode("utf-8"))
+        cls.expected = outside.oracle_json("effect_resources/psd_tools_dump", json.dumps(KEYS_TEXT), *cls.files,
+                                           timeout=600)
 
     def compare_color(self, r, c, where):
         """A fill's colour against psd-tools' colour descriptor: every colour
@@ -477,8 +406,7 @@ class Constructors(unittest.TestCase):
             layer.resources = [r for r in layer.resources if r.key not in keys] + made
             path = saved(image)
         try:
-            script = PSD_TOOLS_DUMP % KEYS_TEXT
-            got = json.loads(outside.run([PSD_TOOLS_PYTHON, "-c", script, path]).decode("utf-8"))[path]
+            got = outside.oracle_json("effect_resources/psd_tools_dump", json.dumps(KEYS_TEXT), path)[path]
             blocks = got["records"][0]
             self.assertEqual(blocks["knko"], 1)
             self.assertEqual(blocks["iOpa"], 77)
@@ -491,34 +419,11 @@ class Constructors(unittest.TestCase):
             os.unlink(path)
 
 
-
 class GradientMap(unittest.TestCase):
     """The gradient map's record against psd-tools, edited and made anew."""
 
     FILES = ["psdtools/layers/gradient-map-v3-classic.psd", "psdtools/layers/gradient-map-v3-perceptual.psd",
              "agpsd/gradient-overlay-2/src.psd"]
-
-    DUMP = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-out = {}
-for path in sys.argv[1:]:
-    doc = PSDImage.open(path)
-    for layer in doc.descendants():
-        g = layer._record.tagged_blocks.get_data(Tag.GRADIENT_MAP)
-        if g is not None:
-            out[path] = {"reversed": g.is_reversed, "dithered": g.is_dithered, "name": g.name.rstrip("\x00"),
-                         "method": getattr(g, "method", b"Gcls").decode("latin-1"), "expansion": g.expansion,
-                         "interpolation": g.interpolation, "mode": g.mode, "seed": g.random_seed,
-                         "show_transparency": g.show_transparency, "use_vector_color": g.use_vector_color,
-                         "roughness": g.roughness, "color_model": g.color_model}
-            break
-print(json.dumps(out))
-"""
 
     def setUp(self):
         if not os.path.isdir(CORPUS):
@@ -527,7 +432,7 @@ print(json.dumps(out))
     @unittest.skipUnless(HAVE_PSD_TOOLS, "psd-tools is missing")
     def test_fields_match_psd_tools(self):
         paths = [os.path.join(CORPUS, f) for f in self.FILES]
-        want = json.loads(outside.run([PSD_TOOLS_PYTHON, "-c", self.DUMP] + paths).decode("utf-8"))
+        want = outside.oracle_json("effect_resources/gradient_map_fields", *paths)
         for path in paths:
             with self.subTest(file=path), PsdImage(path) as image:
                 _, g = first_resource(image, b"grdm")

@@ -5,7 +5,6 @@ exiftool (Debian's libimage-exiftool-perl) is the oracle."""
 
 import json
 import os
-import shutil
 import struct
 import unittest
 
@@ -22,7 +21,7 @@ TiffRational, TiffSRational = psd.fileformats.tiff.TiffRational, psd.fileformats
 JpegOptions = psd.imageoptions.JpegOptions
 JFIFData = psd.fileformats.jpeg.JFIFData
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
 
 # What exiftool writes into the test photograph (its tag names and values,
 # "#" for numeric values).
@@ -132,10 +131,8 @@ class TempDirTest(test_options.TempDirTest):
 
     def photo(self, name="photo.jpg", width=40, height=30):
         path = self.path(name)
-        test_options.pillow("""
-            Image.new("RGB", (width, height), (200, 100, 50)).save(path, quality=90)
-            print("null")
-        """, path=path, width=width, height=height)
+        outside.oracle_with("pillow/solid", path=path, width=width, height=height, color=[200, 100, 50],
+                            save={"quality": 90})
         return path
 
     def exif_of(self, path):

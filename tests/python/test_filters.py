@@ -4,6 +4,7 @@ images and documents, checked against exact small results, against
 ImageMagick for the same parameters, and by what a deconvolution
 restores."""
 
+import json
 import math
 import os
 import shutil
@@ -397,14 +398,7 @@ class DeepMedianTest(unittest.TestCase):
 
     def gray16(self, name, w, h, values):
         path = os.path.join(self.dir, name)
-        outside.pillow_json("""
-import json
-from PIL import Image
-im = Image.new("I;16", (%d, %d))
-im.putdata(%r)
-im.save(%r)
-print("null")
-""" % (w, h, values, path))
+        outside.oracle("pillow/save_gray16", path, str(w), str(h), input=json.dumps(values).encode())
         return path
 
     @staticmethod
@@ -430,11 +424,7 @@ print("null")
         path = self.gray16("in.png", w, h, values)
         out = os.path.join(self.dir, "magick.png")
         outside.run(["convert", path, "-median", "9", "-depth", "16", out])
-        theirs = outside.pillow_json("""
-import json
-from PIL import Image
-print(json.dumps(list(Image.open(%r).getdata())))
-""" % out)
+        theirs = outside.oracle_json("pillow/values", out)
         image = RasterImage._cast_as(Image.load(path)).value
         image.filter(Rectangle(0, 0, w, h), fo.MedianFilterOptions(9))
         self.assertEqual(self.samples(image, w, h), theirs)

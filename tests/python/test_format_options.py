@@ -5,14 +5,12 @@ poppler) and our own decoders read back."""
 
 import os
 import re
-import shutil
 import struct
 import unittest
 
 import outside
 import support
 import test_options
-from test_options import pillow
 
 import vemora.psd as psd
 from vemora.psd import Image, ImageOptionsBase, IntRange, PdfComplianceVersion, Rectangle, ResolutionSetting, SizeF
@@ -33,22 +31,13 @@ PngOptions = psd.imageoptions.PngOptions
 CORPUS = support.CORPUS
 LAYERED = os.path.join(CORPUS, "agpsd", "layers", "src.psd")
 GROUPED = os.path.join(CORPUS, "agpsd", "groups", "src.psd")
-HAVE_POPPLER = shutil.which("pdfinfo") is not None and shutil.which("pdfimages") is not None
+HAVE_POPPLER = outside.have("pdfinfo") and outside.have("pdfimages")
 
 
 def pillow_frames(path):
     """Pillow's reading of a file: format, mode, size, frame count, and the
     RGBA pixels of every frame."""
-    return pillow("""
-        im = Image.open(path)
-        out = {"format": im.format, "mode": im.mode, "size": list(im.size), "frames": getattr(im, "n_frames", 1),
-               "pixels": []}
-        for i in range(out["frames"]):
-            im.seek(i)
-            f = im.convert("RGBA")
-            out["pixels"].append([list(f.getpixel((x, y))) for y in range(f.size[1]) for x in range(f.size[0])])
-        print(json.dumps(out))
-    """, path=path)
+    return outside.oracle_with("format_options/frames", path=path)
 
 
 def pdfinfo(path, *args):
@@ -65,14 +54,7 @@ def pdfimages(path):
 
 def make_source(path, width=24, height=16, mode="RGBA"):
     """A gradient image written by Pillow (with alpha for RGBA)."""
-    pillow("""
-        im = Image.new("RGBA", (width, height))
-        for y in range(height):
-            for x in range(width):
-                im.putpixel((x, y), (x * 10 % 256, y * 15 % 256, (x * y) % 256, 255 - x * 4))
-        im.convert(mode).save(path)
-        print("null")
-    """, path=path, width=width, height=height, mode=mode)
+    outside.oracle_with("pillow/gradient", path=path, width=width, height=height, mode=mode, fmt=None, save={})
 
 
 def differing(a, b):
@@ -392,14 +374,7 @@ class GifSaveTest(TempDirTest):
         # The fixed palette: the 216 web colours (steps of 51) among others.
         self.assertTrue({(0, 51, 102), (255, 204, 153), (0, 0, 0), (255, 255, 255)} <= set(table))
         noisy = self.path("noise.png")
-        pillow("""
-            import random
-            random.seed(4)
-            im = Image.new("RGB", (96, 64))
-            im.putdata([(128 + random.randint(-20, 20),) * 3 for _ in range(96 * 64)])
-            im.save(path)
-            print("null")
-        """, path=noisy)
+        outside.oracle_with("format_options/noise", path=noisy)
         image = self.load(noisy)
         sizes = {}
         for max_diff in (0, 80):
@@ -424,12 +399,7 @@ class GifSaveTest(TempDirTest):
 
     def test_original_options_of_pillow_files(self):
         # Pillow interlaces by default; its background index is 0.
-        pillow("""
-            im = Image.open(src).convert("P")
-            im.save(gif, interlace=True)
-            Image.open(src).convert("RGB").save(bmp)
-            print("null")
-        """, src=self.path("src.png"), gif=self.path("p.gif"), bmp=self.path("p.bmp"))
+        outside.oracle_with("format_options/original_options", src=self.path("src.png"), gif=self.path("p.gif"), bmp=self.path("p.bmp"))
         gif = GifOptions._cast_to(self.load(self.path("p.gif")).get_original_options())
         gif = gif[1] if isinstance(gif, tuple) else gif.value
         self.assertTrue(gif.interlaced)

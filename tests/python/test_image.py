@@ -6,6 +6,7 @@ resizing and flipping, and what a disposed image still answers."""
 import datetime
 import glob
 import io
+import json
 import os
 import shutil
 import struct
@@ -35,27 +36,12 @@ FIXTURES = [
 ]
 WIDTH, HEIGHT = 37, 23
 
-MAKE = """
-import sys
-from PIL import Image
-w, h = %d, %d
-base = Image.new("RGBA", (w, h))
-base.putdata([(x * 7 %% 256, y * 11 %% 256, (x + y) * 5 %% 256, 255 if (x + y) %% 3 else 128)
-              for y in range(h) for x in range(w)])
-for name, fmt, mode in %r:
-    im = base.convert("RGB").convert("P") if mode == "P" else base.convert(mode)
-    try:
-        im.save(sys.argv[1] + "/" + name, fmt, **({"dpi": (300, 150)} if fmt in ("PNG", "BMP") else {}))
-    except Exception as e:
-        print("skipped", name, e)
-"""
-
 
 def make_fixtures(folder):
-    script = MAKE % (WIDTH, HEIGHT, [(n, f, m) for n, f, m, _, _ in FIXTURES])
     if not outside.HAVE_PILLOW:
         return False
-    outside.pillow(script, folder)
+    outside.oracle("image/make_fixtures", folder, str(WIDTH), str(HEIGHT),
+                   json.dumps([(n, f, m) for n, f, m, _, _ in FIXTURES]))
     return True
 
 

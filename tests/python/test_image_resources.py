@@ -47,54 +47,6 @@ CLASSES = {
     10000: "PrintFlagsResource",
 }
 
-# What psd-tools reads of the typed blocks, in one plain form per id.
-READ_RESOURCES = r"""
-import sys, json, logging, warnings
-logging.disable(logging.CRITICAL)
-warnings.simplefilter("ignore")
-from psd_tools import PSDImage
-def plain(k, v):
-    if k == 1005:
-        return [v.horizontal, int(v.horizontal_unit), int(v.width_unit), v.vertical, int(v.vertical_unit),
-                int(v.height_unit)]
-    if k == 1010:
-        return [int(v.id)] + list(v.values)
-    if k == 1032:
-        # psd-tools reads a location unsigned; the format stores it signed.
-        def location(x):
-            return x - (1 << 32) if x >= (1 << 31) else x
-        return [v.version, v.horizontal, v.vertical,
-                [[location(g[0]), int(g[1])] if isinstance(g, tuple) else [location(g.location), int(g.direction)]
-                 for g in v.data]]
-    if k == 1036:
-        return [int(v.fmt), v.width, v.height, v.row, v.total_size, v.bits, v.planes, len(v.data)]
-    if k in (1024, 1037, 1041, 1044, 1047, 1049):
-        return int(v)
-    if k in (1026, 1069, 1072):
-        return [int(x) for x in v]
-    if k == 1045:
-        return [s.rstrip("\x00") for s in v]
-    if k == 1057:
-        return [v.version, bool(v.has_composite), v.writer, v.reader, v.file_version]
-    if k == 1062:
-        return [int(v.style), v.x, v.y, v.scale]
-    if k == 1064:
-        return [v.version, v.value]
-    if k == 10000:
-        return [v.version, v.center_crop, v.bleed_width_value, v.bleed_width_scale]
-    if isinstance(v, bytes):
-        return v.hex()
-    return None
-out = {}
-for path in sys.argv[1:]:
-    try:
-        doc = PSDImage.open(path)
-    except Exception:
-        continue
-    out[path] = {str(k): plain(k, r.data) for k, r in doc.image_resources.items()}
-print(json.dumps(out))
-"""
-
 
 HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
 
@@ -130,7 +82,7 @@ def fixed(f):
 
 
 def ours(k, b):
-    """Our reading of a block in the form of READ_RESOURCES."""
+    """Our reading of a block in the form of the oracle image_resources/read_resources."""
     if k == 1005:
         return [fixed(b.h_dpi), int(b.h_res_display_unit), int(b.width_display_unit), fixed(b.v_dpi),
                 int(b.v_res_display_unit), int(b.height_display_unit)]
@@ -178,7 +130,7 @@ def save_to(image, path):
 
 
 def psd_tools_read(paths):
-    return outside.pillow_json(READ_RESOURCES, *paths)
+    return outside.oracle_json("image_resources/read_resources", *paths)
 
 
 class ReadTest(unittest.TestCase):
@@ -255,14 +207,7 @@ class ReadTest(unittest.TestCase):
 
     @unittest.skipUnless(HAVE_PSD_TOOLS, "no Debian interpreter with psd-tools")
     def test_thumbnail_pixels_equal_psd_tools_thumbnail(self):
-        script = r"""
-import sys, json, logging, warnings
-logging.disable(logging.CRITICAL); warnings.simplefilter("ignore")
-from psd_tools import PSDImage
-im = PSDImage.open(sys.argv[1]).thumbnail().convert("RGB")
-print(json.dumps([im.size, [list(p) for p in im.getdata()]]))
-"""
-        size, theirs = outside.pillow_json(script, RICH)
+        size, theirs = outside.oracle_json("image_resources/psd_tools_thumbnail", RICH)
         with PsdImage(RICH) as image:
             block = blocks_by_id(image)[1036]
             self.assertEqual([block.width, block.height], size)
@@ -349,17 +294,6 @@ class EditTest(unittest.TestCase):
 
     @unittest.skipUnless(HAVE_PSD_TOOLS, "no Debian interpreter with psd-tools")
     def test_layer_edits_keep_the_layer_blocks_consistent(self):
-        script = r"""
-import sys, json, warnings
-warnings.simplefilter("error")
-from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-records = doc._record.layer_and_mask_information.layer_info.layer_records
-r = doc.image_resources
-def get(k):
-    return list(r.get_data(k)) if r.get_data(k) is not None else None
-print(json.dumps([len(records), get(1026), get(1072), get(1069), int(r.get_data(1024))]))
-"""
         for edit in ("add", "remove"):
             with self.subTest(edit=edit):
                 path = os.path.join(self.tmp, edit + ".psd")
@@ -373,7 +307,8 @@ print(json.dumps([len(records), get(1026), get(1072), get(1069), int(r.get_data(
                     count = len(image.layers)
                     self.assertNotEqual(count, before)
                     image.save(path)
-                records, groups, enabled, selected, target = outside.pillow_json(script, path)
+                records, groups, enabled, selected, target = outside.oracle_json(
+                    "image_resources/psd_tools_layer_groups", path)
                 self.assertEqual(records, count)
                 self.assertEqual(len(groups), count)
                 self.assertEqual(len(enabled), count)

@@ -219,21 +219,8 @@ class ResourceEditsRedraw(unittest.TestCase):
                 shown = composite(back)
                 self.assertEqual((shown[16 * 32 + 16], shown[0][1:]), (blue, plain_rgb))
             if outside.HAVE_PSD_TOOLS:
-                theirs = outside.pillow_json(PSD_TOOLS_MERGED, input=data)
+                theirs = outside.oracle_json("layer_edits_and_records/psd_tools_merged", input=data)
                 self.assertEqual(theirs, {"layers": 2, "middle": [0, 0, 255], "corner": list(plain_rgb)})
-
-
-# psd-tools' reading of a document on standard input: its layer count and
-# the stored merged image at its middle and its corner.
-PSD_TOOLS_MERGED = r"""
-import io, json, sys, logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-psd = PSDImage.open(io.BytesIO(sys.stdin.buffer.read()))
-merged = psd.topil().convert("RGB")
-print(json.dumps({"layers": len(list(psd.descendants())), "middle": list(merged.getpixel((16, 16))),
-                  "corner": list(merged.getpixel((0, 0)))}))
-"""
 
 
 class FilterEffectMasks(unittest.TestCase):

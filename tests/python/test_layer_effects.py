@@ -34,104 +34,6 @@ def fourcc(code):
     return int.from_bytes(code, "big")
 
 
-# What every psd-tools script below starts with: quiet imports, the layer
-# records of a document, numbers of descriptor items.
-PSD_TOOLS_PREAMBLE = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-
-def records_of(doc):
-    # Documents of 16 and 32 bits keep their records in a block.
-    li = doc._record.layer_and_mask_information
-    if li.layer_info is not None and li.layer_info.layer_records:
-        return li.layer_info.layer_records
-    for tag in ("LAYER_16", "LAYER_32", "LAYER"):
-        key = getattr(Tag, tag, None)
-        if key is not None and li.tagged_blocks is not None and key in li.tagged_blocks:
-            return li.tagged_blocks.get_data(key).layer_records or []
-    return []
-
-def number(v):
-    return float(getattr(v, "value", v))
-"""
-
-# psd-tools' typed reading of the effects of every layer with an lfx2
-# block: (layer index, [effect kind, values]) in file order.
-PSD_TOOLS_EFFECTS = PSD_TOOLS_PREAMBLE + r"""
-
-def enum(v):
-    v = getattr(v, "enum", v)
-    v = getattr(v, "value", v)
-    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
-
-def rgb(c):
-    if c is None or c.classID not in (b"RGBC",):
-        return None
-    keys = {getattr(k, "value", k): v for k, v in c.items()}
-    return [round(number(keys[b"Rd  "])), round(number(keys[b"Grn "])), round(number(keys[b"Bl  "]))]
-
-def values(e):
-    v = e.value
-    get = lambda k: v.get(k)
-    out = {"cls": e.value.classID.decode("latin-1"), "enabled": bool(e.enabled), "opacity": number(e.opacity),
-           "mode": enum(e.blend_mode)}
-    if hasattr(e, "color") and get(b"Clr ") is not None:
-        out["color"] = rgb(get(b"Clr "))
-    if get(b"lagl") is not None:
-        out["lagl"] = number(get(b"lagl"))
-    for name in ("angle", "distance", "size", "choke", "noise", "quality_range", "quality_jitter", "scale"):
-        try:
-            x = getattr(e, name)
-        except Exception:
-            continue
-        if x is not None and not isinstance(x, (list, dict)):
-            try:
-                out[name] = number(x)
-            except Exception:
-                pass
-    for name in ("use_global_light", "layer_knocks_out", "anti_aliased", "overprint", "reversed", "dithered",
-                 "aligned"):
-        try:
-            out[name] = bool(getattr(e, name))
-        except Exception:
-            pass
-    for name in ("position", "fill_type", "glow_type", "type"):
-        try:
-            out[name] = enum(getattr(e, name))
-        except Exception:
-            pass
-    return out
-
-result = {}
-for path in sys.argv[1:]:
-    try:
-        doc = PSDImage.open(path)
-        records = records_of(doc)
-    except Exception:
-        continue
-    per = []
-    for i, rec in enumerate(records):
-        if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO not in rec.tagged_blocks:
-            continue
-        from psd_tools.api.effects import Effects
-        class Fake:
-            pass
-        f = Fake()
-        f.tagged_blocks = rec.tagged_blocks
-        f._psd = doc
-        try:
-            effects = Effects(f)
-            per.append([i, [values(e) for e in effects]])
-        except Exception as err:
-            per.append([i, None])
-    result[path] = per
-print(json.dumps(result))
-"""
-
 # The mode names of the descriptors, as the module's blend keys.
 MODES = {"Nrml": b"norm", "Mltp": b"mul ", "Scrn": b"scrn", "Ovrl": b"over", "Dslv": b"diss", "Drkn": b"dark",
          "Lghn": b"lite", "CBrn": b"idiv", "CDdg": b"div ", "SftL": b"sLit", "HrdL": b"hLit", "Dfrn": b"diff",
@@ -173,7 +75,7 @@ def square_document(path=None):
 class TestCorpusEffects(unittest.TestCase):
     def test_typed_effects_equal_what_psd_tools_reads(self):
         files = corpus_files()
-        theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, *files).decode("utf-8"))
+        theirs = outside.oracle_json("layer_effects/psd_tools_effects", *files)
         checked = 0
         for path in files:
             for index, effects in theirs.get(path, []):
@@ -357,7 +259,7 @@ class TestNewEffects(TmpDir):
             self.assertEqual(stroke.fill_settings.fill_type, fs.FillType.COLOR)
         if not outside.HAVE_PSD_TOOLS:
             return
-        theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+        theirs = outside.oracle_json("layer_effects/psd_tools_effects", out)[out]
         (index, effects), = theirs
         by_class = {e["cls"]: e for e in effects}
         self.assertEqual(sorted(by_class), sorted(["DrSh", "IrSh", "OrGl", "SoFi", "GrFl", "patternFill", "FrFX"]))
@@ -389,7 +291,7 @@ class TestNewEffects(TmpDir):
                 with PsdImage(out) as image:
                     self.assertEqual(image.layers[-1].blending_options.effects[0].fill_settings.fill_type, kind)
                 if outside.HAVE_PSD_TOOLS:
-                    theirs = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+                    theirs = outside.oracle_json("layer_effects/psd_tools_effects", out)[out]
                     self.assertEqual(theirs[0][1][0]["fill_type"], paint)
 
     def test_one_effect_of_a_kind(self):
@@ -430,25 +332,13 @@ class TestNewEffects(TmpDir):
             self.assertIsNotNone(grad.settings.gradient)
 
 
-# The intensity psd-tools reads in each layer's legacy outer-glow record.
-PSD_TOOLS_GLOW_INTENSITY = PSD_TOOLS_PREAMBLE + r"""
-doc = PSDImage.open(sys.argv[1])
-out = []
-for r in records_of(doc):
-    fx = r.tagged_blocks.get_data(Tag.EFFECTS_LAYER) if r.tagged_blocks is not None else None
-    glow = [v for k, v in (fx or {}).items() if "OUTER_GLOW" in str(k)]
-    out.append(glow[0].intensity if glow else None)
-print(json.dumps(out))
-"""
-
-
 class TestOuterGlowIntensity(TmpDir):
     @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
     @unittest.skipUnless(HAVE_CORPUS, "no corpus")
     def test_read_and_written_in_the_legacy_record(self):
         src = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
         out = self.path("intensity.psd")
-        before = outside.pillow_json(PSD_TOOLS_GLOW_INTENSITY, src)
+        before = outside.oracle_json("layer_effects/psd_tools_glow_intensity", src)
         glow = fx.OuterGlowEffect
         with PsdImage(src) as image:
             # The layer whose style has an outer glow.
@@ -462,7 +352,7 @@ class TestOuterGlowIntensity(TmpDir):
         with PsdImage(out) as image:
             effect = next(e for e in records_of(image)[index].blending_options.effects if isinstance(e, glow))
             self.assertEqual(effect.intensity, 37)
-        after = outside.pillow_json(PSD_TOOLS_GLOW_INTENSITY, out)
+        after = outside.oracle_json("layer_effects/psd_tools_glow_intensity", out)
         self.assertEqual(after[index], 37)
         self.assertEqual([v for i, v in enumerate(after) if i != index], [v for i, v in enumerate(before) if i != index])
 
@@ -563,8 +453,8 @@ class TestEffectsList(TmpDir):
             image.save(out)
         if not outside.HAVE_PSD_TOOLS:
             return
-        before = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, path).decode("utf-8"))[path]
-        after = json.loads(outside.pillow(PSD_TOOLS_EFFECTS, out).decode("utf-8"))[out]
+        before = outside.oracle_json("layer_effects/psd_tools_effects", path)[path]
+        after = outside.oracle_json("layer_effects/psd_tools_effects", out)[out]
         others = lambda found: [[e["cls"] for e in (effects or []) if e["cls"] not in CLASSES]
                                 for _, effects in found]
         self.assertEqual(others(after), others(before))
@@ -664,64 +554,6 @@ class TestFillSettings(TmpDir):
                              (1000, gradient.NoiseColorModel.LAB, 77))
 
 
-# psd-tools' reading of the fill blocks of every record: (record index,
-# block key, values of its descriptor).
-PSD_TOOLS_FILLS = PSD_TOOLS_PREAMBLE + r"""
-
-def get(d, key):
-    for k, v in d.items():
-        if getattr(k, "value", k) == key:
-            return v
-    return None
-
-def enum(v):
-    v = getattr(v, "enum", v)
-    v = getattr(v, "value", v)
-    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
-
-TAGS = {"SoCo": Tag.SOLID_COLOR_SHEET_SETTING, "GdFl": Tag.GRADIENT_FILL_SETTING, "PtFl": Tag.PATTERN_FILL_SETTING}
-result = {}
-for path in sys.argv[1:]:
-    try:
-        doc = PSDImage.open(path)
-        records = records_of(doc)
-    except Exception:
-        continue
-    per = []
-    for i, rec in enumerate(records):
-        for key, tag in TAGS.items():
-            if tag not in rec.tagged_blocks:
-                continue
-            d = rec.tagged_blocks.get_data(tag)
-            out = {}
-            c = get(d, b"Clr ")
-            if c is not None and c.classID == b"RGBC":
-                out["color"] = [round(number(get(c, k))) for k in (b"Rd  ", b"Grn ", b"Bl  ")]
-            for k, name in ((b"Angl", "angle"), (b"Scl ", "scale")):
-                if get(d, k) is not None:
-                    out[name] = number(get(d, k))
-            for k, name in ((b"Rvrs", "reverse"), (b"Dthr", "dither"), (b"Algn", "align")):
-                if get(d, k) is not None:
-                    out[name] = bool(get(d, k))
-            if get(d, b"Type") is not None:
-                out["type"] = enum(get(d, b"Type"))
-            g = get(d, b"Grad")
-            if g is not None:
-                clrs = get(g, b"Clrs")
-                if clrs is not None:
-                    out["stops"] = [[int(get(s, b"Lctn")), int(get(s, b"Mdpn"))] for s in clrs]
-                trns = get(g, b"Trns")
-                if trns is not None:
-                    out["opacities"] = [[int(get(s, b"Lctn")), number(get(s, b"Opct"))] for s in trns]
-            p = get(d, b"Ptrn")
-            if p is not None:
-                out["pattern"] = [str(getattr(get(p, b"Nm  "), "value", "")).rstrip("\x00"),
-                                  str(getattr(get(p, b"Idnt"), "value", "")).rstrip("\x00")]
-            per.append([i, key, out])
-    result[path] = per
-print(json.dumps(result))
-"""
-
 KINDS = {"SoCo": fs.ColorFillSettings, "GdFl": fs.GradientFillSettings, "PtFl": fs.PatternFillSettings}
 GRADIENT_TYPES = {"Lnr ": fs.GradientType.LINEAR, "Rdl ": fs.GradientType.RADIAL, "Angl": fs.GradientType.ANGLE,
                   "Rflc": fs.GradientType.REFLECTED, "Dmnd": fs.GradientType.DIAMOND}
@@ -751,7 +583,7 @@ def fill_of(layer):
 class TestCorpusFills(TmpDir):
     def test_fills_equal_what_psd_tools_reads(self):
         files = corpus_files()
-        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, *files).decode("utf-8"))
+        theirs = outside.oracle_json("layer_effects/psd_tools_fills", *files)
         checked = 0
         for path in files:
             found = theirs.get(path, [])
@@ -807,24 +639,9 @@ class TestCorpusFills(TmpDir):
             fill_layer(image.layers[index]).fill_settings = color
             self.assertEqual(fill_layer(image.layers[index]).fill_type, fs.FillType.COLOR)
             image.save(out)
-        theirs = json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]
+        theirs = outside.oracle_json("layer_effects/psd_tools_fills", out)[out]
         self.assertIn([index, "SoCo", {"color": [12, 34, 56]}], theirs)
         self.assertFalse(any(i == index and key == "GdFl" for i, key, _ in theirs))
-
-
-PSD_TOOLS_GRADIENT_MAPS = PSD_TOOLS_PREAMBLE + r"""
-result = {}
-for path in sys.argv[1:]:
-    doc = PSDImage.open(path)
-    per = []
-    for i, rec in enumerate(records_of(doc)):
-        if Tag.GRADIENT_MAP in rec.tagged_blocks:
-            g = rec.tagged_blocks.get_data(Tag.GRADIENT_MAP)
-            per.append([i, [[s.location, s.midpoint] for s in g.color_stops],
-                        [[s.location, s.midpoint, s.opacity] for s in g.transparency_stops]])
-    result[path] = per
-print(json.dumps(result))
-"""
 
 
 @unittest.skipUnless(outside.HAVE_PSD_TOOLS, "psd-tools is not installed")
@@ -836,7 +653,7 @@ class TestGradientMapStops(TmpDir):
 
     def test_stops_equal_what_psd_tools_reads_and_edits_are_written(self):
         files = sorted(glob.glob(os.path.join(CORPUS, "psdtools", "layers", "gradient-map-*.psd")))
-        theirs = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, *files).decode("utf-8"))
+        theirs = outside.oracle_json("layer_effects/psd_tools_gradient_maps", *files)
         for path in files:
             with PsdImage(path) as image:
                 records = list(image.layers)
@@ -856,7 +673,7 @@ class TestGradientMapStops(TmpDir):
             half.location = 2048
             r.transparency_points = [r.transparency_points[0], half]
             image.save(out)
-        (i, colors, opacities), = json.loads(outside.pillow(PSD_TOOLS_GRADIENT_MAPS, out).decode("utf-8"))[out]
+        (i, colors, opacities), = outside.oracle_json("layer_effects/psd_tools_gradient_maps", out)[out]
         self.assertEqual(colors[1][0], 3000)
         self.assertEqual(opacities[1], [2048, 50, 128])
 
@@ -883,74 +700,11 @@ class TestResourceNodes(unittest.TestCase):
         self.assertEqual([n.key_name.class_name for n in nodes], ["Nm  ", "GrdF", "Intr", "Clrs", "Trns"])
 
 
-# psd-tools' parse of the effects descriptor (lfx2) of every record that has
-# one, as plain values: [record index, {key: value}], a descriptor giving its
-# class under "_class", an enumeration its value, a unit its number.
-PSD_TOOLS_LFX2 = PSD_TOOLS_PREAMBLE + r"""
-from psd_tools.psd.base import ListElement
-
-def text(v):
-    v = getattr(v, "value", v)
-    return v.decode("latin-1") if isinstance(v, bytes) else str(v)
-
-def plain(v):
-    if hasattr(v, "items"):
-        out = {text(k): plain(x) for k, x in v.items()}
-        if getattr(v, "classID", None) is not None:
-            out["_class"] = text(v.classID)
-        return out
-    if isinstance(v, (list, tuple, ListElement)):
-        return [plain(x) for x in v]
-    if hasattr(v, "enum"):
-        return text(v.enum)
-    v = getattr(v, "value", v)
-    if isinstance(v, bytes):
-        return v.decode("latin-1")
-    if isinstance(v, str):
-        return v.rstrip("\x00")
-    if isinstance(v, (bool, int, float)):
-        return v
-    return repr(v)
-
-doc = PSDImage.open(sys.argv[1])
-out = []
-for i, rec in enumerate(records_of(doc)):
-    if Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in rec.tagged_blocks:
-        out.append([i, plain(rec.tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO))])
-print(json.dumps(out))
-"""
-
-
-# psd-tools' reading of the effects items of every record: (record index,
-# [[item key, [[class, enabled, size, distance, opacity] of each effect]]],
-# whether the record keeps a legacy effects block).
-PSD_TOOLS_EFFECT_ITEMS = PSD_TOOLS_PREAMBLE + r"""
-def effect(d):
-    get = lambda k: number(d[k]) if k in d else None
-    return [d.classID.decode("latin-1"), bool(d.get(b"enab")), get(b"Sz  ") if b"Sz  " in d else get(b"blur"),
-            get(b"Dstn"), get(b"Opct")]
-
-out = []
-for i, rec in enumerate(records_of(PSDImage.open(sys.argv[1]))):
-    blocks = rec.tagged_blocks
-    items = []
-    if blocks is not None and Tag.OBJECT_BASED_EFFECTS_LAYER_INFO in blocks:
-        for k, v in blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO).items():
-            k = getattr(k, "value", k).decode("latin-1")
-            if type(v).__name__ == "List":
-                items.append([k, [effect(x) for x in v]])
-            elif hasattr(v, "classID"):
-                items.append([k, [effect(v)]])
-    out.append([i, items, blocks is not None and Tag.EFFECTS_LAYER in blocks])
-print(json.dumps(out))
-"""
-
-
 def psd_tools_effect(path, cls):
     """The descriptor psd-tools reads for the first effect of class `cls` on
     the last record with effects, whether stored alone or in a list of its
     kind."""
-    index, lfx2 = outside.pillow_json(PSD_TOOLS_LFX2, path)[-1]
+    index, lfx2 = outside.oracle_json("layer_effects/psd_tools_lfx2", path)[-1]
     for value in lfx2.values():
         for d in (value if isinstance(value, list) else [value]):
             if isinstance(d, dict) and d.get("_class") == cls:
@@ -1235,7 +989,7 @@ class TestNewFillLayers(TmpDir):
         if not outside.HAVE_PSD_TOOLS:
             return
         found = {(i, key): want for i, key, want in
-                 json.loads(outside.pillow(PSD_TOOLS_FILLS, out).decode("utf-8"))[out]}
+                 outside.oracle_json("layer_effects/psd_tools_fills", out)[out]}
         for kind, cls, key, values, theirs in NEW_FILLS:
             with self.subTest(kind=kind, reader="psd-tools"):
                 self.assertIn((indices[key], key), found)
@@ -1396,7 +1150,7 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
     older ones keep effects only in the legacy block."""
 
     def items(self, path):
-        return outside.pillow_json(PSD_TOOLS_EFFECT_ITEMS, path)
+        return outside.oracle_json("layer_effects/psd_tools_effect_items", path)
 
     def test_every_effect_of_a_list_is_listed_and_edited_in_place(self):
         src = os.path.join(CORPUS, "psdtools", "effects", "effects-enabled.psd")
@@ -1567,28 +1321,6 @@ class TestEffectsOfListsAndLegacyBlocks(TmpDir):
         self.assertEqual([r[2] for r in after], [r[2] for r in before])
 
 
-# Each record's legacy effects block as psd-tools reads it: its records by
-# key, with their fields (None for a record without the block).
-PSD_TOOLS_LEGACY_RECORDS = PSD_TOOLS_PREAMBLE + r"""
-import attr, enum
-def plain(v):
-    if isinstance(v, enum.Enum):
-        v = v.value
-    if isinstance(v, bytes):
-        return v.decode("latin-1")
-    if isinstance(v, dict):
-        return {k: plain(x) for k, x in v.items()}
-    if isinstance(v, (list, tuple)):
-        return [plain(x) for x in v]
-    return v
-out = []
-for r in records_of(PSDImage.open(sys.argv[1])):
-    fx = r.tagged_blocks.get_data(Tag.EFFECTS_LAYER) if r.tagged_blocks is not None else None
-    out.append(None if fx is None else {plain(k): plain(attr.asdict(v)) for k, v in fx.items()})
-print(json.dumps(out))
-"""
-
-
 def legacy_block_at(data, n):
     """Where the payload of the n-th legacy effects block of a file starts."""
     at = -1
@@ -1598,7 +1330,7 @@ def legacy_block_at(data, n):
 
 
 def legacy_records(path):
-    return outside.pillow_json(PSD_TOOLS_LEGACY_RECORDS, path)
+    return outside.oracle_json("layer_effects/psd_tools_legacy_records", path)
 
 
 class TestLegacyBlockFollowsEdits(TmpDir):

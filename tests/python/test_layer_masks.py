@@ -74,15 +74,6 @@ def signed16(v):
     return v - 0x10000 if v >= 0x8000 else v
 
 
-def pillow_gray(path):
-    """The samples of a gray image file as Pillow decodes them (L)."""
-    code = ("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('L')\n"
-            "sys.stdout.buffer.write(b'%d %d ' % im.size + im.tobytes())")
-    out = outside.pillow(code, path)
-    w, h, rest = out.split(b" ", 2)
-    return int(w), int(h), rest
-
-
 def saved(image):
     out = io.BytesIO()
     image.save(out)
@@ -398,21 +389,6 @@ def layers_of_tree(children):
     return out
 
 
-PSD_TOOLS_CHANNELS = """
-import json, logging, sys
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-info = PSDImage.open(sys.argv[1])._record.layer_and_mask_information.layer_info
-out = []
-for r in (info.layer_records if info and info.layer_records else []):
-    br = r.blending_ranges
-    out.append({"channels": [[int(c.id), c.length] for c in r.channel_info],
-                "composite": [list(x) for x in br.composite_ranges],
-                "ranges": [[list(x) for x in ch] for ch in br.channel_ranges]})
-print(json.dumps(out))
-"""
-
-
 def packed(pair):
     """psd-tools reads a range as two 16-bit words; ours is one int."""
     v = (pair[0] << 16) | pair[1]
@@ -456,7 +432,7 @@ class LayerRecordsCorpusTest(unittest.TestCase):
                             png = os.path.join(case, "layer-%d-%s.png" % (n, suffix))
                             if n is None or not os.path.exists(png) or not outside.HAVE_PILLOW:
                                 continue
-                            w, h, gray = pillow_gray(png)
+                            w, h, gray = outside.samples(png, "L")
                             if full:
                                 got = LayerMaskDataFull._cast_to(m).value.user_mask_data
                             else:
@@ -474,7 +450,7 @@ class LayerRecordsCorpusTest(unittest.TestCase):
         files = [p for p in corpus_files() if os.path.getsize(p) < 1500000][:40]
         for path in files:
             try:
-                want = json.loads(outside.pillow(PSD_TOOLS_CHANNELS, path).decode("utf-8"))
+                want = json.loads(outside.oracle("layer_masks/psd_tools_channels", path).decode("utf-8"))
             except AssertionError:
                 continue  # psd-tools cannot read it
             if not want:

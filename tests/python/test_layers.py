@@ -42,20 +42,6 @@ BLEND_KEYS = {
     "divide": b"fdiv", "hue": b"hue ", "saturation": b"sat ", "color": b"colr", "luminosity": b"lum ",
 }
 
-PNG_RGBA = """
-import sys
-from PIL import Image
-im = Image.open(sys.argv[1]).convert("RGBA")
-sys.stdout.buffer.write(b"%d %d\\n" % im.size + im.tobytes())
-"""
-
-
-def png_rgba(path):
-    out = outside.pillow(PNG_RGBA, path)
-    head, _, data = out.partition(b"\n")
-    w, h = (int(v) for v in head.split())
-    return w, h, data
-
 
 def agpsd_cases():
     out = []
@@ -158,7 +144,7 @@ class TestCorpusRecords(unittest.TestCase):
                     if not os.path.exists(png) or layer.width == 0 or layer.height == 0:
                         continue
                     with self.subTest(case=os.path.basename(case), layer=node.get("name")):
-                        w, h, want = png_rgba(png)
+                        w, h, want = outside.samples(png)
                         self.assertEqual((w, h), (layer.width, layer.height))
                         got = rgba_of_argb(layer.load_argb_32_pixels(Rectangle(0, 0, w, h)))
                         # The alpha everywhere; the colour where the pixel shows, within
@@ -303,7 +289,7 @@ class TestLayerOperations(TmpDir):
         with self.assertRaises(RuntimeError):
             layer.save(out, False)
         if HAVE_PILLOW:
-            w, h, data = png_rgba(out)
+            w, h, data = outside.samples(out)
             self.assertEqual((w, h), (3, 2))
             self.assertEqual(tuple(data[0:4]), (255, 0, 0, 128))
 

@@ -9,7 +9,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import textwrap
 import unittest
 
 import outside
@@ -32,52 +31,16 @@ JpegOptions = psd.imageoptions.JpegOptions
 PngOptions = psd.imageoptions.PngOptions
 
 
-
-def pillow(code, **values):
-    """Runs `code` under Debian's python3 with Pillow; `values` are bound as
-    names; what the code prints as JSON comes back."""
-    prelude = "import json, sys\nfrom PIL import Image\n" + "".join(
-        "%s = %r\n" % (k, v) for k, v in values.items())
-    return outside.pillow_json(prelude + textwrap.dedent(code))
-
-
 def pillow_info(path):
     """What Pillow reads of an image file: mode, size, the PNG or JPEG
     header values, and every pixel as lists."""
-    return pillow("""
-        im = Image.open(path)
-        info = {k: v for k, v in im.info.items() if isinstance(v, (int, float, str, tuple))}
-        out = {"format": im.format, "mode": im.mode, "size": im.size, "info": info,
-               "progressive": bool(im.info.get("progressive") or im.info.get("progression")),
-               "interlace": im.info.get("interlace", 0)}
-        if im.format == "PNG":
-            with open(path, "rb") as f:
-                head = f.read(33)
-            out["bit_depth"], out["color_type"] = head[24], head[25]
-        if im.format == "JPEG":
-            out["layers"] = im.layers
-            out["sampling"] = [im.layer[i][1:3] for i in range(len(im.layer))]
-            out["quantization"] = {str(k): list(v) for k, v in im.quantization.items()}
-            out["comment"] = im.info.get("comment", b"").decode("latin-1")
-            out["icc"] = len(im.info["icc_profile"]) if im.info.get("icc_profile") else None
-        im = im.convert("RGBA")
-        out["pixels"] = [list(im.getpixel((x, y))) for y in range(im.size[1]) for x in range(im.size[0])]
-        print(json.dumps(out))
-    """, path=path)
+    return outside.oracle_with("options/info", path=path)
 
 
 def make_source(path, width=24, height=16, fmt="PNG", **save):
     """A gradient image with some alpha, written by Pillow."""
-    pillow("""
-        im = Image.new("RGBA", (width, height))
-        for y in range(height):
-            for x in range(width):
-                im.putpixel((x, y), (x * 10 % 256, y * 15 % 256, (x * y) % 256, 255 - x * 4))
-        if fmt == "JPEG" or fmt == "BMP":
-            im = im.convert("RGB")
-        im.save(path, fmt, **save)
-        print("null")
-    """, path=path, width=width, height=height, fmt=fmt, save=save)
+    mode = "RGB" if fmt in ("JPEG", "BMP") else "RGBA"
+    outside.oracle_with("pillow/gradient", path=path, width=width, height=height, mode=mode, fmt=fmt, save=save)
 
 
 class OptionFieldsTest(unittest.TestCase):
@@ -346,7 +309,6 @@ class IntRangeTest(unittest.TestCase):
                 action()
 
 
-
 class TempDirTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vemora-options-")
@@ -475,22 +437,9 @@ class SaveThroughOptionsTest(TempDirTest):
     def test_jpeg_lossless(self):
         # (colour type, bits, source): GDCM decodes the samples the source
         # has, at the file's precision, and our reader gives them back.
-        pillow("""
-            im = Image.new("I;16", (20, 11))
-            for y in range(11):
-                for x in range(20):
-                    im.putpixel((x, y), (x * 3119 + y * 977 * x) % 65536)
-            im.save(path)
-            print("null")
-        """, path=self.path("grey16.png"))
-        rgb = pillow("""
-            im = Image.open(path).convert("RGB")
-            print(json.dumps([list(p) for p in im.getdata()]))
-        """, path=self.path("src.png"))
-        grey = pillow("""
-            im = Image.open(path)
-            print(json.dumps(list(im.getdata())))
-        """, path=self.path("grey16.png"))
+        outside.oracle_with("options/lossless_grey16", path=self.path("grey16.png"))
+        rgb = outside.oracle_with("options/lossless_rgb", path=self.path("src.png"))
+        grey = outside.oracle_with("options/lossless_grey16_values", path=self.path("grey16.png"))
         flat = [v for p in rgb for v in p]
         cases = [
             (JpegCompressionColorMode.RGB, 8, "src.png", flat),
@@ -646,13 +595,7 @@ class IccConversionTest(TempDirTest):
             self.skipTest("Ghostscript's colour profiles are not installed")
         self.jpeg = self.path("cmyk.jpg")
         # Flat 8x8 patches, one per block, so the JPEG keeps them nearly exact.
-        pillow("""
-            im = Image.new("CMYK", (8 * len(inks), 8))
-            for i, ink in enumerate(inks):
-                im.paste(tuple(ink), (8 * i, 0, 8 * i + 8, 8))
-            im.save(path, "JPEG", quality=100, subsampling=0, icc_profile=open(profile, "rb").read())
-            print("null")
-        """, inks=self.INKS, path=self.jpeg, profile=CMYK_PROFILE)
+        outside.oracle_with("options/cmyk_patches", inks=self.INKS, path=self.jpeg, profile=CMYK_PROFILE)
 
     def centres(self, load_options):
         out = self.path("out.png")
@@ -662,14 +605,8 @@ class IccConversionTest(TempDirTest):
         return [tuple(info["pixels"][8 * i + 4 + 4 * info["size"][0]][:3]) for i in range(len(self.INKS))]
 
     def test_conversion_through_the_embedded_profile(self):
-        theirs = pillow("""
-            from PIL import ImageCms
-            im = Image.open(path)
-            t = ImageCms.buildTransform(ImageCms.ImageCmsProfile(profile), ImageCms.createProfile("sRGB"),
-                                        "CMYK", "RGB", renderingIntent=0, flags=8192)
-            rgb = ImageCms.applyTransform(im, t)
-            print(json.dumps([rgb.getpixel((8 * i + 4, 4)) for i in range(count)]))
-        """, path=self.jpeg, profile=CMYK_PROFILE, count=len(self.INKS))
+        theirs = outside.oracle_with("options/cmyk_through_profile", path=self.jpeg, profile=CMYK_PROFILE,
+                                     count=len(self.INKS))
         o = LoadOptions()
         o.use_icc_profile_conversion = True
         managed = self.centres(o)
@@ -687,10 +624,7 @@ class IccConversionTest(TempDirTest):
                     # The pixels are inks still, which RGB output cannot take unmanaged.
                     with self.assertRaisesRegex(RuntimeError, "NotImplementedException"):
                         image.save(self.path("never.png"), PngOptions())
-                inks = pillow("""
-                    im = Image.open(path)
-                    print(json.dumps([im.mode] + [im.getpixel((8 * i + 4, 4)) for i in range(count)]))
-                """, path=out, count=len(self.INKS))
+                inks = outside.oracle_with("options/cmyk_inks", path=out, count=len(self.INKS))
                 self.assertEqual(inks[0], "CMYK")
                 for ink, got in zip(self.INKS, inks[1:]):
                     self.assertLessEqual(max(abs(a - b) for a, b in zip(ink, got)), 3, (ink, got))

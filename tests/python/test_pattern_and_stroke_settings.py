@@ -69,35 +69,6 @@ def shapes(image):
     return [(i, s) for i, s in enumerate(ShapeLayer._cast_as(l).value for l in image.layers) if s is not None]
 
 
-# What psd-tools reads of the stroke styles, by record index.
-PSD_TOOLS_STROKES = r"""
-import json, sys, logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-p = PSDImage.open(sys.argv[1])
-out = {}
-records = p._record.layer_and_mask_information.layer_info.layer_records
-for i, r in enumerate(records):
-    for k, b in r.tagged_blocks.items():
-        if (k.value if hasattr(k, 'value') else k) == b'vstk':
-            d = b.data
-            def enum(key):
-                v = d.get(key)
-                return v.enum.decode('latin-1') if v is not None else None
-            dashes = d.get(b'strokeStyleLineDashSet')
-            content = d.get(b'strokeStyleContent')
-            out[str(i)] = {'enabled': bool(d.get(b'strokeEnabled')),
-                           'width': float(d.get(b'strokeStyleLineWidth')),
-                           'cap': enum(b'strokeStyleLineCapType'), 'join': enum(b'strokeStyleLineJoinType'),
-                           'alignment': enum(b'strokeStyleLineAlignment'),
-                           'dashes': [float(x) for x in dashes] if dashes is not None else [],
-                           'content': content.classID.decode('latin-1') if content is not None else None,
-                           'color': {k.decode('latin-1'): float(v) for k, v in content.get(b'Clr ').items()
-                                     if hasattr(v, '__float__')} if content is not None and
-                                    content.get(b'Clr ') is not None else None}
-print(json.dumps(out))
-"""
-
 CAPS = {LineCapType.BUTT_CAP: "strokeStyleButtCap", LineCapType.ROUND_CAP: "strokeStyleRoundCap",
         LineCapType.SQUARE_CAP: "strokeStyleSquareCap"}
 JOINS = {LineJoinType.MITER_JOIN: "strokeStyleMiterJoin", LineJoinType.ROUND_JOIN: "strokeStyleRoundJoin",
@@ -232,7 +203,7 @@ class ShapeStrokeTest(unittest.TestCase):
                     self.assertEqual((again.size, again.line_alignment), (4.0, StrokePosition.OUTSIDE))
                     self.assertEqual(again.fill.color.to_argb() & 0xFFFFFFFF, 0xFFFF0000)
                 if HAVE_PSD_TOOLS:
-                    theirs = outside.pillow_json(PSD_TOOLS_STROKES, path)[str(index)]
+                    theirs = outside.oracle_json("pattern_and_stroke_settings/psd_tools_strokes", path)[str(index)]
                     self.assertEqual((theirs["width"], theirs["alignment"], theirs["join"], theirs["cap"],
                                       theirs["content"], theirs["enabled"]),
                                      (4.0, ALIGNMENTS[StrokePosition.OUTSIDE], JOINS[LineJoinType.ROUND_JOIN],

@@ -40,33 +40,6 @@ def rgba_at(x, y):
     return (x * 60, y * 100, 30 + x + 10 * y, 255 - 50 * x)
 
 
-# Pillow writes the fixtures and reads the saved files back.
-
-MAKE = """
-import sys
-from PIL import Image
-folder = sys.argv[1]
-rgba = Image.new("RGBA", (4, 3))
-rgba.putdata([(x * 60, y * 100, 30 + x + 10 * y, 255 - 50 * x) for y in range(3) for x in range(4)])
-rgba.save(folder + "/rgba.png")
-rgba.convert("RGB").save(folder + "/rgb.png")
-gray = Image.new("L", (3, 2))
-gray.putdata([0, 77, 128, 200, 254, 255])
-gray.save(folder + "/gray.png")
-"""
-
-READ = """
-import json, sys
-from PIL import Image
-with Image.open(sys.argv[1]) as im:
-    print(json.dumps([list(p) for p in im.convert("RGBA").getdata()] + [im.size]))
-"""
-
-
-def pillow(script, *args):
-    return outside.pillow(script, *args)
-
-
 class Fixtures(object):
     """Pillow images written to a temporary folder once per class."""
 
@@ -74,7 +47,7 @@ class Fixtures(object):
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="vemora-pixels-")
         try:
-            pillow(MAKE, cls.folder)
+            outside.oracle("pixels/make_fixtures", cls.folder)
         except (OSError, AssertionError) as e:
             shutil.rmtree(cls.folder, ignore_errors=True)
             raise unittest.SkipTest("Pillow cannot write the fixtures: %s" % e)
@@ -89,7 +62,7 @@ class Fixtures(object):
     @staticmethod
     def reread(path):
         """The pixels of a file as Pillow reads them: {(x, y): RGBA}."""
-        values = json.loads(pillow(READ, path))
+        values = outside.oracle_json("pixels/read", path)
         width, height = values.pop()
         return {(i % width, i // width): tuple(p) for i, p in enumerate(values)}
 

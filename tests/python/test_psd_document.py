@@ -62,23 +62,6 @@ def read_bytes(path):
         return fh.read()
 
 
-
-
-def pillow_rgba(path):
-    """The RGBA samples of an image file as Pillow decodes them."""
-    code = ("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
-            "sys.stdout.buffer.write(b'%d %d ' % im.size + im.tobytes())")
-    out = outside.pillow(code, path)
-    w, h, rest = out.split(b" ", 2)
-    return int(w), int(h), rest
-
-
-def pillow_write_png(path, width, height, rgba):
-    code = ("import sys\nfrom PIL import Image\nw, h = int(sys.argv[2]), int(sys.argv[3])\n"
-            "Image.frombytes('RGBA', (w, h), sys.stdin.buffer.read()).save(sys.argv[1])")
-    outside.pillow(code, path, width, height, input=rgba)
-
-
 def opened(source):
     return PsdImage(source)
 
@@ -382,7 +365,7 @@ class RasterAndExportTest(unittest.TestCase):
         cls.rgba = bytes(v for y in range(cls.height) for x in range(cls.width)
                          for v in (x * 30, y * 50, (x * y * 11) % 256, 255 if x < 4 else 40 + 40 * y))
         cls.png = os.path.join(cls.dir, "a.png")
-        pillow_write_png(cls.png, cls.width, cls.height, cls.rgba)
+        outside.oracle("pillow/save_rgba", cls.png, str(cls.width), str(cls.height), input=cls.rgba)
 
     @classmethod
     def tearDownClass(cls):
@@ -391,7 +374,7 @@ class RasterAndExportTest(unittest.TestCase):
     def exported(self, image):
         target = os.path.join(self.dir, "out.png")
         image.save(target, PngOptions())
-        return pillow_rgba(target)
+        return outside.samples(target)
 
     def test_a_raster_image_becomes_a_document_of_one_layer(self):
         with psd.Image.load(self.png) as loaded:
@@ -425,7 +408,7 @@ class RasterAndExportTest(unittest.TestCase):
                 if len(image.layers) or image.bits_per_channel != 8:
                     continue
                 with self.subTest(case=os.path.basename(folder)):
-                    self.assertEqual(self.exported(image), pillow_rgba(canvas))
+                    self.assertEqual(self.exported(image), outside.samples(canvas))
                     done += 1
         with PsdImage(3, 2) as blank:
             # A blank document is white: its merged image carries no

@@ -9,7 +9,6 @@ import json
 import os
 import shutil
 import tempfile
-import textwrap
 import unittest
 
 import vemora.psd as psd
@@ -36,32 +35,6 @@ LAYERED = os.path.join(CORPUS, "psdtools", "adjustments", "adjustment_nested_com
 # A background and three overlapping pixel layers, 100 x 100: no
 # adjustments, whose curves would not commute with resampling.
 PLAIN = os.path.join(CORPUS, "agpsd", "layer-comps", "src.psd")
-
-# What psd-tools reads of a saved document: size, mode, channels, depth,
-# the layers with their bounds and masks, the merged image, and the
-# layer pixels asked for ([layer index, x, y] in document coordinates).
-READ_DOCUMENT = """
-import sys, json
-from psd_tools import PSDImage
-doc = PSDImage.open(sys.argv[1])
-layers = list(doc.descendants())
-def info(layer):
-    mask = layer.mask if layer.kind != "group" else None
-    return {"name": layer.name, "kind": layer.kind, "bbox": list(layer.bbox),
-            "mask": list(mask.bbox) + [mask.background_color] if mask is not None else None}
-out = {"size": list(doc.size), "mode": int(doc.color_mode), "channels": doc.channels, "depth": doc.depth,
-       "layers": [info(l) for l in layers]}
-merged = doc.topil()
-out["merged"] = [list(p) if isinstance(p, tuple) else [p] for p in merged.getdata()] if merged else None
-pixels = []
-for i, x, y in json.loads(sys.argv[2]):
-    im = layers[i].topil()
-    pixels.append(list(im.getpixel((x - layers[i].left, y - layers[i].top))) if im is not None else None)
-out["pixels"] = pixels
-res = doc.image_resources.get_data(1005)
-out["dpi"] = [res.horizontal / 65536.0, res.vertical / 65536.0] if res is not None else None
-print(json.dumps(out))
-"""
 
 
 HAVE_PSD_TOOLS = outside.HAVE_PSD_TOOLS
@@ -116,7 +89,7 @@ class DocumentOperationTest(unittest.TestCase):
         return path, PsdImage(path)
 
     def read(self, path, queries=()):
-        return outside.pillow_json(READ_DOCUMENT, path, json.dumps(list(queries)))
+        return outside.oracle_json("psd_operations/read_document", path, json.dumps(list(queries)))
 
     def pixel_layers(self, info):
         return [i for i, l in enumerate(info["layers"]) if l["kind"] == "pixel"]
@@ -163,9 +136,7 @@ class DocumentOperationTest(unittest.TestCase):
     def raster(self, rgba, w, h):
         """A RasterImage of RGBA pixels, through a PNG that Pillow writes."""
         path = self.path(".png")
-        code = ("import sys, json\nfrom PIL import Image\nim = Image.new('RGBA', (int(sys.argv[2]), int(sys.argv[3])))\n"
-                "im.putdata([tuple(p) for p in json.load(sys.stdin)])\nim.save(sys.argv[1])")
-        outside.pillow(code, path, w, h, input=json.dumps(rgba).encode())
+        outside.oracle("pillow/save_pixels", path, "RGBA", w, h, input=json.dumps(rgba).encode())
         return RasterImage._cast_as(Image.load(path)).value
 
     def test_crop_both_forms_move_and_cut_every_layer(self):
@@ -286,9 +257,7 @@ class DocumentOperationTest(unittest.TestCase):
                  ("dither", lambda im: im.dither(psd.DitheringMethod.FLOYD_STEINBERG_DITHERING, 2)),
                  ("dither palette", lambda im: im.dither(psd.DitheringMethod.THRESHOLD_DITHERING, 1, None))]
         png = self.path(".png")
-        code = ("import sys, json\nfrom PIL import Image\nim = Image.new('RGB', (8, 6))\n"
-                "im.putdata([tuple(p[:3]) for p in json.load(sys.stdin)])\nim.save(sys.argv[1])")
-        outside.pillow(code, png, input=json.dumps(pixels).encode())
+        outside.oracle("pillow/save_pixels", png, "RGB", 8, 6, input=json.dumps(pixels).encode())
         for name, edit in cases:
             with self.subTest(name):
                 flat = PsdImage._cast_as(Image.load(self.flat_psd(png))).value
@@ -301,12 +270,7 @@ class DocumentOperationTest(unittest.TestCase):
     def flat_psd(self, png):
         """A document without layers, of the PNG's pixels (Pillow writes it)."""
         path = self.path()
-        code = ("import sys, struct\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
-                "w, h = im.size\nout = open(sys.argv[2], 'wb')\n"
-                "out.write(b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, h, w, 8, 3))\n"
-                "out.write(struct.pack('>III', 0, 0, 0))\nout.write(struct.pack('>H', 0))\n"
-                "for band in im.split(): out.write(band.tobytes())\n")
-        outside.pillow(code, png, path)
+        outside.oracle("psd_operations/flat_psd", png, path)
         return path
 
     def test_set_resolution_updates_the_resolution_resource(self):
@@ -444,16 +408,8 @@ class DocumentOperationTest(unittest.TestCase):
 
     def test_options_leave_out_or_replace_what_one_file_holds(self):
         text = os.path.join(CORPUS, "agpsd", "text-layer", "src.psd")
-        keys = textwrap.dedent('''
-            import sys, json
-            from psd_tools import PSDImage
-            doc = PSDImage.open(sys.argv[1])
-            blocks = doc._record.layer_and_mask_information.tagged_blocks
-            print(json.dumps({"global": sorted(k.value.decode("latin-1") for k in (blocks or {}).keys()),
-                              "resources": sorted(int(k) for k in doc.image_resources.keys())}))
-        ''')
         image = self.open(text)
-        before = outside.pillow_json(keys, text)
+        before = outside.oracle_json("psd_operations/psd_tools_keys", text)
         self.assertIn("Txt2", before["global"])
         options = PsdOptions(image)
         options.remove_global_text_engine_resource = True
@@ -461,12 +417,12 @@ class DocumentOperationTest(unittest.TestCase):
         self.assertEqual([b.id for b in options.resources], [b.id for b in image.image_resources if b.id != 1036])
         path = self.path()
         image.save(path, options)
-        after = outside.pillow_json(keys, path)
+        after = outside.oracle_json("psd_operations/psd_tools_keys", path)
         self.assertEqual(after["global"], [k for k in before["global"] if k != "Txt2"])
         self.assertEqual(after["resources"], [i for i in before["resources"] if i != 1036])
         # The document itself keeps both.
         path, _ = self.saved(image)
-        self.assertEqual(outside.pillow_json(keys, path), before)
+        self.assertEqual(outside.oracle_json("psd_operations/psd_tools_keys", path), before)
 
     def test_flatten_leaves_one_layer_of_the_composite(self):
         image = self.open()
@@ -489,33 +445,6 @@ class DocumentOperationTest(unittest.TestCase):
         # or in the saved document, whose effect and fill colours psd-tools
         # reads as greys; the effects are still drawn, as the grey of what
         # they drew before.
-        colours = textwrap.dedent("""
-            import sys, json
-            from psd_tools import PSDImage
-            found = []
-            def walk(v):
-                if hasattr(v, "keys") and hasattr(v, "values"):
-                    keys = {bytes(k): k for k in v.keys() if isinstance(k, bytes)}
-                    if b"Rd  " in keys:
-                        found.append([float(v[keys[k]]) for k in (b"Rd  ", b"Grn ", b"Bl  ")])
-                    for x in v.values():
-                        walk(x)
-                elif isinstance(v, (list, tuple)) or type(v).__name__ == "List":
-                    for x in v:
-                        walk(x)
-            for layer in PSDImage.open(sys.argv[1]).descendants():
-                for key in (b"lfx2", b"SoCo", b"GdFl", b"vstk"):
-                    block = layer.tagged_blocks.get_data(key) if layer.tagged_blocks else None
-                    if block is not None:
-                        walk(getattr(block, "descriptor", block))
-            print(json.dumps(found))
-            """)
-        coloured_png = textwrap.dedent("""
-            import sys
-            from PIL import Image
-            im = Image.open(sys.argv[1]).convert("RGBA")
-            print(sum(1 for r, g, b, a in im.getdata() if a and max(r, g, b) - min(r, g, b) > 2))
-            """)
         def coloured(pixels):
             return sum(1 for p in pixels if p >> 24 and
                        max((p >> 16) & 255, (p >> 8) & 255, p & 255) - min((p >> 16) & 255, (p >> 8) & 255, p & 255) > 2)
@@ -534,10 +463,10 @@ class DocumentOperationTest(unittest.TestCase):
                 self.assertLess(sum(abs(x - y) for x, y in shown) / len(shown), 1.5)
                 png = self.path(".png")
                 image.save(png, PngOptions())
-                self.assertEqual(int(outside.pillow(coloured_png, png)), 0)
+                self.assertEqual(int(outside.oracle("psd_operations/coloured_pixels", png)), 0)
                 path, back = self.saved(image)
                 self.assertEqual(composite(back), after)
-                for r, g, b in outside.pillow_json(colours, path):
+                for r, g, b in outside.oracle_json("psd_operations/psd_tools_rgb_colours", path):
                     self.assertAlmostEqual(r, g, delta=0.5)
                     self.assertAlmostEqual(g, b, delta=0.5)
 

@@ -22,25 +22,10 @@ HAVE_PILLOW = outside.HAVE_PILLOW
 HAVE_MAGICK = outside.HAVE_MAGICK
 
 
-def pillow(script, *args):
-    """Runs `script` under Pillow's Python with `args` in sys.argv[1:] and
-    returns what it prints as JSON."""
-    return outside.pillow_json("import sys, json\nfrom PIL import Image\n" + script, *args)
-
-
-MAKE = """
-mode, w, h, path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
-data = json.load(open(path + ".json"))
-im = Image.new(mode, (w, h))
-im.putdata([tuple(p) if isinstance(p, list) else p for p in data])
-im.save(path)
-"""
-
-READ = """
-im = Image.open(sys.argv[1])
-print(json.dumps({"mode": im.mode, "size": im.size, "data": [list(p) if isinstance(p, tuple) else p
-                                                              for p in im.getdata()]}))
-"""
+def pillow(name, *args):
+    """Runs the oracle raster_operations/<name> under Pillow's Python with
+    `args` in sys.argv[1:] and returns what it prints as JSON."""
+    return outside.oracle_json("raster_operations/" + name, *args)
 
 
 @unittest.skipUnless(HAVE_PILLOW, "needs Pillow under " + SYSTEM_PYTHON)
@@ -63,7 +48,7 @@ class RasterTestCase(unittest.TestCase):
         path = self.path(suffix)
         with open(path + ".json", "w") as f:
             json.dump(data, f)
-        pillow(MAKE, mode, size[0], size[1], path)
+        pillow("make", mode, size[0], size[1], path)
         return path
 
     def load(self, path, cls=RasterImage):
@@ -78,7 +63,7 @@ class RasterTestCase(unittest.TestCase):
         """(mode, (width, height), pixels) of an image saved in its format."""
         path = self.path(suffix)
         image.save(path)
-        r = pillow(READ, path)
+        r = pillow("read", path)
         return r["mode"], tuple(r["size"]), [tuple(p) if isinstance(p, list) else p for p in r["data"]]
 
     def pixels(self, image):
@@ -127,16 +112,10 @@ class GeometryTest(RasterTestCase):
 
     def test_rotate_flip_matches_pillow_transpose(self):
         source = self.make("RGBA", (5, 3), [(x * 40, y * 80, 7, 255 - x) for y in range(3) for x in range(5)])
-        script = """
-im = Image.open(sys.argv[1])
-for op in sys.argv[2:]:
-    im = im.transpose(getattr(Image, op))
-print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
-"""
         for member in RotateFlipType:
             with self.subTest(member.name):
                 ops = self.TRANSPOSE[member & 3] + self.FLIP[member >> 2]
-                expected = pillow(script, source, *ops)
+                expected = pillow("transpose", source, *ops)
                 image = self.load(source, RasterCachedImage)
                 image.rotate_flip(member)
                 mode, size, data = self.read(image)
@@ -192,10 +171,7 @@ print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
                                             128 + int(60 * math.cos(x * 0.2 + y * 0.1)), 100)
                                            for y in range(h) for x in range(w)])
         # Pillow turns counter-clockwise for positive angles.
-        expected = pillow("""
-im = Image.open(sys.argv[1]).rotate(-float(sys.argv[2]), resample=Image.BILINEAR)
-print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
-""", source, 17)
+        expected = pillow("rotate", source, 17)
         image = self.load(source)
         image.rotate(17.0, False, Color.black)
         mode, size, px = self.read(image)
@@ -212,17 +188,13 @@ print(json.dumps({"size": im.size, "data": [list(p) for p in im.getdata()]}))
         source = self.make("RGB", (w, h), [(128 + int(80 * math.sin(x * 0.5 + y * 0.2)),
                                             128 + int(70 * math.cos(y * 0.4)), 90 + (x * 3) % 60)
                                            for y in range(h) for x in range(w)])
-        script = """
-im = Image.open(sys.argv[1]).resize((int(sys.argv[2]), int(sys.argv[3])), getattr(Image, sys.argv[4]))
-print(json.dumps([list(p) for p in im.getdata()]))
-"""
         cases = [(ResizeType.NEAREST_NEIGHBOUR_RESAMPLE, "NEAREST", 48, 36, 0),
                  (ResizeType.BILINEAR_RESAMPLE, "BILINEAR", 40, 30, 2),
                  (ResizeType.LANCZOS_RESAMPLE, "LANCZOS", 13, 10, 2),
                  (ResizeType.CATMULL_ROM, "BICUBIC", 37, 29, 2)]
         for member, pil_filter, nw, nh, tolerance in cases:
             with self.subTest(member.name):
-                expected = pillow(script, source, nw, nh, pil_filter)
+                expected = pillow("resize", source, nw, nh, pil_filter)
                 image = self.load(source)
                 image.resize(nw, nh, member)
                 px = self.pixels(image)
@@ -349,7 +321,7 @@ class ColourReductionTest(RasterTestCase):
     def test_grayscale_matches_pillow(self):
         data = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (200, 100, 50), (13, 77, 250), (255, 255, 255)]
         source = self.make("RGB", (6, 1), data)
-        expected = pillow("print(json.dumps(list(Image.open(sys.argv[1]).convert('L').getdata())))", source)
+        expected = pillow("grayscale", source)
         for cls in (RasterImage, RasterCachedImage):
             with self.subTest(cls.__name__):
                 image = self.load(source, cls)
@@ -422,7 +394,7 @@ class ToneTest(RasterTestCase):
             with self.subTest(gammas=gammas):
                 out = self.path()
                 subprocess.run(["convert", source, "-gamma", "%g,%g,%g" % gammas, "PNG24:" + out], check=True)
-                expected = pillow(READ, out)["data"]
+                expected = pillow("read", out)["data"]
                 image = self.load(source)
                 image.adjust_gamma(*gammas)
                 got = self.pixels(image)

@@ -67,10 +67,7 @@ def png_bytes(width, height, rgba):
 def pillow_pixels(data):
     """Size and RGBA pixels of an image file as Pillow (Debian's python3)
     reads it."""
-    code = ("import io, json, sys\nfrom PIL import Image\n"
-            "im = Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('RGBA')\n"
-            "print(json.dumps([im.size, [list(p) for p in im.getdata()]]))\n")
-    size, pixels = outside.pillow_json(code, input=bytes(data))
+    size, pixels = outside.oracle_json("registries/pixels_json", input=bytes(data))
     return tuple(size), [tuple(p) for p in pixels]
 
 

@@ -560,9 +560,7 @@ class LoadOptionsTest(unittest.TestCase):
         if not outside.HAVE_PILLOW:
             self.skipTest("Pillow is not installed")
         # Within the limit a file decodes as without one.
-        j2k = outside.pillow("import io, sys; from PIL import Image; out = io.BytesIO(); "
-                             "Image.new('RGB', (40, 30), (10, 20, 30)).save(out, 'JPEG2000'); "
-                             "sys.stdout.buffer.write(out.getvalue())")
+        j2k = outside.oracle("runtime_options/jpeg2000_file")
         with Image.load(io.BytesIO(j2k), options) as image:
             self.assertEqual((image.width, image.height), (40, 30))
 

@@ -196,21 +196,6 @@ def middle_row(layer):
     return [p & 0xFFFFFFFF for p in pixels]
 
 
-# What psd-tools reads of each layer's stored pixels: its bounds and the
-# RGBA pixels of its middle row.
-PSD_TOOLS_PIXELS = r"""
-import json, sys, logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-out = {}
-for layer in PSDImage.open(sys.argv[1]).descendants():
-    pixels = layer.topil()
-    row = [list(pixels.getpixel((x, pixels.height // 2))) for x in range(pixels.width)] if pixels else None
-    out[layer.name] = {"bbox": list(layer.bbox), "row": row}
-print(json.dumps(out))
-"""
-
-
 def as_rgba(argb):
     return [(argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24]
 
@@ -226,7 +211,7 @@ class ShapePixelsTest(unittest.TestCase):
                 self.assertEqual(edges(shapes[name]), bounds, name)
                 self.assertEqual(middle_row(shapes[name]), row, name)
         if outside.HAVE_PSD_TOOLS:
-            theirs = outside.pillow_json(PSD_TOOLS_PIXELS, file)
+            theirs = outside.oracle_json("shape_outlines/psd_tools_pixels", file)
             for name, (bounds, row) in expected.items():
                 self.assertEqual(tuple(theirs[name]["bbox"]), bounds, name)
                 self.assertEqual(theirs[name]["row"], [as_rgba(p) for p in row], name)

@@ -298,30 +298,6 @@ class TestFilterPixels(unittest.TestCase):
 
 BLUR = os.path.join(support.CORPUS, "agpsd", "smart-filter-blur", "src.psd")
 
-PSD_TOOLS_FILTERS = """
-import json, logging, sys
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-out = []
-for l in PSDImage.open(sys.argv[1])._record.layer_and_mask_information.layer_info.layer_records:
-    s = l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA1) or l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA2)
-    if s is None or b'filterFX' not in s.data:
-        continue
-    fx = s.data[b'filterFX']
-    flags = [bool(fx[k]) for k in (b'enab', b'validAtPosition', b'filterMaskEnable', b'filterMaskLinked',
-                                   b'filterMaskExtendWithWhite')]
-    filters = []
-    for f in fx[b'filterFXList']:
-        settings = f.get(b'Fltr')
-        filters.append({'name': getattr(f[b'Nm  '], 'value', f[b'Nm  ']).rstrip('\\x00'), 'id': int(f[b'filterID']),
-                        'enab': bool(f[b'enab']), 'opacity': float(f[b'blendOptions'][b'Opct']),
-                        'radius': float(settings[b'Rds ']) if settings is not None and b'Rds ' in settings else None,
-                        'amount': float(settings[b'Nose']) if settings is not None and b'Nose' in settings else None})
-    out.append({'flags': flags, 'filters': filters})
-print(json.dumps(out))
-"""
-
 
 @unittest.skipUnless(os.path.exists(BLUR), "no corpus")
 class TestLayerFilters(unittest.TestCase):
@@ -367,7 +343,7 @@ class TestLayerFilters(unittest.TestCase):
             self.assertEqual(sf.UnknownSmartFilter._cast_to(f).value.filter_id, 0x43727673)  # 'Crvs'
             self.assertEqual(f.blend_mode, psd.fileformats.core.blending.BlendMode.NORMAL)
         if outside.HAVE_PSD_TOOLS:
-            self.assertEqual(ours, outside.pillow_json(PSD_TOOLS_FILTERS, BLUR))
+            self.assertEqual(ours, outside.oracle_json("smart_filters/psd_tools_filters", BLUR))
 
     def test_no_filter_is_a_renderer(self):
         # No class implements the renderer interface: a filter does not
@@ -427,7 +403,7 @@ class TestLayerFilters(unittest.TestCase):
             layer.smart_filters.update_resource_values()
             self.assertEqual(layer_pixels(layer), drawn)
         if outside.HAVE_PSD_TOOLS:
-            self.assertEqual(ours, outside.pillow_json(PSD_TOOLS_FILTERS, out))
+            self.assertEqual(ours, outside.oracle_json("smart_filters/psd_tools_filters", out))
 
     def test_bad_lists_are_refused(self):
         with PsdImage(BLUR) as image:

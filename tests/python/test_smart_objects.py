@@ -31,62 +31,8 @@ def documents():
     return support.corpus_with_blocks(LINK_KEYS)
 
 
-# psd-tools' reading: the linked-file records (hex data), and per layer in
-# document order the placed record and the smart-object descriptor.
-PSD_TOOLS = """
-import json, logging, sys
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-
-def plain(v):
-    if isinstance(v, bytes):
-        return v.decode('latin1')
-    if isinstance(v, dict) or hasattr(v, 'items'):
-        return {plain(k): plain(x) for k, x in v.items()}
-    if isinstance(v, (list, tuple)) or (hasattr(v, '__iter__') and hasattr(v, '__len__')
-                                        and not isinstance(v, str)):
-        return [plain(x) for x in v]
-    if isinstance(v, (bool, int, float, str)) or v is None:
-        return v
-    if hasattr(v, 'enum'):
-        return plain(v.enum)
-    if hasattr(v, 'value'):
-        return plain(v.value)
-    return str(v)
-
-rec = PSDImage.open(sys.argv[1])._record.layer_and_mask_information
-blocks = rec.tagged_blocks
-files = []
-for tag in (Tag.LINKED_LAYER1, Tag.LINKED_LAYER2, Tag.LINKED_LAYER3, Tag.LINKED_LAYER_EXTERNAL):
-    b = blocks.get(tag) if blocks is not None else None
-    if b is None:
-        continue
-    for it in b.data:
-        files.append({'key': tag.value.decode('latin1'), 'kind': it.kind.value.decode('latin1'),
-                      'version': it.version, 'uuid': it.uuid, 'filename': it.filename,
-                      'filetype': plain(it.filetype), 'creator': plain(it.creator),
-                      'data': (it.data or b'').hex(), 'child_id': it.child_id, 'mod_time': it.mod_time,
-                      'lock_state': it.lock_state, 'open': it.open_file is not None})
-layers = []
-for l in rec.layer_info.layer_records if rec.layer_info else []:
-    tb = l.tagged_blocks
-    out = {}
-    p = tb.get_data(Tag.PLACED_LAYER1) or tb.get_data(Tag.PLACED_LAYER2)
-    if p is not None:
-        out['placed'] = {'uuid': p.uuid.strip('\\x00'), 'page': p.page, 'total_pages': p.total_pages,
-                         'anti_alias': p.anti_alias, 'layer_type': plain(p.layer_type),
-                         'transform': list(p.transform)}
-    s = tb.get_data(Tag.SMART_OBJECT_LAYER_DATA1) or tb.get_data(Tag.SMART_OBJECT_LAYER_DATA2)
-    if s is not None:
-        out['smart'] = {'version': s.version, 'data': plain(dict(s.data))}
-    layers.append(out)
-print(json.dumps({'files': files, 'layers': layers}))
-"""
-
-
 def psd_tools_reading(path):
-    return outside.pillow_json(PSD_TOOLS, path)
+    return outside.oracle_json("smart_objects/psd_tools_reading", path)
 
 
 def link_resources(image):
@@ -447,38 +393,6 @@ class PlacedRecordsTest(unittest.TestCase):
         self.assertEqual(list(placed.transform_matrix), list(a.transform_matrix))
 
 
-# psd-tools' reading of each smart-object layer's warp: bounds, the custom
-# mesh's numbers and units, and the keys of the descriptor.
-PSD_TOOLS_WARP = """
-import json, logging, sys, warnings
-logging.disable(logging.CRITICAL)
-warnings.simplefilter('ignore')
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-
-rec = PSDImage.open(sys.argv[1])._record.layer_and_mask_information
-out = []
-for l in rec.layer_info.layer_records if rec.layer_info else []:
-    s = (l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA1)
-         or l.tagged_blocks.get_data(Tag.SMART_OBJECT_LAYER_DATA2))
-    if s is None:
-        out.append(None)
-        continue
-    w = s.data[b'warp']
-    b = w[b'bounds']
-    item = {'keys': [k.decode('latin1') for k in s.data.keys()],
-            'bounds': [float(b[k]) for k in (b'Left', b'Top ', b'Rght', b'Btom')],
-            'style': str(w[b'warpStyle'].enum.decode('latin1'))}
-    c = w.get(b'customEnvelopeWarp')
-    if c is not None:
-        m = c[b'meshPoints']
-        item['h'] = [float(x) for x in m[b'Hrzn'].values]
-        item['v'] = [float(x) for x in m[b'Vrtc'].values]
-        item['unit'] = m[b'Hrzn'].unit.value.decode('latin1')
-    out.append(item)
-print(json.dumps(out))
-"""
-
 WARPED = os.path.join(support.CORPUS, "agpsd", "mesh-transform", "src.psd")
 PLAIN = os.path.join(support.CORPUS, "psdtools", "layers", "smartobject-layer.psd")
 CANVAS = os.path.join(support.CORPUS, "agpsd", "placed-transform", "canvas.png")
@@ -503,7 +417,7 @@ class PlacedMeshTest(unittest.TestCase):
             self.skipTest("no Debian interpreter with psd-tools")
         seen = custom = 0
         for path in (WARPED, PLAIN):
-            want = outside.pillow_json(PSD_TOOLS_WARP, path)
+            want = outside.oracle_json("smart_objects/psd_tools_warp", path)
             with PsdImage(path) as image:
                 for layer, w in zip(list(image.layers), want):
                     s = smart_resource(layer)
@@ -549,39 +463,6 @@ class PlacedMeshTest(unittest.TestCase):
             self.assertTrue(smart_resource(layer).is_custom)
             s.bounds = psd.Rectangle(1, 2, 30, 40)
             self.assertEqual((s.left, s.top, s.right, s.bottom), (1.0, 2.0, 31.0, 42.0))
-
-
-# psd-tools' reading of the descriptors of the external linked-file
-# records: key -> text (an enumerated item by its value). With a second
-# argument, it then stores an enumerated licence state in each of them and
-# saves the document there.
-PSD_TOOLS_LINKED_ITEMS = """
-import json, logging, sys
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-from psd_tools.psd.descriptor import Enumerated
-
-image = PSDImage.open(sys.argv[1])
-blocks = image._record.layer_and_mask_information.tagged_blocks
-out = []
-for tag in (Tag.LINKED_LAYER1, Tag.LINKED_LAYER2, Tag.LINKED_LAYER3, Tag.LINKED_LAYER_EXTERNAL):
-    b = blocks.get(tag) if blocks is not None else None
-    for it in (b.data if b is not None else []):
-        if it.kind.value != b'liFE':
-            continue
-        items = {}
-        for k, v in it.linked_file.items():
-            k = k.decode('latin1') if isinstance(k, bytes) else str(k)
-            v = v.enum if hasattr(v, 'enum') else getattr(v, 'value', v)
-            items[k] = v.decode('latin1') if isinstance(v, bytes) else v if isinstance(v, (str, int, float)) else str(v)
-        out.append(items)
-        if len(sys.argv) > 2:
-            it.linked_file[b'adobeStockLicenseState'] = Enumerated(b'AdobeStockLicenseState', b'Licensed')
-if len(sys.argv) > 2:
-    image.save(sys.argv[2])
-print(json.dumps(out))
-"""
 
 
 @unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
@@ -761,7 +642,7 @@ class SmartObjectEditsTest(unittest.TestCase):
         if not HAVE_PSD_TOOLS:
             return
         licensed = self.path("licensed.psd")
-        items = outside.pillow_json(PSD_TOOLS_LINKED_ITEMS, out, licensed)
+        items = outside.oracle_json("smart_objects/psd_tools_linked_items", out, licensed)
         self.assertEqual(len(items), 1)
         self.assertEqual({k: text(items[0].get(k)) for k in ("elementRef", "elementName", "adobeStockId", "fullPath")},
                          {"elementRef": "cloud-asset://library/7f3e", "elementName": "Logo \u00e9",
@@ -877,23 +758,6 @@ class SmartObjectEditsTest(unittest.TestCase):
                 provider.convert_to_smart_object([])
 
 
-# psd-tools' reading of a document's smart objects: per smart-object layer
-# its name, bounds, and its linked file's id, name, type and data (hex).
-PSD_TOOLS_SMART = """
-import json, logging, sys
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-out = []
-for layer in PSDImage.open(sys.argv[1]).descendants():
-    if layer.kind != 'smartobject':
-        continue
-    so = layer.smart_object
-    out.append({'bbox': list(layer.bbox), 'id': so.unique_id, 'filename': so.filename,
-                'type': so.filetype, 'data': bytes(so.data).hex(), 'kind': so.kind})
-print(json.dumps(out))
-"""
-
-
 @unittest.skipUnless(os.path.exists(PLAIN) and os.path.exists(CANVAS), "no corpus")
 class NewSmartObjectLayerTest(unittest.TestCase):
     """SmartObjectLayer(stream): a layer of no document whose embedded
@@ -977,7 +841,7 @@ class NewSmartObjectLayerTest(unittest.TestCase):
             # The document's own smart object shows the same file.
             self.assertEqual(sum(bytes(l.contents) == self.small for l in made), 1 + 3)
         if HAVE_PSD_TOOLS:
-            read = outside.pillow_json(PSD_TOOLS_SMART, out)
+            read = outside.oracle_json("smart_objects/psd_tools_smart", out)
             added = [r for r in read if uuid.UUID(r["id"]) not in before]
             self.assertEqual(len(added), 3)
             with so.SmartObjectLayer(io.BytesIO(self.small)) as probe:

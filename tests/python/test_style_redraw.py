@@ -24,38 +24,6 @@ EFFECTS = os.path.join(CORPUS, "agpsd", "effects", "src.psd")
 PATTERN_FILL = os.path.join(CORPUS, "psdtools", "layers", "pattern-fill.psd")
 SHAPE = os.path.join(CORPUS, "agpsd", "key-origin-shape-bbox", "src.psd")
 
-# How many pixels of a document's stored merged image (as psd-tools reads
-# it, over white) differ by more than two levels from a PNG.
-PSD_TOOLS_MERGED_OFF = r"""
-import logging, sys, warnings
-warnings.simplefilter("ignore")
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from PIL import Image, ImageChops
-
-def over_white(im):
-    im = im.convert("RGBA")
-    out = Image.new("RGBA", im.size, (255, 255, 255, 255))
-    out.alpha_composite(im)
-    return out.convert("RGB")
-
-merged = over_white(PSDImage.open(sys.argv[1]).topil())
-png = over_white(Image.open(sys.argv[2]))
-diff = ImageChops.difference(merged, png).convert("L")
-print(sum(1 for v in diff.getdata() if v > 2))
-"""
-
-
-# The same for the pixels of layer record N, as psd-tools reads them, put
-# at their bounds on a transparent canvas.
-PSD_TOOLS_LAYER_OFF = PSD_TOOLS_MERGED_OFF.replace(
-    "merged = over_white(PSDImage.open(sys.argv[1]).topil())",
-    """doc = PSDImage.open(sys.argv[1])
-layer = list(doc.descendants())[int(sys.argv[3])]
-canvas = Image.new("RGBA", doc.size, (0, 0, 0, 0))
-canvas.paste(layer.topil().convert("RGBA"), layer.bbox[:2])
-merged = over_white(canvas)""")
-
 
 def pixels(image):
     return list(image.load_argb_32_pixels(image.bounds))
@@ -74,10 +42,10 @@ class StyleTest(TmpDir):
         with PsdImage(saved) as image:
             image.save(png, PngOptions())
         if outside.HAVE_PSD_TOOLS:
-            off = int(outside.pillow(PSD_TOOLS_MERGED_OFF, saved, png).decode("ascii"))
+            off = int(outside.oracle("style_redraw/pixels_off", saved, png).decode("ascii"))
             self.assertEqual(off, 0)
             if layer is not None:
-                off = int(outside.pillow(PSD_TOOLS_LAYER_OFF, saved, png, str(layer)).decode("ascii"))
+                off = int(outside.oracle("style_redraw/pixels_off", saved, png, str(layer)).decode("ascii"))
                 self.assertEqual(off, 0)
 
 

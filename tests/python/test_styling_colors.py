@@ -19,19 +19,6 @@ Layer = layers.Layer
 Rectangle = psd.Rectangle
 
 
-# What each psd-tools script starts with: quiet imports and the document
-# named by its argument.
-PSD_TOOLS_PREAMBLE = r"""
-import json, sys, warnings
-warnings.simplefilter("ignore")
-import logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-doc = PSDImage.open(sys.argv[1])
-"""
-
-
 def parts(raw):
     return [(c.full_name, c.value) for c in raw.components]
 
@@ -91,14 +78,7 @@ class TestStopColors(TmpDir):
         fs.GradientColorPoint._cast_to(second).value.color_mode = 9
         image.save(out)
         image.__exit__(None, None, None)
-        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
-fx = list(doc)[-1].tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)
-out = []
-for stop in fx[b"GrFl"][b"Grad"][b"Clrs"]:
-    c = stop[b"Clr "]
-    out.append([c.classID.decode(), {k.decode(): round(float(v), 2) for k, v in c.items()}])
-print(json.dumps(out))
-""", out)
+        theirs = outside.oracle_json("styling_colors/gradient_fill_stop_colors", out)
         self.assertEqual(theirs[0], ["CMYC", {"Cyn ": 100.0, "Mgnt": 50.0, "Ylw ": 0.0, "Blck": 0.0}])
         self.assertEqual(theirs[1][0], "LbCl")
         self.assertAlmostEqual(theirs[1][1]["Lmnc"], 100.0, delta=0.5)  # white
@@ -208,10 +188,7 @@ class TestGradientMapSettings(TmpDir):
         noise.expansion_count = 2
         image.save(out)
         image.__exit__(None, None, None)
-        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
-g = list(doc)[-1].tagged_blocks.get_data(Tag.GRADIENT_MAP)
-print(json.dumps([g.mode, g.expansion]))
-""", out)
+        theirs = outside.oracle_json("styling_colors/gradient_map_expansion", out)
         self.assertEqual(theirs, [1, 2])
         apart = fs.GradientMapSettings()
         apart.gradient = gradient.NoiseGradient()
@@ -241,11 +218,7 @@ print(json.dumps([g.mode, g.expansion]))
             layer.gradient_settings = None
         image.save(out)
         image.__exit__(None, None, None)
-        theirs = outside.pillow_json(PSD_TOOLS_PREAMBLE + r"""
-g = list(doc)[-1].tagged_blocks.get_data(Tag.GRADIENT_MAP)
-print(json.dumps([bool(g.is_reversed), bool(g.is_dithered), g.name.strip("\x00"),
-                  [s.location for s in g.color_stops]]))
-""", out)
+        theirs = outside.oracle_json("styling_colors/gradient_map_settings", out)
         self.assertEqual(theirs, [True, True, "Mine", [1024, 4096]])
         with PsdImage(out) as again:
             settings = layers.adjustmentlayers.GradientMapLayer._cast_to(again.layers[-1]).value.gradient_settings

@@ -36,71 +36,9 @@ PARAGRAPH_KEYS = ["Justification", "FirstLineIndent", "StartIndent", "EndIndent"
                   "Zone", "AutoLeading", "LeadingType", "Hanging", "Burasagari", "KinsokuOrder",
                   "EveryLineComposer", "WordSpacing"]
 
-# psd-tools' values (its strings, lists, dictionaries and wrapped numbers)
-# as plain JSON values, for the scripts below.
-PSD_TOOLS_PLAIN = r"""
-def plain(v):
-    if hasattr(v, 'items'):
-        return {str(plain(k)): plain(x) for k, x in v.items()}
-    if isinstance(v, bytes):
-        return v.decode('latin-1')
-    if v is None or isinstance(v, (str, bool, int, float)):
-        return v
-    if hasattr(v, 'value'):
-        return plain(v.value)
-    return [plain(x) for x in v]
-"""
-
-# What psd-tools reads of a document's text layers: per layer (in record
-# order), the plain text, the transform, the font names and, for every
-# character of the engine text but the closing '\r', the style and
-# paragraph values in effect (the run's own, else the default sheet's).
-PSD_TOOLS_TEXT = r"""
-import json, sys, logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-style_keys, paragraph_keys = json.loads(sys.argv[2]), json.loads(sys.argv[3])
-""" + PSD_TOOLS_PLAIN + r"""
-
-def per_char(runs, lengths, defaults, key_path, keys):
-    out = []
-    for run, n in zip(runs, lengths):
-        data = run
-        for k in key_path:
-            data = data.get(k, {}) if hasattr(data, 'get') else {}
-        for _ in range(n):
-            row = {}
-            for k in keys:
-                if k in data:
-                    row[k] = plain(data[k])
-                elif k in defaults:
-                    row[k] = plain(defaults[k])
-            out.append(row)
-    return out
-
-out = []
-for layer in PSDImage.open(sys.argv[1]).descendants():
-    if layer.kind != 'type':
-        continue
-    ed, rd = layer.engine_dict, layer.resource_dict
-    styles = rd['StyleSheetSet'][0]['StyleSheetData'] if 'StyleSheetSet' in rd else {}
-    paras = rd['ParagraphSheetSet'][0]['Properties'] if 'ParagraphSheetSet' in rd else {}
-    text = plain(ed['Editor']['Text'])
-    chars_s = per_char(ed['StyleRun']['RunArray'], ed['StyleRun']['RunLengthArray'], styles,
-                       ['StyleSheet', 'StyleSheetData'], style_keys)
-    chars_p = per_char(ed['ParagraphRun']['RunArray'], ed['ParagraphRun']['RunLengthArray'], paras,
-                       ['ParagraphSheet', 'Properties'], paragraph_keys)
-    n = len(text) - 1 if text.endswith('\r') else len(text)
-    out.append({'name': layer.name, 'text': layer.text, 'engine_text': text[:n],
-                'transform': list(layer._record.tagged_blocks.get_data(b'TySh').transform),
-                'fonts': [plain(f['Name']) for f in rd['FontSet']],
-                'styles': chars_s[:n], 'paragraphs': chars_p[:n]})
-print(json.dumps(out))
-"""
-
 
 def psd_tools_text(path):
-    return outside.pillow_json(PSD_TOOLS_TEXT, path, json.dumps(STYLE_KEYS), json.dumps(PARAGRAPH_KEYS))
+    return outside.oracle_json("text_layers/psd_tools_text", path, json.dumps(STYLE_KEYS), json.dumps(PARAGRAPH_KEYS))
 
 
 def text_files():
@@ -731,23 +669,6 @@ def text_engine_resource(image):
     return None
 
 
-# What psd-tools reads of a saved document's text engine block: the texts
-# of its objects, the last frame and the last object's frame index.
-PSD_TOOLS_TXT2 = r"""
-import json, sys, logging
-logging.disable(logging.CRITICAL)
-from psd_tools import PSDImage
-from psd_tools.constants import Tag
-""" + PSD_TOOLS_PLAIN + r"""
-
-data = PSDImage.open(sys.argv[1])._record.layer_and_mask_information.tagged_blocks.get_data(Tag.TEXT_ENGINE_DATA)
-objects = data['DocumentObjects']['TextObjects']
-print(json.dumps({'texts': [str(plain(o['Model']['Text'])) for o in objects],
-                  'frame': plain(data['DocumentResources']['TextFrameSet']['Resources'][-1]['Resource']),
-                  'link': plain(objects[-1]['View']['Frames'][0]['Resource'])}))
-"""
-
-
 def legacy_type_tool_record():
     """A legacy type tool record (no corpus file has one): two fonts (the
     second with two design axes), two styles, "Hi" in one line, red,
@@ -990,7 +911,7 @@ class TypeToolResources(unittest.TestCase):
                 self.assertEqual(r.add_text_record("Two\nlines", psd.RectangleF(10, 20, 100, 50)), 1)
                 out = saved(image)
             try:
-                theirs = outside.pillow_json(PSD_TOOLS_TXT2, out)
+                theirs = outside.oracle_json("text_layers/psd_tools_txt2", out)
             finally:
                 os.unlink(out)
             self.assertEqual(theirs["texts"], ["Line 1\rLine 2\rLine 3 and text\r", "Two\rlines\r"])

@@ -191,5 +191,152 @@ class InterpreterLockTest(unittest.TestCase):
             image.width
 
 
+class Held(io.BytesIO):
+    """A stream whose first write() tells `inside` and waits for `go`: the
+    document being saved into it stays locked until then."""
+
+    def __init__(self, inside, go):
+        super().__init__()
+        self.inside, self.go = inside, go
+
+    def write(self, b):
+        if not self.inside.is_set():
+            self.inside.set()
+            self.go.wait(10)
+        return super().write(b)
+
+
+def started(f, *args):
+    """Runs f in a daemon thread; answers the thread and its outcome list
+    (the error raised, or "done")."""
+    outcome = []
+
+    def run():
+        try:
+            f(*args)
+            outcome.append("done")
+        except BaseException as e:  # reported by the test, not lost in the thread
+            outcome.append(e)
+
+    t = threading.Thread(target=run, daemon=True)
+    t.start()
+    return t, outcome
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENT), "no corpus")
+class OtherDocumentsTest(unittest.TestCase):
+    """A call whose argument belongs to another document holds that
+    document's lock as well as its own."""
+
+    def setUp(self):
+        self.a, self.b = PsdImage(DOCUMENT), PsdImage(DOCUMENT)
+        self.inside, self.go = threading.Event(), threading.Event()
+
+    def tearDown(self):
+        self.go.set()
+        self.a.__exit__(None, None, None)
+        self.b.__exit__(None, None, None)
+
+    def hold_b(self):
+        """Saves b in a thread, held inside its first write until go."""
+        out = Held(self.inside, self.go)
+        saver = started(self.b.save, out)
+        self.assertTrue(self.inside.wait(10))
+        return saver, out
+
+    def test_an_argument_of_a_document_being_saved_waits_for_the_save(self):
+        target = self.b.layers[1]
+        before = bytes(target.load_argb_32_pixels(target.bounds))
+        (saver, saved), out = self.hold_b()
+        merge, merged = started(self.a.layers[1].merge_layer_to, target)
+        merge.join(0.5)
+        self.assertTrue(merge.is_alive(), "the merge into b ran during b's save: %s" % merged)
+        self.go.set()
+        saver.join(10)
+        merge.join(10)
+        self.assertEqual((saved, merged), (["done"], ["done"]))
+        # The save read b as it was before the merge.
+        with PsdImage(io.BytesIO(out.getvalue())) as back:
+            layer = back.layers[1]
+            self.assertEqual(bytes(layer.load_argb_32_pixels(layer.bounds)), before)
+
+    def test_two_calls_each_given_the_others_layer_never_wait_for_each_other(self):
+        # While b is held, one thread draws b's layer onto a's, the other
+        # a's onto b's: the first holds a and wants b, the second gets b
+        # first once the save ends, then wants a. Each lets go of what it
+        # holds and takes both in one order, so both finish.
+        from vemora.psd import Point
+        a_layers, b_layers = self.a.layers, self.b.layers
+        (saver, saved), _ = self.hold_b()
+        onto_b, b_outcome = started(b_layers[1].draw_image, Point(0, 0), a_layers[2])
+        time.sleep(0.2)
+        onto_a, a_outcome = started(a_layers[1].draw_image, Point(0, 0), b_layers[2])
+        time.sleep(0.2)
+        self.go.set()
+        for t in (saver, onto_b, onto_a):
+            t.join(20)
+        self.assertEqual((saved, b_outcome, a_outcome), (["done"], ["done"], ["done"]))
+
+
+# Two threads save two documents into Python streams whose write() touches
+# the other document: each holds its own document and would wait for the
+# other's for ever. The thread whose wait would close the cycle is refused
+# at once; the other save goes on once that one is over. The child bounds
+# its own run, so that a regression fails instead of hanging.
+CROSSED_SAVES = """
+import io, os, threading, vemora.psd as psd
+a = psd.fileformats.psd.PsdImage(%r)
+b = psd.fileformats.psd.PsdImage(%r)
+both_inside = threading.Barrier(2, timeout=10)
+
+class Touching(io.BytesIO):
+    def __init__(self, other):
+        super().__init__()
+        self.other, self.touched = other, False
+    def write(self, data):
+        if not self.touched:
+            self.touched = True
+            both_inside.wait()
+            self.other.layers[0].name
+        return super().write(data)
+
+outcome = {}
+def save(name, image, other):
+    try:
+        out = Touching(other)
+        image.save(out)
+        outcome[name] = "saved %%d" %% len(out.getvalue())
+    except Exception as e:
+        outcome[name] = "%%s: %%s" %% (type(e).__name__, e)
+
+threads = [threading.Thread(target=save, args=("a", a, b), daemon=True),
+           threading.Thread(target=save, args=("b", b, a), daemon=True)]
+for t in threads:
+    t.start()
+for t in threads:
+    t.join(20)
+if any(t.is_alive() for t in threads):
+    print("hung")
+    os._exit(3)
+for name in sorted(outcome):
+    print(name, " | ".join(outcome[name].splitlines()))
+"""
+
+
+@unittest.skipUnless(os.path.exists(DOCUMENT), "no corpus")
+class WaitCycleTest(unittest.TestCase):
+
+    def test_crossed_callbacks_raise_instead_of_hanging(self):
+        result = run_python(CROSSED_SAVES % (DOCUMENT, DOCUMENT))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr[-2000:])
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), 2, result.stdout)
+        # The refused callback's error ends the save it was called from.
+        refused = [l for l in lines if "System.InvalidOperationException" in l]
+        self.assertEqual(len(refused), 1, result.stdout)
+        self.assertIn("waits for an image this thread is using", refused[0])
+        self.assertEqual(len([l for l in lines if " saved " in l]), 1, result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()

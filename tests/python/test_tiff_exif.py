@@ -8,7 +8,6 @@ import unittest
 
 import outside
 import test_exif
-import test_options
 from test_exif import JpegOptions, exiftool, write_tags, RICH_TAGS
 
 import vemora.psd as psd
@@ -33,10 +32,7 @@ def tiff_options(image):
 class TiffExifTest(test_exif.TempDirTest):
     def rich_tiff(self, name, big_endian=False):
         path = self.path(name)
-        test_options.pillow("""
-            Image.new("RGB", (40, 30), (200, 100, 50)).save(path)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=40, height=30, color=[200, 100, 50], save={})
         if big_endian:
             outside.run(["tiffcp", "-B", path, path + ".mm"])
             os.replace(path + ".mm", path)
@@ -106,10 +102,7 @@ class TiffExifTest(test_exif.TempDirTest):
 
     def test_tiff_without_exif_gains_none(self):
         path = self.path("plain.tif")
-        test_options.pillow("""
-            Image.new("RGB", (8, 8), (1, 2, 3)).save(path)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=8, height=8, color=[1, 2, 3], save={})
         out = self.path("plain.jpg")
         self.load(path).save(out, JpegOptions())
         self.assertNotIn("ExifVersion", exiftool(out))

@@ -27,7 +27,7 @@ TiffOptionsError = psd.imageoptions.TiffOptionsError
 TiffRational, TiffSRational, TiffDataType = tiff.TiffRational, tiff.TiffSRational, tiff.TiffDataType
 E, C, P, T = enums.TiffExpectedFormat, enums.TiffCompressions, enums.TiffPhotometrics, enums.TiffTags
 
-HAVE_TIFFDUMP = shutil.which("tiffdump") is not None
+HAVE_TIFFDUMP = outside.have("tiffdump")
 
 # "Name (tag) TYPE (code) count<values>", or "tag (0xhex) ..." for tags
 # libtiff has no name for.
@@ -130,9 +130,7 @@ class TiffSaveTest(unittest.TestCase):
             lab_path = os.path.join(self.dir, "lab.tif")
             image.save(lab_path, lab)
         self.assertEqual(tiffdump(cmyk_path)[0][262][2], "5")
-        inks = outside.pillow_json("import sys, json\nfrom PIL import Image\n"
-                                   "im = Image.open(sys.argv[1])\n"
-                                   "print(json.dumps([im.mode, list(im.getdata())]))", cmyk_path)
+        inks = outside.oracle_json("pillow/mode_and_values", cmyk_path)
         self.assertEqual(inks[0], "CMYK")
         (rc, rm, ry, rk), _, _, white = inks[1]
         self.assertLess(max(rc, rk), 40)
@@ -363,12 +361,8 @@ class TiffSaveTest(unittest.TestCase):
         self.assertEqual(tags[273][1], 2)
         self.assertNotIn(324, tags)
         path = os.path.join(self.dir, "out.tif")
-        pixels = outside.pillow_json("import json, sys\nfrom PIL import Image\n"
-                                     "print(json.dumps(list(Image.open(sys.argv[1]).convert('RGB').getdata())))",
-                                     path)
-        source = outside.pillow_json("import json, sys\nfrom PIL import Image\n"
-                                     "print(json.dumps(list(Image.open(sys.argv[1]).convert('RGB').getdata())))",
-                                     os.path.join(self.dir, "src.png"))
+        pixels = outside.oracle_json("pillow/values", path, "RGB")
+        source = outside.oracle_json("pillow/values", os.path.join(self.dir, "src.png"), "RGB")
         self.assertEqual(pixels, source)
 
     def test_refusals_name_the_field(self):
@@ -418,11 +412,7 @@ class TiffSaveTest(unittest.TestCase):
 
     def test_original_options_reflect_the_file(self):
         path = os.path.join(self.dir, "pillow.tif")
-        outside.pillow("import sys\nfrom PIL import Image\nfrom PIL.TiffImagePlugin import ImageFileDirectory_v2\n"
-                       "im = Image.open(sys.argv[1]).convert('RGB')\n"
-                       "im.save(sys.argv[2], compression='tiff_adobe_deflate', dpi=(200, 100),"
-                       " tiffinfo={315: 'Pillow artist', 305: 'Pillow', 274: 3})",
-                       os.path.join(self.dir, "src.png"), path)
+        outside.oracle("tiff_options/pillow_tiff", os.path.join(self.dir, "src.png"), path)
         with Image.load(path) as image:
             o = TiffOptions._cast_to(image.get_original_options()).value
             self.assertIsInstance(o, TiffOptions)

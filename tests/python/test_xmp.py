@@ -10,7 +10,6 @@ import io
 import json
 import math
 import os
-import shutil
 import unittest
 import uuid
 
@@ -48,8 +47,8 @@ Rational, RenditionClass = derived.Rational, derived.RenditionClass
 XmpAgentName, XmpLocale, XmpMimeType = derived.XmpAgentName, derived.XmpLocale, derived.XmpMimeType
 XmpGuid = derived.XmpGuid
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
-HAVE_EXEMPI = shutil.which("exempi") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
+HAVE_EXEMPI = outside.have("exempi")
 CORPUS = support.CORPUS
 
 
@@ -521,10 +520,8 @@ class TempDirTest(test_options.TempDirTest):
 
     def photo(self, name="photo.jpg"):
         path = self.path(name)
-        test_options.pillow("""
-            Image.new("RGB", (16, 12), (200, 100, 50)).save(path, quality=90)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=16, height=12, color=[200, 100, 50],
+                            save={"quality": 90})
         return path
 
 

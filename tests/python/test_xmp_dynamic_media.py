@@ -4,7 +4,6 @@ filled through every setter, saved in a document and read back by exiftool
 and through the API."""
 
 import json
-import shutil
 import unittest
 
 import outside
@@ -30,7 +29,7 @@ DM = "http://ns.adobe.com/xmp/1.0/DynamicMedia/"
 def bare(value):
     """A value's XMP without the namespace declaration each field carries."""
     return value.get_xmp_representation().replace(' xmlns:xmpDM="%s"' % DM, "")
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
 
 # Each closed choice: the class attribute and the text XMP writes for it.
 CHOICES = (

@@ -5,7 +5,6 @@ exiftool and exempi."""
 
 import datetime
 import os
-import shutil
 import unittest
 import uuid
 
@@ -33,8 +32,8 @@ ST_EVT = "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#"
 ST_VER = "http://ns.adobe.com/xap/1.0/sType/Version#"
 GUID = uuid.UUID("12345678-9abc-def0-1122-334455667788")
 
-HAVE_EXIFTOOL = shutil.which("exiftool") is not None
-HAVE_EXEMPI = shutil.which("exempi") is not None
+HAVE_EXIFTOOL = outside.have("exiftool")
+HAVE_EXEMPI = outside.have("exempi")
 
 
 class SurfaceTest(unittest.TestCase):
@@ -212,10 +211,7 @@ class MediaManagementTest(unittest.TestCase):
 class CarrierTest(test_options.TempDirTest):
     def test_media_management_read_by_exiftool_and_exempi(self):
         path = self.path("photo.png")
-        test_options.pillow("""
-            Image.new("RGB", (16, 12), (200, 100, 50)).save(path)
-            print("null")
-        """, path=path)
+        outside.oracle_with("pillow/solid", path=path, width=16, height=12, color=[200, 100, 50], save={})
         image = Image.load(path)
         self.addCleanup(image.__exit__, None, None, None)
         raster = psd.RasterImage._cast_to(image).value

@@ -4,7 +4,6 @@ XMP text each renders, and exiftool's reading of a packet that holds them."""
 
 import datetime
 import json
-import shutil
 import unittest
 
 import outside
@@ -234,7 +233,7 @@ class StructureTest(unittest.TestCase):
         self.assertEqual(c.cyan, 0.20000000298023224)
 
 
-@unittest.skipUnless(shutil.which("exiftool"), "needs exiftool")
+@unittest.skipUnless(outside.have("exiftool"), "needs exiftool")
 class ExiftoolTest(test_options.TempDirTest):
     """exiftool reads every value back from a packet set into a PNG."""
 

@@ -1,8 +1,9 @@
 #include "vemora/engine/color/convert.hpp"
 
-#include "vemora/engine/error.hpp"
+#include "color/lcms.hpp"
 
-#include <lcms2.h>
+#include "vemora/engine/color/formulas.hpp"
+#include "vemora/engine/error.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +42,6 @@ inline int palette_index(const std::uint8_t* row, std::size_t x, int depth) {
     return v >= 0.0f ? static_cast<int>(std::min(v, 255.0f)) : 0;
 }
 
-struct ProfileDeleter {
-    void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
-};
-using Profile = std::unique_ptr<void, ProfileDeleter>;
-
 }  // namespace
 
 // A LittleCMS transform to sRGB: from 16-bit samples (CMYK as ink) for 8
@@ -53,11 +49,8 @@ using Profile = std::unique_ptr<void, ProfileDeleter>;
 // from floats (CMYK as 0..100 ink, Lab) otherwise, evaluated exactly, curve
 // by curve, which costs some twenty times as much per pixel.
 struct Converter::Transform {
-    cmsHTRANSFORM handle = nullptr;
+    lcms::Transform handle;
     bool sixteen = false;
-    ~Transform() {
-        if (handle) cmsDeleteTransform(handle);
-    }
 };
 
 int model_planes(SourceModel model, int color_channels) {
@@ -108,37 +101,32 @@ Converter::Converter(SourceFormat format, ConvertOptions options)
                                 std::to_string(format_.palette.size()) + ").");
     const bool cmyk = format_.model == SourceModel::CMYK ||
                       (format_.model == SourceModel::Multichannel && format_.color_channels >= 4);
-    Profile source;
+    lcms::Profile source;
     cmsUInt32Number in_format = 0;
     const bool sixteen = format_.depth == 8 || format_.depth == 16;
     if (format_.model == SourceModel::Lab) {
-        source.reset(cmsCreateLab4Profile(nullptr));
+        source = lcms::lab();
         in_format = TYPE_Lab_FLT;
     } else if (cmyk) {
         for (const auto* bytes : {&format_.icc_profile, &options_.default_cmyk_profile}) {
             if (bytes->empty() || source) continue;
-            source.reset(cmsOpenProfileFromMem(bytes->data(), static_cast<cmsUInt32Number>(bytes->size())));
-            if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != cmsSigCmykData) source.reset();
+            source = lcms::read(*bytes, cmsSigCmykData);
         }
         in_format = sixteen ? TYPE_CMYK_16 : TYPE_CMYK_FLT;
     } else if (options_.manage_rgb && !format_.icc_profile.empty() &&
                (format_.model == SourceModel::RGB || format_.model == SourceModel::Gray)) {
-        source.reset(cmsOpenProfileFromMem(format_.icc_profile.data(),
-                                           static_cast<cmsUInt32Number>(format_.icc_profile.size())));
-        const cmsColorSpaceSignature want = format_.model == SourceModel::RGB ? cmsSigRgbData : cmsSigGrayData;
-        if (source && cmsGetColorSpace(static_cast<cmsHPROFILE>(source.get())) != want) source.reset();
+        source = lcms::read(format_.icc_profile, format_.model == SourceModel::RGB ? cmsSigRgbData : cmsSigGrayData);
         const bool rgb = format_.model == SourceModel::RGB;
         in_format = sixteen ? (rgb ? TYPE_RGB_16 : TYPE_GRAY_16) : (rgb ? TYPE_RGB_FLT : TYPE_GRAY_FLT);
     }
     if (source) {
-        Profile srgb(cmsCreate_sRGBProfile());
         transform_ = std::make_unique<Transform>();
         transform_->sixteen = T_BYTES(in_format) == 2;
         const cmsUInt32Number flags =
             cmsFLAGS_NOCACHE | (options_.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
-        transform_->handle = cmsCreateTransform(
-            static_cast<cmsHPROFILE>(source.get()), in_format, static_cast<cmsHPROFILE>(srgb.get()),
-            transform_->sixteen ? TYPE_RGB_16 : TYPE_RGB_FLT, static_cast<cmsUInt32Number>(options_.intent), flags);
+        transform_->handle = lcms::transform(source, in_format, lcms::srgb(),
+                                             transform_->sixteen ? TYPE_RGB_16 : TYPE_RGB_FLT,
+                                             static_cast<cmsUInt32Number>(options_.intent), flags);
         if (!transform_->handle) transform_.reset();  // fall back to the naive formulas
     }
 }
@@ -216,7 +204,8 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
                     if (transform_) {
                         for (int c = 0; c < 4; ++c) in[4 * i + c] = k[c] * 100.0f;
                     } else {
-                        for (int c = 0; c < 3; ++c) rgba[4 * i + c] = (1.0f - k[c]) * (1.0f - k[3]);
+                        const auto rgb = plain_rgb(k[0], k[1], k[2], k[3]);
+                        std::copy(rgb.begin(), rgb.end(), rgba + 4 * i);
                     }
                 }
                 break;
@@ -226,15 +215,15 @@ void Converter::convert_row(const std::uint8_t* const* planes, const std::uint8_
             // The same inputs as 16-bit samples (CMYK ink or RGB/gray).
             std::uint16_t in16[chunk * 4], rgb16[chunk * 3];
             const std::size_t inputs =
-                n * static_cast<std::size_t>(T_CHANNELS(cmsGetTransformInputFormat(transform_->handle)));
+                n * static_cast<std::size_t>(T_CHANNELS(cmsGetTransformInputFormat(transform_->handle.get())));
             for (std::size_t i = 0; i < inputs; ++i)
                 in16[i] = static_cast<std::uint16_t>(std::clamp(in[i] * scale_in, 0.0f, 65535.0f) + 0.5f);
-            cmsDoTransform(transform_->handle, in16, rgb16, static_cast<cmsUInt32Number>(n));
+            cmsDoTransform(transform_->handle.get(), in16, rgb16, static_cast<cmsUInt32Number>(n));
             for (std::size_t i = 0; i < n; ++i)
                 for (int c = 0; c < 3; ++c) rgba[4 * i + c] = rgb16[3 * i + c] / 65535.0f;
         } else if (transform_) {
             float rgb[chunk * 3];
-            cmsDoTransform(transform_->handle, in, rgb, static_cast<cmsUInt32Number>(n));
+            cmsDoTransform(transform_->handle.get(), in, rgb, static_cast<cmsUInt32Number>(n));
             for (std::size_t i = 0; i < n; ++i)
                 for (int c = 0; c < 3; ++c) rgba[4 * i + c] = rgb[3 * i + c];
         } else if (format_.model == SourceModel::Lab) {

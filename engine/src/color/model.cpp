@@ -2,10 +2,10 @@
 // for exports and save options that ask for another model.
 #include "vemora/engine/color/convert.hpp"
 
-#include "vemora/engine/color/single.hpp"
-#include "vemora/engine/error.hpp"
+#include "color/lcms.hpp"
 
-#include <lcms2.h>
+#include "vemora/engine/color/formulas.hpp"
+#include "vemora/engine/error.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,28 +17,12 @@ namespace vemora::engine::color {
 
 namespace {
 
-struct ProfileCloser {
-    void operator()(void* p) const { cmsCloseProfile(static_cast<cmsHPROFILE>(p)); }
-};
-using Profile = std::unique_ptr<void, ProfileCloser>;
-
-cmsColorSpaceSignature space_of(ColorModel m) {
-    switch (m) {
-        case ColorModel::Gray:
-            return cmsSigGrayData;
-        case ColorModel::CMYK:
-            return cmsSigCmykData;
-        case ColorModel::Lab:
-            return cmsSigLabData;
-        default:
-            return cmsSigRgbData;
-    }
-}
+using lcms::Profile;
 
 Profile open_profile(std::span<const std::uint8_t> bytes, ColorModel m, const char* what) {
-    Profile p(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));
+    Profile p = lcms::read(bytes);
     if (!p) throw ArgumentException("The colour profile cannot be read.");
-    if (cmsGetColorSpace(static_cast<cmsHPROFILE>(p.get())) != space_of(m))
+    if (cmsGetColorSpace(p.get()) != lcms::space_of(m))
         throw ArgumentException(std::string("The colour profile does not describe ") + what + ".");
     return p;
 }
@@ -47,23 +31,7 @@ Profile open_profile(std::span<const std::uint8_t> bytes, ColorModel m, const ch
 // else the model's default; null for CMYK without a profile.
 Profile profile_for(ColorModel m, const std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) return open_profile(bytes, m, "the pixels' colour model");
-    switch (m) {
-        case ColorModel::RGB:
-            return Profile(cmsCreate_sRGBProfile());
-        case ColorModel::Lab:
-            return Profile(cmsCreateLab4Profile(nullptr));
-        case ColorModel::Gray: {
-            // The sRGB curve on a D50 white.
-            const cmsFloat64Number params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-            cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, params);
-            Profile p(cmsCreateGrayProfile(cmsD50_xyY(), curve));
-            cmsFreeToneCurve(curve);
-            return p;
-        }
-        case ColorModel::CMYK:
-            return nullptr;
-    }
-    return nullptr;
+    return lcms::default_for(m);
 }
 
 cmsUInt32Number float_type(ColorModel m) {
@@ -184,13 +152,9 @@ std::vector<std::uint8_t> installed_cmyk_profile() {
 // in for a CMYK profile on either side: source -> sRGB -> naive CMYK, or
 // naive CMYK -> sRGB -> target.
 struct ModelConverter::Transform {
-    cmsHTRANSFORM first = nullptr;   // from the source (to sRGB when CMYK is naive)
-    cmsHTRANSFORM second = nullptr;  // to the target from sRGB (naive CMYK source)
+    lcms::Transform first;   // from the source (to sRGB when CMYK is naive)
+    lcms::Transform second;  // to the target from sRGB (naive CMYK source)
     bool naive_from = false, naive_to = false;
-    ~Transform() {
-        if (first) cmsDeleteTransform(first);
-        if (second) cmsDeleteTransform(second);
-    }
 };
 
 ModelConverter::ModelConverter(PixelFormat from, PixelFormat to, const ModelProfiles& profiles)
@@ -203,21 +167,20 @@ ModelConverter::ModelConverter(PixelFormat from, PixelFormat to, const ModelProf
     const cmsUInt32Number flags =
         cmsFLAGS_NOCACHE | (profiles.black_point_compensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
     const auto intent = static_cast<cmsUInt32Number>(profiles.intent);
-    Profile srgb(cmsCreate_sRGBProfile());
-    auto make = [&](void* a, cmsUInt32Number fa, void* b, cmsUInt32Number fb) {
-        cmsHTRANSFORM h =
-            cmsCreateTransform(static_cast<cmsHPROFILE>(a), fa, static_cast<cmsHPROFILE>(b), fb, intent, flags);
+    const Profile srgb = lcms::srgb();
+    auto make = [&](const Profile& a, cmsUInt32Number fa, const Profile& b, cmsUInt32Number fb) {
+        lcms::Transform h = lcms::transform(a, fa, b, fb, intent, flags);
         if (!h) throw NotSupportedException("No colour transform between these profiles is available.");
         return h;
     };
     if (src && dst) {
-        t.first = make(src.get(), float_type(from.model), dst.get(), float_type(to.model));
+        t.first = make(src, float_type(from.model), dst, float_type(to.model));
     } else if (src) {
         if (from.model != ColorModel::RGB || !profiles.source.empty())
-            t.first = make(src.get(), float_type(from.model), srgb.get(), TYPE_RGB_FLT);
+            t.first = make(src, float_type(from.model), srgb, TYPE_RGB_FLT);
     } else if (dst) {
         if (to.model != ColorModel::RGB || !profiles.target.empty())
-            t.second = make(srgb.get(), TYPE_RGB_FLT, dst.get(), float_type(to.model));
+            t.second = make(srgb, TYPE_RGB_FLT, dst, float_type(to.model));
     }
 }
 
@@ -246,22 +209,22 @@ void ModelConverter::convert(const std::uint8_t* src, std::uint8_t* dst, std::si
             // Naive ink to sRGB, then on to the target.
             for (std::size_t i = 0; i < n; ++i) {
                 const float* k = &a[i * 4];
-                const auto rgb = plain_cmyk_to_rgb(k[0] / 100, k[1] / 100, k[2] / 100, k[3] / 100);
-                std::copy(rgb.begin(), rgb.end(), &b[i * 3]);
+                const auto rgb = plain_rgb(k[0] / 100, k[1] / 100, k[2] / 100, k[3] / 100);
+                std::copy(rgb.begin(), rgb.end(), b + i * 3);
             }
             std::memcpy(a, b, n * 3 * sizeof(float));
             nout_now = 3;
             if (t.second) {
-                cmsDoTransform(t.second, a, b, static_cast<cmsUInt32Number>(n));
+                cmsDoTransform(t.second.get(), a, b, static_cast<cmsUInt32Number>(n));
                 out = b;
                 nout_now = nout;
             }
         } else if (t.first) {
-            cmsDoTransform(t.first, a, b, static_cast<cmsUInt32Number>(n));
+            cmsDoTransform(t.first.get(), a, b, static_cast<cmsUInt32Number>(n));
             out = b;
             nout_now = t.naive_to && to_.model == ColorModel::CMYK ? 3 : nout;
         } else if (t.second) {
-            cmsDoTransform(t.second, a, b, static_cast<cmsUInt32Number>(n));
+            cmsDoTransform(t.second.get(), a, b, static_cast<cmsUInt32Number>(n));
             out = b;
             nout_now = nout;
         }
@@ -271,7 +234,7 @@ void ModelConverter::convert(const std::uint8_t* src, std::uint8_t* dst, std::si
             for (std::size_t i = 0; i < n; ++i) {
                 const float* rgb = out + i * nout_now;
                 const auto ink = plain_cmyk(rgb[0], rgb[1], rgb[2]);
-                for (int c = 0; c < 4; ++c) naive[i * 4 + c] = ink[c] * 100;
+                for (int c = 0; c < 4; ++c) naive[i * 4 + c] = ink[static_cast<std::size_t>(c)] * 100;
             }
             out = naive;
             nout_now = 4;

@@ -1,10 +1,12 @@
 #include "vemora/engine/color/single.hpp"
 
+#include "color/lcms.hpp"
+
+#include "vemora/engine/color/formulas.hpp"
 #include "vemora/engine/error.hpp"
 
-#include <lcms2.h>
-
-#include <memory>
+#include <algorithm>
+#include <cmath>
 
 namespace vemora::engine::color {
 
@@ -15,23 +17,15 @@ namespace {
 class Transform {
 public:
     Transform(bool from_rgb, bool lab, cmsUInt32Number rgb_type, cmsUInt32Number other_type) {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHPROFILE other = lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
-        handle_ = from_rgb ? cmsCreateTransform(srgb, rgb_type, other, other_type, INTENT_RELATIVE_COLORIMETRIC, 0)
-                           : cmsCreateTransform(other, other_type, srgb, rgb_type, INTENT_RELATIVE_COLORIMETRIC, 0);
-        cmsCloseProfile(srgb);
-        cmsCloseProfile(other);
+        const lcms::Profile srgb = lcms::srgb(), other = lab ? lcms::lab() : lcms::xyz();
+        handle_ = from_rgb ? lcms::transform(srgb, rgb_type, other, other_type, INTENT_RELATIVE_COLORIMETRIC, 0)
+                           : lcms::transform(other, other_type, srgb, rgb_type, INTENT_RELATIVE_COLORIMETRIC, 0);
         if (!handle_) throw InvalidOperationException("The colour transform could not be made.");
     }
-    ~Transform() {
-        if (handle_) cmsDeleteTransform(handle_);
-    }
-    Transform(const Transform&) = delete;
-    Transform& operator=(const Transform&) = delete;
-    void run(const void* in, void* out) const { cmsDoTransform(handle_, in, out, 1); }
+    void run(const void* in, void* out) const { cmsDoTransform(handle_.get(), in, out, 1); }
 
 private:
-    cmsHTRANSFORM handle_ = nullptr;
+    lcms::Transform handle_;
 };
 
 }  // namespace
@@ -66,6 +60,27 @@ std::array<double, 3> srgb_to_xyz(std::uint8_t r, std::uint8_t g, std::uint8_t b
     cmsCIEXYZ out{};
     t.run(in, &out);
     return {out.X, out.Y, out.Z};
+}
+
+std::array<double, 3> to_srgb(Space space, const std::array<double, 4>& v) {
+    auto unit = [](double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.0; };
+    switch (space) {
+        case Space::HSB:
+            return hsb_to_rgb(v[0], unit(v[1] / 100), unit(v[2] / 100));
+        case Space::CMYK:
+            return plain_rgb(unit(v[0] / 100), unit(v[1] / 100), unit(v[2] / 100), unit(v[3] / 100));
+        case Space::Lab: {
+            const auto c = lab_to_srgb(v[0], v[1], v[2]);
+            return {c[0] / 255.0, c[1] / 255.0, c[2] / 255.0};
+        }
+        case Space::Gray: {
+            const double g = 1 - unit(v[0] / 100);
+            return {g, g, g};
+        }
+        case Space::RGB:
+            break;
+    }
+    return {unit(v[0] / 255), unit(v[1] / 255), unit(v[2] / 255)};
 }
 
 }  // namespace vemora::engine::color

@@ -9,18 +9,18 @@ namespace {
 
 class AdjustmentContent final : public LayerContent {
 public:
-    AdjustmentContent(const imaging::AdjustmentSettings& settings, psd::ColorMode mode, int depth,
-                      const imaging::AdjustmentContext& context)
-        : prepared_(std::make_shared<imaging::PreparedAdjustment>(settings, mode, depth, context)) {}
-    explicit AdjustmentContent(std::shared_ptr<const imaging::PreparedAdjustment> prepared)
+    AdjustmentContent(const AdjustmentSettings& settings, psd::ColorMode mode, int depth,
+                      const AdjustmentContext& context)
+        : prepared_(std::make_shared<PreparedAdjustment>(settings, mode, depth, context)) {}
+    explicit AdjustmentContent(std::shared_ptr<const PreparedAdjustment> prepared)
         : prepared_(std::move(prepared)) {}
-    const imaging::PreparedAdjustment& prepared() const { return *prepared_; }
+    const PreparedAdjustment& prepared() const { return *prepared_; }
 
     Kind kind() const override { return Kind::Adjustment; }
     psd::Rect bounds() const override { return {}; }
     void render(Tile&) const override {}
     void adjust(Tile& tile) const override {
-        imaging::PixelRows rows;
+        PixelRows rows;
         rows.channels = std::min(tile.color_channels(), 16);
         rows.count = tile.plane_size();
         for (int c = 0; c < rows.channels; ++c) rows.planes[static_cast<std::size_t>(c)] = tile.plane(c);
@@ -28,13 +28,13 @@ public:
     }
 
 private:
-    std::shared_ptr<const imaging::PreparedAdjustment> prepared_;
+    std::shared_ptr<const PreparedAdjustment> prepared_;
 };
 
 }  // namespace
 
-imaging::AdjustmentContext adjustment_context(const psd::Document& doc) {
-    imaging::AdjustmentContext context;
+composite::AdjustmentContext adjustment_context(const psd::Document& doc) {
+    composite::AdjustmentContext context;
     if (doc.color_mode() == psd::ColorMode::Grayscale || doc.color_mode() == psd::ColorMode::Duotone) {
         std::vector<float> light = color::gray_tone_curve(doc.icc_profile(), 4096);
         if (!light.empty()) context.gray_light = std::make_shared<const std::vector<float>>(std::move(light));
@@ -45,11 +45,11 @@ imaging::AdjustmentContext adjustment_context(const psd::Document& doc) {
 }
 
 std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
-                                                       const imaging::AdjustmentContext& context, std::string& why,
+                                                       const AdjustmentContext& context, std::string& why,
                                                        std::string& approximation) {
-    std::optional<imaging::AdjustmentSettings> settings;
+    std::optional<AdjustmentSettings> settings;
     try {
-        settings = imaging::adjustment_settings(layer.blocks());
+        settings = adjustment_settings(layer.blocks());
     } catch (const Exception&) {
         why = "adjustment settings unreadable, not rendered";
         return nullptr;
@@ -71,7 +71,7 @@ std::shared_ptr<const LayerContent> fold_adjustments(const LayerContent& first, 
     const auto* a = dynamic_cast<const AdjustmentContent*>(&first);
     const auto* b = dynamic_cast<const AdjustmentContent*>(&then);
     if (!a || !b) return nullptr;
-    std::shared_ptr<const imaging::PreparedAdjustment> both = imaging::PreparedAdjustment::fold(a->prepared(), b->prepared());
+    std::shared_ptr<const PreparedAdjustment> both = PreparedAdjustment::fold(a->prepared(), b->prepared());
     if (!both) return nullptr;
     return std::make_shared<AdjustmentContent>(std::move(both));
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "vemora/engine/composite/compositor.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include <memory>
 #include <string>
@@ -11,13 +11,13 @@
 namespace vemora::engine::composite::detail {
 
 // What the adjustments of `doc` take from the document (its tone curve).
-imaging::AdjustmentContext adjustment_context(const psd::Document& doc);
+composite::AdjustmentContext adjustment_context(const psd::Document& doc);
 
 // The content of an adjustment layer; null when its adjustment is not one
 // the engine applies, or not in this colour mode (`why` then says so).
 // `approximation` names what the result only approximates.
 std::shared_ptr<const LayerContent> adjustment_content(const psd::Layer& layer, psd::ColorMode mode, int depth,
-                                                       const imaging::AdjustmentContext& context, std::string& why,
+                                                       const composite::AdjustmentContext& context, std::string& why,
                                                        std::string& approximation);
 
 // One content applying adjustment content `first` and then `then` (the

@@ -665,4 +665,10 @@ void Compositor::composite(Tile& tile) const {
     w.composite_document(tile);
 }
 
+Raster render_frame(const psd::animation::Timeline& timeline, const psd::Document& document, std::size_t index,
+                    const CompositeOptions& options) {
+    const psd::Document frame = timeline.frame_document(document, index);
+    return Compositor(frame, options).render(SampleType::UInt8);
+}
+
 }  // namespace vemora::engine::composite

@@ -209,7 +209,7 @@ void paint(const Paint& p, int channels, Tile& tile) {
 
 class ShapeWithStroke final : public LayerContent {
 public:
-    ShapeWithStroke(std::shared_ptr<const PathMask> fill_mask, std::optional<Paint> fill, drawing::Path path,
+    ShapeWithStroke(std::shared_ptr<const psd::PathMask> fill_mask, std::optional<Paint> fill, drawing::Path path,
                     drawing::StrokeStyle style, Paint stroke, BlendMode stroke_mode, float stroke_opacity,
                     const psd::Document& d, int channels, psd::Rect bounds)
         : fill_mask_(std::move(fill_mask)),
@@ -280,7 +280,7 @@ public:
     }
 
 private:
-    std::shared_ptr<const PathMask> fill_mask_;
+    std::shared_ptr<const psd::PathMask> fill_mask_;
     std::optional<Paint> fill_;
     drawing::Path path_;
     drawing::StrokeStyle style_;
@@ -562,7 +562,7 @@ std::shared_ptr<const LayerContent> shape_layer_content(const psd::Document& d, 
             return nullptr;
         }
         drawing::StrokeStyle pen = stroke_style.pen;
-        auto mask = std::make_shared<PathMask>(vm->records, d.width(), d.height());
+        auto mask = std::make_shared<psd::PathMask>(vm->records, d.width(), d.height());
         // Subpaths combined by operations are stroked along the outline of
         // the area they make together, as Photoshop draws them, not each
         // along its own.

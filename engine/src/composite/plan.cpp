@@ -204,7 +204,7 @@ bool blends_text_through_gamma(const psd::Document& d) {
 struct Builder {
     Compositor::Plan& plan;
     const psd::Document& doc;
-    std::optional<imaging::AdjustmentContext> adjustments;  // made at the first adjustment layer
+    std::optional<composite::AdjustmentContext> adjustments;  // made at the first adjustment layer
 
     void note(Node& n, std::string text) { n.notes.push_back(std::move(text)); }
 
@@ -377,7 +377,7 @@ struct Builder {
         }
         if (vector_on) {
             VectorMask v;
-            v.path = std::make_shared<PathMask>(vm->records, doc.width(), doc.height());
+            v.path = std::make_shared<psd::PathMask>(vm->records, doc.width(), doc.height());
             v.invert = vm->flags & 1;
             if (const auto& m = l.mask()) {
                 v.density = m->vector_density / 255.0f;

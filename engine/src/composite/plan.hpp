@@ -6,7 +6,7 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/composite/blend.hpp"
 #include "vemora/engine/composite/compositor.hpp"
-#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/psd/path_mask.hpp"
 
 #include <array>
 #include <memory>
@@ -37,7 +37,7 @@ struct UserMask {
 };
 
 struct VectorMask {
-    std::shared_ptr<const PathMask> path;
+    std::shared_ptr<const psd::PathMask> path;
     bool invert = false;
     float density = 1;
     double feather = 0;

@@ -1,4 +1,4 @@
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 
 #include "vemora/engine/error.hpp"
 
@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-namespace vemora::engine::image {
+namespace vemora::engine {
 
 namespace fs = std::filesystem;
 
@@ -486,4 +486,4 @@ void reset_cache_statistics() {
     s.stats.peak_memory_bytes = s.memory_bytes;
 }
 
-}  // namespace vemora::engine::image
+}  // namespace vemora::engine

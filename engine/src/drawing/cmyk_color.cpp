@@ -2,15 +2,15 @@
 // conversion goes through convert() below, plain or through a transform.
 #include "vemora/engine/drawing/cmyk_color.hpp"
 
-#include "drawing/cmyk_formula.hpp"
 #include "drawing/hash.hpp"
-#include "drawing/icc.hpp"
 #include "drawing/text.hpp"
+#include "vemora/engine/color/formulas.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/error.hpp"
 
 namespace vemora::engine::drawing {
 
-using detail::IccTransform;
+using color::IccTransform;
 
 namespace {
 
@@ -23,8 +23,8 @@ std::vector<std::uint32_t> convert(const std::vector<std::uint32_t>& in, Directi
     if (!icc) {
         for (std::size_t i = 0; i < in.size(); ++i) {
             std::uint32_t v = in[i];
-            out[i] = to_cmyk ? detail::plain_rgb_to_cmyk(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF)
-                             : detail::plain_cmyk_to_argb(v);
+            out[i] = to_cmyk ? color::plain_rgb_to_cmyk(v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF)
+                             : color::plain_cmyk_to_argb(v);
         }
         return out;
     }

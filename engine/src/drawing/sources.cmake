@@ -4,7 +4,6 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/geometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cmyk_color.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/icc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_translator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pixel_data_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_palette.cpp
@@ -20,6 +19,9 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/region.cpp
   ${CMAKE_CURRENT_LIST_DIR}/brush_paint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shape_geometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_shaper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/canvas.cpp
 )
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/geometry_test.cpp
@@ -37,5 +39,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/region_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/brush_paint_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/shape_geometry_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/string_outline_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/drawing/canvas_test.cpp
 )
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/rasterizer.cpp ${CMAKE_CURRENT_LIST_DIR}/gradient.cpp
+                            PROPERTIES COMPILE_OPTIONS "-O3")

@@ -2,6 +2,8 @@
 
 #include "common.hpp"
 
+#include "vemora/engine/color/formulas.hpp"
+
 #include <algorithm>
 
 namespace vemora::engine::formats {
@@ -30,12 +32,8 @@ void fill_pixels(Raster& raster, int y, int x0, int x1, Rgba c) {
             v[0] = static_cast<std::uint8_t>((c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000);
             break;
         case ColorModel::CMYK: {
-            const int k = 255 - std::max({c.r, c.g, c.b});
-            const int white = 255 - k;
-            auto ink = [&](int channel) {
-                return white ? static_cast<std::uint8_t>((white - channel) * 255 / white) : 0;
-            };
-            v[0] = ink(c.r), v[1] = ink(c.g), v[2] = ink(c.b), v[3] = static_cast<std::uint8_t>(k);
+            const std::uint32_t cmyk = color::plain_rgb_to_cmyk(c.r, c.g, c.b);
+            for (int i = 0; i < 4; ++i) v[i] = static_cast<std::uint8_t>(cmyk >> (24 - 8 * i));
             break;
         }
         default:

@@ -2,10 +2,10 @@
 
 #include "common.hpp"
 #include "parallel_deflate.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/formats/jpeg.hpp"
 #include "vemora/engine/imaging/pixels.hpp"
 
-#include <lcms2.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -172,18 +172,9 @@ std::string utc_date(bool xmp) {
 }
 
 std::vector<std::uint8_t> srgb_profile() {
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    if (!p) throw OutOfMemoryException("Cannot create the sRGB profile.");
     // PDF/A-1 output intents take ICC version 2 profiles only (PDF 1.4
     // predates version 4).
-    cmsSetProfileVersion(p, 2.1);
-    cmsUInt32Number n = 0;
-    std::vector<std::uint8_t> bytes;
-    if (cmsSaveProfileToMem(p, nullptr, &n) && n) {
-        bytes.resize(n);
-        cmsSaveProfileToMem(p, bytes.data(), &n);
-    }
-    cmsCloseProfile(p);
+    std::vector<std::uint8_t> bytes = color::srgb_profile(2.1);
     if (bytes.empty()) throw ImageSaveException("Cannot serialise the sRGB profile.");
     return bytes;
 }

@@ -11,7 +11,7 @@
 #include "vemora/engine/psd/layer_hash.hpp"
 #include "vemora/engine/psd/layer_metadata.hpp"
 #include "vemora/engine/psd/text_engine_data.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/psd/type_tool.hpp"
 #include "vemora/engine/psd/warp.hpp"
 
@@ -327,7 +327,7 @@ void LayerImage::resize(int new_width, int new_height, const imaging::ResizeSett
     const psd::Rect from = record_->bounds();
     set_pixels(imaging::resize(pixels(), new_width, new_height, settings));
     sync();
-    psd::scale_layer_masks(*document_, *record_, from, record_->bounds(), settings);
+    scale_layer_masks(*document_, *record_, from, record_->bounds(), settings);
     appearance_changed();
 }
 
@@ -339,7 +339,7 @@ void LayerImage::crop(int x, int y, Raster kept) {
     // What is kept stays where it was in the document.
     record_->set_bounds(area);
     sync();
-    psd::crop_layer_masks(*record_, area);
+    crop_layer_masks(*record_, area);
     appearance_changed();
 }
 
@@ -544,7 +544,7 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
         const Raster native =
             imaging::convert_any(rgba, PixelFormat{cmyk ? ColorModel::CMYK : ColorModel::Lab, true, type}, profiles);
         record.set_depth(depth);
-        psd::store_layer_pixels(record, bounds, native);
+        store_layer_pixels(record, bounds, native);
         return;
     }
     if (mode != psd::ColorMode::RGB && mode != psd::ColorMode::Grayscale)
@@ -586,7 +586,7 @@ void write_layer_pixels(const psd::Document& document, psd::Layer& record, const
     std::vector<std::pair<std::int16_t, std::vector<std::uint8_t>>> planes;
     for (int c = 0; c < channels - 1; ++c) planes.emplace_back(static_cast<std::int16_t>(c), plane_of(c));
     planes.emplace_back(psd::channel_id::transparency, plane_of(channels - 1));
-    psd::store_layer_planes(record, bounds, std::move(planes));
+    store_layer_planes(record, bounds, std::move(planes));
 }
 
 void write_text_pixels(const psd::Document& document, psd::Layer& record, const psd::text::RenderedText& text) {

@@ -2,7 +2,7 @@
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/layer_image.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include <utility>
 #include <vector>
@@ -42,7 +42,7 @@ bool on_document(RasterImage& image, F&& edit) {
 template <class F>
 bool on_document_pixels(RasterImage& image, F&& operation) {
     return on_document(image, [&](psd::Document& d) {
-        psd::map_pixels(d, [&](const Raster& r) {
+        map_pixels(d, [&](const Raster& r) {
             Raster out = r;
             operation(out);
             return out;
@@ -69,7 +69,7 @@ Rgba rgba_of_argb(std::int32_t argb) {
 }
 
 void resize(RasterImage& image, int w, int h, const imaging::ResizeSettings& settings) {
-    if (on_document(image, [&](psd::Document& d) { psd::resize(d, w, h, settings); })) return;
+    if (on_document(image, [&](psd::Document& d) { resize(d, w, h, settings); })) return;
     // A layer's masks follow its pixels.
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
         layer->resize(w, h, settings);
@@ -90,7 +90,7 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
             if (rect.width() <= 0 || rect.height() <= 0)
                 throw ArgumentOutOfRangeException("The crop rectangle must not be empty.");
             imaging::crop_area(image.width(), image.height(), rect.x(), rect.y(), rect.width(), rect.height());
-            psd::crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
+            crop(d, psd_rect(rect.x(), rect.y(), rect.width(), rect.height()));
         }))
         return;
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
@@ -104,7 +104,7 @@ void crop(RasterImage& image, const drawing::Rectangle& rect) {
 void crop(RasterImage& image, int left, int right, int top, int bottom) {
     if (on_document(image, [&](psd::Document& d) {
             const imaging::CropArea a = imaging::crop_edges_area(image.width(), image.height(), left, right, top, bottom);
-            psd::crop(d, psd_rect(a.x, a.y, a.width, a.height));
+            crop(d, psd_rect(a.x, a.y, a.width, a.height));
         }))
         return;
     if (auto* layer = dynamic_cast<LayerImage*>(&image)) {
@@ -115,7 +115,7 @@ void crop(RasterImage& image, int left, int right, int top, int bottom) {
 }
 
 void rotate(RasterImage& image, float angle, bool grow, Rgba background) {
-    if (on_document(image, [&](psd::Document& d) { psd::rotate(d, angle, grow, background); })) return;
+    if (on_document(image, [&](psd::Document& d) { rotate(d, angle, grow, background); })) return;
     replace_with(image, [&](const Raster& r) { return imaging::rotate(r, angle, grow, background); });
 }
 
@@ -130,7 +130,7 @@ void filter(RasterImage& image, const drawing::Rectangle& rect, const imaging::F
     const drawing::Rectangle area = rect.width() == 0 || rect.height() == 0 ? image.bounds() : rect;
     auto apply = [&](Raster& r, int x, int y, int w, int h) { imaging::apply_filter(r, {x, y, w, h}, filter); };
     if (on_document(image, [&](psd::Document& d) {
-            psd::filter_area(d, psd_rect(area.x(), area.y(), area.width(), area.height()),
+            filter_area(d, psd_rect(area.x(), area.y(), area.width(), area.height()),
                              [&](Raster& r, const psd::Rect& a) {
                                  apply(r, a.left, a.top, static_cast<int>(a.width()), static_cast<int>(a.height()));
                              });
@@ -167,7 +167,7 @@ void dither(RasterImage& image, imaging::DitheringMethod method, int bits_count,
         if (entries.size() > 256) entries.resize(256);  // the quantiser maps onto at most 256 entries
     }
     auto reduce = [&](const Raster& r) { return imaging::dither(r, method, bits_count, palette ? &entries : nullptr); };
-    if (on_document(image, [&](psd::Document& d) { psd::map_pixels(d, reduce); })) return;
+    if (on_document(image, [&](psd::Document& d) { map_pixels(d, reduce); })) return;
     replace_with(image, reduce);
 }
 

@@ -7,7 +7,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/imaging/adjust.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/imaging/filters.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/adjustments.hpp"
@@ -99,14 +99,14 @@ psd::CurvesBlock curves_of(const d::Descriptor& settings, const std::string& nam
 
 void curves_step(const psd::CurvesBlock& block, imaging::Placed& placed) {
     Raster& r = placed.pixels;
-    const imaging::PreparedAdjustment prepared(block, psd::ColorMode::RGB, 8);
+    const composite::PreparedAdjustment prepared(block, psd::ColorMode::RGB, 8);
     const std::size_t w = static_cast<std::size_t>(r.width());
     std::vector<float> planes(3 * w);
     for (int y = 0; y < r.height(); ++y) {
         std::uint8_t* row = r.row(y);
         for (std::size_t x = 0; x < w; ++x)
             for (std::size_t c = 0; c < 3; ++c) planes[c * w + x] = static_cast<float>(row[4 * x + c] / 255.0);
-        imaging::PixelRows rows;
+        composite::PixelRows rows;
         for (std::size_t c = 0; c < 3; ++c) rows.planes[c] = planes.data() + c * w;
         rows.channels = 3;
         rows.count = w;

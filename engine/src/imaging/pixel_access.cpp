@@ -1,9 +1,9 @@
 #include "vemora/engine/imaging/pixel_access.hpp"
 
-#include "drawing/icc.hpp"
 #include "drawing/text.hpp"
 #include "imaging/samples.hpp"
 #include "vemora/engine/color/convert.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/imaging/raw_data.hpp"
 #include "vemora/engine/parallel.hpp"
@@ -82,7 +82,7 @@ const color::ModelConverter& PixelColors::converter(PixelFormat from, PixelForma
         auto side = [&](ColorModel m) -> std::vector<std::uint8_t> {
             if (profile_describes(icc_profile_, m)) return icc_profile_;
             if (m == ColorModel::CMYK) {
-                auto bytes = drawing::detail::default_cmyk_profile();
+                auto bytes = color::default_cmyk_profile();
                 return {bytes.begin(), bytes.end()};
             }
             return {};
@@ -108,20 +108,20 @@ std::unique_ptr<Stream> profile_stream(const std::vector<std::uint8_t>& icc, Col
 
 }  // namespace
 
-const drawing::detail::IccTransform& PixelColors::rgb8_to_cmyk8() const {
+const color::IccTransform& PixelColors::rgb8_to_cmyk8() const {
     std::lock_guard lock(mutex_);
     if (!to_cmyk8_) {
         auto rgb = profile_stream(icc_profile_, ColorModel::RGB), cmyk = profile_stream(icc_profile_, ColorModel::CMYK);
-        to_cmyk8_ = drawing::detail::IccTransform::rgb_to_cmyk(rgb.get(), cmyk.get());
+        to_cmyk8_ = color::IccTransform::rgb_to_cmyk(rgb.get(), cmyk.get());
     }
     return *to_cmyk8_;
 }
 
-const drawing::detail::IccTransform& PixelColors::cmyk8_to_rgb8() const {
+const color::IccTransform& PixelColors::cmyk8_to_rgb8() const {
     std::lock_guard lock(mutex_);
     if (!to_rgb8_) {
         auto rgb = profile_stream(icc_profile_, ColorModel::RGB), cmyk = profile_stream(icc_profile_, ColorModel::CMYK);
-        to_rgb8_ = drawing::detail::IccTransform::cmyk_to_rgb(cmyk.get(), rgb.get());
+        to_rgb8_ = color::IccTransform::cmyk_to_rgb(cmyk.get(), rgb.get());
     }
     return *to_rgb8_;
 }
@@ -357,7 +357,7 @@ void gather(const std::uint8_t* src, std::size_t n, int stride, int keep, std::u
 }
 
 // One row of an 8-bit CMYK raster as ARGB.
-void cmyk8_row_to_argb32(const drawing::detail::IccTransform& t, const std::uint8_t* row, std::size_t n, bool alpha,
+void cmyk8_row_to_argb32(const color::IccTransform& t, const std::uint8_t* row, std::size_t n, bool alpha,
                          std::vector<std::uint8_t>& tmp, std::int32_t* out) {
     tmp.resize(n * 7);
     std::uint8_t *cmyk = tmp.data(), *rgb = tmp.data() + n * 4;
@@ -371,7 +371,7 @@ void cmyk8_row_to_argb32(const drawing::detail::IccTransform& t, const std::uint
 }
 
 // One row of ARGB into an 8-bit CMYK raster.
-void argb32_to_cmyk8_row(const drawing::detail::IccTransform& t, const std::int32_t* in, std::size_t n, bool alpha,
+void argb32_to_cmyk8_row(const color::IccTransform& t, const std::int32_t* in, std::size_t n, bool alpha,
                          std::vector<std::uint8_t>& tmp, std::uint8_t* row) {
     tmp.resize(n * 7);
     std::uint8_t *rgb = tmp.data(), *cmyk = tmp.data() + n * 3;

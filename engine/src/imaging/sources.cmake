@@ -7,8 +7,6 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/adjust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deconvolution.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/adjustments_apply.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/color_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resample.cpp
   ${CMAKE_CURRENT_LIST_DIR}/feather.cpp)
 list(APPEND VEMORA_ENGINE_TEST_SOURCES
@@ -19,8 +17,6 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjust_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/rotate_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/filters_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustments_apply_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/color_lookup_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/adjustment_kinds_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/imaging/resample_test.cpp)
 # The median's histogram loops only vectorise at -O3.

@@ -580,12 +580,6 @@ Document Timeline::frame_document(const Document& doc, std::size_t index) const 
     return copy;
 }
 
-Raster Timeline::render_frame(const Document& doc, std::size_t index,
-                              const composite::CompositeOptions& options) const {
-    const Document copy = frame_document(doc, index);
-    return composite::Compositor(copy, options).render(SampleType::UInt8);
-}
-
 bool is_animation_resource(const ImageResource& resource) {
     return resource.id >= resource_id::first_plugin && resource.id <= resource_id::last_plugin &&
            resource.data.size() >= 4 && be32(resource.data.data()) == fourcc("mani");

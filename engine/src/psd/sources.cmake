@@ -13,6 +13,7 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/animation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/per_layer_resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp
   ${CMAKE_CURRENT_LIST_DIR}/raw_color.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vector_shapes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer.cpp
@@ -21,7 +22,6 @@ target_sources(vemora_engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/layer_links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/layer_hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform_vectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/effect_blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/schema.cpp
@@ -53,7 +53,6 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/stroke_style_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/animation_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/raw_color_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/transform_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/layer_groups_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/effect_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/adjustment_blocks_test.cpp
@@ -61,7 +60,8 @@ list(APPEND VEMORA_ENGINE_TEST_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/vector_pattern_blocks_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/image_resources_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/type_tool_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/string_outline_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/linked_files_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/warp_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/psd/support/compare.cpp)
+# Path coverage is the inner loop of vector masks and shapes.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/path_mask.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -1,5 +1,5 @@
 #include "vemora/engine/composite/blend.hpp"
-#include "vemora/engine/composite/path_mask.hpp"
+#include "vemora/engine/psd/path_mask.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 using namespace vemora::engine;
 using namespace vemora::engine::composite;
 using psd::BlendMode;
+using psd::PathMask;
 
 namespace {
 

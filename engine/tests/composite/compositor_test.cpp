@@ -2,7 +2,7 @@
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/parallel.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
@@ -978,10 +978,10 @@ TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
     HueSaturationBlock hue;
     hue.ranges = default_hue_ranges();
     hue.master = {30, 20, -10};
-    const std::vector<imaging::AdjustmentSettings> settings = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
-                                                               imaging::InvertSettings{}};
-    std::vector<std::unique_ptr<imaging::PreparedAdjustment>> chain;
-    for (const auto& s : settings) chain.push_back(std::make_unique<imaging::PreparedAdjustment>(s, ColorMode::RGB, 8));
+    const std::vector<composite::AdjustmentSettings> settings = {PosterizeBlock{6, {0, 0}}, levels, hue, hue,
+                                                               composite::InvertSettings{}};
+    std::vector<std::unique_ptr<composite::PreparedAdjustment>> chain;
+    for (const auto& s : settings) chain.push_back(std::make_unique<composite::PreparedAdjustment>(s, ColorMode::RGB, 8));
     adjustment(d, "post", encode(PosterizeBlock{6, {0, 0}}));
     adjustment(d, "levl", encode(levels));
     adjustment(d, "hue2", encode(hue));
@@ -1003,7 +1003,7 @@ TEST(CompositorAdjustments, RunsOfPlainAdjustmentsAsEachInTurn) {
                         base.channel(static_cast<std::int16_t>(c))->pixels()[static_cast<std::size_t>(y * 16 + x)] /
                         255.0f;
                 for (const auto& a : chain) {
-                    imaging::PixelRows rows;
+                    composite::PixelRows rows;
                     rows.channels = 3, rows.count = 1;
                     for (std::size_t c = 0; c < 3; ++c) rows.planes[c] = &v[c];
                     a->apply(rows);

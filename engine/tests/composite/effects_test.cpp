@@ -13,7 +13,7 @@
 #include "vemora/engine/psd/image_resources.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
 #include "vemora/engine/psd/stroke_style.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 #include "vemora/engine/stream.hpp"
 
 #include "../psd/support/corpus.hpp"
@@ -1679,12 +1679,12 @@ TEST(LayerEffects, DocumentWideColourChangesReachTheEffects) {
     const std::vector<std::uint8_t> fx = red->blocks().find(fourcc("lfx2"))->data;
     const std::vector<std::uint8_t> legacy = red->blocks().find(fourcc("lrFX"))->data;
     const std::vector<std::uint8_t> noise = noisy->blocks().find(fourcc("lfx2"))->data;
-    map_pixels(d, [](const Raster& r) { return r; });
+    image::map_pixels(d, [](const Raster& r) { return r; });
     EXPECT_EQ(red->blocks().find(fourcc("lfx2"))->data, fx);
     EXPECT_EQ(red->blocks().find(fourcc("lrFX"))->data, legacy);
     EXPECT_EQ(noisy->blocks().find(fourcc("lfx2"))->data, noise);
 
-    map_pixels(d, [](const Raster& r) {
+    image::map_pixels(d, [](const Raster& r) {
         Raster out = r;
         imaging::grayscale(out);
         return out;

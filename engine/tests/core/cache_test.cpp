@@ -1,4 +1,4 @@
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -21,6 +21,7 @@ using vemora::engine::ArgumentException;
 using vemora::engine::ArgumentOutOfRangeException;
 using vemora::engine::PixelFormat;
 using vemora::engine::Raster;
+using namespace vemora::engine;
 using namespace vemora::engine::image;
 
 constexpr std::int64_t kMiB = 1 << 20;

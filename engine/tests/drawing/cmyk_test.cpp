@@ -1,8 +1,8 @@
 #include "vemora/engine/drawing/cmyk_color.hpp"
 
-#include "drawing/cmyk_formula.hpp"
-#include "drawing/icc.hpp"
 #include "expect_error.hpp"
+#include "vemora/engine/color/formulas.hpp"
+#include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -73,7 +73,7 @@ TEST(CmykColor, PlainFormula) {
         for (std::uint32_t g = 0; g < 256; g += 17)
             for (std::uint32_t b = 0; b < 256; b += 51) {
                 std::uint32_t argb = 0xFF000000u | r << 16 | g << 8 | b;
-                std::uint32_t back = detail::plain_cmyk_to_argb(detail::plain_rgb_to_cmyk(r, g, b));
+                std::uint32_t back = color::plain_cmyk_to_argb(color::plain_rgb_to_cmyk(r, g, b));
                 for (int shift = 0; shift < 24; shift += 8)
                     EXPECT_NEAR(int(back >> shift & 0xFF), int(argb >> shift & 0xFF), 1) << std::hex << argb;
             }
@@ -163,8 +163,8 @@ TEST(CmykIcc, DefaultProfilesFollowThePlainModel) {
 TEST(CmykIcc, GivenProfilesDecide) {
     auto srgb = srgb_profile();
     auto plain =
-        std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
-    auto no_black = detail::make_cmyk_profile(no_black_to_cmyk, no_black_to_rgb, "No black ink");
+        std::vector<std::uint8_t>(color::default_cmyk_profile().begin(), color::default_cmyk_profile().end());
+    auto no_black = color::make_cmyk_profile(no_black_to_cmyk, no_black_to_rgb, "No black ink");
     Color gray = Color::from_argb(128, 128, 128);
 
     // The default profiles given as streams give the defaults' result.
@@ -212,7 +212,7 @@ TEST(CmykIcc, GivenProfilesDecide) {
 TEST(CmykIcc, BadProfilesAreRefused) {
     auto srgb = srgb_profile();
     auto plain =
-        std::vector<std::uint8_t>(detail::default_cmyk_profile().begin(), detail::default_cmyk_profile().end());
+        std::vector<std::uint8_t>(color::default_cmyk_profile().begin(), color::default_cmyk_profile().end());
     auto expect_refused = [](std::vector<std::uint8_t> rgb_bytes, std::vector<std::uint8_t> cmyk_bytes,
                              const std::string& fragment) {
         auto rgb = stream_of(std::move(rgb_bytes)), cmyk = stream_of(std::move(cmyk_bytes));

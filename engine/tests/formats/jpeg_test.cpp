@@ -485,7 +485,9 @@ TEST(JpegLsDecode, DamagedFilesAreRefused) {
 }
 
 // Changed bytes and cuts anywhere end in a decoded image or the format's
-// error, never in a decoder that does not return.
+// error, never in a decoder that does not return; the same bytes end the
+// same way again, to the last pixel (nothing is read that the file does not
+// hold), and the changes reach both ends.
 TEST(JpegLsDecode, ChangedBytesEndInAnImageOrAnError) {
     std::vector<std::vector<std::uint8_t>> files;
     for (auto mode : {JpegLsInterleaveMode::None, JpegLsInterleaveMode::Line, JpegLsInterleaveMode::Sample}) {
@@ -496,6 +498,19 @@ TEST(JpegLsDecode, ChangedBytesEndInAnImageOrAnError) {
         encode(smooth_image(37, 21, kRgb), out, o);
         files.emplace_back(out.bytes().begin(), out.bytes().end());
     }
+    // How a file ends: its image (size and samples) or the error's message.
+    auto outcome = [](const std::vector<std::uint8_t>& bytes) -> std::string {
+        MemoryStream in(bytes, false);
+        try {
+            const auto d = decode_jpeg(in);
+            const auto pixels = d.raster.bytes();
+            return "image " + std::to_string(d.raster.width()) + "x" + std::to_string(d.raster.height()) + " " +
+                   std::string(pixels.begin(), pixels.end());
+        } catch (const JpegLoadException& e) {
+            return std::string("refused: ") + e.what();
+        }
+    };
+    int decoded = 0, refused = 0;
     std::uint32_t state = 12345;
     auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
     for (int i = 0; i < 600; ++i) {
@@ -507,10 +522,10 @@ TEST(JpegLsDecode, ChangedBytesEndInAnImageOrAnError) {
             else
                 b[at] = static_cast<std::uint8_t>(next());
         }
-        MemoryStream in(std::move(b), false);
-        try {
-            (void)decode_jpeg(in);
-        } catch (const JpegLoadException&) {
-        }
+        const std::string first = outcome(b), again = outcome(b);
+        EXPECT_EQ(first, again) << "change " << i;
+        ++(first.rfind("image", 0) == 0 ? decoded : refused);
     }
+    EXPECT_GT(decoded, 0);
+    EXPECT_GT(refused, 0);
 }

@@ -9,7 +9,7 @@
 // on lightness alone), and colour adjustments through RGB (gray as R = G =
 // B, its luminosity kept; CMYK's stored C, M and Y, its black kept; Lab
 // through sRGB).
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 
 #include "vemora/engine/psd/adjustments.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
@@ -27,7 +27,7 @@
 #include <vector>
 
 using namespace vemora::engine;
-using namespace vemora::engine::imaging;
+using namespace vemora::engine::composite;
 using psd::ColorMode;
 using vemora::engine::testing::curve;
 using vemora::engine::testing::mixer;

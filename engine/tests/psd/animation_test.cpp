@@ -163,7 +163,7 @@ TEST_F(AnimationCorpus, TheRecordsFollowTheActiveFrame) {
     EXPECT_EQ(moved.top, before.top + 51);
     EXPECT_EQ(Timeline::read(doc).active_frame, 0);
     const Raster shown = composite::Compositor(doc).render(SampleType::UInt8);
-    const Raster first = t.render_frame(doc, 0);
+    const Raster first = composite::render_frame(t, doc, 0);
     EXPECT_TRUE(std::equal(shown.bytes().begin(), shown.bytes().end(), first.bytes().begin()));
     t.switch_active_frame(1);
     t.write(doc);
@@ -237,14 +237,14 @@ TEST_F(AnimationCorpus, FramesRenderWithTheirStates) {
     const Bytes before = saved(doc);
     const Timeline t = Timeline::read(doc);
     // The active frame is the document as stored.
-    const Raster active = t.render_frame(doc, 1);
+    const Raster active = composite::render_frame(t, doc, 1);
     const Raster plain = composite::Compositor(doc).render(SampleType::UInt8);
     ASSERT_EQ(active.width(), 200);
     EXPECT_TRUE(std::equal(active.bytes().begin(), active.bytes().end(), plain.bytes().begin()));
 
     // Frame 0 shows layer 2 moved by (-38, 51): what frame 1 shows at a
     // point, frame 0 shows 38 left and 51 lower; the document is unchanged.
-    const Raster first = t.render_frame(doc, 0);
+    const Raster first = composite::render_frame(t, doc, 0);
     const Rect b = doc.layers()[1].bounds();
     const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
     EXPECT_EQ(px(first, cx - 38, cy + 51), px(active, cx, cy));
@@ -258,9 +258,9 @@ TEST_F(AnimationCorpus, FramesRenderWithTheirStates) {
     Document bg = doc;
     bg.layers()[1].set_visible(false);
     const Raster alone = composite::Compositor(bg).render(SampleType::UInt8);
-    const Raster off = hidden.render_frame(doc, 0);
+    const Raster off = composite::render_frame(hidden, doc, 0);
     EXPECT_TRUE(std::equal(off.bytes().begin(), off.bytes().end(), alone.bytes().begin()));
-    EXPECT_THROW(t.render_frame(doc, 2), ArgumentOutOfRangeException);
+    EXPECT_THROW(composite::render_frame(t, doc, 2), ArgumentOutOfRangeException);
 }
 
 TEST_F(AnimationCorpus, AVectorMaskMovesWithTheFramesOffset) {
@@ -279,8 +279,8 @@ TEST_F(AnimationCorpus, AVectorMaskMovesWithTheFramesOffset) {
                  knot(cx + 5, cy - 5),         knot(cx + 5, cy + 5),        knot(cx - 5, cy + 5)};
     l.blocks().set(v);
     const Timeline t = Timeline::read(doc);
-    const Raster active = t.render_frame(doc, 1);
-    const Raster first = t.render_frame(doc, 0);
+    const Raster active = composite::render_frame(t, doc, 1);
+    const Raster first = composite::render_frame(t, doc, 0);
     EXPECT_EQ(px(first, cx - 38, cy + 51), px(active, cx, cy)) << "the masked square moved with the layer";
     Document beneath = doc;
     beneath.layers()[1].set_visible(false);

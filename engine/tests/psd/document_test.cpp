@@ -452,18 +452,29 @@ TEST(PsdResources, TypedResourcesRoundTrip) {
     EXPECT_THROW(decode_resource(bad), PsdImageResourceException);
 }
 
-TEST(PsdRobustness, TruncatedFilesFailCleanly) {
+// A document cut anywhere is refused, never read: where a section reaches
+// past the end, by a load error that names the offset; where the compressed
+// rows of a channel are cut, by the RLE codec's error naming the channel.
+TEST(PsdRobustness, TruncatedFilesAreRefused) {
     const Bytes whole = save_bytes(sample(8), {Compression::RLE, std::nullopt});
+    int sections = 0, rows = 0;
     for (std::size_t n = 0; n < whole.size(); n += 1 + n / 16) {
         Bytes part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
         try {
             Document d = open_bytes(part);
             d.decode_all();
             (void)d.merged_rgba();
-        } catch (const Exception&) {
-            // A clear engine error: what we want.
+            ADD_FAILURE() << "the document cut to " << n << " of " << whole.size() << " bytes was read";
+        } catch (const RleCompressorException& e) {
+            EXPECT_NE(std::string(e.what()).find("Cannot decode channel"), std::string::npos) << n << ": " << e.what();
+            ++rows;
+        } catch (const ImageLoadException& e) {
+            EXPECT_NE(std::string(e.what()).find("at offset"), std::string::npos) << n << ": " << e.what();
+            ++sections;
         }
     }
+    EXPECT_GT(sections, 0);
+    EXPECT_GT(rows, 0);
 }
 
 TEST(PsdRobustness, HostileValuesNameWhatAndWhere) {

@@ -166,8 +166,12 @@ double unit_pixels(GraphicsUnit unit, double dpi) {
     throw engine::ArgumentException("The unit is not a page unit. (Parameter 'value')");
 }
 
+Affine GraphicsModel::page() const {
+    return Affine::scaling(page_factor(), page_factor_y()).then(Affine::translation(offset_x, offset_y));
+}
+
 Affine GraphicsModel::device() const {
-    return world.then(Affine::scaling(page_factor(), page_factor_y())).then(Affine::translation(offset_x, offset_y));
+    return canvas.world.then(page());
 }
 
 double GraphicsModel::page_factor() const {
@@ -181,26 +185,13 @@ double GraphicsModel::page_factor_y() const {
 void GraphicsModel::paint(const std::function<void(Raster&, PaintOptions&)>& draw,
                           const engine::drawing::Region* within, std::optional<bool> smooth) {
     if (!surface) throw engine::InvalidOperationException("The graphics has no image to draw on.");
-    PaintOptions options;
-    options.antialias = smooth.value_or(antialias());
+    canvas.page = page();
+    canvas.antialias = antialias();
     // Gamma-corrected compositing (and high quality, which includes it)
     // mixes in linear light; the other qualities mix the stored values.
-    options.linear_light = compositing_quality == CompositingQuality::GAMMA_CORRECTED ||
-                           compositing_quality == CompositingQuality::HIGH_QUALITY;
-    std::optional<engine::drawing::ClipMask> mask;
-    std::optional<engine::drawing::Region> narrowed;
-    if (within) {
-        narrowed = *within;
-        if (clip) narrowed->combine(engine::drawing::RegionOp::Intersect, *clip);
-    }
-    const engine::drawing::Region* limit = narrowed ? &*narrowed : clip ? &*clip : nullptr;
-    auto run = [&](Raster& r) {
-        if (limit && !limit->is_infinite()) {
-            mask = limit->mask({0, 0, r.width(), r.height()}, options.antialias);
-            options.mask = &*mask;
-        }
-        draw(r, options);
-    };
+    canvas.linear_light = compositing_quality == CompositingQuality::GAMMA_CORRECTED ||
+                          compositing_quality == CompositingQuality::HIGH_QUALITY;
+    auto run = [&](Raster& r) { canvas.draw(r, draw, within, smooth); };
     if (updating) {
         if (!batch) batch = engine::imaging::convert(surface->pixels(), engine::PixelFormat::rgba8());
         run(*batch);
@@ -305,25 +296,25 @@ void Graphics::call_001_MultiplyTransform(const std::shared_ptr<Matrix>& matrix,
     if (!matrix) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'matrix')");
     const Affine m = engine_matrix(matrix);
     if (!m.invertible()) throw engine::ArgumentException("The matrix is not invertible. (Parameter 'matrix')");
-    compose(world, m, order_of(order));
+    compose(canvas.world, m, order_of(order));
 }
 void Graphics::call_000_TranslateTransform(float dx, float dy) {
     call_001_TranslateTransform(dx, dy, MatrixOrder::PREPEND);
 }
 void Graphics::call_001_TranslateTransform(float dx, float dy, MatrixOrder order) {
-    compose(world, Affine::translation(dx, dy), order_of(order));
+    compose(canvas.world, Affine::translation(dx, dy), order_of(order));
 }
 void Graphics::call_000_ScaleTransform(float sx, float sy) {
     call_001_ScaleTransform(sx, sy, MatrixOrder::PREPEND);
 }
 void Graphics::call_001_ScaleTransform(float sx, float sy, MatrixOrder order) {
-    compose(world, Affine::scaling(sx, sy), order_of(order));
+    compose(canvas.world, Affine::scaling(sx, sy), order_of(order));
 }
 void Graphics::call_000_RotateTransform(float angle) {
     call_001_RotateTransform(angle, MatrixOrder::PREPEND);
 }
 void Graphics::call_001_RotateTransform(float angle, MatrixOrder order) {
-    compose(world, Affine::rotation(angle), order_of(order));
+    compose(canvas.world, Affine::rotation(angle), order_of(order));
 }
 
 void Graphics::call_000_DrawLine(const std::shared_ptr<Pen>& pen, const Point& point1, const Point& point2) {
@@ -590,7 +581,7 @@ void Graphics::call_005_FillClosedCurve(const std::shared_ptr<Brush>& brush,
 }
 
 void Graphics::call_000_ResetTransform() {
-    world = Affine{};
+    canvas.world = Affine{};
 }
 void Graphics::call_000_BeginUpdate() {
     updating = true;
@@ -623,7 +614,8 @@ void Graphics::call_000_FillRegion(const std::shared_ptr<Brush>& brush, const st
     const auto source = required_brush(brush).paint(d);
     paint([&](Raster& r, PaintOptions& o) {
         engine::drawing::Region reach = area;
-        if (clip) reach.combine(engine::drawing::RegionOp::Intersect, *clip);
+        if (const engine::drawing::Region* clip = canvas.clip())
+            reach.combine(engine::drawing::RegionOp::Intersect, *clip);
         const engine::drawing::ClipMask mask = reach.mask({0, 0, r.width(), r.height()}, o.antialias);
         o.mask = &mask;
         engine::drawing::fill_path(r, rectangle(0, 0, r.width(), r.height()), *source, o);
@@ -654,6 +646,7 @@ void Graphics::set_PageScale(float v) {
 // The clip in world units: the device clip carried back through the
 // transforms as they are now.
 std::shared_ptr<Region> Graphics::get_Clip() {
+    const engine::drawing::Region* clip = canvas.clip();
     auto out = std::make_shared<engine::drawing::Region>(clip ? *clip : engine::drawing::Region());
     if (clip) out->transform(device().inverse());
     return std::make_shared<Region>(std::move(out));
@@ -661,16 +654,16 @@ std::shared_ptr<Region> Graphics::get_Clip() {
 void Graphics::set_Clip(const std::shared_ptr<Region>& v) {
     engine::drawing::Region r = engine_region(v, "value");
     r.transform(device());
-    clip = std::move(r);
+    canvas.set_clip(std::move(r));
 }
 std::shared_ptr<Matrix> Graphics::get_Transform() {
-    return std::make_shared<Matrix>(std::make_shared<Affine>(world));
+    return std::make_shared<Matrix>(std::make_shared<Affine>(canvas.world));
 }
 void Graphics::set_Transform(const std::shared_ptr<Matrix>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     const Affine m = engine_matrix(v);
     if (!m.invertible()) throw engine::ArgumentException("The matrix is not invertible. (Parameter 'value')");
-    world = m;
+    canvas.world = m;
 }
 bool Graphics::get_IsInBeginUpdateCall() {
     return updating;

@@ -8,10 +8,11 @@
 // and converted back. Between begin_update and end_update the drawing goes
 // to one working copy, written back at end_update.
 //
-// User space maps to device pixels through the world transform, then the
-// page transform (page_scale times the page unit's size in pixels at the
-// image's resolution), then the surface's offset. The clip is kept in
-// device space, so later transforms do not move it.
+// The drawing goes through the engine's canvas: user space maps to device
+// pixels through its world transform, then the page transform (page_scale
+// times the page unit's size in pixels at the image's resolution, then the
+// surface's offset). The clip is the canvas's, kept in device space, so
+// later transforms do not move it.
 #pragma once
 
 #include "api/drawing/brush.hpp"
@@ -24,12 +25,13 @@
 #include "gen/interop/drawing/text_rendering_hint_model.hpp"
 #include "gen/interop/geometry/graphics_unit_model.hpp"
 #include "gen/interop/image/image_model.hpp"
+#include "vemora/engine/drawing/canvas.hpp"
 #include "vemora/engine/drawing/font.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/image/image.hpp"
 #include "vemora/engine/image/layer_image.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 
 #include <array>
 #include <functional>
@@ -53,10 +55,11 @@ public:
     // images only, so nothing reads them yet.
     std::shared_ptr<ImageOptionsBase> paintable_options;
     double offset_x = 0, offset_y = 0;
-    engine::drawing::Affine world;
+    // The world transform, the clip (device space; none: infinite) and,
+    // while drawing, the page transform and the edge and mixing modes.
+    engine::drawing::Canvas canvas;
     GraphicsUnit page_unit = GraphicsUnit::PIXEL;
     float page_scale = 1;
-    std::optional<engine::drawing::Region> clip;  // device space; none: infinite
     CompositingQuality compositing_quality = CompositingQuality::DEFAULT;
     InterpolationMode interpolation_mode = InterpolationMode::BILINEAR;
     SmoothingMode smoothing_mode = SmoothingMode::NONE;
@@ -64,7 +67,8 @@ public:
     bool updating = false;
     std::optional<engine::Raster> batch;  // the working copy while updating
 
-    // User space to device pixels.
+    // The page to device pixels, and user space to device pixels.
+    engine::drawing::Affine page() const;
     engine::drawing::Affine device() const;
     // Device pixels per page unit (page_scale included).
     double page_factor() const;
@@ -89,7 +93,7 @@ public:
     engine::drawing::Path stroke_outline(const PenModel& pen, const engine::drawing::Path& user_path) const;
     // Draws the string laid out (in user space) with the font.
     void draw_text(const String& s, const std::shared_ptr<Font>& font, const std::shared_ptr<Brush>& brush,
-                   const engine::psd::text::StringLayout& layout);
+                   const engine::drawing::text::StringLayout& layout);
     // Draws the part `source` (x, y, width, height in the image's pixels)
     // of the image onto the parallelogram of user-space points `dest`
     // (top-left, top-right, bottom-left corners).

@@ -17,14 +17,14 @@
 #include "gen/interop/geometry/rectangle_f_model.hpp"
 #include "gen/interop/geometry/string_format_model.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 #include "vemora/interop/text.hpp"
 
 namespace vemora::interop::api {
 
 namespace {
 
-using engine::psd::text::StringLayout;
+using engine::drawing::text::StringLayout;
 
 StringLayout layout_of(const std::shared_ptr<StringFormat>& format) {
     return StringLayout::of(format ? format->object.get() : nullptr);
@@ -71,7 +71,7 @@ const engine::drawing::Font& required_font(const std::shared_ptr<Font>& font) {
 }
 
 void GraphicsModel::draw_text(const String& s, const std::shared_ptr<Font>& font, const std::shared_ptr<Brush>& brush,
-                              const engine::psd::text::StringLayout& layout) {
+                              const engine::drawing::text::StringLayout& layout) {
     const engine::drawing::Font& f = required_font(font);
     required_brush(brush);
     if (!surface) throw engine::InvalidOperationException("The graphics has no image to draw on.");
@@ -82,7 +82,7 @@ void GraphicsModel::draw_text(const String& s, const std::shared_ptr<Font>& font
             : em_pixels(f, surface->resolution().horizontal_resolution > 0 ? surface->resolution().horizontal_resolution
                                                                            : 96) /
                   page_factor();
-    const auto outline = engine::psd::text::string_outline(utf8_to_utf16(*s), f.name(), f.style(), em, layout);
+    const auto outline = engine::drawing::text::string_outline(utf8_to_utf16(*s), f.name(), f.style(), em, layout);
     if (outline.path.empty()) return;
     std::optional<engine::drawing::Region> box;
     if (outline.clipped) {

@@ -52,7 +52,7 @@ CacheType Cache::getsa_CacheType() {
 }
 
 void Cache::setsa_CacheType(CacheType v) {
-    Engine::set_cache_type(static_cast<engine::image::CacheType>(v));
+    Engine::set_cache_type(static_cast<engine::CacheType>(v));
 }
 
 }  // namespace vemora::interop::api

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "gen/interop/image/cache_base.hpp"
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 
 namespace vemora::interop::api {
 
 class CacheModel : public gen::CacheBase {
 public:
-    using Engine = engine::image::Cache;
+    using Engine = engine::Cache;
 };
 
 }  // namespace vemora::interop::api

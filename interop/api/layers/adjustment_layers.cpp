@@ -49,7 +49,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/adjustmentlayers/vibrance_layer_model.hpp"
 #include "vemora/engine/composite/gradient.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/imaging/adjustments_apply.hpp"
+#include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/psd/document.hpp"
 
 #include <algorithm>
@@ -142,11 +142,11 @@ void AdjustmentLayer::call_000_MergeLayerTo(const std::shared_ptr<Layer>& layer_
     if (!layer_to_merge_into)
         throw engine::ArgumentNullException("Value cannot be null. (Parameter 'layerToMergeInto')");
     if (layer_to_merge_into->is_disposed()) object_disposed(*layer_to_merge_into);
-    const auto settings = engine::imaging::adjustment_settings(record().blocks());
+    const auto settings = engine::composite::adjustment_settings(record().blocks());
     if (!settings)
         throw engine::NotSupportedException("The layer's adjustment is not one that can be applied to pixels.");
     const epsd::Document& into = *layer_to_merge_into->document();
-    const engine::imaging::PreparedAdjustment prepared(*settings, into.color_mode(), static_cast<int>(into.depth()));
+    const engine::composite::PreparedAdjustment prepared(*settings, into.color_mode(), static_cast<int>(into.depth()));
     if (!prepared.unsupported().empty()) throw engine::NotSupportedException(prepared.unsupported());
     Layer::call_000_MergeLayerTo(layer_to_merge_into);
 }

@@ -7,6 +7,7 @@
 #include "gen/interop/layers/fileformats/psd/layers/animation/layer_state_model.hpp"
 #include "gen/interop/layers/fileformats/psd/layers/animation/timeline_model.hpp"
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
+#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/formats/gif.hpp"
 #include "vemora/engine/image/image.hpp"
@@ -88,6 +89,7 @@ eanim::Frame FrameModel::engine_frame() const {
 void FrameModel::attach(const std::weak_ptr<TimelineState>& state) {
     owner = state;
     for (const auto& s : states) s->owner = state;
+    attach_to_call(*this);
 }
 
 // ------------------------------------------------------------- Timeline
@@ -113,7 +115,7 @@ void save_timeline(const TimelineState& state, engine::Stream& out,
     if (auto* gif = std::get_if<engine::formats::GifOptions>(&o)) {
         std::vector<engine::formats::GifFrame> frames;
         for (std::size_t i = 0; i < t.frames.size(); ++i) {
-            engine::formats::GifFrame f{t.render_frame(*doc, i), t.frames[i].delay, 0};
+            engine::formats::GifFrame f{engine::composite::render_frame(t, *doc, i), t.frames[i].delay, 0};
             bool transparent = false;
             for (int y = 0; y < f.image.height() && !transparent; ++y)
                 for (int x = 0; x < f.image.width() && !transparent; ++x) transparent = f.image.row(y)[x * 4 + 3] < 128;
@@ -137,7 +139,7 @@ void save_timeline(const TimelineState& state, engine::Stream& out,
     }
     const std::size_t active = static_cast<std::size_t>(
         std::clamp<std::int32_t>(t.active_frame, 0, static_cast<std::int32_t>(t.frames.size()) - 1));
-    engine::image::RasterImage(t.render_frame(*doc, active)).save(out, o);
+    engine::image::RasterImage(engine::composite::render_frame(t, *doc, active)).save(out, o);
 }
 
 }  // namespace

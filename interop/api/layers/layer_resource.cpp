@@ -133,6 +133,7 @@ void LayerResourceModel::attach(std::shared_ptr<void> owner, epsd::TaggedBlocks*
     owner_ = std::move(owner);
     blocks_ = blocks;
     on_change_ = std::move(on_change);
+    attach_to_call(*this);
 }
 
 void LayerResourceModel::changed() const {

@@ -2,7 +2,7 @@
 // and written to the document itself; what a save without options writes
 // with follows them (header_changed). The raster operations reach the
 // whole document through the engine's image operations, which edit every
-// layer, mask and the merged image of a document (psd/transform.hpp).
+// layer, mask and the merged image of a document (image/transform.hpp).
 // Members of layers are not modelled yet and raise.
 #include "gen/interop/psd/fileformats/psd/psd_image_model.hpp"
 
@@ -27,7 +27,7 @@
 #include "gen/interop/xmp/xmp/xmp_packet_wrapper_model.hpp"
 #include "vemora/engine/composite/pattern.hpp"
 #include "vemora/engine/psd/layer_groups.hpp"
-#include "vemora/engine/psd/transform.hpp"
+#include "vemora/engine/image/transform.hpp"
 
 #include <algorithm>
 
@@ -93,7 +93,7 @@ void convert_document(eimg::PsdImage& image, epsd::ColorMode color_mode, int dep
     image.sync_layers();
     epsd::Document& d = *image.document();
     if (color_mode == d.color_mode() && depth == d.depth() && channels == d.header().channels) return;
-    epsd::convert(d, epsd::ConvertTarget{color_mode, depth, channels, std::move(profile)});
+    engine::image::convert(d, engine::image::ConvertTarget{color_mode, depth, channels, std::move(profile)});
     image.document_changed();
 }
 
@@ -332,7 +332,7 @@ std::shared_ptr<PixelDataFormat> PsdImage::get_RawDataFormat() {
 }
 bool PsdImage::get_IsFlatten() {
     psd().sync_layers();  // a layer's edited pixels may move its bounds
-    return epsd::is_flat(document());
+    return engine::image::is_flat(document());
 }
 
 int32_t PsdImage::get_GlobalAngle() {
@@ -524,7 +524,7 @@ void PsdImage::call_000_SetResolution(double dpi_x, double dpi_y) {
 
 void PsdImage::call_000_FlattenImage() {
     psd().sync_layers();
-    epsd::flatten(document());
+    engine::image::flatten(document());
     psd().document_changed();
 }
 

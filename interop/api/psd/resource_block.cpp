@@ -20,6 +20,7 @@ ResourceBlockModel::Engine& ResourceBlockModel::resource() const {
 void ResourceBlockModel::attach(std::shared_ptr<epsd::Document> document, std::size_t index) {
     document_ = std::move(document);
     index_ = index;
+    attach_to_call(*this);
 }
 
 void ResourceBlockModel::detach() {

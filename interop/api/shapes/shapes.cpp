@@ -21,7 +21,7 @@
 #include "gen/interop/shapesegments/shapesegments/bezier_segment_model.hpp"
 #include "gen/interop/shapesegments/shapesegments/line_segment_model.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 #include "vemora/interop/text.hpp"
 
 namespace vemora::interop::api {
@@ -265,12 +265,12 @@ engine::drawing::Path TextShapeModel::path() const {
     if (!text || text->empty()) return {};
     const ed::Font& f = required_font(font);
     const double w = frame_width, h = frame_height;
-    engine::psd::text::StringLayout layout =
-        engine::psd::text::StringLayout::of(format ? format->object.get() : nullptr);
+    engine::drawing::text::StringLayout layout =
+        engine::drawing::text::StringLayout::of(format ? format->object.get() : nullptr);
     layout.box = true;
     layout.width = w, layout.height = h;
     const double em = f.unit() == ed::GraphicsUnit::World ? f.size() : em_pixels(f, 96);
-    ed::Path out = engine::psd::text::string_outline(utf8_to_utf16(*text), f.name(), f.style(), em, layout).path;
+    ed::Path out = engine::drawing::text::string_outline(utf8_to_utf16(*text), f.name(), f.style(), em, layout).path;
     const Vec2 lt = geometry.left_top, rt = geometry.right_top, lb = geometry.left_bottom;
     ed::Affine place = ed::Affine::translation(lt.x, lt.y);
     if (w > 0 && h > 0)

@@ -4,14 +4,15 @@
 
 #include "script.hpp"
 #include "vemora/engine/color/convert.hpp"
-#include "vemora/engine/composite/gradient.hpp"
+#include "vemora/engine/drawing/gradient.hpp"
 #include "vemora/engine/drawing/brush_paint.hpp"
+#include "vemora/engine/drawing/canvas.hpp"
 #include "vemora/engine/drawing/painter.hpp"
 #include "vemora/engine/drawing/polyline_ruler.hpp"
 #include "vemora/engine/drawing/region.hpp"
 #include "vemora/engine/drawing/stroke.hpp"
 #include "vemora/engine/error.hpp"
-#include "vemora/engine/psd/text_render.hpp"
+#include "vemora/engine/drawing/text_shaper.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -266,12 +267,10 @@ struct State {
     Gradient fill_gradient, stroke_gradient;
     drawing::StrokeStyle style;
     drawing::FillRule rule = drawing::FillRule::NonZero;
-    // Page units onto the page (cm of a PDF page; a script leaves it be).
-    drawing::Affine ctm;
-    // What drawing may reach (W, W*): none is the whole page. The mask is
-    // made once per clip, when something is drawn through it.
-    std::shared_ptr<const drawing::Region> clip;
-    mutable std::shared_ptr<const drawing::ClipMask> mask;
+    // Its world transform takes page units onto the page (cm of a PDF page;
+    // a script leaves it be), its page transform the page onto the raster;
+    // its clip is what drawing may reach (W, W*), none the whole page.
+    drawing::Canvas canvas;
     int clip_depth = 0;
 };
 
@@ -283,7 +282,7 @@ struct State {
 // next stop along the ramp.
 struct GradientDefinition {
     bool radial = false;
-    composite::Gradient ramp;
+    drawing::Gradient ramp;
 };
 
 constexpr std::size_t kMaxGradientStops = 1024;
@@ -300,7 +299,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
         GradientDefinition def;
         struct Stop {
             double ramp, midpoint;
-            composite::GradientColor color;
+            drawing::GradientColor color;
         };
         std::vector<Stop> stops;
         std::vector<double> nums;
@@ -345,7 +344,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
                     if (rgb && std::isfinite(ramp) && std::isfinite(mid))
                         stops.push_back(
                             {std::clamp(ramp / 100, 0.0, 1.0), std::clamp(mid / 100, 0.0, 1.0),
-                             composite::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
+                             drawing::GradientColor::rgb((*rgb)[0] * 255, (*rgb)[1] * 255, (*rgb)[2] * 255)});
                 }
                 nums.clear();
             } else {
@@ -357,7 +356,7 @@ std::map<std::string, GradientDefinition> read_gradients(std::string_view setup)
         if (!have_name || stops.empty()) continue;
         std::stable_sort(stops.begin(), stops.end(), [](const Stop& a, const Stop& b) { return a.ramp < b.ramp; });
         def.ramp.smoothness = 0;
-        def.ramp.interpolation = composite::GradientInterpolation::Classic;
+        def.ramp.interpolation = drawing::GradientInterpolation::Classic;
         for (std::size_t i = 0; i < stops.size(); ++i)
             def.ramp.color_stops.push_back({stops[i].ramp, i > 0 ? stops[i - 1].midpoint : 0.5, stops[i].color});
         def.ramp.transparency_stops = {{0, 0.5, 1}, {1, 0.5, 1}};
@@ -447,11 +446,11 @@ public:
         if (!(area[2] > 0 && area[3] > 0)) area = {0, 0, double(target.width()), double(target.height())};
         double sx = area[2] / (box[2] - box[0]), sy = area[3] / (box[3] - box[1]);
         if (measuring) sx = sy = 1, area = {llx, -ury, 0, 0};
-        page_ = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
+        state_.canvas.page = {sx, 0, 0, -sy, area[0] - llx * sx, area[1] + ury * sy};
         scale_ = std::sqrt(std::abs(sx * sy));
         const auto page = doc.page();
         whole_ = {page[0], -page[3], page[2], -page[1]};
-        paint_.antialias = options.antialias;
+        state_.canvas.antialias = options.antialias;
         text_antialias_ = options.text_antialias;
         const auto& c = options.draw_color;
         state_.fill = state_.stroke = {c[0] / 255.f, c[1] / 255.f, c[2] / 255.f, c[3] / 255.f};
@@ -528,7 +527,7 @@ private:
         numbers_.resize(numbers_.size() - count);
         return true;
     }
-    drawing::Vec2 device(double x, double y) const { return page_.apply(state_.ctm.apply({x, y})); }
+    drawing::Vec2 device(double x, double y) const { return state_.canvas.device().apply({x, y}); }
 
     void op(const std::string& name) {
         // Room for the longest operand list (Bg).
@@ -642,9 +641,9 @@ private:
             // A shading over all the clip leaves, in the current space.
             numbers_.clear();
             if (const PageShading* p = find_shading(shadings_, last_literal_); p && p->mesh) {
-                draw_mesh(*p, state_.ctm);
+                draw_mesh(*p, state_.canvas.world);
             } else if (p) {
-                const Gradient g = shading_gradient(*p, state_.ctm);
+                const Gradient g = shading_gradient(*p, state_.canvas.world);
                 if (g) {
                     std::swap(path_, sh_path_);
                     path_ = drawing::Path();
@@ -661,7 +660,7 @@ private:
                 }
             }
         } else if (name == "cm") {
-            if (take(6, a)) state_.ctm = drawing::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.then(state_.ctm);
+            if (take(6, a)) state_.canvas.world = drawing::Affine{a[0], a[1], a[2], a[3], a[4], a[5]}.then(state_.canvas.world);
         } else if (name == "XR") {
             if (take(1, a)) state_.rule = a[0] != 0 ? drawing::FillRule::EvenOdd : drawing::FillRule::NonZero;
         } else if (name == "w") {
@@ -738,10 +737,7 @@ private:
         // one makes every later drawing test the whole chain.
         if (clip_rule_ && state_.clip_depth < kMaxClipDepth) {
             ++state_.clip_depth;
-            auto region = std::make_shared<drawing::Region>(drawing::Region::path(path_, *clip_rule_));
-            if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
-            state_.clip = std::move(region);
-            state_.mask.reset();
+            state_.canvas.clip_to(drawing::Region::path(path_, *clip_rule_));
         }
         clip_rule_.reset();
         path_ = drawing::Path();
@@ -757,10 +753,10 @@ private:
         if (found == gradients_.end()) return;
         const GradientDefinition& def = found->second;
         const drawing::Affine place{a[4], a[5], a[6], a[7], a[8], a[9]};
-        const drawing::Affine to_device = place.then(state_.ctm).then(page_);
+        const drawing::Affine to_device = place.then(state_.canvas.device());
         const double length = a[3];
         if (!to_device.invertible() || !(std::fabs(length) > 1e-9) || !std::isfinite(length)) return;
-        const composite::GradientTable table = composite::sample(def.ramp, 256);
+        const drawing::GradientTable table = drawing::sample(def.ramp, 256);
         std::vector<drawing::Rgba> colors;
         for (std::size_t e = 0; e < table.size; ++e) {
             const float* c = table.entry(e);
@@ -1005,30 +1001,30 @@ private:
         const PageFont* font = pdf_font();
         if (!font || font->composite || text.empty() || t.size == 0 || t.pieces.size() >= 100000) return;
         const double em = std::abs(t.size);
-        std::vector<psd::text::ProgramChar> chars;
+        std::vector<drawing::text::ProgramChar> chars;
         chars.reserve(text.size());
         for (char c : text) {
-            psd::text::ProgramChar pc;
+            drawing::text::ProgramChar pc;
             pc.code = static_cast<unsigned char>(c);
             pc.name = font->differences[pc.code];
             const int base = font->base_encoding >= 0 ? font->base_encoding : font->symbolic ? -1 : 0;
             pc.unicode = !pc.name.empty() ? named_char(pc.name) : base >= 0 ? encoded_char(base, pc.code) : 0;
             chars.push_back(std::move(pc));
         }
-        psd::text::GlyphRun glyphs;
+        drawing::text::GlyphRun glyphs;
         try {
             if (!font->program.empty()) {
-                glyphs = psd::text::program_glyphs(font->program, chars, em);
+                glyphs = drawing::text::program_glyphs(font->program, chars, em);
             } else {
                 // Not embedded: the installed family that stands in for it.
-                for (const psd::text::ProgramChar& pc : chars) {
-                    psd::text::RunGlyph g;
+                for (const drawing::text::ProgramChar& pc : chars) {
+                    drawing::text::RunGlyph g;
                     if (pc.unicode) {
                         const std::u16string one = pc.unicode < 0x10000
                                                        ? std::u16string(1, char16_t(pc.unicode))
                                                        : std::u16string{char16_t(0xD800 + ((pc.unicode - 0x10000) >> 10)),
                                                                         char16_t(0xDC00 + ((pc.unicode - 0x10000) & 0x3FF))};
-                        psd::text::GlyphRun run = psd::text::glyph_run(one, font->base_font, em);
+                        drawing::text::GlyphRun run = drawing::text::glyph_run(one, font->base_font, em);
                         if (!run.glyphs.empty()) g = std::move(run.glyphs.front());
                     }
                     glyphs.glyphs.push_back(std::move(g));
@@ -1041,7 +1037,7 @@ private:
         const double flip = t.size < 0 ? -1 : 1;
         for (std::size_t i = 0; i < chars.size() && i < glyphs.glyphs.size(); ++i) {
             const unsigned code = chars[i].code;
-            psd::text::RunGlyph& g = glyphs.glyphs[i];
+            drawing::text::RunGlyph& g = glyphs.glyphs[i];
             drawing::Path outline = std::move(g.outline);
             outline.transform(drawing::Affine{t.scale * flip, 0, 0, -flip, 0, t.rise}.then(t.matrix));
             piece.path.add_path(outline);
@@ -1086,9 +1082,9 @@ private:
             return;
         }
         if (t.type != 0 || t.pieces.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             // The outline is y down from the baseline; text space is y up.
             drawing::Path outline = g.outline;
             outline.transform({t.scale, 0, 0, -1, t.pen + g.x_offset * t.scale, t.line + t.rise + g.y_offset});
@@ -1112,7 +1108,7 @@ private:
             return;
         }
         if (t.type != 1 || path_.empty() || t.area) return;
-        const drawing::Affine to_device = t.matrix.then(state_.ctm).then(page_);
+        const drawing::Affine to_device = t.matrix.then(state_.canvas.device());
         if (!to_device.invertible()) return;
         double left, low, right, high;
         path_.transformed(to_device.inverse()).bounds(left, low, right, high);
@@ -1127,7 +1123,7 @@ private:
     // direction of the path at its origin.
     void capture_track() {
         TextState& t = text_;
-        const drawing::Affine to_device = state_.ctm.then(page_);
+        const drawing::Affine to_device = state_.canvas.device();
         if (!to_device.invertible()) return;
         const std::vector<drawing::Polyline> lines = path_.transformed(to_device.inverse()).flatten(0.05);
         if (lines.empty() || lines.front().points.size() < 2) return;
@@ -1148,10 +1144,10 @@ private:
     void place_on_track(const std::u16string& run) {
         TextState& t = text_;
         if (t.pieces.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         TextPiece piece;
         const double length = t.track.length();
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             const double at = t.track_start + t.pen + g.x_offset * t.scale;
             double advance = g.advance + t.char_spacing + t.tracking / 1000 * t.size;
             if (g.ch < run.size() && run[g.ch] == u' ') advance += t.word_spacing;
@@ -1174,9 +1170,9 @@ private:
     void flow_run(const std::u16string& run) {
         TextState& t = text_;
         if (t.flow.size() >= 100000) return;
-        const psd::text::GlyphRun shaped = psd::text::glyph_run(run, t.font, t.size);
+        const drawing::text::GlyphRun shaped = drawing::text::glyph_run(run, t.font, t.size);
         t.flow_runs.emplace_back(state_, t.render);
-        for (const psd::text::RunGlyph& g : shaped.glyphs) {
+        for (const drawing::text::RunGlyph& g : shaped.glyphs) {
             TextState::FlowGlyph f;
             f.outline = g.outline;
             f.outline.transform({t.scale, 0, 0, -1, g.x_offset * t.scale, t.rise + g.y_offset});
@@ -1288,7 +1284,7 @@ private:
             drawing::Path device_path = piece.path;
             // A PDF text object's pieces are placed by their own matrices.
             const drawing::Affine placed = t.pdf ? drawing::Affine{} : drawing::Affine::translation(shift, 0).then(t.matrix);
-            device_path.transform(placed.then(piece.state.ctm).then(page_));
+            device_path.transform(placed.then(piece.state.canvas.device()));
             if (mode != 3) {
                 std::swap(state_, piece.state);
                 std::swap(path_, device_path);
@@ -1315,10 +1311,7 @@ private:
         // Clipping text clips what follows, as a path's clip does.
         if (text_.clip && state_.clip_depth < kMaxClipDepth) {
             ++state_.clip_depth;
-            auto region = std::make_shared<drawing::Region>(std::move(*text_.clip));
-            if (state_.clip) region->combine(drawing::RegionOp::Intersect, *state_.clip);
-            state_.clip = std::move(region);
-            state_.mask.reset();
+            state_.canvas.clip_to(*text_.clip);
         }
         if (text_.pdf) {
             pdf_text_ = text_;
@@ -1346,7 +1339,7 @@ private:
         std::vector<double> operands;
         std::swap(operands, numbers_);
         const auto& m = found->matrix;
-        state_.ctm = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(state_.ctm);
+        state_.canvas.world = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(state_.canvas.world);
         objects_ = &found->children;
         shadings_ = &found->shadings;
         patterns_ = &found->patterns;
@@ -1365,7 +1358,7 @@ private:
     // the raster, each filled with the patch's blended colour at its middle.
     void draw_mesh(const PageShading& s, const drawing::Affine& space) {
         const auto& m = s.matrix;
-        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(state_.canvas.page);
         if (measuring_) {
             // The patches lie within their control points.
             drawing::Path hull;
@@ -1379,80 +1372,78 @@ private:
             note(hull);
             return;
         }
-        drawing::PaintOptions options = paint_;
-        if ((options.mask = clip_mask())) options.clip = options.mask->area;
-        const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
-        // Cells in all: enough for a page, bounded for damaged files.
-        std::size_t budget = std::size_t(target_.width()) * std::size_t(target_.height()) * 4 + 4096;
-        for (std::size_t k = 0; k < patches; ++k) {
-            drawing::Vec2 p[16];
-            for (int i = 0; i < 16; ++i)
-                p[i] = to_device.apply({s.patch_points[32 * k + 2 * i], s.patch_points[32 * k + 2 * i + 1]});
-            const auto* c = &s.patch_colors[4 * k];
-            double reach = 0;
-            for (int i = 0; i < 16; ++i)
-                for (int j = i + 1; j < 16; ++j) reach = std::max(reach, std::hypot(p[i].x - p[j].x, p[i].y - p[j].y));
-            if (!std::isfinite(reach)) continue;
-            const int n = small_int(std::ceil(reach), 1, 256);
-            if (std::size_t(n) * std::size_t(n) > budget) return;
-            budget -= std::size_t(n) * std::size_t(n);
-            auto point = [&](double u, double v) {
-                const double bu[4] = {(1 - u) * (1 - u) * (1 - u), 3 * u * (1 - u) * (1 - u), 3 * u * u * (1 - u),
-                                      u * u * u};
-                const double bv[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v),
-                                      v * v * v};
-                drawing::Vec2 out{0, 0};
-                for (int i = 0; i < 4; ++i)
-                    for (int j = 0; j < 4; ++j) {
-                        out.x += p[4 * i + j].x * bu[i] * bv[j];
-                        out.y += p[4 * i + j].y * bu[i] * bv[j];
-                    }
-                return out;
-            };
-            std::vector<drawing::Vec2> grid(std::size_t(n + 1) * std::size_t(n + 1));
-            auto at = [&](int a, int b) -> drawing::Vec2& {
-                return grid[std::size_t(a) * std::size_t(n + 1) + std::size_t(b)];
-            };
-            for (int i = 0; i <= n; ++i)
-                for (int j = 0; j <= n; ++j) at(i, j) = point(double(i) / n, double(j) / n);
-            // Grown first, so that no seam shows through; then as they are,
-            // so that each pixel takes the colour of the cells it lies in.
-            for (const double grow : {0.7, 0.0})
-                for (int i = 0; i < n; ++i)
-                    for (int j = 0; j < n; ++j) {
-                        const double u = (i + 0.5) / n, v = (j + 0.5) / n;
-                        // Corners: c[0] at (0, 0), c[1] at (0, 1), c[2] at (1, 1), c[3] at (1, 0).
-                        float rgba[4];
-                        for (int ch = 0; ch < 4; ++ch)
-                            rgba[ch] = float((1 - u) * ((1 - v) * c[0][ch] + v * c[1][ch]) +
-                                             u * ((1 - v) * c[3][ch] + v * c[2][ch]));
-                        const drawing::Vec2 corners[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-                        const drawing::Vec2 mid{(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
-                                                (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
-                        drawing::Path cell;
-                        for (int q = 0; q < 4; ++q) {
-                            const double dx = corners[q].x - mid.x, dy = corners[q].y - mid.y;
-                            const double out = grow / std::max(std::hypot(dx, dy), 1e-6);
-                            const drawing::Vec2 corner{corners[q].x + dx * out, corners[q].y + dy * out};
-                            if (q == 0)
-                                cell.move_to(corner);
-                            else
-                                cell.line_to(corner);
+        state_.canvas.draw(target_, [&](Raster& target, drawing::PaintOptions& options) {
+            const std::size_t patches = std::min(s.patch_points.size() / 32, s.patch_colors.size() / 4);
+            // Cells in all: enough for a page, bounded for damaged files.
+            std::size_t budget = std::size_t(target_.width()) * std::size_t(target_.height()) * 4 + 4096;
+            for (std::size_t k = 0; k < patches; ++k) {
+                drawing::Vec2 p[16];
+                for (int i = 0; i < 16; ++i)
+                    p[i] = to_device.apply({s.patch_points[32 * k + 2 * i], s.patch_points[32 * k + 2 * i + 1]});
+                const auto* c = &s.patch_colors[4 * k];
+                double reach = 0;
+                for (int i = 0; i < 16; ++i)
+                    for (int j = i + 1; j < 16; ++j) reach = std::max(reach, std::hypot(p[i].x - p[j].x, p[i].y - p[j].y));
+                if (!std::isfinite(reach)) continue;
+                const int n = small_int(std::ceil(reach), 1, 256);
+                if (std::size_t(n) * std::size_t(n) > budget) return;
+                budget -= std::size_t(n) * std::size_t(n);
+                auto point = [&](double u, double v) {
+                    const double bu[4] = {(1 - u) * (1 - u) * (1 - u), 3 * u * (1 - u) * (1 - u), 3 * u * u * (1 - u),
+                                          u * u * u};
+                    const double bv[4] = {(1 - v) * (1 - v) * (1 - v), 3 * v * (1 - v) * (1 - v), 3 * v * v * (1 - v),
+                                          v * v * v};
+                    drawing::Vec2 out{0, 0};
+                    for (int i = 0; i < 4; ++i)
+                        for (int j = 0; j < 4; ++j) {
+                            out.x += p[4 * i + j].x * bu[i] * bv[j];
+                            out.y += p[4 * i + j].y * bu[i] * bv[j];
                         }
-                        cell.close();
-                        drawing::fill_path(target_, cell, drawing::SolidPaint({rgba[0], rgba[1], rgba[2], rgba[3]}),
-                                           options);
-                    }
-        }
+                    return out;
+                };
+                std::vector<drawing::Vec2> grid(std::size_t(n + 1) * std::size_t(n + 1));
+                auto at = [&](int a, int b) -> drawing::Vec2& {
+                    return grid[std::size_t(a) * std::size_t(n + 1) + std::size_t(b)];
+                };
+                for (int i = 0; i <= n; ++i)
+                    for (int j = 0; j <= n; ++j) at(i, j) = point(double(i) / n, double(j) / n);
+                // Grown first, so that no seam shows through; then as they are,
+                // so that each pixel takes the colour of the cells it lies in.
+                for (const double grow : {0.7, 0.0})
+                    for (int i = 0; i < n; ++i)
+                        for (int j = 0; j < n; ++j) {
+                            const double u = (i + 0.5) / n, v = (j + 0.5) / n;
+                            // Corners: c[0] at (0, 0), c[1] at (0, 1), c[2] at (1, 1), c[3] at (1, 0).
+                            float rgba[4];
+                            for (int ch = 0; ch < 4; ++ch)
+                                rgba[ch] = float((1 - u) * ((1 - v) * c[0][ch] + v * c[1][ch]) +
+                                                 u * ((1 - v) * c[3][ch] + v * c[2][ch]));
+                            const drawing::Vec2 corners[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
+                            const drawing::Vec2 mid{(corners[0].x + corners[1].x + corners[2].x + corners[3].x) / 4,
+                                                    (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4};
+                            drawing::Path cell;
+                            for (int q = 0; q < 4; ++q) {
+                                const double dx = corners[q].x - mid.x, dy = corners[q].y - mid.y;
+                                const double out = grow / std::max(std::hypot(dx, dy), 1e-6);
+                                const drawing::Vec2 corner{corners[q].x + dx * out, corners[q].y + dy * out};
+                                if (q == 0)
+                                    cell.move_to(corner);
+                                else
+                                    cell.line_to(corner);
+                            }
+                            cell.close();
+                            drawing::fill_path(target, cell, drawing::SolidPaint({rgba[0], rgba[1], rgba[2], rgba[3]}),
+                                               options);
+                        }
+            }
+        });
     }
 
     // A mesh pattern painted within a region (a fill's or a stroke's), in
     // the page's own space.
     void mesh_in(const PageShading& s, drawing::Region region) {
         const State outer = state_;
-        if (state_.clip) region.combine(drawing::RegionOp::Intersect, *state_.clip);
-        state_.clip = std::make_shared<drawing::Region>(std::move(region));
-        state_.mask.reset();
+        state_.canvas.clip_to(region);
         draw_mesh(s, drawing::Affine{});
         state_ = outer;
     }
@@ -1468,21 +1459,12 @@ private:
     // page's for a pattern, the current one for sh) through its matrix.
     Gradient shading_gradient(const PageShading& s, const drawing::Affine& space) const {
         const auto& m = s.matrix;
-        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(page_);
+        const drawing::Affine to_device = drawing::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.then(space).then(state_.canvas.page);
         std::vector<drawing::Rgba> colors;
         for (const auto& c : s.colors) colors.push_back({c[0], c[1], c[2], c[3]});
         const auto& k = s.coords;
         if (s.radial) return make_gradient(true, colors, {k[0], k[1]}, {k[3], k[4]}, k[5], to_device);
         return make_gradient(false, colors, {k[0], k[1]}, {k[2], k[3]}, 0, to_device);
-    }
-
-    // The clip's coverage of the raster (null when nothing clips).
-    const drawing::ClipMask* clip_mask() const {
-        if (!state_.clip) return nullptr;
-        if (!state_.mask)
-            state_.mask = std::make_shared<drawing::ClipMask>(
-                state_.clip->mask(drawing::PixelRect{0, 0, target_.width(), target_.height()}, paint_.antialias));
-        return state_.mask.get();
     }
 
     void line_to(double x, double y) {
@@ -1507,7 +1489,7 @@ private:
     // dashes in widths.
     drawing::StrokeStyle device_style() const {
         drawing::StrokeStyle style = state_.style;
-        const double ctm_scale = std::sqrt(std::abs(state_.ctm.determinant()));
+        const double ctm_scale = std::sqrt(std::abs(state_.canvas.world.determinant()));
         style.width = std::clamp(state_.style.width * scale_ * ctm_scale, 0.0, 1e5);
         if (style.width <= 0) style.width = 1;  // PostScript's thinnest line
         if (state_.style.width > 0) {
@@ -1519,8 +1501,8 @@ private:
 
     // What a measuring run has seen painted, within the clip.
     void note(drawing::Box box) {
-        if (state_.clip) {
-            const drawing::Box c = state_.clip->bounds();
+        if (const drawing::Region* clip = state_.canvas.clip()) {
+            const drawing::Box c = clip->bounds();
             box = {std::max(box.left, c.left), std::max(box.top, c.top), std::min(box.right, c.right),
                    std::min(box.bottom, c.bottom)};
         }
@@ -1564,34 +1546,35 @@ private:
             if (stroke) note(drawing::stroke_outline(path_, device_style()));
             return;
         }
-        drawing::PaintOptions options = paint_;
-        options.rule = rule;
-        if (text) options.antialias = text_antialias_;
-        if ((options.mask = clip_mask())) options.clip = options.mask->area;
-        if (fill) {
-            drawing::Path closed = path_;
-            if (state_.fill_gradient.mesh) {
-                mesh_in(*state_.fill_gradient.mesh, drawing::Region::path(closed, rule));
-            } else if (state_.fill_gradient) {
-                paint_gradient(state_.fill_gradient, [&](const drawing::PaintSource& source) {
-                    drawing::fill_path(target_, closed, source, options);
-                });
-            } else {
-                drawing::fill_path(target_, closed, drawing::SolidPaint(state_.fill), options);
+        state_.canvas.draw(target_, [&](Raster& target, drawing::PaintOptions& options) {
+            options.rule = rule;
+            // Glyph edges as the text's own setting says; the clip's as the page's.
+            if (text) options.antialias = text_antialias_;
+            if (fill) {
+                drawing::Path closed = path_;
+                if (state_.fill_gradient.mesh) {
+                    mesh_in(*state_.fill_gradient.mesh, drawing::Region::path(closed, rule));
+                } else if (state_.fill_gradient) {
+                    paint_gradient(state_.fill_gradient, [&](const drawing::PaintSource& source) {
+                        drawing::fill_path(target, closed, source, options);
+                    });
+                } else {
+                    drawing::fill_path(target, closed, drawing::SolidPaint(state_.fill), options);
+                }
             }
-        }
-        if (stroke) {
-            const drawing::StrokeStyle style = device_style();
-            if (state_.stroke_gradient.mesh)
-                mesh_in(*state_.stroke_gradient.mesh,
-                        drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
-            else if (state_.stroke_gradient)
-                paint_gradient(state_.stroke_gradient, [&](const drawing::PaintSource& source) {
-                    drawing::stroke_path(target_, path_, style, source, options);
-                });
-            else
-                drawing::stroke_path(target_, path_, style, drawing::SolidPaint(state_.stroke), options);
-        }
+            if (stroke) {
+                const drawing::StrokeStyle style = device_style();
+                if (state_.stroke_gradient.mesh)
+                    mesh_in(*state_.stroke_gradient.mesh,
+                            drawing::Region::path(drawing::stroke_outline(path_, style), drawing::FillRule::NonZero));
+                else if (state_.stroke_gradient)
+                    paint_gradient(state_.stroke_gradient, [&](const drawing::PaintSource& source) {
+                        drawing::stroke_path(target, path_, style, source, options);
+                    });
+                else
+                    drawing::stroke_path(target, path_, style, drawing::SolidPaint(state_.stroke), options);
+            }
+        });
     }
 
     // Nearest-sample drawing of a placed image: each raster pixel centre is
@@ -1601,8 +1584,7 @@ private:
         const auto& m = r.matrix;
         // Image space: u right, v up, the first row at the top (v = 0 to -h).
         drawing::Affine place{m[0], m[1], m[2], m[3], m[4], m[5]};
-        drawing::Affine to_device = place.then(state_.ctm).then(page_);
-        const drawing::ClipMask* mask = clip_mask();
+        drawing::Affine to_device = place.then(state_.canvas.device());
         if (!to_device.invertible()) return;
         drawing::Affine back = to_device.inverse();
         double xs[4], ys[4];
@@ -1617,42 +1599,43 @@ private:
                               *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)});
             return;
         }
-        const int w = target_.width(), h = target_.height();
-        int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
-        int x1 = small_int(std::ceil(*std::max_element(xs, xs + 4)), 0, w);
-        int y0 = small_int(std::floor(*std::min_element(ys, ys + 4)), 0, h);
-        int y1 = small_int(std::ceil(*std::max_element(ys, ys + 4)), 0, h);
-        const int channels = target_.format().channels();
-        for (int y = y0; y < y1; ++y) {
-            std::uint8_t* row = target_.row(y);
-            for (int x = x0; x < x1; ++x) {
-                drawing::Vec2 p = back.apply({x + 0.5, y + 0.5});
-                const double fu = std::floor(p.x), fv = std::floor(-p.y);
-                if (!(fu >= 0 && fv >= 0 && fu < r.width && fv < r.height)) continue;
-                const int u = int(fu), v = int(fv);
-                std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
-                double alpha = (argb >> 24) / 255.0;
-                if (mask) alpha *= mask->coverage[std::size_t(y) * std::size_t(target_.width()) + std::size_t(x)];
-                std::uint8_t* px = row + std::size_t(x) * std::size_t(channels);
-                const std::uint8_t src[3] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
-                double dst_a = channels == 4 ? px[3] / 255.0 : 1.0;
-                double out_a = alpha + dst_a * (1 - alpha);
-                for (int c = 0; c < 3; ++c) {
-                    double v_out = out_a > 0 ? (src[c] * alpha + px[c] * dst_a * (1 - alpha)) / out_a : 0;
-                    px[c] = std::uint8_t(std::lround(std::clamp(v_out, 0.0, 255.0)));
+        state_.canvas.draw(target_, [&](Raster& target, drawing::PaintOptions& options) {
+            const drawing::ClipMask* mask = options.mask;
+            const int w = target.width(), h = target.height();
+            int x0 = small_int(std::floor(*std::min_element(xs, xs + 4)), 0, w);
+            int x1 = small_int(std::ceil(*std::max_element(xs, xs + 4)), 0, w);
+            int y0 = small_int(std::floor(*std::min_element(ys, ys + 4)), 0, h);
+            int y1 = small_int(std::ceil(*std::max_element(ys, ys + 4)), 0, h);
+            const int channels = target.format().channels();
+            for (int y = y0; y < y1; ++y) {
+                std::uint8_t* row = target.row(y);
+                for (int x = x0; x < x1; ++x) {
+                    drawing::Vec2 p = back.apply({x + 0.5, y + 0.5});
+                    const double fu = std::floor(p.x), fv = std::floor(-p.y);
+                    if (!(fu >= 0 && fv >= 0 && fu < r.width && fv < r.height)) continue;
+                    const int u = int(fu), v = int(fv);
+                    std::uint32_t argb = r.argb[std::size_t(v) * std::size_t(r.width) + std::size_t(u)];
+                    double alpha = (argb >> 24) / 255.0;
+                    if (mask) alpha *= mask->coverage[std::size_t(y) * std::size_t(target.width()) + std::size_t(x)];
+                    std::uint8_t* px = row + std::size_t(x) * std::size_t(channels);
+                    const std::uint8_t src[3] = {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
+                    double dst_a = channels == 4 ? px[3] / 255.0 : 1.0;
+                    double out_a = alpha + dst_a * (1 - alpha);
+                    for (int c = 0; c < 3; ++c) {
+                        double v_out = out_a > 0 ? (src[c] * alpha + px[c] * dst_a * (1 - alpha)) / out_a : 0;
+                        px[c] = std::uint8_t(std::lround(std::clamp(v_out, 0.0, 255.0)));
+                    }
+                    if (channels == 4) px[3] = std::uint8_t(std::lround(out_a * 255));
                 }
-                if (channels == 4) px[3] = std::uint8_t(std::lround(out_a * 255));
             }
-        }
+        });
     }
 
     Raster& target_;
     bool measuring_ = false;
     drawing::Box whole_;
     std::optional<drawing::Box> painted_;
-    drawing::Affine page_;
     double scale_ = 1;
-    drawing::PaintOptions paint_;
     bool text_antialias_ = true;
     TextState text_;
     std::string last_literal_;

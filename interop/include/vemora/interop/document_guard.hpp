@@ -16,9 +16,21 @@
 // for the lock while it holds the interpreter lock lets go of the
 // interpreter lock while it waits, so that the holder, which may be inside
 // a Python callback (a stream's write during a save), can go on.
+//
+// A call whose arguments belong to other documents (a layer of one document
+// drawn onto another's) holds every one of those documents' locks too. When
+// one of them is busy, the call lets go of what it holds and takes them all
+// again in one order (by address), so two such calls never wait for each
+// other. A thread that cannot let go (an outer call of its own holds the
+// lock) waits; every waiting thread is recorded with the guard it waits
+// for, and a wait that would close a cycle (a thread waits for a document
+// whose holder waits, directly or through others, for this thread) is
+// refused at once with InvalidOperationException instead of waiting for
+// ever.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -58,8 +70,11 @@ private:
 
     // Takes the lock (again, on the thread that holds it); a thread that
     // must wait for it and holds the interpreter lock lets go of that
-    // while it waits.
+    // while it waits. A wait that would close a cycle of waiting threads
+    // throws InvalidOperationException instead.
     void lock();
+    // Takes the lock when it is free or this thread's already, else false.
+    bool try_lock() noexcept;
     void unlock() noexcept;
     // Waits for the lock, which another thread holds.
     void wait_for_lock();
@@ -85,7 +100,8 @@ private:
 
 // The call frame of one entry point on one thread: what guarded() opens
 // around every delegate body. Frames nest (a member that calls Python,
-// which calls another member); each holds at most one document's lock.
+// which calls another member); each holds the locks of the documents its
+// call is made on and its arguments belong to.
 class CallFrame {
 public:
     // How a member enters the object it is called on.
@@ -99,7 +115,7 @@ public:
 
     CallFrame() noexcept : slot_(&innermost_), previous_(*slot_) { *slot_ = this; }
     ~CallFrame() {
-        if (held_) leave();
+        if (locked_count_) leave();
         *slot_ = previous_;
     }
     CallFrame(const CallFrame&) = delete;
@@ -116,9 +132,10 @@ public:
         if (!owner_ && object.guard()) enter_document(object, entry);
     }
     // `object` arrives as an argument: refused once its document is
-    // disposed; when the call entered no document yet (a constructor, a
-    // static member, a member of an object of no document), its document
-    // is entered as the call's own.
+    // disposed, and its document's lock taken for the rest of the call
+    // beside the call's own. When the call entered no document yet (a
+    // constructor, a static member, a member of an object of no document),
+    // its document is entered as the call's own.
     void argument(const Object& object);
 
     // The guard an object first handed out by this call takes: that of the
@@ -128,18 +145,44 @@ public:
 private:
     static const std::shared_ptr<DocumentGuard> no_owner;
     static constinit inline thread_local CallFrame* innermost_ = nullptr;
+    // The documents one call may hold: its own and its arguments'.
+    static constexpr int kDocuments = 4;
 
     void enter_document(const Object& object, Entry entry);
+    // Checks what the call entered against the documents now held: an
+    // image moved to another document meanwhile (false: take them anew),
+    // a document busy with this thread's save, a disposed one.
+    bool entered_still_hold();
+    // Lets go of every lock this frame holds.
     void leave() noexcept;
+    // Holds the documents of everything entered, in address order.
+    void lock_in_order();
 
     CallFrame** slot_;  // this thread's innermost frame
     CallFrame* previous_;
     // The entered object's own guard, which lives as long as the object
-    // (held by its caller for the call), and the document whose lock is
-    // held, which lives as long as that guard.
+    // (held by its caller for the call).
     const std::shared_ptr<DocumentGuard>* owner_ = nullptr;
-    DocumentGuard* held_ = nullptr;
-    bool exclusive_ = false;
+    // What the call entered (the object it is made on first, then its
+    // arguments of other documents), and the documents whose locks it holds,
+    // which live as long as those objects' guards.
+    struct Entered {
+        const Object* object;
+        DocumentGuard* guard;
+    };
+    Entered entered_[kDocuments];
+    DocumentGuard* locked_[kDocuments];
+    std::uint8_t entered_count_ = 0;
+    std::uint8_t locked_count_ = 0;
+    Entry entry_ = Entry::Member;  // how the first object was entered
+    bool exclusive_ = false;       // locked_[0] counts this frame's save
 };
+
+// A model attaches `part` to the object the current call is made on (a
+// resource put into a layer's record): from then on the part belongs to
+// that object's document, when it belonged to none.
+inline void attach_to_call(Object& part) {
+    if (CallFrame* frame = CallFrame::current()) part.adopted(frame->owner());
+}
 
 }  // namespace vemora::interop

@@ -12,7 +12,7 @@
 // the references its engine code holds stay valid.
 #pragma once
 
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 #include "vemora/interop/document_guard.hpp"
 
 #include <string_view>
@@ -28,7 +28,7 @@ void report_current_exception() noexcept;
 
 template <class R, class F>
 R guarded(R failure, F&& body) noexcept {
-    engine::image::PixelOperation operation;
+    engine::PixelOperation operation;
     CallFrame frame;
     try {
         return std::forward<F>(body)();
@@ -40,7 +40,7 @@ R guarded(R failure, F&& body) noexcept {
 
 template <class F>
 void guarded_void(F&& body) noexcept {
-    engine::image::PixelOperation operation;
+    engine::PixelOperation operation;
     CallFrame frame;
     try {
         std::forward<F>(body)();

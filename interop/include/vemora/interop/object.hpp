@@ -86,14 +86,23 @@ public:
         Own,
     };
     virtual Custody custody() const { return Custody::Part; }
-    // The guard of the document the object belongs to (null: none).
-    const std::shared_ptr<DocumentGuard>& guard() const { return guard_; }
+    // The guard of the document the object belongs to (null: none). It is
+    // set once and kept for the object's life.
+    const std::shared_ptr<DocumentGuard>& guard() const {
+        return guard_set_.load(std::memory_order_acquire) == kGuardSet ? guard_ : no_guard;
+    }
     // The object crosses to Python (a handle is made for it) inside a call
     // whose frame hands out objects with `owner`'s guard: the first time,
     // a part or carrier without a guard takes it.
     void handed_out(const std::shared_ptr<DocumentGuard>& owner) {
-        if (handed_out_.exchange(true, std::memory_order_acq_rel) || guard_ || !owner) return;
-        if (custody() != Custody::Own) guard_ = owner;
+        if (handed_out_.exchange(true, std::memory_order_acq_rel) || !owner) return;
+        if (custody() != Custody::Own) take_guard(owner);
+    }
+    // The part is attached to an object of `owner`'s document (a resource
+    // its own constructor made, given to a layer): a part of no document
+    // belongs to that one from then on.
+    void adopted(const std::shared_ptr<DocumentGuard>& owner) {
+        if (owner && custody() == Custody::Part) take_guard(owner);
     }
 
 protected:
@@ -102,7 +111,14 @@ protected:
     void make_own_guard();
 
 private:
+    static const std::shared_ptr<DocumentGuard> no_guard;
+    static constexpr std::uint8_t kGuardSet = 2;
+    // The first guard offered is kept; guard_ is written once, before
+    // guard_set_ says so (0 none, 1 being set, 2 set).
+    void take_guard(const std::shared_ptr<DocumentGuard>& guard);
+
     std::shared_ptr<DocumentGuard> guard_;
+    std::atomic<std::uint8_t> guard_set_{0};
     std::atomic<bool> handed_out_{false};
 };
 

@@ -23,6 +23,7 @@
 // through a LayerRenderer.
 #pragma once
 
+#include "vemora/engine/psd/animation.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/raster.hpp"
 
@@ -162,5 +163,10 @@ public:
 private:
     std::shared_ptr<Plan> plan_;
 };
+
+// Frame `index` of an animation composited as RGBA8: the document as the
+// timeline's frame_document shows it.
+Raster render_frame(const psd::animation::Timeline& timeline, const psd::Document& document, std::size_t index,
+                    const CompositeOptions& options = {});
 
 }  // namespace vemora::engine::composite

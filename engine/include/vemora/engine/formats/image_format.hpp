@@ -10,6 +10,7 @@
 // truncated file behind).
 #pragma once
 
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/raster.hpp"
 #include "vemora/engine/stream.hpp"
 
@@ -78,10 +79,7 @@ struct ResolutionSetting {
     bool empty() const { return horizontal_resolution <= 0 || vertical_resolution <= 0; }
 };
 
-struct Rgba {
-    std::uint8_t r = 0, g = 0, b = 0, a = 255;
-    friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
-};
+using imaging::Rgba;
 
 struct VectorRasterization;
 

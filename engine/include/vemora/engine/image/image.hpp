@@ -28,7 +28,7 @@
 #include "vemora/engine/formats/pdf.hpp"
 #include "vemora/engine/formats/png.hpp"
 #include "vemora/engine/formats/tiff.hpp"
-#include "vemora/engine/image/cache.hpp"
+#include "vemora/engine/cache.hpp"
 #include "vemora/engine/imaging/geometry.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/psd/pattern_blocks.hpp"
@@ -68,7 +68,7 @@ struct PsdLoadSettings {
     // leaves the effects out.
     bool load_effects = true;
     // The effect blocks' bytes wait in a file in the cache folder (see
-    // image/cache.hpp) until they are first reached, instead of memory.
+    // cache.hpp) until they are first reached, instead of memory.
     // When no file can be made they stay in memory, with a load warning.
     bool effects_on_disk = false;
     // read_only opens the document read-only (ReadOnlyMode::Default unless
@@ -396,7 +396,7 @@ public:
     drawing::PixelDataFormat::Ptr raw_data_format() const;
     void cache_data() override;
     // Resizing and flipping reach every layer, mask and the merged image
-    // (psd/transform.hpp).
+    // (image/transform.hpp).
     void resize(int new_width, int new_height, imaging::ResizeType type) override;
     void rotate_flip(imaging::RotateFlipType type) override;
     // The pages of a document are its layers and groups (the records that

@@ -12,7 +12,7 @@
 // raster is first widened (Gray to RGB, alpha added) so nothing is lost.
 #pragma once
 
-#include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <array>
@@ -24,8 +24,6 @@ struct ModelProfiles;
 }
 
 namespace vemora::engine::imaging {
-
-using formats::Rgba;
 
 // Replaces every colour by its grey level; the format stays (RGB keeps
 // three equal channels, CMYK becomes black ink only, Lab neutral).

@@ -33,10 +33,8 @@
 #include <vector>
 
 namespace vemora::engine::color {
-class ModelConverter;
-}
-namespace vemora::engine::drawing::detail {
 class IccTransform;
+class ModelConverter;
 }
 
 namespace vemora::engine::imaging {
@@ -67,14 +65,14 @@ public:
     // The 8-bit transforms between RGB (3 bytes a pixel) and CMYK (4), with
     // the same profiles: LittleCMS's optimised 8-bit path, the one the
     // colour module's ICC helpers take.
-    const drawing::detail::IccTransform& rgb8_to_cmyk8() const;
-    const drawing::detail::IccTransform& cmyk8_to_rgb8() const;
+    const color::IccTransform& rgb8_to_cmyk8() const;
+    const color::IccTransform& cmyk8_to_rgb8() const;
 
 private:
     std::vector<std::uint8_t> icc_profile_;
     mutable std::mutex mutex_;
     mutable std::map<std::pair<std::uint32_t, std::uint32_t>, std::unique_ptr<color::ModelConverter>> converters_;
-    mutable std::shared_ptr<const drawing::detail::IccTransform> to_cmyk8_, to_rgb8_;
+    mutable std::shared_ptr<const color::IccTransform> to_cmyk8_, to_rgb8_;
 };
 
 // ------------------------------------------------------------ checks

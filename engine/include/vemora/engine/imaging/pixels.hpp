@@ -14,6 +14,12 @@
 
 namespace vemora::engine::imaging {
 
+// One 8-bit straight colour with its alpha.
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    friend constexpr bool operator==(const Rgba&, const Rgba&) = default;
+};
+
 // One sample as a fraction of its type's full scale (floats as they are).
 inline float load_sample(const std::uint8_t* p, SampleType t) {
     switch (t) {

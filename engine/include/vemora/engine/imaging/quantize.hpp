@@ -2,15 +2,13 @@
 // onto it, with or without error diffusion.
 #pragma once
 
-#include "vemora/engine/formats/image_format.hpp"
+#include "vemora/engine/imaging/pixels.hpp"
 #include "vemora/engine/raster.hpp"
 
 #include <cstdint>
 #include <vector>
 
 namespace vemora::engine::imaging {
-
-using formats::Rgba;
 
 enum class ColorQuantizationMethod : std::int32_t {
     None = 0,        // no preference: median cut refined by k-means

@@ -13,7 +13,6 @@
 // animation did not change, so that an unchanged document saves as read.
 #pragma once
 
-#include "vemora/engine/composite/compositor.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 #include "vemora/engine/psd/document.hpp"
 #include "vemora/engine/raster.hpp"
@@ -118,9 +117,6 @@ public:
     // differ from the active frame's, which the records hold). The document
     // itself is not touched.
     Document frame_document(const Document& document, std::size_t index) const;
-    // That copy composited as RGBA8.
-    Raster render_frame(const Document& document, std::size_t index,
-                        const composite::CompositeOptions& options = {}) const;
 
 private:
     // The animation exactly as stored, and the active frame's states given

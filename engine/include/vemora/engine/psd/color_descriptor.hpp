@@ -4,6 +4,7 @@
 // gradient map record). One codec for both, read and written.
 #pragma once
 
+#include "vemora/engine/color/single.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
 
 #include <array>
@@ -12,7 +13,7 @@
 
 namespace vemora::engine::psd {
 
-enum class ColorModel : std::uint8_t { RGB, HSB, CMYK, Lab, Gray };
+using ColorModel = color::Space;
 
 // A colour in a descriptor's units: RGB 0..255, HSB degrees and percent,
 // CMYK percent of ink, Lab L 0..100 and a, b -128..127, gray percent of ink.

@@ -1,0 +1,454 @@
+#include "vemora/engine/image/image.hpp"
+
+#include "image/image_parts.hpp"
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/composite/pattern.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/image/layer_image.hpp"
+#include "vemora/engine/image/transform.hpp"
+#include "vemora/engine/imaging/raw_data.hpp"
+#include "vemora/engine/parallel.hpp"
+#include "vemora/engine/psd/animation.hpp"
+#include "vemora/engine/psd/image_resources.hpp"
+#include "vemora/engine/psd/layer_groups.hpp"
+#include "vemora/engine/psd/layer_hash.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vemora::engine::image {
+
+namespace {
+
+SampleType sample_type_of_depth(int depth) {
+    return depth == 16 ? SampleType::UInt16 : depth == 32 ? SampleType::Float32 : SampleType::UInt8;
+}
+
+// The composite of a document, band by band; owns its compositor.
+class CompositeRows final : public RowSource {
+public:
+    // The document's appearance, or one layer's alone.
+    CompositeRows(std::shared_ptr<const psd::Document> document, SampleType type, std::optional<psd::Rect> region,
+                  std::optional<std::size_t> layer = std::nullopt)
+        : document_(std::move(document)),
+          compositor_(*document_),
+          rows_(layer ? compositor_.layer_rows(*layer, type, region) : compositor_.rows(type, region)) {}
+    int width() const override { return rows_->width(); }
+    int height() const override { return rows_->height(); }
+    PixelFormat format() const override { return rows_->format(); }
+    void read_rows(int y, int count, std::uint8_t* dst, std::size_t dst_stride) override {
+        rows_->read_rows(y, count, dst, dst_stride);
+    }
+
+private:
+    std::shared_ptr<const psd::Document> document_;
+    composite::Compositor compositor_;
+    std::unique_ptr<RowSource> rows_;
+};
+
+}  // namespace
+
+// --------------------------------------------------------------- PsdImage
+
+namespace {
+
+// The document's global light as stored (the angle and altitude
+// resources, each present or not), which layer effects may follow.
+std::vector<std::uint8_t> global_light(const psd::Document& d) {
+    std::vector<std::uint8_t> out;
+    for (const std::uint16_t id : {psd::resource_id::global_angle, psd::resource_id::global_altitude}) {
+        const psd::ImageResource* r = d.resources().find(id);
+        out.push_back(r ? 1 : 0);
+        if (!r) continue;
+        const std::uint64_t size = r->data.size();
+        for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+        out.insert(out.end(), r->data.begin(), r->data.end());
+    }
+    return out;
+}
+
+// The composite of a document, computed on first use (after `prepare`),
+// and anew when the global light its effects were drawn with changes.
+PixelStore composite_store(const std::shared_ptr<psd::Document>& document, std::function<void()> prepare = {}) {
+    auto light = std::make_shared<std::vector<std::uint8_t>>();
+    const std::shared_ptr<const psd::Document> doc = document;
+    return PixelStore(
+        static_cast<int>(document->width()), static_cast<int>(document->height()),
+        PixelFormat{ColorModel::RGB, true, sample_type_of_depth(document->depth())},
+        [doc, light, prepare = std::move(prepare)] {
+            if (prepare) prepare();
+            *light = global_light(*doc);
+            composite::Compositor compositor(*doc);
+            return compositor.render(sample_type_of_depth(doc->depth()));
+        },
+        [doc, light] { return *light == global_light(*doc); });
+}
+
+}  // namespace
+
+PsdImage::PsdImage(std::shared_ptr<psd::Document> document)
+    : RasterImage(composite_store(document), std::nullopt), document_(std::move(document)) {
+    file_format_ = FileFormat::Psd;
+    const psd::Document& d = *document_;
+    merged_light_ = global_light(d);
+    PsdOptions o;
+    o.color_mode = d.color_mode();
+    o.channel_bits_count = d.depth();
+    o.channels_count = d.header().channels;
+    o.version = d.version();
+    // A resolution block too short to read leaves the image at no stated
+    // resolution rather than refusing the whole document: the block keeps
+    // its bytes, and whoever reads it is told what is wrong with it.
+    try {
+        if (auto info = d.resources().get<psd::ResolutionInfo>(psd::resource_id::resolution_info)) {
+            resolution_ = {info->h_dpi.to_double(), info->v_dpi.to_double()};
+            o.resolution_settings = resolution_;
+        }
+    } catch (const PsdImageResourceException&) {
+    }
+    if (const psd::ImageResource* xmp = d.resources().find(psd::resource_id::xmp)) metadata_.xmp_data = xmp->data;
+    metadata_.icc_profile = d.icc_profile();
+    original_options_ = o;
+}
+
+int PsdImage::bits_per_pixel() const {
+    if (pixels_modified()) return RasterImage::bits_per_pixel();
+    return document_->header().channels * document_->depth();
+}
+
+drawing::PixelDataFormat::Ptr PsdImage::raw_data_format() const {
+    const psd::Document& d = *document_;
+    const PixelFormat composite = pixel_format();
+    if (pixels_modified()) return imaging::raw_format_of(composite);
+    const int channels = d.header().channels;
+    const SampleType type = composite.type;
+    auto of_model = [&](ColorModel model) {
+        return imaging::raw_format_of(PixelFormat{model, channels > color_channels(model), type});
+    };
+    switch (d.color_mode()) {
+        case psd::ColorMode::Bitmap:
+            return drawing::PixelDataFormat::rgb_indexed_1_bpp();
+        case psd::ColorMode::Indexed:
+            return drawing::PixelDataFormat::rgb_indexed_8_bpp();
+        case psd::ColorMode::Grayscale:
+            return of_model(ColorModel::Gray);
+        case psd::ColorMode::RGB:
+            return of_model(ColorModel::RGB);
+        case psd::ColorMode::CMYK:
+            return of_model(ColorModel::CMYK);
+        case psd::ColorMode::Lab:
+            return of_model(ColorModel::Lab);
+        default:
+            return imaging::raw_format_of(composite);
+    }
+}
+
+std::shared_ptr<LayerImage> PsdImage::layer(const std::shared_ptr<psd::Layer>& record) {
+    if (!record) throw ArgumentNullException("The layer record is null.");
+    std::erase_if(layer_views_, [](const std::weak_ptr<LayerImage>& v) { return v.expired(); });
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->record_ref() == record) {
+            if (view->document() != document_) view->moved_to(document_);
+            view->set_owner(weak_from_this());
+            return view;
+        }
+    auto view = std::make_shared<LayerImage>(document_, record);
+    view->set_owner(weak_from_this());
+    layer_views_.push_back(view);
+    return view;
+}
+
+void PsdImage::layers_changed() {
+    merged_stale_ = true;
+    recompose();
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) view->layers_changed();
+}
+
+void PsdImage::layers_redrawn() {
+    merged_outdated_ = true;
+    layers_changed();
+}
+
+void PsdImage::patterns_changed(const std::vector<psd::Pattern>& before) {
+    sync_layers();
+    const std::vector<std::size_t> users = composite::redraw_pattern_users(*document_, before);
+    if (users.empty()) return;
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_)
+            if (const auto at = document_->layers().index_of(*view->record_ref());
+                at && std::find(users.begin(), users.end(), *at) != users.end())
+                view->record_changed();
+    merged_outdated_ = true;
+    layers_changed();
+}
+
+void PsdImage::recompose() {
+    // The composite reads the channels: edited layer pixels go in first.
+    store_ = composite_store(document_, [this] { sync_layers(); });
+    bits_per_pixel_ = 0;
+}
+
+void PsdImage::sync_layers() const {
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) view->sync();
+    edited_.clear();
+}
+
+void PsdImage::hold_edited(std::shared_ptr<LayerImage> layer) {
+    merged_stale_ = true;
+    if (std::find(edited_.begin(), edited_.end(), layer) == edited_.end()) edited_.push_back(std::move(layer));
+}
+
+void PsdImage::cache_data() {
+    BufferHintScope hint(buffer_size_hint_);
+    sync_layers();
+    document_->decode_all();
+    RasterImage::cache_data();
+}
+
+void PsdImage::resize(int new_width, int new_height, imaging::ResizeType type) {
+    sync_layers();
+    imaging::ResizeSettings settings;
+    settings.mode = type;
+    image::resize(*document_, new_width, new_height, settings);
+    document_changed();
+}
+
+void PsdImage::rotate_flip(imaging::RotateFlipType type) {
+    sync_layers();
+    image::rotate_flip(*document_, type);
+    document_changed();
+}
+
+void PsdImage::document_changed() {
+    // The layer images read their records again; those whose records left
+    // the document go on as layers of their own.
+    for (const std::weak_ptr<LayerImage>& held : layer_views_)
+        if (auto view = held.lock(); view && view->document() == document_) {
+            if (document_->layers().index_of(*view->record_ref()))
+                view->record_changed();
+            else
+                view->detach();
+        }
+    // Document-wide edits keep the merged image in step themselves.
+    recompose();
+    touch();
+    content_edited_ = true;
+    PsdOptions o;
+    if (original_options_)
+        if (const auto* own = std::get_if<PsdOptions>(&*original_options_)) o = *own;
+    const psd::Document& d = *document_;
+    o.color_mode = d.color_mode();
+    o.channel_bits_count = d.depth();
+    o.channels_count = d.header().channels;
+    original_options_ = o;
+}
+
+std::unique_ptr<RowSource> PsdImage::rows(const drawing::Rectangle& bounds) const {
+    sync_layers();
+    // Until the pixels are asked for, a save composites band by band.
+    if (store_.loaded()) return RasterImage::rows(bounds);
+    psd::Rect region{bounds.y(), bounds.x(), bounds.y() + bounds.height(), bounds.x() + bounds.width()};
+    return std::make_unique<CompositeRows>(document_, sample_type_of_depth(document_->depth()), region);
+}
+
+std::vector<RasterImage::SavePage> PsdImage::pages(const formats::MultiPageSelection& selection,
+                                                   const drawing::Rectangle& bounds) const {
+    if (pixels_modified())
+        throw NotImplementedException(
+            "not implemented: the layers of a PSD document whose pixels were edited as pages");
+    const psd::LayerList& layers = document_->layers();
+    std::vector<std::size_t> records;  // page -> layer record
+    std::vector<std::string> titles;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (layers[i].is_section_divider()) continue;
+        records.push_back(i);
+        titles.push_back(layers[i].name());
+    }
+    // A document without layers is its composite, as a raster image is.
+    if (records.empty()) return RasterImage::pages(selection, bounds);
+    const std::vector<std::size_t> picked = selected_pages(selection, titles);
+    const drawing::Rectangle area = page_area(selection, bounds, width(), height());
+    const psd::Rect region{area.y(), area.x(), area.y() + area.height(), area.x() + area.width()};
+    const SampleType type = sample_type_of_depth(document_->depth());
+    std::vector<SavePage> out;
+    if (selection.merge_layers) {
+        // Only the selected layers, the groups that hold them and what
+        // selected groups hold take part; every other layer is hidden.
+        std::vector<int> parent(layers.size(), -1);
+        std::vector<int> open;
+        for (std::size_t k = layers.size(); k-- > 0;) {
+            parent[k] = open.empty() ? -1 : open.back();
+            if (layers[k].is_group())
+                open.push_back(static_cast<int>(k));
+            else if (layers[k].is_section_divider() && !open.empty())
+                open.pop_back();
+        }
+        // `chosen`: a selected layer; `needed`: one of them or a group
+        // holding one.
+        std::vector<bool> chosen(layers.size(), false), needed(layers.size(), false);
+        for (std::size_t p : picked) {
+            chosen[records[p]] = true;
+            for (int k = static_cast<int>(records[p]); k >= 0; k = parent[static_cast<std::size_t>(k)])
+                needed[static_cast<std::size_t>(k)] = true;
+        }
+        // Layers asked for show even when the file hides them; all of them
+        // merged is the document as it looks.
+        const bool asked =
+            selection.mode != formats::MultiPageSelection::Mode::AllPages || !selection.layer_names.empty();
+        auto merged = std::make_shared<psd::Document>(*document_);
+        for (std::size_t k = 0; k < layers.size(); ++k) {
+            if (layers[k].is_section_divider()) continue;
+            bool inside_chosen = false;
+            for (int g = parent[k]; g >= 0 && !inside_chosen; g = parent[static_cast<std::size_t>(g)])
+                inside_chosen = chosen[static_cast<std::size_t>(g)];
+            // Inside a chosen group a layer shows as the file has it.
+            if (inside_chosen) continue;
+            if (!needed[k])
+                merged->layers()[k].set_visible(false);
+            else if (asked)
+                merged->layers()[k].set_visible(true);
+        }
+        std::string title;
+        for (std::size_t p : picked) title += (title.empty() ? "" : ", ") + titles[p];
+        out.push_back({std::make_unique<CompositeRows>(std::move(merged), type, region), title});
+        return out;
+    }
+    for (std::size_t p : picked)
+        out.push_back({std::make_unique<CompositeRows>(document_, type, region, records[p]), titles[p]});
+    return out;
+}
+
+std::shared_ptr<PsdImage> PsdImage::of_raster(const RasterImage& raster, const PsdOptions& options) {
+    const drawing::Rectangle all{0, 0, raster.width(), raster.height()};
+    CropRows source(raster.pixels(), all);
+    auto doc =
+        std::make_shared<psd::Document>(psd_document(source, options, raster.resolution(), raster.metadata(), true));
+    auto image = std::make_shared<PsdImage>(std::move(doc));
+    PsdOptions o = std::get<PsdOptions>(*image->original_options_);
+    o.compression = options.compression;
+    image->original_options_ = o;
+    return image;
+}
+
+void PsdImage::set_original_options(const PsdOptions& options) {
+    original_options_ = options;
+}
+
+void PsdImage::check_writable() const {
+    switch (read_only_) {
+        case ReadOnlyMode::None:
+            return;
+        case ReadOnlyMode::MetadataEdit:
+            if (!content_edited()) return;
+            throw InvalidOperationException(
+                "The document was opened for metadata edits only; its layers or pixels were edited and cannot be "
+                "saved.");
+        default:
+            throw InvalidOperationException("The document was opened read-only and cannot be saved as PSD.");
+    }
+}
+
+void PsdImage::paint_drawn_shapes() const {
+    psd::LayerList& list = document_->layers();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        psd::Layer& record = list[i];
+        if (!record.bounds().empty() || !psd::is_shape_layer(record) || !paint_shape_pixels(*document_, record))
+            continue;
+        for (const std::weak_ptr<LayerImage>& held : layer_views_)
+            if (auto view = held.lock(); view && view->record_ref().get() == &record) view->record_changed();
+    }
+}
+
+void PsdImage::encode(Stream& out, const SaveOptions& options, const drawing::Rectangle& bounds) const {
+    const auto* o = std::get_if<PsdOptions>(&options);
+    if (o) check_psd_options(*o);
+    if (o) check_writable();
+    sync_layers();
+    // Text the default font stood in for is drawn with the options'
+    // replacement font, in a copy of the document that this output is
+    // written from.
+    if (const std::string& font = base_of(options).default_replacement_font; !font.empty() && !pixels_modified()) {
+        const bool any = std::any_of(document_->layers().begin(), document_->layers().end(), [](const psd::Layer& l) {
+            return l.text_fallback() && *l.text_fallback() == psd::drawn_text_hash(l);
+        });
+        auto drawn = any ? std::make_shared<psd::Document>(*document_) : nullptr;
+        if (drawn && redraw_fallback_text(*drawn, font)) {
+            PsdImage output(drawn);
+            output.merged_stale_ = true;
+            output.resolution_ = resolution_;
+            output.metadata_ = metadata_;
+            SaveOptions plain = options;
+            base_of(plain).default_replacement_font.clear();
+            output.encode(out, plain, bounds);
+            return;
+        }
+    }
+    bool whole = bounds.x() == 0 && bounds.y() == 0 && bounds.width() == width() && bounds.height() == height();
+    // The document itself, with its layers, while its pixels stand.
+    if (o && whole && !pixels_modified() && o->color_mode == document_->color_mode() &&
+        o->channel_bits_count == document_->depth()) {
+        psd::SaveOptions save;
+        save.compression = o->compression;
+        save.version = o->version;
+        // The active frame's stored states say what the records show now.
+        psd::animation::store_followed_states(*document_);
+        // Readers that show the merged image see the layers as they are now;
+        // the stored one pictures the global light as it was.
+        if (global_light(*document_) != merged_light_) merged_outdated_ = true;
+        // So do readers that show the layers' own pixels: the shape layers
+        // drawn from their settings keep the pixels these paint from now on.
+        if (merged_stale_ || merged_outdated_) paint_drawn_shapes();
+        if (merged_stale_ || o->refresh_merged || merged_outdated_) {
+            refresh_merged(*document_, o->refresh_merged || merged_outdated_);
+            merged_stale_ = merged_outdated_ = false;
+            merged_light_ = global_light(*document_);
+        }
+        // What the options leave out or replace is so for this file only.
+        std::optional<psd::ImageResources> own_resources;
+        std::optional<psd::TaggedBlock> text_engine;
+        std::size_t text_engine_at = 0;
+        const psd::FourCC txt2 = psd::fourcc("Txt2");
+        const bool own_xmp = !o->xmp_data.empty();
+        if (o->resources || o->update_metadata || own_xmp) own_resources = document_->resources();
+        if (o->resources) document_->resources().items() = *o->resources;
+        if (o->update_metadata || own_xmp) {
+            // The options' packet, else the document's.
+            const psd::ImageResource* xmp = document_->resources().find(psd::resource_id::xmp);
+            const std::vector<std::uint8_t> packet =
+                own_xmp ? o->xmp_data : xmp ? xmp->data : std::vector<std::uint8_t>{};
+            document_->resources().set_data(psd::resource_id::xmp, saved_xmp(*o, packet));
+        }
+        if (o->drop_text_engine_data)
+            if (const psd::TaggedBlock* b = document_->global_blocks().find(txt2)) {
+                auto& items = document_->global_blocks().items();
+                text_engine_at = static_cast<std::size_t>(b - items.data());
+                text_engine = std::move(items[text_engine_at]);
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(text_engine_at));
+            }
+        struct Restore {
+            psd::Document& d;
+            std::optional<psd::ImageResources>& resources;
+            std::optional<psd::TaggedBlock>& text;
+            std::size_t text_at;
+            ~Restore() {
+                if (resources) d.resources() = std::move(*resources);
+                if (text) {
+                    auto& items = d.global_blocks().items();
+                    items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(text_at, items.size())),
+                                 std::move(*text));
+                }
+            }
+        } restore{*document_, own_resources, text_engine, text_engine_at};
+        document_->save(out, save);
+        return;
+    }
+    // A document of one flattened image would drop the layers of this one.
+    if (o && pixels_modified() && !document_->layers().empty())
+        throw NotImplementedException("not implemented: writing edited pixels back into a layered PSD document");
+    RasterImage::encode(out, options, bounds);
+}
+
+}  // namespace vemora::engine::image

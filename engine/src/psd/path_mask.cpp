@@ -1,0 +1,187 @@
+#include "vemora/engine/psd/path_mask.hpp"
+
+#include "vemora/engine/drawing/boundary.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vemora::engine::psd {
+
+namespace {
+
+using psd::PathOperation;
+using psd::PathPoint;
+
+using drawing::Vec2;
+
+// Flattening error near 1/50 pixel.
+constexpr double flatten_tolerance = 0.02;
+
+}  // namespace
+
+PathMask::PathMask(const std::vector<psd::PathRecord>& records, double width, double height) {
+    auto to_px = [&](const PathPoint& p) { return Vec2{p.x * width, p.y * height}; };
+    Shape* shape = nullptr;
+    bool first_shape = true, all_pixels = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const psd::PathRecord& r = records[i];
+        if (r.type() == psd::PathRecordType::InitialFillRule) {
+            all_pixels = r.fill_starts_with_all_pixels();
+            continue;
+        }
+        if (!r.is_length()) continue;
+        // The knots of this subpath.
+        std::vector<std::array<PathPoint, 3>> knots;
+        std::size_t j = i + 1;
+        for (; j < records.size() && knots.size() < r.knot_count() && records[j].is_knot(); ++j)
+            knots.push_back(records[j].knot_points());
+        i = j - 1;
+        const PathOperation op = r.operation();
+        if (!shape || op != PathOperation::None) {
+            shapes_.emplace_back();
+            shape = &shapes_.back();
+            shape->operation = op == PathOperation::None ? PathOperation::Combine : op;
+            shape->nonzero = r.shape_flags() == 2;
+            if (first_shape &&
+                (shape->operation == PathOperation::Subtract || shape->operation == PathOperation::Intersect))
+                starts_filled_ = true;
+            first_shape = false;
+        }
+        if (knots.size() < 2) continue;
+        // Open subpaths fill as if closed by a straight line from the last
+        // knot back to the first: the handles beyond their ends shape nothing.
+        const bool open = !r.is_closed();
+        has_open_ = has_open_ || open;
+        Vec2 prev = to_px(knots[0][1]);
+        std::vector<Vec2> chords;
+        for (std::size_t k = 0; k < knots.size(); ++k) {
+            const auto& a = knots[k];
+            const auto& b = knots[(k + 1) % knots.size()];
+            const bool closing = open && k + 1 == knots.size();
+            const Vec2 p0 = to_px(a[1]), p1 = to_px(b[1]);
+            const Vec2 c0 = closing ? p0 : to_px(a[2]), c1 = closing ? p1 : to_px(b[0]);
+            chords.clear();
+            drawing::flatten_cubic(p0, c0, c1, p1, flatten_tolerance, chords);
+            for (const Vec2& q : chords) {
+                if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(prev.x) && std::isfinite(prev.y))
+                    shape->lines.push_back({prev.x, prev.y, q.x, q.y});
+                prev = q;
+            }
+        }
+    }
+    // "Fill starts with all pixels" fills a mask that has no paths; with
+    // paths, Photoshop's own files show only the paths' shapes.
+    if (shapes_.empty() && all_pixels) starts_filled_ = true;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double l = inf, t = inf, rr = -inf, b = -inf;
+    for (Shape& s : shapes_) {
+        s.left = s.top = inf;
+        s.right = s.bottom = -inf;
+        for (const drawing::Edge& ln : s.lines) {
+            s.left = std::min({s.left, ln.x0, ln.x1});
+            s.right = std::max({s.right, ln.x0, ln.x1});
+            s.top = std::min({s.top, ln.y0, ln.y1});
+            s.bottom = std::max({s.bottom, ln.y0, ln.y1});
+        }
+        if (s.operation == PathOperation::Combine || s.operation == PathOperation::Exclude)
+            l = std::min(l, s.left), t = std::min(t, s.top), rr = std::max(rr, s.right), b = std::max(b, s.bottom);
+    }
+    constexpr double big = 1 << 30;
+    if (starts_filled_) {
+        extent_ = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    } else if (l < rr && t < b) {
+        extent_ = {static_cast<std::int32_t>(std::floor(std::max(t, -big))),
+                   static_cast<std::int32_t>(std::floor(std::max(l, -big))),
+                   static_cast<std::int32_t>(std::ceil(std::min(b, big))),
+                   static_cast<std::int32_t>(std::ceil(std::min(rr, big)))};
+    }
+}
+
+void PathMask::render(const psd::Rect& area, float* out, std::size_t stride) const {
+    const int w = static_cast<int>(area.width()), h = static_cast<int>(area.height());
+    if (w <= 0 || h <= 0) return;
+    const float start = starts_filled_ ? 1.0f : 0.0f;
+    for (int y = 0; y < h; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, w, start);
+    std::vector<float> acc;
+    const std::size_t pitch = static_cast<std::size_t>(w) + 2;
+    for (const Shape& s : shapes_) {
+        const bool misses = s.lines.empty() || s.right <= area.left || s.left >= area.right || s.bottom <= area.top ||
+                            s.top >= area.bottom;
+        if (misses) {
+            if (s.operation == PathOperation::Intersect)
+                for (int y = 0; y < h; ++y) std::fill_n(out + static_cast<std::size_t>(y) * stride, w, 0.0f);
+            continue;
+        }
+        acc.resize(pitch * static_cast<std::size_t>(h));
+        drawing::rasterize(s.lines, s.nonzero ? drawing::FillRule::NonZero : drawing::FillRule::EvenOdd,
+                           {area.left, area.top, area.right, area.bottom}, acc.data(), pitch);
+        for (int y = 0; y < h; ++y) {
+            float* m = out + static_cast<std::size_t>(y) * stride;
+            const float* p = acc.data() + static_cast<std::size_t>(y) * pitch;
+            switch (s.operation) {
+                case PathOperation::Exclude:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - 2 * m[x] * p[x];
+                    break;
+                case PathOperation::Subtract:
+                    for (int x = 0; x < w; ++x) m[x] = std::max(0.0f, m[x] - p[x]);
+                    break;
+                case PathOperation::Intersect:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] * p[x];
+                    break;
+                default:
+                    for (int x = 0; x < w; ++x) m[x] = m[x] + p[x] - m[x] * p[x];
+                    break;
+            }
+        }
+    }
+}
+
+std::optional<std::vector<drawing::Polyline>> PathMask::combined_outline() const {
+    if (shapes_.size() < 2 || has_open_) return std::nullopt;
+    std::vector<drawing::WindingIndex> index;
+    std::vector<drawing::Edge> edges;
+    for (const Shape& s : shapes_) {
+        index.emplace_back(s.lines);
+        edges.insert(edges.end(), s.lines.begin(), s.lines.end());
+    }
+    // Whether the point is in the combined area, shape by shape as render
+    // combines their coverage.
+    auto inside = [&](drawing::Vec2 p) {
+        bool in = starts_filled_;
+        for (std::size_t i = 0; i < shapes_.size(); ++i) {
+            const Shape& s = shapes_[i];
+            const int w = p.x < s.left || p.x > s.right ? 0 : index[i].winding(p);
+            const bool here = s.nonzero ? w != 0 : (w & 1) != 0;
+            switch (s.operation) {
+                case PathOperation::Exclude:
+                    in = in != here;
+                    break;
+                case PathOperation::Subtract:
+                    in = in && !here;
+                    break;
+                case PathOperation::Intersect:
+                    in = in && here;
+                    break;
+                default:
+                    in = in || here;
+                    break;
+            }
+        }
+        return in;
+    };
+    // An area that reaches beyond all the shapes (the plane less some of
+    // them) has no outline around it to follow.
+    double left = std::numeric_limits<double>::infinity(), top = left;
+    for (const Shape& s : shapes_)
+        if (!s.lines.empty()) left = std::min(left, s.left), top = std::min(top, s.top);
+    if (!std::isfinite(left) || !std::isfinite(top) || inside({left - 1, top - 1})) return std::nullopt;
+    // Each point asks every shape: beyond this much work the subpaths
+    // stay the outline.
+    if (static_cast<double>(edges.size()) * static_cast<double>(shapes_.size()) > double(1 << 27)) return std::nullopt;
+    std::optional<drawing::RegionBoundary> b = drawing::region_boundary(edges, inside);
+    if (!b || b->whole) return std::nullopt;
+    return std::move(b->contours);
+}
+
+}  // namespace vemora::engine::psd

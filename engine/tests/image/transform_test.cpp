@@ -1,0 +1,647 @@
+#include "vemora/engine/image/transform.hpp"
+
+#include "vemora/engine/composite/compositor.hpp"
+#include "vemora/engine/error.hpp"
+#include "vemora/engine/imaging/adjust.hpp"
+#include "vemora/engine/imaging/geometry.hpp"
+#include "vemora/engine/psd/paths.hpp"
+#include "vemora/engine/psd/vector_blocks.hpp"
+#include "vemora/engine/stream.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+using namespace vemora::engine;
+using namespace vemora::engine::psd;
+using namespace vemora::engine::image;
+using vemora::engine::formats::Rgba;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes plane(const Rect& r, std::uint8_t (*f)(std::int64_t x, std::int64_t y)) {
+    Bytes out(static_cast<std::size_t>(r.width() * r.height()));
+    for (std::int64_t y = 0; y < r.height(); ++y)
+        for (std::int64_t x = 0; x < r.width(); ++x)
+            out[static_cast<std::size_t>(y * r.width() + x)] = f(x + r.left, y + r.top);
+    return out;
+}
+
+void set_planes(Layer& l, std::uint8_t (*red)(std::int64_t, std::int64_t),
+                std::uint8_t (*alpha)(std::int64_t, std::int64_t)) {
+    const Rect b = l.bounds();
+    const PlaneFormat f{b.width(), b.height(), 8};
+    l.set_channel(0, f, plane(b, red));
+    l.set_channel(1, f, plane(b, [](std::int64_t x, std::int64_t) { return static_cast<std::uint8_t>(x * 5); }));
+    l.set_channel(2, f, plane(b, [](std::int64_t, std::int64_t y) { return static_cast<std::uint8_t>((y + 10) * 5); }));
+    l.set_channel(channel_id::transparency, f, plane(b, alpha));
+}
+
+std::uint8_t opaque_alpha(std::int64_t, std::int64_t) {
+    return 255;
+}
+
+// The composite of the layers.
+Raster composed(const Document& d) {
+    composite::Compositor c(d);
+    return c.render(SampleType::UInt8);
+}
+
+// Stores the composite as the merged image, as an editor saves it.
+void store_composite(Document& d) {
+    const Raster r = composed(d);
+    std::vector<Channel>& m = d.merged_mutable();
+    for (std::size_t c = 0; c < m.size() && c < 4; ++c) {
+        Bytes p(static_cast<std::size_t>(r.width() * r.height()));
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x) p[static_cast<std::size_t>(y * r.width() + x)] = r.row(y)[x * 4 + c];
+        m[c].set_pixels(PlaneFormat{r.width(), r.height(), 8}, std::move(p));
+    }
+}
+
+// A 40 x 30 RGB document: an opaque background layer, a translucent
+// layer with a soft edge, a layer that reaches beyond the canvas (or up to
+// its edge) and a layer with a user mask.
+Document sample(bool beyond_canvas = true) {
+    Document d = Document::create(40, 30, ColorMode::RGB, 8, 3);
+    Layer& ground = d.add_layer("Background", Rect{0, 0, 30, 40});
+    set_planes(
+        ground, [](std::int64_t x, std::int64_t y) { return static_cast<std::uint8_t>(x * 3 + y); }, opaque_alpha);
+    ground.remove_channel(channel_id::transparency);
+    Layer& spot = d.add_layer("Spot", Rect{5, 10, 15, 25});
+    set_planes(
+        spot, [](std::int64_t, std::int64_t) -> std::uint8_t { return 200; },
+        [](std::int64_t x, std::int64_t) { return static_cast<std::uint8_t>(x < 12 ? 128 : 255); });
+    Layer& wide = d.add_layer("Wide", beyond_canvas ? Rect{-5, 30, 10, 50} : Rect{0, 30, 10, 40});
+    set_planes(
+        wide, [](std::int64_t, std::int64_t) -> std::uint8_t { return 10; }, opaque_alpha);
+    Layer& masked = d.add_layer("Masked", Rect{18, 2, 28, 14});
+    set_planes(
+        masked, [](std::int64_t, std::int64_t) -> std::uint8_t { return 90; }, opaque_alpha);
+    LayerMask mask;
+    mask.bounds = Rect{20, 4, 26, 10};
+    mask.default_color = 255;
+    masked.mask() = mask;
+    masked.set_channel(
+        channel_id::user_mask, PlaneFormat{6, 6, 8},
+        plane(mask.bounds, [](std::int64_t x, std::int64_t) -> std::uint8_t { return x < 7 ? 0 : 255; }));
+    store_composite(d);
+    return d;
+}
+
+const Layer& layer_named(const Document& d, const std::string& name) {
+    for (const Layer& l : d.layers())
+        if (l.name() == name) return l;
+    throw std::runtime_error("no layer " + name);
+}
+
+// A sample of a layer's channel at document coordinates.
+int sample_at(const Layer& l, std::int16_t id, std::int32_t x, std::int32_t y) {
+    const Channel* c = l.channel(id);
+    const Rect b = id <= channel_id::user_mask ? l.mask()->bounds : l.bounds();
+    if (!c || x < b.left || y < b.top || x >= b.right || y >= b.bottom) return -1;
+    return c->pixels()[static_cast<std::size_t>((y - b.top) * b.width() + (x - b.left))];
+}
+
+// The largest difference of two RGBA8 rasters, where `where` (when given)
+// is opaque.
+int max_difference(const Raster& a, const Raster& b, const Raster* where = nullptr) {
+    EXPECT_EQ(a.width(), b.width());
+    EXPECT_EQ(a.height(), b.height());
+    if (a.width() != b.width() || a.height() != b.height()) return 256;
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width() * 4; ++x) {
+            // Colour under full transparency is no colour at all.
+            if (a.row(y)[x / 4 * 4 + 3] == 0 && b.row(y)[x / 4 * 4 + 3] == 0) continue;
+            if (where && where->row(y)[x / 4 * 4 + 3] != 255) continue;
+            worst = std::max(worst, std::abs(a.row(y)[x] - b.row(y)[x]));
+        }
+    return worst;
+}
+
+Document reopened(const Document& d) {
+    MemoryStream out;
+    d.save(out);
+    return Document::open(std::make_shared<MemoryStream>(out.take_bytes(), false));
+}
+
+}  // namespace
+
+TEST(DocumentTransform, QuarterTurnMovesEveryPixelToItsPlace) {
+    Document d = sample();
+    const Raster before = composed(d);
+    rotate_flip(d, imaging::RotateFlipType::Rotate90FlipNone);
+    EXPECT_EQ(d.width(), 30u);
+    EXPECT_EQ(d.height(), 40u);
+    // Clockwise: (x, y) goes to (H - 1 - y, x).
+    auto moved = [](std::int32_t x, std::int32_t y) { return std::pair{30 - 1 - y, x}; };
+    const Layer& spot = layer_named(d, "Spot");
+    EXPECT_EQ(spot.bounds(), (Rect{10, 15, 25, 25}));
+    auto [sx, sy] = moved(11, 6);
+    EXPECT_EQ(sample_at(spot, channel_id::transparency, sx, sy), 128);
+    EXPECT_EQ(sample_at(spot, 1, sx, sy), 11 * 5);
+    const Layer& wide = layer_named(d, "Wide");
+    EXPECT_EQ(wide.bounds(), (Rect{30, 20, 50, 35}));  // still beyond the canvas
+    auto [wx, wy] = moved(45, -2);
+    EXPECT_EQ(sample_at(wide, 1, wx, wy), static_cast<std::uint8_t>(45 * 5));
+    const Layer& masked = layer_named(d, "Masked");
+    EXPECT_EQ(masked.mask()->bounds, (Rect{4, 4, 10, 10}));
+    auto [mx, my] = moved(5, 21);
+    EXPECT_EQ(sample_at(masked, channel_id::user_mask, mx, my), 0);
+    auto [nx, ny] = moved(8, 21);
+    EXPECT_EQ(sample_at(masked, channel_id::user_mask, nx, ny), 255);
+    EXPECT_EQ(masked.mask()->default_color, 255);
+    // The merged image turned with the layers.
+    const Raster merged = d.merged_rgba();
+    EXPECT_EQ(max_difference(merged, imaging::rotate_flip(before, imaging::RotateFlipType::Rotate90FlipNone)), 0);
+    EXPECT_EQ(max_difference(composed(reopened(d)), merged), 0);
+}
+
+TEST(DocumentTransform, EveryRotateFlipRecompositesAsTheFlippedComposite) {
+    for (int t = 0; t < 16; ++t) {
+        SCOPED_TRACE(t);
+        Document d = sample();
+        const Raster before = composed(d);
+        rotate_flip(d, static_cast<imaging::RotateFlipType>(t));
+        const Raster expected = imaging::rotate_flip(before, static_cast<imaging::RotateFlipType>(t));
+        EXPECT_EQ(max_difference(composed(d), expected), 0);
+        EXPECT_EQ(max_difference(d.merged_rgba(), expected), 0);
+    }
+    Document d = sample();
+    EXPECT_THROW(rotate_flip(d, static_cast<imaging::RotateFlipType>(16)), ArgumentException);
+}
+
+TEST(DocumentTransform, CropKeepsTheAreaAndDropsWhatLiesOutside) {
+    Document d = sample();
+    const Raster before = composed(d);
+    crop(d, Rect{4, 8, 24, 36});
+    EXPECT_EQ(d.width(), 28u);
+    EXPECT_EQ(d.height(), 20u);
+    EXPECT_EQ(layer_named(d, "Spot").bounds(), (Rect{1, 2, 11, 17}));
+    EXPECT_EQ(layer_named(d, "Wide").bounds(), (Rect{0, 22, 6, 28}));
+    EXPECT_EQ(layer_named(d, "Masked").mask()->bounds, (Rect{16, 0, 20, 2}));
+    EXPECT_EQ(max_difference(composed(d), imaging::crop(before, 8, 4, 28, 20)), 0);
+    EXPECT_EQ(max_difference(composed(reopened(d)), imaging::crop(before, 8, 4, 28, 20)), 0);
+    EXPECT_THROW(crop(d, Rect{0, 0, 21, 10}), ArgumentOutOfRangeException);
+}
+
+TEST(DocumentTransform, ResizeScalesLayersAsTheComposite) {
+    struct Case {
+        int width, height;
+        imaging::ResizeType type;
+        int tolerance;
+    };
+    // Nearest neighbour picks the same pixels; filters without negative
+    // lobes differ from the composite's only in rounding and where
+    // translucent layers and masks meet. (Lobes below zero make a layer's
+    // colour overshoot at its hard edges, where the composite has the
+    // layer beneath to lean on. And a layer's pixels beyond the canvas
+    // reach the canvas edge, where the composite has none.)
+    for (const Case c :
+         {Case{80, 60, imaging::ResizeType::NearestNeighbourResample, 0},
+          Case{20, 15, imaging::ResizeType::NearestNeighbourResample, 0},
+          Case{60, 45, imaging::ResizeType::BilinearResample, 3}, Case{25, 17, imaging::ResizeType::CubicBSpline, 6},
+          Case{20, 15, imaging::ResizeType::AdaptiveResample, 3}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " type " +
+                     std::to_string(static_cast<int>(c.type)));
+        Document d = sample(c.tolerance == 0);
+        const Raster before = composed(d);
+        imaging::ResizeSettings s;
+        s.mode = c.type;
+        resize(d, c.width, c.height, s);
+        EXPECT_EQ(d.width(), static_cast<std::uint32_t>(c.width));
+        EXPECT_EQ(d.height(), static_cast<std::uint32_t>(c.height));
+        const Raster expected = imaging::resize(before, c.width, c.height, s);
+        EXPECT_LE(max_difference(composed(d), expected), c.tolerance);
+        EXPECT_LE(max_difference(composed(reopened(d)), expected), c.tolerance);
+    }
+    Document d = sample();
+    imaging::ResizeSettings s;
+    s.mode = imaging::ResizeType::NearestNeighbourResample;
+    resize(d, 80, 60, s);
+    EXPECT_EQ(layer_named(d, "Spot").bounds(), (Rect{10, 20, 30, 50}));
+    // The mask keeps only what differs from its default colour.
+    EXPECT_EQ(layer_named(d, "Masked").mask()->bounds, (Rect{40, 8, 52, 14}));
+    EXPECT_EQ(layer_named(d, "Masked").mask()->default_color, 255);
+}
+
+TEST(DocumentTransform, CanvasResizeMovesLayersToTheAnchor) {
+    Document d = sample();
+    imaging::ResizeSettings s;
+    s.mode = imaging::ResizeType::RightBottomToRightBottom;
+    resize(d, 50, 36, s);
+    EXPECT_EQ(d.width(), 50u);
+    EXPECT_EQ(layer_named(d, "Spot").bounds(), (Rect{11, 20, 21, 35}));
+    EXPECT_EQ(layer_named(d, "Masked").mask()->bounds, (Rect{26, 14, 32, 20}));
+    // The layers are as they were, only moved.
+    EXPECT_EQ(sample_at(layer_named(d, "Spot"), channel_id::transparency, 21, 11), 128);
+}
+
+TEST(DocumentTransform, RotationByAnyAngleTurnsLayersAboutTheCanvasCentre) {
+    for (const bool grow : {true, false}) {
+        SCOPED_TRACE(grow);
+        // Pixels beyond the canvas would come into view on the grown canvas.
+        Document d = sample(false);
+        const Raster before = composed(d);
+        rotate(d, 30, grow, Rgba{0, 0, 255, 255});
+        const Raster expected = imaging::rotate(before, 30, grow, Rgba{0, 0, 255, 255});
+        EXPECT_EQ(d.width(), static_cast<std::uint32_t>(expected.width()));
+        EXPECT_EQ(d.height(), static_cast<std::uint32_t>(expected.height()));
+        // The background layer takes the background colour where the
+        // turn uncovers it, as the composite does. On the rim of the turned
+        // canvas each layer meets the background colour on its own, so the
+        // comparison is of what lies within.
+        const Raster after = composed(d);
+        Raster canvas(40, 30, PixelFormat::rgba8());
+        for (std::uint8_t& b : canvas.bytes()) b = 255;
+        const Raster inside = imaging::rotate(canvas, 30, grow, Rgba{0, 0, 0, 0});
+        EXPECT_LE(max_difference(after, expected, &inside), 4);
+        EXPECT_EQ(after.row(0)[2], 255);  // a corner: blue
+        EXPECT_EQ(after.row(0)[3], 255);
+    }
+    // A layer far off the canvas turns on a raster of its own size, to
+    // where its centre goes.
+    {
+        Document d = sample();
+        Layer& far = d.add_layer("Far", Rect{0, 100000, 2, 100002});
+        set_planes(
+            far, [](std::int64_t, std::int64_t) -> std::uint8_t { return 50; }, opaque_alpha);
+        rotate(d, 30, true, Rgba{0, 0, 0, 0});
+        const double c = std::cos(30 * 3.14159265358979 / 180), s = std::sin(30 * 3.14159265358979 / 180);
+        const double x = d.width() / 2.0 + (100001 - 20) * c - (1 - 15) * s;
+        const double y = d.height() / 2.0 + (100001 - 20) * s + (1 - 15) * c;
+        const Rect b = layer_named(d, "Far").bounds();
+        EXPECT_LE(b.width(), 5);
+        EXPECT_LE(b.height(), 5);
+        EXPECT_TRUE(b.left <= x && x <= b.right && b.top <= y && y <= b.bottom)
+            << b.left << " " << b.top << " " << b.right << " " << b.bottom << " vs " << x << " " << y;
+    }
+    // Quarter turns are exact.
+    Document d = sample();
+    const Raster before = composed(d);
+    rotate(d, -90, true, Rgba{0, 0, 0, 0});
+    EXPECT_EQ(max_difference(composed(d), imaging::rotate_flip(before, imaging::RotateFlipType::Rotate270FlipNone)), 0);
+}
+
+TEST(DocumentTransform, PixelOperationsReachEveryLayerAndTheMergedImage) {
+    Document d = sample();
+    map_pixels(d, [](const Raster& r) {
+        Raster out = r;
+        imaging::binarize_fixed(out, 100);
+        return out;
+    });
+    const Layer& spot = layer_named(d, "Spot");
+    EXPECT_EQ(sample_at(spot, 0, 13, 6), 255);                                        // (200, 65, 80): luma 107
+    EXPECT_EQ(sample_at(spot, 0, 10, 5), 0);                                          // (200, 50, 75): luma 98
+    EXPECT_EQ(sample_at(spot, channel_id::transparency, 11, 6), 128);                 // alpha kept
+    EXPECT_EQ(sample_at(layer_named(d, "Wide"), 0, 31, -4), 0);                       // (10, 155, 30): luma 97
+    EXPECT_EQ(sample_at(layer_named(d, "Masked"), channel_id::user_mask, 5, 21), 0);  // masks are not colour
+    // A flattened document: the same as the operation on its pixels.
+    Document flat = Document::create(4, 2, ColorMode::RGB, 8, 3);
+    const Raster before = flat.merged_rgba();
+    map_pixels(flat, [](const Raster& r) {
+        Raster out = r;
+        imaging::adjust_gamma(out, 2.0f);
+        return out;
+    });
+    Raster expected = before;
+    imaging::adjust_gamma(expected, 2.0f);
+    EXPECT_EQ(max_difference(flat.merged_rgba(), expected), 0);
+    Document indexed = Document::create(4, 2, ColorMode::Indexed, 8, 1);
+    EXPECT_THROW(map_pixels(indexed, [](const Raster& r) { return r; }), NotSupportedException);
+}
+
+TEST(DocumentTransform, ConvertChangesModeDepthAndChannelsOfLayersAndMergedImage) {
+    struct Case {
+        ColorMode mode;
+        int depth;
+        int channels;
+        // Of the re-composite in RGB: translucent layers blend in the new
+        // colour space, which is not RGB's.
+        int tolerance;
+    };
+    for (const Case c : {Case{ColorMode::RGB, 16, 4, 1}, Case{ColorMode::Grayscale, 8, 2, 255},
+                         Case{ColorMode::CMYK, 8, 5, 40}, Case{ColorMode::Lab, 16, 4, 12}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Document d = sample();
+        const Raster before = composed(d);
+        convert(d, ConvertTarget{c.mode, c.depth, c.channels, {}});
+        EXPECT_EQ(d.color_mode(), c.mode);
+        EXPECT_EQ(d.depth(), c.depth);
+        EXPECT_EQ(d.header().channels, c.channels);
+        EXPECT_EQ(d.merged().size(), static_cast<std::size_t>(c.channels));
+        EXPECT_TRUE(d.merged_alpha());  // the extra channel is the composite's transparency
+        const int nc = color_channel_count(c.mode, c.channels);
+        for (const Layer& l : d.layers()) {
+            EXPECT_EQ(l.depth(), c.depth);
+            for (const Channel& ch : l.channels()) EXPECT_LT(ch.id(), nc);
+        }
+        Document back = reopened(d);
+        const Raster after = composed(back);
+        if (c.mode != ColorMode::Grayscale) {
+            EXPECT_LE(max_difference(after, before), c.tolerance);
+        }
+        EXPECT_EQ(layer_named(back, "Masked").mask()->bounds, (Rect{20, 4, 26, 10}));
+    }
+    Document d = sample();
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::Bitmap, 1, 1, {}}), NotSupportedException);
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::RGB, 12, 3, {}}), ArgumentException);
+    EXPECT_THROW(convert(d, ConvertTarget{ColorMode::CMYK, 8, 3, {}}), ArgumentOutOfRangeException);
+    // A flat document becomes a bitmap: dark pixels set bits.
+    Document flat = Document::create(8, 1, ColorMode::Grayscale, 8, 1);
+    std::vector<Channel>& m = flat.merged_mutable();
+    m[0].set_pixels(PlaneFormat{8, 1, 8}, Bytes{0, 0, 255, 255, 0, 255, 0, 255});
+    convert(flat, ConvertTarget{ColorMode::Bitmap, 1, 1, {}});
+    EXPECT_EQ(flat.merged()[0].pixels(), Bytes{0xCA});
+}
+
+// A change of mode embeds the target's profile when one is given, else the
+// old mode's profile goes; the composite of the result is drawn through it.
+TEST(DocumentTransform, ConvertEmbedsTheProfileOfTheNewMode) {
+    auto read = [](const char* name) {
+        std::ifstream in(std::string("/usr/share/color/icc/ghostscript/") + name, std::ios::binary);
+        return Bytes{std::istreambuf_iterator<char>(in), {}};
+    };
+    const Bytes press = read("default_cmyk.icc"), srgb = read("srgb.icc");
+    if (press.empty() || srgb.empty()) GTEST_SKIP() << "no Ghostscript profiles here";
+    Document plain = sample();
+    plain.resources().set_data(resource_id::icc_profile, srgb);  // describes the RGB it was
+    convert(plain, ConvertTarget{ColorMode::CMYK, 8, 5, {}});
+    EXPECT_TRUE(plain.icc_profile().empty());
+    Document managed = sample();
+    const Raster before = composed(managed);
+    convert(managed, ConvertTarget{ColorMode::CMYK, 8, 5, press});
+    EXPECT_EQ(managed.icc_profile(), press);
+    Document back = reopened(managed);
+    EXPECT_EQ(back.icc_profile(), press);
+    EXPECT_LE(max_difference(composed(back), before), 80);  // saturated colours the press lacks move most
+    EXPECT_NE(managed.merged()[0].pixels(), plain.merged()[0].pixels());
+    Document wrong = sample();
+    EXPECT_THROW(convert(wrong, ConvertTarget{ColorMode::Grayscale, 8, 1, press}), ArgumentException);
+}
+
+// The merged image drawn anew shows the layers; content the compositor
+// does not draw keeps the stored one unless asked.
+TEST(DocumentTransform, RefreshMergedDrawsTheLayersItCan) {
+    Document d = sample();
+    store_composite(d);
+    d.layers()[1].set_visible(false);
+    const Raster now = composed(d);
+    ASSERT_TRUE(refresh_merged(d));
+    EXPECT_EQ(max_difference(reopened(d).merged_rgba(), now), 0);
+
+    Document effects = sample();
+    store_composite(effects);
+    const Raster stored = effects.merged_rgba();
+    effects.layers()[1].blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0});  // effects it cannot draw
+    effects.layers()[2].set_visible(false);
+    EXPECT_FALSE(refresh_merged(effects));
+    EXPECT_EQ(max_difference(effects.merged_rgba(), stored), 0);
+    EXPECT_TRUE(refresh_merged(effects, true));
+    EXPECT_GT(max_difference(effects.merged_rgba(), stored), 0);
+
+    Document flat = Document::create(4, 2, ColorMode::RGB, 8, 3);
+    EXPECT_FALSE(refresh_merged(flat));
+}
+
+TEST(DocumentTransform, FlattenLeavesOneLayerOfTheComposite) {
+    Document d = sample();
+    const Raster before = composed(d);
+    EXPECT_FALSE(is_flat(d));
+    flatten(d);
+    EXPECT_TRUE(is_flat(d));
+    EXPECT_TRUE(is_flat(reopened(d)));
+    ASSERT_EQ(d.layers().size(), 1u);
+    EXPECT_EQ(d.layers()[0].bounds(), (Rect{0, 0, 30, 40}));
+    EXPECT_EQ(d.layers()[0].channel(channel_id::transparency), nullptr);  // opaque
+    EXPECT_EQ(max_difference(composed(d), before), 0);
+    EXPECT_EQ(max_difference(composed(reopened(d)), before), 0);
+}
+
+TEST(DocumentTransform, FlatIsOneLayerShowingOnlyItsPixelsOverTheCanvas) {
+    EXPECT_TRUE(is_flat(Document::create(4, 2, ColorMode::RGB, 8, 3)));
+    auto one = [](auto&& change) {
+        Document d = Document::create(40, 30, ColorMode::RGB, 8, 3);
+        Layer& l = d.add_layer("Layer 1", Rect{0, 0, 30, 40});
+        set_planes(
+            l, [](std::int64_t x, std::int64_t) { return static_cast<std::uint8_t>(x); }, opaque_alpha);
+        change(d, l);
+        return is_flat(d);
+    };
+    EXPECT_TRUE(one([](Document&, Layer&) {}));
+    EXPECT_TRUE(one([](Document&, Layer& l) { l.remove_channel(channel_id::transparency); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_bounds(Rect{0, 0, 30, 39}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_visible(false); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_opacity(254); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.set_blend_mode(BlendMode::Multiply); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blocks().set_data(fourcc("iOpa"), Bytes{128, 0, 0, 0}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blocks().set_data(fourcc("lfx2"), Bytes{0, 0, 0, 0}); }));
+    EXPECT_FALSE(one([](Document&, Layer& l) { l.blending_ranges().composite.source = {10, 10, 255, 255}; }));
+    EXPECT_FALSE(one([](Document&, Layer& l) {
+        LayerMask mask;
+        mask.bounds = Rect{0, 0, 2, 2};
+        l.mask() = mask;
+    }));
+    EXPECT_FALSE(one([](Document& d, Layer&) { d.add_layer("Layer 2", Rect{0, 0, 30, 40}); }));
+}
+
+TEST(DocumentTransform, CorpusDocumentsTurnExactly) {
+    const char* env = std::getenv("VEMORA_CORPUS");
+    const std::filesystem::path root = env ? env : VEMORA_DEFAULT_CORPUS;
+    const std::filesystem::path dir = root / "psdtools" / "layers";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus at " << dir;
+    int tried = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".psd" || tried == 6) continue;
+        SCOPED_TRACE(e.path().string());
+        Document d = Document::open(e.path().string());
+        if (d.color_mode() != ColorMode::RGB || d.depth() != 8 || d.layers().empty()) continue;
+        ++tried;
+        const Raster before = composed(d);
+        rotate_flip(d, imaging::RotateFlipType::Rotate90FlipX);
+        EXPECT_EQ(max_difference(composed(d), imaging::rotate_flip(before, imaging::RotateFlipType::Rotate90FlipX)), 0);
+        const Raster turned = composed(d);
+        crop(d, Rect{1, 2, static_cast<std::int32_t>(d.height()) - 1, static_cast<std::int32_t>(d.width()) - 3});
+        EXPECT_EQ(max_difference(composed(reopened(d)), imaging::crop(turned, 2, 1, static_cast<int>(d.width()),
+                                                                      static_cast<int>(d.height()))),
+                  0);
+    }
+    EXPECT_GT(tried, 0);
+}
+
+TEST(DocumentTransform, EveryModeAndDepthKeepsItsChannels) {
+    struct Case {
+        ColorMode mode;
+        int depth;
+    };
+    for (const Case c : {Case{ColorMode::Grayscale, 8}, Case{ColorMode::CMYK, 8}, Case{ColorMode::RGB, 16},
+                         Case{ColorMode::Lab, 8}, Case{ColorMode::RGB, 32}, Case{ColorMode::Grayscale, 16}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + "/" + std::to_string(c.depth));
+        const int nc = color_channel_count(c.mode, 4);
+        Document d = Document::create(24, 16, c.mode, c.depth, nc);
+        Layer& l = d.add_layer("Layer", Rect{2, 3, 12, 20});
+        for (Channel& ch : l.channels()) {
+            Bytes p(ch.format().plane_bytes());
+            for (std::size_t i = 0; i < p.size(); ++i) p[i] = static_cast<std::uint8_t>(i * 13);
+            if (c.depth == 32)
+                for (std::size_t i = 0; i + 4 <= p.size(); i += 4) {
+                    const float v = static_cast<float>(i % 97) / 97.0f;
+                    std::memcpy(&p[i], &v, 4);
+                }
+            ch.set_pixels(ch.format(), std::move(p));
+        }
+        // A colour the document cannot hold as it is (red on grey) is
+        // brought back to the document's model.
+        rotate(d, 30, true, Rgba{255, 0, 0, 255});
+        imaging::ResizeSettings s;
+        s.mode = imaging::ResizeType::BilinearResample;
+        resize(d, 20, 14, s);
+        map_pixels(d, [](const Raster& r) {
+            Raster out = r;
+            imaging::replace_non_transparent_colors(out, Rgba{0, 200, 0, 255});
+            return out;
+        });
+        rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY);
+        EXPECT_EQ(d.width(), 14u);
+        EXPECT_EQ(d.height(), 20u);
+        for (const Layer& layer : d.layers())
+            for (const Channel& ch : layer.channels()) {
+                EXPECT_LT(ch.id(), nc);
+                EXPECT_EQ(ch.format().depth, c.depth);
+                EXPECT_EQ(ch.format().width, layer.bounds().width());
+                EXPECT_EQ(ch.format().height, layer.bounds().height());
+            }
+        for (const Channel& ch : d.merged()) EXPECT_EQ(ch.format(), (PlaneFormat{14, 20, c.depth}));
+        const Document back = reopened(d);
+        EXPECT_EQ(composed(back).width(), 14);
+    }
+}
+
+namespace {
+
+// Path records of one closed subpath through the given pixels of a 40 x 30
+// canvas (control points on their anchors).
+Bytes path_records(std::initializer_list<std::pair<double, double>> pixels) {
+    std::vector<PathRecord> records{PathRecord::length(true, static_cast<std::uint16_t>(pixels.size()))};
+    for (auto [x, y] : pixels) {
+        const PathPoint p{x / 40.0, y / 30.0};
+        records.push_back(PathRecord::knot(true, true, {p, p, p}));
+    }
+    Bytes out;
+    write_path_records(records, out);
+    return out;
+}
+
+// The anchors of the knots in `bytes` (from `from` on), in pixels of the
+// document as it now is.
+std::vector<std::pair<double, double>> anchors(const Document& d, const Bytes& bytes, std::size_t from) {
+    std::vector<std::pair<double, double>> out;
+    for (const PathRecord& r : read_path_records(std::span<const std::uint8_t>(bytes).subspan(from)))
+        if (r.is_knot()) {
+            const PathPoint a = r.knot_points()[1];
+            out.emplace_back(a.x * static_cast<double>(d.width()), a.y * static_cast<double>(d.height()));
+        }
+    return out;
+}
+
+}  // namespace
+
+TEST(DocumentTransform, VectorPathsMoveWithThePixels) {
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> apply;
+        std::vector<std::pair<double, double>> expected;  // where (10,5), (25,5), (25,15), (10,15) land
+    };
+    const std::vector<Case> cases{
+        {"rotate 90",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate90FlipNone); },
+         {{25, 10}, {25, 25}, {15, 25}, {15, 10}}},
+        {"flip x",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::RotateNoneFlipX); },
+         {{30, 5}, {15, 5}, {15, 15}, {30, 15}}},
+        {"rotate 270 flip y",
+         [](Document& d) { rotate_flip(d, imaging::RotateFlipType::Rotate270FlipY); },
+         {{5, 10}, {5, 25}, {15, 25}, {15, 10}}},
+        {"rotate 90 on the same canvas",
+         [](Document& d) {
+             rotate(d, 90.0f, false, Rgba{0, 0, 0, 0});
+         },
+         {{30, 5}, {30, 20}, {20, 20}, {20, 5}}},
+        {"crop",
+         [](Document& d) {
+             crop(d, Rect{4, 8, 24, 36});
+         },
+         {{2, 1}, {17, 1}, {17, 11}, {2, 11}}},
+        {"rotate 180 by angle",
+         [](Document& d) {
+             rotate(d, 180.0f, false, Rgba{0, 0, 0, 0});
+         },
+         {{30, 25}, {15, 25}, {15, 15}, {30, 15}}},
+        {"resize",
+         [](Document& d) { resize(d, 80, 60, imaging::ResizeSettings{}); },
+         {{20, 10}, {50, 10}, {50, 30}, {20, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document d = sample(false);
+        const Bytes records = path_records({{10, 5}, {25, 5}, {25, 15}, {10, 15}});
+        Bytes mask{0, 0, 0, 3, 0, 0, 0, 0};
+        mask.insert(mask.end(), records.begin(), records.end());
+        const_cast<Layer&>(layer_named(d, "Spot")).blocks().set_data(fourcc("vmsk"), mask);
+        d.resources().set_data(2000, records);
+        // A live rectangle over the same corners.
+        auto shape = std::make_shared<VectorShapeOriginSettings>(false, 0);
+        auto box = std::make_shared<VectorShapeBoundingBox>();
+        box->left = 10, box->top = 5, box->right = 25, box->bottom = 15;
+        shape->set_origin_shape_box(box);
+        const std::vector<double> corners{10, 5, 25, 5, 25, 15, 10, 15};
+        shape->set_origin_box_corners(drawing::ArrayArg<double>(corners));
+        VectorOriginationBlock origination;
+        set_origin_settings(origination, {shape});
+        const_cast<Layer&>(layer_named(d, "Spot")).blocks().set_data(fourcc("vogk"), encode(origination));
+        c.apply(d);
+        const Document again = reopened(d);
+        const auto& block = layer_named(again, "Spot").blocks().find(fourcc("vmsk"))->data;
+        const auto& path = again.resources().find(2000)->data;
+        const auto moved =
+            origin_settings(parse_vector_origination(layer_named(again, "Spot").blocks().find(fourcc("vogk"))->data));
+        ASSERT_EQ(moved.size(), 1u);
+        const VectorShapeTransform t = moved[0]->transform() ? *moved[0]->transform() : VectorShapeTransform{};
+        const VectorShapeBoundingBox& b = *moved[0]->origin_shape_box();
+        // The box as drawn: its corners through the shape's transform.
+        std::vector<std::pair<double, double>> drawn;
+        for (auto [x, y] : {std::pair{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}})
+            drawn.emplace_back(t.xx * x + t.yx * y + t.tx, t.xy * x + t.yy * y + t.ty);
+        std::vector<std::pair<double, double>> corner_points;
+        const std::vector<double>& c8 = *moved[0]->origin_box_corners();
+        for (std::size_t i = 0; i < 8; i += 2) corner_points.emplace_back(c8[i], c8[i + 1]);
+        auto rounded = [](std::vector<std::pair<double, double>> v) {
+            for (auto& [x, y] : v) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(rounded(drawn), rounded(c.expected));
+        EXPECT_EQ(corner_points.size(), c.expected.size());
+        for (std::size_t i = 0; i < corner_points.size(); ++i) {
+            EXPECT_NEAR(corner_points[i].first, c.expected[i].first, 1e-6) << i;
+            EXPECT_NEAR(corner_points[i].second, c.expected[i].second, 1e-6) << i;
+        }
+        for (const auto& got : {anchors(again, block, 8), anchors(again, path, 0)}) {
+            ASSERT_EQ(got.size(), c.expected.size());
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-4) << i;
+                EXPECT_NEAR(got[i].second, c.expected[i].second, 1e-4) << i;
+            }
+        }
+    }
+}
