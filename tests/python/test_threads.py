@@ -100,7 +100,7 @@ class SavesBesideEditsTest(unittest.TestCase):
 WAIT_FOR_A_SAVE_IN_A_CALLBACK = """
 import io, threading, time, vemora.psd as psd
 image = psd.fileformats.psd.PsdImage(%r)
-inside, saved = threading.Event(), threading.Event()
+inside = threading.Event()
 
 class Slow(io.RawIOBase):
     def __init__(self):
@@ -119,16 +119,16 @@ class Slow(io.RawIOBase):
             time.sleep(0.3)
         return self.data.write(b)
 
-def save():
-    image.save(Slow())
-    saved.set()
-
-t = threading.Thread(target=save)
+stream = Slow()
+t = threading.Thread(target=image.save, args=(stream,))
 t.start()
 inside.wait()
 width = image.width
-print("waited for the save:", saved.is_set(), width)
+# The save writes its last byte before it lets the document go; whether
+# its thread or this one takes the interpreter first after that is open.
+written = len(stream.data.getvalue())
 t.join()
+print("waited for the save:", written == len(stream.data.getvalue()) > 0, width)
 """
 
 
