@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -155,15 +156,32 @@ public:
             items.push_back(std::move(item));
         }
     }
-    // Items back to back while at least min_size bytes remain.
+    // Items back to back while at least min_size bytes remain, `most` of
+    // them at most.
     template <class T, class F>
-    void repeated(std::vector<T>& items, std::size_t min_size, F&& each) {
+    void repeated(std::vector<T>& items, std::size_t min_size, F&& each, std::size_t most = SIZE_MAX) {
         items.clear();
-        while (r_.remaining() >= min_size) {
+        while (r_.remaining() >= min_size && items.size() < most) {
             T item{};
             each(*this, item);
             items.push_back(std::move(item));
         }
+    }
+
+    // A section a four-character marker opens, when the record has one
+    // (`has`): the reader takes it when at least min_size bytes remain
+    // and they start with the marker, and leaves the bytes as they are
+    // otherwise. Whether the section is there.
+    template <class F>
+    bool marked(std::uint32_t marker, bool, std::size_t min_size, F&& body) {
+        const std::span<const std::uint8_t> a = r_.ahead();
+        if (a.size() < min_size || a.size() < 4) return false;
+        const std::uint32_t word =
+            (std::uint32_t(a[0]) << 24) | (std::uint32_t(a[1]) << 16) | (std::uint32_t(a[2]) << 8) | a[3];
+        if (word != marker) return false;
+        r_.skip(4);
+        body(*this);
+        return true;
     }
 
 private:
@@ -271,8 +289,16 @@ public:
         for (const T& item : items) each(*this, item);
     }
     template <class T, class F>
-    void repeated(const std::vector<T>& items, std::size_t, F&& each) {
+    void repeated(const std::vector<T>& items, std::size_t, F&& each, std::size_t = SIZE_MAX) {
         for (const T& item : items) each(*this, item);
+    }
+
+    template <class F>
+    bool marked(std::uint32_t marker, bool has, std::size_t, F&& body) {
+        if (!has) return false;
+        w_.u32(marker);
+        body(*this);
+        return true;
     }
 
 private:
