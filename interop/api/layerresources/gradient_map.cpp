@@ -199,9 +199,6 @@ std::shared_ptr<core::rawcolor::RawColor> GrdmResource::get_MaximumColor() {
 void GrdmResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
     set_limits(*this, true, v);
 }
-int32_t GrdmResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t GrdmResource::getsa_TypeToolKey() {
     return static_cast<int32_t>(kGrdm);
 }
