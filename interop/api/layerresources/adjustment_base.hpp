@@ -10,6 +10,7 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/adjustment_layer_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_base.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <memory>
 #include <span>
@@ -36,6 +37,8 @@ template <>
 inline constexpr auto parser_of<epsd::ChannelMixerBlock> = &epsd::parse_channel_mixer;
 template <>
 inline constexpr auto parser_of<epsd::PhotoFilterBlock> = &epsd::parse_photo_filter;
+template <>
+inline constexpr auto parser_of<epsd::GradientMapBlock> = &epsd::parse_gradient_map;
 
 // A settings block's payload becomes `data`; its framing follows the
 // writer's rules when the length changes.
