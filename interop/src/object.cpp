@@ -178,4 +178,13 @@ std::size_t live_handle_count() {
     return t.live.size();
 }
 
+void object_disposed(const Object& object) {
+    // The object name is the type's simple name, as the engine's own
+    // disposed objects give it.
+    std::string_view name = object.type().full_name();
+    name = name.substr(name.rfind('.') + 1);
+    throw engine::ObjectDisposedException("Cannot access a disposed object.\nObject name: '" + std::string(name) +
+                                          "'.");
+}
+
 }  // namespace vemora::interop

@@ -162,6 +162,8 @@ void release_handle(void* handle);    // null-tolerant
 const ObjectRef& handle_target(void* handle);
 // The object of a handle that must not be null (NullReferenceException).
 Object& deref_handle(void* handle);
+// ObjectDisposedException naming the object's type.
+[[noreturn]] void object_disposed(const Object& object);
 std::size_t live_handle_count();
 
 }  // namespace vemora::interop
