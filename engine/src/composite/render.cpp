@@ -493,7 +493,12 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
         const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
         apply(reach, v.feather, v.density, v.invert,
-              [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
+              [&](const psd::Rect& big, float* dst, std::size_t stride) {
+                  if (v.coverage)
+                      read_plane(v.coverage, v.coverage_rect, big, 0.0f, dst, stride);
+                  else
+                      v.path->render(big, dst, stride);
+              });
     }
     return true;
 }

@@ -373,6 +373,118 @@ TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
     EXPECT_EQ(at(Compositor(d).render(), 3, 0)[3], 255);
 }
 
+// A vector mask over the left half of a four-pixel row.
+VectorMaskBlock left_half() {
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
+                 knot(0.5, 1.0), knot(0.0, 1.0)};
+    return v;
+}
+
+TEST(Compositor, UserMaskRenderedFromTheVectorMask) {
+    // A user mask rendered from other data holds the vector mask times the
+    // pixel mask at full densities; the pixel mask is the real mask, and
+    // each mask takes its own density: (d R + 1 - d) (d V + 1 - d).
+    struct Case {
+        const char* what;
+        bool real;
+        std::uint8_t density;
+        Pixel alpha;  // of the four pixels
+    };
+    const Case cases[] = {
+        {"real mask, densities 128", true, 128, {255, 127, 127, 64}},
+        {"real mask, full densities", true, 255, {255, 0, 0, 0}},
+        {"no real mask: the vector mask alone", false, 128, {255, 255, 127, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = rgb_document(4, 1);
+        Layer& l = solid(d, "layer", {0, 0, 1, 4}, {255, 0, 0, 255});
+        l.blocks().set(left_half());
+        LayerMask m;
+        m.bounds = {0, 0, 1, 4};
+        m.flags = mask_flags::from_rendering_other_data | mask_flags::has_parameters;
+        m.parameters = 1 | 4;
+        m.user_density = m.vector_density = c.density;
+        m.has_real = c.real;
+        m.real_default_color = 255;
+        m.real_bounds = {0, 0, 1, 4};
+        l.mask() = m;
+        if (c.real) {
+            l.set_channel(channel_id::real_mask, {4, 1, 8}, {255, 0, 255, 0});
+            l.set_channel(channel_id::user_mask, {4, 1, 8}, {255, 0, 0, 0});
+        } else {
+            l.set_channel(channel_id::user_mask, {4, 1, 8}, {255, 255, 0, 0});
+        }
+        const Raster r = Compositor(d).render();
+        for (int x = 0; x < 4; ++x) EXPECT_NEAR(at(r, x, 0)[3], c.alpha[static_cast<std::size_t>(x)], 1) << "x " << x;
+    }
+    // A group's: the real mask fades it where its vector mask fills all.
+    Document d = rgb_document(2, 1);
+    const std::size_t g = d.add_group("group");
+    solid(d, "in the group", {0, 0, 1, 2}, {255, 0, 0, 255}, g);
+    Layer& folder = d.layers()[g + 1];
+    VectorMaskBlock all;
+    all.records = {PathRecord::path_fill_rule(), PathRecord::initial_fill_rule(true)};
+    folder.blocks().set(all);
+    LayerMask m;
+    m.bounds = m.real_bounds = {0, 0, 1, 1};
+    m.flags = mask_flags::from_rendering_other_data;
+    m.default_color = m.real_default_color = 255;
+    m.has_real = true;
+    folder.mask() = m;
+    folder.set_channel(channel_id::user_mask, {1, 1, 8}, {71});
+    folder.set_channel(channel_id::real_mask, {1, 1, 8}, {71});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 0, 0)[3], 71);
+    EXPECT_EQ(at(r, 1, 0)[3], 255);
+}
+
+TEST(Compositor, ShapeLayersShowTheirVectorMasksDensityBeyondTheirPixels) {
+    // A shape layer keeps its outline at full density in its pixels; the
+    // vector mask's density lets the fill through everywhere else, and its
+    // feather spreads the stored edge.
+    for (double feather : {0.0, 1.0}) {
+        SCOPED_TRACE("feather " + std::to_string(feather));
+        Document d = rgb_document(6, 9);
+        solid(d, "white", {0, 0, 9, 6}, {255, 255, 255, 255});
+        Layer& l = solid(d, "shape", {0, 0, 9, 3}, {255, 0, 0, 255});
+        std::vector<std::uint8_t> edge;
+        for (int y = 0; y < 9; ++y) edge.insert(edge.end(), {255, 255, 128});
+        l.set_channel(channel_id::transparency, {3, 9, 8}, edge);
+        descriptor::Descriptor soco;
+        soco.set("Clr ", descriptor::Value::of_object(vemora::engine::testing::rgb_color(255, 0, 0)));
+        l.blocks().set_data(fourcc("SoCo"), descriptor::write_versioned(soco));
+        l.blocks().set(left_half());
+        LayerMask m;  // parameters alone: no pixel mask
+        m.default_color = 255;
+        m.flags = mask_flags::has_parameters;
+        m.parameters = 4 | (feather > 0 ? 8 : 0);
+        m.vector_density = 204;  // 80%
+        m.vector_feather = feather;
+        l.mask() = m;
+        const Compositor c(d);
+        const Raster r = c.render();
+        if (feather == 0) {
+            expect_near(at(r, 0, 4), {255, 0, 0, 255}, 0, "inside the outline");
+            expect_near(at(r, 2, 4), {255, 102, 102, 255}, 1, "its stored edge, at 0.8 of half plus 0.2");
+            expect_near(at(r, 5, 4), {255, 204, 204, 255}, 1, "beyond the pixels: 20% of the fill");
+        } else {
+            // 0.8 of the stored edge blurred by a Gaussian of one pixel
+            // (0.76 at x 1, 0.50 at x 2, 0.19 at x 3), plus 0.2.
+            EXPECT_NEAR(at(r, 1, 4)[1], 48, 1);
+            EXPECT_NEAR(at(r, 2, 4)[1], 102, 2);
+            EXPECT_NEAR(at(r, 3, 4)[1], 165, 2);
+            EXPECT_NEAR(at(r, 5, 4)[1], 204, 1);
+            const std::vector<std::string> report = c.report();
+            EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
+                return line.find("mask feather drawn from its settings") != std::string::npos;
+            }));
+        }
+    }
+}
+
 TEST(Compositor, KnockoutPunchesToTheGroupBackdrop) {
     Document d = rgb_document(1, 1);
     solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
