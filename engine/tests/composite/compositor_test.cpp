@@ -969,24 +969,118 @@ TEST(CompositorAdjustments, ColourLookupAppliesTheTableItHolds) {
     expect_near(at(r, 1, 0), {55, 155, 255, 255}, 1, "looked up");
 }
 
-TEST(CompositorAdjustments, InAPassThroughGroupThatLayersClipToAdjustmentsChangeOnlyItsLayers) {
-    // A pass-through group's invert changes all beneath it; once a layer
-    // is clipped to the group, only what the group's own layers drew.
-    for (bool clipped : {false, true}) {
-        SCOPED_TRACE(clipped ? "a layer clipped to the group" : "nothing clipped");
+TEST(CompositorAdjustments, InAPassThroughGroupAdjustmentsChangeAllBeneathThem) {
+    // A pass-through group's invert changes all beneath it, whether or not
+    // a layer is clipped to the group; the clipped layer shows within the
+    // shape of the group's own layers (which the invert does not extend).
+    struct Case {
+        const char* what;
+        bool clipped;
+        std::uint8_t clipped_opacity;
+        Pixel layer;
+    };
+    const Case cases[] = {
+        {"nothing clipped", false, 0, {55, 155, 255, 255}},
+        {"a layer clipped to the group, at opacity 0", true, 0, {55, 155, 255, 255}},
+        {"a black layer clipped to the group", true, 255, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
         solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
         const std::size_t g = d.add_group("group");
         solid(d, "in the group", {0, 1, 1, 2}, {200, 100, 0, 255}, g);
         d.add_layer("invert", {}, g + 1).blocks().set_data(fourcc("nvrt"), {});
-        if (clipped) {
-            Layer& c = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
-            c.set_clipping(1);
-            c.set_opacity(0);
+        if (c.clipped) {
+            Layer& l = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
+            l.set_clipping(1);
+            l.set_opacity(c.clipped_opacity);
         }
         const Raster r = Compositor(d).render();
-        expect_near(at(r, 0, 0), clipped ? Pixel{10, 20, 30, 255} : Pixel{245, 235, 225, 255}, 0, "the backdrop");
-        expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "the group's layer");
+        expect_near(at(r, 0, 0), {245, 235, 225, 255}, 0, "the backdrop");
+        expect_near(at(r, 1, 0), c.layer, 0, "the group's layer");
+    }
+}
+
+TEST(CompositorAdjustments, PassThroughGroupsDrawAsTheirLayersWouldOutsideThem) {
+    // A pass-through group's layers blend straight onto what lies beneath
+    // the group, clipping stacks and adjustments included: at full opacity
+    // the group draws as its layers would without it, and at half opacity
+    // it fades that in over the backdrop.
+    enum Layering { Exclusion, ClippedBelowExposure, ExposureClipped, ClippedToExposure };
+    struct Case {
+        const char* what;
+        Layering layering;
+    };
+    const Case cases[] = {
+        {"an exclusion base with an exclusion layer clipped to it", Exclusion},
+        {"exposure over a base and the layer clipped to it", ClippedBelowExposure},
+        {"exposure clipped to a base", ExposureClipped},
+        {"a layer clipped to an exposure", ClippedToExposure},
+    };
+    constexpr int w = 6;
+    auto backdrop = [] {
+        Document d = rgb_document(w, 1);
+        solid(d, "backdrop", {0, 0, 1, w}, {90, 120, 150, 255});
+        solid(d, "left", {0, 0, 1, 2}, {250, 30, 10, 255});
+        return d;
+    };
+    auto build = [&](Layering layering, bool grouped, std::uint8_t opacity) {
+        Document d = backdrop();
+        std::optional<std::size_t> at_index;
+        if (grouped) at_index = d.add_group("pass through");
+        auto place = [&]() {
+            const std::optional<std::size_t> i = at_index;
+            if (at_index) ++*at_index;
+            return i;
+        };
+        auto layer = [&](Rect r, Pixel p) -> Layer& { return solid(d, "layer", r, p, place()); };
+        auto exposure = [&]() -> Layer& {
+            ExposureBlock e;
+            e.exposure = 1.2;
+            e.offset = 0.02;
+            e.gamma = 0.8;
+            Layer& l = d.add_layer("exposure", {}, place());
+            l.blocks().set_data(fourcc("expA"), encode(e));
+            return l;
+        };
+        Layer& base = layer({0, 1, 1, 5}, {200, 100, 50, 180});
+        switch (layering) {
+            case Exclusion: {
+                base.set_blend_mode(BlendMode::Exclusion);
+                Layer& l = layer({0, 2, 1, 6}, {0, 80, 255, 200});
+                l.set_clipping(1);
+                l.set_blend_mode(BlendMode::Exclusion);
+                break;
+            }
+            case ClippedBelowExposure:
+                layer({0, 2, 1, 6}, {0, 80, 255, 200}).set_clipping(1);
+                exposure();
+                break;
+            case ExposureClipped:
+                exposure().set_clipping(1);
+                break;
+            case ClippedToExposure:
+                exposure();
+                layer({0, 3, 1, 6}, {0, 80, 255, 128}).set_clipping(1);
+                break;
+        }
+        for (Layer& l : d.layers())
+            if (l.is_group()) l.set_opacity(opacity);
+        return Compositor(d).render();
+    };
+    const Raster beneath = Compositor(backdrop()).render();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Raster flat = build(c.layering, false, 255), whole = build(c.layering, true, 255),
+                     half = build(c.layering, true, 128);
+        for (int x = 0; x < w; ++x) {
+            expect_near(at(whole, x, 0), at(flat, x, 0), 0, "at full opacity, x " + std::to_string(x));
+            const Pixel b = at(beneath, x, 0), f = at(flat, x, 0);
+            Pixel faded;
+            for (std::size_t i = 0; i < 4; ++i) faded[i] = static_cast<int>(std::lround(b[i] + (f[i] - b[i]) * 128 / 255.0));
+            expect_near(at(half, x, 0), faded, 1, "at half opacity, x " + std::to_string(x));
+        }
     }
 }
 
