@@ -399,12 +399,20 @@ struct Builder {
 
     // A shape layer stores its outline at full density and unfeathered,
     // within its bounds; a vector mask of lower density, or feathered,
-    // shows the fill beyond them. A solid colour then covers the plane,
-    // and the stored transparency is the outline, as Photoshop rasterised
-    // it, that the vector mask's density and feather act on.
+    // shows the fill beyond them. The fill, drawn from its settings, then
+    // covers the plane, and the stored transparency is the outline, as
+    // Photoshop rasterised it, that the vector mask's density and feather
+    // act on.
     void fade_outline(Node& n, const psd::Layer& l) {
+        if (!n.alpha) return;
         const auto color = solid_color(l);
-        if (!color || !n.alpha) return;
+        std::shared_ptr<const LayerContent> drawn;
+        if (!color) {
+            std::string why;
+            drawn = fill_layer_content(doc, l, plan.channels, why);
+            if (!drawn) return;  // the stored pixels stay what is drawn
+            note(n, quoted(l) + ": fill layer drawn from its settings, an approximation of Photoshop's");
+        }
         VectorMask v = *n.outline;
         v.coverage = n.alpha;
         v.coverage_rect = n.bounds;
@@ -412,6 +420,7 @@ struct Builder {
         n.vector_mask = v;
         n.outline.reset();
         n.solid = color;
+        n.content = std::move(drawn);
         n.color = {};
         n.alpha = nullptr;
         n.bounds = everywhere;
