@@ -362,11 +362,13 @@ Pixel vibrance(const psd::VibranceSettings& v) {
 
 // Colour balance: each tonal range moves a channel by its setting (in
 // levels at full weight) times the range's weight at that channel's own
-// value: shadows most in the darks, highlights in the lights, midtones
-// about the middle, with raising and lowering weighed apart (a shadow
-// raise fades out toward the middle, a shadow lowering reaches further).
-// The ranges act one after another, each on what the one before left;
-// with luminosity kept the pixel's lightness is restored.
+// value, raising and lowering weighed apart: a highlights raise and a
+// shadows lowering act almost fully everywhere but near black (near
+// white for the shadows), while the midtones, a highlights lowering and
+// a shadows raise act most about the middle and not at all at black or
+// white. The ranges act one after another (shadows, midtones,
+// highlights), each on what the one before left; with luminosity kept
+// the pixel's lightness is restored.
 class BalanceWeights {
 public:
     // The weight of a range at a value (0..1) for a raise or a lowering.
@@ -375,8 +377,9 @@ public:
     static double highlights(double v, bool raise) { return raise ? steep(v) : middle(v); }
 
 private:
-    // Near 1 away from black, falling to 0 at it.
+    // 0.075 at 0, 0.875 at a quarter of the scale, 0.96 at half, 1.07 at 1.
     static double steep(double v) { return 1.075 - 1 / (v * 255 / 16 + 1); }
+    // 0.667 at the middle, 0 at both ends.
     static double middle(double v) {
         const double t = (v * 255 - 127) / 127;
         return 0.667 * (1 - t * t);
