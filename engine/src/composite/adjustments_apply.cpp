@@ -360,22 +360,45 @@ Pixel vibrance(const psd::VibranceSettings& v) {
     };
 }
 
-// Colour balance: each tonal range shifts the channels by its weight at
-// the pixel's lightness; with luminosity kept the lightness is restored.
+// Colour balance: each tonal range moves a channel by its setting (in
+// levels at full weight) times the range's weight at that channel's own
+// value, raising and lowering weighed apart: a highlights raise and a
+// shadows lowering act almost fully everywhere but near black (near
+// white for the shadows), while the midtones, a highlights lowering and
+// a shadows raise act most about the middle and not at all at black or
+// white. The ranges act one after another (shadows, midtones,
+// highlights), each on what the one before left; with luminosity kept
+// the pixel's lightness is restored.
+class BalanceWeights {
+public:
+    // The weight of a range at a value (0..1) for a raise or a lowering.
+    static double shadows(double v, bool raise) { return raise ? middle(v) : steep(1 - v); }
+    static double midtones(double v) { return middle(v); }
+    static double highlights(double v, bool raise) { return raise ? steep(v) : middle(v); }
+
+private:
+    // 0.075 at 0, 0.875 at a quarter of the scale, 0.96 at half, 1.07 at 1.
+    static double steep(double v) { return 1.075 - 1 / (v * 255 / 16 + 1); }
+    // 0.667 at the middle, 0 at both ends.
+    static double middle(double v) {
+        const double t = (v * 255 - 127) / 127;
+        return 0.667 * (1 - t * t);
+    }
+};
+
 Pixel color_balance(const psd::ColorBalanceBlock& b) {
     const auto r = b.ranges;
     const bool keep = b.preserve_luminosity != 0;
     return [=](double* c) {
         const double l = to_hsl(c).l;
-        constexpr double a = 0.25, t = 0.333, scale = 0.7;
-        const double ws = std::clamp((l - t) / -a + 0.5, 0.0, 1.0) * scale;
-        const double wm =
-            std::clamp((l - t) / a + 0.5, 0.0, 1.0) * std::clamp((l + t - 1) / -a + 0.5, 0.0, 1.0) * scale;
-        const double wh = std::clamp((l + t - 1) / a + 0.5, 0.0, 1.0) * scale;
-        for (int i = 0; i < 3; ++i)
-            c[i] = clamp01(c[i] + (ws * r[0][static_cast<std::size_t>(i)] + wm * r[1][static_cast<std::size_t>(i)] +
-                                   wh * r[2][static_cast<std::size_t>(i)]) /
-                                      100.0);
+        for (std::size_t i = 0; i < 3; ++i) {
+            double v = c[i];
+            const double s = r[0][i], m = r[1][i], h = r[2][i];
+            v = clamp01(v + s * BalanceWeights::shadows(v, s > 0) / 255);
+            v = clamp01(v + m * BalanceWeights::midtones(v) / 255);
+            v = clamp01(v + h * BalanceWeights::highlights(v, h > 0) / 255);
+            c[i] = v;
+        }
         if (keep) {
             Hsl x = to_hsl(c);
             x.l = l;
@@ -511,7 +534,8 @@ Pixel through_lab(Pixel inner, double scale) {
 }
 
 // Photo filter: the colour seen through a filter of the given colour and
-// density; with luminosity kept the pixel's luminosity is restored.
+// density, in light; with luminosity kept the pixel's luminosity is
+// restored.
 Pixel photo_filter(const psd::PhotoFilterBlock& b) {
     double f[3] = {1, 1, 1};
     if (b.version >= 3) {
@@ -528,9 +552,14 @@ Pixel photo_filter(const psd::PhotoFilterBlock& b) {
     }
     const double d = std::clamp(b.density, 0, 100) / 100.0;
     const bool keep = b.preserve_luminosity != 0;
+    // The filter passes its share of each primary's light: the light of
+    // the pixel (not its encoded value) is what the density mixes.
+    double pass[3];
+    for (int i = 0; i < 3; ++i) pass[i] = 1 - d + d * color::srgb_to_linear_extended(f[i]);
     return [=](double* c) {
         const double l = luma(c);
-        for (int i = 0; i < 3; ++i) c[i] = c[i] * (1 - d) + c[i] * f[i] * d;
+        for (int i = 0; i < 3; ++i)
+            c[i] = color::linear_to_srgb_extended(color::srgb_to_linear_extended(clamp01(c[i])) * pass[i]);
         if (keep) {
             set_luma(c, l);
             for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);

@@ -86,8 +86,8 @@ const std::map<std::string, std::string> drawn_known = {
 // mended (then it must come off this list).
 const std::map<std::string, std::string> drawn_pending = {
     {"psdtools/fill_adjustments.psd",
-     "sixteen adjustments over shapes, of which brightness/contrast, vibrance, colour balance and photo filter are "
-     "not Photoshop's yet (the pattern overlay beneath them is placed as Photoshop places it)"},
+     "sixteen adjustments over shapes, all over the whole canvas; brightness/contrast, colour balance and photo "
+     "filter are still a few levels from Photoshop's (white comes out 225, 207, 194 for 230, 207, 200)"},
 };
 
 // Files checked a second time with their shape layers drawn from their

@@ -335,6 +335,68 @@ TEST(AdjustmentKinds, ColourKindsInEveryMode) {
     }
 }
 
+TEST(AdjustmentKinds, ColourBalanceAndPhotoFilterInEveryMode) {
+    // Colour balance: each range moves each channel by its weight at that
+    // channel's value, range after range; the midtones' weight at 128 is
+    // 0.667, so +100 lifts red there by 66.7 levels. Photo filter: each
+    // channel's light times 1 - density + density x the filter's light.
+    psd::ColorBalanceBlock mid_red;
+    mid_red.ranges[1] = {100, 0, 0};
+    mid_red.preserve_luminosity = 0;
+    psd::ColorBalanceBlock mixed;  // shadows, midtones, highlights
+    mixed.ranges = {{{-4, 2, -5}, {10, 4, -9}, {1, -9, -3}}};
+    mixed.preserve_luminosity = 0;
+    psd::ColorBalanceBlock mixed_kept = mixed;
+    mixed_kept.preserve_luminosity = 1;
+    psd::PhotoFilterBlock orange;
+    orange.version = 2;
+    orange.color_space = 0;
+    orange.components = {-1, -32768, 0, 0};  // 65535, 32768, 0 as stored
+    orange.density = 50;
+    orange.preserve_luminosity = 0;
+    psd::PhotoFilterBlock orange_kept = orange;
+    orange_kept.preserve_luminosity = 1;
+    const std::vector<Kind> kinds = {
+        {"colour balance, midtones to red", mid_red,
+         {{{128, 128, 128}, {194.7, 128, 128}}, {{200, 40, 60}, {244.66, 40, 60}}}, 0.6, false},
+        {"colour balance, every range", mixed,
+         {{{209, 209, 209}, {210.84, 207.96, 199.85}},
+          {{42, 42, 42}, {42.17, 40.78, 33.06}},
+          {{30, 160, 220}, {29.13, 158.22, 212.07}}},
+         0.6, false},
+        {"colour balance, luminosity kept", mixed_kept,
+         {{{209, 209, 209}, {214.09, 211.42, 203.91}},
+          {{42, 42, 42}, {47.09, 45.53, 36.91}},
+          {{30, 160, 220}, {30.19, 163.99, 219.81}}},
+         0.6, false},
+        {"photo filter", orange, {{{200, 100, 50}, {200, 78.59, 33.94}}, {{128, 128, 128}, {128, 101.33, 92.37}}}, 0.6, false},
+        {"photo filter, luminosity kept", orange_kept,
+         {{{200, 100, 50}, {214.4, 92.99, 48.34}}, {{128, 128, 128}, {147.65, 120.98, 112.03}}}, 0.6, false},
+    };
+    for (const Kind& k : kinds) check(k);
+}
+
+TEST(AdjustmentKinds, ColourBalanceThenPhotoFilterAsPhotoshopDrewThem) {
+    // Measured in a Photoshop document: white, darkened to gray 209 by the
+    // layers beneath, then a colour balance of every range with luminosity
+    // kept, then the warming filter (Lab 67.06, 32, 120) at 25% with
+    // luminosity kept, came out 230, 207, 200. Blue is what a filter
+    // mixed by encoded value gets wrong (179).
+    psd::ColorBalanceBlock balance;
+    balance.ranges = {{{-4, 2, -5}, {10, 4, -9}, {1, -9, -3}}};
+    psd::PhotoFilterBlock warming;
+    warming.version = 2;
+    warming.color_space = 7;
+    warming.components = {6706, 3200, 12000, 0};
+    warming.density = 25;
+    for (int depth : {8, 16, 32}) {
+        const Levels got = run(warming, ColorMode::RGB, depth, run(balance, ColorMode::RGB, depth, {209, 209, 209}));
+        EXPECT_NEAR(got[0], 230, 6) << depth;
+        EXPECT_NEAR(got[1], 207, 6) << depth;
+        EXPECT_NEAR(got[2], 200, 7) << depth;
+    }
+}
+
 // A hue/saturation record of its master values and six ranges (borders,
 // then hue, saturation, lightness).
 psd::HueSaturationBlock hue_saturation(std::array<std::int16_t, 3> master,
