@@ -554,12 +554,27 @@ Pixel photo_filter(const psd::PhotoFilterBlock& b) {
     const bool keep = b.preserve_luminosity != 0;
     // The filter passes its share of each primary's light: the light of
     // the pixel (not its encoded value) is what the density mixes.
-    double pass[3];
-    for (int i = 0; i < 3; ++i) pass[i] = 1 - d + d * color::srgb_to_linear_extended(f[i]);
+    // Each channel's change is a curve of its own value, sampled once and
+    // read back in straight lines between the samples.
+    constexpr int samples = 4096;
+    auto curves = std::make_shared<std::array<std::vector<double>, 3>>();
+    for (int i = 0; i < 3; ++i) {
+        const double pass = 1 - d + d * color::srgb_to_linear_extended(f[i]);
+        std::vector<double>& curve = (*curves)[static_cast<std::size_t>(i)];
+        curve.resize(samples + 1);
+        for (int k = 0; k <= samples; ++k)
+            curve[static_cast<std::size_t>(k)] =
+                color::linear_to_srgb_extended(color::srgb_to_linear_extended(double(k) / samples) * pass);
+    }
     return [=](double* c) {
         const double l = luma(c);
-        for (int i = 0; i < 3; ++i)
-            c[i] = color::linear_to_srgb_extended(color::srgb_to_linear_extended(clamp01(c[i])) * pass[i]);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double x = clamp01(c[i]) * samples;
+            const int k = std::min(static_cast<int>(x), samples - 1);
+            const double t = x - k;
+            const std::vector<double>& curve = (*curves)[i];
+            c[i] = curve[static_cast<std::size_t>(k)] * (1 - t) + curve[static_cast<std::size_t>(k) + 1] * t;
+        }
         if (keep) {
             set_luma(c, l);
             for (int i = 0; i < 3; ++i) c[i] = clamp01(c[i]);
