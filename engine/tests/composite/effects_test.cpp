@@ -957,6 +957,46 @@ TEST(LayerEffects, AStrokeFollowsAnAntialiasedEdge) {
     }
 }
 
+TEST(LayerEffects, AnOutsideStrokeReachesFromTheMostCoveredEdgeNearby) {
+    // A 1 px black stroke beyond a shape of a few partly covered pixels,
+    // as in the hole of a thin antialiased frame, over white. A clear
+    // pixel with a pixel covered 90% on its left and one covered 10% above
+    // takes 90% from the left, whichever comes first; one with only faint
+    // pixels beside it and a pixel covered 71% a diagonal step away, which
+    // faint pixels surround, takes 1 + 0.71 - sqrt 2 of it. The same
+    // whether or not a checkered patch far to the right gives the layer an
+    // edge too long to measure out from pixel by pixel.
+    auto draw = [](bool checkered) {
+        Document d = Document::create(40, 12, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 12, 40}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {0, 0, 12, 40}, {255, 0, 0, 255});
+        const PlaneFormat f{40, 12, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 0);
+        auto set = [&](int x, int y, int v) {
+            alpha[static_cast<std::size_t>(y) * 40 + x] = static_cast<std::uint8_t>(v);
+        };
+        set(4, 5, 230), set(5, 4, 26);
+        set(11, 6, 182), set(11, 5, 6), set(10, 6, 6), set(12, 6, 6), set(11, 7, 6);
+        if (checkered)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 18; x < 40; ++x) set(x, y, (x + y) % 2 ? 255 : 0);
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", "OutF"));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(1));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        return Compositor(d).render();
+    };
+    for (const bool checkered : {false, true}) {
+        SCOPED_TRACE(checkered ? "checkered" : "plain");
+        const Raster r = draw(checkered);
+        EXPECT_NEAR(at(r, 5, 5)[1], 255 - 230, 2);
+        EXPECT_NEAR(at(r, 6, 4)[1], 255 - 26, 2);
+        EXPECT_NEAR(at(r, 10, 5)[1], 255 * (std::sqrt(2.0) - 182 / 255.0), 2);
+    }
+}
+
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
