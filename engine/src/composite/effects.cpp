@@ -541,9 +541,11 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         // disc reaches as far.
         const float* row = g.v.data() + static_cast<std::size_t>(y) * w;
         auto less_beside = [&](int x) {
-            const double own = from.into(row[x]) - (std::sqrt(2.0) - 1);
-            return (x > 0 && from.into(row[x - 1]) < own) || (x + 1 < w && from.into(row[x + 1]) < own) ||
-                   (y > 0 && from.into(row[x - w]) < own) || (y + 1 < h && from.into(row[x + w]) < own);
+            // (Growing from any coverage, values above 1 count as 1.)
+            constexpr float step = 0.41421356f;
+            const float own = std::min(row[x], 1.0f) - step;
+            return (x > 0 && row[x - 1] < own) || (x + 1 < w && row[x + 1] < own) || (y > 0 && row[x - w] < own) ||
+                   (y + 1 < h && row[x + w] < own);
         };
         // Eight flags at a time: covered, with a neighbour that is not, or
         // covered partly.
@@ -596,7 +598,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
     thread_local std::vector<std::uint64_t> nearest;
     thread_local std::vector<std::pair<int, int>> runs;
     best.assign(static_cast<std::size_t>(w), none);
-    nearest.assign(static_cast<std::size_t>(w), no_one);
+    if (!from.any) nearest.assign(static_cast<std::size_t>(w), no_one);
     into.resize(edge_value.size());
     for (std::size_t i = 0; i < edge_value.size(); ++i) into[i] = static_cast<float>(by + from.into(edge_value[i]));
     // Outer strokes measure chamfer lengths, the others straight distances.
@@ -647,7 +649,7 @@ bool grow_from_edge(Plane& g, double by, int reach, const psd::Rect* support, Gr
         for (const auto& [r0, r1] : runs) {
             for (int x = std::max(r0, done + 1); x <= r1; ++x) {
                 float b = best[static_cast<std::size_t>(x)];
-                if (const std::uint64_t k = nearest[static_cast<std::size_t>(x)]; k != no_one) {
+                if (const std::uint64_t k = from.any ? no_one : nearest[static_cast<std::size_t>(x)]; k != no_one) {
                     const std::size_t at = static_cast<std::size_t>(k & 0xFFFFFFFFu);
                     b = static_cast<float>(by + from.into(edge_value[at]) - std::sqrt(static_cast<float>(k >> 32)));
                     nearest[static_cast<std::size_t>(x)] = no_one;
@@ -715,6 +717,7 @@ psd::Rect grow(Plane& g, double by, const psd::Rect* support = nullptr, bool any
             for (int j = 0; j < most.w; ++j) {
                 const int x = sign > 0 ? j : most.w - 1 - j;
                 float& v = most.at(x, y);
+                if (v >= 1) continue;  // as far as a disc reaches
                 for (const Step& st : steps) {
                     const int sx = x + sign * st.dx, sy = y + sign * st.dy;
                     if (sx >= 0 && sx < most.w && sy >= 0 && sy < most.h) v = std::max(v, most.at(sx, sy) - st.length);
