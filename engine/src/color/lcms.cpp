@@ -17,6 +17,20 @@ cmsColorSpaceSignature space_of(ColorModel model) {
     }
 }
 
+cmsUInt32Number format_of(ColorModel model, Real real) {
+    const bool d = real == Real::Double;
+    switch (model) {
+        case ColorModel::Gray:
+            return d ? TYPE_GRAY_DBL : TYPE_GRAY_FLT;
+        case ColorModel::CMYK:
+            return d ? TYPE_CMYK_DBL : TYPE_CMYK_FLT;
+        case ColorModel::Lab:
+            return d ? TYPE_Lab_DBL : TYPE_Lab_FLT;
+        default:
+            return d ? TYPE_RGB_DBL : TYPE_RGB_FLT;
+    }
+}
+
 Profile read(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return nullptr;
     return Profile(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())));

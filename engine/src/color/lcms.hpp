@@ -28,6 +28,11 @@ using Transform = std::unique_ptr<void, TransformDelete>;
 // LittleCMS's colour space of a raster colour model.
 cmsColorSpaceSignature space_of(ColorModel model);
 
+// LittleCMS's pixel format of a raster colour model's channels, without
+// alpha, as floats or as doubles.
+enum class Real { Float, Double };
+cmsUInt32Number format_of(ColorModel model, Real real);
+
 // The profile of these bytes; null when LittleCMS cannot read them, or
 // (given a space) when they describe another colour space.
 Profile read(std::span<const std::uint8_t> bytes);

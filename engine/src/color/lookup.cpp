@@ -23,19 +23,6 @@ const char* model_name(ColorModel m) {
     }
 }
 
-cmsUInt32Number double_type(ColorModel m) {
-    switch (m) {
-        case ColorModel::Gray:
-            return TYPE_GRAY_DBL;
-        case ColorModel::CMYK:
-            return TYPE_CMYK_DBL;
-        case ColorModel::Lab:
-            return TYPE_Lab_DBL;
-        default:
-            return TYPE_RGB_DBL;
-    }
-}
-
 }  // namespace
 
 LookupTransform::LookupTransform(Kind kind, std::span<const std::uint8_t> profile, ColorModel model,
@@ -44,7 +31,7 @@ LookupTransform::LookupTransform(Kind kind, std::span<const std::uint8_t> profil
     if (profile.empty()) throw NotSupportedException("The colour lookup holds no profile.");
     const lcms::Profile lookup = lcms::read(profile);
     if (!lookup) throw ImageLoadException("The colour lookup's profile cannot be read.");
-    const cmsUInt32Number type = double_type(model);
+    const cmsUInt32Number type = lcms::format_of(model, lcms::Real::Double);
     const cmsColorSpaceSignature space = lcms::space_of(model);
     const cmsUInt32Number flags = cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE;
     if (kind == Kind::DeviceLink) {

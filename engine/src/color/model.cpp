@@ -34,19 +34,6 @@ Profile profile_for(ColorModel m, const std::vector<std::uint8_t>& bytes) {
     return lcms::default_for(m);
 }
 
-cmsUInt32Number float_type(ColorModel m) {
-    switch (m) {
-        case ColorModel::Gray:
-            return TYPE_GRAY_FLT;
-        case ColorModel::CMYK:
-            return TYPE_CMYK_FLT;
-        case ColorModel::Lab:
-            return TYPE_Lab_FLT;
-        default:
-            return TYPE_RGB_FLT;
-    }
-}
-
 float read_sample(const std::uint8_t* p, SampleType t) {
     switch (t) {
         case SampleType::UInt8:
@@ -174,13 +161,14 @@ ModelConverter::ModelConverter(PixelFormat from, PixelFormat to, const ModelProf
         return h;
     };
     if (src && dst) {
-        t.first = make(src, float_type(from.model), dst, float_type(to.model));
+        t.first = make(src, lcms::format_of(from.model, lcms::Real::Float), dst,
+                       lcms::format_of(to.model, lcms::Real::Float));
     } else if (src) {
         if (from.model != ColorModel::RGB || !profiles.source.empty())
-            t.first = make(src, float_type(from.model), srgb, TYPE_RGB_FLT);
+            t.first = make(src, lcms::format_of(from.model, lcms::Real::Float), srgb, TYPE_RGB_FLT);
     } else if (dst) {
         if (to.model != ColorModel::RGB || !profiles.target.empty())
-            t.second = make(srgb, TYPE_RGB_FLT, dst, float_type(to.model));
+            t.second = make(srgb, TYPE_RGB_FLT, dst, lcms::format_of(to.model, lcms::Real::Float));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
+#include "color/profiles.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -235,23 +236,12 @@ TEST(ColorConvert, LinearEncodingExposureAndManagedRgb) {
 }
 
 TEST(ColorModels, GrayToneCurveOfAProfile) {
-    cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-    cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-    cmsFreeToneCurve(curve);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(gray, nullptr, &size);
-    std::vector<std::uint8_t> icc(size);
-    cmsSaveProfileToMem(gray, icc.data(), &size);
-    cmsCloseProfile(gray);
+    const std::vector<std::uint8_t> icc = vemora::engine::testing::gray_gamma_profile(1.8);
     const std::vector<float> t = gray_tone_curve(icc, 256);
     ASSERT_EQ(t.size(), 256u);
     for (std::size_t i : {0u, 64u, 128u, 255u}) EXPECT_NEAR(t[i], std::pow(i / 255.0, 1.8), 1e-4) << i;
     // Not a gray profile, or none: no curve.
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsSaveProfileToMem(srgb, nullptr, &size);
-    std::vector<std::uint8_t> rgb(size);
-    cmsSaveProfileToMem(srgb, rgb.data(), &size);
-    cmsCloseProfile(srgb);
+    const std::vector<std::uint8_t> rgb = vemora::engine::testing::profile_bytes(cmsCreate_sRGBProfile());
     EXPECT_TRUE(gray_tone_curve(rgb, 256).empty());
     EXPECT_TRUE(gray_tone_curve({}, 256).empty());
     const std::uint8_t junk[] = {1, 2, 3};

@@ -3,6 +3,7 @@
 #include "vemora/engine/composite/adjustments_apply.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/descriptor.hpp"
+#include "color/profiles.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -82,18 +83,9 @@ struct ProfileCloser {
     void operator()(void* p) const { cmsCloseProfile(p); }
 };
 
-std::vector<std::uint8_t> saved(cmsHPROFILE p) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> out(size);
-    cmsSaveProfileToMem(p, out.data(), &size);
-    cmsCloseProfile(p);
-    return out;
-}
-
 // An abstract profile that raises lightness by 10 (of 100) and nothing else.
 std::vector<std::uint8_t> lighter_abstract() {
-    return saved(cmsCreateBCHSWabstractProfile(17, 10, 1, 0, 0, 0, 0));
+    return vemora::engine::testing::profile_bytes(cmsCreateBCHSWabstractProfile(17, 10, 1, 0, 0, 0, 0));
 }
 
 psd::descriptor::Descriptor profile_descriptor(const char* kind, std::vector<std::uint8_t> icc) {
@@ -245,7 +237,7 @@ TEST(ColorLookupLayer, ProfilesApplyThroughTheDocumentsColour) {
         cmsHPROFILE lighter = cmsOpenProfileFromMem(abstract.data(), static_cast<cmsUInt32Number>(abstract.size()));
         cmsHPROFILE chain[3] = {srgb, lighter, srgb};
         cmsHTRANSFORM t = cmsCreateMultiprofileTransform(chain, 3, TYPE_RGB_DBL, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
-        link = saved(cmsTransform2DeviceLink(t, 4.3, 0));
+        link = vemora::engine::testing::profile_bytes(cmsTransform2DeviceLink(t, 4.3, 0));
         cmsDeleteTransform(t);
         cmsCloseProfile(lighter);
         cmsCloseProfile(srgb);

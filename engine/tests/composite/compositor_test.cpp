@@ -10,6 +10,7 @@
 
 #include "support/descriptors.hpp"
 #include "support/layers.hpp"
+#include "color/profiles.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -808,17 +809,7 @@ TEST(CompositorAdjustments, ExposureInGrayTakesTheDocumentsToneCurve) {
         ExposureBlock e;
         e.exposure = 1;
         adjustment(d, "expA", encode(e));
-        if (profile) {
-            cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
-            cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), curve);
-            cmsFreeToneCurve(curve);
-            cmsUInt32Number size = 0;
-            cmsSaveProfileToMem(gray, nullptr, &size);
-            std::vector<std::uint8_t> icc(size);
-            cmsSaveProfileToMem(gray, icc.data(), &size);
-            cmsCloseProfile(gray);
-            d.resources().set_data(resource_id::icc_profile, std::move(icc));
-        }
+        if (profile) d.resources().set_data(resource_id::icc_profile, vemora::engine::testing::gray_gamma_profile(1.8));
         return d;
     };
     const Document tagged = document(true), plain = document(false);

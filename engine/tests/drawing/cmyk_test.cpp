@@ -5,6 +5,7 @@
 #include "vemora/engine/color/icc.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/stream.hpp"
+#include "color/profiles.hpp"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -17,13 +18,7 @@ using namespace vemora::engine::drawing;
 namespace {
 
 std::vector<std::uint8_t> srgb_profile() {
-    cmsHPROFILE p = cmsCreate_sRGBProfile();
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<std::uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
+    return vemora::engine::testing::profile_bytes(cmsCreate_sRGBProfile());
 }
 
 // A CMYK device that never prints black ink: C = 1 - R and so on.
