@@ -997,6 +997,43 @@ TEST(LayerEffects, AnOutsideStrokeReachesFromTheMostCoveredEdgeNearby) {
     }
 }
 
+TEST(LayerEffects, AnInsideStrokeReachesFromTheLeastCoveredEdgeNearby) {
+    // A 1 px black stroke inside a red block, over white: a wholly covered
+    // pixel with a pixel covered 10% on its left and one covered 90% above
+    // takes the stroke 90% from the left, whichever comes first; the same
+    // whether or not a checkered patch far to the right gives the layer an
+    // edge too long to measure in from pixel by pixel.
+    auto draw = [](bool checkered) {
+        Document d = Document::create(40, 12, ColorMode::RGB, 8, 3);
+        solid(d, "white", {0, 0, 12, 40}, {255, 255, 255, 255});
+        Layer& red = solid(d, "red", {0, 0, 12, 40}, {255, 0, 0, 255});
+        const PlaneFormat f{40, 12, 8};
+        std::vector<std::uint8_t> alpha(f.plane_bytes(), 0);
+        auto set = [&](int x, int y, int v) {
+            alpha[static_cast<std::size_t>(y) * 40 + x] = static_cast<std::uint8_t>(v);
+        };
+        for (int y = 2; y < 10; ++y)
+            for (int x = 1; x < 10; ++x) set(x, y, 255);
+        set(4, 5, 26), set(5, 4, 230);
+        if (checkered)
+            for (int y = 0; y < 12; ++y)
+                for (int x = 18; x < 40; ++x) set(x, y, (x + y) % 2 ? 255 : 0);
+        red.set_channel(channel_id::transparency, f, std::move(alpha));
+        dsc::Descriptor s = effect("FrFX", rgb(0, 0, 0));
+        s.set("Styl", dsc::Value::of_enum("FStl", "InsF"));
+        s.set("PntT", dsc::Value::of_enum("FrFl", "SClr"));
+        s.set("Sz  ", pixels(1));
+        set_effects(red, {{"FrFX", std::move(s)}});
+        return Compositor(d).render();
+    };
+    for (const bool checkered : {false, true}) {
+        SCOPED_TRACE(checkered ? "checkered" : "plain");
+        const Raster r = draw(checkered);
+        EXPECT_NEAR(at(r, 5, 5)[0], 255 - 230, 2);
+        EXPECT_EQ(at(r, 7, 7), (Pixel{255, 0, 0, 255}));
+    }
+}
+
 TEST(LayerEffects, InteriorEffectsColourAPartlyCoveredEdgeWhole) {
     // A red square whose right column is half covered, over black, with a
     // green overlay: the half-covered column shows half green over black
