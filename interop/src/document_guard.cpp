@@ -1,7 +1,6 @@
 #include "vemora/interop/document_guard.hpp"
 
 #include "vemora/engine/error.hpp"
-#include "vemora/interop/model.hpp"
 #include "vemora/interop/object.hpp"
 
 #include <algorithm>

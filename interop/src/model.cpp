@@ -42,15 +42,6 @@ DateTimeValue datetime_arg(std::int64_t wire) {
     return value;
 }
 
-void object_disposed(const Object& object) {
-    // The object name is the type's simple name, as the engine's own
-    // disposed objects give it.
-    std::string_view name = object.type().full_name();
-    name = name.substr(name.rfind('.') + 1);
-    throw engine::ObjectDisposedException("Cannot access a disposed object.\nObject name: '" + std::string(name) +
-                                          "'.");
-}
-
 void invalid_cast(const TypeInfo& expected, const Object& actual) {
     throw engine::InvalidCastException(std::string("Unable to cast object of type '") + actual.type().full_name() +
                                        "' to type '" + expected.full_name() + "'.");

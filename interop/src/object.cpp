@@ -58,8 +58,26 @@ void Object::make_own_guard() {
 void Object::take_guard(const std::shared_ptr<DocumentGuard>& guard) {
     std::uint8_t none = 0;
     if (!guard_set_.compare_exchange_strong(none, 1, std::memory_order_acquire, std::memory_order_relaxed)) return;
-    guard_ = guard;
+    if (movable()) {
+        auto own = std::make_shared<DocumentGuard>();
+        own->join(guard);
+        guard_ = std::move(own);
+    } else {
+        guard_ = guard;
+    }
     guard_set_.store(kGuardSet, std::memory_order_release);
+}
+
+void Object::adopted(const std::shared_ptr<DocumentGuard>& owner) {
+    if (!owner || custody() != Custody::Part) return;
+    if (!movable() || !guard()) {
+        take_guard(owner);
+        return;
+    }
+    // Already in that document (the part may be attached within a call on
+    // itself or on one of its own parts, whose guards lead to its own):
+    // nothing moves, and no guard comes to lead to itself.
+    if (&owner->document() != &guard_->document()) guard_->join(owner);
 }
 
 std::u16string Object::to_string() const {
@@ -158,6 +176,15 @@ std::size_t live_handle_count() {
     HandleTable& t = handles();
     std::lock_guard<std::mutex> lock(t.mutex);
     return t.live.size();
+}
+
+void object_disposed(const Object& object) {
+    // The object name is the type's simple name, as the engine's own
+    // disposed objects give it.
+    std::string_view name = object.type().full_name();
+    name = name.substr(name.rfind('.') + 1);
+    throw engine::ObjectDisposedException("Cannot access a disposed object.\nObject name: '" + std::string(name) +
+                                          "'.");
 }
 
 }  // namespace vemora::interop

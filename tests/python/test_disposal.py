@@ -367,6 +367,42 @@ class AttachedPartTest(unittest.TestCase):
         loose.preserve_luminosity = False  # never attached: still its own
         self.assertFalse(loose.preserve_luminosity)
 
+    def test_a_part_given_to_another_document_goes_with_that_one(self):
+        import vemora.psd as psd
+        fileformats = psd.fileformats.psd
+
+        def layer_resource(image):
+            return image.layers[-1].resources[0]
+
+        def give_layer_resource(image, part):
+            layer = image.layers[-1]
+            layer.resources = list(layer.resources) + [part]
+
+        def image_resource(image):
+            return image.image_resources[0]
+
+        def give_image_resource(image, part):
+            image.image_resources = list(image.image_resources) + [part]
+
+        cases = (
+            ("a resource made by its constructor", lambda first: fileformats.layers.layerresources.BlncResource(),
+             give_layer_resource, lambda r: r.preserve_luminosity),
+            ("a layer's resource", layer_resource, give_layer_resource, lambda r: r.key),
+            ("an image resource", image_resource, give_image_resource, lambda r: r.id),
+        )
+        for name, take, give, read in cases:
+            with self.subTest(name):
+                first, second = fileformats.PsdImage(DOCUMENTS[0]), fileformats.PsdImage(DOCUMENTS[0])
+                part = take(first)
+                give(first, part)
+                give(second, part)
+                expected = read(part)
+                first.__exit__(None, None, None)
+                self.assertEqual(read(part), expected)  # the second document's now
+                second.__exit__(None, None, None)
+                with self.assertRaisesRegex(RuntimeError, "ObjectDisposedException"):
+                    read(part)
+
 
 if __name__ == "__main__":
     unittest.main()

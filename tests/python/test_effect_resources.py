@@ -468,6 +468,18 @@ class GradientMap(unittest.TestCase):
         finally:
             os.unlink(path)
 
+    def test_an_edit_is_drawn(self):
+        # The record is the layer's settings: a change shows in the
+        # composite at once, as one through the layer does.
+        with PsdImage(os.path.join(CORPUS, self.FILES[0])) as image:
+            whole = psd.Rectangle(0, 0, image.width, image.height)
+            before = list(image.load_argb_32_pixels(whole))
+            _, g = first_resource(image, b"grdm")
+            g.reverse = not g.reverse
+            self.assertNotEqual(list(image.load_argb_32_pixels(whole)), before)
+            g.reverse = not g.reverse
+            self.assertEqual(list(image.load_argb_32_pixels(whole)), before)
+
     def test_made_from_scratch(self):
         with self.assertRaises(TypeError):
             lr.GrdmResource()

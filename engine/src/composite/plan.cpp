@@ -363,13 +363,17 @@ struct Builder {
         for (const char* key : {"vmsk", "vsms"})
             if (!vm) vm = l.blocks().get<psd::VectorMaskBlock>(fourcc(key));
         const bool vector_on = vm && !(vm->flags & 4);
-        if (const auto& m = l.mask()) {
-            const bool rendered_vector = (m->flags & psd::mask_flags::from_rendering_other_data) && vm;
-            if (!m->disabled() && !rendered_vector) {
+        if (const auto& m = l.mask(); m && !m->disabled()) {
+            // A user mask rendered from the vector mask holds the vector
+            // mask times the pixel mask, at full densities; the pixel mask
+            // itself, where the layer has one, is the real mask.
+            const bool rendered = (m->flags & psd::mask_flags::from_rendering_other_data) && vm;
+            const psd::Channel* real = m->has_real ? l.channel(psd::channel_id::real_mask) : nullptr;
+            if (!rendered || real) {
                 UserMask u;
-                u.channel = l.channel(psd::channel_id::user_mask);
-                u.rect = m->bounds;
-                u.default_value = m->default_color >= 128 ? 1.0f : 0.0f;
+                u.channel = rendered ? real : l.channel(psd::channel_id::user_mask);
+                u.rect = rendered ? m->real_bounds : m->bounds;
+                u.default_value = (rendered ? m->real_default_color : m->default_color) >= 128 ? 1.0f : 0.0f;
                 u.density = m->user_density / 255.0f;
                 u.feather = imaging::feather_sigma(m->user_feather);
                 n.user_mask = u;
@@ -385,6 +389,42 @@ struct Builder {
             }
             (shape_in_pixels ? n.outline : n.vector_mask) = v;
         }
+        feather_note(n, l);
+    }
+
+    void feather_note(Node& n, const psd::Layer& l) {
+        if ((n.user_mask && n.user_mask->feather > 0) || (n.vector_mask && n.vector_mask->feather > 0))
+            note(n, quoted(l) + ": mask feather drawn from its settings, an approximation of Photoshop's");
+    }
+
+    // A shape layer stores its outline at full density and unfeathered,
+    // within its bounds; a vector mask of lower density, or feathered,
+    // shows the fill beyond them. The fill, drawn from its settings, then
+    // covers the plane, and the stored transparency is the outline, as
+    // Photoshop rasterised it, that the vector mask's density and feather
+    // act on.
+    void fade_outline(Node& n, const psd::Layer& l) {
+        if (!n.alpha) return;
+        const auto color = solid_color(l);
+        std::shared_ptr<const LayerContent> drawn;
+        if (!color) {
+            std::string why;
+            drawn = fill_layer_content(doc, l, plan.channels, why);
+            if (!drawn) return;  // the stored pixels stay what is drawn
+            note(n, quoted(l) + ": fill layer drawn from its settings, an approximation of Photoshop's");
+        }
+        VectorMask v = *n.outline;
+        v.coverage = n.alpha;
+        v.coverage_rect = n.bounds;
+        v.invert = false;  // the stored transparency is the outline as drawn
+        n.vector_mask = v;
+        n.outline.reset();
+        n.solid = color;
+        n.content = std::move(drawn);
+        n.color = {};
+        n.alpha = nullptr;
+        n.bounds = everywhere;
+        if (v.feather > 0 && !(n.user_mask && n.user_mask->feather > 0)) feather_note(n, l);
     }
 
     // The area a node's masks leave visible.
@@ -541,6 +581,7 @@ struct Builder {
         n.alpha = l.channel(psd::channel_id::transparency);
         // Shape layers carry their outline in their transparency already.
         masks(n, l, fill);
+        if (fill && n.outline && (n.outline->density < 1 || n.outline->feather > 0)) fade_outline(n, l);
         if (mode == BlendMode::Dissolve) {
             n.dissolve = true;
             note(n, quoted(l) + ": dissolve rendered with its own noise pattern");

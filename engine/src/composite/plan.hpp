@@ -38,6 +38,11 @@ struct UserMask {
 
 struct VectorMask {
     std::shared_ptr<const psd::PathMask> path;
+    // The outline as Photoshop rasterised it, a shape layer's stored
+    // transparency over `coverage_rect` (nothing outside): drawn in place
+    // of the path.
+    const psd::Channel* coverage = nullptr;
+    psd::Rect coverage_rect;
     bool invert = false;
     float density = 1;
     double feather = 0;

@@ -493,7 +493,12 @@ bool Worker::mask(const Node& n, const psd::Rect& area, std::vector<float>& out,
         const VectorMask& v = *vm;
         const int reach = imaging::feather_reach(v.feather);
         apply(reach, v.feather, v.density, v.invert,
-              [&](const psd::Rect& big, float* dst, std::size_t stride) { v.path->render(big, dst, stride); });
+              [&](const psd::Rect& big, float* dst, std::size_t stride) {
+                  if (v.coverage)
+                      read_plane(v.coverage, v.coverage_rect, big, 0.0f, dst, stride);
+                  else
+                      v.path->render(big, dst, stride);
+              });
     }
     return true;
 }
@@ -568,7 +573,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
                 start = &lease.take(a, channels);
                 copy_area(acc, *start, a);
             }
-            pass_through(n, acc, {knocks ? start : backdrops.shallow, backdrops.deep});
+            composite_list(n.children, acc, {knocks ? start : backdrops.shallow, backdrops.deep});
             clip_to_group(n, a, acc, backdrops);
             return;
         }
@@ -576,7 +581,7 @@ void Worker::composite_node(const Node& n, Tile& acc, Backdrops backdrops, bool 
         // they knock out to); the result is faded in by opacity and mask.
         Tile& work = lease.take(a, channels);
         copy_area(acc, work, a);
-        pass_through(n, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
+        composite_list(n.children, work, {knocks ? &acc : backdrops.shallow, backdrops.deep});
         fade_in(acc, work, a, n.opacity, masked ? m.data() : nullptr, &n);
         clip_to_group(n, a, acc, backdrops);
         quantize(acc, a, plan_.precision);
@@ -1027,39 +1032,6 @@ void Worker::blend_within(const FxCoat& coat, const float* cover, const psd::Rec
         with_separable(coat.mode, plan_.precision, [&](auto op) {
             return each([&](float cb, float cs, float q) { return cb + q * (op(cb, cs) - cb); });
         });
-}
-
-void Worker::pass_through(const Node& n, Tile& acc, Backdrops backdrops) {
-    if (n.clipped.empty()) {
-        composite_list(n.children, acc, backdrops);
-        return;
-    }
-    // A group that layers are clipped to: its layers blend with what lies
-    // beneath as in any pass-through group, but its adjustments change only
-    // what its own layers have drawn so far (weighed by their coverage).
-    Lease lease(*this);
-    const psd::Rect& area = acc.area();
-    Tile& own = lease.take(area, acc.color_channels());
-    own.clear();
-    for (const Node& c : n.children) {
-        if (!c.visible) continue;
-        const psd::Rect ca = intersect(area, c.extent);
-        if (c.kind == Node::Kind::Adjustment && c.clipped.empty() && !ca.empty()) {
-            std::vector<float> m;
-            const bool masked = mask(c, ca, m);
-            std::vector<float> weight(static_cast<std::size_t>(ca.width()) * ca.height());
-            for (int y = ca.top; y < ca.bottom; ++y) {
-                const float* cover = own.alpha() + static_cast<std::size_t>(y - area.top) * area.width() + (ca.left - area.left);
-                float* w = weight.data() + static_cast<std::size_t>(y - ca.top) * ca.width();
-                const float* mr = masked ? m.data() + static_cast<std::size_t>(y - ca.top) * ca.width() : nullptr;
-                for (int x = 0; x < static_cast<int>(ca.width()); ++x) w[x] = std::clamp(cover[x], 0.0f, 1.0f) * (mr ? mr[x] : 1.0f);
-            }
-            adjust_area(c, ca, weight.data(), acc);
-        } else {
-            composite_node(c, acc, backdrops, false);
-        }
-        composite_node(c, own, {}, false);
-    }
 }
 
 void Worker::clip_to_group(const Node& n, const psd::Rect& a, Tile& acc, Backdrops backdrops) {

@@ -114,8 +114,6 @@ private:
     // Applies an adjustment node to `acc` over `a`, each pixel weighed by
     // `weight` (masks, a clipping base's shape; null: fully).
     void adjust_area(const Node& n, const psd::Rect& a, const float* weight, Tile& acc);
-    // The children of a pass-through group composited onto `acc`.
-    void pass_through(const Node& group, Tile& acc, Backdrops backdrops);
     void clip_to_group(const Node& group, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     void clip_each(const Node& base, std::vector<float>& shape, const psd::Rect& a, Tile& acc, Backdrops backdrops);
     // The node's masks over `area` (with a fill layer's outline when

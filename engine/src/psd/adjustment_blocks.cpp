@@ -5,12 +5,14 @@
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 namespace vemora::engine::psd {
 
 using detail::ByteReader;
 using detail::ByteWriter;
+using detail::Ref;
 
 namespace {
 
@@ -43,10 +45,6 @@ Bytes encode_fixed(const Block& b, Fields fields) {
     fields(out, b);
     w.bytes(b.tail);
     return std::move(w.bytes());
-}
-
-void write_rest(ByteWriter& w, const Bytes& tail) {
-    w.bytes(tail);
 }
 
 }  // namespace
@@ -123,33 +121,23 @@ constexpr auto hue_range_fields = [](auto& io, auto& h) {
     io(h.lightness);
 };
 
+// The master settings, then the six ranges (reds, yellows, ...).
 constexpr auto hue_saturation_fields = [](auto& io, auto& b) {
     io(b.version);
     io(b.colorize);
     io(b.reserved);
     io(b.colorization);
     io(b.master);
+    io.listed(b.ranges, 6, 14, "hue ranges", hue_range_fields);
 };
 }  // namespace
 
 HueSaturationBlock parse_hue_saturation(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "hue2");
-    Reading in(r);
-    HueSaturationBlock b;
-    hue_saturation_fields(in, b);
-    b.ranges.resize(6);
-    for (HueRange& h : b.ranges) hue_range_fields(in, h);
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<HueSaturationBlock>(data, "hue2", hue_saturation_fields);
 }
 
 Bytes encode(const HueSaturationBlock& b) {
-    ByteWriter w;
-    Writing out(w);
-    hue_saturation_fields(out, b);
-    for (const HueRange& h : b.ranges) hue_range_fields(out, h);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, hue_saturation_fields);
 }
 
 HueRange parse_hue_range(std::span<const std::uint8_t> data) {
@@ -214,191 +202,150 @@ CurvesBlock new_curves(std::size_t count, bool discrete) {
 
 namespace {
 
-void read_curve(ByteReader& r, CurveChannel& c, bool discrete) {
+// One channel's curve: 256 output levels in the discrete form, else a
+// count and that many points (output first).
+template <class IO>
+void curve_fields(IO& io, Ref<IO, CurveChannel> c, bool discrete) {
     if (discrete) {
-        for (auto& v : c.table) v = r.u8();
+        io(c.table);
         return;
     }
-    const std::uint16_t n = r.u16();
-    if (n > 64) r.fail("holds " + std::to_string(n) + " curve points");
-    for (std::uint16_t i = 0; i < n; ++i) {
-        CurvePoint p;
-        p.y = r.u16();  // output first
-        p.x = r.u16();
-        c.points.push_back(p);
-    }
+    std::uint16_t n = static_cast<std::uint16_t>(c.points.size());
+    io.u16(n);
+    io.require(n <= 64, [&] { return "holds " + std::to_string(n) + " curve points"; });
+    io.listed(c.points, n, 4, "curve points", [](IO& o, auto& p) {
+        o.u16(p.y);
+        o.u16(p.x);
+    });
 }
 
-void write_curve(ByteWriter& w, const CurveChannel& c, bool discrete) {
-    if (discrete) {
-        w.bytes(c.table);
-        return;
+// The channels of the first list: version 1 names them by the bits of
+// channel_bits, version 4 counts them there.
+template <class IO>
+void curves_fields(IO& io, Ref<IO, CurvesBlock> b) {
+    io.u8(b.discrete);
+    io.u16(b.version);
+    io.u32(b.channel_bits);
+    io.require(b.version == 1 || b.version == 4, [&] { return "has version " + std::to_string(b.version); });
+    const bool discrete = b.discrete != 0;
+    io.require(b.version == 1 || b.channel_bits <= 64,
+               [&] { return "holds " + std::to_string(b.channel_bits) + " channels"; });
+    const std::size_t listed = b.version == 1 ? std::popcount(b.channel_bits) : b.channel_bits;
+    io.listed(b.first, IO::reading ? listed : b.first.size(), discrete ? 256 : 2, "curve channels",
+              [&](IO& o, auto& c) { curve_fields<IO>(o, c, discrete); });
+    if constexpr (IO::reading) {
+        std::uint16_t id = 0;
+        for (CurveChannel& c : b.first) {
+            while (b.version == 1 && !(b.channel_bits & (1u << id))) ++id;
+            c.id = id++;
+        }
     }
-    w.u16(static_cast<std::uint16_t>(c.points.size()));
-    for (const CurvePoint& p : c.points) {
-        w.u16(p.y);
-        w.u16(p.x);
-    }
+    // The 'Crv ' section, when its marker follows.
+    io.marked(fourcc("Crv "), b.extra_version.has_value(), 10, [&](IO& o) {
+        o.optional(b.extra_version, 4, [](IO& v, auto& version) { v.u16(version); });
+        std::uint32_t count = static_cast<std::uint32_t>(b.extra.size());
+        o.u32(count);
+        o.require(count <= 64, [&] { return "holds " + std::to_string(count) + " channels"; });
+        o.listed(b.extra, count, discrete ? 258 : 4, "curve channels", [&](IO& e, auto& c) {
+            e.u16(c.id);
+            curve_fields<IO>(e, c, discrete);
+        });
+    });
+    io.rest(b.tail);
 }
 
 }  // namespace
 
 CurvesBlock parse_curves(std::span<const std::uint8_t> data) {
     ByteReader r = reader(data, "curv");
+    Reading in(r);
     CurvesBlock b;
-    b.discrete = r.u8();
-    b.version = r.u16();
-    b.channel_bits = r.u32();
-    if (b.version != 1 && b.version != 4) r.fail("has version " + std::to_string(b.version));
-    const bool discrete = b.discrete != 0;
-    if (b.version == 1) {
-        for (std::uint16_t id = 0; id < 32; ++id) {
-            if (!(b.channel_bits & (1u << id))) continue;
-            CurveChannel c;
-            c.id = id;
-            read_curve(r, c, discrete);
-            b.first.push_back(std::move(c));
-        }
-    } else {
-        if (b.channel_bits > 64) r.fail("holds " + std::to_string(b.channel_bits) + " channels");
-        for (std::uint32_t i = 0; i < b.channel_bits; ++i) {
-            CurveChannel c;
-            c.id = static_cast<std::uint16_t>(i);
-            read_curve(r, c, discrete);
-            b.first.push_back(std::move(c));
-        }
-    }
-    // The 'Crv ' section, when its marker follows.
-    if (r.remaining() >= 10) {
-        const std::size_t mark = r.pos();
-        if (r.u32() == fourcc("Crv ")) {
-            b.extra_version = r.u16();
-            const std::uint32_t count = r.u32();
-            if (count > 64) r.fail("holds " + std::to_string(count) + " channels");
-            for (std::uint32_t i = 0; i < count; ++i) {
-                CurveChannel c;
-                c.id = r.u16();
-                read_curve(r, c, discrete);
-                b.extra.push_back(std::move(c));
-            }
-        } else {
-            ByteReader again(data, "");
-            again.skip(mark);
-            b.tail = again.rest();
-            return b;
-        }
-    }
-    b.tail = r.rest();
+    curves_fields<Reading>(in, b);
     return b;
 }
 
 Bytes encode(const CurvesBlock& b) {
     ByteWriter w;
-    const bool discrete = b.discrete != 0;
-    w.u8(b.discrete);
-    w.u16(b.version);
-    w.u32(b.channel_bits);
-    for (const CurveChannel& c : b.first) write_curve(w, c, discrete);
-    if (b.extra_version) {
-        w.u32(fourcc("Crv "));
-        w.u16(*b.extra_version);
-        w.u32(static_cast<std::uint32_t>(b.extra.size()));
-        for (const CurveChannel& c : b.extra) {
-            w.u16(c.id);
-            write_curve(w, c, discrete);
-        }
-    }
-    write_rest(w, b.tail);
+    Writing out(w);
+    curves_fields<Writing>(out, b);
     return std::move(w.bytes());
 }
 
 // ------------------------------------------------------------ levl
 
 namespace {
-LevelRecord read_level(ByteReader& r) {
-    LevelRecord l;
-    l.input_floor = r.i16();
-    l.input_ceiling = r.i16();
-    l.output_floor = r.i16();
-    l.output_ceiling = r.i16();
-    l.gamma = r.i16();
-    return l;
+
+constexpr std::size_t kLevelRecords = 29;
+
+// The 29 records of the first list, then the 'Lvls' section with its count
+// of all records and those past the 29 (a count below 29 is kept as
+// stored).
+template <class IO>
+void levels_fields(IO& io, Ref<IO, LevelsBlock> b) {
+    auto level = [](IO& o, auto& l) {
+        o.i16(l.input_floor);
+        o.i16(l.input_ceiling);
+        o.i16(l.output_floor);
+        o.i16(l.output_ceiling);
+        o.i16(l.gamma);
+    };
+    io.u16(b.version);
+    if constexpr (IO::reading) b.records.resize(kLevelRecords);
+    for (std::size_t i = 0; i < kLevelRecords; ++i) level(io, b.records[i]);
+    io.marked(fourcc("Lvls"), b.extra_version.has_value(), 8, [&](IO& o) {
+        o.optional(b.extra_version, 0, [](IO& v, auto& version) { v.u16(version); });
+        std::uint16_t count = b.short_count && b.records.size() == kLevelRecords
+                                  ? *b.short_count
+                                  : static_cast<std::uint16_t>(b.records.size());
+        o.u16(count);
+        if constexpr (IO::reading) {
+            if (count < kLevelRecords) b.short_count = count;
+            std::vector<LevelRecord> more;
+            o.listed(more, count > kLevelRecords ? count - kLevelRecords : 0, 10, "level records", level);
+            b.records.insert(b.records.end(), more.begin(), more.end());
+        } else {
+            for (std::size_t i = kLevelRecords; i < b.records.size(); ++i) level(o, b.records[i]);
+        }
+    });
+    io.rest(b.tail);
 }
-void write_level(ByteWriter& w, const LevelRecord& l) {
-    w.i16(l.input_floor);
-    w.i16(l.input_ceiling);
-    w.i16(l.output_floor);
-    w.i16(l.output_ceiling);
-    w.i16(l.gamma);
-}
+
 }  // namespace
 
 LevelsBlock parse_levels(std::span<const std::uint8_t> data) {
     ByteReader r = reader(data, "levl");
+    Reading in(r);
     LevelsBlock b;
-    b.version = r.u16();
-    b.records.clear();
-    for (int i = 0; i < 29; ++i) b.records.push_back(read_level(r));
-    if (r.remaining() >= 8) {
-        const std::size_t mark = r.pos();
-        if (r.u32() == fourcc("Lvls")) {
-            b.extra_version = r.u16();
-            const std::uint16_t count = r.u16();
-            if (count < 29) b.short_count = count;
-            for (int i = 29; i < count; ++i) b.records.push_back(read_level(r));
-        } else {
-            ByteReader again(data, "");
-            again.skip(mark);
-            b.tail = again.rest();
-            return b;
-        }
-    }
-    b.tail = r.rest();
+    levels_fields<Reading>(in, b);
     return b;
 }
 
 Bytes encode(const LevelsBlock& b) {
-    if (b.records.size() < 29 || (!b.extra_version && b.records.size() != 29) || b.records.size() > 0xFFFF)
+    if (b.records.size() < kLevelRecords || (!b.extra_version && b.records.size() != kLevelRecords) ||
+        b.records.size() > 0xFFFF)
         throw ArgumentException("A levels record holds 29 channel records, more only with its extra section.");
     ByteWriter w;
-    w.u16(b.version);
-    for (std::size_t i = 0; i < 29; ++i) write_level(w, b.records[i]);
-    if (b.extra_version) {
-        w.u32(fourcc("Lvls"));
-        w.u16(*b.extra_version);
-        w.u16(b.short_count && b.records.size() == 29 ? *b.short_count : static_cast<std::uint16_t>(b.records.size()));
-        for (std::size_t i = 29; i < b.records.size(); ++i) write_level(w, b.records[i]);
-    }
-    write_rest(w, b.tail);
+    Writing out(w);
+    levels_fields<Writing>(out, b);
     return std::move(w.bytes());
 }
 
 // ------------------------------------------------------------ mixr
 
+// Photoshop writes four channel records (red, green, blue, and a fourth
+// for CMYK), then padding.
+constexpr auto channel_mixer_fields = [](auto& io, auto& b) {
+    io(b.version);
+    io(b.monochrome);
+    io.repeated(b.channels, kMixerChannelSize, [](auto& o, auto& c) { o(c); }, 4);
+};
+
 ChannelMixerBlock parse_channel_mixer(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "mixr");
-    ChannelMixerBlock b;
-    b.version = r.u16();
-    b.monochrome = r.u16();
-    // Photoshop writes four channel records (red, green, blue, and a
-    // fourth for CMYK), then padding.
-    while (r.remaining() >= kMixerChannelSize && b.channels.size() < 4) {
-        std::array<std::uint8_t, 10> c{};
-        const Bytes raw = r.bytes(kMixerChannelSize);
-        std::copy(raw.begin(), raw.end(), c.begin());
-        b.channels.push_back(c);
-    }
-    b.tail = r.rest();
-    return b;
+    return parse_fixed<ChannelMixerBlock>(data, "mixr", channel_mixer_fields);
 }
 
 Bytes encode(const ChannelMixerBlock& b) {
-    ByteWriter w;
-    w.u16(b.version);
-    w.u16(b.monochrome);
-    for (const auto& c : b.channels) w.bytes(c);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, channel_mixer_fields);
 }
 
 // ------------------------------------------------------------ post
@@ -443,37 +390,27 @@ Bytes encode(const SelectiveColorBlock& b) {
 
 // ------------------------------------------------------------ phfl
 
-PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data) {
-    ByteReader r = reader(data, "phfl");
-    PhotoFilterBlock b;
-    b.version = r.u16();
+// Version 3 holds the colour as XYZ, version 2 as a colour space and
+// its components.
+constexpr auto photo_filter_fields = [](auto& io, auto& b) {
+    io(b.version);
+    io.require(b.version == 2 || b.version == 3, [&] { return "has version " + std::to_string(b.version); });
     if (b.version == 3) {
-        for (auto& v : b.xyz) v = r.i32();
-    } else if (b.version == 2) {
-        b.color_space = r.i16();
-        for (auto& v : b.components) v = r.i16();
+        io(b.xyz);
     } else {
-        r.fail("has version " + std::to_string(b.version));
+        io(b.color_space);
+        io(b.components);
     }
-    b.density = r.i32();
-    b.preserve_luminosity = r.u8();
-    b.tail = r.rest();
-    return b;
+    io(b.density);
+    io(b.preserve_luminosity);
+};
+
+PhotoFilterBlock parse_photo_filter(std::span<const std::uint8_t> data) {
+    return parse_fixed<PhotoFilterBlock>(data, "phfl", photo_filter_fields);
 }
 
 Bytes encode(const PhotoFilterBlock& b) {
-    ByteWriter w;
-    w.u16(b.version);
-    if (b.version == 3) {
-        for (std::int32_t v : b.xyz) w.i32(v);
-    } else {
-        w.i16(b.color_space);
-        for (std::int16_t v : b.components) w.i16(v);
-    }
-    w.i32(b.density);
-    w.u8(b.preserve_luminosity);
-    write_rest(w, b.tail);
-    return std::move(w.bytes());
+    return encode_fixed(b, photo_filter_fields);
 }
 
 // ------------------------------------------------------------ descriptor records

@@ -144,18 +144,6 @@ const Spec* spec(Kind kind, Item item) {
     return schema::find(table(kind), item);
 }
 
-const Descriptor Settings::empty_{};
-
-Settings Settings::part(Item item, Kind kind) const {
-    const Descriptor* o = object(item);
-    return Settings(o ? *o : empty_, kind);
-}
-
-FillRef FillRef::part(Item item, Kind kind) const {
-    const Spec& s = *schema::find(rows(), item);
-    return FillRef(item_ref(ref(), s.key, s.enum_type ? s.enum_type : "null"), kind);
-}
-
 std::string interpolation(const Descriptor& fill) {
     const Settings f(fill, Kind::GradientFill);
     if (f.has(Item::Interpolation)) {

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -57,12 +59,17 @@ public:
         const std::vector<std::uint8_t> b = r_.pascal(pad);
         v.assign(b.begin(), b.end());
     }
+    void pascal(std::vector<std::uint8_t>& v, std::size_t pad, const char*) { v = r_.pascal(pad); }
+    void rect(Rect& v) { v = r_.rect(); }
     // A descriptor after its version word.
     void versioned(descriptor::Descriptor& v) { v = read_versioned_descriptor(r_); }
+    // A descriptor body alone (its version a field of the record's own).
+    void descriptor(descriptor::Descriptor& v) { v = read_descriptor(r_); }
     // A u32 byte count and the bytes.
     void sized_bytes(std::vector<std::uint8_t>& v) { v = r_.bytes(r_.u32()); }
     // `n` bytes, a count the record gives elsewhere; the reader refuses
-    // them when they do not fit.
+    // them when they do not fit, the writer writes exactly `n` (zeros
+    // after a shorter value).
     void bytes(std::vector<std::uint8_t>& v, std::uint64_t n, const char* what) {
         if (n > r_.remaining()) r_.fail(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
         v = r_.bytes(static_cast<std::size_t>(n));
@@ -107,27 +114,74 @@ public:
         v = value;
     }
 
-    // A count of type N, then that many items of at least min_size bytes.
+    // A byte count of type N and a record nested in that many bytes, then
+    // zeros up to a multiple of `pad` from the record's start (1: none).
+    // The reader refuses a count that does not fit, naming `what` ("a
+    // pattern"), and reads the record with a reader bounded by its bytes;
+    // the writer counts what the record wrote.
+    template <class N, class F>
+    void sized(std::size_t pad, const char* what, F&& body) {
+        const std::uint64_t n = sizeof(N) == 8 ? r_.u64() : r_.u32();
+        if (n > r_.remaining()) r_.fail(std::string(what) + " of " + std::to_string(n) + " bytes does not fit");
+        ByteReader inner(r_.ahead().first(static_cast<std::size_t>(n)), what);
+        r_.skip(static_cast<std::size_t>(n));
+        LayoutReader io(inner);
+        body(io);
+        if (pad > 1) zeros((pad - n % pad) % pad);
+    }
+
+    // A count of type N, then that many items of at least min_size bytes
+    // and `uncounted` more that the count leaves out.
     template <class N, class T, class F>
-    void counted(std::vector<T>& items, std::size_t min_size, const char* what, F&& each) {
+    void counted(std::vector<T>& items, std::size_t min_size, const char* what, F&& each, std::size_t uncounted = 0) {
         const N n = sizeof(N) == 2 ? static_cast<N>(r_.u16()) : static_cast<N>(r_.u32());
         if (n > r_.remaining() / min_size) r_.fail(std::to_string(n) + " " + what + " do not fit");
         items.clear();
-        for (N i = 0; i < n; ++i) {
+        for (std::uint64_t i = 0; i < std::uint64_t(n) + uncounted; ++i) {
             T item{};
             each(*this, item);
             items.push_back(std::move(item));
         }
     }
-    // Items back to back while at least min_size bytes remain.
+    // `n` items of at least min_size bytes, a count the record gives
+    // elsewhere: the reader refuses a count that does not fit, the writer
+    // writes the items there are.
     template <class T, class F>
-    void repeated(std::vector<T>& items, std::size_t min_size, F&& each) {
+    void listed(std::vector<T>& items, std::uint64_t n, std::size_t min_size, const char* what, F&& each) {
+        if (n > r_.remaining() / min_size) r_.fail(std::to_string(n) + " " + what + " do not fit");
         items.clear();
-        while (r_.remaining() >= min_size) {
+        for (std::uint64_t i = 0; i < n; ++i) {
             T item{};
             each(*this, item);
             items.push_back(std::move(item));
         }
+    }
+    // Items back to back while at least min_size bytes remain, `most` of
+    // them at most.
+    template <class T, class F>
+    void repeated(std::vector<T>& items, std::size_t min_size, F&& each, std::size_t most = SIZE_MAX) {
+        items.clear();
+        while (r_.remaining() >= min_size && items.size() < most) {
+            T item{};
+            each(*this, item);
+            items.push_back(std::move(item));
+        }
+    }
+
+    // A section a four-character marker opens, when the record has one
+    // (`has`): the reader takes it when at least min_size bytes remain
+    // and they start with the marker, and leaves the bytes as they are
+    // otherwise. Whether the section is there.
+    template <class F>
+    bool marked(std::uint32_t marker, bool, std::size_t min_size, F&& body) {
+        const std::span<const std::uint8_t> a = r_.ahead();
+        if (a.size() < min_size || a.size() < 4) return false;
+        const std::uint32_t word =
+            (std::uint32_t(a[0]) << 24) | (std::uint32_t(a[1]) << 16) | (std::uint32_t(a[2]) << 8) | a[3];
+        if (word != marker) return false;
+        r_.skip(4);
+        body(*this);
+        return true;
     }
 
 private:
@@ -160,8 +214,18 @@ public:
         if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
         w_.pascal(std::span(reinterpret_cast<const std::uint8_t*>(v.data()), v.size()), pad);
     }
+    void pascal(const std::vector<std::uint8_t>& v, std::size_t pad, const char* what) {
+        if (v.size() > 255) throw ArgumentException(std::string("A ") + what + " takes at most 255 bytes.");
+        w_.pascal(v, pad);
+    }
+    void rect(const Rect& v) { w_.rect(v); }
     void versioned(const descriptor::Descriptor& v) { w_.bytes(descriptor::write_versioned(v)); }
-    void bytes(const std::vector<std::uint8_t>& v, std::uint64_t, const char*) { w_.bytes(v); }
+    void descriptor(const descriptor::Descriptor& v) { descriptor::write(v, w_.bytes()); }
+    void bytes(const std::vector<std::uint8_t>& v, std::uint64_t n, const char*) {
+        const std::size_t size = static_cast<std::size_t>(n);
+        w_.bytes(std::span(v).first(std::min(size, v.size())));
+        if (size > v.size()) w_.zeros(size - v.size());
+    }
     template <class F>
     void require(bool, F&&) {}
     void sized_bytes(const std::vector<std::uint8_t>& v) {
@@ -194,17 +258,47 @@ public:
         field(*this, value);
     }
 
+    template <class N, class F>
+    void sized(std::size_t pad, const char*, F&& body) {
+        constexpr bool wide = sizeof(N) == 8;
+        const std::size_t at = w_.placeholder(wide);
+        const std::size_t start = w_.size();
+        body(*this);
+        w_.patch(at, w_.size() - start, wide);
+        if (pad > 1) w_.pad_to(pad, start);
+    }
+
+    // A list short of the uncounted items gets default ones; one longer
+    // than its count can say is refused, never cut.
     template <class N, class T, class F>
-    void counted(const std::vector<T>& items, std::size_t, const char*, F&& each) {
+    void counted(const std::vector<T>& items, std::size_t, const char* what, F&& each, std::size_t uncounted = 0) {
+        const std::size_t n = std::max(items.size(), uncounted) - uncounted;
+        if (n > std::numeric_limits<N>::max())
+            throw ArgumentException("A record holds at most " + std::to_string(std::numeric_limits<N>::max()) + " " +
+                                    what + ".");
         if constexpr (sizeof(N) == 2)
-            w_.u16(static_cast<std::uint16_t>(items.size()));
+            w_.u16(static_cast<std::uint16_t>(n));
         else
-            w_.u32(static_cast<std::uint32_t>(items.size()));
+            w_.u32(static_cast<std::uint32_t>(n));
+        for (const T& item : items) each(*this, item);
+        const T blank{};
+        for (std::size_t i = items.size(); i < uncounted; ++i) each(*this, blank);
+    }
+    template <class T, class F>
+    void listed(const std::vector<T>& items, std::uint64_t, std::size_t, const char*, F&& each) {
         for (const T& item : items) each(*this, item);
     }
     template <class T, class F>
-    void repeated(const std::vector<T>& items, std::size_t, F&& each) {
+    void repeated(const std::vector<T>& items, std::size_t, F&& each, std::size_t = SIZE_MAX) {
         for (const T& item : items) each(*this, item);
+    }
+
+    template <class F>
+    bool marked(std::uint32_t marker, bool has, std::size_t, F&& body) {
+        if (!has) return false;
+        w_.u32(marker);
+        body(*this);
+        return true;
     }
 
 private:

@@ -2,7 +2,7 @@
 // virtual memory array list, and the pixels of the arrays.
 #include "vemora/engine/psd/pattern_blocks.hpp"
 
-#include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/color/convert.hpp"
 #include "vemora/engine/error.hpp"
 #include "vemora/engine/psd/channel.hpp"
@@ -18,115 +18,65 @@ namespace vemora::engine::psd {
 
 using detail::ByteReader;
 using detail::ByteWriter;
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
 
 namespace {
 
-// depth, rectangle, pixel depth and compression: the bytes of an array's
-// body before its data.
-constexpr std::uint32_t array_head = 4 + 16 + 2 + 1;
 constexpr std::size_t color_table_bytes = 256 * 3 + 4;
 
-PatternArray read_array(ByteReader& r) {
-    PatternArray a;
-    a.is_written = r.u32();
-    if (a.is_written == 0) return a;
-    const std::uint32_t length = r.u32();
-    if (length == 0) return a;
-    if (length < array_head) r.fail("an array of " + std::to_string(length) + " bytes has no room for its header");
-    if (length > r.remaining()) r.fail("an array of " + std::to_string(length) + " bytes does not fit");
-    a.has_body = true;
-    a.depth = r.u32();
-    a.rect = r.rect();
-    a.pixel_depth = r.u16();
-    a.compression = r.u8();
-    a.data = r.bytes(length - array_head);
-    return a;
-}
-
-void write_array(ByteWriter& w, const PatternArray& a) {
-    w.u32(a.is_written);
+// An array: whether it is written, then its length and, when that is not
+// zero, its body.
+template <class IO>
+void fields(IO& io, Ref<IO, PatternArray> a) {
+    io.u32(a.is_written);
     if (a.is_written == 0) return;
-    if (!a.has_body) {
-        w.u32(0);
-        return;
-    }
-    w.u32(static_cast<std::uint32_t>(array_head + a.data.size()));
-    w.u32(a.depth);
-    w.rect(a.rect);
-    w.u16(a.pixel_depth);
-    w.u8(a.compression);
-    w.bytes(a.data);
+    io.template sized<std::uint32_t>(1, "an array", [&](IO& o) {
+        const bool body = o.present(a.has_body, 1);
+        if constexpr (IO::reading) a.has_body = body;
+        if (!body) return;
+        o.u32(a.depth);
+        o.rect(a.rect);
+        o.u16(a.pixel_depth);
+        o.u8(a.compression);
+        o.rest(a.data);
+    });
 }
 
-Pattern read_body(ByteReader& r) {
-    Pattern p;
-    p.version = r.u32();
-    p.image_mode = r.u32();
-    p.height = r.i16();
-    p.width = r.i16();
-    p.name = r.unicode();
-    p.id = r.pascal(1);
-    if (p.image_mode == static_cast<std::uint32_t>(ColorMode::Indexed)) p.color_table = r.bytes(color_table_bytes);
-    p.list_version = r.u32();
-    const std::uint32_t length = r.u32();
-    if (length > r.remaining()) r.fail("an array list of " + std::to_string(length) + " bytes does not fit");
-    const std::vector<std::uint8_t> list_bytes = r.bytes(length);
-    ByteReader list(list_bytes, "the pattern's array list");
-    p.rect = list.rect();
-    const std::uint32_t channels = list.u32();
-    // Each array takes four bytes at least: a count the list cannot hold
-    // is refused before anything is kept for it.
-    if (channels > list.remaining() / 4) list.fail("the list cannot hold " + std::to_string(channels) + " channels");
-    p.arrays.clear();
-    for (std::uint64_t i = 0; i < std::uint64_t(channels) + 2; ++i) p.arrays.push_back(read_array(list));
-    p.list_tail = list.rest();
-    p.tail = r.rest();
-    return p;
+// A pattern record: its length, its header, its array list (the count
+// leaves out the two masks' arrays) and the padding to four bytes.
+template <class IO>
+void fields(IO& io, Ref<IO, Pattern> p) {
+    io.template sized<std::uint32_t>(4, "a pattern", [&](IO& o) {
+        o.u32(p.version);
+        o.u32(p.image_mode);
+        o.i16(p.height);
+        o.i16(p.width);
+        o.unicode(p.name);
+        o.pascal(p.id, 1, "pattern's id");
+        // Indexed patterns hold their colour table; the writer writes the
+        // one the pattern has.
+        const bool has_table =
+            IO::reading ? p.image_mode == static_cast<std::uint32_t>(ColorMode::Indexed) : p.color_table.has_value();
+        if (has_table)
+            o.optional(p.color_table, std::vector<std::uint8_t>{},
+                       [](IO& t, auto& table) { t.bytes(table, color_table_bytes, "the colour table"); });
+        o.u32(p.list_version);
+        o.template sized<std::uint32_t>(1, "an array list", [&](IO& l) {
+            l.rect(p.rect);
+            l.template counted<std::uint32_t>(
+                p.arrays, 4, "channels", [](IO& e, auto& array) { fields<IO>(e, array); }, 2);
+            l.rest(p.list_tail);
+        });
+        o.rest(p.tail);
+    });
 }
 
-void write_body(ByteWriter& w, const Pattern& p) {
-    w.u32(p.version);
-    w.u32(p.image_mode);
-    w.i16(p.height);
-    w.i16(p.width);
-    w.unicode(p.name);
-    w.pascal(p.id, 1);
-    if (p.color_table) {
-        w.bytes(*p.color_table);
-        w.zeros(color_table_bytes - std::min(color_table_bytes, p.color_table->size()));
-    }
-    w.u32(p.list_version);
-    const std::size_t length_at = w.placeholder(false);
-    const std::size_t start = w.size();
-    w.rect(p.rect);
-    // The count leaves out the two masks' arrays; a list short of them
-    // gets unwritten ones.
-    w.u32(static_cast<std::uint32_t>(std::max<std::size_t>(p.arrays.size(), 2) - 2));
-    for (const PatternArray& a : p.arrays) write_array(w, a);
-    for (std::size_t i = p.arrays.size(); i < 2; ++i) write_array(w, PatternArray{});
-    w.bytes(p.list_tail);
-    w.patch(length_at, w.size() - start, false);
-    w.bytes(p.tail);
-}
-
-// One pattern record at the reader's position: its length, its body and
-// the padding to four bytes.
-Pattern read_record(ByteReader& r) {
-    const std::uint32_t length = r.u32();
-    if (length > r.remaining()) r.fail("a pattern of " + std::to_string(length) + " bytes does not fit");
-    const std::vector<std::uint8_t> body = r.bytes(length);
-    ByteReader br(body, "a pattern");
-    Pattern p = read_body(br);
-    r.skip(std::min<std::size_t>((4 - length % 4) % 4, r.remaining()));
-    return p;
-}
-
-void write_record(ByteWriter& w, const Pattern& p) {
-    const std::size_t length_at = w.placeholder(false);
-    const std::size_t start = w.size();
-    write_body(w, p);
-    w.patch(length_at, w.size() - start, false);
-    w.pad_to(4, start);
+template <class IO>
+void fields(IO& io, Ref<IO, PatternsBlock> block) {
+    io.repeated(block.patterns, 4, [](IO& o, auto& p) { fields<IO>(o, p); });
+    io.rest(block.tail);
 }
 
 // The colour arrays a pattern of the mode holds: `slots` is the number of
@@ -285,26 +235,30 @@ PatternsBlock parse_patterns(std::span<const std::uint8_t> bytes, FourCC key) {
     PatternsBlock block;
     block.key = key;
     ByteReader r(bytes, "the '" + fourcc_string(key) + "' block");
-    while (r.remaining() >= 4) block.patterns.push_back(read_record(r));
-    block.tail = r.rest();
+    LayoutReader io(r);
+    fields<LayoutReader>(io, block);
     return block;
 }
 
 std::vector<std::uint8_t> encode(const PatternsBlock& block) {
     ByteWriter w;
-    for (const Pattern& p : block.patterns) write_record(w, p);
-    w.bytes(block.tail);
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, block);
     return std::move(w.bytes());
 }
 
 Pattern parse_pattern(std::span<const std::uint8_t> record) {
     ByteReader r(record, "a pattern");
-    return read_record(r);
+    LayoutReader io(r);
+    Pattern p;
+    fields<LayoutReader>(io, p);
+    return p;
 }
 
 std::vector<std::uint8_t> encode(const Pattern& pattern) {
     ByteWriter w;
-    write_record(w, pattern);
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, pattern);
     return std::move(w.bytes());
 }
 

@@ -110,18 +110,6 @@ const Spec* spec(Kind kind, Item item) {
     return schema::find(table(kind), item);
 }
 
-const Descriptor Settings::empty_{};
-
-Settings Settings::part(Item item, Kind kind) const {
-    const Descriptor* o = object(item);
-    return Settings(o ? *o : empty_, kind);
-}
-
-FilterRef FilterRef::part(Item item, Kind kind) const {
-    const Spec& s = *schema::find(rows(), item);
-    return FilterRef(item_ref(ref(), s.key, s.enum_type ? s.enum_type : "null"), kind);
-}
-
 std::string kind_of(const Descriptor& entry) {
     const Settings e(entry, Kind::Entry);
     const Descriptor* settings = e.object(Item::Settings);

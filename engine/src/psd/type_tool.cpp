@@ -1,7 +1,7 @@
 #include "vemora/engine/psd/type_tool.hpp"
 
 #include "descriptor_reader.hpp"
-#include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -14,37 +14,37 @@ namespace {
 
 namespace d = descriptor;
 
-d::Descriptor read_descriptor(detail::ByteReader& r, std::uint32_t& version) {
-    version = r.u32();
-    return detail::read_descriptor(r);
+using detail::LayoutReader;
+using detail::LayoutWriter;
+using detail::Ref;
+
+template <class IO>
+void fields(IO& io, Ref<IO, TypeToolBlock> b) {
+    io.u16(b.version);
+    io(b.transform);
+    io.u16(b.text_version);
+    io.u32(b.text_descriptor_version);
+    io.descriptor(b.text);
+    io.u16(b.warp_version);
+    io.u32(b.warp_descriptor_version);
+    io.descriptor(b.warp);
+    io.rest(b.tail);
 }
 
 }  // namespace
 
 TypeToolBlock parse_type_tool(std::span<const std::uint8_t> bytes) {
     detail::ByteReader r(bytes, "type tool record");
+    LayoutReader io(r);
     TypeToolBlock b;
-    b.version = r.u16();
-    for (double& v : b.transform) v = r.f64();
-    b.text_version = r.u16();
-    b.text = read_descriptor(r, b.text_descriptor_version);
-    b.warp_version = r.u16();
-    b.warp = read_descriptor(r, b.warp_descriptor_version);
-    b.tail = r.rest();
+    fields<LayoutReader>(io, b);
     return b;
 }
 
 std::vector<std::uint8_t> encode(const TypeToolBlock& b) {
     detail::ByteWriter w;
-    w.u16(b.version);
-    for (double v : b.transform) w.f64(v);
-    w.u16(b.text_version);
-    w.u32(b.text_descriptor_version);
-    d::write(b.text, w.bytes());
-    w.u16(b.warp_version);
-    w.u32(b.warp_descriptor_version);
-    d::write(b.warp, w.bytes());
-    w.bytes(b.tail);
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, b);
     return std::move(w.bytes());
 }
 
@@ -52,57 +52,70 @@ std::vector<std::uint8_t> encode(const TypeToolBlock& b) {
 
 namespace {
 
-std::string pascal_of(detail::ByteReader& r) {
-    const std::size_t n = r.u8();
-    const std::vector<std::uint8_t> b = r.bytes(n);
-    return std::string(b.begin(), b.end());
+template <class IO>
+void fields(IO& io, Ref<IO, LegacyFontInfo> f) {
+    io.i16(f.mark);
+    io.i32(f.font_type);
+    io.pascal(f.name, 1, "font name of the type tool's record");
+    io.pascal(f.family, 1, "font family of the type tool's record");
+    io.pascal(f.style, 1, "font style of the type tool's record");
+    io.i16(f.script);
+    io.template counted<std::uint32_t>(f.design_vector, 4, "design axes", [](IO& o, auto& v) { o.i32(v); });
 }
 
-void put_pascal(detail::ByteWriter& w, const std::string& s) {
-    if (s.size() > 255) throw ArgumentException("A font name of the type tool's record holds at most 255 bytes.");
-    w.u8(static_cast<std::uint8_t>(s.size()));
-    w.bytes(std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()));
+// Styles of the older font versions hold one flag byte more.
+template <class IO>
+void fields(IO& io, Ref<IO, LegacyStyleInfo> s, bool old_flag) {
+    io.i16(s.mark);
+    io.i16(s.face_mark);
+    io.i32(s.size);
+    io.i32(s.tracking);
+    io.i32(s.kerning);
+    io.i32(s.leading);
+    io.i32(s.base_shift);
+    io.u8(s.auto_kern);
+    if (old_flag) io.u8(s.old_flag);
+    io.u8(s.rotate);
 }
 
-void put(detail::ByteWriter& w, const LegacyFontInfo& f) {
-    w.i16(f.mark);
-    w.i32(f.font_type);
-    put_pascal(w, f.name);
-    put_pascal(w, f.family);
-    put_pascal(w, f.style);
-    w.i16(f.script);
-    w.u32(static_cast<std::uint32_t>(f.design_vector.size()));
-    for (std::int32_t v : f.design_vector) w.i32(v);
+template <class IO>
+void fields(IO& io, Ref<IO, LegacyLineInfo> l) {
+    io.i32(l.char_count);
+    io.i16(l.orientation);
+    io.i16(l.alignment);
+    io.u16(l.character);
+    io.i16(l.style);
 }
 
-void put(detail::ByteWriter& w, const LegacyStyleInfo& s, bool old_flag) {
-    w.i16(s.mark);
-    w.i16(s.face_mark);
-    for (std::int32_t v : {s.size, s.tracking, s.kerning, s.leading, s.base_shift}) w.i32(v);
-    w.u8(s.auto_kern);
-    if (old_flag) w.u8(s.old_flag);
-    w.u8(s.rotate);
-}
-
-void put(detail::ByteWriter& w, const LegacyLineInfo& l) {
-    w.i32(l.char_count);
-    w.i16(l.orientation);
-    w.i16(l.alignment);
-    w.u16(l.character);
-    w.i16(l.style);
-}
-
-// A count of entries of at least `each` bytes that the rest can hold.
-std::size_t count_of(detail::ByteReader& r, std::uint64_t n, std::size_t each, const char* what) {
-    if (n * each > r.remaining())
-        r.fail(std::to_string(n) + " " + what + " of at least " + std::to_string(each) + " bytes each do not fit");
-    return static_cast<std::size_t>(n);
+template <class IO>
+void fields(IO& io, Ref<IO, LegacyTypeToolBlock> b) {
+    io.i16(b.version);
+    io(b.transform);
+    io.i16(b.font_version);
+    io.template counted<std::uint16_t>(b.fonts, 2 + 4 + 3 + 2 + 4, "fonts",
+                                       [](IO& o, auto& f) { fields<IO>(o, f); });
+    const bool old_flag = b.styles_hold_old_flag();
+    io.template counted<std::uint16_t>(b.styles, old_flag ? 27 : 26, "styles",
+                                       [&](IO& o, auto& s) { fields<IO>(o, s, old_flag); });
+    io.i16(b.type);
+    io.i32(b.scale_factor);
+    io.i32(b.character_count);
+    io.i32(b.horizontal_placement);
+    io.i32(b.vertical_placement);
+    io.i32(b.selection_start);
+    io.i32(b.selection_end);
+    io.template counted<std::uint16_t>(b.lines, 12, "lines", [](IO& o, auto& l) { fields<IO>(o, l); });
+    io.i16(b.color_space);
+    io(b.color);
+    io.u8(b.anti_alias);
+    io.rest(b.tail);
 }
 
 template <class T, class... A>
-std::vector<std::uint8_t> bytes_of(const T& v, A... a) {
+std::vector<std::uint8_t> encode_layout(const T& record, A... a) {
     detail::ByteWriter w;
-    put(w, v, a...);
+    LayoutWriter io(w);
+    fields<LayoutWriter>(io, record, a...);
     return std::move(w.bytes());
 }
 
@@ -110,82 +123,22 @@ std::vector<std::uint8_t> bytes_of(const T& v, A... a) {
 
 LegacyTypeToolBlock parse_legacy_type_tool(std::span<const std::uint8_t> bytes) {
     detail::ByteReader r(bytes, "legacy type tool record");
+    LayoutReader io(r);
     LegacyTypeToolBlock b;
-    b.version = r.i16();
-    for (double& v : b.transform) v = r.f64();
-    b.font_version = r.i16();
-    b.fonts.resize(count_of(r, r.u16(), 2 + 4 + 3 + 2 + 4, "fonts"));
-    for (LegacyFontInfo& f : b.fonts) {
-        f.mark = r.i16();
-        f.font_type = r.i32();
-        f.name = pascal_of(r);
-        f.family = pascal_of(r);
-        f.style = pascal_of(r);
-        f.script = r.i16();
-        f.design_vector.resize(count_of(r, r.u32(), 4, "design axes"));
-        for (std::int32_t& v : f.design_vector) v = r.i32();
-    }
-    const bool old_flag = b.styles_hold_old_flag();
-    b.styles.resize(count_of(r, r.u16(), old_flag ? 27 : 26, "styles"));
-    for (LegacyStyleInfo& s : b.styles) {
-        s.mark = r.i16();
-        s.face_mark = r.i16();
-        for (std::int32_t* v : {&s.size, &s.tracking, &s.kerning, &s.leading, &s.base_shift}) *v = r.i32();
-        s.auto_kern = r.u8();
-        if (old_flag) s.old_flag = r.u8();
-        s.rotate = r.u8();
-    }
-    b.type = r.i16();
-    for (std::int32_t* v : {&b.scale_factor, &b.character_count, &b.horizontal_placement, &b.vertical_placement,
-                            &b.selection_start, &b.selection_end})
-        *v = r.i32();
-    b.lines.resize(count_of(r, r.u16(), 12, "lines"));
-    for (LegacyLineInfo& l : b.lines) {
-        l.char_count = r.i32();
-        l.orientation = r.i16();
-        l.alignment = r.i16();
-        l.character = r.u16();
-        l.style = r.i16();
-    }
-    b.color_space = r.i16();
-    for (std::int16_t& c : b.color) c = r.i16();
-    b.anti_alias = r.u8();
-    b.tail = r.rest();
+    fields<LayoutReader>(io, b);
     return b;
 }
 
-std::vector<std::uint8_t> encode(const LegacyTypeToolBlock& b) {
-    if (b.fonts.size() > 0xFFFF || b.styles.size() > 0xFFFF || b.lines.size() > 0xFFFF)
-        throw ArgumentException("The type tool's record holds at most 65535 fonts, styles and lines.");
-    detail::ByteWriter w;
-    w.i16(b.version);
-    for (double v : b.transform) w.f64(v);
-    w.i16(b.font_version);
-    w.u16(static_cast<std::uint16_t>(b.fonts.size()));
-    for (const LegacyFontInfo& f : b.fonts) put(w, f);
-    w.u16(static_cast<std::uint16_t>(b.styles.size()));
-    for (const LegacyStyleInfo& s : b.styles) put(w, s, b.styles_hold_old_flag());
-    w.i16(b.type);
-    for (std::int32_t v : {b.scale_factor, b.character_count, b.horizontal_placement, b.vertical_placement,
-                           b.selection_start, b.selection_end})
-        w.i32(v);
-    w.u16(static_cast<std::uint16_t>(b.lines.size()));
-    for (const LegacyLineInfo& l : b.lines) put(w, l);
-    w.i16(b.color_space);
-    for (std::int16_t c : b.color) w.i16(c);
-    w.u8(b.anti_alias);
-    w.bytes(b.tail);
-    return std::move(w.bytes());
-}
+std::vector<std::uint8_t> encode(const LegacyTypeToolBlock& b) { return encode_layout(b); }
 
 std::vector<std::uint8_t> encode(const LegacyFontInfo& font) {
-    return bytes_of(font);
+    return encode_layout(font);
 }
 std::vector<std::uint8_t> encode(const LegacyStyleInfo& style, bool old_flag) {
-    return bytes_of(style, old_flag);
+    return encode_layout(style, old_flag);
 }
 std::vector<std::uint8_t> encode(const LegacyLineInfo& line) {
-    return bytes_of(line);
+    return encode_layout(line);
 }
 
 TypeToolBlock make_type_tool(const text::EngineData& data, std::u16string_view plain_text,

@@ -2,7 +2,7 @@
 #include "vemora/engine/psd/vector_blocks.hpp"
 
 #include "descriptor_reader.hpp"
-#include "io.hpp"
+#include "layout.hpp"
 #include "vemora/engine/error.hpp"
 
 #include <algorithm>
@@ -227,26 +227,34 @@ void write_settings(d::Descriptor& e, const VectorShapeOriginSettings& s) {
 
 }  // namespace
 
+namespace {
+
+template <class IO>
+void fields(IO& io, detail::Ref<IO, VectorOriginationBlock> block) {
+    io.u32(block.version);
+    io.u32(block.descriptor_version);
+    io.descriptor(block.descriptor);
+    io.rest(block.tail);
+}
+
+}  // namespace
+
 VectorOriginationBlock parse_vector_origination(std::span<const std::uint8_t> bytes) {
     detail::ByteReader r(bytes, "the 'vogk' block");
+    detail::LayoutReader io(r);
     VectorOriginationBlock block;
-    block.version = r.u32();
-    block.descriptor_version = r.u32();
     try {
-        block.descriptor = detail::read_descriptor(r);
+        fields<detail::LayoutReader>(io, block);
     } catch (const FormatException& e) {
         throw ImageLoadException(std::string("Cannot read the 'vogk' block: ") + e.what());
     }
-    block.tail = r.rest();
     return block;
 }
 
 std::vector<std::uint8_t> encode(const VectorOriginationBlock& block) {
     detail::ByteWriter w;
-    w.u32(block.version);
-    w.u32(block.descriptor_version);
-    d::write(block.descriptor, w.bytes());
-    w.bytes(block.tail);
+    detail::LayoutWriter io(w);
+    fields<detail::LayoutWriter>(io, block);
     return std::move(w.bytes());
 }
 

@@ -62,10 +62,6 @@ constexpr double drawn_min_passing = 0.9;
 // Files that do not match yet, with what is not settled. Keep this honest
 // and short; they print as KNOWN and do not fail the run.
 const std::map<std::string, std::string> known_limitations = {
-    {"psdtools/layer_mask_data.psd", "mask densities and feathers combined with vector masks on shape layers"},
-    {"psdtools/layer_mask_data.psb", "mask densities and feathers combined with vector masks on shape layers"},
-    {"psdtools/mask-density-layervectormask.psd", "a layer mask and a vector mask, both with densities, on one layer"},
-    {"psdtools/vector-mask3.psd", "a group whose user mask was rendered from its vector mask, with a real mask"},
     {"psdtools/passthrough_fill_blendmode.psd", "a pass-through group with reduced fill"},
 };
 
@@ -198,6 +194,7 @@ std::string reason_of(const std::vector<std::string>& report) {
         {"vector stroke not rendered", "has vector strokes"},
         {"vector stroke unreadable", "has vector strokes"},
         {"vector stroke drawn from its settings", drawn_reason},
+        {"mask feather drawn from its settings", drawn_reason},
         {"artboard", "has artboards"},
         {"text layer", "has text layers"},
         {"smart object", "has smart objects"},

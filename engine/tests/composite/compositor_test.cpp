@@ -374,6 +374,118 @@ TEST(Compositor, VectorMasksAreRasterisedWithAntialiasing) {
     EXPECT_EQ(at(Compositor(d).render(), 3, 0)[3], 255);
 }
 
+// A vector mask over the left half of a four-pixel row.
+VectorMaskBlock left_half() {
+    auto knot = [](double x, double y) { return PathRecord::knot(true, true, {{{x, y}, {x, y}, {x, y}}}); };
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), knot(0.0, 0.0), knot(0.5, 0.0),
+                 knot(0.5, 1.0), knot(0.0, 1.0)};
+    return v;
+}
+
+TEST(Compositor, UserMaskRenderedFromTheVectorMask) {
+    // A user mask rendered from other data holds the vector mask times the
+    // pixel mask at full densities; the pixel mask is the real mask, and
+    // each mask takes its own density: (d R + 1 - d) (d V + 1 - d).
+    struct Case {
+        const char* what;
+        bool real;
+        std::uint8_t density;
+        Pixel alpha;  // of the four pixels
+    };
+    const Case cases[] = {
+        {"real mask, densities 128", true, 128, {255, 127, 127, 64}},
+        {"real mask, full densities", true, 255, {255, 0, 0, 0}},
+        {"no real mask: the vector mask alone", false, 128, {255, 255, 127, 127}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d = rgb_document(4, 1);
+        Layer& l = solid(d, "layer", {0, 0, 1, 4}, {255, 0, 0, 255});
+        l.blocks().set(left_half());
+        LayerMask m;
+        m.bounds = {0, 0, 1, 4};
+        m.flags = mask_flags::from_rendering_other_data | mask_flags::has_parameters;
+        m.parameters = 1 | 4;
+        m.user_density = m.vector_density = c.density;
+        m.has_real = c.real;
+        m.real_default_color = 255;
+        m.real_bounds = {0, 0, 1, 4};
+        l.mask() = m;
+        if (c.real) {
+            l.set_channel(channel_id::real_mask, {4, 1, 8}, {255, 0, 255, 0});
+            l.set_channel(channel_id::user_mask, {4, 1, 8}, {255, 0, 0, 0});
+        } else {
+            l.set_channel(channel_id::user_mask, {4, 1, 8}, {255, 255, 0, 0});
+        }
+        const Raster r = Compositor(d).render();
+        for (int x = 0; x < 4; ++x) EXPECT_NEAR(at(r, x, 0)[3], c.alpha[static_cast<std::size_t>(x)], 1) << "x " << x;
+    }
+    // A group's: the real mask fades it where its vector mask fills all.
+    Document d = rgb_document(2, 1);
+    const std::size_t g = d.add_group("group");
+    solid(d, "in the group", {0, 0, 1, 2}, {255, 0, 0, 255}, g);
+    Layer& folder = d.layers()[g + 1];
+    VectorMaskBlock all;
+    all.records = {PathRecord::path_fill_rule(), PathRecord::initial_fill_rule(true)};
+    folder.blocks().set(all);
+    LayerMask m;
+    m.bounds = m.real_bounds = {0, 0, 1, 1};
+    m.flags = mask_flags::from_rendering_other_data;
+    m.default_color = m.real_default_color = 255;
+    m.has_real = true;
+    folder.mask() = m;
+    folder.set_channel(channel_id::user_mask, {1, 1, 8}, {71});
+    folder.set_channel(channel_id::real_mask, {1, 1, 8}, {71});
+    const Raster r = Compositor(d).render();
+    EXPECT_EQ(at(r, 0, 0)[3], 71);
+    EXPECT_EQ(at(r, 1, 0)[3], 255);
+}
+
+TEST(Compositor, ShapeLayersShowTheirVectorMasksDensityBeyondTheirPixels) {
+    // A shape layer keeps its outline at full density in its pixels; the
+    // vector mask's density lets the fill through everywhere else, and its
+    // feather spreads the stored edge.
+    for (double feather : {0.0, 1.0}) {
+        SCOPED_TRACE("feather " + std::to_string(feather));
+        Document d = rgb_document(6, 9);
+        solid(d, "white", {0, 0, 9, 6}, {255, 255, 255, 255});
+        Layer& l = solid(d, "shape", {0, 0, 9, 3}, {255, 0, 0, 255});
+        std::vector<std::uint8_t> edge;
+        for (int y = 0; y < 9; ++y) edge.insert(edge.end(), {255, 255, 128});
+        l.set_channel(channel_id::transparency, {3, 9, 8}, edge);
+        descriptor::Descriptor soco;
+        soco.set("Clr ", descriptor::Value::of_object(vemora::engine::testing::rgb_color(255, 0, 0)));
+        l.blocks().set_data(fourcc("SoCo"), descriptor::write_versioned(soco));
+        l.blocks().set(left_half());
+        LayerMask m;  // parameters alone: no pixel mask
+        m.default_color = 255;
+        m.flags = mask_flags::has_parameters;
+        m.parameters = 4 | (feather > 0 ? 8 : 0);
+        m.vector_density = 204;  // 80%
+        m.vector_feather = feather;
+        l.mask() = m;
+        const Compositor c(d);
+        const Raster r = c.render();
+        if (feather == 0) {
+            expect_near(at(r, 0, 4), {255, 0, 0, 255}, 0, "inside the outline");
+            expect_near(at(r, 2, 4), {255, 102, 102, 255}, 1, "its stored edge, at 0.8 of half plus 0.2");
+            expect_near(at(r, 5, 4), {255, 204, 204, 255}, 1, "beyond the pixels: 20% of the fill");
+        } else {
+            // 0.8 of the stored edge blurred by a Gaussian of one pixel
+            // (0.76 at x 1, 0.50 at x 2, 0.19 at x 3), plus 0.2.
+            EXPECT_NEAR(at(r, 1, 4)[1], 48, 1);
+            EXPECT_NEAR(at(r, 2, 4)[1], 102, 2);
+            EXPECT_NEAR(at(r, 3, 4)[1], 165, 2);
+            EXPECT_NEAR(at(r, 5, 4)[1], 204, 1);
+            const std::vector<std::string> report = c.report();
+            EXPECT_TRUE(std::any_of(report.begin(), report.end(), [](const std::string& line) {
+                return line.find("mask feather drawn from its settings") != std::string::npos;
+            }));
+        }
+    }
+}
+
 TEST(Compositor, KnockoutPunchesToTheGroupBackdrop) {
     Document d = rgb_document(1, 1);
     solid(d, "white", {0, 0, 1, 1}, {255, 255, 255, 255});
@@ -848,24 +960,118 @@ TEST(CompositorAdjustments, ColourLookupAppliesTheTableItHolds) {
     expect_near(at(r, 1, 0), {55, 155, 255, 255}, 1, "looked up");
 }
 
-TEST(CompositorAdjustments, InAPassThroughGroupThatLayersClipToAdjustmentsChangeOnlyItsLayers) {
-    // A pass-through group's invert changes all beneath it; once a layer
-    // is clipped to the group, only what the group's own layers drew.
-    for (bool clipped : {false, true}) {
-        SCOPED_TRACE(clipped ? "a layer clipped to the group" : "nothing clipped");
+TEST(CompositorAdjustments, InAPassThroughGroupAdjustmentsChangeAllBeneathThem) {
+    // A pass-through group's invert changes all beneath it, whether or not
+    // a layer is clipped to the group; the clipped layer shows within the
+    // shape of the group's own layers (which the invert does not extend).
+    struct Case {
+        const char* what;
+        bool clipped;
+        std::uint8_t clipped_opacity;
+        Pixel layer;
+    };
+    const Case cases[] = {
+        {"nothing clipped", false, 0, {55, 155, 255, 255}},
+        {"a layer clipped to the group, at opacity 0", true, 0, {55, 155, 255, 255}},
+        {"a black layer clipped to the group", true, 255, {0, 0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Document d = Document::create(2, 1, ColorMode::RGB, 8, 3);
         solid(d, "background", {0, 0, 1, 2}, {10, 20, 30, 255});
         const std::size_t g = d.add_group("group");
         solid(d, "in the group", {0, 1, 1, 2}, {200, 100, 0, 255}, g);
         d.add_layer("invert", {}, g + 1).blocks().set_data(fourcc("nvrt"), {});
-        if (clipped) {
-            Layer& c = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
-            c.set_clipping(1);
-            c.set_opacity(0);
+        if (c.clipped) {
+            Layer& l = solid(d, "clipped", {0, 0, 1, 2}, {0, 0, 0, 255});
+            l.set_clipping(1);
+            l.set_opacity(c.clipped_opacity);
         }
         const Raster r = Compositor(d).render();
-        expect_near(at(r, 0, 0), clipped ? Pixel{10, 20, 30, 255} : Pixel{245, 235, 225, 255}, 0, "the backdrop");
-        expect_near(at(r, 1, 0), {55, 155, 255, 255}, 0, "the group's layer");
+        expect_near(at(r, 0, 0), {245, 235, 225, 255}, 0, "the backdrop");
+        expect_near(at(r, 1, 0), c.layer, 0, "the group's layer");
+    }
+}
+
+TEST(CompositorAdjustments, PassThroughGroupsDrawAsTheirLayersWouldOutsideThem) {
+    // A pass-through group's layers blend straight onto what lies beneath
+    // the group, clipping stacks and adjustments included: at full opacity
+    // the group draws as its layers would without it, and at half opacity
+    // it fades that in over the backdrop.
+    enum Layering { Exclusion, ClippedBelowExposure, ExposureClipped, ClippedToExposure };
+    struct Case {
+        const char* what;
+        Layering layering;
+    };
+    const Case cases[] = {
+        {"an exclusion base with an exclusion layer clipped to it", Exclusion},
+        {"exposure over a base and the layer clipped to it", ClippedBelowExposure},
+        {"exposure clipped to a base", ExposureClipped},
+        {"a layer clipped to an exposure", ClippedToExposure},
+    };
+    constexpr int w = 6;
+    auto backdrop = [] {
+        Document d = rgb_document(w, 1);
+        solid(d, "backdrop", {0, 0, 1, w}, {90, 120, 150, 255});
+        solid(d, "left", {0, 0, 1, 2}, {250, 30, 10, 255});
+        return d;
+    };
+    auto build = [&](Layering layering, bool grouped, std::uint8_t opacity) {
+        Document d = backdrop();
+        std::optional<std::size_t> at_index;
+        if (grouped) at_index = d.add_group("pass through");
+        auto place = [&]() {
+            const std::optional<std::size_t> i = at_index;
+            if (at_index) ++*at_index;
+            return i;
+        };
+        auto layer = [&](Rect r, Pixel p) -> Layer& { return solid(d, "layer", r, p, place()); };
+        auto exposure = [&]() -> Layer& {
+            ExposureBlock e;
+            e.exposure = 1.2;
+            e.offset = 0.02;
+            e.gamma = 0.8;
+            Layer& l = d.add_layer("exposure", {}, place());
+            l.blocks().set_data(fourcc("expA"), encode(e));
+            return l;
+        };
+        Layer& base = layer({0, 1, 1, 5}, {200, 100, 50, 180});
+        switch (layering) {
+            case Exclusion: {
+                base.set_blend_mode(BlendMode::Exclusion);
+                Layer& l = layer({0, 2, 1, 6}, {0, 80, 255, 200});
+                l.set_clipping(1);
+                l.set_blend_mode(BlendMode::Exclusion);
+                break;
+            }
+            case ClippedBelowExposure:
+                layer({0, 2, 1, 6}, {0, 80, 255, 200}).set_clipping(1);
+                exposure();
+                break;
+            case ExposureClipped:
+                exposure().set_clipping(1);
+                break;
+            case ClippedToExposure:
+                exposure();
+                layer({0, 3, 1, 6}, {0, 80, 255, 128}).set_clipping(1);
+                break;
+        }
+        for (Layer& l : d.layers())
+            if (l.is_group()) l.set_opacity(opacity);
+        return Compositor(d).render();
+    };
+    const Raster beneath = Compositor(backdrop()).render();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Raster flat = build(c.layering, false, 255), whole = build(c.layering, true, 255),
+                     half = build(c.layering, true, 128);
+        for (int x = 0; x < w; ++x) {
+            expect_near(at(whole, x, 0), at(flat, x, 0), 0, "at full opacity, x " + std::to_string(x));
+            const Pixel b = at(beneath, x, 0), f = at(flat, x, 0);
+            Pixel faded;
+            for (std::size_t i = 0; i < 4; ++i) faded[i] = static_cast<int>(std::lround(b[i] + (f[i] - b[i]) * 128 / 255.0));
+            expect_near(at(half, x, 0), faded, 1, "at half opacity, x " + std::to_string(x));
+        }
     }
 }
 

@@ -214,6 +214,35 @@ TEST(DrawnFills, AGradientFillSpansTheUserMaskThatBoundsIt) {
     }
 }
 
+TEST(DrawnFills, AGradientShapeShowsItsVectorMasksDensityBeyondItsPixels) {
+    // Stored pixels over the left half, the outline there (the gradient
+    // spans its box); at vector density 50% the gradient shows at half
+    // beyond them.
+    Document d = Document::create(256, 1, ColorMode::RGB, 8, 3);
+    add_gradient_fill(d, 0, false);
+    Layer& l = d.layers().back();
+    l.set_bounds({0, 0, 1, 128});
+    for (const std::int16_t c : {std::int16_t{0}, std::int16_t{1}, std::int16_t{2}})
+        l.set_channel(c, {128, 1, 8}, std::vector<std::uint8_t>(128, 0));
+    l.set_channel(channel_id::transparency, {128, 1, 8}, std::vector<std::uint8_t>(128, 255));
+    VectorMaskBlock v;
+    v.records = {PathRecord::path_fill_rule(), PathRecord::length(true, 4), corner(0, 0), corner(0.5, 0),
+                 corner(0.5, 1), corner(0, 1)};
+    l.blocks().set(v);
+    LayerMask m;
+    m.default_color = 255;
+    m.flags = mask_flags::has_parameters;
+    m.parameters = 4;
+    m.vector_density = 128;
+    l.mask() = m;
+    const Raster r = Compositor(d).render();
+    EXPECT_NEAR(at(r, 32, 0)[0], 64, 1);  // the gradient, wholly, not the stored black
+    EXPECT_NEAR(at(r, 64, 0)[0], 128, 1);
+    EXPECT_EQ(at(r, 64, 0)[3], 255);
+    EXPECT_NEAR(at(r, 192, 0)[0], 255, 1);  // past the box, at half
+    EXPECT_NEAR(at(r, 192, 0)[3], 127, 1);
+}
+
 TEST(DrawnFills, CmykStopsKeepTheirInks) {
     // Equal parts of the four inks: taken through RGB and back they would
     // come out as black ink alone. Halfway the inks are half mixed.

@@ -173,6 +173,21 @@ TEST(EffectBlocks, FilterEffectsFromParts) {
         for (int i = 4; i < 4 + 7; ++i) cut[i] = 0;
         EXPECT_THROW(parse_filter_effects(cut), ImageLoadException) << int(stated);
     }
+
+    // An id longer than its length byte can say is refused, never cut to
+    // another mask's id.
+    FilterEffectsBlock long_id = b;
+    long_id.masks[0].id.assign(300, 'x');
+    EXPECT_THROW(encode(long_id), ArgumentException);
+}
+
+TEST(EffectBlocks, GradientMapStopsBeyondTheCountAreRefused) {
+    GradientMapBlock g;
+    g.color_stops.resize(2);
+    g.transparency_stops.resize(1);
+    EXPECT_EQ(encode(parse_gradient_map(encode(g))), encode(g));
+    g.transparency_stops.resize(65536);
+    EXPECT_THROW(encode(g), ArgumentException);
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ TEST(PatternBlocks, SizesAreChecked) {
     EXPECT_THROW(set_pattern_argb(p, std::vector<std::uint32_t>(5), 2, 2), ArgumentException);
     EXPECT_THROW(set_pattern_argb(p, {}, 0, 0), ArgumentOutOfRangeException);
     EXPECT_THROW(set_pattern_argb(p, std::vector<std::uint32_t>(32768), 32768, 1), ArgumentOutOfRangeException);
+    // An id its length byte cannot hold is refused rather than cut.
+    p.id.assign(256, 'x');
+    EXPECT_THROW(encode(p), ArgumentException);
 }
 
 TEST(PatternBlocks, BadBytesAreRefused) {

@@ -10,12 +10,35 @@
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/adjustment_layer_resource_base.hpp"
 #include "gen/interop/layerresources/fileformats/psd/layers/layerresources/curves_manager_base.hpp"
 #include "vemora/engine/psd/adjustment_blocks.hpp"
+#include "vemora/engine/psd/effect_blocks.hpp"
 
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace vemora::interop::api::fileformats::psd::layers::layerresources {
+
+namespace epsd = engine::psd;
+
+// The engine's reader of each binary settings record, by the record.
+template <class Record>
+constexpr auto parser_of = nullptr;
+template <>
+inline constexpr auto parser_of<epsd::ColorBalanceBlock> = &epsd::parse_color_balance;
+template <>
+inline constexpr auto parser_of<epsd::BrightnessContrastBlock> = &epsd::parse_brightness_contrast;
+template <>
+inline constexpr auto parser_of<epsd::ExposureBlock> = &epsd::parse_exposure;
+template <>
+inline constexpr auto parser_of<epsd::HueSaturationBlock> = &epsd::parse_hue_saturation;
+template <>
+inline constexpr auto parser_of<epsd::LevelsBlock> = &epsd::parse_levels;
+template <>
+inline constexpr auto parser_of<epsd::ChannelMixerBlock> = &epsd::parse_channel_mixer;
+template <>
+inline constexpr auto parser_of<epsd::PhotoFilterBlock> = &epsd::parse_photo_filter;
+template <>
+inline constexpr auto parser_of<epsd::GradientMapBlock> = &epsd::parse_gradient_map;
 
 // A settings block's payload becomes `data`; its framing follows the
 // writer's rules when the length changes.
@@ -34,6 +57,16 @@ public:
         auto r = record(parse);
         change(r);
         store(engine::psd::encode(r));
+    }
+    // One field of the record, by its member: as the block holds it, and
+    // set (in the field's own type) and written back.
+    template <class Record, class T>
+    T field(T Record::*member) const {
+        return record(parser_of<Record>).*member;
+    }
+    template <class Record, class T, class V>
+    void set_field(T Record::*member, V v) {
+        edit(parser_of<Record>, [&](Record& r) { r.*member = static_cast<T>(v); });
     }
     // The block's payload becomes `data` (store_record); what shows it
     // is drawn anew.

@@ -116,15 +116,6 @@ std::shared_ptr<BlncResource> BlncResource::ctor_000_BlncResource() {
 void BlncResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-bool BlncResource::get_PreserveLuminosity() {
-    return record(epsd::parse_color_balance).preserve_luminosity != 0;
-}
-void BlncResource::set_PreserveLuminosity(bool v) {
-    edit(epsd::parse_color_balance, [&](epsd::ColorBalanceBlock& b) { b.preserve_luminosity = v ? 1 : 0; });
-}
-int32_t BlncResource::get_Length() {
-    return record_length();
-}
 int32_t BlncResource::getsa_TypeToolKey() {
     return key_value(kBlnc);
 }
@@ -198,9 +189,6 @@ void BlwhResource::set_BlackAndWhitePresetFileName(const String& v) {
             s.preset_file_name.reset();
     });
 }
-int32_t BlwhResource::get_Length() {
-    return record_length();
-}
 int32_t BlwhResource::getsa_TypeToolKey() {
     return key_value(kBlwh);
 }
@@ -223,33 +211,6 @@ std::shared_ptr<BritResource> BritResource::ctor_001_BritResource(int16_t bright
 std::shared_ptr<BritResource> BritResource::ctor_002_BritResource(const Bytes& bytes) {
     return made_from<BritResource>(kBrit, bytes, epsd::parse_brightness_contrast);
 }
-int16_t BritResource::get_Brightness() {
-    return record(epsd::parse_brightness_contrast).brightness;
-}
-void BritResource::set_Brightness(int16_t v) {
-    edit(epsd::parse_brightness_contrast, [&](epsd::BrightnessContrastBlock& b) { b.brightness = v; });
-}
-int16_t BritResource::get_Contrast() {
-    return record(epsd::parse_brightness_contrast).contrast;
-}
-void BritResource::set_Contrast(int16_t v) {
-    edit(epsd::parse_brightness_contrast, [&](epsd::BrightnessContrastBlock& b) { b.contrast = v; });
-}
-int16_t BritResource::get_MeanValueForBrightnessAndContrast() {
-    return record(epsd::parse_brightness_contrast).mean;
-}
-void BritResource::set_MeanValueForBrightnessAndContrast(int16_t v) {
-    edit(epsd::parse_brightness_contrast, [&](epsd::BrightnessContrastBlock& b) { b.mean = v; });
-}
-bool BritResource::get_LabColor() {
-    return record(epsd::parse_brightness_contrast).lab != 0;
-}
-void BritResource::set_LabColor(bool v) {
-    edit(epsd::parse_brightness_contrast, [&](epsd::BrightnessContrastBlock& b) { b.lab = v ? 1 : 0; });
-}
-int32_t BritResource::get_Length() {
-    return record_length();
-}
 int32_t BritResource::getsa_TypeToolKey() {
     return key_value(kBrit);
 }
@@ -268,30 +229,6 @@ std::shared_ptr<ExpaResource> ExpaResource::ctor_001_ExpaResource(float exposure
 }
 std::shared_ptr<ExpaResource> ExpaResource::ctor_002_ExpaResource(const Bytes& bytes) {
     return made_from<ExpaResource>(kExpa, bytes, epsd::parse_exposure);
-}
-int16_t ExpaResource::get_Version() {
-    return static_cast<int16_t>(record(epsd::parse_exposure).version);
-}
-float ExpaResource::get_Exposure() {
-    return record(epsd::parse_exposure).exposure;
-}
-void ExpaResource::set_Exposure(float v) {
-    edit(epsd::parse_exposure, [&](epsd::ExposureBlock& b) { b.exposure = v; });
-}
-float ExpaResource::get_Offset() {
-    return record(epsd::parse_exposure).offset;
-}
-void ExpaResource::set_Offset(float v) {
-    edit(epsd::parse_exposure, [&](epsd::ExposureBlock& b) { b.offset = v; });
-}
-float ExpaResource::get_GammaCorrection() {
-    return record(epsd::parse_exposure).gamma;
-}
-void ExpaResource::set_GammaCorrection(float v) {
-    edit(epsd::parse_exposure, [&](epsd::ExposureBlock& b) { b.gamma = v; });
-}
-int32_t ExpaResource::get_Length() {
-    return record_length();
 }
 int32_t ExpaResource::getsa_TypeToolKey() {
     return key_value(kExpa);
@@ -327,9 +264,6 @@ VEMORA_CGED(LabColor, bool, lab)
 VEMORA_CGED(UseLegacy, bool, use_legacy)
 VEMORA_CGED(Auto, bool, automatic)
 #undef VEMORA_CGED
-int32_t CgEdResource::get_Length() {
-    return record_length();
-}
 int32_t CgEdResource::getsa_TypeToolKey() {
     return key_value(kCgEd);
 }
@@ -358,15 +292,6 @@ std::shared_ptr<Hue2Resource> Hue2Resource::ctor_001_Hue2Resource(const Bytes& d
 void Hue2Resource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int16_t Hue2Resource::get_Version() {
-    return static_cast<int16_t>(record(epsd::parse_hue_saturation).version);
-}
-bool Hue2Resource::get_Colorize() {
-    return record(epsd::parse_hue_saturation).colorize != 0;
-}
-void Hue2Resource::set_Colorize(bool v) {
-    edit(epsd::parse_hue_saturation, [&](epsd::HueSaturationBlock& b) { b.colorize = v ? 1 : 0; });
-}
 #define VEMORA_HSL(Name, i)                                                                       \
     int16_t Hue2Resource::get_##Name() {                                                          \
         auto b = record(epsd::parse_hue_saturation);                                              \
@@ -391,9 +316,6 @@ std::shared_ptr<Array<std::shared_ptr<ColorRangeHsl>>> Hue2Resource::get_Ranges(
         out.push_back(r);
     }
     return std::make_shared<Array<std::shared_ptr<ColorRangeHsl>>>(std::move(out));
-}
-int32_t Hue2Resource::get_Length() {
-    return record_length();
 }
 int32_t Hue2Resource::getsa_TypeToolKey() {
     return key_value(kHue2);
@@ -524,9 +446,6 @@ void CurvResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_
 }
 std::shared_ptr<CurvesManager> CurvResource::call_000_GetCurveManager() {
     return manager();
-}
-int32_t CurvResource::get_Length() {
-    return record_length();
 }
 bool CurvResource::get_IsDataStoredDiscretely() {
     return record(epsd::parse_curves).discrete != 0;
@@ -659,12 +578,6 @@ std::shared_ptr<LevelChannel> LevlResource::call_000_GetChannel(int32_t channel_
     c->index = static_cast<std::size_t>(channel_index);
     return c;
 }
-int16_t LevlResource::get_Version() {
-    return static_cast<int16_t>(record(epsd::parse_levels).version);
-}
-int32_t LevlResource::get_Length() {
-    return record_length();
-}
 int32_t LevlResource::getsa_TypeToolKey() {
     return key_value(kLevl);
 }
@@ -744,21 +657,6 @@ void MixrResource::call_000_SetChannelInfo(int32_t channel_index, const Bytes& v
         std::copy_n(value.data, epsd::kMixerChannelSize, b.channels[mixer_channel(b, channel_index)].begin());
     });
 }
-int32_t MixrResource::get_Length() {
-    return record_length();
-}
-int16_t MixrResource::get_Version() {
-    return static_cast<int16_t>(record(epsd::parse_channel_mixer).version);
-}
-void MixrResource::set_Version(int16_t v) {
-    edit(epsd::parse_channel_mixer, [&](epsd::ChannelMixerBlock& b) { b.version = static_cast<std::uint16_t>(v); });
-}
-bool MixrResource::get_Monochrome() {
-    return record(epsd::parse_channel_mixer).monochrome != 0;
-}
-void MixrResource::set_Monochrome(bool v) {
-    edit(epsd::parse_channel_mixer, [&](epsd::ChannelMixerBlock& b) { b.monochrome = v ? 1 : 0; });
-}
 int32_t MixrResource::getsa_TypeToolKey() {
     return key_value(kMixr);
 }
@@ -775,9 +673,6 @@ std::shared_ptr<NvrtResource> NvrtResource::ctor_001_NvrtResource(const Bytes& d
 }
 void NvrtResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
-}
-int32_t NvrtResource::get_Length() {
-    return record_length();
 }
 int32_t NvrtResource::getsa_TypeToolKey() {
     return key_value(kNvrt);
@@ -799,9 +694,6 @@ void PostResource::set_Levels(int16_t v) {
         throw engine::ArgumentOutOfRangeException("Posterize takes 2 to 255 levels, not " + std::to_string(v) + ".");
     edit(epsd::parse_posterize, [&](epsd::PosterizeBlock& b) { b.levels = v; });
 }
-int32_t PostResource::get_Length() {
-    return record_length();
-}
 int32_t PostResource::getsa_TypeToolKey() {
     return key_value(kPost);
 }
@@ -813,9 +705,6 @@ std::shared_ptr<VibAResource> VibAResource::ctor_000_VibAResource() {
 }
 void VibAResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     save_block(stream_container, psd_version);
-}
-int32_t VibAResource::get_Length() {
-    return record_length();
 }
 int32_t VibAResource::get_Vibrance() {
     return epsd::vibrance_settings(record(parse_viba).body).vibrance;
@@ -911,15 +800,6 @@ void PhflResource::set_Density(int32_t v) {
     if (v < 1 || v > 100)
         throw engine::ArgumentOutOfRangeException("The density is 1 to 100 percent, not " + std::to_string(v) + ".");
     change([&](epsd::PhotoFilterBlock& f) { f.density = v; });
-}
-bool PhflResource::get_PreserveLuminosity() {
-    return filter().preserve_luminosity != 0;
-}
-void PhflResource::set_PreserveLuminosity(bool v) {
-    change([&](epsd::PhotoFilterBlock& f) { f.preserve_luminosity = v ? 1 : 0; });
-}
-int16_t PhflResource::get_Version() {
-    return static_cast<int16_t>(filter().version);
 }
 int32_t PhflResource::getsa_TypeToolKey() {
     return key_value(kPhfl);

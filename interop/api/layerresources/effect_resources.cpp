@@ -198,9 +198,6 @@ epsd::Ref resource_ref(LayerResourceModel& r) {
 void BooleanResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-int32_t BooleanResource::get_Length() {
-    return LayerResource::get_Length();
-}
 
 // Photoshop's defaults: clipped layers blend as a group; interior effects
 // do not blend with the layer; no knockout.
@@ -277,9 +274,6 @@ uint8_t IopaResource::get_FillOpacity() {
 void IopaResource::set_FillOpacity(uint8_t v) {
     set_byte_value(*this, v);
 }
-int32_t IopaResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t IopaResource::getsa_TypeToolKey() {
     return key_value(kIopa);
 }
@@ -291,9 +285,6 @@ void BaseFxResource::call_000_Save(const std::shared_ptr<StreamContainer>& strea
 }
 int32_t BaseFxResource::get_DescriptorVersion() {
     return static_cast<int32_t>(effects_of(*this).descriptor_version);
-}
-int32_t BaseFxResource::get_Length() {
-    return LayerResource::get_Length();
 }
 
 std::shared_ptr<IfxsResource> IfxsResource::ctor_000_IfxsResource() {
@@ -449,9 +440,6 @@ std::shared_ptr<Array<std::shared_ptr<FilterEffectMaskData>>> FXidResource::get_
         out.push_back(std::make_shared<FilterEffectMaskData>(std::move(m)));
     return std::make_shared<Array<std::shared_ptr<FilterEffectMaskData>>>(std::move(out));
 }
-int32_t FXidResource::get_Length() {
-    return LayerResource::get_Length();
-}
 int32_t FXidResource::getsa_FEidTypeToolKey() {
     return key_value(kFEid);
 }
@@ -581,20 +569,8 @@ void FilterEffectMaskData::call_000_SaveData(const std::shared_ptr<StreamContain
     // The record without the block's version and length.
     out.write(std::span<const std::uint8_t>(bytes).subspan(12));
 }
-int64_t FilterEffectMaskData::get_Length() {
-    return static_cast<int64_t>(epsd::encoded_length(mask));
-}
-String FilterEffectMaskData::get_GUID() {
-    return mask.id;
-}
 Rectangle FilterEffectMaskData::get_Rectangle() {
     return rectangle_of(mask.rect);
-}
-int32_t FilterEffectMaskData::get_PixelsDepth() {
-    return static_cast<int32_t>(mask.depth);
-}
-int32_t FilterEffectMaskData::get_MaxChannels() {
-    return static_cast<int32_t>(mask.max_channels);
 }
 Rectangle FilterEffectMaskData::get_MaskRectangle() {
     if (!mask.has_extra) return Rectangle(engine::drawing::Rectangle());

@@ -28,14 +28,15 @@ constexpr std::uint32_t kClassic = 0x47636C73;  // 'Gcls'
 
 const bool registered = register_layer_resource_kind(kGrdm, &make_layer_resource<GrdmResource>);
 
-epsd::GradientMapBlock map_of(const LayerResourceModel& r) {
-    return epsd::parse_gradient_map(r.block().data);
+epsd::GradientMapBlock map_of(const AdjustmentLayerResourceModel& r) {
+    return r.record(epsd::parse_gradient_map);
 }
 
-void edit_map(LayerResourceModel& r, const std::function<void(epsd::GradientMapBlock&)>& edit) {
-    epsd::GradientMapBlock g = map_of(r);
-    edit(g);
-    r.edit_block().data = epsd::encode(g);
+// Edits go back through the settings records' one writer: the block's
+// framing follows a change of length, and what shows the map is drawn
+// anew.
+void edit_map(AdjustmentLayerResourceModel& r, const std::function<void(epsd::GradientMapBlock&)>& edit) {
+    r.edit(epsd::parse_gradient_map, edit);
 }
 
 // Photoshop's new gradient map: black to white, of stops, blended the
@@ -78,18 +79,6 @@ std::shared_ptr<GrdmResource> GrdmResource::ctor_000_GrdmResource(int32_t psd_ve
 void GrdmResource::call_000_Save(const std::shared_ptr<StreamContainer>& stream_container, int32_t psd_version) {
     LayerResource::call_000_Save(stream_container, psd_version);
 }
-bool GrdmResource::get_Reverse() {
-    return map_of(*this).reversed != 0;
-}
-void GrdmResource::set_Reverse(bool v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.reversed = v ? 1 : 0; });
-}
-bool GrdmResource::get_Dither() {
-    return map_of(*this).dithered != 0;
-}
-void GrdmResource::set_Dither(bool v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.dithered = v ? 1 : 0; });
-}
 int32_t GrdmResource::get_PsdVersion() {
     return psd_version();
 }
@@ -117,55 +106,7 @@ void GrdmResource::set_GradientName(const String& v) {
         g.name.push_back(u'\0');
     });
 }
-int16_t GrdmResource::get_ExpansionCount() {
-    return static_cast<int16_t>(map_of(*this).expansion_count);
-}
-void GrdmResource::set_ExpansionCount(int16_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.expansion_count = static_cast<std::uint16_t>(v); });
-}
-int16_t GrdmResource::get_Interpolation() {
-    return static_cast<int16_t>(map_of(*this).interpolation);
-}
-void GrdmResource::set_Interpolation(int16_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.interpolation = static_cast<std::uint16_t>(v); });
-}
 // The mode as the record holds it, known to the enumeration or not.
-gr::GradientKind GrdmResource::get_GradientMode() {
-    return static_cast<gr::GradientKind>(map_of(*this).mode);
-}
-void GrdmResource::set_GradientMode(gr::GradientKind v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.mode = static_cast<std::uint16_t>(v); });
-}
-int32_t GrdmResource::get_RndNumberSeed() {
-    return static_cast<int32_t>(map_of(*this).random_seed);
-}
-void GrdmResource::set_RndNumberSeed(int32_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.random_seed = static_cast<std::uint32_t>(v); });
-}
-int16_t GrdmResource::get_ShowTransparency() {
-    return static_cast<int16_t>(map_of(*this).show_transparency);
-}
-void GrdmResource::set_ShowTransparency(int16_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.show_transparency = static_cast<std::uint16_t>(v); });
-}
-int16_t GrdmResource::get_UseVectorColor() {
-    return static_cast<int16_t>(map_of(*this).use_vector_color);
-}
-void GrdmResource::set_UseVectorColor(int16_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.use_vector_color = static_cast<std::uint16_t>(v); });
-}
-int32_t GrdmResource::get_Roughness() {
-    return static_cast<int32_t>(map_of(*this).roughness);
-}
-void GrdmResource::set_Roughness(int32_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.roughness = static_cast<std::uint32_t>(v); });
-}
-int16_t GrdmResource::get_ColorModel() {
-    return static_cast<int16_t>(map_of(*this).color_model);
-}
-void GrdmResource::set_ColorModel(int16_t v) {
-    edit_map(*this, [&](epsd::GradientMapBlock& g) { g.color_model = static_cast<std::uint16_t>(v); });
-}
 // The noise limits, stored as 0..32768 of each component's range, as raw
 // colours of the record's colour model.
 namespace {
@@ -175,7 +116,7 @@ std::shared_ptr<core::rawcolor::RawColor> limits(const epsd::GradientMapBlock& g
     for (std::size_t i = 0; i < 4; ++i) f[i] = std::min(1.0, v[i] / 32768.0);
     return std::make_shared<core::rawcolor::RawColor>(::vemora::interop::api::styling::limits_color(f, g.color_model));
 }
-void set_limits(LayerResourceModel& r, bool maximum, const std::shared_ptr<core::rawcolor::RawColor>& v) {
+void set_limits(AdjustmentLayerResourceModel& r, bool maximum, const std::shared_ptr<core::rawcolor::RawColor>& v) {
     if (!v) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'value')");
     edit_map(r, [&](epsd::GradientMapBlock& g) {
         const auto given = ::vemora::interop::api::styling::limits_of(*v->object, g.color_model);
@@ -198,9 +139,6 @@ std::shared_ptr<core::rawcolor::RawColor> GrdmResource::get_MaximumColor() {
 }
 void GrdmResource::set_MaximumColor(const std::shared_ptr<core::rawcolor::RawColor>& v) {
     set_limits(*this, true, v);
-}
-int32_t GrdmResource::get_Length() {
-    return LayerResource::get_Length();
 }
 int32_t GrdmResource::getsa_TypeToolKey() {
     return static_cast<int32_t>(kGrdm);

@@ -25,13 +25,12 @@ namespace desc = engine::psd::descriptor;
 namespace fs = ::vemora::interop::api::fileformats::psd::layers::fillsettings;
 namespace st = ::vemora::interop::api::styling;
 
-epsd::GradientMapBlock map_of(const LayerResourceModel& r) {
-    return epsd::parse_gradient_map(r.block().data);
+epsd::GradientMapBlock map_of(const AdjustmentLayerResourceModel& r) {
+    return r.record(epsd::parse_gradient_map);
 }
 
-void store_map(LayerResourceModel& r, const epsd::GradientMapBlock& g) {
-    r.edit_block().data = epsd::encode(g);
-    r.changed();
+void store_map(AdjustmentLayerResourceModel& r, const epsd::GradientMapBlock& g) {
+    r.store(epsd::encode(g));
 }
 
 std::uint32_t unsigned_of(const desc::Descriptor& d, std::string_view key, double when_absent) {
@@ -80,7 +79,7 @@ void apply_transparency_stop(const desc::Descriptor& d, epsd::GradientMapBlock::
 
 class GrdmStopSite : public st::DescriptorSite {
 public:
-    GrdmStopSite(std::shared_ptr<LayerResourceModel> r, bool color, std::size_t index)
+    GrdmStopSite(std::shared_ptr<AdjustmentLayerResourceModel> r, bool color, std::size_t index)
         : r_(std::move(r)), color_(color), index_(index) {}
     desc::Descriptor read() const override {
         const epsd::GradientMapBlock g = map_of(*r_);
@@ -105,14 +104,14 @@ private:
         if (index_ >= (color_ ? g.color_stops.size() : g.transparency_stops.size()))
             throw engine::InvalidOperationException("The gradient stop is no longer part of its gradient.");
     }
-    std::shared_ptr<LayerResourceModel> r_;
+    std::shared_ptr<AdjustmentLayerResourceModel> r_;
     bool color_;
     std::size_t index_;
 };
 
 template <class Point, class Interface>
 std::shared_ptr<Array<std::shared_ptr<Interface>>> stops(GrdmResource& r, bool color) {
-    auto self = std::dynamic_pointer_cast<LayerResourceModel>(r.shared_from_this());
+    auto self = std::dynamic_pointer_cast<AdjustmentLayerResourceModel>(r.shared_from_this());
     const epsd::GradientMapBlock g = map_of(r);
     const std::size_t n = color ? g.color_stops.size() : g.transparency_stops.size();
     std::vector<std::shared_ptr<Interface>> out;

@@ -81,9 +81,6 @@ void PattResource::set_Patterns(const std::shared_ptr<Array<std::shared_ptr<Patt
     changed();
 }
 
-int32_t PattResource::get_Length() {
-    return LayerResource::get_Length();
-}
 
 // ------------------------------------------------------------ PattResourceData
 

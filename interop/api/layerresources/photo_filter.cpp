@@ -74,9 +74,6 @@ void PhflResourceVersion2::call_000_Save(const std::shared_ptr<StreamContainer>&
                                          int32_t psd_version) {
     save_block(stream_container, psd_version);
 }
-int16_t PhflResourceVersion2::get_ColorSpace() {
-    return filter().color_space;
-}
 int16_t PhflResourceVersion2::get_ComponentL() {
     return filter().components[0];
 }
@@ -94,12 +91,6 @@ int16_t PhflResourceVersion2::get_ComponentB() {
 }
 void PhflResourceVersion2::set_ComponentB(int16_t v) {
     change([&](epsd::PhotoFilterBlock& f) { f.components[2] = v; });
-}
-int16_t PhflResourceVersion2::get_Version() {
-    return static_cast<int16_t>(filter().version);
-}
-int32_t PhflResourceVersion2::get_Length() {
-    return record_length();
 }
 
 // ------------------------------------------------------------ version 3
@@ -143,12 +134,6 @@ float PhflResourceVersion3::get_ColorZ() {
 }
 void PhflResourceVersion3::set_ColorZ(float v) {
     change([&](epsd::PhotoFilterBlock& f) { f.xyz[2] = xyz_fixed(v); });
-}
-int16_t PhflResourceVersion3::get_Version() {
-    return static_cast<int16_t>(filter().version);
-}
-int32_t PhflResourceVersion3::get_Length() {
-    return record_length();
 }
 
 // ------------------------------------------------------------ kind

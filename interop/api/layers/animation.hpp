@@ -79,6 +79,7 @@ public:
     // This frame as the engine models it.
     engine::psd::animation::Frame engine_frame() const;
     void attach(const std::weak_ptr<TimelineState>& state);
+    bool movable() const override { return true; }
 };
 
 class LayerStateModel : public gen::LayerStateBase {

@@ -108,6 +108,7 @@ public:
     // The resource keeps a copy of its block from now on.
     void detach();
     void attach(std::shared_ptr<void> owner, engine::psd::TaggedBlocks* blocks, std::function<void()> on_change = {});
+    bool movable() const override { return true; }
     int psd_version() const { return psd_version_; }
     // A setter changed the block: what it shows (a record's vector mask,
     // say) is drawn anew.

@@ -174,27 +174,12 @@ void SmartFilter::set_BlendMode(ApiBlendMode v) {
     blend().set_mode(SmartItem::Mode, static_cast<epsd::BlendMode>(v));
 }
 
-// ------------------------------------------------------------ unknown kinds
-
-String UnknownSmartFilter::get_Name() {
-    return SmartFilter::get_Name();
-}
-int32_t UnknownSmartFilter::get_FilterId() {
-    return SmartFilter::get_FilterId();
-}
-
 // ------------------------------------------------------------ Gaussian blur
 
 std::shared_ptr<GaussianBlurSmartFilter> GaussianBlurSmartFilter::ctor_000_GaussianBlurSmartFilter() {
     edesc::Descriptor s = settings_of(SmartKind::GaussianBlur, [](auto w) { w.set_number(SmartItem::Radius, 1.0); });
     return make_standalone<GaussianBlurSmartFilter>(
         sf::new_entry(sf::gaussian_blur, u"Gaussian Blur...", std::move(s)));
-}
-String GaussianBlurSmartFilter::get_Name() {
-    return SmartFilter::get_Name();
-}
-int32_t GaussianBlurSmartFilter::get_FilterId() {
-    return SmartFilter::get_FilterId();
 }
 double GaussianBlurSmartFilter::get_Radius() {
     return settings(SmartKind::GaussianBlur).number(SmartItem::Radius);
@@ -223,12 +208,6 @@ std::shared_ptr<AddNoiseSmartFilter> AddNoiseSmartFilter::ctor_000_AddNoiseSmart
         w.set_number(SmartItem::Seed, seed);
     });
     return make_standalone<AddNoiseSmartFilter>(sf::new_entry(sf::add_noise, u"Add Noise...", std::move(s)));
-}
-String AddNoiseSmartFilter::get_Name() {
-    return SmartFilter::get_Name();
-}
-int32_t AddNoiseSmartFilter::get_FilterId() {
-    return SmartFilter::get_FilterId();
 }
 NoiseDistribution AddNoiseSmartFilter::get_Distribution() {
     return static_cast<NoiseDistribution>(settings(SmartKind::AddNoise).index(SmartItem::Distribution));
@@ -266,12 +245,6 @@ std::shared_ptr<SharpenSmartFilter> SharpenSmartFilter::ctor_001_SharpenSmartFil
         throw engine::ArgumentException("The descriptor is no sharpen filter. (Parameter 'sourceDescriptor')");
     return make_standalone<SharpenSmartFilter>(*n.value->object);
 }
-String SharpenSmartFilter::get_Name() {
-    return SmartFilter::get_Name();
-}
-int32_t SharpenSmartFilter::get_FilterId() {
-    return SmartFilter::get_FilterId();
-}
 int32_t SharpenSmartFilter::getsa_FilterType() {
     return kind_id(sf::sharpen);
 }
@@ -302,12 +275,6 @@ std::shared_ptr<DisplaceSmartFilter> DisplaceSmartFilter::ctor_000_DisplaceSmart
         s.set(engine::psd::schema::key_of(sf::spec(SmartKind::Displace, SmartItem::MapData)->key), std::move(data));
     }
     return make_standalone<DisplaceSmartFilter>(sf::new_entry(sf::displace, u"Displace...", std::move(s)));
-}
-String DisplaceSmartFilter::get_Name() {
-    return SmartFilter::get_Name();
-}
-int32_t DisplaceSmartFilter::get_FilterId() {
-    return SmartFilter::get_FilterId();
 }
 double DisplaceSmartFilter::get_HorizontalScale() {
     return settings(SmartKind::Displace).number(SmartItem::HorizontalScale);

@@ -25,6 +25,7 @@ public:
     void attach(std::shared_ptr<engine::psd::Document> document, std::size_t index);
     // Makes the block hold a copy of what it edits.
     void detach();
+    bool movable() const override { return true; }
 
 private:
     std::shared_ptr<Engine> own_;

@@ -154,8 +154,6 @@ public:
 [[noreturn]] void invalid_enum_argument(const char* argument, std::int64_t value, const char* enum_name);
 [[noreturn]] void undefined_enum_value(std::int64_t value, const char* enum_name, const char* parameter = "value");
 [[noreturn]] void invalid_cast(const TypeInfo& expected, const Object& actual);
-// ObjectDisposedException naming the object's type.
-[[noreturn]] void object_disposed(const Object& object);
 
 // The model of a handle, which must be a T (or derive from it), whether
 // disposed or not: only what stays answerable after Dispose uses it.

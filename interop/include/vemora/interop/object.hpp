@@ -100,10 +100,15 @@ public:
     }
     // The part is attached to an object of `owner`'s document (a resource
     // its own constructor made, given to a layer): a part of no document
-    // belongs to that one from then on.
-    void adopted(const std::shared_ptr<DocumentGuard>& owner) {
-        if (owner && custody() == Custody::Part) take_guard(owner);
-    }
+    // belongs to that one from then on, and a movable part of another
+    // document moves to this one.
+    void adopted(const std::shared_ptr<DocumentGuard>& owner);
+    // True for a part that can be attached to an object of another
+    // document after it was handed out (a layer's resource given to a
+    // layer of another document): its guard is a guard of its own, in the
+    // document of the object it was last attached to, so that it follows
+    // the part from one document to another.
+    virtual bool movable() const { return false; }
 
 protected:
     // The object is a document of its own (an image): a guard of its own,
@@ -113,8 +118,9 @@ protected:
 private:
     static const std::shared_ptr<DocumentGuard> no_guard;
     static constexpr std::uint8_t kGuardSet = 2;
-    // The first guard offered is kept; guard_ is written once, before
-    // guard_set_ says so (0 none, 1 being set, 2 set).
+    // The first guard offered is kept (a movable part's joins it); guard_
+    // is written once, before guard_set_ says so (0 none, 1 being set, 2
+    // set).
     void take_guard(const std::shared_ptr<DocumentGuard>& guard);
 
     std::shared_ptr<DocumentGuard> guard_;
@@ -156,6 +162,8 @@ void release_handle(void* handle);    // null-tolerant
 const ObjectRef& handle_target(void* handle);
 // The object of a handle that must not be null (NullReferenceException).
 Object& deref_handle(void* handle);
+// ObjectDisposedException naming the object's type.
+[[noreturn]] void object_disposed(const Object& object);
 std::size_t live_handle_count();
 
 }  // namespace vemora::interop

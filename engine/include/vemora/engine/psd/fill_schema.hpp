@@ -78,41 +78,15 @@ const char* name_of(Kind kind);
 std::span<const Spec> table(Kind kind);
 const Spec* spec(Kind kind, Item item);
 
-// A typed reading of one record by its kind's table.
-class Settings : public schema::View<Item> {
-public:
-    Settings(const descriptor::Descriptor& d, Kind kind)
-        : schema::View<Item>(d, fills::table(kind), name_of(kind)), kind_(kind) {}
-    Kind kind() const { return kind_; }
-
-    // The record an object item holds, read by the table of `kind`; an
-    // absent one reads as an empty record of its kind (every item as the
-    // table says).
-    Settings part(Item item, Kind kind) const;
-
-private:
-    Kind kind_;
-    static const descriptor::Descriptor empty_;
-};
+// A typed reading of one record by its kind's table, and a record read
+// and edited where it lives.
+using Settings = schema::KindView<Item, Kind, table, name_of>;
+using FillRef = schema::KindRef<Item, Kind, table, name_of>;
 
 // Writers of one record by its kind's table.
 inline schema::Writer<Item> writer(descriptor::Descriptor& d, Kind kind) {
     return {d, table(kind), name_of(kind)};
 }
-
-// A record read and edited where it lives.
-class FillRef : public schema::RefView<Item> {
-public:
-    FillRef(Ref ref, Kind kind)
-        : schema::RefView<Item>(std::move(ref), fills::table(kind), name_of(kind)), kind_(kind) {}
-    Kind kind() const { return kind_; }
-    // The record of an object item, of `kind`, made on its first edit
-    // when absent.
-    FillRef part(Item item, Kind kind) const;
-
-private:
-    Kind kind_;
-};
 
 // The enumeration values (each row lists its own), in the object model's
 // order, of a gradient

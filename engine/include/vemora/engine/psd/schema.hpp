@@ -300,4 +300,43 @@ descriptor::Descriptor& Writer<Item>::object(Item item, const char* class_id) {
     return object_item(*d_, view_.row(item).field(), class_id);
 }
 
+// The views of a schema of several kinds of record, each with its own
+// table (`table_of`, named in messages by `name_of`): one record read by
+// its kind's table, and the record an object item holds read by the table
+// of the kind it is.
+template <class Item, class Kind, std::span<const Spec<Item>> (*table_of)(Kind), const char* (*name_of)(Kind)>
+class KindView : public View<Item> {
+public:
+    KindView(const descriptor::Descriptor& d, Kind kind) : View<Item>(d, table_of(kind), name_of(kind)), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+    // An absent object reads as an empty record of its kind (every item
+    // as the table says).
+    KindView part(Item item, Kind kind) const {
+        static const descriptor::Descriptor empty;
+        const descriptor::Descriptor* o = this->object(item);
+        return KindView(o ? *o : empty, kind);
+    }
+
+private:
+    Kind kind_;
+};
+
+// The same, read and edited where the record lives; the record of an
+// object item is made (of the class its row names) on its first edit.
+template <class Item, class Kind, std::span<const Spec<Item>> (*table_of)(Kind), const char* (*name_of)(Kind)>
+class KindRef : public RefView<Item> {
+public:
+    KindRef(Ref ref, Kind kind) : RefView<Item>(std::move(ref), table_of(kind), name_of(kind)), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+    KindRef part(Item item, Kind kind) const {
+        const Spec<Item>& s = *find(this->rows(), item);
+        return KindRef(item_ref(this->ref(), s.key, s.enum_type ? s.enum_type : "null"), kind);
+    }
+
+private:
+    Kind kind_;
+};
+
 }  // namespace vemora::engine::psd::schema

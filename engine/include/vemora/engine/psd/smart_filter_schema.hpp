@@ -71,23 +71,8 @@ const char* name_of(Kind kind);
 std::span<const Spec> table(Kind kind);
 const Spec* spec(Kind kind, Item item);
 
-class Settings : public schema::View<Item> {
-public:
-    Settings(const descriptor::Descriptor& d, Kind kind)
-        : schema::View<Item>(d, smart_filters::table(kind), name_of(kind)) {}
-    // The record an object item holds, read by the table of `kind`; an
-    // absent one reads as an empty record of its kind.
-    Settings part(Item item, Kind kind) const;
-
-private:
-    static const descriptor::Descriptor empty_;
-};
-class FilterRef : public schema::RefView<Item> {
-public:
-    FilterRef(Ref ref, Kind kind) : schema::RefView<Item>(std::move(ref), smart_filters::table(kind), name_of(kind)) {}
-    // The record of an object item, of `kind`, made on its first edit.
-    FilterRef part(Item item, Kind kind) const;
-};
+using Settings = schema::KindView<Item, Kind, table, name_of>;
+using FilterRef = schema::KindRef<Item, Kind, table, name_of>;
 inline schema::Writer<Item> writer(descriptor::Descriptor& d, Kind kind) {
     return {d, table(kind), name_of(kind)};
 }
